@@ -20,6 +20,9 @@
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
@@ -208,6 +211,72 @@ void release_player_node() {
 
 void player_frame_action(qcls::Node*) {
     (void)player_frame_time();
+    // Last, once the player's mech has moved.
+    camera_update(player_time_step());
+}
+
+namespace {
+
+CameraControl g_camera;
+
+// The engine's step is the player's frame length; the player's vehicle and
+// the game kind as the frame's hooks ask them.
+class WiredPlayerHooks final : public PlayerHooks {
+public:
+    float frame_length() override { return mech_player_refs().frame_step; }
+    std::int32_t game_kind() override { return engine_mode(); }
+};
+WiredPlayerHooks g_player_hooks;
+
+bool mech_pose(void* vehicle, CameraTargetPose* out) {
+    VehicleRecord* v = mech_entity(vehicle);
+    if (v == nullptr || v->root == nullptr) return false;
+    if (qcls::object3d_get_translate(v->root, &out->position[0], &out->position[1], &out->position[2]) != 0)
+        return false;
+    out->rotation = math3d::Quat{v->orientation[0], v->orientation[1], v->orientation[2], v->orientation[3]};
+    out->speed = v->local_velocity[2];
+    for (int k = 0; k < 3; ++k) out->velocity[k] = v->world_velocity[k];
+    return true;
+}
+
+// The highest surface under the point no higher than it.
+bool ground_under(float x, float y, float z, float* ground) {
+    WorldPointQuery query = world_point_query();
+    SurfaceHits hits;
+    if (query == nullptr || query(x, y, z, &hits) != 0) return false;
+    bool found = false;
+    for (std::int32_t i = 0; i < hits.count && i < 24; ++i) {
+        const float h = hits.hits[i].height;
+        if (h <= y && (!found || h > *ground)) *ground = h, found = true;
+    }
+    return found;
+}
+
+CameraMode* mech_mode(void* vehicle, std::int32_t id) {
+    VehicleRecord* v = mech_entity(vehicle);
+    if (v == nullptr || v->data == nullptr) return nullptr;
+    return CameraModes::find(static_cast<CameraModes*>(v->data->cameras), id);
+}
+
+}  // namespace
+
+void fill_player_calls(bool on) {
+    camera_pose_of() = on ? &mech_pose : nullptr;
+    camera_ground_at() = on ? &ground_under : nullptr;
+    camera_mode_lookup() = on ? &mech_mode : nullptr;
+    set_player_hooks(on ? &g_player_hooks : nullptr);
+    if (!on) release_camera_control();
+}
+
+void bind_camera_control(qcls::Node* camera) {
+    g_camera = CameraControl{};
+    g_camera.camera = camera;
+    set_camera_control(&g_camera);
+}
+
+void release_camera_control() {
+    if (camera_control() == &g_camera) set_camera_control(nullptr);
+    g_camera = CameraControl{};
 }
 
 bool launch_player_mech() {
@@ -233,6 +302,12 @@ bool launch_player_mech() {
     give_team(v, static_cast<std::uint32_t>(record.team));
     controls->attach(v);
     camera_follow(v);
+    if (CameraControl* camera = camera_control(); camera != nullptr) {
+        const std::int32_t id = camera->mode != nullptr ? camera->mode->id : kCameraTether;
+        CameraMode* mode = mech_mode(v, id);
+        if (mode == nullptr) mode = mech_mode(v, kCameraTether);
+        if (camera->set_target(v, mode)) camera->snap();
+    }
     mech_player_refs().mech = v;
     mech_player_refs().vehicle = v;
     register_entity(v, static_cast<MechControls*>(controls), "player");

@@ -60,6 +60,15 @@ void release_player_node();
 // the camera's update last.
 void player_frame_action(qcls::Node* node);
 
+// The camera's view of the vehicles (their pose, the ground under the
+// camera, their mode lists) and the player hooks' frame length: filled while
+// an engine is wired.
+void fill_player_calls(bool on);
+// The mission's camera binding: the camera control over the camera node;
+// the unload's release drops it.
+void bind_camera_control(qcls::Node* camera);
+void release_camera_control();
+
 // GameEngine::launch_player: the player's mech from the record "player".
 bool launch_player_mech();
 

@@ -172,6 +172,12 @@ public:
         MissionHooks::release_sensor_entities();
     }
     void instant_action(std::uint8_t flag) override { (void)place_instant_action_units(flag != 0); }
+    // The camera control over the mission's camera node; the unload drops it.
+    std::int32_t bind_camera(std::int32_t record, std::int32_t camera_node, std::int32_t, std::int32_t) override {
+        bind_camera_control(node_of(camera_node));
+        return record;
+    }
+    void release_camera_controller(std::int32_t) override { release_camera_control(); }
 
     // Once after a saved game was loaded: how the mods in use differ from the save's.
     const char* compare_save_mods() override {
@@ -425,6 +431,7 @@ void wire_engine(GameEngine* engine) {
     if (engine != nullptr) {
         set_mission_hooks(&g_mission_hooks);
         engine->launch_player = [] { return launch_player_mech(); };
+        fill_player_calls(true);
         // The waynet hooks' accessors and the multiplayer-game flag.
         fill_waynet_access();
         fill_command_callbacks();
@@ -445,6 +452,7 @@ void wire_engine(GameEngine* engine) {
         // join with the multiplayer module.
     } else {
         set_mission_hooks(nullptr);
+        fill_player_calls(false);
         // The effect and decal tables the mission hooks filled.
         fill_anim_callbacks(false);
         qeff::effect_callbacks().error = nullptr;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -18,7 +19,10 @@
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
+#include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
@@ -56,10 +60,17 @@ std::string record(const std::string& name, int net, float x, float z, int team,
     return head + keys + " )\n";
 }
 
+// The build lists its mechs as the wired build does.
+class ListingBuild : public mechtest::RecordingBuild {
+public:
+    void register_vehicle(korv3::VehicleRecord* vehicle) override { korv3::mech_set_add(vehicle); }
+};
+
 class PlayerCreate : public mechtest::World {
 protected:
     void SetUp() override {
         mechtest::World::SetUp();
+        korv3::set_mech_build_hooks(&listing_);
         dfn_key() = key;
         player_text() = "nom_gravity ( 45 )\n";
         qrdr::set_entry_missing_hook([](const char* entry) -> qrdr::Node* {
@@ -78,6 +89,7 @@ protected:
         for (korv3::VehicleRecord* v : made_) korv3::VehicleRecord::free(v);
         korv3::mech_player_refs() = korv3::MechPlayerRefs{};
         korv3::player_time_reset();
+        korv3::mech_set_clear();
         aiv_text().clear();
         mechtest::World::TearDown();
     }
@@ -104,6 +116,7 @@ protected:
         korv3::NamedEntity* entities = korv3::named_entities(&count);
         for (std::int32_t i = 0; i < count; ++i) made_.push_back(entities[i].entity);
     }
+    ListingBuild listing_;
     korv3::ai::AiNet net_{1};
     std::vector<korv3::VehicleRecord*> made_;
 };
@@ -197,6 +210,45 @@ TEST_F(PlayerCreate, TheLaunchBuildsThePlayersMechAndASecondReusesTheControls) {
     made_.push_back(second);
     EXPECT_NE(second, first);
     EXPECT_EQ(korv3::player_controls_get(), controls);
+}
+
+// The chassis's camera modes as the wired data hooks make them.
+class CameraData : public mechtest::RecordingData {
+public:
+    void* cameras_new(korv3::MechData* data) override {
+        return new korv3::CameraModes(korv3::mech_camera_modes(data->chassis, 1.0471976f));
+    }
+    void cameras_free(void* cameras) override { delete static_cast<korv3::CameraModes*>(cameras); }
+};
+
+// The launch points the camera at the player's mech in the tether mode; the
+// player's action steps it once a frame, last, and it settles behind the mech.
+TEST_F(PlayerCreate, TheTetherCameraFollowsTheLaunchedMechEachStep) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(korv3::camera_control(), nullptr);
+    EXPECT_EQ(korv3::camera_control()->followed, v);
+    EXPECT_EQ(korv3::camera_mode_id(), korv3::kCameraTether);
+    korv3::mech_player_refs().frame_step = 1.0f / 30.0f;
+    for (int i = 0; i < 60; ++i) korv3::player_frame_action(korv3::player_node());
+    float p[3];
+    at(v, p);
+    const float* c = korv3::camera_control()->position;
+    const float d = std::sqrt((c[0] - p[0]) * (c[0] - p[0]) + (c[1] - p[1]) * (c[1] - p[1]) +
+                              (c[2] - p[2]) * (c[2] - p[2]));
+    EXPECT_GE(d, 0.9f * 12.0f);
+    EXPECT_GT(c[1], p[1]);
+    EXPECT_EQ(korv3::player_frames(), 60);
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
+    EXPECT_EQ(korv3::camera_control(), nullptr);
+    korv3::set_mech_data_hooks(&data_hooks);
 }
 
 TEST_F(PlayerCreate, NoPlayerRecordLaunchesNothing) {
