@@ -72,7 +72,8 @@ void set_camera_aim(CameraControl& control, const math3d::Quat& delta) {
     (void)math3d::quat_rotate(turned, math3d::Vec3{0.0f, 0.0f, 1.0f}, &forward);
     const float heading = std::atan2(forward.x, forward.z);
     const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
-    if (control.camera != nullptr) (void)qcls::camera_set_rotate(control.camera, -pitch, heading + kHalfTurn, 0.0f);
+    if (control.camera != nullptr)
+        (void)qcls::camera_set_rotate(control.camera, -pitch, heading + kHalfTurn, 0.0f);
 }
 
 void place(CameraControl& control, const CameraMode& mode, const float* p, float d, const math3d::Quat& r,
@@ -101,7 +102,8 @@ float mode_distance(CameraControl& control, CameraMode& mode, const CameraTarget
     const float old_total = control.total;
     const float dist = mode.distance, vary_factor = mode.values[3];
     const float speed_factor = mode.near_values[0], vary = mode.near_values[1], catch_up = mode.far_values[0];
-    const float horizontal = std::sqrt(pose.velocity[0] * pose.velocity[0] + pose.velocity[2] * pose.velocity[2]);
+    const float horizontal =
+        std::sqrt(pose.velocity[0] * pose.velocity[0] + pose.velocity[2] * pose.velocity[2]);
     switch (mode.kind) {
         case CameraKind::kMech: {
             const float s = std::fabs(pose.speed);
@@ -111,7 +113,8 @@ float mode_distance(CameraControl& control, CameraMode& mode, const CameraTarget
                 mode.smoothed_speed -= kMechSpeedFall * t * (mode.smoothed_speed - s);
             }
             control.total = old_total + catch_up * (mode.smoothed_speed - old_total) * t;
-            const float d = dist + speed_factor * mode.smoothed_speed + vary * (mode.smoothed_speed - old_total);
+            const float d =
+                dist + speed_factor * mode.smoothed_speed + vary * (mode.smoothed_speed - old_total);
             return std::max(d, kNearestShare * dist);
         }
         case CameraKind::kCockpit:

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -21,13 +21,13 @@
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
-#include "korv3/engine/vehicle_life.h"
-#include "korv3/mech/mech_data.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/player_time.h"
@@ -118,14 +118,15 @@ EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t typ
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
                               const ai::AivRecord& record, bool own_net) {
     if (own_net && !net_has_behaviour(record.net_number)) {
-        player_report(1113, "no mech net %d found for %s (%d)", static_cast<int>(record.net_number), or_null(type),
-                      static_cast<int>(mech_index));
+        player_report(1113, "no mech net %d found for %s (%d)", static_cast<int>(record.net_number),
+                      or_null(type), static_cast<int>(mech_index));
         player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
         return nullptr;
     }
     AiControls* controls = AiControls::create(nullptr, nullptr, &record);
     if (controls == nullptr) {
-        player_report(1120, "failed to create controller for %s (%d)", or_null(type), static_cast<int>(mech_index));
+        player_report(1120, "failed to create controller for %s (%d)", or_null(type),
+                      static_cast<int>(mech_index));
         player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
         return nullptr;
     }
@@ -183,16 +184,16 @@ std::int32_t create_mission_vehicles(bool create) {
         switch (entry_kind(record_name, mech, type_mech, net_has_behaviour(record.net_number),
                            names.has_sub_type ? names.sub_type.c_str() : nullptr, type_node != nullptr)) {
             case EntryKind::kMech:
-                if (create_ai_mech(names.type.c_str(), names.name.c_str(), mech != -1 ? mech : type_mech, record) !=
-                    nullptr)
+                if (create_ai_mech(names.type.c_str(), names.name.c_str(), mech != -1 ? mech : type_mech,
+                                   record) != nullptr)
                     ++made;
                 break;
             case EntryKind::kNetVehicle:
             case EntryKind::kBasicVehicle:
                 // The ground vehicles and field bases are made by the vehicle
                 // module's creation, which this build does not reach yet.
-                player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"", names.type.c_str(),
-                              names.name.c_str());
+                player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"",
+                              names.type.c_str(), names.name.c_str());
                 break;
             case EntryKind::kNothing:
                 break;
@@ -297,7 +298,8 @@ bool launch_player_mech() {
         }
         if (unit != nullptr && unit->mech >= 0) mech = unit->mech;
     }
-    VehicleRecord* v = VehicleRecord::create(mech, static_cast<MechControls*>(controls), record.p10_flag, "player");
+    VehicleRecord* v =
+        VehicleRecord::create(mech, static_cast<MechControls*>(controls), record.p10_flag, "player");
     if (v == nullptr) return false;
     give_team(v, static_cast<std::uint32_t>(record.team));
     controls->attach(v);
@@ -427,8 +429,8 @@ std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave) {
     // Differs from the old game: a wave that placed no unit went on without a
     // word, leaving nothing to fight; the log says so.
     if (placed == 0) {
-        std::fprintf(stderr, "kv3: Instant Action: wave %d placed no unit (%d wanted)\n", static_cast<int>(game.wave),
-                     static_cast<int>(wanted));
+        std::fprintf(stderr, "kv3: Instant Action: wave %d placed no unit (%d wanted)\n",
+                     static_cast<int>(game.wave), static_cast<int>(wanted));
         std::fflush(stderr);
     }
     return placed;

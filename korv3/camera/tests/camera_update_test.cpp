@@ -52,7 +52,8 @@ protected:
     }
     float distance_from_target() const {
         float sum = 0.0f;
-        for (int k = 0; k < 3; ++k) sum += (control.position[k] - g_pose.position[k]) * (control.position[k] - g_pose.position[k]);
+        for (int k = 0; k < 3; ++k)
+            sum += (control.position[k] - g_pose.position[k]) * (control.position[k] - g_pose.position[k]);
         return std::sqrt(sum);
     }
     korv3::CameraModes modes;
@@ -81,7 +82,8 @@ TEST(CameraModes, TheDefaultsTableByStockIndex) {
         std::int32_t index;
         float h;
     };
-    for (const Height& c : {Height{0, 0.7f}, Height{11, 0.42f}, Height{18, 0.63f}, Height{19, 0.5f}, Height{-1, 0.5f}})
+    for (const Height& c :
+         {Height{0, 0.7f}, Height{11, 0.42f}, Height{18, 0.63f}, Height{19, 0.5f}, Height{-1, 0.5f}})
         EXPECT_EQ(korv3::mech_camera_height(c.index), c.h) << c.index;
 }
 

@@ -55,8 +55,8 @@ qrdr::Node* parse(const std::string& text) {
 // One vehicle record: net, position, heading, team, then its keys.
 std::string record(const std::string& name, int net, float x, float z, int team, const std::string& keys) {
     char head[160];
-    std::snprintf(head, sizeof head, "%s ( %d ( %.1f 0.0 %.1f ) 90.0 %d ", name.c_str(), net, static_cast<double>(x),
-                  static_cast<double>(z), team);
+    std::snprintf(head, sizeof head, "%s ( %d ( %.1f 0.0 %.1f ) 90.0 %d ", name.c_str(), net,
+                  static_cast<double>(x), static_cast<double>(z), team);
     return head + keys + " )\n";
 }
 
@@ -169,7 +169,8 @@ TEST_F(PlayerCreate, AMechWithoutItsNetIsReportedAndIgnored) {
     EXPECT_EQ(korv3::create_mission_vehicles(true), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     keep_registered();
-    EXPECT_NE(err.find("kv3: report 0x200 player:1113 no mech net 7 found for " + key + " (0)\n"), std::string::npos)
+    EXPECT_NE(err.find("kv3: report 0x200 player:1113 no mech net 7 found for " + key + " (0)\n"),
+              std::string::npos)
         << err;
     EXPECT_NE(err.find("kv3: report 0x200 player:1141 ignoring " + key + " (0)\n"), std::string::npos) << err;
 }
@@ -332,7 +333,8 @@ TEST(PlayerReport, TheLineAndTheCut) {
     EXPECT_EQ(korv3::player_report_line(1113, "no mech net 3 found for vexa (4)"),
               "kv3: report 0x200 player:1113 no mech net 3 found for vexa (4)\n");
     testing::internal::CaptureStderr();
-    const std::string text = korv3::player_report(335, "InstantAction: Unable to Create [%s]", std::string(600, 'x').c_str());
+    const std::string text =
+        korv3::player_report(335, "InstantAction: Unable to Create [%s]", std::string(600, 'x').c_str());
     (void)testing::internal::GetCapturedStderr();
     EXPECT_EQ(text.size(), 511u);
 }

@@ -39,17 +39,14 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {7, 5, 0, false},    // "abcd_fg": type "abcd", sub-type "fg"
-    {19, 0, 0, false},   // the longest name kept whole
-    {19, 10, 0, false},  // its '_' cuts the type word only
-    {20, 0, 20, false},  // from the 21st character on: nothing left
-    {21, 21, 20, false}, // the '_' is the 21st character: cuts the name as well
-    {27, 0, 20, false},
-    {28, 3, 20, false},  // its zero is the copy's first byte: the net number stays
-    {31, 0, 20, false},
-    {32, 0, 20, true},   // its zero lands on the net number
-    {36, 25, 20, true},
-    {40, 0, 20, true},
+    {7, 5, 0, false},                         // "abcd_fg": type "abcd", sub-type "fg"
+    {19, 0, 0, false},                        // the longest name kept whole
+    {19, 10, 0, false},                       // its '_' cuts the type word only
+    {20, 0, 20, false},                       // from the 21st character on: nothing left
+    {21, 21, 20, false},                      // the '_' is the 21st character: cuts the name as well
+    {27, 0, 20, false},  {28, 3, 20, false},  // its zero is the copy's first byte: the net number stays
+    {31, 0, 20, false},  {32, 0, 20, true},   // its zero lands on the net number
+    {36, 25, 20, true},  {40, 0, 20, true},
 };
 
 TEST(VehicleNames, WithTheFixesTheWholeNameAndTheRecordUnchanged) {
