@@ -26,8 +26,10 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/ai_controls.h"
+#include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/player_time.h"
@@ -71,6 +73,15 @@ float read_nominal_gravity() {
 bool net_has_behaviour(std::int32_t net_number) {
     qnet::Object* net = qnet::find_net(net_number);
     return net != nullptr && dynamic_cast<ai::AiNet*>(net) != nullptr;
+}
+
+// The skin of that number from the mech's definition, when the number lies
+// from `lowest` to 7 and below the definition's count of skins.
+void apply_skin_number(VehicleRecord* v, std::int32_t skin, std::int32_t lowest) {
+    if (v == nullptr || v->data == nullptr || skin < lowest || skin > 7) return;
+    const SkinTable* table = definition_skins(mech_build_hooks()->mech_definition(v->data->chassis));
+    if (table == nullptr || skin >= static_cast<std::int32_t>(table->skins.size())) return;
+    (void)v->apply_skin(table->skins[static_cast<std::size_t>(skin)]);
 }
 
 // Masks from the record's team; every change clears the sensor flag.
@@ -139,6 +150,7 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
         return nullptr;
     }
     static_cast<MechControls*>(controls)->attach(v);
+    apply_skin_number(v, record.skin, 1);
     if (GameEngine* engine = wired_engine(); engine != nullptr)
         controls->handle = static_cast<ai::EntityHandle>(engine->handle_for(v));
     give_team(v, static_cast<std::uint32_t>(record.team));
@@ -301,6 +313,7 @@ bool launch_player_mech() {
     VehicleRecord* v =
         VehicleRecord::create(mech, static_cast<MechControls*>(controls), record.p10_flag, "player");
     if (v == nullptr) return false;
+    apply_skin_number(v, record.skin, 0);
     give_team(v, static_cast<std::uint32_t>(record.team));
     controls->attach(v);
     camera_follow(v);

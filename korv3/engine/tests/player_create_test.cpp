@@ -24,6 +24,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/player_time.h"
@@ -173,6 +174,32 @@ TEST_F(PlayerCreate, AMechWithoutItsNetIsReportedAndIgnored) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("kv3: report 0x200 player:1141 ignoring " + key + " (0)\n"), std::string::npos) << err;
+}
+
+// A record's skin number from 1 to 7 below the definition's count of skins
+// dresses the AI mech; 0, 8 and a number past the count leave its own.
+TEST_F(PlayerCreate, AnAiMechTakesItsRecordsSkinWithinTheDefinitionsSkins) {
+    struct Case {
+        int skin;
+        bool dressed;
+    };
+    std::string own;
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, false}, Case{8, false}}) {
+        SCOPED_TRACE(c.skin);
+        const std::string p12 = "p12 ( " + key + " 0 0 )";
+        aiv_text() = "( " +
+                     record(key + "_01", 1, 760, 300, 2, p12 + " skin ( " + std::to_string(c.skin) + " )") +
+                     " )\n";
+        korv3::ai::aiv_file().unload();
+        EXPECT_EQ(korv3::create_mission_vehicles(true), 1);
+        korv3::VehicleRecord* ai = registered(key + "_01");
+        ASSERT_NE(ai, nullptr);
+        ASSERT_NE(ai->skin, nullptr) << "the build dresses every mech in its own skin";
+        if (c.skin == 0) own = ai->skin->name;
+        EXPECT_EQ(ai->skin->name != own, c.dressed) << ai->skin->name;
+        keep_registered();
+        korv3::clear_named_entities();
+    }
 }
 
 // Without the fixes the old game wrote a long name over the record's copy and
