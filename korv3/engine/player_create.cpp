@@ -17,6 +17,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/ai/aiv_file.h"
+#include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
@@ -161,6 +162,8 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
 }
 
 std::int32_t create_mission_vehicles(bool create) {
+    // The mission's path nets 1 to 99, compiled afresh through the net editor.
+    if (create) ai::load_mission_nets();
     release_player_node();
     g_player_node = qcls::object3d_create();
     if (g_player_node != nullptr) {

@@ -3,6 +3,7 @@
 //
 //   qbd/c1/draxel.qbd    the world: ground cells, sky, two lights, a few
 //                        models, a camera, window and display
+//   c1.gs                the world's script, which reads the world
 //   qbd/c1/rtexture.qbd  the world's textures
 //   qbd/c1/reader.qbd    world.qrd: the sky and weather of block m1
 //   qbd/c1/readerm1.qbd  the mission: objectives, vehicle records, valves,
@@ -389,8 +390,10 @@ void write_mission(GameBuild& game) {
     Rng rng(game.options.seed ^ 0x6d31u);
     const std::int32_t cells = game.large() ? kLargeCells : kSmallCells;
 
-    // The world: its nodes, materials, models and the cells of its ground.
+    // The world: its nodes, materials, models and the cells of its ground,
+    // read by the world's script when the mission loads.
     game.tree.file("qbd/c1/draxel.qbd", write_world(mission_world(cells)));
+    game.tree.file("c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\n");
 
     // Its textures, by the names the world's texture directory gives.
     const int colours[kTextureCount][3] = {{110, 150, 70}, {120, 160, 235}, {150, 140, 130}, {230, 60, 40}};
