@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/list.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qin/keyboard.h"
-#include "draxel/qclass/list.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
@@ -194,7 +194,7 @@ public:
     }
     // The mech library archive the mechs are built from, checked and opened.
     void prepare_engine_modules(std::int32_t) override { (void)mechlib_open(); }
-    // The world's and the mission's reader archives; a refused one is said once.
+    // The world's and the mission's reader archives; a refused one is said in the log.
     void open_archive(const char* path, std::int32_t primary) override {
         const char* refusal = nullptr;
         if (path != nullptr && !qrdr::archive_open(path, primary != 0, &refusal))
