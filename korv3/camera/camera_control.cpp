@@ -1,5 +1,8 @@
 #include "korv3/camera/camera_control.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "korv3/camera/camera_mode.h"
@@ -29,6 +32,168 @@ bool CameraControl::set_target(void* vehicle, CameraMode* new_mode) {
     followed = vehicle;
     mode = new_mode;
     return true;
+}
+
+namespace {
+
+// Above the ground in every mode but the cockpit.
+constexpr float kAboveGround = 0.5f;
+// The tether never comes closer than this share of its distance.
+constexpr float kNearestShare = 0.9f;
+constexpr float kMechSpeedFall = 0.15f;
+constexpr float kHalfTurn = 3.14159265f;
+
+math3d::Vec3 vec(const float* v) {
+    return math3d::Vec3{v[0], v[1], v[2]};
+}
+
+// `c` moves toward `r` by the rate over the frame: (r c^-1)^(t rate) c.
+void turn_toward(math3d::Quat& c, const math3d::Quat& r, float power) {
+    math3d::Quat inverse, difference, step, moved;
+    math3d::quat_conjugate(c, &inverse);
+    math3d::quat_mul(r, inverse, &difference);
+    math3d::quat_pow(difference, power, &step);
+    math3d::quat_mul(step, c, &moved);
+    math3d::quat_normalize_fast(moved, &c);
+}
+
+void set_camera_place(CameraControl& control) {
+    if (control.camera != nullptr)
+        (void)qcls::camera_set_translate(control.camera, control.position[0], control.position[1],
+                                         control.position[2]);
+}
+
+// The camera's rotation from the aim rotation and the mode's delta: its
+// heading and pitch from the turned forward direction.
+void set_camera_aim(CameraControl& control, const math3d::Quat& delta) {
+    math3d::Quat turned;
+    math3d::quat_mul(control.aim_rotation, delta, &turned);
+    math3d::Vec3 forward;
+    (void)math3d::quat_rotate(turned, math3d::Vec3{0.0f, 0.0f, 1.0f}, &forward);
+    const float heading = std::atan2(forward.x, forward.z);
+    const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
+    if (control.camera != nullptr)
+        (void)qcls::camera_set_rotate(control.camera, -pitch, heading + kHalfTurn, 0.0f);
+}
+
+void place(CameraControl& control, const CameraMode& mode, const float* p, float d, const math3d::Quat& r,
+           const float* o) {
+    control.last_distance = d;
+    if (d != 0.0f) {
+        turn_toward(control.position_rotation, r, control.last_frame_time * mode.far_values[1]);
+        math3d::Vec3 u;
+        (void)math3d::quat_rotate(control.position_rotation, vec(o), &u);
+        control.position[0] = p[0] + d * u.x;
+        control.position[1] = p[1] + d * u.y;
+        control.position[2] = p[2] + d * u.z;
+    } else {
+        for (int k = 0; k < 3; ++k) control.position[k] = p[k] + o[k];
+    }
+    set_camera_place(control);
+}
+
+void aim(CameraControl& control, const CameraMode& mode, const math3d::Quat& r) {
+    turn_toward(control.aim_rotation, r, control.last_frame_time * mode.far_values[2]);
+    set_camera_aim(control, mode.rotation);
+}
+
+// The mode's distance this frame; the smoothed speed moves toward the speed.
+float mode_distance(CameraControl& control, CameraMode& mode, const CameraTargetPose& pose, float t) {
+    const float old_total = control.total;
+    const float dist = mode.distance, vary_factor = mode.values[3];
+    const float speed_factor = mode.near_values[0], vary = mode.near_values[1], catch_up = mode.far_values[0];
+    const float horizontal =
+        std::sqrt(pose.velocity[0] * pose.velocity[0] + pose.velocity[2] * pose.velocity[2]);
+    switch (mode.kind) {
+        case CameraKind::kMech: {
+            const float s = std::fabs(pose.speed);
+            if (s > mode.smoothed_speed) {
+                mode.smoothed_speed = s;
+            } else {
+                mode.smoothed_speed -= kMechSpeedFall * t * (mode.smoothed_speed - s);
+            }
+            control.total = old_total + catch_up * (mode.smoothed_speed - old_total) * t;
+            const float d =
+                dist + speed_factor * mode.smoothed_speed + vary * (mode.smoothed_speed - old_total);
+            return std::max(d, kNearestShare * dist);
+        }
+        case CameraKind::kCockpit:
+        case CameraKind::kArea:
+            control.total = old_total + catch_up * (horizontal - old_total) * t;
+            return vary * vary_factor * (horizontal - old_total) + speed_factor * horizontal + dist;
+        case CameraKind::kBase:
+        default: {
+            const float s = std::sqrt(horizontal * horizontal + pose.velocity[1] * pose.velocity[1]);
+            control.total = old_total + catch_up * (s - old_total) * t;
+            return s * speed_factor + vary * vary_factor * (s - old_total) + dist;
+        }
+    }
+}
+
+// Out of the ground: a camera below it rises to just above, but in the cockpit.
+void ground_check(CameraControl& control, const CameraMode& mode, const CameraTargetPose& pose) {
+    CameraGroundAt ground_at = camera_ground_at();
+    if (ground_at == nullptr || mode.kind == CameraKind::kCockpit) return;
+    // The margin: the reference height minus the camera's height above the target.
+    const float margin = 12.0f - (control.position[1] - pose.position[1]);
+    float ground = 0.0f;
+    if (!ground_at(control.position[0], control.position[1] + margin, control.position[2], &ground)) return;
+    if (control.position[1] < ground) {
+        control.position[1] = ground + kAboveGround;
+        set_camera_place(control);
+    }
+}
+
+}  // namespace
+
+CameraPoseOf& camera_pose_of() {
+    static CameraPoseOf pose_of = nullptr;
+    return pose_of;
+}
+
+CameraGroundAt& camera_ground_at() {
+    static CameraGroundAt ground_at = nullptr;
+    return ground_at;
+}
+
+void CameraControl::update(float frame_time) {
+    last_frame_time = frame_time;
+    changed = 0;
+    CameraPoseOf pose_of = camera_pose_of();
+    CameraTargetPose pose;
+    if (mode == nullptr || followed == nullptr || pose_of == nullptr || !pose_of(followed, &pose)) return;
+    const float d = mode_distance(*this, *mode, pose, frame_time);
+    math3d::Quat r = pose.rotation;
+    if (mode->look_rotation.w != 1.0f) {
+        math3d::Quat looked;
+        math3d::quat_mul(r, mode->look_rotation, &looked);
+        math3d::quat_normalize_fast(looked, &r);
+    }
+    place(*this, *mode, pose.position, d, r, mode->values);
+    aim(*this, *mode, r);
+    if (changed == 0) ground_check(*this, *mode, pose);
+}
+
+void CameraControl::snap() {
+    CameraPoseOf pose_of = camera_pose_of();
+    CameraTargetPose pose;
+    if (mode == nullptr || followed == nullptr || pose_of == nullptr || !pose_of(followed, &pose)) return;
+    total = std::fabs(pose.speed);
+    mode->smoothed_speed = total;
+    last_distance = mode->distance;
+    position_rotation = pose.rotation;
+    aim_rotation = pose.rotation;
+    math3d::Vec3 u;
+    (void)math3d::quat_rotate(pose.rotation, vec(mode->values), &u);
+    position[0] = pose.position[0] + mode->distance * u.x;
+    position[1] = pose.position[1] + mode->distance * u.y;
+    position[2] = pose.position[2] + mode->distance * u.z;
+    set_camera_place(*this);
+    set_camera_aim(*this, mode->rotation);
+}
+
+void camera_update(float frame_time) {
+    if (g_camera_control != nullptr) g_camera_control->update(frame_time);
 }
 
 CameraControl* camera_control() {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "draxel/qutil/math3d.h"
+
 namespace qcls {
 struct Node;
 struct CameraData;
@@ -33,7 +35,41 @@ struct CameraControl {
     // Follows the vehicle with the mode; the previous mode's id is kept.
     // False for a null mode, which changes nothing.
     bool set_target(void* vehicle, CameraMode* new_mode);
+
+    // Once a game step: the mode places and aims the camera behind its
+    // target, then the ground check keeps it above the ground.
+    void update(float frame_time);
+    // The mode's place at once, without smoothing.
+    void snap();
+
+    // The smoothing state: the position and aim rotations, the smoothed
+    // speed ("total"), the last distance and the camera's place.
+    math3d::Quat position_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    math3d::Quat aim_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float total = 0.0f;
+    float last_distance = 0.0f;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    std::uint8_t changed = 0;
+    float last_frame_time = 0.0f;
 };
+
+// Where a followed vehicle is: its point, rotation, scalar speed and
+// velocity. The game's wiring answers for its vehicles; empty: the camera
+// follows nothing.
+struct CameraTargetPose {
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    math3d::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float speed = 0.0f;
+    float velocity[3] = {0.0f, 0.0f, 0.0f};
+};
+using CameraPoseOf = bool (*)(void* vehicle, CameraTargetPose* out);
+CameraPoseOf& camera_pose_of();
+// The highest ground at (x, z) no higher than y; false off the world.
+using CameraGroundAt = bool (*)(float x, float y, float z, float* ground);
+CameraGroundAt& camera_ground_at();
+
+// The active control's update; nothing without one.
+void camera_update(float frame_time);
 
 // The active camera control, or null.
 CameraControl* camera_control();

@@ -11,15 +11,40 @@
 
 namespace korv3 {
 
+// How a mode places the camera: the shared vehicle modes' base way, or a
+// mech's chase, cockpit or area camera.
+enum class CameraKind : std::int32_t { kBase, kMech, kCockpit, kArea };
+
 struct CameraMode {
     std::int32_t id = 0;
+    // The delta rotation: the camera's turn against the followed rotation.
     math3d::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // The desired position (x, y, z), then the distance's vary factor.
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float distance = 15.0f;
+    // The speed factor and the vary.
     float near_values[2] = {0.1f, 0.1f};
+    // The catch-up rate, the position and the aim rotation rates (per second).
     float far_values[3] = {1.0f, 2.0f, 3.0f};
     // The look direction: 0 left, 1 right, 2 ahead, 3 back, 4 up, 5 down.
     std::int32_t look = 2;
+
+    // ---- The mech modes'.
+    CameraKind kind = CameraKind::kBase;
+    math3d::Quat look_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float smoothed_speed = 0.0f;
+    // The look limits in radians: left, right, down, up.
+    float look_limits[4] = {1.5533430f, -1.5533430f, -0.2617994f, 0.7853982f};
+};
+
+// The mode ids of a mech's list.
+enum : std::int32_t {
+    kCameraTether = 0,
+    kCameraAttach = 1,
+    kCameraMorvane = 2,
+    kCameraGodseye = 3,
+    kCameraMcbTether = 4,
+    kCameraArea = 5
 };
 
 struct CameraModes {
@@ -28,5 +53,13 @@ struct CameraModes {
     // no list.
     static CameraMode* find(CameraModes* list, std::int32_t id);
 };
+
+// The height of the tether's desired position by the mech's stock index
+// (0-18); 0.5 for any other index.
+float mech_camera_height(std::int32_t stock_index);
+// A mech's six modes with their defaults, in their order (tether, attach,
+// morvanecam, godseye, area, mcbtether); `fov_h` is the camera's horizontal
+// field of view in radians, which the area mode's height follows.
+CameraModes mech_camera_modes(std::int32_t stock_index, float fov_h);
 
 }  // namespace korv3

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/list.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qin/keyboard.h"
+#include "draxel/qinterp/interp.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/camera/camera_control.h"
@@ -31,6 +35,7 @@
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/engine/player_create.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/scene_calls.h"
@@ -42,6 +47,7 @@
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
+#include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/mods/saved_mods.h"
@@ -161,6 +167,58 @@ public:
     void step_waynet(std::int32_t waynet, float seconds, std::int32_t entity) override {
         if (!mission_station_call(engine, waynet, entity)) MissionHooks::step_waynet(waynet, seconds, entity);
     }
+
+    // ---- The least world load a mission needs: the game's world, kind and
+    // mission, the world's script through the game's interpreter, the scene's
+    // node lists by name, the old program's memory for the load's records, the
+    // mech library the mechs are built from and the reader archives.
+    std::int32_t world_index() override { return engine != nullptr ? engine->armed_request().world : 0; }
+    std::int32_t game_kind() override { return engine_mode(); }
+    std::int32_t mission_number() override {
+        return engine != nullptr ? engine->armed_request().mission_number : 0;
+    }
+    bool run_script(const char* path) override {
+        if (engine == nullptr || path == nullptr) return false;
+        if (current_interp() == nullptr) (void)engine->new_interpreter();
+        qint::Interp* interp = current_interp();
+        return interp != nullptr && qint::run_script(*interp, path);
+    }
+    std::int32_t find_node(std::int32_t list, const char* name) override {
+        qcls::Node* node = name != nullptr ? qcls::list_find(list, name) : nullptr;
+        return node != nullptr && engine != nullptr ? static_cast<std::int32_t>(engine->handle_for(node)) : 0;
+    }
+    std::int32_t allocate(std::int32_t size) override {
+        return engine != nullptr && size >= 0
+                   ? static_cast<std::int32_t>(engine->old_address_alloc(static_cast<std::uint32_t>(size)))
+                   : 0;
+    }
+    // The mech library archive the mechs are built from, checked and opened.
+    void prepare_engine_modules(std::int32_t) override { (void)mechlib_open(); }
+    // The world's and the mission's reader archives; a refused one is said in the log.
+    void open_archive(const char* path, std::int32_t primary) override {
+        const char* refusal = nullptr;
+        if (path != nullptr && !qrdr::archive_open(path, primary != 0, &refusal))
+            std::fprintf(stderr, "kv3: %s: %s\n", path, refusal != nullptr ? refusal : "not opened");
+    }
+    // The mission's vehicles are made but in a network game, whose players
+    // bring their own.
+    bool player_switch() override { return engine_mode() != kModeMultiplayer; }
+
+    // ---- The player: its node, the gravity and the records' vehicles when the
+    // mission loads; the node goes with the mission's sensor entities; the
+    // later waves of Instant Action.
+    void create_player(std::uint8_t flag) override { (void)create_mission_vehicles(flag != 0); }
+    void release_sensor_entities() override {
+        release_player_node();
+        MissionHooks::release_sensor_entities();
+    }
+    void instant_action(std::uint8_t flag) override { (void)place_instant_action_units(flag != 0); }
+    // The camera control over the mission's camera node; the unload drops it.
+    std::int32_t bind_camera(std::int32_t record, std::int32_t camera_node, std::int32_t, std::int32_t) override {
+        bind_camera_control(node_of(camera_node));
+        return record;
+    }
+    void release_camera_controller(std::int32_t) override { release_camera_control(); }
 
     // Once after a saved game was loaded: how the mods in use differ from the save's.
     const char* compare_save_mods() override {
@@ -406,12 +464,15 @@ void fill_inout_callbacks() {
 }  // namespace
 
 void wire_engine(GameEngine* engine) {
+    if (g_wired != nullptr && g_wired != engine) g_wired->launch_player = nullptr;
     // Step 1: the engine in the hook objects and as the wired engine. The player hook object's
     // handle maps and the vehicle registries: join with the player and vehicle hooks.
     g_mission_hooks.engine = engine;
     g_wired = engine;
     if (engine != nullptr) {
         set_mission_hooks(&g_mission_hooks);
+        engine->launch_player = [] { return launch_player_mech(); };
+        fill_player_calls(true);
         // The waynet hooks' accessors and the multiplayer-game flag.
         fill_waynet_access();
         fill_command_callbacks();
@@ -432,6 +493,7 @@ void wire_engine(GameEngine* engine) {
         // join with the multiplayer module.
     } else {
         set_mission_hooks(nullptr);
+        fill_player_calls(false);
         // The effect and decal tables the mission hooks filled.
         fill_anim_callbacks(false);
         qeff::effect_callbacks().error = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -21,6 +22,7 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/ia_score.h"
@@ -305,6 +307,17 @@ public:
     void motions_load(MechData* data) override {
         if (data != nullptr && motions_open("qbd/motion.qbd")) mech_motions_load(*data);
     }
+    // A chassis's camera modes with their defaults; the area mode's height
+    // follows the active camera's view (60 degrees without one).
+    void* cameras_new(MechData* data) override {
+        float fov_h = 60.0f * 0.0174532924f, fov_v = 0.0f;
+        if (qcls::Node* camera = active_camera_node(); camera != nullptr) {
+            float h = 0.0f;
+            if (qcls::camera_get_fov(camera, &h, &fov_v) == 0 && h > 0.0f) fov_h = h;
+        }
+        return new CameraModes(mech_camera_modes(data != nullptr ? data->chassis : -1, fov_h));
+    }
+    void cameras_free(void* cameras) override { delete static_cast<CameraModes*>(cameras); }
 };
 
 WiredData g_data;

@@ -3,11 +3,14 @@
 //
 //   qbd/c1/draxel.qbd    the world: ground cells, sky, two lights, a few
 //                        models, a camera, window and display
+//   c1.gs                the world's script, which reads the world
 //   qbd/c1/rtexture.qbd  the world's textures
 //   qbd/c1/reader.qbd    world.qrd: the sky and weather of block m1
 //   qbd/c1/readerm1.qbd  the mission: objectives, vehicle records, valves,
 //                        AI nets, the field base's net, the waynet, a region
-//   qbd/reader.qbd       briefing.qrd: the mission's briefing (brief_c11)
+//   qbd/reader.qbd       briefing.qrd: the mission's briefing (brief_c11);
+//                        vehicle.qrd: the vehicle types; player.qrd: the
+//                        nominal gravity
 //   Korv3Msg.dll         the texts the objectives and the campaign take by id
 //
 // The player's mech is "brul" and the AI's "vexa" (mechs.cpp writes them);
@@ -387,8 +390,10 @@ void write_mission(GameBuild& game) {
     Rng rng(game.options.seed ^ 0x6d31u);
     const std::int32_t cells = game.large() ? kLargeCells : kSmallCells;
 
-    // The world: its nodes, materials, models and the cells of its ground.
+    // The world: its nodes, materials, models and the cells of its ground,
+    // read by the world's script when the mission loads.
     game.tree.file("qbd/c1/draxel.qbd", write_world(mission_world(cells)));
+    game.tree.file("c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\n");
 
     // Its textures, by the names the world's texture directory gives.
     const int colours[kTextureCount][3] = {{110, 150, 70}, {120, 160, 235}, {150, 140, 130}, {230, 60, 40}};
@@ -431,7 +436,8 @@ void write_mission(GameBuild& game) {
                                        decimal(40), text("point"), vec3(kPad[0], 0, kPad[1])})})})})));
 
     // The vehicle records: the player's start (its mech brul), the stealth
-    // vehicle, the AI's mech vexa on net 1, the field base on net 2.
+    // vehicle, the AI's mech vexa on net 1, the field base on net 2 and a
+    // ground vehicle of the AI's side.
     const auto head = [](std::int32_t net, float x, float z, float heading) {
         return std::vector<Item>{whole(net), vec3(x, 0, z), decimal(heading)};
     };
@@ -443,10 +449,25 @@ void write_mission(GameBuild& game) {
                                    decimal(30), decimal(0), decimal(1), decimal(2)})});
     std::vector<Item> base = head(2, kBase[0] - 80, kBase[1], 90);
     base.insert(base.end(), {whole(1), text("korv3"), list({whole(1)})});
+    // A ground vehicle of the AI's side standing by the tower, on no net.
+    std::vector<Item> truck = head(0, kTower[0] + 40, kTower[1] - 30, 180);
+    truck.push_back(whole(2));
     game.entry(m1, "aiv.qrd",
                encode(ai_file({text("player"), list(player), text("stealth"),
                                list(head(0, kBase[0], kBase[1] - 200, 0)), text("vexa_01"), list(vexa),
-                               text("mobilehq_01"), list(base)})));
+                               text("mobilehq_01"), list(base), text("truck_01"), list(truck)})));
+
+    // The vehicle types the records' type words name: the ground vehicle and
+    // the field base, each with its camera mode and its drive's settings.
+    game.entry("qbd/reader.qbd", "vehicle.qrd",
+               encode(list({text("truck"),
+                            list({text("common_mode"), list({whole(1)}), text("speed"), list({decimal(12)}),
+                                  text("turn"), list({decimal(40)})}),
+                            text("mobilehq"),
+                            list({text("common_mode"), list({whole(2)}), text("speed"), list({decimal(6)}),
+                                  text("turn"), list({decimal(20)})})})));
+    // The player module's settings: the nominal gravity of the vehicles' drives.
+    game.entry("qbd/reader.qbd", "player.qrd", encode(list({text("nom_gravity"), list({decimal(60)})})));
 
     // The valves: the base's gate, the target's fall (which ends the mission)
     // and their union.

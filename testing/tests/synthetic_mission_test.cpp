@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
@@ -387,18 +388,19 @@ TEST_F(SyntheticMission, ThePrimaryObjectiveIsToDestroyTheTargetVehicle) {
 
 // The vehicle records: the player's start with its mech brul, the stealth
 // vehicle, the AI's mech vexa_01 on net 1 against the player, the field base
-// on net 2; the mission's nets 1 and 2 compile from the archive.
+// on net 2, a ground vehicle of the AI's side; the mission's nets 1 and 2
+// compile from the archive.
 TEST_F(SyntheticMission, TheVehicleRecordsNameThePlayersAndTheAisMechs) {
     open_mission_archives();
     {
         korv3::ai::AivRecord r;
         ASSERT_TRUE(korv3::ai::aiv_file().loaded());
-        EXPECT_EQ(korv3::ai::aiv_file().entry_count(), 4);
+        EXPECT_EQ(korv3::ai::aiv_file().entry_count(), 5);
         const struct {
             const char* name;
             std::int32_t net;
             std::int32_t team;
-        } records[] = {{"player", 0, 1}, {"stealth", 0, 0}, {"vexa_01", 1, 2}, {"mobilehq_01", 2, 1}};
+        } records[] = {{"player", 0, 1}, {"stealth", 0, 0}, {"vexa_01", 1, 2}, {"mobilehq_01", 2, 1}, {"truck_01", 0, 2}};
         for (const auto& want : records) {
             ASSERT_NE(korv3::ai::aiv_record_load(&r, want.name), nullptr) << want.name;
             EXPECT_EQ(r.net_number, want.net) << want.name;
@@ -419,6 +421,29 @@ TEST_F(SyntheticMission, TheVehicleRecordsNameThePlayersAndTheAisMechs) {
         EXPECT_NE(dynamic_cast<korv3::ai::CompiledNet*>(net), nullptr) << "net " << n;
     }
     EXPECT_EQ(qnet::find_net(3), nullptr);
+    EXPECT_TRUE(reports().empty()) << reports_text();
+}
+
+// The vehicle types of the records' type words and the player's settings:
+// the ground vehicle's and the field base's camera modes, the nominal gravity.
+TEST_F(SyntheticMission, TheVehicleTypesAndThePlayersSettings) {
+    open_mission_archives();
+    qrdr::Node* types = qrdr::load_entry("vehicle.qrd");
+    ASSERT_NE(types, nullptr);
+    for (const auto& [type, mode] : {std::pair{"truck", 1}, std::pair{"mobilehq", 2}}) {
+        const qrdr::Node* node = qrdr::find_value_silent(types, type, 0);
+        ASSERT_NE(node, nullptr) << type;
+        std::int32_t common_mode = 0;
+        EXPECT_TRUE(qrdr::get_int(node, "common_mode", &common_mode)) << type;
+        EXPECT_EQ(common_mode, mode) << type;
+    }
+    qrdr::free_node(types);
+    qrdr::Node* player = qrdr::load_entry("player.qrd");
+    ASSERT_NE(player, nullptr);
+    float gravity = 0.0f;
+    EXPECT_TRUE(qrdr::get_float(player, "nom_gravity", &gravity));
+    EXPECT_EQ(gravity, 60.0f);
+    qrdr::free_node(player);
     EXPECT_TRUE(reports().empty()) << reports_text();
 }
 

@@ -1400,6 +1400,34 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
     expect_session_end(text, 0);
 }
 
+#ifdef KV3_TEST_DOORS
+// The synthetic game's first mission: the world loads through its script, the
+// AI's mech is made from its record on its net, and the player's mech is
+// launched; the ground vehicle and the field base are reported, as their
+// creation is not reached yet. The player's and the camera's operations are
+// none of the unported routines --verbose names.
+TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frames", "90", "--verbose"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_EQ(text.find("kv3: the mission load failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("no mech net"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: the launch made no mech"), std::string::npos) << text;
+    for (const char* label : {"0x0049e810", "0x0040aca0", "korv3::launch_player", "0x00595990", "0x004f7fe0",
+                              "0x00557320", "0x00484270", "[0x00608e3a]", "game.vt+0x54", "game.vt+0x4c"})
+        EXPECT_EQ(text.find(label), std::string::npos) << label;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+#endif
+
 // The flying viewer over the synthetic world: three frames and an end with 0,
 // a screenshot of its first frame, and a world that is not there.
 TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) {

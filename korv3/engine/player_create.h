@@ -1,0 +1,91 @@
+#pragma once
+// The player module as far as it populates a mission: the player's scene node
+// with its once-a-step action, the nominal gravity of "player.qrd", the
+// vehicles of the mission's vehicle records (AI mechs, ground vehicles, field
+// bases), the launch of the player's own mech, and the module's report lines.
+// It works over the landed mech build, vehicle and registry modules of the
+// wired engine.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+
+namespace qcls {
+struct Node;
+}
+namespace korv3::ai {
+class AivRecord;
+}
+
+namespace korv3 {
+
+class ActionGame;
+class GameEngine;
+struct VehicleRecord;
+
+inline constexpr float kDefaultNominalGravity = 60.0f;
+// The old identifier of the player module's per-frame action.
+inline constexpr std::uint32_t kPlayerFrameAction = 0x4A1160;
+
+// The player's scene node; null when there is none.
+qcls::Node* player_node();
+
+// "kv3: report %#x player:%d %s\n" with level 512 and the old line, unless the
+// engine is quiet; the text is cut at 511 bytes. Gives the text formatted.
+std::string player_report(std::int32_t line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The report's line as it is written.
+std::string player_report_line(std::int32_t line, const std::string& text);
+
+// What a mission vehicle record becomes.
+enum class EntryKind { kNothing, kMech, kNetVehicle, kBasicVehicle };
+// By its name, its mech index (-1 none), its type word's stock mech index,
+// whether its net has a behaviour, its sub-type and whether its type word has
+// a node in "vehicle.qrd".
+EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t type_mech_index,
+                     bool net_has_behaviour, const char* sub_type, bool type_has_node);
+
+// The mission load's player creation: the player node, the gravity and, when
+// `create` and the game kind is not 2 or 3, the records' vehicles. Gives the
+// number of vehicles made.
+std::int32_t create_mission_vehicles(bool create);
+// An AI mech of the record at its place; null on failure (reported).
+// With `own_net` the mech takes the record's own net's behaviour, which must exist.
+VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
+                              const ai::AivRecord& record, bool own_net = true);
+// The mission unload: the player node's action goes and the node with it.
+void release_player_node();
+
+// The player module's action once a game step: the player's time step, then
+// the camera's update last.
+void player_frame_action(qcls::Node* node);
+
+// The camera's view of the vehicles (their pose, the ground under the
+// camera, their mode lists) and the player hooks' frame length: filled while
+// an engine is wired.
+void fill_player_calls(bool on);
+// The mission's camera binding: the camera control over the camera node;
+// the unload's release drops it.
+void bind_camera_control(qcls::Node* camera);
+void release_camera_control();
+
+// GameEngine::launch_player: the player's mech from the record "player".
+bool launch_player_mech();
+
+// The Instant Action enemy groups: 20 rows of six (mech index, stock
+// configuration number) pairs; a pair of mech -1 is empty.
+struct IaEnemyPair {
+    std::int32_t mech;
+    std::int32_t config;
+};
+using IaEnemyGroup = IaEnemyPair[6];
+// Row n for n below 20, else null.
+const IaEnemyGroup* ia_enemy_group(std::int32_t n);
+
+// A wave of Instant Action: true when the game kind is 2 and the Instant
+// Action game exists (also when nothing could be placed).
+bool place_instant_action_units(bool first_wave);
+// The wave over a game: the units given a mech; a wave that places none says so.
+std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave);
+
+}  // namespace korv3

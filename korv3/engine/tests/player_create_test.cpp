@@ -1,0 +1,389 @@
+// The player module over the real mech build: the player node and its
+// action, the nominal gravity, the AI mech of a vehicle record with its team's
+// masks at its place, the report lines of what cannot be made, a long record
+// name without the fixes, and the launch of the player's mech.
+
+#include "korv3/engine/player_create.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
+#include "korv3/ai/aiv_file.h"
+#include "korv3/ai/net_object.h"
+#include "korv3/ai/targets.h"
+#include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_skin.h"
+#include "korv3/mech/tests/mech_fixture.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/player_time.h"
+#include "korv3/pilot/game.h"
+#include "upgrades/switches/switches.h"
+
+namespace {
+
+std::string& aiv_text() {
+    static std::string text;
+    return text;
+}
+std::string& player_text() {
+    static std::string text;
+    return text;
+}
+std::string& dfn_key() {
+    static std::string key;
+    return key;
+}
+
+qrdr::Node* parse(const std::string& text) {
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    qrdr::Node* root = qrdr::read_text_file(f);
+    std::fclose(f);
+    return root;
+}
+
+// One vehicle record: net, position, heading, team, then its keys.
+std::string record(const std::string& name, int net, float x, float z, int team, const std::string& keys) {
+    char head[160];
+    std::snprintf(head, sizeof head, "%s ( %d ( %.1f 0.0 %.1f ) 90.0 %d ", name.c_str(), net,
+                  static_cast<double>(x), static_cast<double>(z), team);
+    return head + keys + " )\n";
+}
+
+// The build lists its mechs as the wired build does.
+class ListingBuild : public mechtest::RecordingBuild {
+public:
+    void register_vehicle(korv3::VehicleRecord* vehicle) override { korv3::mech_set_add(vehicle); }
+};
+
+class PlayerCreate : public mechtest::World {
+protected:
+    void SetUp() override {
+        mechtest::World::SetUp();
+        korv3::set_mech_build_hooks(&listing_);
+        dfn_key() = key;
+        player_text() = "nom_gravity ( 45 )\n";
+        qrdr::set_entry_missing_hook([](const char* entry) -> qrdr::Node* {
+            const std::string name = entry;
+            if (name == "dfn_" + dfn_key() + ".qrd") return parse(World::dfn());
+            if (name == "aiv" || name == "aiv.qrd") return aiv_text().empty() ? nullptr : parse(aiv_text());
+            if (name == "vehicle.qrd") return parse("truck ( common_mode ( 1 ) )\n");
+            if (name == "player.qrd") return player_text().empty() ? nullptr : parse(player_text());
+            return nullptr;
+        });
+        write_aiv(key + "_01");
+    }
+    void TearDown() override {
+        korv3::release_player_node();
+        korv3::clear_named_entities();
+        for (korv3::VehicleRecord* v : made_) korv3::VehicleRecord::free(v);
+        korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+        korv3::player_time_reset();
+        korv3::mech_set_clear();
+        aiv_text().clear();
+        mechtest::World::TearDown();
+    }
+    void write_aiv(const std::string& ai_name) {
+        const std::string p12 = "p12 ( " + key + " 0 0 )";
+        aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                     record(ai_name, 1, 760, 300, 2, p12) + record("truck_01", 0, 120, 800, 2, "") + " )\n";
+    }
+    // The registered entity of a name, or null.
+    korv3::VehicleRecord* registered(const std::string& name) {
+        std::int32_t count = 0;
+        korv3::NamedEntity* entities = korv3::named_entities(&count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (entities[i].name != nullptr && entities[i].name == name) return entities[i].entity;
+        }
+        return nullptr;
+    }
+    static void at(korv3::VehicleRecord* v, float out[3]) {
+        ASSERT_NE(v->root, nullptr);
+        ASSERT_EQ(qcls::object3d_get_translate(v->root, &out[0], &out[1], &out[2]), 0);
+    }
+    void keep_registered() {
+        std::int32_t count = 0;
+        korv3::NamedEntity* entities = korv3::named_entities(&count);
+        for (std::int32_t i = 0; i < count; ++i) made_.push_back(entities[i].entity);
+    }
+    ListingBuild listing_;
+    korv3::ai::AiNet net_{1};
+    std::vector<korv3::VehicleRecord*> made_;
+};
+
+TEST_F(PlayerCreate, TheNodeTheGravityAndTheAiMechWithItsTeamsMasks) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::create_mission_vehicles(true), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+
+    qcls::Node* node = korv3::player_node();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->action_priority, 2u);
+    EXPECT_EQ(node->action, &korv3::player_frame_action);
+    EXPECT_EQ(korv3::player_gravity(), 45.0f);
+
+    // Neither the player's nor the stealth record is a vehicle.
+    EXPECT_EQ(registered("player"), nullptr);
+    EXPECT_EQ(registered("stealth"), nullptr);
+    korv3::VehicleRecord* ai = registered(key + "_01");
+    ASSERT_NE(ai, nullptr);
+    const korv3::TeamMasks team2 = korv3::team_masks(2);
+    EXPECT_EQ(ai->block.side, team2.own);
+    EXPECT_EQ(ai->block.friends, team2.friends);
+    EXPECT_EQ(ai->block.hostiles, team2.enemies);
+    float p[3];
+    at(ai, p);
+    EXPECT_NEAR(p[0], 760.0f, 0.01f);
+    EXPECT_NEAR(p[2], 300.0f, 0.01f);
+
+    // The vehicle of a type no mech is has no maker yet: reported, not made.
+    EXPECT_NE(err.find("kv3: report 0x200 player:1059 failed to create basic vehicle: type \"truck\", name "
+                       "\"truck_01\"\n"),
+              std::string::npos)
+        << err;
+}
+
+TEST_F(PlayerCreate, WithoutPlayerQrdTheGravityIs60AndNoVehiclesWhenCreateIsOff) {
+    player_text().clear();
+    EXPECT_EQ(korv3::create_mission_vehicles(false), 0);
+    EXPECT_EQ(korv3::player_gravity(), 60.0f);
+    EXPECT_NE(korv3::player_node(), nullptr) << "the node is made all the same";
+    EXPECT_EQ(registered(key + "_01"), nullptr);
+}
+
+TEST_F(PlayerCreate, AMechWithoutItsNetIsReportedAndIgnored) {
+    write_aiv(key + "_02");
+    aiv_text().replace(aiv_text().find(key + "_02 ( 1"), (key + "_02 ( 1").size(), key + "_02 ( 7");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::create_mission_vehicles(true), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    EXPECT_NE(err.find("kv3: report 0x200 player:1113 no mech net 7 found for " + key + " (0)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("kv3: report 0x200 player:1141 ignoring " + key + " (0)\n"), std::string::npos) << err;
+}
+
+// A record's skin number from 1 to 7 below the definition's count of skins
+// dresses the AI mech; 0, 8 and a number past the count leave its own.
+TEST_F(PlayerCreate, AnAiMechTakesItsRecordsSkinWithinTheDefinitionsSkins) {
+    struct Case {
+        int skin;
+        bool dressed;
+    };
+    std::string own;
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, false}, Case{8, false}}) {
+        SCOPED_TRACE(c.skin);
+        const std::string p12 = "p12 ( " + key + " 0 0 )";
+        aiv_text() = "( " +
+                     record(key + "_01", 1, 760, 300, 2, p12 + " skin ( " + std::to_string(c.skin) + " )") +
+                     " )\n";
+        korv3::ai::aiv_file().unload();
+        EXPECT_EQ(korv3::create_mission_vehicles(true), 1);
+        korv3::VehicleRecord* ai = registered(key + "_01");
+        ASSERT_NE(ai, nullptr);
+        ASSERT_NE(ai->skin, nullptr) << "the build dresses every mech in its own skin";
+        if (c.skin == 0) own = ai->skin->name;
+        EXPECT_EQ(ai->skin->name != own, c.dressed) << ai->skin->name;
+        keep_registered();
+        korv3::clear_named_entities();
+    }
+}
+
+// Without the fixes the old game wrote a long name over the record's copy and
+// back into the record: its net number changed and the mech found no net.
+// The names come out as the old game's, and the record keeps its net.
+TEST_F(PlayerCreate, ALongNameWithoutTheFixesKeepsTheRecordsNet) {
+    const std::string tail = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    const std::string name = key + "_" + tail.substr(0, 40 - key.size() - 1);
+    ASSERT_EQ(name.size(), 40u);
+    write_aiv(name);
+    korv3::switches().fixes = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::create_mission_vehicles(true), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    korv3::switches().fixes = 1;
+    keep_registered();
+    EXPECT_EQ(err.find("no mech net"), std::string::npos) << err;
+    // The old buffers' name: from the 21st character on.
+    EXPECT_NE(registered(name.substr(20)), nullptr);
+}
+
+TEST_F(PlayerCreate, TheLaunchBuildsThePlayersMechAndASecondReusesTheControls) {
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* first = korv3::mech_player_refs().vehicle;
+    ASSERT_NE(first, nullptr);
+    made_.push_back(first);
+    korv3::PlayerControls* controls = korv3::player_controls_get();
+    EXPECT_EQ(first->block.side, korv3::team_masks(1).own);
+    float p[3];
+    at(first, p);
+    EXPECT_NEAR(p[0], 290.0f, 0.01f);
+    EXPECT_EQ(registered("player"), first);
+
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* second = korv3::mech_player_refs().vehicle;
+    made_.push_back(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(korv3::player_controls_get(), controls);
+}
+
+// The chassis's camera modes as the wired data hooks make them.
+class CameraData : public mechtest::RecordingData {
+public:
+    void* cameras_new(korv3::MechData* data) override {
+        return new korv3::CameraModes(korv3::mech_camera_modes(data->chassis, 1.0471976f));
+    }
+    void cameras_free(void* cameras) override { delete static_cast<korv3::CameraModes*>(cameras); }
+};
+
+// The launch points the camera at the player's mech in the tether mode; the
+// player's action steps it once a frame, last, and it settles behind the mech.
+TEST_F(PlayerCreate, TheTetherCameraFollowsTheLaunchedMechEachStep) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(korv3::camera_control(), nullptr);
+    EXPECT_EQ(korv3::camera_control()->followed, v);
+    EXPECT_EQ(korv3::camera_mode_id(), korv3::kCameraTether);
+    korv3::mech_player_refs().frame_step = 1.0f / 30.0f;
+    for (int i = 0; i < 60; ++i) korv3::player_frame_action(korv3::player_node());
+    float p[3];
+    at(v, p);
+    const float* c = korv3::camera_control()->position;
+    const float d = std::sqrt((c[0] - p[0]) * (c[0] - p[0]) + (c[1] - p[1]) * (c[1] - p[1]) +
+                              (c[2] - p[2]) * (c[2] - p[2]));
+    EXPECT_GE(d, 0.9f * 12.0f);
+    EXPECT_GT(c[1], p[1]);
+    EXPECT_EQ(korv3::player_frames(), 60);
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
+    EXPECT_EQ(korv3::camera_control(), nullptr);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+TEST_F(PlayerCreate, NoPlayerRecordLaunchesNothing) {
+    aiv_text() = "( " + record("stealth", 0, 200, 600, 0, "") + " )\n";
+    EXPECT_FALSE(korv3::launch_player_mech());
+    EXPECT_EQ(korv3::mech_player_refs().vehicle, nullptr);
+}
+
+// A wave of Instant Action: an enemy unit starts at a free record of the
+// other side; a unit with no such record is reported and the wave says that
+// it placed nothing.
+TEST_F(PlayerCreate, AnInstantActionWavePlacesItsEnemyAtARecordOfTheOtherSide) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record("friend_01", 1, 700, 300, 1, p12) + record(key + "_01", 1, 760, 300, 2, p12) + " )\n";
+    korv3::ActionGame game(nullptr);
+    ASSERT_NE(game.add_unit(0, 0, nullptr, 0), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::place_instant_action_wave(game, true), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    EXPECT_NE(registered(key + "_01"), nullptr) << err;
+    EXPECT_EQ(err.find("placed no unit"), std::string::npos) << err;
+}
+
+TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record("friend_01", 1, 760, 300, 1, p12) + " )\n";
+    korv3::ActionGame game(nullptr);
+    ASSERT_NE(game.add_unit(0, 0, nullptr, 0), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::place_instant_action_wave(game, true), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    EXPECT_NE(err.find("kv3: report 0x200 player:335 InstantAction: Unable to Create [" + key + "]\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("kv3: Instant Action: wave 1 placed no unit (1 wanted)\n"), std::string::npos) << err;
+}
+
+TEST(IaEnemyGroups, RowsAndTheirEnd) {
+    ASSERT_NE(korv3::ia_enemy_group(0), nullptr);
+    EXPECT_EQ((*korv3::ia_enemy_group(0))[1].mech, 11);
+    EXPECT_EQ((*korv3::ia_enemy_group(0))[1].config, 3);
+    EXPECT_EQ((*korv3::ia_enemy_group(0))[2].mech, -1);
+    EXPECT_EQ((*korv3::ia_enemy_group(19))[5].config, 2);
+    EXPECT_EQ(korv3::ia_enemy_group(20), nullptr);
+    EXPECT_EQ(korv3::ia_enemy_group(-1), nullptr);
+}
+
+// What a record becomes, by its name, mech, net and type.
+TEST(EntryKind, ByNameMechNetAndType) {
+    using korv3::EntryKind;
+    struct Case {
+        const char* name;
+        std::int32_t mech, type_mech;
+        bool net;
+        const char* sub_type;
+        bool node;
+        EntryKind kind;
+    };
+    const Case cases[] = {
+        {"player", 3, 3, true, nullptr, true, EntryKind::kNothing},
+        {"stealth", -1, -1, true, nullptr, true, EntryKind::kNothing},
+        {nullptr, 3, 3, true, nullptr, true, EntryKind::kNothing},
+        {"vexa_01", 3, -1, false, "01", false, EntryKind::kMech},
+        {"vexa_01", -1, 4, false, "01", false, EntryKind::kMech},  // the type word is a stock mech key
+        {"truck_01", -1, -1, true, "01", false, EntryKind::kNetVehicle},
+        {"truck_mech2", -1, -1, false, "mech2", false, EntryKind::kNetVehicle},
+        {"truck_01", -1, -1, false, "01", true, EntryKind::kBasicVehicle},
+        {"truck_01", -1, -1, false, "01", false, EntryKind::kNothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
+        EXPECT_EQ(korv3::entry_kind(c.name, c.mech, c.type_mech, c.net, c.sub_type, c.node), c.kind);
+    }
+}
+
+TEST(PlayerReport, TheLineAndTheCut) {
+    EXPECT_EQ(korv3::player_report_line(1113, "no mech net 3 found for vexa (4)"),
+              "kv3: report 0x200 player:1113 no mech net 3 found for vexa (4)\n");
+    testing::internal::CaptureStderr();
+    const std::string text =
+        korv3::player_report(335, "InstantAction: Unable to Create [%s]", std::string(600, 'x').c_str());
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text.size(), 511u);
+}
+
+// The team rule: team 0 is own 1, no friends, every enemy but bit 0; higher
+// teams add the bit of each further 5-bit group.
+TEST(TeamMasks, FromTheTeamNumber) {
+    struct Case {
+        std::uint32_t team, own, friends, enemies;
+    };
+    const Case cases[] = {
+        {0, 1u, 0u, 0xFFFFFFFEu},
+        {2, 4u, 4u, 0xFFFFFFFAu},
+        {33, 2u, 2u, 0xFFFFFFFCu},
+        {37, (1u << 5) | (1u << 1), (1u << 5) | (1u << 1), ~((1u << 5) | (1u << 1) | 1u)},
+    };
+    for (const Case& c : cases) {
+        const korv3::TeamMasks m = korv3::team_masks(c.team);
+        EXPECT_EQ(m.own, c.own) << c.team;
+        EXPECT_EQ(m.friends, c.friends) << c.team;
+        EXPECT_EQ(m.enemies, c.enemies) << c.team;
+    }
+}
+
+}  // namespace
