@@ -9,8 +9,10 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/aiv_file.h"
+#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
@@ -25,6 +27,7 @@
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_tables.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/pilot/pilot_file.h"
 
@@ -272,8 +275,72 @@ private:
 
 // ---- The program's animation-owner hooks.
 
+// The owner callback the animation links give an effect animation: its
+// callback events reach the link's owners.
+void link_callback(qeff::AnimEntry* entry, void* data, std::int32_t id) {
+    anim_owner_event(handle_of(entry), static_cast<AnimOwnerLink*>(data), id);
+}
+
+void collect_id(qeff::AnimEntry*, void* list, std::int32_t id) {
+    static_cast<std::vector<std::uint32_t>*>(list)->push_back(static_cast<std::uint32_t>(id));
+}
+
 class ProgramAnimOwner final : public ai::AnimOwnerHooks {
 public:
+    // The animation's owner callback: none, the links' own, or another module's.
+    std::int32_t callback_kind(std::uint32_t animation) override {
+        const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+        if (e == nullptr || e->owner_callback == nullptr) return 0;
+        return e->owner_callback == &link_callback ? 1 : 2;
+    }
+    void* callback_data(std::uint32_t animation) override {
+        const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+        return e != nullptr ? e->owner_data : nullptr;
+    }
+    void take_callback(std::uint32_t animation, void* data) override {
+        if (qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation)) qeff::anim_set_owner(e, &link_callback, data);
+    }
+
+    // The animated entities: the definitions after the given one (from the table's second entry
+    // for 0) that have callback events.
+    std::uint32_t animation_node_handle(std::uint32_t animation) override {
+        const auto& defs = qeff::anim_table().defs;
+        std::size_t i = 1;
+        if (animation != 0) {
+            const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+            const std::int32_t at = e != nullptr ? qeff::anim_index_of(e) : -1;
+            if (at < 1) return 0;
+            i = static_cast<std::size_t>(at) + 1;
+        }
+        for (; i < defs.size(); ++i) {
+            qeff::AnimEntry* next = defs[i].get();
+            if (next != nullptr && (next->flags & qeff::kAnimHasCallbacks) != 0) return handle_of(next);
+        }
+        return 0;
+    }
+    // The values of the animation's callback events, in order.
+    void visit_animation(std::uint32_t animation, std::vector<std::uint32_t>* list) override {
+        qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+        if (e != nullptr && list != nullptr) qeff::anim_callback_ids(e, &collect_id, list);
+    }
+    // The node the animation runs on.
+    std::uint32_t object_node_handle(std::uint32_t animation) override {
+        const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+        return e != nullptr ? handle_of(e->root) : 0;
+    }
+    // The node's one parent; 0 for none or several.
+    std::uint32_t first_part_handle(std::uint32_t node) override {
+        const qcls::Node* n = object_of<qcls::Node>(node);
+        return n != nullptr && n->parent_count == 1 && n->parents != nullptr ? handle_of(n->parents[0]) : 0;
+    }
+    // The entity whose owner marks the node carries.
+    std::uint32_t node_owner_handle(std::uint32_t node) override {
+        const qcls::Node* n = object_of<qcls::Node>(node);
+        void* owner = n != nullptr ? node_owner(n) : nullptr;
+        const EngineLink& l = g_module.link;
+        return owner != nullptr && l.handle_for != nullptr ? l.handle_for(l.engine, owner) : 0;
+    }
+
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
         return forward_unported(name, args);
     }
@@ -456,6 +523,11 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         set_entity_facts(&g_facts);
         SensorCalls& calls = sensor_calls();
         calls.update = &ai::sensors_update;
+        // The mission hooks' scan links the animated entities; its reset and unload clear the links.
+        MissionEntityCalls& mission = mission_entity_calls();
+        mission.scan_entities = &anim_owner_scan;
+        mission.clear_owner_links = &anim_owner_links_clear_owners;
+        mission.free_owner_links = &anim_owner_links_free;
         // The death of the player's vehicle aborts the mission through the valve hooks.
         mech_part_callbacks().mission_abort = [] { ai::valve_hooks()->mission_abort(); };
         calls.order = &ai::sensors_order;
@@ -497,6 +569,10 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
             return false;
         };
     } else {
+        MissionEntityCalls& mission = mission_entity_calls();
+        mission.scan_entities = nullptr;
+        mission.clear_owner_links = nullptr;
+        mission.free_owner_links = nullptr;
         target_facts_lookup() = nullptr;
         pocket_order_callbacks().own_team_mask = nullptr;
         frame_calls().target_reference_handle = nullptr;
