@@ -14,9 +14,11 @@
 
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/aiv_file.h"
+#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
@@ -584,3 +586,48 @@ TEST_F(EntityModule, PlayerPlacedTurnedAndMovedByName) {
 }
 
 }  // namespace
+
+namespace {
+
+void other_callback(qeff::AnimEntry*, void*, std::int32_t) {}
+
+}  // namespace
+
+// The program's animation-owner hooks keep the links' callback on an effect animation: a target
+// record linked as an animation's owner is marked done by the animation's event 56 and undone by
+// event 0; an animation with another module's callback is not linked. The mission hooks reach
+// the scan and the links' reset and unload while the module is wired.
+TEST_F(EntityModule, AnimationsLinkedToATargetMarkItDone) {
+    Record& target = make(EntityType::target);
+    target.alive = 1;
+    qeff::AnimEntry anim;
+    qeff::AnimEntry foreign;
+    foreign.owner_callback = &other_callback;
+    const std::uint32_t a = engine->handle_for(&anim);
+    const std::uint32_t f = engine->handle_for(&foreign);
+    AnimOwnerHooks* hooks = anim_owner_hooks();
+    EXPECT_EQ(hooks->callback_kind(a), 0);
+    EXPECT_EQ(hooks->callback_kind(f), 2);
+    EXPECT_FALSE(korv3::anim_owner_link(handle(target), f));
+    EXPECT_EQ(foreign.owner_callback, &other_callback);
+
+    ASSERT_TRUE(korv3::anim_owner_link(handle(target), a));
+    EXPECT_EQ(hooks->callback_kind(a), 1);
+    EXPECT_EQ(hooks->callback_data(a), &korv3::anim_owner_links().back());
+    ASSERT_NE(anim.owner_callback, nullptr);
+    anim.owner_callback(&anim, anim.owner_data, 56);
+    EXPECT_TRUE(target.done);
+    EXPECT_EQ(target.alive, 0);
+    anim.owner_callback(&anim, anim.owner_data, 0);
+    EXPECT_FALSE(target.done);
+
+    const korv3::MissionEntityCalls& calls = korv3::mission_entity_calls();
+    EXPECT_EQ(calls.scan_entities, &korv3::anim_owner_scan);
+    calls.clear_owner_links();
+    EXPECT_EQ(korv3::anim_owner_links().back().owner, 0);
+    calls.free_owner_links();
+    EXPECT_TRUE(korv3::anim_owner_links().empty());
+    engine.reset();
+    EXPECT_EQ(korv3::mission_entity_calls().scan_entities, nullptr);
+    EXPECT_EQ(korv3::mission_entity_calls().free_owner_links, nullptr);
+}
