@@ -86,7 +86,8 @@ void anim_owner_unlink(std::uint32_t owner) {
 void anim_owner_scan() {
     ai::AnimOwnerHooks& h = *ai::anim_owner_hooks();
     std::vector<std::uint32_t> codes;
-    for (std::uint32_t entity = h.animation_node_handle(0); entity != 0; entity = h.animation_node_handle(entity)) {
+    for (std::uint32_t entity = h.animation_node_handle(0); entity != 0;
+         entity = h.animation_node_handle(entity)) {
         codes.clear();
         h.visit_animation(entity, &codes);
         Found found = find_record(h, entity);
@@ -113,7 +114,8 @@ void anim_owner_scan() {
             } else if (code >= 57 && code <= 60) {
                 wanted = true;
             } else if (code == 0 || code == 56) {
-                const auto owner = static_cast<std::int32_t>(h.node_owner_handle(h.object_node_handle(entity)));
+                const auto owner =
+                    static_cast<std::int32_t>(h.node_owner_handle(h.object_node_handle(entity)));
                 if (!owner_fits(record.owner, owner)) continue;
                 record.owner = owner;
                 wanted = true;

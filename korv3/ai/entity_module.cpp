@@ -12,8 +12,8 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/aiv_file.h"
-#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
@@ -23,13 +23,18 @@
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_hooks.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mission/mission.h"
+#include "korv3/mission/mission_hooks.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
 
 namespace korv3 {
 
@@ -298,7 +303,8 @@ public:
         return e != nullptr ? e->owner_data : nullptr;
     }
     void take_callback(std::uint32_t animation, void* data) override {
-        if (qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation)) qeff::anim_set_owner(e, &link_callback, data);
+        if (qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation))
+            qeff::anim_set_owner(e, &link_callback, data);
     }
 
     // The animated entities: the definitions after the given one (from the table's second entry
@@ -511,6 +517,45 @@ ProgramSensors g_sensors;
 ProgramAnimOwner g_anim_owner;
 ProgramEntityFacts g_facts;
 
+// ---- The cheat console's destruction of the enemy.
+
+// The damage source: the first weapon kind whose hits deal real damage.
+WeaponDefinition* destruction_weapon() {
+    for (WeaponDefinition& d : weapons_state().definitions)
+        if (d.keys != nullptr && d.damage > 1.0f) return &d;
+    return nullptr;
+}
+
+constexpr int kMostStrikes = 200;
+
+// Every hostile mech and vehicle of the player is struck by the player's vehicle until it dies
+// (at most 200 times), the objectives are judged again and the mission is won.
+void destroy_enemy(void* vehicle) {
+    WeaponDefinition* weapon = destruction_weapon();
+    ProjectileState& projectiles = projectile_state();
+    void* const source = projectiles.last_damage_source;
+    projectiles.last_damage_source = vehicle;
+    for (const ListedEntity& e : list_entities()) {
+        const EntityRecord* r = entity_record(e.handle);
+        if (weapon == nullptr || (!is(r, EntityType::mech) && !is(r, EntityType::vehicle))) continue;
+        qcls::Node* node = entity_scene_node(e.handle, 0);
+        WeaponsHitCallback strike = nullptr;
+        void* owner = node != nullptr ? hit_block_owner(node, &strike) : nullptr;
+        if (strike == nullptr) continue;
+        HitRecord hit;
+        hit.node = node;
+        node_position(node, hit.point);
+        for (int i = 0; i < kMostStrikes && entity_alive(e.handle); ++i) strike(owner, weapon, &hit, weapon->damage);
+    }
+    projectiles.last_damage_source = source;
+    cheat_toggles().intact_salvage = 0;
+    MissionState& s = mission_state();
+    MissionHooks& h = *mission_hooks();
+    for (const std::int32_t group : {s.primary_group, s.secondary_group, s.final_group})
+        if (group != 0) (void)h.update_group(group);
+    mission_success();
+}
+
 }  // namespace
 
 void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
@@ -523,6 +568,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         set_entity_facts(&g_facts);
         SensorCalls& calls = sensor_calls();
         calls.update = &ai::sensors_update;
+        cheat_callbacks().destroy_enemy = &destroy_enemy;
         // The mission hooks' scan links the animated entities; its reset and unload clear the links.
         MissionEntityCalls& mission = mission_entity_calls();
         mission.scan_entities = &anim_owner_scan;
@@ -569,6 +615,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
             return false;
         };
     } else {
+        cheat_callbacks().destroy_enemy = nullptr;
         MissionEntityCalls& mission = mission_entity_calls();
         mission.scan_entities = nullptr;
         mission.clear_owner_links = nullptr;

@@ -13,7 +13,8 @@ std::map<void*, std::unique_ptr<ChatPanel>>& panels() {
 
 }  // namespace
 
-ChatPanel::ChatPanel(void* vehicle, const char* title) : vehicle_(vehicle), title_(title != nullptr ? title : "") {
+ChatPanel::ChatPanel(void* vehicle, const char* title)
+    : vehicle_(vehicle), title_(title != nullptr ? title : "") {
     print("%s", title_.c_str());
 }
 

@@ -19,7 +19,7 @@ struct CheatToggles {
     std::uint8_t radar_reveal = 0;
     std::uint8_t invulnerable = 0;
     std::uint8_t full_salvage = 0;
-    std::uint8_t fast_weapons = 0;  // weapons recharge and heat sheds ten times as fast
+    std::uint8_t fast_weapons = 0;    // weapons recharge and heat sheds ten times as fast
     std::uint8_t intact_salvage = 0;  // set only while the destruction code runs
 };
 CheatToggles& cheat_toggles();
@@ -40,9 +40,9 @@ struct CheatCallbacks {
 CheatCallbacks& cheat_callbacks();
 
 // The codes in kind order (the index is the code's kind).
-inline constexpr const char* kCheatCodes[6] = {"amber fjord pike",  "reed kiln fox",
-                                                "cedar thunderstorm", "stone at my elk river",
-                                                "mist via harbour",  "blueprint zemo"};
+inline constexpr const char* kCheatCodes[6] = {"amber fjord pike",   "reed kiln fox",
+                                               "cedar thunderstorm", "stone at my elk river",
+                                               "mist via harbour",   "blueprint zemo"};
 
 // The code's kind 0-5 after normalising (lower case, runs of white space as
 // one space, no space at either end), or -1. Null counts as empty.

@@ -15,10 +15,10 @@ namespace korv3 {
 // Binds the handlers on the current command map, in this order: the shared
 // handler to 97 and 112, the forwarding handler to 126, the shared handler to
 // 108, the cheat console's handler to 157 (korv3::bind_cheat_key: with
-// Shift+Return when no command has that key), then 154 defined with Shift+F12 and bound to the shared handler.
-// Returns the last binding's result (1 when 154 has its key). Then the
-// commands of the modules above the engine are bound (below), in the order
-// they were added.
+// Shift+Return when no command has that key), then 154 defined with Shift+F12
+// and bound to the shared handler. Returns the last binding's result (1 when
+// 154 has its key). Then the commands of the modules above the engine are
+// bound (below), in the order they were added.
 std::int32_t game_commands_register();
 
 // The in-game commands of the game modules above the engine (the HUD's

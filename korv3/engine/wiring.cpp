@@ -116,7 +116,8 @@ public:
         MissionHooks::release_entity_lists();
     }
     void build_turrets(const char* file, std::int32_t value) override {
-        if (const auto build = g_mission_entity_calls.build_turrets; build != nullptr) return build(file, value);
+        if (const auto build = g_mission_entity_calls.build_turrets; build != nullptr)
+            return build(file, value);
         MissionHooks::build_turrets(file, value);
     }
     void release_entity(std::int32_t handle) override {

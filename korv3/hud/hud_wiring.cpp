@@ -479,7 +479,9 @@ void module_wiring(const EngineLink* link) {
         hud_program_services().has_score_board = [engine] { return engine->has_hud_score_board(); };
         hud_program_services().score_lines = [engine] { return engine->hud_score_lines(); };
         // The cheat console's messages go to the message box; its first switch reveals the radar.
-        cheat_callbacks().show_message = [](const char* text, float seconds) { hud_message(seconds, "%s", text); };
+        cheat_callbacks().show_message = [](const char* text, float seconds) {
+            hud_message(seconds, "%s", text);
+        };
         hud_program_services().radar_cheat = [] { return cheat_toggles().radar_reveal != 0; };
     } else {
         cheat_callbacks().show_message = nullptr;

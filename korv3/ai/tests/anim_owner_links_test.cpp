@@ -33,7 +33,8 @@ public:
         calls.push_back("take " + std::to_string(animation));
     }
     void entity_event(std::uint32_t entity, std::uint32_t by, std::int32_t event) override {
-        calls.push_back("event " + std::to_string(entity) + " " + std::to_string(by) + " " + std::to_string(event));
+        calls.push_back("event " + std::to_string(entity) + " " + std::to_string(by) + " " +
+                        std::to_string(event));
     }
     void set_valve(std::uint32_t valve, std::int32_t value) override {
         calls.push_back("valve " + std::to_string(valve) + " " + std::to_string(value));
@@ -57,8 +58,8 @@ public:
     }
     const float* node_position(std::uint32_t) override { return position; }
     void place(std::uint32_t entity, const float* p, float heading) override {
-        calls.push_back("place " + std::to_string(entity) + " " + std::to_string(p[0]) + " " + std::to_string(p[1]) +
-                        " " + std::to_string(p[2]) + " " + std::to_string(heading));
+        calls.push_back("place " + std::to_string(entity) + " " + std::to_string(p[0]) + " " +
+                        std::to_string(p[1]) + " " + std::to_string(p[2]) + " " + std::to_string(heading));
     }
     std::uint32_t animation_node_handle(std::uint32_t animation) override {
         for (const auto& [handle, list] : codes)

@@ -77,10 +77,16 @@ TEST(EntityFacts, TheNameByKindAndThePlayersMechByThePlayersName) {
         const char* name;
     };
     const Case cases[] = {
-        {1, 1, "Vasquez"}, {1, 2, "Mech two"}, {1, 3, "Truck"},     {1, 6, "Radar dish"},
-        {1, 9, nullptr},   {1, 10, nullptr},   {1, 0, nullptr},
+        {1, 1, "Vasquez"},
+        {1, 2, "Mech two"},
+        {1, 3, "Truck"},
+        {1, 6, "Radar dish"},
+        {1, 9, nullptr},
+        {1, 10, nullptr},
+        {1, 0, nullptr},
         // A player in a ground vehicle: the vehicle keeps its own name.
-        {3, 3, "Truck"},   {3, 1, "Mech one"},
+        {3, 3, "Truck"},
+        {3, 1, "Mech one"},
     };
     for (const Case& c : cases) {
         facts.player = c.player;
