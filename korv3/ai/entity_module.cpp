@@ -233,6 +233,9 @@ public:
 
     void raise_contacts_event() override { ai::sensor_event_flag() = 1; }
 
+    // An entity that goes owns no animation any more.
+    void forget_handle(std::uint32_t handle) override { anim_owner_unlink(handle); }
+
     void play_engine_sound(std::uint32_t handle, const float* point) override {
         EntityRecord* r = entity_record(handle);
         if (is(r, EntityType::vehicle)) {

@@ -627,6 +627,13 @@ TEST_F(EntityModule, AnimationsLinkedToATargetMarkItDone) {
     anim.owner_callback(&anim, anim.owner_data, 0);
     EXPECT_FALSE(target.done);
 
+    // The target going (the sensors forget it) takes it off the animation as owner.
+    korv3::ai::forget_entity(handle(target));
+    EXPECT_EQ(korv3::anim_owner_links().back().owner, 0);
+    anim.owner_callback(&anim, anim.owner_data, 56);
+    EXPECT_FALSE(target.done);
+    ASSERT_TRUE(korv3::anim_owner_link(handle(target), a));
+
     const korv3::MissionEntityCalls& calls = korv3::mission_entity_calls();
     EXPECT_EQ(calls.scan_entities, &korv3::anim_owner_scan);
     calls.clear_owner_links();
