@@ -59,10 +59,11 @@ EntityFacts* entity_facts() {
 
 const char* entity_name(std::uint32_t handle) {
     EntityFacts* f = entity_facts();
-    const std::uint8_t k = f->kind(handle);
-    if (handle != 0 && handle == f->player_vehicle()) return f->player_name();
-    switch (k) {
+    switch (f->kind(handle)) {
         case 1:
+            // The player's mech goes by the player's name, whatever its pilot is called.
+            if (handle == f->player_vehicle()) return f->player_name();
+            return f->pilot_name(handle);
         case 3:
         case 4:
         case 10:

@@ -35,9 +35,10 @@ protected:
 void set_entity_facts(EntityFacts* facts);
 
 // What the mission helpers ask through the current facts:
-// The display name: the player's name for the player's vehicle, the pilot's
-// for other mechs and kinds 3, 4 and 10, the old routine's answer for kind 2,
-// the target's name for kinds 6 and 7; null otherwise.
+// The display name: the player's name for the player's mech, the pilot's
+// for other mechs and kinds 3, 4 and 10 (the player's vehicle among them),
+// the old routine's answer for kind 2, the target's name for kinds 6 and 7;
+// null otherwise.
 const char* entity_name(std::uint32_t handle);
 // The icon by kind: class 1 for kinds 1 and 2, 2 for 3 and 4, 3 for 5, 4 for
 // 6 and 7; 0 for any other kind.

@@ -9,9 +9,11 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
@@ -21,12 +23,18 @@
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_hooks.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_tables.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mission/mission.h"
+#include "korv3/mission/mission_hooks.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
 
 namespace korv3 {
 
@@ -225,6 +233,9 @@ public:
 
     void raise_contacts_event() override { ai::sensor_event_flag() = 1; }
 
+    // An entity that goes owns no animation any more.
+    void forget_handle(std::uint32_t handle) override { anim_owner_unlink(handle); }
+
     void play_engine_sound(std::uint32_t handle, const float* point) override {
         EntityRecord* r = entity_record(handle);
         if (is(r, EntityType::vehicle)) {
@@ -272,8 +283,73 @@ private:
 
 // ---- The program's animation-owner hooks.
 
+// The owner callback the animation links give an effect animation: its
+// callback events reach the link's owners.
+void link_callback(qeff::AnimEntry* entry, void* data, std::int32_t id) {
+    anim_owner_event(handle_of(entry), static_cast<AnimOwnerLink*>(data), id);
+}
+
+void collect_id(qeff::AnimEntry*, void* list, std::int32_t id) {
+    static_cast<std::vector<std::uint32_t>*>(list)->push_back(static_cast<std::uint32_t>(id));
+}
+
 class ProgramAnimOwner final : public ai::AnimOwnerHooks {
 public:
+    // The animation's owner callback: none, the links' own, or another module's.
+    std::int32_t callback_kind(std::uint32_t animation) override {
+        const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+        if (e == nullptr || e->owner_callback == nullptr) return 0;
+        return e->owner_callback == &link_callback ? 1 : 2;
+    }
+    void* callback_data(std::uint32_t animation) override {
+        const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+        return e != nullptr ? e->owner_data : nullptr;
+    }
+    void take_callback(std::uint32_t animation, void* data) override {
+        if (qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation))
+            qeff::anim_set_owner(e, &link_callback, data);
+    }
+
+    // The animated entities: the definitions after the given one (from the table's second entry
+    // for 0) that have callback events.
+    std::uint32_t animation_node_handle(std::uint32_t animation) override {
+        const auto& defs = qeff::anim_table().defs;
+        std::size_t i = 1;
+        if (animation != 0) {
+            const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+            const std::int32_t at = e != nullptr ? qeff::anim_index_of(e) : -1;
+            if (at < 1) return 0;
+            i = static_cast<std::size_t>(at) + 1;
+        }
+        for (; i < defs.size(); ++i) {
+            qeff::AnimEntry* next = defs[i].get();
+            if (next != nullptr && (next->flags & qeff::kAnimHasCallbacks) != 0) return handle_of(next);
+        }
+        return 0;
+    }
+    // The values of the animation's callback events, in order.
+    void visit_animation(std::uint32_t animation, std::vector<std::uint32_t>* list) override {
+        qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+        if (e != nullptr && list != nullptr) qeff::anim_callback_ids(e, &collect_id, list);
+    }
+    // The node the animation runs on.
+    std::uint32_t object_node_handle(std::uint32_t animation) override {
+        const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation);
+        return e != nullptr ? handle_of(e->root) : 0;
+    }
+    // The node's one parent; 0 for none or several.
+    std::uint32_t first_part_handle(std::uint32_t node) override {
+        const qcls::Node* n = object_of<qcls::Node>(node);
+        return n != nullptr && n->parent_count == 1 && n->parents != nullptr ? handle_of(n->parents[0]) : 0;
+    }
+    // The entity whose owner marks the node carries.
+    std::uint32_t node_owner_handle(std::uint32_t node) override {
+        const qcls::Node* n = object_of<qcls::Node>(node);
+        void* owner = n != nullptr ? node_owner(n) : nullptr;
+        const EngineLink& l = g_module.link;
+        return owner != nullptr && l.handle_for != nullptr ? l.handle_for(l.engine, owner) : 0;
+    }
+
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
         return forward_unported(name, args);
     }
@@ -444,6 +520,45 @@ ProgramSensors g_sensors;
 ProgramAnimOwner g_anim_owner;
 ProgramEntityFacts g_facts;
 
+// ---- The cheat console's destruction of the enemy.
+
+// The damage source: the first weapon kind whose hits deal real damage.
+WeaponDefinition* destruction_weapon() {
+    for (WeaponDefinition& d : weapons_state().definitions)
+        if (d.keys != nullptr && d.damage > 1.0f) return &d;
+    return nullptr;
+}
+
+constexpr int kMostStrikes = 200;
+
+// Every hostile mech and vehicle of the player is struck by the player's vehicle until it dies
+// (at most 200 times), the objectives are judged again and the mission is won.
+void destroy_enemy(void* vehicle) {
+    WeaponDefinition* weapon = destruction_weapon();
+    ProjectileState& projectiles = projectile_state();
+    void* const source = projectiles.last_damage_source;
+    projectiles.last_damage_source = vehicle;
+    for (const ListedEntity& e : list_entities()) {
+        const EntityRecord* r = entity_record(e.handle);
+        if (weapon == nullptr || (!is(r, EntityType::mech) && !is(r, EntityType::vehicle))) continue;
+        qcls::Node* node = entity_scene_node(e.handle, 0);
+        WeaponsHitCallback strike = nullptr;
+        void* owner = node != nullptr ? hit_block_owner(node, &strike) : nullptr;
+        if (strike == nullptr) continue;
+        HitRecord hit;
+        hit.node = node;
+        node_position(node, hit.point);
+        for (int i = 0; i < kMostStrikes && entity_alive(e.handle); ++i) strike(owner, weapon, &hit, weapon->damage);
+    }
+    projectiles.last_damage_source = source;
+    cheat_toggles().intact_salvage = 0;
+    MissionState& s = mission_state();
+    MissionHooks& h = *mission_hooks();
+    for (const std::int32_t group : {s.primary_group, s.secondary_group, s.final_group})
+        if (group != 0) (void)h.update_group(group);
+    mission_success();
+}
+
 }  // namespace
 
 void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
@@ -456,6 +571,12 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         set_entity_facts(&g_facts);
         SensorCalls& calls = sensor_calls();
         calls.update = &ai::sensors_update;
+        cheat_callbacks().destroy_enemy = &destroy_enemy;
+        // The mission hooks' scan links the animated entities; its reset and unload clear the links.
+        MissionEntityCalls& mission = mission_entity_calls();
+        mission.scan_entities = &anim_owner_scan;
+        mission.clear_owner_links = &anim_owner_links_clear_owners;
+        mission.free_owner_links = &anim_owner_links_free;
         // The death of the player's vehicle aborts the mission through the valve hooks.
         mech_part_callbacks().mission_abort = [] { ai::valve_hooks()->mission_abort(); };
         calls.order = &ai::sensors_order;
@@ -497,6 +618,11 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
             return false;
         };
     } else {
+        cheat_callbacks().destroy_enemy = nullptr;
+        MissionEntityCalls& mission = mission_entity_calls();
+        mission.scan_entities = nullptr;
+        mission.clear_owner_links = nullptr;
+        mission.free_owner_links = nullptr;
         target_facts_lookup() = nullptr;
         pocket_order_callbacks().own_team_mask = nullptr;
         frame_calls().target_reference_handle = nullptr;

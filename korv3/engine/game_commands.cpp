@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draxel/qin/command_map.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 
 namespace korv3 {
@@ -21,13 +22,6 @@ using Callback = std::int64_t (*)(std::int32_t, std::int64_t, std::int64_t, std:
 
 std::int64_t call_with_index(Callback cb, std::int32_t command) {
     return cb != nullptr ? cb(command, 0, 0, 0) : 0;
-}
-
-// The cheat console's own registration: it takes Shift+Return only when that
-// key is free, and keeps whatever binding 157 had otherwise.
-void register_cheat_console() {
-    if (qin::command_of_any_key(kShiftReturn) == 0) qin::set_command_key(kShiftReturn, 157);
-    qin::command_bind(157, &cheat_console_command);
 }
 
 }  // namespace
@@ -55,17 +49,14 @@ std::int64_t game_command_126(std::int32_t command, std::int64_t a, std::int64_t
     return table.screenshot != nullptr ? table.screenshot(command, a, b, c) : 0;
 }
 
-std::int64_t cheat_console_command(std::int32_t command, std::int64_t a, std::int64_t b, std::int64_t c) {
-    const GameCommandCallbacks& table = game_command_callbacks();
-    return table.vehicle_ai_editor != nullptr ? table.vehicle_ai_editor(command, a, b, c) : 0;
-}
-
 std::int32_t game_commands_register() {
     qin::command_bind(97, &game_command);
     qin::command_bind(112, &game_command);
     qin::command_bind(126, &game_command_126);
     qin::command_bind(108, &game_command);
-    register_cheat_console();
+    // The cheat console takes Shift+Return only when that key is free, and
+    // keeps whatever key 157 had otherwise.
+    bind_cheat_key();
     qin::command_define(154, nullptr, kShiftF12, 0, 0, 0);
     const std::int32_t bound = qin::command_bind(154, &game_command);
     for (CommandBinder binder : binders()) binder();

@@ -14,11 +14,11 @@ namespace korv3 {
 
 // Binds the handlers on the current command map, in this order: the shared
 // handler to 97 and 112, the forwarding handler to 126, the shared handler to
-// 108, the cheat console to 157 (with Shift+Return when no command has that
-// key), then 154 defined with Shift+F12 and bound to the shared handler.
-// Returns the last binding's result (1 when 154 has its key). Then the
-// commands of the modules above the engine are bound (below), in the order
-// they were added.
+// 108, the cheat console's handler to 157 (korv3::bind_cheat_key: with
+// Shift+Return when no command has that key), then 154 defined with Shift+F12
+// and bound to the shared handler. Returns the last binding's result (1 when
+// 154 has its key). Then the commands of the modules above the engine are
+// bound (below), in the order they were added.
 std::int32_t game_commands_register();
 
 // The in-game commands of the game modules above the engine (the HUD's
@@ -34,8 +34,6 @@ std::int64_t game_command(std::int32_t command, std::int64_t a, std::int64_t b, 
 // The forwarding handler of 126: the screenshot callback with all four values,
 // or 0 without one.
 std::int64_t game_command_126(std::int32_t command, std::int64_t a, std::int64_t b, std::int64_t c);
-// The cheat console's handler of 157: its callback when it is set.
-std::int64_t cheat_console_command(std::int32_t command, std::int64_t a, std::int64_t b, std::int64_t c);
 
 // The in-game editor's open-or-close, set by the editor while it exists (null:
 // no editor to open).

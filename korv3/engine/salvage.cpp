@@ -1,6 +1,7 @@
 #include "korv3/engine/salvage.h"
 
 #include "draxel/qutil/game_rand.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/vehicle_life.h"
@@ -100,6 +101,7 @@ const SalvageCalls& salvage_calls() {
         };
         // The mods' salvage setting joins with the mod data; until then there is none.
         c.chance = [] { return -1; };
+        c.always_salvage = [] { return cheat_toggles().full_salvage != 0; };
         return c;
     }();
     return calls;

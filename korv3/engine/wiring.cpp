@@ -19,6 +19,8 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/cheat/chat_panel.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
@@ -61,6 +63,7 @@ GameEngine* g_wired = nullptr;
 EntityModuleWiring g_entity_module_wiring = nullptr;
 std::vector<GameModuleWiring> g_game_module_wirings;
 SensorCalls g_sensor_calls;
+MissionEntityCalls g_mission_entity_calls;
 
 // The engine's game text by id (its slot 126).
 const char* engine_game_text(qgame::Unported* engine, std::int32_t id) {
@@ -103,6 +106,42 @@ public:
     // The load's progress and step lines go to the briefing screen shown while it loads.
     void load_progress(float fraction) override { (void)set_load_progress(fraction); }
     void load_step(const char* text) override { print_load_step(text); }
+
+    // ---- The mission's entities: the animation owner links and the turret registry of the
+    // modules above the engine (mission_entity_calls).
+    void scan_entities() override {
+        if (const auto scan = g_mission_entity_calls.scan_entities; scan != nullptr) return scan();
+        MissionHooks::scan_entities();
+    }
+    void release_mission_lists() override {
+        if (const auto clear = g_mission_entity_calls.clear_owner_links; clear != nullptr) return clear();
+        MissionHooks::release_mission_lists();
+    }
+    void release_entity_lists() override {
+        if (const auto free = g_mission_entity_calls.free_owner_links; free != nullptr) return free();
+        MissionHooks::release_entity_lists();
+    }
+    void build_turrets(const char* file, std::int32_t value) override {
+        if (const auto build = g_mission_entity_calls.build_turrets; build != nullptr)
+            return build(file, value);
+        MissionHooks::build_turrets(file, value);
+    }
+    void release_entity(std::int32_t handle) override {
+        const auto turret = g_mission_entity_calls.release_turret;
+        if (turret != nullptr && turret(static_cast<std::uint32_t>(handle))) return;
+        MissionHooks::release_entity(handle);
+    }
+    void release_entity_facts() override {
+        if (const auto end = g_mission_entity_calls.turrets_mission_end; end != nullptr) return end();
+        MissionHooks::release_entity_facts();
+    }
+
+    // A mission load switches every cheat off. The squad menu, weapon, AI step and inside/outside
+    // net resets of the same slot are still the old routine's.
+    void reset_mission_modules() override {
+        cheat_toggles_clear();
+        MissionHooks::reset_mission_modules();
+    }
 
     // The engine's in-game commands join the command map at each mission set-up.
     void game_commands_register() override { korv3::game_commands_register(); }
@@ -461,6 +500,26 @@ void fill_inout_callbacks() {
     // with the facade's world and mission state.
 }
 
+// ---- The cheat console's callbacks. The message box and the destruction of
+// the enemy are the HUD's and the AI's: their module wirings fill those.
+
+void fill_cheat_callbacks(bool fill) {
+    CheatCallbacks& table = cheat_callbacks();
+    table = CheatCallbacks{};
+    // The vehicles' consoles belong to the engine that goes (or the one that comes).
+    close_console_panels();
+    if (!fill) return;
+    table.blocked = [] { return engine_mode() == kModeMultiplayer; };
+    table.player_vehicle = []() -> void* { return mech_player_refs().vehicle; };
+    // The player's mech is the only vehicle a console opens on; the flag is the one launch sets
+    // for an invincible player.
+    table.set_invulnerable = [](void* vehicle, bool on) {
+        VehicleRecord* mech = mech_player_refs().mech;
+        if (vehicle != nullptr && vehicle == mech) mech->hit_guard = on ? 1 : 0;
+    };
+    table.fail_mission = &mission_failure;
+}
+
 }  // namespace
 
 void wire_engine(GameEngine* engine) {
@@ -537,6 +596,7 @@ void wire_game(const EngineLink* link) {
         // The effect animations' event handlers and what their conditions ask of the view.
         install_anim_event_handlers();
         fill_anim_view_queries(true);
+        fill_cheat_callbacks(true);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
         // build, data and launch hook objects, the game modules' tables, the HUD wiring, the mech
@@ -565,6 +625,7 @@ void wire_game(const EngineLink* link) {
         qeff::anim_event_ops_reset();
         qeff::anim_event_callbacks().show_text = nullptr;
         fill_anim_view_queries(false);
+        fill_cheat_callbacks(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         install_command_target(nullptr);
         uninstall_asset_trace();
@@ -583,6 +644,10 @@ GameEngine* wired_engine() {
 
 SensorCalls& sensor_calls() {
     return g_sensor_calls;
+}
+
+MissionEntityCalls& mission_entity_calls() {
+    return g_mission_entity_calls;
 }
 
 void set_entity_module_wiring(EntityModuleWiring wiring) {

@@ -31,6 +31,27 @@ struct SensorCalls {
 };
 SensorCalls& sensor_calls();
 
+// The mission's entity services of the game modules above the engine's
+// library, which the wired mission hooks reach: the links of effect
+// animations to the entities that own them (the AI's entity module) and the
+// registry of the mission's live turrets (the turret module). Each module
+// fills its entries while it is wired; an empty entry leaves the mission
+// hook's old-routine report in place.
+struct MissionEntityCalls {
+    // Links the animated entities to their owners by their animations' event codes.
+    void (*scan_entities)() = nullptr;
+    // A mission reset: every link loses its owner. The unload: every link goes.
+    void (*clear_owner_links)() = nullptr;
+    void (*free_owner_links)() = nullptr;
+    // Empties the turret registry and builds the mission's turrets from the file.
+    void (*build_turrets)(const char* file, std::int32_t value) = nullptr;
+    // True when the handle named a registered turret, which is then removed.
+    bool (*release_turret)(std::uint32_t handle) = nullptr;
+    // The turret module's end of the mission.
+    void (*turrets_mission_end)() = nullptr;
+};
+MissionEntityCalls& mission_entity_calls();
+
 // The wiring of the AI's entity module, which lives above the engine's
 // library: the program that links both hands it over before it builds a
 // facade. wire_engine runs it with the link and the engine's text lookup, and

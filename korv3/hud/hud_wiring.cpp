@@ -12,6 +12,7 @@
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_commands.h"
@@ -477,7 +478,14 @@ void module_wiring(const EngineLink* link) {
         };
         hud_program_services().has_score_board = [engine] { return engine->has_hud_score_board(); };
         hud_program_services().score_lines = [engine] { return engine->hud_score_lines(); };
+        // The cheat console's messages go to the message box; its first switch reveals the radar.
+        cheat_callbacks().show_message = [](const char* text, float seconds) {
+            hud_message(seconds, "%s", text);
+        };
+        hud_program_services().radar_cheat = [] { return cheat_toggles().radar_reveal != 0; };
     } else {
+        cheat_callbacks().show_message = nullptr;
+        hud_program_services().radar_cheat = nullptr;
         if (GameEngine* engine = g_entries_engine; engine != nullptr) {
             engine->hud_entries = GameEngine::HudEntries{};
             engine->make_panel = nullptr;
@@ -787,6 +795,8 @@ std::int32_t hud_mech_command(VehicleRecord* vehicle, std::int32_t code, const c
         return 1;
     case 118:
     case 119:
+        // On the player's own vehicle the chat keys open the cheat console, unless it is blocked.
+        if (cheat_takes_chat(vehicle)) return 1;
         if (services.open_chat) services.open_chat(vehicle, code);
         return 1;
     case 62:

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "draxel/qutil/game_rand.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
@@ -100,6 +101,8 @@ void VehicleRecord::heat_step(float t) {
             heat_added += 0.05f;
     }
     d = static_cast<float>(static_cast<double>(d) * heat_sinks * 0.1 * (double_sinks != 0 ? 2.5 : 1.25));
+    // The cheat console's fast weapons and cooling: the player's mech sheds heat ten times as fast.
+    if (player && cheat_toggles().fast_weapons != 0) d *= 10.0f;
     dissipation = d;
 
     // 5. The level.

@@ -9,6 +9,8 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/weapon_entries.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/turret/turret.h"
 #include "korv3/turret/wired_turrets.h"
 
 namespace korv3::tur {
@@ -88,8 +90,47 @@ bool entity_aim_point(qgame::Unported*, std::uint32_t handle, float out[3]) {
 
 }  // namespace
 
+tur::Turret* live_turret(const void* object) {
+    tur::WiredTurrets* turrets = tur::wired_turrets();
+    if (turrets == nullptr || object == nullptr) return nullptr;
+    // The pointer is only compared until it is found in the set.
+    auto* turret = static_cast<tur::Turret*>(const_cast<void*>(object));
+    return turrets->live().count(turret) != 0 ? turret : nullptr;
+}
+
+tur::Turret* turret_of_handle(std::uint32_t handle) {
+    tur::WiredTurrets* turrets = tur::wired_turrets();
+    if (turrets == nullptr || handle == 0) return nullptr;
+    return live_turret(turrets->turret_of(handle));
+}
+
+bool turrets_create(const char* file, std::int32_t value) {
+    tur::WiredTurrets* turrets = tur::wired_turrets();
+    if (turrets == nullptr) return false;
+    turrets->clear();
+    return tur::build_turrets(file, value);
+}
+
+bool turret_remove(tur::Turret* turret) {
+    if (live_turret(turret) == nullptr) return false;
+    std::erase(tur::turret_list(), turret);
+    tur::wired_turrets()->free_turret(turret);
+    return true;
+}
+
+void turrets_mission_end() {
+    tur::WiredTurrets* turrets = tur::wired_turrets();
+    if (turrets == nullptr) return;
+    tur::release_turret_build();
+    turrets->clear_aim_points();
+}
+
 void wire_turret_module(const EngineLink* link) {
+    MissionEntityCalls& mission = mission_entity_calls();
     if (link == nullptr) {
+        mission.build_turrets = nullptr;
+        mission.release_turret = nullptr;
+        mission.turrets_mission_end = nullptr;
         mission_entity_test() = nullptr;
         tur::wire_turrets(nullptr);
         g_link = EngineLink{};
@@ -112,11 +153,11 @@ void wire_turret_module(const EngineLink* link) {
     tur::wire_turrets(&calls);
     // The kill-credit filter tells a live turret (a mission entity) by the live set; the pointer
     // is only compared, never read.
-    mission_entity_test() = [](const void* object) {
-        tur::WiredTurrets* turrets = tur::wired_turrets();
-        if (turrets == nullptr || object == nullptr) return false;
-        return turrets->live().count(static_cast<tur::Turret*>(const_cast<void*>(object))) != 0;
-    };
+    mission_entity_test() = [](const void* object) { return live_turret(object) != nullptr; };
+    // The mission hooks build the turrets, remove a turret they release and end the turrets' mission.
+    mission.build_turrets = [](const char* file, std::int32_t value) { (void)turrets_create(file, value); };
+    mission.release_turret = [](std::uint32_t handle) { return turret_remove(turret_of_handle(handle)); };
+    mission.turrets_mission_end = &turrets_mission_end;
 }
 
 }  // namespace korv3

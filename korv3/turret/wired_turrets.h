@@ -176,6 +176,8 @@ public:
 
     // Emptied before each build.
     void clear();
+    // The aim points go at the mission's end.
+    void clear_aim_points() { aim_points_.clear(); }
     const std::set<Turret*>& live() const { return live_; }
     // The turret record a handle names; null for 0 or anything unknown.
     Turret* turret_of(std::uint32_t entity) { return record_of(entity); }
@@ -217,6 +219,20 @@ WiredTurrets* wired_turrets();
 namespace korv3 {
 
 struct EngineLink;
+
+// The registry of the mission's live turrets over the wired turret hooks
+// (every answer none, every step nothing, while unwired).
+// The registered turret an object is; null for anything else.
+tur::Turret* live_turret(const void* object);
+// The registered turret of a handle; null for 0 or once the turret is gone.
+tur::Turret* turret_of_handle(std::uint32_t handle);
+// Empties the live set and both maps, then builds the mission's turrets.
+bool turrets_create(const char* file, std::int32_t value);
+// A registered turret leaves the set, both maps and the turret list, and is
+// deleted (the engine is told); true when it was one.
+bool turret_remove(tur::Turret* turret);
+// The mission's end: the build's icons and definitions go, and the aim points.
+void turrets_mission_end();
 
 // The game's wiring of the turret module over the engine link (the engine,
 // its report, the old-global read, the handle of an object, the object of a

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "draxel/qutil/game_rand.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot_math.h"
 #include "upgrades/switches/switches.h"
@@ -363,7 +364,7 @@ void Weapon::update(float step) {
         mount_part = firepoint != nullptr && t.part_of_vehicle != nullptr ? t.part_of_vehicle(vehicle, firepoint->node_index)
                                                                           : nullptr;
         mount_node = mount_part != nullptr && t.node_of_part != nullptr ? t.node_of_part(mount_part) : nullptr;
-        if (vehicle == refs.player_vehicle && seams.recharge_cheat) step *= 10;
+        if (vehicle == refs.player_vehicle && cheat_toggles().fast_weapons != 0) step *= 10;
     }
     if (recharge > step) {
         recharge -= step;

@@ -54,10 +54,10 @@ struct Ammunition {
 };
 
 // What the weapons ask of modules that are not built here: whether a weapon
-// number takes ammunition, and the cheat console's recharge toggle.
+// number takes ammunition. (The player's weapons recharge ten times as fast
+// while the cheat console's fast-weapons switch is on.)
 struct WeaponSeams {
     bool (*uses_ammo)(std::int32_t weapon_index) = nullptr;  // empty: every weapon does
-    bool recharge_cheat = false;
 };
 WeaponSeams& weapon_seams();
 

@@ -8,16 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_record.h"
@@ -26,12 +29,17 @@
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_hooks.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mission/mission.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_keys.h"
 #include "korv3/pilot/pilot_file.h"
 
 namespace {
@@ -584,3 +592,125 @@ TEST_F(EntityModule, PlayerPlacedTurnedAndMovedByName) {
 }
 
 }  // namespace
+
+namespace {
+
+void other_callback(qeff::AnimEntry*, void*, std::int32_t) {}
+
+}  // namespace
+
+// The program's animation-owner hooks keep the links' callback on an effect animation: a target
+// record linked as an animation's owner is marked done by the animation's event 56 and undone by
+// event 0; an animation with another module's callback is not linked. The mission hooks reach
+// the scan and the links' reset and unload while the module is wired.
+TEST_F(EntityModule, AnimationsLinkedToATargetMarkItDone) {
+    Record& target = make(EntityType::target);
+    target.alive = 1;
+    qeff::AnimEntry anim;
+    qeff::AnimEntry foreign;
+    foreign.owner_callback = &other_callback;
+    const std::uint32_t a = engine->handle_for(&anim);
+    const std::uint32_t f = engine->handle_for(&foreign);
+    AnimOwnerHooks* hooks = anim_owner_hooks();
+    EXPECT_EQ(hooks->callback_kind(a), 0);
+    EXPECT_EQ(hooks->callback_kind(f), 2);
+    EXPECT_FALSE(korv3::anim_owner_link(handle(target), f));
+    EXPECT_EQ(foreign.owner_callback, &other_callback);
+
+    ASSERT_TRUE(korv3::anim_owner_link(handle(target), a));
+    EXPECT_EQ(hooks->callback_kind(a), 1);
+    EXPECT_EQ(hooks->callback_data(a), &korv3::anim_owner_links().back());
+    ASSERT_NE(anim.owner_callback, nullptr);
+    anim.owner_callback(&anim, anim.owner_data, 56);
+    EXPECT_TRUE(target.done);
+    EXPECT_EQ(target.alive, 0);
+    anim.owner_callback(&anim, anim.owner_data, 0);
+    EXPECT_FALSE(target.done);
+
+    // The target going (the sensors forget it) takes it off the animation as owner.
+    korv3::ai::forget_entity(handle(target));
+    EXPECT_EQ(korv3::anim_owner_links().back().owner, 0);
+    anim.owner_callback(&anim, anim.owner_data, 56);
+    EXPECT_FALSE(target.done);
+    ASSERT_TRUE(korv3::anim_owner_link(handle(target), a));
+
+    const korv3::MissionEntityCalls& calls = korv3::mission_entity_calls();
+    EXPECT_EQ(calls.scan_entities, &korv3::anim_owner_scan);
+    calls.clear_owner_links();
+    EXPECT_EQ(korv3::anim_owner_links().back().owner, 0);
+    calls.free_owner_links();
+    EXPECT_TRUE(korv3::anim_owner_links().empty());
+    engine.reset();
+    EXPECT_EQ(korv3::mission_entity_calls().scan_entities, nullptr);
+    EXPECT_EQ(korv3::mission_entity_calls().free_owner_links, nullptr);
+}
+
+namespace {
+
+// The strikes each struck node's owner took; a record dies at the strike count it is given.
+std::map<void*, int> g_strikes;
+std::map<void*, int> g_dies_at;
+float g_damage = 0.0f;
+void* g_source = nullptr;
+
+std::int32_t strike(void* owner, korv3::WeaponDefinition* weapon, korv3::HitRecord*, float damage) {
+    g_damage = damage;
+    g_source = korv3::projectile_state().last_damage_source;
+    auto* r = static_cast<Record*>(owner);
+    if (++g_strikes[owner] == g_dies_at[owner]) r->alive = 0;
+    EXPECT_NE(weapon, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+// The cheat console's destruction: each live hostile mech and vehicle of the player is struck by
+// the player's vehicle with the first weapon kind dealing more than 1 until it dies, at most 200
+// times; friends, the dead and targets are left; then the mission is won with intact salvage off.
+TEST_F(EntityModule, TheDestructionCheatStrikesEveryHostileDownAndWins) {
+    Record& player = make(EntityType::mech);
+    Record& hostile = make(EntityType::mech, 10.0f);
+    Record& tough = make(EntityType::vehicle, 20.0f);
+    Record& ally = make(EntityType::vehicle, 30.0f);
+    Record& target = make(EntityType::target, 40.0f);
+    player.block.side = 2;
+    player.block.friends = 4;
+    for (Record* r : {&hostile, &tough, &target}) r->block.side = 8;
+    ally.block.side = 4;
+    for (Record* r : {&player, &hostile, &tough, &ally, &target}) {
+        r->alive = 1;
+        korv3::set_hit_callback(r, engine->object_for_handle<qcls::Node>(r->nodes[0]), &strike);
+    }
+    sensor_entities() = {handle(player), handle(hostile), handle(tough), handle(ally)};
+    korv3::target_list() = {&target};
+    make_player(handle(player));
+    g_strikes.clear();
+    g_dies_at = {{&hostile, 3}, {&tough, 1000}};
+
+    korv3::WeaponsState& weapons = korv3::weapons_state();
+    weapons.definitions.resize(3);
+    weapons.definitions[0].damage = 50.0f;  // no keys: no weapon kind of the game's
+    weapons.definitions[1].keys = std::make_unique<korv3::WeaponKeys>(nullptr, &weapons.definitions[1]);
+    weapons.definitions[1].damage = 1.0f;
+    weapons.definitions[2].keys = std::make_unique<korv3::WeaponKeys>(nullptr, &weapons.definitions[2]);
+    weapons.definitions[2].damage = 7.5f;
+    korv3::mission_state().ended = 0;
+
+    ASSERT_NE(korv3::cheat_callbacks().destroy_enemy, nullptr);
+    korv3::cheat_toggles_clear();
+    EXPECT_TRUE(korv3::cheat_apply(&player, "stone at my elk river"));
+    EXPECT_EQ(g_strikes, (std::map<void*, int>{{&hostile, 3}, {&tough, 200}}));
+    EXPECT_EQ(g_damage, 7.5f);
+    EXPECT_EQ(g_source, &player);
+    EXPECT_EQ(korv3::projectile_state().last_damage_source, nullptr);
+    EXPECT_EQ(korv3::cheat_toggles().full_salvage, 1);
+    EXPECT_EQ(korv3::cheat_toggles().intact_salvage, 0);
+    EXPECT_EQ(korv3::mission_state().ended, 1);
+    EXPECT_EQ(korv3::mission_state().failed, 0);
+
+    for (Record* r : {&player, &hostile, &tough, &ally, &target})
+        korv3::clear_hit_callbacks(engine->object_for_handle<qcls::Node>(r->nodes[0]));
+    weapons.definitions.clear();
+    korv3::cheat_toggles_clear();
+    korv3::mission_state().ended = 0;
+}

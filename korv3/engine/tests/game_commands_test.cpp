@@ -12,6 +12,7 @@
 
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/tests/fakes.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(GameCommands, RegistrationBindsEachCommandToItsHandler) {
     EXPECT_EQ(handler(112), &korv3::game_command);
     EXPECT_EQ(handler(108), &korv3::game_command);
     EXPECT_EQ(handler(126), &korv3::game_command_126);  // no key: kept with the fixes on
-    EXPECT_EQ(handler(157), &korv3::cheat_console_command);
+    EXPECT_EQ(handler(157), &korv3::cheat_key_command);
     EXPECT_EQ(handler(154), &korv3::game_command);
     EXPECT_EQ(qin::command_key(154), korv3::kShiftF12);
     EXPECT_EQ(qin::command_key2(154), 0);

@@ -21,10 +21,13 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/animevents/anim_event_handlers.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/landmines/landmines.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
@@ -504,3 +507,89 @@ TEST_F(WiringTest, TheLinksHandleEntriesNameTheFacadesObjectsUntyped) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_entity_calls;
+
+}  // namespace
+
+// The wired mission hooks hand the mission's entities to the modules that fill the mission entity
+// calls (the animation links and the turret registry); without them each slot still reports its
+// old routine, and a handle no turret registry takes is released as before.
+TEST_F(WiringTest, TheWiredMissionHooksReachTheMissionEntityCalls) {
+    RecordingEngine engine(record, "");
+    korv3::MissionHooks& h = *korv3::mission_hooks();
+    h.scan_entities();
+    h.build_turrets("aiTurrets.qrd", 484);
+    h.release_entity_facts();
+    ASSERT_EQ(engine.calls.size(), 3u);
+    EXPECT_EQ(engine.calls[0].name, "0x004d4b30");
+    EXPECT_EQ(engine.calls[1].name, "0x004a76b0");
+    EXPECT_EQ(engine.calls[2].name, "0x004a7970");
+    engine.calls.clear();
+
+    korv3::MissionEntityCalls& calls = korv3::mission_entity_calls();
+    calls.scan_entities = [] { g_entity_calls.push_back("scan"); };
+    calls.clear_owner_links = [] { g_entity_calls.push_back("clear"); };
+    calls.free_owner_links = [] { g_entity_calls.push_back("free"); };
+    calls.build_turrets = [](const char* file, std::int32_t value) {
+        g_entity_calls.push_back(std::string("build ") + file + " " + std::to_string(value));
+    };
+    calls.release_turret = [](std::uint32_t handle) {
+        g_entity_calls.push_back("release " + std::to_string(handle));
+        return handle == 9;
+    };
+    calls.turrets_mission_end = [] { g_entity_calls.push_back("end"); };
+    g_entity_calls.clear();
+    h.scan_entities();
+    h.release_mission_lists();
+    h.release_entity_lists();
+    h.build_turrets("aiTurrets.qrd", 484);
+    h.release_entity(9);
+    h.release_entity_facts();
+    EXPECT_EQ(g_entity_calls, (std::vector<std::string>{"scan", "clear", "free", "build aiTurrets.qrd 484",
+                                                        "release 9", "end"}));
+    EXPECT_TRUE(engine.calls.empty());
+    h.release_entity(5);
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].name, "object.vt+0x0");
+    calls = korv3::MissionEntityCalls{};
+}
+
+// The cheat console's engine callbacks: blocked in a network game, the player's vehicle from the
+// mech player references, invulnerability on the player's mech only, and all empty once unwired;
+// a mission load switches the cheats off.
+TEST_F(WiringTest, TheCheatCallbacksFollowTheEngine) {
+    {
+        RecordingEngine engine(record, "");
+        const korv3::CheatCallbacks& cheats = korv3::cheat_callbacks();
+        ASSERT_NE(cheats.blocked, nullptr);
+        korv3::set_engine_mode(korv3::kModeMultiplayer);
+        EXPECT_TRUE(cheats.blocked());
+        korv3::set_engine_mode(0);
+        EXPECT_FALSE(cheats.blocked());
+
+        korv3::VehicleRecord mech;
+        korv3::VehicleRecord other;
+        korv3::mech_player_refs().mech = &mech;
+        korv3::mech_player_refs().vehicle = &mech;
+        EXPECT_EQ(cheats.player_vehicle(), &mech);
+        cheats.set_invulnerable(&mech, true);
+        cheats.set_invulnerable(&other, true);
+        EXPECT_EQ(mech.hit_guard, 1);
+        EXPECT_EQ(other.hit_guard, 0);
+        cheats.set_invulnerable(&mech, false);
+        EXPECT_TRUE(korv3::cheat_apply(&mech, "cedar thunderstorm"));
+        EXPECT_EQ(mech.hit_guard, 1);
+        EXPECT_EQ(korv3::cheat_toggles().invulnerable, 1);
+        korv3::mission_hooks()->reset_mission_modules();
+        EXPECT_EQ(korv3::cheat_toggles().invulnerable, 0);
+        korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    }
+    const korv3::CheatCallbacks& cheats = korv3::cheat_callbacks();
+    EXPECT_EQ(cheats.blocked, nullptr);
+    EXPECT_EQ(cheats.player_vehicle, nullptr);
+    EXPECT_EQ(cheats.set_invulnerable, nullptr);
+    EXPECT_EQ(cheats.fail_mission, nullptr);
+}

@@ -15,6 +15,8 @@
 #include "draxel/qtwod/image.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/cheat/chat_panel.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_commands.h"
@@ -446,6 +448,40 @@ TEST(HudMechCommands, MessagePanelToggle) {
     korv3::hud_mech_command(nullptr, 166, "", 0);
     EXPECT_EQ(korv3::message_text_box()->open, 0);
     korv3::message_panel_destroy();
+}
+
+// The chat keys (118, 119) on the player's own vehicle open the cheat console instead of the chat
+// console; while the console is blocked (a network game), and on any other vehicle, the chat
+// console opens as before.
+TEST(HudMechCommands, TheChatKeysOpenTheCheatConsoleOnThePlayersVehicle) {
+    hud_test::Host host;
+    Tables tables;
+    static Vehicle player;
+    static bool blocked = false;
+    Vehicle other;
+    std::vector<std::int32_t> chats;
+    korv3::hud_vehicle_services().open_chat = [&chats](korv3::VehicleRecord*, std::int32_t code) {
+        chats.push_back(code);
+    };
+    korv3::CheatCallbacks& cheats = korv3::cheat_callbacks();
+    cheats.player_vehicle = []() -> void* { return as_vehicle(player); };
+    cheats.blocked = [] { return blocked; };
+
+    EXPECT_EQ(korv3::hud_mech_command(as_vehicle(player), 118, "", 0), 1);
+    ASSERT_NE(korv3::console_panel(as_vehicle(player)), nullptr);
+    EXPECT_EQ(korv3::console_panel(as_vehicle(player))->title(), "CHEAT");
+    EXPECT_TRUE(chats.empty());
+    korv3::hud_mech_command(as_vehicle(other), 119, "", 0);
+    EXPECT_EQ(korv3::console_panel(as_vehicle(other)), nullptr);
+    korv3::close_console_panels();
+    blocked = true;
+    korv3::hud_mech_command(as_vehicle(player), 119, "", 0);
+    EXPECT_EQ(korv3::console_panel(as_vehicle(player)), nullptr);
+    EXPECT_EQ(chats, (std::vector<std::int32_t>{119, 119}));
+
+    blocked = false;
+    cheats = korv3::CheatCallbacks{};
+    korv3::hud_vehicle_services().open_chat = nullptr;
 }
 
 TEST(HudLockShot, LineByteForByte) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draxel/qutil/game_rand.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/mech_parts.h"
@@ -74,6 +75,7 @@ TEST_F(Heat, DissipationByHeatSinksThrottleAndShutDown) {
         float throttle;
         std::uint8_t shutting_down;
         float per_second;
+        std::uint8_t cheat = 0;  // the cheat console's fast weapons and cooling
     };
     const Case cases[] = {
         {"10 single sinks", 10, 0, false, 0.0f, 0, 1.25f},
@@ -81,6 +83,9 @@ TEST_F(Heat, DissipationByHeatSinksThrottleAndShutDown) {
         {"player at full throttle: 0.6 of it", 10, 0, true, 1.0f, 0, 0.75f},
         {"player at 0.6 throttle: unchanged", 10, 0, true, 0.6f, 0, 1.25f},
         {"shutting down: three times", 10, 0, true, 0.0f, 1, 3.75f},
+        {"player with the cooling cheat: ten times", 10, 0, true, 0.0f, 0, 12.5f, 1},
+        {"player at full throttle with the cheat", 10, 0, true, 1.0f, 0, 7.5f, 1},
+        {"another mech with the cheat: unchanged", 10, 0, false, 0.0f, 0, 1.25f, 1},
     };
     for (const Case& c : cases) {
         korv3::VehicleRecord r;
@@ -91,10 +96,13 @@ TEST_F(Heat, DissipationByHeatSinksThrottleAndShutDown) {
         r.double_sinks = c.doubles;
         r.shutdown_flags[2] = c.shutting_down;
         korv3::mech_player_refs().mech = c.player ? &r : nullptr;
+        korv3::cheat_toggles().fast_weapons = c.cheat;
         r.heat = 1.9f;
-        for (int i = 0; i < 10; ++i) r.heat_step(kStep);
-        EXPECT_NEAR(1.9f - r.heat, c.per_second / 3.0f, 1e-4f) << c.what;
+        // A tenth of a second: the cheat's fastest case stays above 0.
+        for (int i = 0; i < 3; ++i) r.heat_step(kStep);
+        EXPECT_NEAR(1.9f - r.heat, c.per_second / 10.0f, 1e-4f) << c.what;
     }
+    korv3::cheat_toggles_clear();
 }
 
 // A left foot in water cools eight times faster; a foot on lava (soil 8)

@@ -98,3 +98,48 @@ TEST(WireTurrets, TheKillFilterKnowsTheLiveTurrets) {
     korv3::ai::sensor_entities().clear();
     g_turret = nullptr;
 }
+
+// The mission hooks reach the turret registry through the engine's mission entity calls: a
+// registered turret's handle is released (it leaves the live set and the turret list, and its
+// handle answers none afterwards); any other handle is left to the hook's own report; the
+// mission's end keeps the live set; unwired, the entries are empty again.
+TEST(WireTurrets, TheMissionHooksReleaseRegisteredTurretsOnly) {
+    auto* turret = new Turret;
+    g_turret = turret;
+    korv3::add_game_module_wiring(&korv3::wire_turret_module);
+    korv3::EngineLink link = fake_link();
+    link.drop_handle = [](qgame::Unported*, void* object) {
+        if (object == g_turret) g_turret = nullptr;
+    };
+    korv3::wire_game(&link);
+    korv3::MissionEntityCalls& calls = korv3::mission_entity_calls();
+    ASSERT_NE(calls.release_turret, nullptr);
+    ASSERT_NE(calls.build_turrets, nullptr);
+    ASSERT_NE(calls.turrets_mission_end, nullptr);
+
+    // Not registered yet: no turret of the registry's.
+    EXPECT_EQ(korv3::turret_of_handle(0x100001u), nullptr);
+    EXPECT_FALSE(calls.release_turret(0x100001u));
+    korv3::tur::turret_hooks->register_turret(0x100001u);
+    korv3::tur::turret_list().push_back(turret);
+    EXPECT_EQ(korv3::turret_of_handle(0x100001u), turret);
+    EXPECT_EQ(korv3::live_turret(turret), turret);
+    EXPECT_EQ(korv3::turret_of_handle(0), nullptr);
+
+    calls.turrets_mission_end();
+    EXPECT_EQ(korv3::turret_of_handle(0x100001u), turret);
+
+    EXPECT_FALSE(calls.release_turret(0x200002u));
+    EXPECT_TRUE(calls.release_turret(0x100001u));  // deleted here
+    EXPECT_TRUE(korv3::tur::wired_turrets()->live().empty());
+    EXPECT_TRUE(korv3::tur::turret_list().empty());
+    EXPECT_EQ(korv3::turret_of_handle(0x100001u), nullptr);
+    EXPECT_FALSE(calls.release_turret(0x100001u));
+
+    korv3::wire_game(nullptr);
+    EXPECT_EQ(calls.release_turret, nullptr);
+    EXPECT_EQ(calls.build_turrets, nullptr);
+    EXPECT_EQ(calls.turrets_mission_end, nullptr);
+    korv3::remove_game_module_wiring(&korv3::wire_turret_module);
+    korv3::ai::sensor_entities().clear();
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "korv3/cheat/cheat.h"
 #include "korv3/weapon/tests/shot_fixture.h"
 #include "korv3/weapon/weapon.h"
 
@@ -181,7 +182,7 @@ TEST_F(WeaponFireTest, LockedMissileAndSalvoHitTheirTarget) {
 TEST_F(WeaponFireTest, RechargeTakesTheFirePeriodOrATenthWithTheCheat) {
     load_weapons();
     for (const bool cheat : {false, true}) {
-        korv3::weapon_seams().recharge_cheat = cheat;
+        korv3::cheat_toggles().fast_weapons = cheat ? 1 : 0;
         Weapon* w = mount(0, 5);
         ASSERT_TRUE(w->trigger());
         const float step = cheat ? 0.025f : 0.25f;
