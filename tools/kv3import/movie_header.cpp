@@ -106,7 +106,8 @@ public:
             const std::uint64_t data = platform::next_data_offset(fd_, at, size_);
             if (data > at) at += (data - at) / unit * unit;
         }
-        return at;
+        // After a failed read the walk ends here, without stepping on through the rest.
+        return failed_ ? std::max(at, end) : at;
     }
 
 private:
