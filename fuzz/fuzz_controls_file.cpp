@@ -1,6 +1,10 @@
 // Feeds arbitrary bytes to the controls-file reader as a file on disk, then
 // writes the bindings and reads and writes them again: the second reading
-// must give the same bindings and the same file.
+// must give the same bindings and the same file. The writing and the round
+// trip depend only on what the input's reading left (the command names, the
+// bindings and the axes), and most inputs leave what an earlier input left
+// too; a round trip already made from the same start is not made again, which
+// is where nearly all of an input's time went.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +33,22 @@ struct Bindings {
     std::vector<std::uint32_t> words;
     std::vector<float> axes;
     bool operator==(const Bindings&) const = default;
+};
+
+// 64-bit FNV-1a, continued from `h`.
+std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+// The round trips made so far, by the hash of the names and bindings they
+// started from: a fixed table, so that no input leaves allocations.
+struct RoundTrips {
+    static constexpr std::size_t kSlots = std::size_t{1} << 16;
+    std::uint64_t slot[kSlots] = {};
+    bool made(std::uint64_t key) const { return key != 0 && slot[key % kSlots] == key; }
+    void add(std::uint64_t key) { slot[key % kSlots] = key; }
 };
 
 Bindings bindings() {
@@ -61,12 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string first = path + ".first";
     const std::string second = path + ".second";
     qin::controls_read(path.c_str());
+    const Bindings start = bindings();
+    std::uint64_t key = 0xCBF29CE484222325ull;
+    for (const auto& [name, command] : qin::command_names()) {
+        key = fnv(key, name.data(), name.size() + 1);  // with its end
+        key = fnv(key, &command, sizeof command);
+    }
+    key = fnv(key, start.words.data(), start.words.size() * sizeof start.words[0]);
+    key = fnv(key, start.axes.data(), start.axes.size() * sizeof start.axes[0]);
+    static RoundTrips* const made = new RoundTrips;
+    if (made->made(key)) return 0;
     if (!qin::controls_write(first.c_str())) return 0;
     qin::controls_read(first.c_str());
     const Bindings once = bindings();
     if (!qin::controls_write(second.c_str())) return 0;
     qin::controls_read(second.c_str());
     if (!(bindings() == once) || read_back(first) != read_back(second)) std::abort();
+    made->add(key);
     std::remove(first.c_str());
     std::remove(second.c_str());
     return 0;

@@ -1,20 +1,25 @@
 // Any bytes as a mod's entries file of qbd/reader.qbd: the merge writes
 // nothing outside its merged folder, and an archive it writes holds the bytes
 // that laying the entries one at a time gives.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/mod_merge.h"
+#include "platform/os/regular_file.h"
 #include "upgrades/editor/archive_image.h"
 
 namespace {
@@ -51,8 +56,27 @@ void write(const fs::path& p, const std::string& bytes) {
 }
 
 std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    (void)platform::read_regular_file(p.string(), bytes, std::size_t{64} << 20);
+    return bytes;
+}
+
+// What a folder looked like when its entries were last listed: a folder's
+// change time, link count and size move with every entry added, removed or
+// renamed in it, so a folder that shows the same as when its listing was right
+// holds the same entries, and is not listed again for every input.
+struct FolderLook {
+    struct stat seen {};
+    std::vector<std::string> names;
+    std::size_t count = 0;
+    bool known = false;
+};
+
+bool same_look(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_nlink == b.st_nlink &&
+           a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -76,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         return r;
     }();
-    std::error_code ec;
     const fs::path w = root / "w";
     const fs::path entries = w / "mods" / "a" / "qbd" / "reader.qbd.entries";
     if (!kv3fuzz::write_input(entries.string(), data, size)) return 0;
@@ -93,13 +116,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        {w / "mods", "a"},
                                        {w / "mods" / "a", "qbd"},
                                        {w / "mods" / "a" / "qbd", "reader.qbd.entries"}};
-    const auto only = [&ec](const fs::path& folder, const std::vector<std::string>& names) {
+    static std::map<std::string, FolderLook>* const looks = new std::map<std::string, FolderLook>;
+    const auto only = [](const fs::path& folder, const std::vector<std::string>& names) {
+        FolderLook& look = (*looks)[folder.string()];
+        struct stat now {};
+        const bool seen = ::stat(folder.c_str(), &now) == 0;
+        if (seen && look.known && look.names == names && same_look(look.seen, now)) return look.count;
         std::size_t n = 0;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            if (std::find(names.begin(), names.end(), it->path().filename().string()) == names.end())
-                __builtin_trap();
+        DIR* dir = ::opendir(folder.c_str());
+        while (const dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            if (std::find(names.begin(), names.end(), name) == names.end()) __builtin_trap();
             ++n;
         }
+        if (dir != nullptr) ::closedir(dir);
+        // Looked at again after the listing: a folder that changed meanwhile is listed next time.
+        struct stat after {};
+        look.known = seen && dir != nullptr && ::stat(folder.c_str(), &after) == 0 && same_look(now, after);
+        look.seen = now;
+        look.names = names;
+        look.count = n;
         return n;
     };
     for (const auto& [folder, name] : made)
@@ -111,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!merged.empty()) {
         std::vector<korv3::ArchiveEntry> changes;
         std::vector<std::uint8_t> expected;
-        const std::string game = game_archive();
+        static const std::string game = game_archive();
         expected.assign(game.begin(), game.end());
         if (korv3::read_archive_entries(entries.string(), changes))
             for (const korv3::ArchiveEntry& e : changes)

@@ -1,11 +1,14 @@
 #include "korv3/engine/screenshot.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/compat.h"
 #include "draxel/qvideo/surface16.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
@@ -14,12 +17,6 @@ bool screenshot_door = false;
 #endif
 
 namespace {
-
-std::FILE* open_for_bmp(const char* name) {
-    return open_game_file(name, "wb");
-}
-
-BmpOpener g_opener = &open_for_bmp;
 
 void put16(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value);
@@ -38,10 +35,6 @@ std::uint32_t shifted(std::uint32_t value, std::int32_t left) {
 }
 
 }  // namespace
-
-void set_bmp_opener(BmpOpener opener) {
-    g_opener = opener != nullptr ? opener : &open_for_bmp;
-}
 
 std::size_t bmp_row_bytes(std::int32_t width) {
     return (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
@@ -110,25 +103,27 @@ bool capture_bmp(BmpImage& image, const std::function<qimg::Image*(std::int32_t)
 
 bool write_bmp24(BmpImage& image, const char* name) {
     if (name == nullptr) return false;
-    std::FILE* file = g_opener(name);
-    if (file == nullptr) return false;
+    const std::string path = write_path(name);
+    if (path.empty()) return false;
     std::uint8_t* h = image.header;
     h[0] = 'B';
     h[1] = 'M';
     put32(h + 2, static_cast<std::uint32_t>(54 + image.pixels.size()));
     put32(h + 6, 0);
     put32(h + 10, 54);
-    bool written = std::fwrite(h, 1, 54, file) == 54;
-    if (written && !image.pixels.empty())
-        written = std::fwrite(image.pixels.data(), 1, image.pixels.size(), file) == image.pixels.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        // Differs from the old game: a file whose writing failed is not left behind half written.
-        const std::string path = write_path(name);
-        if (!path.empty()) std::remove(path.c_str());
-    }
-    return written;
+    // A folder that cannot be made shows as the write's failure.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // Differs from the old game: the picture was written in place, so a failed
+    // write left a file cut short and whatever held the name (a link, a fifo, a
+    // device) was written through; it is written whole under a temporary name
+    // and renamed in, and never in place of something that is no regular file.
+    return platform::replace_file_with(path, ".part", [&image](std::FILE* file) {
+        bool written = std::fwrite(image.header, 1, 54, file) == 54;
+        if (written && !image.pixels.empty())
+            written = std::fwrite(image.pixels.data(), 1, image.pixels.size(), file) == image.pixels.size();
+        return written;
+    });
 }
 
 std::string take_screenshot(const ScreenshotOps& ops) {

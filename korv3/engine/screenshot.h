@@ -3,7 +3,6 @@
 // dump on standard output, and the choice of the next mech the camera follows.
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -55,16 +54,13 @@ void convert_bmp(BmpImage& image, std::int32_t width, std::int32_t height,
 // The screen through `get_surface`, converted; false without one.
 bool capture_bmp(BmpImage& image, const std::function<qimg::Image*(std::int32_t)>& get_surface,
                  const std::function<void(qimg::Image*)>& free_surface);
-// Writes the file under `name` in the user's folder; false (with a partial
-// file removed) when it cannot.
+// Writes the file under `name` in the user's folder by the one replacement of
+// files (under `name` + ".part", then renamed in); false, with the old file
+// whole and nothing left beside it, when it cannot, and when the name holds
+// something that is no regular file.
 bool write_bmp24(BmpImage& image, const char* name);
 // The name of the file written, or an empty text.
 std::string take_screenshot(const ScreenshotOps& ops);
-
-// How write_bmp24 opens its file: the game-file opener with "wb" unless a test
-// puts another in its place (null puts the usual one back).
-using BmpOpener = std::FILE* (*)(const char* name);
-void set_bmp_opener(BmpOpener opener);
 
 #ifdef KV3_TEST_DOORS
 // Test builds only: while set, the screenshot command writes its file outside a

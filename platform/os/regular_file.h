@@ -8,6 +8,7 @@
 // normally.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,25 @@ ReadWhole read_capped_file(const std::string& path, std::string& out, std::size_
 // of a regular file is checked before anything is read, and no more than
 // `max_bytes` + 1 bytes are ever read.
 ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes);
+
+// ---- Reading a large file in places ----
+// For readers that walk a file's structure instead of reading it whole: a file
+// of any claimed size costs them only the bytes they look at.
+
+// The size of the open file `fd` in bytes; false when the system cannot tell.
+bool open_fd_size(int fd, std::uint64_t& size);
+
+// Reads up to `count` bytes at `offset` of the open file `fd` (the descriptor's
+// own position is not relied on); how many were read, fewer at the file's end,
+// -1 when the read failed.
+long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count);
+
+// The first offset at or after `offset` (and below `size`, the file's size)
+// where the open file may hold a byte other than zero: a hole of a sparse file
+// holds only zeros, so a reader looking for data passes over it without reading
+// it. `offset` itself where the system cannot tell, `size` when only holes
+// follow.
+std::uint64_t next_data_offset(int fd, std::uint64_t offset, std::uint64_t size);
 
 // A new file at `path`, opened for reading and writing in byte mode ("w+b"),
 // created exclusively (nothing already there, not even a link, is ever opened)

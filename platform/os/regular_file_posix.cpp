@@ -93,6 +93,39 @@ ReadWhole read_regular_file(const std::string& path, std::string& out, std::size
     return result;
 }
 
+bool open_fd_size(int fd, std::uint64_t& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(fd, static_cast<char*>(out) + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+std::uint64_t next_data_offset(int fd, std::uint64_t offset, std::uint64_t size) {
+    if (offset >= size) return size;
+#ifdef SEEK_DATA
+    const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (data >= 0) return static_cast<std::uint64_t>(data) < size ? static_cast<std::uint64_t>(data) : size;
+    // No data after the offset: only a hole is left.
+    if (errno == ENXIO) return size;
+#else
+    (void)fd;
+#endif
+    return offset;
+}
+
 std::FILE* create_new_file(const std::string& path) {
     int fd;
     do {

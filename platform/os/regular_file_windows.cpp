@@ -145,6 +145,32 @@ ReadWhole read_regular_file(const std::string& path, std::string& out, std::size
     return ReadWhole::ok;
 }
 
+bool open_fd_size(int fd, std::uint64_t& size) {
+    struct _stati64 st {};
+    if (_fstati64(fd, &st) != 0 || st.st_size < 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count) {
+    if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t left = count - done;
+        const unsigned want = left < 0x40000000u ? static_cast<unsigned>(left) : 0x40000000u;
+        const int got = _read(fd, static_cast<char*>(out) + done, want);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+// The holes of a sparse file are not looked for here: the reader reads them.
+std::uint64_t next_data_offset(int, std::uint64_t offset, std::uint64_t size) {
+    return offset < size ? offset : size;
+}
+
 std::FILE* create_new_file(const std::string& path) {
     const std::wstring w = wide_path(path.c_str());
     if (w.empty()) {

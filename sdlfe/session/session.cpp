@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,18 +90,16 @@ bool env_set(const char* name) {
 #ifdef KV3_TEST_DOORS
 // Test builds only: KV3_TEST_SCREENSHOT runs the screenshot command once after
 // the loop, as in a multiplayer game, over a test card painted into the canvas
-// (pixel i is the high half of i x 2654435761). "fail" gives it a file that
-// cannot be written.
-std::FILE* unwritable_bmp(const char* name) {
-    const std::string path = korv3::write_path(name);
-    if (std::FILE* created = std::fopen(path.c_str(), "wb")) std::fclose(created);
-    return std::fopen(path.c_str(), "rb");
-}
-
+// (pixel i is the high half of i x 2654435761). "fail" makes the writing of
+// the picture's file fail.
 void test_screenshot(korv3::GameEngine& engine) {
     const char* value = std::getenv("KV3_TEST_SCREENSHOT");
     if (value == nullptr || *value == '\0') return;
-    if (std::string(value) == "fail") korv3::set_bmp_opener(&unwritable_bmp);
+    if (std::string(value) == "fail")
+        platform::set_file_fault([](platform::FileOp op, const std::filesystem::path& path) {
+            const std::string name = path.filename().string();
+            return op == platform::FileOp::write && name.ends_with(".bmp.part");
+        });
     engine.take_3d_frame();
     std::span<std::uint16_t> canvas = engine.canvas_pixels();
     for (std::size_t i = 0; i < canvas.size(); ++i)
@@ -108,7 +107,7 @@ void test_screenshot(korv3::GameEngine& engine) {
     korv3::screenshot_door = true;
     if (auto command = korv3::game_command_callbacks().screenshot) command(126, 0, 0, 0);
     korv3::screenshot_door = false;
-    korv3::set_bmp_opener(nullptr);
+    platform::set_file_fault({});
 }
 #endif
 

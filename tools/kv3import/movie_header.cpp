@@ -1,5 +1,7 @@
 #include "tools/kv3import/movie_header.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -14,33 +16,166 @@ namespace kv3import {
 
 namespace {
 
-// Reads of the file held in memory: a field that does not lie wholly inside
-// it reads as 0.
-struct Bytes {
-    std::string_view data;
+// Where the walk reads the movie's bytes from: a file held in memory, or a
+// file on disk read in places, so that a movie claiming gigabytes costs only
+// the bytes its headers, its index and its sound take.
+class Source {
+public:
+    explicit Source(std::uint64_t size) : size_(size) {}
+    virtual ~Source() = default;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
 
-    std::uint64_t size() const { return data.size(); }
+    // The bytes the movie may be read from, [0, size).
+    std::uint64_t size() const { return size_; }
+    // Copies the `count` bytes at `at` into `out`; false when they do not lie
+    // wholly inside or cannot be read. For a header's fields.
+    virtual bool read(std::uint64_t at, void* out, std::size_t count) = 0;
+    // The same for a piece of data the header keeps (a format, a sound chunk).
+    virtual bool read_data(std::uint64_t at, void* out, std::size_t count) { return read(at, out, count); }
+    // The first of at, at + unit, at + 2 unit ... whose `unit` bytes are not all
+    // zero, or the first that does not end by `end`. A run of zero bytes is no
+    // chunk the walk takes, and a padded file may hold gigabytes of them.
+    virtual std::uint64_t skip_zero_units(std::uint64_t at, std::uint64_t end, std::uint64_t unit) = 0;
+    // Whether a read of the file failed (the walk then ends with nothing).
+    bool failed() const { return failed_; }
+
+protected:
+    std::uint64_t size_;
+    bool failed_ = false;
+};
+
+bool all_zero(const char* p, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+class MemorySource final : public Source {
+public:
+    explicit MemorySource(std::string_view data) : Source(data.size()), data_(data) {}
+
+    bool read(std::uint64_t at, void* out, std::size_t count) override {
+        if (at > size_ || count > size_ - at) return false;
+        if (count > 0) std::memcpy(out, data_.data() + at, count);
+        return true;
+    }
+    std::uint64_t skip_zero_units(std::uint64_t at, std::uint64_t end, std::uint64_t unit) override {
+        end = std::min(end, size_);
+        while (at + unit <= end && all_zero(data_.data() + at, static_cast<std::size_t>(unit))) at += unit;
+        return at;
+    }
+
+private:
+    std::string_view data_;
+};
+
+// An open file read through a window of its bytes; the holes of a sparse file
+// are passed over without reading them.
+class FileSource final : public Source {
+public:
+    FileSource(int fd, std::uint64_t size) : Source(size), fd_(fd), window_(kWindow) {}
+
+    bool read(std::uint64_t at, void* out, std::size_t count) override {
+        if (failed_ || at > size_ || count > size_ - at) return false;
+        if (count > kWindow) return read_data(at, out, count);
+        if (count == 0) return true;
+        if (!in_window(at, count) && !fill(at, count)) return false;
+        std::memcpy(out, window_.data() + (at - window_at_), count);
+        return true;
+    }
+    // Straight into place, leaving the window on the chunk headers and the index.
+    bool read_data(std::uint64_t at, void* out, std::size_t count) override {
+        if (failed_ || at > size_ || count > size_ - at) return false;
+        const long long got = count > 0 ? platform::read_fd_at(fd_, at, out, count) : 0;
+        if (got != static_cast<long long>(count)) failed_ = true;
+        return !failed_;
+    }
+
+    std::uint64_t skip_zero_units(std::uint64_t at, std::uint64_t end, std::uint64_t unit) override {
+        end = std::min(end, size_);
+        while (!failed_ && at + unit <= end) {
+            if (!in_window(at, static_cast<std::size_t>(unit)) && !fill(at, static_cast<std::size_t>(unit)))
+                break;
+            // The units lying in the window, looked at in memory.
+            while (at + unit <= end && in_window(at, static_cast<std::size_t>(unit))) {
+                if (!all_zero(window_.data() + (at - window_at_), static_cast<std::size_t>(unit))) return at;
+                at += unit;
+            }
+            // Past the window: a hole ahead holds nothing but zeros.
+            const std::uint64_t data = platform::next_data_offset(fd_, at, size_);
+            if (data > at) at += (data - at) / unit * unit;
+        }
+        // After a failed read the walk ends here, without stepping on through the rest.
+        return failed_ ? std::max(at, end) : at;
+    }
+
+private:
+    // Small, since the walk jumps between the index and the data it names.
+    static constexpr std::size_t kWindow = 4096;
+
+    bool in_window(std::uint64_t at, std::size_t count) const {
+        return at >= window_at_ && at - window_at_ <= window_size_ &&
+               count <= window_size_ - (at - window_at_);
+    }
+    bool fill(std::uint64_t at, std::size_t count) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - at));
+        const long long got = platform::read_fd_at(fd_, at, window_.data(), want);
+        window_at_ = at;
+        window_size_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        // The file's bytes were all there when its size was taken.
+        if (window_size_ < count) {
+            failed_ = true;
+            window_size_ = 0;
+        }
+        return !failed_;
+    }
+
+    int fd_;
+    std::vector<char> window_;
+    std::uint64_t window_at_ = 0;
+    std::size_t window_size_ = 0;
+};
+
+// Reads of the movie's fields: a field that does not lie wholly inside reads
+// as 0.
+struct Bytes {
+    Source& src;
+
+    std::uint64_t size() const { return src.size(); }
     bool holds(std::uint64_t at, std::uint64_t count) const {
-        return at <= data.size() && count <= data.size() - at;
+        return at <= src.size() && count <= src.size() - at;
     }
     std::uint32_t u32(std::uint64_t at) const {
-        if (!holds(at, 4)) return 0;
-        const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+        unsigned char p[4];
+        if (!src.read(at, p, 4)) return 0;
         return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
                std::uint32_t(p[3]) << 24;
     }
     std::uint16_t u16(std::uint64_t at) const {
-        if (!holds(at, 2)) return 0;
-        const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+        unsigned char p[2];
+        if (!src.read(at, p, 2)) return 0;
         return static_cast<std::uint16_t>(p[0] | p[1] << 8);
     }
     // Four bytes as a text; four zero bytes when they do not lie inside.
     std::string code(std::uint64_t at) const {
-        if (!holds(at, 4)) return std::string(4, '\0');
-        return std::string(data.substr(static_cast<std::size_t>(at), 4));
+        std::string out(4, '\0');
+        if (!src.read(at, out.data(), 4)) out.assign(4, '\0');
+        return out;
     }
     bool code_is(std::uint64_t at, const char* four) const {
-        return holds(at, 4) && std::memcmp(data.data() + at, four, 4) == 0;
+        char p[4];
+        return src.read(at, p, 4) && std::memcmp(p, four, 4) == 0;
+    }
+    // Appends the `count` bytes at `at`; nothing when they do not lie wholly inside.
+    template <typename Out>
+    bool append(Out& out, std::uint64_t at, std::uint64_t count) const {
+        if (!holds(at, count)) return false;
+        const std::size_t old = out.size();
+        out.resize(old + static_cast<std::size_t>(count));
+        if (src.read_data(at, out.data() + old, static_cast<std::size_t>(count))) return true;
+        out.resize(old);
+        return false;
     }
 };
 
@@ -70,12 +205,15 @@ void read_strh(const Bytes& b, std::uint64_t d, StreamHeader& s) {
 
 void read_idx1(const Bytes& b, std::uint64_t d, std::uint64_t e, std::uint64_t movi, MovieHeader& h) {
     const std::uint64_t first_offset = e - d >= 16 ? b.u32(d + 8) : 0;
-    const bool from_file_start = b.holds(d, 4) && b.holds(first_offset, 4) &&
-                                 std::memcmp(b.data.data() + first_offset, b.data.data() + d, 4) == 0;
+    const bool from_file_start =
+        b.holds(d, 4) && b.holds(first_offset, 4) && b.code(first_offset) == b.code(d);
     const std::uint64_t base = from_file_start ? 0 : movi;
     // Entries whose code lies past the file's end read as zero codes, which
-    // count for nothing, so the walk stops at the file's end.
+    // count for nothing, so the walk stops at the file's end; entries of zero
+    // bytes count for nothing either and are passed over together.
     for (std::uint64_t q = d; q + 16 <= e && b.holds(q, 4); q += 16) {
+        q = b.src.skip_zero_units(q, e, 16);
+        if (q + 16 > e || !b.holds(q, 4)) break;
         const std::string code = b.code(q);
         const std::uint32_t flags = b.u32(q + 4);
         const std::uint64_t offset = b.u32(q + 8);
@@ -85,11 +223,7 @@ void read_idx1(const Bytes& b, std::uint64_t d, std::uint64_t e, std::uint64_t m
             if (flags & 0x10u) h.keys.push_back(static_cast<std::uint32_t>(h.video_chunk_count));
             ++h.video_chunk_count;
         } else if (tail == "wb") {
-            const std::uint64_t at = base + offset + 8;
-            if (b.holds(at, length)) {
-                const char* p = b.data.data() + at;
-                h.sound.insert(h.sound.end(), p, p + length);
-            }
+            b.append(h.sound, base + offset + 8, length);
         }
     }
 }
@@ -97,7 +231,7 @@ void read_idx1(const Bytes& b, std::uint64_t d, std::uint64_t e, std::uint64_t m
 // A chunk code "##db" or "##dc".
 bool is_video_code(const Bytes& b, std::uint64_t at) {
     if (!b.holds(at, 4)) return false;
-    const char* code = b.data.data() + at;
+    const std::string code = b.code(at);
     return code[2] == 'd' && (code[3] == 'b' || code[3] == 'c');
 }
 
@@ -110,6 +244,8 @@ std::uint32_t count_movi_video(const Bytes& b, std::uint64_t begin, std::uint64_
         const Range r = lists.back();
         lists.pop_back();
         for (std::uint64_t p = r.begin; p + 8 <= r.end;) {
+            p = b.src.skip_zero_units(p, r.end, 8);
+            if (p + 8 > r.end) break;
             const std::uint32_t size = b.u32(p + 4);
             const std::uint64_t d = p + 8, e = d + size;
             if (e > r.end) break;
@@ -123,15 +259,9 @@ std::uint32_t count_movi_video(const Bytes& b, std::uint64_t begin, std::uint64_
     return count;
 }
 
-}  // namespace
-
-std::uint32_t video_frames_held(const MovieHeader& h) {
-    const auto indexed = static_cast<std::uint32_t>(std::max(h.video_chunk_count, 0));
-    return std::max(indexed, h.movi_video_chunks);
-}
-
-bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) {
-    const Bytes b{bytes};
+// The one walk of a movie's chunks, over either source.
+bool read_avi(Source& src, MovieHeader& h, std::string& error) {
+    const Bytes b{src};
     if (b.size() < 12 || !b.code_is(0, "RIFF") || !b.code_is(8, "AVI ")) {
         error = "not an AVI";
         return false;
@@ -140,12 +270,15 @@ bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) 
     bool movi_known = false;
     std::uint64_t movi = 0;
     StreamHeader* current = nullptr;
-    while (!stack.empty()) {
+    while (!stack.empty() && !src.failed()) {
         const Range r = stack.back();
         stack.pop_back();
         std::vector<Range> found;
         std::uint64_t p = r.begin;
         while (p + 8 <= r.end) {
+            // Zero bytes (a chunk of no code and no size) are passed over at once.
+            p = src.skip_zero_units(p, r.end, 8);
+            if (p + 8 > r.end) break;
             const std::uint32_t size = b.u32(p + 4);
             const std::uint64_t d = p + 8, e = d + size;
             const std::uint64_t e_in_file = e < b.size() ? e : b.size();
@@ -162,11 +295,8 @@ bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) 
                 if (current) read_strh(b, d, *current);
             } else if (b.code_is(p, "strf")) {
                 if (current) {
-                    if (d < e_in_file)
-                        current->format.assign(bytes.begin() + static_cast<std::ptrdiff_t>(d),
-                                               bytes.begin() + static_cast<std::ptrdiff_t>(e_in_file));
-                    else
-                        current->format.clear();
+                    current->format.clear();
+                    if (d < e_in_file) b.append(current->format, d, e_in_file - d);
                 }
             } else if (b.code_is(p, "LIST")) {
                 if (b.holds(d, 4)) {
@@ -185,6 +315,12 @@ bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) 
         }
         for (auto it = found.rbegin(); it != found.rend(); ++it) stack.push_back(*it);
     }
+    if (src.failed()) {
+        // A file that cannot be read is no movie, as an empty one is not.
+        h = MovieHeader{};
+        error = "not an AVI";
+        return false;
+    }
     if (h.video.type.empty()) {
         error = "no video stream";
         return false;
@@ -192,39 +328,47 @@ bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) 
     return true;
 }
 
+}  // namespace
+
+std::uint32_t video_frames_held(const MovieHeader& h) {
+    const auto indexed = static_cast<std::uint32_t>(std::max(h.video_chunk_count, 0));
+    return std::max(indexed, h.movi_video_chunks);
+}
+
+bool read_avi_bytes(std::string_view bytes, MovieHeader& h, std::string& error) {
+    MemorySource src(bytes);
+    return read_avi(src, h, error);
+}
+
 bool read_avi_header(const std::string& path, MovieHeader& header, std::string& error) {
-    std::string bytes;
-    std::FILE* file = platform::open_regular_file(path);
-    if (file == nullptr && errno == EINVAL) {
+    const int fd = platform::open_regular_fd(path.c_str());
+    if (fd < 0 && errno == EINVAL) {
         // Differs from the old game: a fifo or a device is refused at once, and said to be no file.
         error = "cannot open: not a regular file";
         return false;
     }
-    if (file != nullptr) {
-        // The movie is its RIFF: what follows it in the file (padding, or
-        // gigabytes of anything) is never read. A RIFF cut short is read to the
-        // file's end; its sizes are 32-bit, so no more than 4 GiB + 8 is read.
-        char head[12] = {};
-        const std::size_t got = std::fread(head, 1, sizeof head, file);
-        std::uint64_t riff = std::uint64_t{0xFFFFFFFFu} + 8;
-        if (got == sizeof head && std::memcmp(head, "RIFF", 4) == 0) {
-            const auto* p = reinterpret_cast<const unsigned char*>(head + 4);
-            riff = 8 + (std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 |
-                        std::uint64_t(p[3]) << 24);
-        }
-        bytes.assign(head, got);
-        char piece[65536];
-        while (got == sizeof head && bytes.size() < riff) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, riff - bytes.size()));
-            const std::size_t n = std::fread(piece, 1, want, file);
-            bytes.append(piece, n);
-            if (n < want) break;
-        }
-        if (std::ferror(file)) bytes.clear();
-        std::fclose(file);
+    if (fd < 0) {
+        // A file that cannot be opened reads as an empty one.
+        MemorySource empty({});
+        return read_avi(empty, header, error);
     }
-    return read_avi_bytes(bytes, header, error);
+    // The movie is its RIFF: what follows it in the file (padding, or
+    // gigabytes of anything) is never read. A RIFF cut short ends at the
+    // file's end. Inside it only the chunks' headers, the stream headers, the
+    // index and the sound chunks it names are read, wherever they lie.
+    std::uint64_t size = 0;
+    bool ok = platform::open_fd_size(fd, size);
+    unsigned char head[8] = {};
+    if (ok && platform::read_fd_at(fd, 0, head, sizeof head) == static_cast<long long>(sizeof head) &&
+        std::memcmp(head, "RIFF", 4) == 0) {
+        const std::uint64_t riff = 8 + (std::uint64_t(head[4]) | std::uint64_t(head[5]) << 8 |
+                                        std::uint64_t(head[6]) << 16 | std::uint64_t(head[7]) << 24);
+        size = std::min(size, riff);
+    }
+    FileSource src(fd, ok ? size : 0);
+    ok = read_avi(src, header, error);
+    ::close(fd);
+    return ok;
 }
 
 std::string printable_handler(std::string_view handler) {

@@ -49,8 +49,10 @@ struct MovieHeader {
 // Fills `header` from an AVI file held in memory. False with "not an AVI" or
 // "no video stream"; nothing outside `bytes` is ever read.
 bool read_avi_bytes(std::string_view bytes, MovieHeader& header, std::string& error);
-// The same for a file: its RIFF is read whole, nothing after it (a file that
-// cannot be read is empty).
+// The same for a file, read in places: the chunks' headers, the stream headers
+// and formats, the index and the sound chunks it names, within the RIFF and
+// the file's real size, however large the RIFF says it is (a file that cannot
+// be read is empty).
 bool read_avi_header(const std::string& path, MovieHeader& header, std::string& error);
 
 // How many video frames the file holds: the more of the index's video entries

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/screenshot.h"
-#include "draxel/qpaths/mounts.h"
+#include "platform/os/regular_file.h"
 #include "testing/testing.h"
 
 #pragma GCC diagnostic push
@@ -55,7 +57,7 @@ protected:
         qvid::pixel_format() = qvid::ChannelMasks{};
     }
     void TearDown() override {
-        korv3::set_bmp_opener(nullptr);
+        platform::set_file_fault({});
         korv3::set_mount_list(saved_);
         qvid::set_pixel_format(5, 6, 5);
         qvid::pixel_format() = qvid::ChannelMasks{};
@@ -162,37 +164,96 @@ TEST_F(ScreenshotTest, RowsArePaddedAndChannelsShiftedByTheFormat) {
     }
 }
 
-std::FILE* read_only_file(const char* name) {
-    const std::string path = korv3::write_path(name);
-    if (std::FILE* created = std::fopen(path.c_str(), "wb")) {
-        std::fputs("partial", created);
-        std::fclose(created);
-    }
-    return std::fopen(path.c_str(), "rb");
-}
-
-std::FILE* no_file(const char*) {
-    return nullptr;
-}
-
+// A failed step of the writing (made refused by the file faults, since the
+// tests may run as root) answers no name, says so, and leaves neither the
+// picture nor its temporary file.
 TEST_F(ScreenshotTest, AFailedWriteAnswersNoNameSaysSoAndLeavesNoFile) {
     const struct {
         const char* name;
-        korv3::BmpOpener opener;
-    } cases[] = {{"writes fail", &read_only_file}, {"cannot open", &no_file}};
+        platform::FileOp op;
+    } cases[] = {{"cannot make the file", platform::FileOp::make_file},
+                 {"writes fail", platform::FileOp::write},
+                 {"cannot rename", platform::FileOp::rename}};
     Surface surface(4, 2, std::vector<std::uint16_t>(8, 0x1234));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        korv3::set_bmp_opener(c.opener);
+        platform::set_file_fault([&c](platform::FileOp op, const fs::path&) { return op == c.op; });
         dones = 0;
         testing::internal::CaptureStdout();
         const std::string name = korv3::take_screenshot(numbered(surface));
         const std::string out = testing::internal::GetCapturedStdout();
+        platform::set_file_fault({});
         EXPECT_EQ(name, "");
         EXPECT_EQ(out, "kv3: the screenshot kv3_a04242.bmp could not be written\n");
         EXPECT_FALSE(fs::exists(dir / "kv3_a04242.bmp"));
+        EXPECT_FALSE(fs::exists(dir / "kv3_a04242.bmp.part"));
         EXPECT_EQ(dones, 1);
     }
+}
+
+// The picture replaces only a regular file, whole or not at all: an earlier
+// file of the name stays as it was when the writing fails, and a fifo, a
+// folder or a link to a fifo there stays what it was (the picture was written
+// through them in place before).
+TEST_F(ScreenshotTest, APictureReplacesOnlyARegularFileAndOnlyWhole) {
+    Surface surface(2, 2, std::vector<std::uint16_t>(4, 0));
+    korv3::ScreenshotOps ops = numbered(surface);
+    ops.use_numbered_name = [] { return false; };
+    ops.file_name = [] { return "named.bmp"; };
+    const fs::path named = dir / "named.bmp";
+
+    kv3test::write_file(named, "an earlier picture");
+    platform::set_file_fault(
+        [](platform::FileOp op, const fs::path&) { return op == platform::FileOp::write; });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(korv3::take_screenshot(ops), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: the screenshot named.bmp could not be written\n");
+    platform::set_file_fault({});
+    EXPECT_EQ(kv3test::read_file(named), "an earlier picture");
+    EXPECT_FALSE(fs::exists(dir / "named.bmp.part"));
+    fs::remove(named);
+
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        fs::file_type type;  // of the name itself, links not followed
+    } targets[] = {
+        {"a fifo", [](const fs::path& p) { kv3test::make_fifo(p); }, fs::file_type::fifo},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+         fs::file_type::directory},
+        {"a link to a fifo",
+         [this](const fs::path& p) {
+             kv3test::make_fifo(dir / "elsewhere-fifo");
+             fs::create_symlink(dir / "elsewhere-fifo", p);
+         },
+         fs::file_type::symlink},
+    };
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.name);
+        t.make(named);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(korv3::take_screenshot(ops), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "kv3: the screenshot named.bmp could not be written\n");
+        EXPECT_EQ(fs::symlink_status(named).type(), t.type);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "named.bmp.part")));
+        fs::remove_all(named);
+    }
+
+    // A link out of the folder to nothing is never written through.
+    kv3test::TempDir outside;
+    fs::create_symlink(outside / "picture.bmp", named);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(korv3::take_screenshot(ops), "");
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(named)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "picture.bmp")));
+    fs::remove(named);
+
+    // With nothing in the way the picture is written whole.
+    EXPECT_EQ(korv3::take_screenshot(ops), "named.bmp");
+    EXPECT_EQ(kv3test::read_file(named).size(), 54u + 2u * 8u);
+    EXPECT_FALSE(fs::exists(dir / "named.bmp.part"));
 }
 
 TEST_F(ScreenshotTest, NumberedNamesSkipTakenOnesAndOtherWaysWriteOnlyANamedFile) {

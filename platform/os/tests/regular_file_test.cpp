@@ -149,6 +149,39 @@ TEST(RegularFile, CappedReadRefusesAHugeFileAndTellsItOnce) {
 }
 
 // The descriptor reads blocking again, and is not handed to started programs.
+// A file read in places: reads at any offset, short at the end, and the
+// search for data passes over a hole but never over a byte that is there.
+TEST(RegularFile, ReadsInPlacesAndPassesOverHolesOnly) {
+    kv3test::TempDir tmp;
+    const fs::path path = tmp / "sparse";
+    const std::uint64_t tail_at = std::uint64_t{1} << 30;
+    kv3test::write_sparse_file(path, "head", tail_at);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs("tail", f);
+        std::fclose(f);
+    }
+    const int fd = platform::open_regular_fd(path.c_str());
+    ASSERT_GE(fd, 0);
+    std::uint64_t size = 0;
+    ASSERT_TRUE(platform::open_fd_size(fd, size));
+    EXPECT_EQ(size, tail_at + 4);
+    char got[8] = {};
+    EXPECT_EQ(platform::read_fd_at(fd, tail_at - 2, got, sizeof got), 6);
+    EXPECT_EQ(std::string(got, 6), std::string("\0\0tail", 6));
+    EXPECT_EQ(platform::read_fd_at(fd, 1, got, 3), 3);
+    EXPECT_EQ(std::string(got, 3), "ead");
+    EXPECT_EQ(platform::read_fd_at(fd, size + 10, got, 3), 0);
+    const std::uint64_t data = platform::next_data_offset(fd, 4, size);
+    EXPECT_GE(data, 4u);
+    EXPECT_LE(data, tail_at);
+    EXPECT_EQ(platform::next_data_offset(fd, 0, size), 0u);
+    EXPECT_EQ(platform::next_data_offset(fd, tail_at + 1, size), tail_at + 1);
+    EXPECT_EQ(platform::next_data_offset(fd, size, size), size);
+    ::close(fd);
+}
+
 TEST(RegularFile, DescriptorIsBlockingAndCloseOnExec) {
     kv3test::TempDir tmp;
     kv3test::write_file(tmp / "a", "x");

@@ -1,5 +1,10 @@
 #include "tools/kv3import/tests/avi_writer.h"
 
+#include <fstream>
+#include <stdexcept>
+
+#include "testing/testing.h"
+
 namespace kv3test {
 
 std::string le32(std::uint32_t v) {
@@ -114,6 +119,39 @@ AviSpec tiny_movie(std::uint32_t frames, bool with_sound) {
         }
     }
     return a;
+}
+
+const char* padding_name(AviPadding padding) {
+    switch (padding) {
+        case AviPadding::junk_chunk:
+            return "a JUNK chunk";
+        case AviPadding::zeros_at_end:
+            return "zeros after the index";
+        case AviPadding::zeros_in_front:
+            return "zeros before the index";
+    }
+    return "?";
+}
+
+void write_padded_avi(const std::filesystem::path& path, const std::string& avi, AviPadding padding,
+                      std::uint64_t size) {
+    const std::size_t idx1 = avi.rfind("idx1");
+    if (avi.compare(0, 4, "RIFF") != 0 || idx1 == std::string::npos)
+        throw std::runtime_error("no indexed AVI");
+    std::string head = avi;
+    std::string tail;
+    if (padding == AviPadding::junk_chunk) {
+        head += "JUNK" + le32(static_cast<std::uint32_t>(size - avi.size() - 8));
+    } else if (padding == AviPadding::zeros_in_front) {
+        // The zeros come in whole 8-byte steps, so a walk over them meets the index.
+        head = avi.substr(0, idx1);
+        tail = avi.substr(idx1);
+        size = head.size() + (size - head.size() - tail.size()) / 8 * 8;
+    }
+    const std::uint64_t riff = size + tail.size() - 8;
+    head.replace(4, 4, le32(static_cast<std::uint32_t>(riff)));
+    write_sparse_file(path, head, size);
+    std::ofstream(path, std::ios::binary | std::ios::app) << tail;
 }
 
 }  // namespace kv3test

@@ -5,6 +5,7 @@
 // sound that the system's decoders read.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,20 @@ std::string raw_picture(std::int32_t width, std::int32_t height, int frame);
 // The movie of the tests: `frames` raw 64 x 48 pictures at 15 a second, keys
 // every 5 frames, and, with sound, 735 bytes of 8-bit mono 11025 Hz sound a frame.
 AviSpec tiny_movie(std::uint32_t frames, bool with_sound);
+
+// How a movie's RIFF is padded to gigabytes (the file stays sparse, so it
+// costs no disk): the RIFF's size always says the padded size.
+enum class AviPadding {
+    junk_chunk,      // a JUNK chunk after the index that reaches the file's end
+    zeros_at_end,    // zero bytes after the index
+    zeros_in_front,  // zero bytes between the movie data list and the index, which ends the file
+};
+inline constexpr AviPadding kAviPaddings[] = {AviPadding::junk_chunk, AviPadding::zeros_at_end,
+                                              AviPadding::zeros_in_front};
+const char* padding_name(AviPadding padding);
+// Writes the movie `avi` (avi_bytes of a spec with an index) at `path`, padded
+// inside its RIFF to about `size` bytes.
+void write_padded_avi(const std::filesystem::path& path, const std::string& avi, AviPadding padding,
+                      std::uint64_t size);
 
 }  // namespace kv3test

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/testing.h"
 #include "tools/kv3import/tests/avi_writer.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using kv3import::MovieHeader;
 using kv3test::AviIndex;
 using kv3test::AviSpec;
@@ -119,6 +122,44 @@ TEST(AviHeader, NothingAfterTheRiffIsRead) {
     std::string error;
     EXPECT_TRUE(kv3import::read_avi_header((tmp / "cut.avi").string(), h, error)) << error;
     EXPECT_EQ(h.width, 2u);
+}
+
+// A RIFF that says it holds gigabytes (padding inside it, or a chunk that
+// claims them) is walked chunk by chunk: only the headers, the index and the
+// sound chunks it names are read, never the padding, and the movie read is the
+// one read without it.
+TEST(AviHeader, PaddingInsideTheRiffIsPassedOverUnread) {
+    kv3test::TempDir tmp;
+    const std::string whole = kv3test::avi_bytes(small(AviIndex::from_movi));
+    const MovieHeader plain = read_ok(whole);
+    for (const kv3test::AviPadding padding : kv3test::kAviPaddings) {
+        SCOPED_TRACE(kv3test::padding_name(padding));
+        const fs::path path = tmp / "padded.avi";
+        kv3test::write_padded_avi(path, whole, padding, std::uint64_t{3} << 30);
+        MovieHeader h;
+        std::string error;
+        bool ok = false;
+        const long long read =
+            kv3test::bytes_read_by([&] { ok = kv3import::read_avi_header(path.string(), h, error); });
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(kv3import::fmv_text(h), kv3import::fmv_text(plain));
+        EXPECT_EQ(h.sound, plain.sound);
+        EXPECT_EQ(h.movi_video_chunks, plain.movi_video_chunks);
+        EXPECT_EQ(h.video_chunk_count, plain.video_chunk_count);
+        // The movie's own bytes and a little of the padding where it starts
+        // and where the index lies.
+        if (read >= 0) {
+            EXPECT_LE(read, static_cast<long long>(whole.size()) + 65536);
+        }
+        // The same bytes in memory give the same movie.
+        if (padding == kv3test::AviPadding::junk_chunk) {
+            std::string in_memory = whole;
+            in_memory.replace(4, 4, kv3test::le32(static_cast<std::uint32_t>(whole.size() + 8 + 1000 - 8)));
+            in_memory += "JUNK" + kv3test::le32(1000) + std::string(1000, '\0');
+            EXPECT_EQ(kv3import::fmv_text(read_ok(in_memory)), kv3import::fmv_text(plain));
+        }
+        fs::remove(path);
+    }
 }
 
 TEST(AviHeader, WithoutIndexHasNoKeysAndNoSound) {

@@ -430,6 +430,43 @@ TEST(ImportRun, AHeaderClaimingMoreFramesThanTheFileHoldsStopsAtItsData) {
     }
 }
 
+// A movie whose RIFF says it holds 3 GB (a sparse file: the movie, then
+// padding inside the RIFF) converts as the movie without the padding does:
+// the same lines, the same files. Only the headers, the index and the chunks
+// are read, so the run takes no more memory than the small movie's.
+TEST(ImportRun, AMoviePaddedInsideItsRiffConvertsAsTheMovieItHolds) {
+    const std::string avi = kv3test::avi_bytes(kv3test::tiny_movie(3, true));
+    const auto convert = [](const fs::path& run) {
+        return run_program(
+            "--install " + (run / "install").string() + " --write-dir " + (run / "out").string(),
+            "ulimit -f 4096; ");
+    };
+    kv3test::TempDir plain;
+    kv3test::write_file(plain / "install" / "video" / "INTRO.AVI", avi);
+    const Ran expected = convert(plain.path());
+    ASSERT_EQ(expected.code, 0) << expected.err;
+    const std::string plain_video = (plain / "out" / "video").string();
+    // Padding before the index is left to the header's own test: the movie
+    // decoder looks for the index chunk by chunk and so reads those zeros.
+    for (const kv3test::AviPadding padding :
+         {kv3test::AviPadding::junk_chunk, kv3test::AviPadding::zeros_at_end}) {
+        SCOPED_TRACE(kv3test::padding_name(padding));
+        kv3test::TempDir run;
+        kv3test::write_padded_avi(run / "install" / "video" / "INTRO.AVI", avi, padding,
+                                  std::uint64_t{3} << 30);
+        const Ran r = convert(run.path());
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string video = (run / "out" / "video").string();
+        std::string out = r.out;
+        for (std::size_t at; (at = out.find(video)) != std::string::npos;)
+            out.replace(at, video.size(), plain_video);
+        EXPECT_EQ(out, expected.out);
+        EXPECT_EQ(r.err, "");
+        for (const char* file : {"/intro.m1v", "/intro.wav", "/intro.fmv"})
+            EXPECT_EQ(kv3test::read_file(video + file), kv3test::read_file(plain_video + file)) << file;
+    }
+}
+
 struct Disc {
     kv3test::TempDir dir;
     std::string track2 = disctest::audio_sectors(2, 75);    // 1.0 s
