@@ -37,6 +37,7 @@
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_wiring.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/forcefx/effect_file_update.h"
 #include "korv3/forcefx/force_effects.h"
 #include "korv3/mods/mods_settings.h"
@@ -143,6 +144,10 @@ struct ProcessWideReset {
     ~ProcessWideReset() {
         // The HUDs' 2D objects leave their layers while the 2D host still stands.
         korv3::forget_vehicle_huds();
+        // A mission still loaded at the end keeps the mech library open; its
+        // trees hold models of the process-wide model pool, so it closes here,
+        // before the pool goes with the program's other statics.
+        korv3::mechlib_close();
         qtwod::set_current_host(nullptr);
         qgame::App::set_instance(nullptr);
         korv3::movie_player() = korv3::MoviePlayer{};
