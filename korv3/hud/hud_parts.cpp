@@ -1,81 +1,380 @@
 #include "korv3/hud/hud_parts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/hud/hud.h"
+#include "korv3/options/fix_switches.h"
+#include "korv3/options/video_modes.h"
+#include "korv3/hud/program_hud_hooks.h"
+#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 
-HudRadar::HudRadar(float fov_degrees) : fov(fov_degrees) {
-    circle_colour = qvid::pack_rgb16(1, 162, 31);
+namespace {
+
+bool is_hidden(const qtwod::Object2D& object) {
+    return (object.flags & qtwod::kHidden) != 0;
 }
 
-void HudRadar::set_alt_colours(bool on) {
-    alt_colours = on ? 1 : 0;
-    circle_colour = on ? qvid::pack_rgb16(255, 226, 4) : qvid::pack_rgb16(1, 162, 31);
-    dirty = 1;
-}
+}  // namespace
 
-void HudRadar::layout(Hud& layer, VehicleRecord* vehicle) {
-    HudHooks& hooks = hud_hooks();
-    hud = &layer;
-    if (vehicle != nullptr) {
-        const bool on = hooks.hud_alt_colours(vehicle);
-        if (on && alt_colours == 0) set_alt_colours(true);
-        if (!on && alt_colours != 0) set_alt_colours(false);
-    } else if (alt_colours != 0) {
-        set_alt_colours(false);
-    }
-    sizes[1].x = hooks.screen_width() / 2;
-    sizes[1].y = hooks.screen_height() / 2;
-    sizes[1].radius = hooks.screen_height() * 180 / 480;
-    target_radius = sizes[size].radius;
-    move_to(sizes[size].x, sizes[size].y);
-    radius = target_radius;
-    radius_squared = radius * radius;
-    anim[0] = anim[1] = anim[2] = 0;
-    dirty = 1;
-    const float half = hooks.view_fov() * 0.5f;
-    cone_cos = std::cos(half);
-    cone_sin = std::sin(half);
-}
-
-void HudRadar::set_size(std::int32_t s) {
-    size = s != 0 ? 1 : 0;
-    target_radius = sizes[size].radius;
-    dirty = 1;
-}
-
-void HudRadar::set_view_direction(const float* direction) {
-    for (int i = 0; i < 3; ++i) view_direction[i] = direction[i];
-}
-
-void HudRadar::set_heading(const float* h) {
-    for (int i = 0; i < 3; ++i) heading[i] = h[i];
-}
+// ---- Zoom window.
 
 void HudZoomWindow::toggle() {
-    if ((flags & qtwod::kHidden) != 0) {
+    locked = locked != 0 ? 0 : 1;
+    if (locked != 0) {
         show(-1.0f);
     } else {
         hide();
-        locked = 0;
     }
 }
 
+void HudZoomWindow::place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    HudHooks& hooks = hud_hooks();
+    std::int32_t w = std::max(2, qtwod::to_int(static_cast<float>(width) * open));
+    std::int32_t h = std::max(2, qtwod::to_int(static_cast<float>(height) * open));
+    std::int32_t left = x + (width - w) / 2;
+    std::int32_t top = y + (height - h) / 2;
+    const HudRect view = hooks.view_screen_rect();
+    if (left < view.left) left = view.left;
+    if (left + w > view.right) left = view.right - w;
+    if (top < view.top) top = view.top;
+    if (top + h > view.bottom) top = view.bottom - h;
+    clip_to_screen(left, top, w, h);
+    light_x = left + w / 2;
+    light_y = top + h / 2;
+    text_x = left - 1;
+    text_y = top + h + 1;
+}
+
+void HudZoomWindow::clip_to_screen(std::int32_t& left, std::int32_t& top, std::int32_t& w, std::int32_t& h) {
+    std::int32_t L = left, T = top, R = left + w, B = top + h;
+    const HudRect s = hud_hooks().screen_rect();
+    // At most one edge of each direction moves: the first rule that applies.
+    const auto one_edge = [](std::int32_t& lo, std::int32_t& hi, std::int32_t min, std::int32_t max) {
+        if (lo > max) {
+            lo = max;
+        } else if (lo < min) {
+            lo = min;
+        } else if (hi > max) {
+            hi = max;
+        } else if (hi < min) {
+            hi = min;
+        } else {
+            return false;
+        }
+        return true;
+    };
+    if (one_edge(L, R, s.left + 2, s.right - 2)) {
+        left = L;
+        w = R - L;
+    }
+    if (one_edge(T, B, s.top + 2, s.bottom - 2)) {
+        top = T;
+        h = B - T;
+    }
+    rect = qtwod::Rect{left, top, left + w, top + h};
+}
+
+void HudZoomWindow::tick(float dt) {
+    open += is_hidden(*this) ? -7.0f * dt : 4.8f * dt;
+    open = std::clamp(open, 0.0f, 1.0f);
+}
+
+// ---- Reticle.
+
 HudReticle::HudReticle(const char* on, const char* off) : qtwod::Image(true) {
-    load_picture(off);
-    (void)on;
+    qtwod::Host* host = qtwod::current_host();
+    pictures[kOff] = host->load_image(off);
+    pictures[kOn] = host->load_image(on);
+    pictures[kOver] = host->load_image("ret_over");
+    pictures[kCant] = host->load_image("ret_cant");
+    forced = host->load_image("ret_on");
+    picture_state = kOff;
+    use_picture(pictures[kOff]);
+    show(-1.0f);
+}
+
+HudReticle::~HudReticle() {
+    qtwod::Host* host = qtwod::current_host();
+    if (host == nullptr) return;
+    picture = nullptr;
+    for (qimg::Image* p : {forced, pictures[kCant], pictures[kOver], pictures[kOn], pictures[kOff]})
+        if (p != nullptr) host->release_image(p);
 }
 
 void HudReticle::drop_lock() {
-    lock_state = 0;
+    lock_state = kIdle;
     lock_countdown = 0.6f;
 }
 
+void HudReticle::place(float a, float b) {
+    HudHooks& hooks = hud_hooks();
+    const std::int32_t hw = hooks.screen_width() / 2;
+    const std::int32_t hh = hooks.screen_height() / 2;
+    move_to(hw + qtwod::to_int(static_cast<float>(hw) * a), hh + qtwod::to_int(static_cast<float>(hh) * b));
+}
+
+void HudReticle::aim(float a, float b) {
+    place(a, b);
+    aim_ray();
+    centre_zoom();
+}
+
+void HudReticle::move_temporarily(float a, float b) {
+    if (moved == 0) {
+        saved_x = x();
+        saved_y = y();
+        moved = 1;
+    }
+    place(a, b);
+}
+
+void HudReticle::restore_position() {
+    if (moved == 0) return;
+    moved = 0;
+    move_to(saved_x, saved_y);
+    invalidate();
+    centre_zoom();
+}
+
+void HudReticle::centre_zoom() {
+    if (is_hidden(zoom) && zoom.open == 0.0f) return;
+    const std::int32_t w = zoom.base_width;
+    const std::int32_t h = zoom.base_height;
+    zoom.place(x() - w / 2, y() - h / 2, w, h);
+}
+
+void HudReticle::aim_ray() {
+    HudHooks& hooks = hud_hooks();
+    VehicleRecord* vehicle = owner != nullptr ? owner->vehicle : nullptr;
+    float p[2] = {static_cast<float>(x()), static_cast<float>(y())};
+    display_to_render_point(p);
+    static std::uint8_t hits[kHudHitBufferBytes];
+    std::memset(hits, 0, kHitRecordsAt);
+    float near_clip = 1.0f, far_clip = 1.0f;
+    hooks.view_clip(&near_clip, &far_clip);
+    hooks.view_update();
+    const float near_point[3] = {p[0], p[1], near_clip != 0.0f ? 1.0f / near_clip : 0.0f};
+    const float far_point[3] = {p[0], p[1], far_clip != 0.0f ? 1.0f / far_clip : 0.0f};
+    float start[3] = {}, end[3] = {};
+    hooks.project_point(near_point, start);
+    hooks.project_point(far_point, end);
+    float reach = far_clip;
+    if (small_fixes_switch()) {
+        const float g = hooks.group_range(hooks.weapon_groups(vehicle));
+        reach = std::max(g, far_clip);
+        const float d[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (length > 0.0f && g > length) {
+            for (int i = 0; i < 3; ++i) end[i] = start[i] + g / length * d[i];
+        }
+    }
+    const std::int32_t v = hooks.view_value(vehicle);
+    hooks.set_view_value(v, 0);
+    const std::int32_t r = hooks.segment_hits(hooks.camera_window(hooks.main_camera()), start, end, hits);
+    const qcls::DiHit* chosen = nullptr;
+    if (r == 0) {
+        const std::int32_t count = std::min<std::int32_t>(hits[0], kHudHitRecords);
+        float best = 0.0f;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const auto* hit = reinterpret_cast<const qcls::DiHit*>(hits + kHitRecordsAt + kHitRecordBytes * i);
+            if (hooks.surface_kind(hit) == 1) continue;
+            const float d[3] = {hit->point[0] - start[0], hit->point[1] - start[1], hit->point[2] - start[2]};
+            const float dist = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (chosen == nullptr || dist < best) {
+                chosen = hit;
+                best = dist;
+            }
+        }
+    }
+    hooks.set_view_value(v, 1);
+    if (chosen != nullptr) {
+        crosshair_entity = chosen->node;
+        std::copy(chosen->point, chosen->point + 3, aim_point);
+        const float d[3] = {aim_point[0] - start[0], aim_point[1] - start[1], aim_point[2] - start[2]};
+        aim_distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    } else {
+        crosshair_entity = nullptr;
+        std::copy(end, end + 3, aim_point);
+        aim_distance = reach;
+    }
+}
+
+void HudReticle::show_state(std::int32_t state) {
+    picture_state = state;
+    if (override_flag == 0) use_picture(pictures[state]);
+}
+
+void HudReticle::apply(bool on_target) {
+    HudHooks& hooks = hud_hooks();
+    VehicleRecord* vehicle = owner != nullptr ? owner->vehicle : nullptr;
+    WeaponGroups* w = hooks.weapon_groups(vehicle);
+    const float r = hooks.group_range(w);
+    const bool lockable = hooks.group_needs_lock(w) ? on_target && hooks.group_can_fire(w) : false;
+    TargetHolder* holder = owner != nullptr ? owner->target.holder : nullptr;
+    ai::Contact* t = holder != nullptr ? hooks.held_entity(holder) : nullptr;
+    VehicleRecord* e = nullptr;
+    bool kind_ok = true;
+    bool in_range = false;
+    if (t != nullptr) {
+        e = hooks.vehicle_record_of(t);
+        kind_ok = e == nullptr || hooks.mech_index(e) != 7;
+        in_range = hooks.target_range(t) < r;
+    }
+    const bool aim_in_range = aim_distance < r;
+    const bool ok = kind_ok && lockable && t != nullptr && (aim_in_range || in_range);
+    switch (lock_state) {
+    case kAcquiring:
+        lock_state = ok ? kWaiting : kLost;
+        break;
+    case kWaiting:
+        if (!ok) {
+            lock_state = kLost;
+        } else if (lock_countdown <= 0.0f) {
+            lock_state = kLocked;
+            lock_countdown = 3.5f;
+        }
+        break;
+    case kLocked:
+        if (!ok && lock_countdown <= 0.0f) lock_state = kLost;
+        break;
+    default:
+        lock_state = ok ? kAcquiring : kIdle;
+        break;
+    }
+    bool locked = lock_state == kLocked;
+    if (!aim_in_range && !in_range && !locked) {
+        lock_state = kLost;
+        hooks.mech_sound_switch(0, 0);
+        hooks.mech_sound_switch(12, 0);
+    } else if (lock_state == kLost) {
+        hooks.mech_sound_switch(0, 0);
+        hooks.mech_sound_switch(12, 0);
+    } else if (locked) {
+        if (ok) lock_countdown = 3.5f;
+        hooks.mech_sound_switch(12, 0);
+        if (!hooks.mech_sound_playing(0)) hooks.mech_sound_start(0);
+    } else if (lock_state == kAcquiring) {
+        if (!hooks.mech_sound_playing(12)) hooks.mech_sound_start(12);
+        lock_countdown = e == nullptr ? 0.6f : hooks.vehicle_value_b(e) > 0 ? 1.2f : 0.6f;
+    }
+    locked = lock_state == kLocked;
+    const std::int32_t state = locked ? kOn : kOff;
+    if (picture_state != state) show_state(state);
+    hooks.set_record_byte(w, locked ? 1 : 0);
+    if (locked || lock_state == kWaiting) return;
+    void* o = crosshair_entity;
+    if (o == nullptr) {
+        if (!aim_in_range) show_state(kCant);
+        return;
+    }
+    if (void* g = hooks.vehicle_target(o); g != nullptr) {
+        if (!hooks.is_active_object(g) || !aim_in_range) return;
+    } else if (hooks.record_state(o) < 2) {
+        if (!aim_in_range) show_state(kCant);
+        return;
+    }
+    if (picture_state != kOver) show_state(kOver);
+}
+
+void HudReticle::advance(float dt) {
+    lock_countdown = std::max(0.0f, lock_countdown - dt);
+    lock_time = lock_state == kLocked ? lock_time + dt : 0.0f;
+}
+
+void HudReticle::tick(float dt) {
+    zoom.tick(dt);
+    HudHooks& hooks = hud_hooks();
+    if (owner != nullptr && owner->vehicle != nullptr && owner->active == 0 && hooks.is_shut_down(owner->vehicle))
+        return;
+    if (override_flag != 0 && forced != nullptr && picture != forced) use_picture(forced);
+    if (is_hidden(zoom)) qtwod::Image::tick(dt);
+}
+
+void HudReticle::hide() {
+    qtwod::Image::hide();
+    zoom.hide();
+    zoom.locked = 0;
+}
+
+// ---- Damage view.
+
+const HudDamageEntry* hud_damage_entries() {
+    static const HudDamageEntry kEntries[8] = {
+        {{"dmg_head_blue", "dmg_head_grn", "dmg_head_yel", "dmg_head_red", "dmg_head_blk"}, 30, 2},
+        {{"dmg_ltorso_blue", "dmg_ltorso_grn", "dmg_ltorso_yel", "dmg_ltorso_red", "dmg_ltorso_blk"}, 46, 6},
+        {{"dmg_rtorso_blue", "dmg_rtorso_grn", "dmg_rtorso_yel", "dmg_rtorso_red", "dmg_rtorso_blk"}, 19, 6},
+        {{"dmg_ctorso_blue", "dmg_ctorso_grn", "dmg_ctorso_yel", "dmg_ctorso_red", "dmg_ctorso_blk"}, 31, 15},
+        {{"dmg_larm_blue", "dmg_larm_grn", "dmg_larm_yel", "dmg_larm_red", "dmg_larm_blk"}, 58, 8},
+        {{"dmg_rarm_blue", "dmg_rarm_grn", "dmg_rarm_yel", "dmg_rarm_red", "dmg_rarm_blk"}, 2, 8},
+        {{"dmg_lleg_blue", "dmg_lleg_grn", "dmg_lleg_yel", "dmg_lleg_red", "dmg_lleg_blk"}, 39, 42},
+        {{"dmg_rleg_blue", "dmg_rleg_grn", "dmg_rleg_yel", "dmg_rleg_red", "dmg_rleg_blk"}, 7, 42},
+    };
+    return kEntries;
+}
+
+std::int32_t hud_damage_picture(float h) {
+    if (h == 1.0f) return 0;
+    if (h > 0.7f) return 1;
+    if (h > 0.4f) return 2;
+    if (h > 0.0f) return 3;
+    return 4;
+}
+
+HudDamageView::HudDamageView(std::int32_t x, std::int32_t y, std::int32_t m) : qtwod::Object2D(x, y), mirror(m) {
+    place(x, y);
+}
+
+const HudDamageEntry& HudDamageView::entry(std::int32_t slot) const {
+    // Body order: 0 head, 1 left torso, 2 right torso, 3 centre torso, 4 left
+    // arm, 5 right arm, 6 left leg, 7 right leg; the plain view swaps sides.
+    static constexpr std::int32_t kPlain[8] = {0, 2, 1, 3, 5, 4, 7, 6};
+    static constexpr std::int32_t kMirror[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    return hud_damage_entries()[(mirror != 0 ? kMirror : kPlain)[slot]];
+}
+
+void HudDamageView::place(std::int32_t x, std::int32_t y) {
+    move_to(x, y);
+    background.move_to(x, y);
+    for (std::int32_t i = 0; i < 8; ++i) {
+        part_x[i] = x + entry(i).dx;
+        part_y[i] = y + entry(i).dy;
+    }
+    const qimg::Image* bg = background.picture;
+    rect = qtwod::Rect{x, y, x + (bg != nullptr ? bg->width : 0), y + (bg != nullptr ? bg->height : 0)};
+}
+
+void HudDamageView::refresh_parts() {
+    if (source == nullptr) return;
+    HudHooks& hooks = hud_hooks();
+    static constexpr std::int32_t kCodes[8][2] = {{932, 0}, {924, 1}, {924, 2}, {924, 0},
+                                                  {916, 0}, {920, 0}, {908, 0}, {912, 0}};
+    for (std::int32_t i = 0; i < 8; ++i)
+        shown[i] = hud_damage_picture(hooks.part_health(source, kCodes[i][0], kCodes[i][1]));
+}
+
+void HudDamageView::tick(float dt) {
+    background.tick(dt);
+    qtwod::Host* host = qtwod::current_host();
+    for (std::int32_t i = 0; i < 8; ++i) {
+        const char* name = entry(i).pictures[shown[i]];
+        if (qimg::Image* p = host->load_image(name); p != nullptr) {
+            host->draw_picture(p, part_x[i], part_y[i], 0, nullptr);
+            host->release_image(p);
+        }
+    }
+}
+
+// ---- MFD.
+
 HudMfd::HudMfd(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t k)
-    : qtwod::Object2D(x, y), kind(k) {
+    : qtwod::Object2D(x, y), kind(k), damage(x, y, k) {
     place(x, y, width, height);
 }
 
@@ -83,10 +382,103 @@ void HudMfd::place(std::int32_t x, std::int32_t y, std::int32_t width, std::int3
     view_rect = qtwod::Rect{x, y, x + width, y + height};
     view_panel.move_to(x, y);
     view_panel.resize(width, height);
+    damage.place(x, y);
     move_to(x, y);
 }
 
+void HudMfd::set_mode(std::int32_t m) {
+    mode = m;
+    if (m != 0 && kind == 0) hud_hooks().set_mfd_mode(m);
+}
+
+void HudMfd::next_mode() {
+    if (half_size_render() != 0) {
+        mode = 3;
+        return;
+    }
+    if (mode != get_mode()) return;
+    set_mode(mode == 1 ? 2 : mode == 2 ? 3 : 1);
+}
+
+void HudMfd::refresh() {
+    const std::int32_t m = get_mode();
+    if (m == 3) {
+        hud_hooks().nav_list_show_b(nav, owner != nullptr ? owner->vehicle : nullptr);
+    } else if (m == 2) {
+        damage.refresh_parts();
+    }
+}
+
+// ---- Target display.
+
 HudTarget::HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
-    : HudMfd(x, y, width, height, 1) {}
+    : HudMfd(x, y, width, height, 1) {
+    pick_triangle.flags |= qtwod::kHidden;
+    lead_circle.flags |= qtwod::kHidden;
+}
+
+std::int32_t HudTarget::get_mode() const {
+    HudHooks& hooks = hud_hooks();
+    if (holder == nullptr || !hooks.holds_target(holder)) return 0;
+    ai::EntityRecord* e = hooks.target_entity(holder);
+    if (e == nullptr || hooks.target_destroyed(e)) return 0;
+    if (hooks.is_vehicle(e)) return mode;
+    return mode != 0 ? 1 : 0;
+}
+
+void HudTarget::set_mode(std::int32_t m) {
+    mode = m;
+    HudHooks& hooks = hud_hooks();
+    if (m != 0 && m != hooks.target_mode()) hooks.set_target_mode(m);
+}
+
+std::uint8_t HudTarget::pick_test(std::int32_t x, std::int32_t y) {
+    HudHooks& hooks = hud_hooks();
+    if (holder != nullptr && hooks.holds_target(holder)) {
+        VehicleRecord* v = hooks.vehicle_record_of(hooks.held_entity(holder));
+        if (v != nullptr && hooks.vehicle_value_a(v) > 0.0f) return 1;
+    }
+    if (!is_hidden(pick_triangle) && pick_triangle.hit_test(x, y) != 0) return 1;
+    if (!is_hidden(lead_circle)) return lead_circle.hit_test(x, y) != 0 ? 1 : 0;
+    return 0;
+}
+
+std::string hud_target_range_text(float d) {
+    char text[64];
+    if (d <= 1000.0f) {
+        std::snprintf(text, sizeof text, " (%dm)", static_cast<int>(std::ceil(d)));
+    } else if (fix_switches()[1] != 0) {
+        std::snprintf(text, sizeof text, " (%.2fkm)", static_cast<double>(d * 0.001f));
+    } else {
+        std::snprintf(text, sizeof text, "%.2fkm", static_cast<double>(d * 0.001f));
+    }
+    return text;
+}
+
+std::string HudTarget::info_text() {
+    HudHooks& hooks = hud_hooks();
+    if (holder == nullptr || !hooks.holds_target(holder)) return {};
+    ai::Contact* t = hooks.held_entity(holder);
+    const float d = hooks.target_range(t);
+    VehicleRecord* v = hooks.vehicle_record_of(t);
+    const auto or_null = [](const char* s) { return s != nullptr ? s : "(null)"; };
+    std::string s;
+    if (v == nullptr) {
+        const char* name = hooks.entity_display_name(hooks.target_entity_c(t));
+        s = name != nullptr ? name : "";
+    } else if (hooks.vehicle_flag_a(v) != 0) {
+        const char* name = hooks.mech_name(hooks.mech_index(v));
+        s = name != nullptr ? name : "";
+    } else {
+        s = std::string(or_null(hooks.mech_name(hooks.mech_index(v)))) + ": " + or_null(hooks.vehicle_label(v));
+    }
+    s += hud_target_range_text(d);
+    VehicleRecord* p = owner != nullptr ? owner->vehicle : nullptr;
+    if (p != nullptr) {
+        const std::int32_t g = hooks.targeted_part(p);
+        if (hooks.part_targeting(p, g)) s += std::string("[") + or_null(hooks.part_name(g)) + "]";
+    }
+    return s;
+}
 
 }  // namespace korv3

@@ -354,8 +354,13 @@ TEST(HudWiring, SquadMenuReadsTheMapModeThePointerAndSetsTheLockDisplay) {
     const korv3::SquadMenuHudCalls& menu = korv3::squad_menu_hud_calls();
     ASSERT_NE(menu.mode_word, nullptr);
     EXPECT_EQ(menu.mode_word(hud), 0);
+    hud->radar.toggle_map();  // no mission map: map mode stays off
+    EXPECT_EQ(menu.mode_word(hud), 0);
+    hooks.map_found = 7;
+    korv3::set_hud_hooks(&hooks);  // a mission map the radar finds
     hud->radar.toggle_map();
     EXPECT_EQ(menu.mode_word(hud), 1);
+    EXPECT_EQ(hooks.map_set, 7u);
     hud->reticle.move_to(212, 97);
     std::int32_t x = 0, y = 0;
     ASSERT_TRUE(menu.picture_position(hud, &x, &y));
