@@ -449,6 +449,8 @@ void Hud::refresh(float dt) {
 
         gauges.set_fuel(hooks.equipment_count(vehicle, 11) > 0, hooks.jump_fuel(vehicle));
         if (!hidden(weapons)) equipment.refresh();
+        mfd.refresh();
+        target.refresh();
     }
     // 3. The timer, active or not.
     char clock[32];
@@ -503,7 +505,13 @@ void Hud::show_hud(std::int32_t flag) {
     reticle.show(-1.0f);
 }
 
-void Hud::reticle_step(float) {}
+void Hud::reticle_step(float dt) {
+    if (vehicle == nullptr) return;
+    HudHooks& hooks = hud_hooks();
+    const std::uint8_t pick = hooks.reticle_pick(&target, reticle.x(), reticle.y());
+    hooks.reticle_apply(&reticle, pick != 0, pick);
+    if (!(hooks.is_shut_down(vehicle) && active == 0)) reticle.advance(dt);
+}
 
 void Hud::draw_overlays(float dt) {
     if (vehicle == nullptr) return;

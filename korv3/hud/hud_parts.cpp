@@ -7,6 +7,8 @@
 
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/qmath/rotation.h"
+#include "korv3/engine/frame_steps.h"
 #include "korv3/hud/hud.h"
 #include "korv3/options/fix_switches.h"
 #include "korv3/options/video_modes.h"
@@ -84,6 +86,87 @@ void HudZoomWindow::clip_to_screen(std::int32_t& left, std::int32_t& top, std::i
 void HudZoomWindow::tick(float dt) {
     open += is_hidden(*this) ? -7.0f * dt : 4.8f * dt;
     open = std::clamp(open, 0.0f, 1.0f);
+}
+
+void HudZoomWindow::draw(float) {
+    if (is_hidden(*this) && open == 0.0f) return;
+    if (hud == nullptr) return;
+    HudHooks& hooks = hud_hooks();
+    const HudReticle& reticle = hud->reticle;
+    float from[3] = {};
+    hooks.view_position(from);
+    hooks.camera_set_position(camera, from);
+    float angles[3] = {};
+    qmath::angles_to_point(from, reticle.aim_point, angles);
+    hooks.camera_set_angles(camera, angles);
+    hooks.camera_set_zones(camera, hooks.view_zone());
+    float d = reticle.aim_distance;
+    char number[32];
+    if (void* o = reticle.crosshair_entity; o != nullptr) {
+        auto* g = static_cast<ai::EntityRecord*>(hooks.vehicle_target(o));
+        TargetHolder* holder = hooks.target_holder(hud->vehicle);
+        if (holder != nullptr && hooks.held_entity(holder) != nullptr && g == hooks.target_entity(holder))
+            d = hooks.target_range(hooks.held_entity(holder));
+        const char* name = g != nullptr ? hooks.entity_display_name(g) : nullptr;
+        if (name != nullptr && name[0] != '\0') {
+            std::snprintf(number, sizeof number, "%.1f", static_cast<double>(d));
+            range_text_id = 557;
+            range_args[0] = name;
+            range_args[1] = number;
+            draw_view(hooks);
+            return;
+        }
+    }
+    std::snprintf(number, sizeof number, "%.1f", static_cast<double>(d));
+    range_text_id = 558;
+    range_args[0] = number;
+    range_args[1].clear();
+    draw_view(hooks);
+}
+
+void HudZoomWindow::draw_view(HudHooks& hooks) {
+    const std::uint32_t node = hooks.entity_node(reinterpret_cast<ai::EntityRecord*>(hud->vehicle));
+    hooks.node_set_active(node, false);
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    hooks.window_area(camera, &x, &y, &w, &h);
+    const HudRect area{x, y, x + w - 1, y + h - 1};
+    if (hud_hardware_3d()) {
+        const std::uint32_t world = hooks.camera_window(hooks.main_camera());
+        const auto fogged_draw = [&] {
+            float near_fog = 0.0f, far_fog = 0.0f;
+            hooks.world_fog_range(world, &near_fog, &far_fog);
+            hooks.world_set_fog_range(world, (near_fog + far_fog) * 0.5f, far_fog);
+            hooks.world_apply(world);
+            hooks.zoom_view_draw(this, 0.0f);
+            hooks.world_set_fog_range(world, near_fog, far_fog);
+            hooks.world_apply(world);
+        };
+        hooks.clear_rect(&area);
+        if (circular != 0) {
+            hooks.scene_begin();
+            static constexpr float kCos[6] = {1.0f, 0.95105654f, 0.809017f, 0.58778524f, 0.30901697f, 0.0f};
+            const float cx = static_cast<float>(x + w / 2), cy = static_cast<float>(y + h / 2);
+            const float a = static_cast<float>(w / 2), b = static_cast<float>(h / 2);
+            for (const auto& [sx, sy] : {std::pair{1.0f, 1.0f}, {-1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
+                float points[7 * 3] = {};
+                for (int i = 0; i < 6; ++i) {
+                    points[i * 3] = cx + sx * a * kCos[i];
+                    points[i * 3 + 1] = cy + sy * b * kCos[5 - i];
+                    points[i * 3 + 2] = 0.99f;
+                }
+                points[18] = cx + sx * a;
+                points[19] = cy + sy * b;
+                points[20] = 0.99f;
+                hooks.draw_polyline(points, 7);
+            }
+            hooks.scene_end();
+            fogged_draw();
+            hooks.clear_rect(&area);
+        } else {
+            fogged_draw();
+        }
+    }
+    hooks.node_set_active(node, true);
 }
 
 // ---- Reticle.
@@ -295,6 +378,7 @@ void HudReticle::tick(float dt) {
         return;
     if (override_flag != 0 && forced != nullptr && picture != forced) use_picture(forced);
     if (is_hidden(zoom)) qtwod::Image::tick(dt);
+    if (frame_state().stepped == 0) advance(dt);
 }
 
 void HudReticle::hide() {
@@ -453,6 +537,27 @@ std::string hud_target_range_text(float d) {
         std::snprintf(text, sizeof text, "%.2fkm", static_cast<double>(d * 0.001f));
     }
     return text;
+}
+
+void HudTarget::refresh() {
+    HudHooks& hooks = hud_hooks();
+    if (holder == nullptr || !hooks.holds_target(holder)) {
+        set_mode(0);
+        damage.source = nullptr;
+        lines[0].set_text("");
+        return;
+    }
+    ai::EntityRecord* e = hooks.target_entity(holder);
+    if (e != nullptr && hooks.target_destroyed(e)) {
+        set_mode(0);
+        damage.source = nullptr;
+    } else if (e != nullptr) {
+        damage.source = hooks.vehicle_of_entity(e);
+    }
+    const char* name = e != nullptr ? hooks.entity_display_name(e) : nullptr;
+    lines[0].set_text(name != nullptr ? name : "");
+    lines[1].set_text(info_text().c_str());
+    HudMfd::refresh();
 }
 
 std::string HudTarget::info_text() {

@@ -121,6 +121,9 @@ public:
     void clip_to_screen(std::int32_t& left, std::int32_t& top, std::int32_t& w, std::int32_t& h);
     // The opening and closing.
     void tick(float dt) override;
+    // After the 3D view: the camera aimed at the reticle's aim point, the
+    // range text, and the view drawn (with 3D hardware only).
+    void draw(float dt) override;
 
     std::uint8_t locked = 0;
     std::uint8_t circular = 0;
@@ -132,6 +135,12 @@ public:
     std::int32_t light_y = 0;
     std::int32_t text_x = 0;
     std::int32_t text_y = 0;
+    // The range text's game text (557 with a name, 558 without) and its arguments.
+    std::int32_t range_text_id = 0;
+    std::string range_args[2];
+
+private:
+    void draw_view(HudHooks& hooks);
 };
 
 class HudReticle : public qtwod::Image {
@@ -250,6 +259,8 @@ public:
     std::uint8_t pick_test(std::int32_t x, std::int32_t y);
     // The info line: the target's name or type, its range and the aimed part.
     std::string info_text();
+    // The per-frame lines and mode of the held target.
+    void refresh();
 
     TargetHolder* holder = nullptr;
     float since_acquired = 0.0f;

@@ -81,9 +81,8 @@ public:
 void* cb_hud_of_vehicle(VehicleRecord* vehicle, std::int32_t) {
     return vehicle_hud(vehicle);
 }
-void cb_interference_raise(void* hud, float, std::int32_t, float) {
-    if (hud == nullptr) return;
-    // The interference effect's state is kept; its static arrives with the radar's.
+void cb_interference_raise(void* hud, float amount, std::int32_t channel, float hold) {
+    if (hud != nullptr) as_hud(hud)->interference_raise(amount, channel, hold);
 }
 std::int32_t cb_hide_hud(void* hud) {
     return hud != nullptr && as_hud(hud)->hide_hud() ? 1 : 0;
@@ -128,8 +127,11 @@ void cb_lock_display(void* hud, bool on) {
 HudReticle* cb_pick_record(void* hud) {
     return hud != nullptr ? &as_hud(hud)->reticle : nullptr;
 }
+// The reticle's aimed object is the hit's scene node; the entity is what it
+// stands for as a target.
 EntityRecord* cb_pick_owner(HudReticle* reticle) {
-    return reticle != nullptr ? static_cast<EntityRecord*>(reticle->crosshair_entity) : nullptr;
+    if (reticle == nullptr || reticle->crosshair_entity == nullptr) return nullptr;
+    return static_cast<EntityRecord*>(hud_hooks().vehicle_target(reticle->crosshair_entity));
 }
 // The ground the menu picks on the 3D view is where the HUD's cross-hair aims:
 // its vehicle's weapon groups' aim point, a list of one point while it is valid.
@@ -164,8 +166,8 @@ void cb_zoom_close(void* hud) {
     if ((zoom.flags & qtwod::kHidden) == 0) zoom.toggle();
     as_hud(hud)->set_active(0);
 }
-void cb_interference_add(void* hud, float, std::int32_t, float) {
-    if (hud == nullptr) return;
+void cb_interference_add(void* hud, float amount, std::int32_t channel, float hold) {
+    if (hud != nullptr) as_hud(hud)->interference_add(amount, channel, hold);
 }
 void cb_refresh_weapons_lines(void* hud) {
     if (hud != nullptr) as_hud(hud)->weapons.groups_changed();
@@ -449,6 +451,8 @@ void module_wiring(const EngineLink* link) {
         engine->make_panel = [] { return std::make_unique<FacadePanel>(); };
         engine->hud_entries.hud_of = [](VehicleRecord* vehicle) { return hud_of_entity(vehicle); };
         engine->hud_entries.read_layout = [](Hud* hud, VehicleRecord* vehicle) { hud_layout_read(*hud, vehicle); };
+        engine->hud_entries.effects = [](Hud* hud, float dt) { hud->interference_step(dt); };
+        engine->hud_entries.zoom_draw = [](Hud* hud, float dt) { hud->reticle.zoom.draw(dt); };
         engine->hud_entries.frame = [](float dt) {
             hud_frame_update(dt);
             if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
@@ -668,8 +672,10 @@ void hud_refresh(float dt) {
     if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->refresh(dt);
 }
 
-void hud_draw_overlays(float dt) {
-    if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->draw_overlays(dt);
+Hud* hud_draw_overlays(float dt) {
+    Hud* hud = vehicle_hud(cockpit());
+    if (hud != nullptr) hud->draw_overlays(dt);
+    return hud;
 }
 
 void hud_reticle_frame(float dt, std::int32_t, std::int32_t) {

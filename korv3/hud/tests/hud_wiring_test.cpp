@@ -373,8 +373,12 @@ TEST(HudWiring, SquadMenuReadsTheMapModeThePointerAndSetsTheLockDisplay) {
     EXPECT_EQ(y2 - y, -7);
     EXPECT_EQ(menu.pick_record(hud), &hud->reticle);
     EXPECT_EQ(menu.pick_owner(&hud->reticle), nullptr);
+    // The reticle aims at a scene node; the owner is the entity it stands for.
     korv3::VehicleRecord picked;
-    hud->reticle.crosshair_entity = static_cast<korv3::EntityRecord*>(&picked);
+    int node = 0;
+    hooks.aimed_node = &node;
+    hooks.aimed_target = static_cast<korv3::EntityRecord*>(&picked);
+    hud->reticle.crosshair_entity = &node;
     EXPECT_EQ(menu.pick_owner(&hud->reticle), &picked);
     hud->reticle.crosshair_entity = nullptr;
     // The menu's picked ground is where the cross-hair aims, while that aim is valid; the pair
