@@ -9,7 +9,9 @@
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
@@ -23,8 +25,10 @@
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
+#include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/video_modes.h"
@@ -142,6 +146,63 @@ bool cb_pick_point(void* hud, WaypointList* out) {
     out->list = groups->aim.position;
     out->count = 1;
     return true;
+}
+
+// ---- The squad menu's panel: made, destroyed and stepped for the menu's
+// controls; a chosen order asks the vehicle for its next control source,
+// which gives the order (pocket_give_order).
+void* cb_make_panel(MechControls* controls) {
+    PocketControls* menu = controls != nullptr ? controls->as_pocket() : nullptr;
+    if (menu == nullptr) return nullptr;
+    if (pocket_order_entries().empty()) pocket_read_order_keys();
+    return new PocketPanel(menu, menu->panel_x, menu->panel_y, 12);
+}
+void cb_destroy_panel(void* panel) {
+    delete static_cast<PocketPanel*>(panel);
+}
+void cb_pocket_step(MechControls* controls, float t) {
+    PocketControls* menu = controls != nullptr ? controls->as_pocket() : nullptr;
+    if (menu == nullptr) return;
+    if (auto* panel = static_cast<PocketPanel*>(menu->panel); panel != nullptr) {
+        panel->refresh_orders();
+        if (panel->order_state == 1) {
+            menu->order_code = panel->chosen_order;
+            menu->change_request = 1;
+        }
+        panel->order_state = 0;
+    }
+    pocket_input(*menu, t);
+}
+// The lancemates of the sensors' list and the player's masks, for the rows.
+void fill_pocket_menu_calls() {
+    PocketMenuCalls& calls = pocket_menu_calls();
+    calls.mates = [] {
+        std::vector<PocketMate> out;
+        for (const ai::EntityHandle handle : ai::sensor_entities()) {
+            EntityRecord* record = entity_record(handle);
+            if (record == nullptr || record->type != EntityType::mech) continue;
+            auto* vehicle = static_cast<VehicleRecord*>(record);
+            const char* name = hud_hooks().pilot_name(vehicle);
+            // A mech with a brain of its own is a lancemate when it is in the squad.
+            out.push_back(PocketMate{vehicle, record->block.flags,
+                                     static_cast<std::uint8_t>(record->brain != nullptr ? 1 : 0),
+                                     record->block.friends, name != nullptr ? name : ""});
+        }
+        return out;
+    };
+    const auto player = [] { return static_cast<EntityRecord*>(hud_hooks().player(nullptr)); };
+    calls.player_side = [player] { return player() != nullptr ? player()->block.side : 0u; };
+    calls.player_friends = [player] { return player() != nullptr ? player()->block.friends : 0u; };
+    // The picked entity is the target the menu keeps.
+    calls.target_of = [](std::uint32_t picked) { return picked; };
+    calls.team_mask = [](std::uint32_t handle) {
+        auto* mask = pocket_order_callbacks().own_team_mask;
+        return mask != nullptr ? mask(handle) : 0u;
+    };
+    calls.entity_name = [](std::uint32_t handle) -> const char* {
+        auto* name = frame_calls().display_name;
+        return name != nullptr ? name(handle) : nullptr;
+    };
 }
 
 // ---- Controls, part node and mech part callbacks.
@@ -574,6 +635,11 @@ void wire_hud() {
     pocket.report = &cb_report;
     pocket.panel_x = &cb_screen_width;
     pocket.hud = &cb_followed_hud;
+    pocket.make_panel = &cb_make_panel;
+    pocket.destroy_panel = &cb_destroy_panel;
+    pocket.step = &cb_pocket_step;
+    set_squad_order(&pocket_give_order);
+    fill_pocket_menu_calls();
     PocketHudCallbacks& view = pocket_hud_callbacks();
     view.entity_position = &cb_entity_position;
     view.entity_size = &cb_entity_size;
@@ -646,6 +712,12 @@ void unwire_hud() {
     menu.pick_owner = nullptr;
     menu.waypoints = nullptr;
     menu.set_lock_display = nullptr;
+    PocketCallbacks& pocket = pocket_callbacks();
+    pocket.make_panel = nullptr;
+    pocket.destroy_panel = nullptr;
+    pocket.step = nullptr;
+    set_squad_order(nullptr);
+    pocket_menu_calls() = PocketMenuCalls{};
 }
 
 std::int32_t vehicle_mech_index(const VehicleRecord* vehicle) {
