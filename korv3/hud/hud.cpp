@@ -452,10 +452,11 @@ void Hud::refresh(float dt) {
         mfd.refresh();
         target.refresh();
     }
-    // 3. The timer, active or not.
+    // 3. The timer, active or not, then the target's marks.
     char clock[32];
     hud_timer_text(hooks.game_clock(hooks.has_score_board() ? 1 : 0), clock, sizeof clock);
     timer.set_text(clock);
+    target.update_marks(dt);
     // 4-6.
     objectives.follow_message_panel();
     hooks.waynet_switch(active, nullptr);

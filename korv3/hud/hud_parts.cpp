@@ -497,8 +497,199 @@ void HudMfd::refresh() {
 
 HudTarget::HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
     : HudMfd(x, y, width, height, 1) {
+    static constexpr const char* kArrows[12] = {
+        "hud_enarrow_left",     "hud_enarrow_right",     "hud_enarrow_up",      "hud_enarrow_down",
+        "hud_allyarrow_left",   "hud_allyarrow_right",   "hud_allyarrow_up",    "hud_allyarrow_down",
+        "hud_othererrow_left",  "hud_othererrow_right",  "hud_othererrow_up",   "hud_othererrow_down"};
+    qtwod::Host* host = qtwod::current_host();
+    for (int i = 0; i < 12; ++i) arrow_pictures[i] = host != nullptr ? host->load_image(kArrows[i]) : nullptr;
     pick_triangle.flags |= qtwod::kHidden;
     lead_circle.flags |= qtwod::kHidden;
+    arrow.flags |= qtwod::kHidden;
+    for (qtwod::Line2D& line : brackets) line.flags |= qtwod::kHidden;
+}
+
+std::int32_t HudTarget::relation(ai::EntityRecord* e) const {
+    HudHooks& hooks = hud_hooks();
+    VehicleRecord* v = owner != nullptr ? owner->vehicle : nullptr;
+    if (v == nullptr || e == nullptr) return 2;
+    const std::int32_t side = hooks.entity_side_bits(e);
+    if ((side & hooks.friendly_sides(v)) != 0) return 1;
+    if ((side & hooks.hostile_sides(v)) != 0) return 0;
+    return 2;
+}
+
+void HudTarget::acquire() {
+    since_acquired = 0.0f;
+    HudHooks& hooks = hud_hooks();
+    if (holder == nullptr || !hooks.holds_target(holder)) {
+        flash = 0.0f;
+        return;
+    }
+    flash = 0.3f;
+    if (owner != nullptr) owner->reticle.drop_lock();
+    hooks.mech_sound_switch(0, 0);
+    hooks.mech_sound_switch(12, 0);
+}
+
+namespace {
+
+// A point of the 3D view on the HUD: the view's pixels mapped to the HUD.
+void to_hud(float* p) {
+    render_to_display_point(p);
+}
+
+}  // namespace
+
+void HudTarget::update_marks(float dt) {
+    since_acquired += dt;
+    HudHooks& hooks = hud_hooks();
+    if (is_hidden(*this) || holder == nullptr || !hooks.holds_target(holder)) return;
+    ai::Contact* t = hooks.held_entity(holder);
+    hooks.target_range(t);
+    float tp[3] = {};
+    hooks.entity_position(hooks.handle_entity(t), tp);
+    // The projection: on the zoom window's view when it shows the target.
+    const HudZoomWindow* zoom = owner != nullptr ? &owner->reticle.zoom : nullptr;
+    float sp[3] = {};
+    std::int32_t mark = 0;  // the edge bits; -1 for nothing
+    bool zoomed = false;
+    bool arrows = false;
+    if (zoom != nullptr && !is_hidden(*zoom)) {
+        std::uint32_t camera = zoom->camera;
+        hooks.camera_update(&camera);
+        float zs[3] = {};
+        const std::uint32_t c = hooks.world_to_screen(tp, zs);
+        to_hud(zs);
+        if (c == 0) {
+            std::copy(zs, zs + 3, sp);
+            zoomed = true;
+        } else {
+            hooks.view_update();
+            const std::uint32_t g = hooks.world_to_screen(tp, sp);
+            to_hud(sp);
+            if (g != 0) {
+                mark = static_cast<std::int32_t>(g);
+                arrows = true;
+            } else if (!(((c & 1) != 0 && zs[0] > sp[0]) || ((c & 2) != 0 && sp[0] > zs[0]) ||
+                         ((c & 4) != 0 && zs[1] > sp[1]) || ((c & 8) != 0 && sp[1] > zs[1]))) {
+                mark = -1;
+            }
+        }
+    } else {
+        hooks.view_update();
+        mark = static_cast<std::int32_t>(hooks.world_to_screen(tp, sp));
+        to_hud(sp);
+        arrows = true;
+    }
+    for (qtwod::Line2D& line : brackets) line.hide();
+    arrow.hide();
+    arrow_shown = -1;
+    lead_circle.hide();
+    pick_triangle.hide();
+    const std::int32_t k = relation(hooks.target_entity_b(t));
+    if (mark == 0) {
+        draw_brackets(k, dt, zoomed);
+        if (zoomed) hooks.view_update();
+    } else if (arrows && (mark == 1 || mark == 2 || mark == 4 || mark == 8)) {
+        const std::int32_t w = arrow.picture != nullptr ? arrow.picture->width : 0;
+        const std::int32_t h = arrow.picture != nullptr ? arrow.picture->height : 0;
+        float x = 0.0f, y = 0.0f;
+        std::int32_t d = 0;
+        if (mark == 1 || mark == 2) {
+            y = std::clamp(sp[1], 0.0f, static_cast<float>(hooks.screen_height() - h));
+            d = mark == 1 ? 0 : 1;
+            x = mark == 1 ? 0.0f : static_cast<float>(hooks.screen_width() - w);
+        } else {
+            x = std::clamp(sp[0], 0.0f, static_cast<float>(hooks.screen_width() - w));
+            d = mark == 4 ? 2 : 3;
+            y = mark == 4 ? 0.0f : static_cast<float>(hooks.screen_height() - h);
+        }
+        arrow_shown = 4 * k + d;
+        arrow.use_picture(arrow_pictures[arrow_shown]);
+        arrow.move_to(qtwod::to_int(x), qtwod::to_int(y));
+        arrow.show(-1.0f);
+    }
+    if (get_mode() == 3) {
+        hooks.nav_list_show_b(nav, hooks.vehicle_record_of(t));
+    } else if (get_mode() == 2) {
+        damage.refresh_parts();
+    }
+}
+
+void HudTarget::tick(float dt) {
+    if (is_hidden(*this)) return;
+    for (qtwod::Line2D& line : brackets) line.tick(dt);
+    arrow.tick(dt);
+    lead_circle.tick(dt);
+}
+
+void HudTarget::draw_brackets(std::int32_t relation_kind, float dt, bool zoomed) {
+    HudHooks& hooks = hud_hooks();
+    const std::uint16_t colour = relation_kind == 1   ? qvid::pack_rgb16(0, 0, 255)
+                                 : relation_kind == 0 ? qvid::pack_rgb16(255, 0, 0)
+                                             : qvid::pack_rgb16(1, 162, 31);
+    bool circular = false;
+    if (!zoomed) {
+        const HudRect r = hooks.view_screen_rect();
+        bracket_clip = qtwod::Rect{r.left, r.top, r.right, r.bottom};
+    } else {
+        const HudZoomWindow& zoom = owner->reticle.zoom;
+        std::uint32_t camera = zoom.camera;
+        hooks.camera_update(&camera);
+        bracket_clip = zoom.rect;
+        circular = zoom.circular != 0;
+    }
+    ai::Contact* t = hooks.held_entity(holder);
+    const float s = hooks.entity_height(t);
+    float p[3] = {};
+    hooks.vehicle_position(reinterpret_cast<VehicleRecord*>(hooks.target_entity_c(t)), p);
+    const float top_world[3] = {p[0], p[1] + s, p[2]};
+    float bottom[3] = {}, top[3] = {};
+    hooks.world_to_screen(p, bottom);
+    hooks.world_to_screen(top_world, top);
+    to_hud(bottom);
+    to_hud(top);
+    float h = std::fabs(top[1] - bottom[1]);
+    if (flash > 0.0f) {
+        const float before = flash;
+        flash -= dt;
+        h += static_cast<float>(hooks.screen_height()) * before * 3.3333333f;
+    }
+    float c[3] = {};
+    float world_centre[3] = {};
+    hooks.entity_position(hooks.handle_entity(t), world_centre);
+    hooks.world_to_screen(world_centre, c);
+    to_hud(c);
+    pick_triangle.move_to(qtwod::to_int(c[0]), qtwod::to_int(c[1]));
+    pick_triangle.set_size(h * 1.154701f);
+    pick_triangle.show(-1.0f);
+    const float corners[3][2] = {{c[0], c[1] - h * 2.0f / 3.0f},
+                                 {c[0] - h * 0.5773505f, c[1] + h * 0.333333f},
+                                 {c[0] + h * 0.5773505f, c[1] + h * 0.333333f}};
+    for (int i = 0; i < 3; ++i) {
+        const float* a = corners[i];
+        const float* b = corners[(i + 1) % 3];
+        qtwod::Line2D& line = brackets[i];
+        line.colour = colour;
+        qtwod::Point from{qtwod::to_int(a[0]), qtwod::to_int(a[1])};
+        qtwod::Point to{qtwod::to_int(b[0]), qtwod::to_int(b[1])};
+        if (circular) {
+            qtwod::Point first, second;
+            if (!qtwod::clip_segment_to_circle(bracket_clip, from, to, &first, &second)) {
+                line.hide();
+                continue;
+            }
+            from = first;
+            to = second;
+            line.clipped = 0;
+        } else {
+            line.clipped = 1;
+            line.clip_rect = &bracket_clip;
+        }
+        line.set_line(from.x, from.y, to.x, to.y);
+        line.show(-1.0f);
+    }
 }
 
 std::int32_t HudTarget::get_mode() const {

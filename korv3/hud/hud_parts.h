@@ -250,8 +250,15 @@ public:
     HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     void reset() { since_acquired = 0.0f; }
     void target_changed(std::int32_t flag) {
-        if (flag != 0) since_acquired = 0.0f;
+        if (flag != 0) {
+            acquire();
+        } else {
+            flash = 0.0f;
+            since_acquired = 0.0f;
+        }
     }
+    // The marks drawn: the triangle, the arrow and the lead circle.
+    void tick(float dt) override;
     std::int32_t get_mode() const override;
     void set_mode(std::int32_t m) override;
     // The reticle's pick test: the held vehicle counts, else the triangle,
@@ -261,6 +268,16 @@ public:
     std::string info_text();
     // The per-frame lines and mode of the held target.
     void refresh();
+    // The marks over the 3D view: the triangle round the target on the
+    // screen, else the arrow at the edge toward it.
+    void update_marks(float dt);
+    // The triangle: kind 0 hostile, 1 friendly, 2 other.
+    void draw_brackets(std::int32_t relation_kind, float dt, bool zoomed);
+    // The acquisition of the held target: the triangle flashes in from a
+    // screen height larger over 0.3 s.
+    void acquire();
+    // The relation the marks use: 0 hostile, 1 friendly, 2 other.
+    std::int32_t relation(ai::EntityRecord* entity) const;
 
     TargetHolder* holder = nullptr;
     float since_acquired = 0.0f;
@@ -268,6 +285,12 @@ public:
     qtwod::FontText lines[3];
     qtwod::Shape pick_triangle;
     qtwod::Frame lead_circle;
+    qtwod::Line2D brackets[3];
+    qtwod::Rect bracket_clip;
+    qtwod::Image arrow;
+    // By 4 x relation + direction (0 left, 1 right, 2 up, 3 down); the arrow shown, -1 for none.
+    qimg::Image* arrow_pictures[12] = {};
+    std::int32_t arrow_shown = -1;
 };
 
 // The range part of the info line: " (%dm)" up to 1000 m, then kilometres

@@ -84,6 +84,24 @@ public:
         noise.push_back(level);
     }
 
+    // The target's marks: the screen is the world's x and y; the edge bits are scripted.
+    std::uint32_t world_to_screen(const float* p, float* out) override {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = 0.5f;
+        return edges;
+    }
+    void entity_position(korv3::ai::EntityRecord*, float* out) override {
+        out[0] = mark_at[0];
+        out[1] = mark_at[1];
+        out[2] = 0.0f;
+    }
+    void vehicle_position(korv3::VehicleRecord*, float* out) override { entity_position(nullptr, out); }
+    float entity_height(korv3::ai::Contact*) override { return target_height; }
+    std::uint32_t edges = 0;
+    float mark_at[2] = {50.0f, 50.0f};
+    float target_height = 10.0f;
+
     std::int32_t width = 640;
     std::int32_t height = 480;
     korv3::HudRect view{0, 0, 640, 480};
@@ -248,6 +266,73 @@ TEST(HudTargetRange, TextTable) {
         EXPECT_EQ(korv3::hud_target_range_text(c.metres), c.text) << c.metres;
     }
     korv3::fix_switches()[1] = 1;
+}
+
+TEST_F(Instruments, EdgeArrowsTable) {
+    struct Case {
+        const char* name;
+        std::uint32_t edges;
+        float x, y;
+        std::int32_t arrow;  // 4 x relation + direction; -1 none
+        std::int32_t ax, ay;
+    };
+    // Relation 2 (other): arrows 8..11.
+    const Case cases[] = {
+        {"off the left", 1, -50.0f, 300.0f, 8, 0, 300},
+        {"off the left, held inside", 1, -50.0f, 700.0f, 8, 0, 480},
+        {"off the right", 2, 900.0f, -20.0f, 9, 640, 0},
+        {"off the top", 4, 200.0f, -40.0f, 10, 200, 0},
+        {"behind", 8, 200.0f, 100.0f, 11, 200, 480},
+        {"off a corner", 1 | 4, -50.0f, -50.0f, -1, 0, 0},
+        {"on the screen", 0, 50.0f, 50.0f, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        hooks.edges = c.edges;
+        hooks.mark_at[0] = c.x;
+        hooks.mark_at[1] = c.y;
+        hud->target.update_marks(0.1f);
+        EXPECT_EQ(hud->target.arrow_shown, c.arrow) << c.name;
+        if (c.arrow < 0) {
+            EXPECT_NE(hud->target.arrow.flags & qtwod::kHidden, 0u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(hud->target.arrow.flags & qtwod::kHidden, 0u) << c.name;
+        EXPECT_EQ(hud->target.arrow.x(), c.ax) << c.name;
+        EXPECT_EQ(hud->target.arrow.y(), c.ay) << c.name;
+    }
+}
+
+TEST_F(Instruments, TheTriangleShrinksToTheTargetOverThreeTenths) {
+    hud->target.target_changed(1);
+    EXPECT_FLOAT_EQ(hud->target.flash, 0.3f);
+    std::vector<float> heights;
+    for (int i = 0; i < 5; ++i) {
+        hud->target.update_marks(0.1f);
+        heights.push_back(hud->target.pick_triangle.size / 1.154701f);
+    }
+    EXPECT_NEAR(heights[0], 10.0f + 480.0f, 0.01f);  // one screen height larger
+    EXPECT_NEAR(heights[1], 10.0f + 320.0f, 0.01f);
+    EXPECT_NEAR(heights[2], 10.0f + 160.0f, 0.01f);
+    EXPECT_NEAR(heights[3], 10.0f, 0.01f);
+    EXPECT_FLOAT_EQ(heights[4], 10.0f);
+}
+
+TEST_F(Instruments, ACircularZoomWindowCutsTheTriangleAtTheCircle) {
+    korv3::HudZoomWindow& zoom = hud->reticle.zoom;
+    zoom.show(-1.0f);
+    zoom.circular = 1;
+    zoom.rect = qtwod::Rect{0, 0, 100, 100};
+    hooks.target_height = 120.0f;  // its sides pass 40 px from the centre of a circle of 50
+    hud->target.update_marks(0.1f);
+    // B -> C at y 89 (the corners truncated): the chord of half length sqrt(50^2 - 39^2).
+    const qtwod::Line2D& base = hud->target.brackets[1];
+    ASSERT_EQ(base.flags & qtwod::kHidden, 0u);
+    EXPECT_EQ(base.y(), 89);
+    EXPECT_NEAR(base.x(), 50 - 31, 1);
+    EXPECT_NEAR(base.end_x, 50 + 31, 1);
+    hooks.target_height = 200.0f;  // every side wholly outside
+    hud->target.update_marks(0.1f);
+    for (const qtwod::Line2D& line : hud->target.brackets) EXPECT_NE(line.flags & qtwod::kHidden, 0u);
 }
 
 // ---- MFD and zoom window.
