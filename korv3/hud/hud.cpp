@@ -274,6 +274,7 @@ std::int32_t interference_channels(Hud& hud, std::int32_t channel, Apply apply) 
         for (std::int32_t c = 0; c < 4; ++c) interference_channels(hud, c, apply);
         return 3;
     }
+    // Differs from the old game: a channel outside 0..5 indexed past the four records; it changes nothing.
     if (channel < 0 || channel > 3) return channel;
     Hud::Interference& record = hud.interference[kInterferenceRecord[channel]];
     apply(record);

@@ -238,7 +238,7 @@ void HudReticle::aim_ray() {
     VehicleRecord* vehicle = owner != nullptr ? owner->vehicle : nullptr;
     float p[2] = {static_cast<float>(x()), static_cast<float>(y())};
     display_to_render_point(p);
-    static std::uint8_t hits[kHudHitBufferBytes];
+    alignas(qcls::DiHit) static std::uint8_t hits[kHudHitBufferBytes];
     std::memset(hits, 0, kHitRecordsAt);
     float near_clip = 1.0f, far_clip = 1.0f;
     hooks.view_clip(&near_clip, &far_clip);
@@ -507,6 +507,14 @@ HudTarget::HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::in
     lead_circle.flags |= qtwod::kHidden;
     arrow.flags |= qtwod::kHidden;
     for (qtwod::Line2D& line : brackets) line.flags |= qtwod::kHidden;
+}
+
+HudTarget::~HudTarget() {
+    arrow.use_picture(nullptr);
+    qtwod::Host* host = qtwod::current_host();
+    if (host == nullptr) return;
+    for (qimg::Image* p : arrow_pictures)
+        if (p != nullptr) host->release_image(p);
 }
 
 std::int32_t HudTarget::relation(ai::EntityRecord* e) const {

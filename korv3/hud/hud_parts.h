@@ -248,6 +248,8 @@ public:
 class HudTarget : public HudMfd {
 public:
     HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // Releases the arrow pictures.
+    ~HudTarget() override;
     void reset() { since_acquired = 0.0f; }
     void target_changed(std::int32_t flag) {
         if (flag != 0) {

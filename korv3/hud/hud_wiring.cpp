@@ -596,6 +596,8 @@ void wire_hud() {
     MechHudCallbacks& mech_hud = mech_hud_callbacks();
     mech_hud.player_hud = &cb_hud_of_vehicle;
     mech_hud.screen_shake = &cb_interference_raise;
+    // The objectives' lines: the game text with its argument, shown for the time given.
+    mech_hud.show_message = [](float seconds, std::int32_t id, const char* text) { hud_game_text(seconds, id, text); };
     mech_hud.hide_hud = &cb_hide_hud;
     mech_hud.show_hud = &cb_show_hud;
     MechSimCallbacks& sim = mech_sim_callbacks();
@@ -646,6 +648,14 @@ void wire_hud() {
     view.world_to_screen = &cb_world_to_screen;
     view.view_screen_rect = &cb_view_screen_rect;
     view.view_update = &cb_view_update;
+    // A world point on the mission map the HUD shows; (0, 0) off the map.
+    view.map_project = [](std::uint32_t, const float* point, float* x, float* y) {
+        HudHooks& hooks = hud_hooks();
+        std::int32_t px = 0, py = 0;
+        const bool on = hooks.map_point(hooks.mission_map(), point, &px, &py);
+        *x = on ? static_cast<float>(px) : 0.0f;
+        *y = on ? static_cast<float>(py) : 0.0f;
+    };
     pocket.reticle_override = &cb_reticle_override;
     pocket.show_lists = &cb_show_lists;
     mech_hud_calls().after_make = &cb_after_make;

@@ -490,6 +490,14 @@ TEST_F(Instruments, ChannelsFourAndFiveAndTheCap) {
     EXPECT_FLOAT_EQ(hud->interference[1].level, 0.3f);
     EXPECT_EQ(hud->interference_add_to(0.5f, 1, 0.0f, 0.3f), 1);  // at the cap: no more
     EXPECT_FLOAT_EQ(hud->interference[1].level, 0.3f);
+    // A channel the HUD does not have changes nothing.
+    const auto before = hud->interference[0].level + hud->interference[1].level + hud->interference[2].level +
+                        hud->interference[3].level;
+    EXPECT_EQ(hud->interference_add(1.0f, 9, 1.0f), 9);
+    EXPECT_EQ(hud->interference_raise(1.0f, -1, 1.0f), -1);
+    EXPECT_FLOAT_EQ(hud->interference[0].level + hud->interference[1].level + hud->interference[2].level +
+                        hud->interference[3].level,
+                    before);
 }
 
 TEST_F(Instruments, StaticIsDrawnAtMostNineTenths) {

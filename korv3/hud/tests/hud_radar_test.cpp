@@ -368,6 +368,17 @@ TEST_F(Radar, RegionOutlinesNeedFourPoints) {
     EXPECT_NE(frame().find("poly 55,45 65,55 55,65 45,55 55,45 amber\n"), std::string::npos);
 }
 
+// A region of more than 20 points is closed at its 20th: the outline holds 21.
+TEST_F(Radar, ALongRegionIsClosedAtItsTwentiethPoint) {
+    for (int i = 0; i < 25; ++i) hooks.region.push_back({static_cast<float>(i * 20), 0.0f, 0.0f});
+    hud->radar.load_regions();
+    hud->radar.show(-1.0f);
+    frame();
+    EXPECT_EQ(hud->radar.inside_outline.count, 21);
+    EXPECT_EQ(hud->radar.inside_outline.points[20].x, hud->radar.inside_outline.points[0].x);
+    EXPECT_EQ(hud->radar.inside_outline.points[19].x, 55 + 19);
+}
+
 // With the general fix clear the contact is drawn at its entity's position only.
 TEST_F(Radar, GeneralFixChoosesTheTargetPosition) {
     hooks.target_point = true;
