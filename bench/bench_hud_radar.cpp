@@ -28,7 +28,8 @@ public:
     RadarHooks() {
         for (int i = 0; i < kContacts; ++i) {
             const float a = static_cast<float>(i) * 0.0245f;
-            contacts[i] = FakeContact{{600.0f * a - 300.0f, 0.0f, 300.0f - 2.0f * static_cast<float>(i)}, 1 << (i % 3)};
+            contacts[i] =
+                FakeContact{{600.0f * a - 300.0f, 0.0f, 300.0f - 2.0f * static_cast<float>(i)}, 1 << (i % 3)};
         }
     }
     std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
@@ -96,9 +97,12 @@ class CountingHost : public hud_test::Host {
 public:
     void line(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::uint16_t) override { ++drawn; }
     void pixel(std::int32_t, std::int32_t, std::uint16_t) override { ++drawn; }
-    void circle(std::int32_t, std::int32_t, std::int32_t, std::uint16_t, const qtwod::Rect*) override { ++drawn; }
+    void circle(std::int32_t, std::int32_t, std::int32_t, std::uint16_t, const qtwod::Rect*) override {
+        ++drawn;
+    }
     void polyline(const qtwod::Point*, std::int32_t, const qtwod::Rect*, std::uint16_t) override { ++drawn; }
-    std::int32_t message_text(char* buffer, std::int32_t size, std::int32_t, std::span<const char* const>) override {
+    std::int32_t message_text(char* buffer, std::int32_t size, std::int32_t,
+                              std::span<const char* const>) override {
         if (size > 0) buffer[0] = '\0';
         return 1;
     }

@@ -10,8 +10,8 @@
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
-#include "draxel/qvideo/surface16.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/options/fix_switches.h"
@@ -315,7 +315,8 @@ void Hud::interference_step(float dt) {
         const float health = std::min({hooks.part_health(v, 924, 0), hooks.part_health(v, 924, 1),
                                        hooks.part_health(v, 924, 2), hooks.part_health(v, 932, 0)});
         if (health < 0.4f && !hooks.option_flag_a()) {
-            const float cap = health > 0.2f ? (0.2f - (health - 0.2f)) * 5.0f * 0.25f : (5.0f - 20.0f * health) * 0.25f;
+            const float cap =
+                health > 0.2f ? (0.2f - (health - 0.2f)) * 5.0f * 0.25f : (5.0f - 20.0f * health) * 0.25f;
             const float a = frame_rate_fix() ? 0.1f * 30.0f * dt : 0.1f;
             interference_add_to(a, 5, dt, cap);
         }
@@ -365,7 +366,8 @@ void Hud::interference_step(float dt) {
                 return HudRect{r[0], r[1], r[2], r[3]};
             };
             noise(rect_of(weapons.background), interference[2].level);
-            if ((equipment.flags & qtwod::kHidden) == 0) noise(rect_of(equipment.background), interference[2].level);
+            if ((equipment.flags & qtwod::kHidden) == 0)
+                noise(rect_of(equipment.background), interference[2].level);
         }
     }
     // 3. Fall back.

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "draxel/qclass/cls_di.h"
-#include "draxel/qvideo/surface16.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/hud/hud.h"
+#include "korv3/hud/program_hud_hooks.h"
 #include "korv3/options/fix_switches.h"
 #include "korv3/options/video_modes.h"
-#include "korv3/hud/program_hud_hooks.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -147,7 +147,8 @@ void HudZoomWindow::draw_view(HudHooks& hooks) {
             static constexpr float kCos[6] = {1.0f, 0.95105654f, 0.809017f, 0.58778524f, 0.30901697f, 0.0f};
             const float cx = static_cast<float>(x + w / 2), cy = static_cast<float>(y + h / 2);
             const float a = static_cast<float>(w / 2), b = static_cast<float>(h / 2);
-            for (const auto& [sx, sy] : {std::pair{1.0f, 1.0f}, {-1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
+            for (const auto& [sx, sy] :
+                 {std::pair{1.0f, 1.0f}, {-1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
                 float points[7 * 3] = {};
                 for (int i = 0; i < 6; ++i) {
                     points[i * 3] = cx + sx * a * kCos[i];
@@ -266,7 +267,8 @@ void HudReticle::aim_ray() {
         const std::int32_t count = std::min<std::int32_t>(hits[0], kHudHitRecords);
         float best = 0.0f;
         for (std::int32_t i = 0; i < count; ++i) {
-            const auto* hit = reinterpret_cast<const qcls::DiHit*>(hits + kHitRecordsAt + kHitRecordBytes * i);
+            const auto* hit =
+                reinterpret_cast<const qcls::DiHit*>(hits + kHitRecordsAt + kHitRecordBytes * i);
             if (hooks.surface_kind(hit) == 1) continue;
             const float d[3] = {hit->point[0] - start[0], hit->point[1] - start[1], hit->point[2] - start[2]};
             const float dist = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -313,23 +315,23 @@ void HudReticle::apply(bool on_target) {
     const bool aim_in_range = aim_distance < r;
     const bool ok = kind_ok && lockable && t != nullptr && (aim_in_range || in_range);
     switch (lock_state) {
-    case kAcquiring:
-        lock_state = ok ? kWaiting : kLost;
-        break;
-    case kWaiting:
-        if (!ok) {
-            lock_state = kLost;
-        } else if (lock_countdown <= 0.0f) {
-            lock_state = kLocked;
-            lock_countdown = 3.5f;
-        }
-        break;
-    case kLocked:
-        if (!ok && lock_countdown <= 0.0f) lock_state = kLost;
-        break;
-    default:
-        lock_state = ok ? kAcquiring : kIdle;
-        break;
+        case kAcquiring:
+            lock_state = ok ? kWaiting : kLost;
+            break;
+        case kWaiting:
+            if (!ok) {
+                lock_state = kLost;
+            } else if (lock_countdown <= 0.0f) {
+                lock_state = kLocked;
+                lock_countdown = 3.5f;
+            }
+            break;
+        case kLocked:
+            if (!ok && lock_countdown <= 0.0f) lock_state = kLost;
+            break;
+        default:
+            lock_state = ok ? kAcquiring : kIdle;
+            break;
     }
     bool locked = lock_state == kLocked;
     if (!aim_in_range && !in_range && !locked) {
@@ -374,7 +376,8 @@ void HudReticle::advance(float dt) {
 void HudReticle::tick(float dt) {
     zoom.tick(dt);
     HudHooks& hooks = hud_hooks();
-    if (owner != nullptr && owner->vehicle != nullptr && owner->active == 0 && hooks.is_shut_down(owner->vehicle))
+    if (owner != nullptr && owner->vehicle != nullptr && owner->active == 0 &&
+        hooks.is_shut_down(owner->vehicle))
         return;
     if (override_flag != 0 && forced != nullptr && picture != forced) use_picture(forced);
     if (is_hidden(zoom)) qtwod::Image::tick(dt);
@@ -411,7 +414,8 @@ std::int32_t hud_damage_picture(float h) {
     return 4;
 }
 
-HudDamageView::HudDamageView(std::int32_t x, std::int32_t y, std::int32_t m) : qtwod::Object2D(x, y), mirror(m) {
+HudDamageView::HudDamageView(std::int32_t x, std::int32_t y, std::int32_t m)
+    : qtwod::Object2D(x, y), mirror(m) {
     place(x, y);
 }
 
@@ -498,9 +502,9 @@ void HudMfd::refresh() {
 HudTarget::HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
     : HudMfd(x, y, width, height, 1) {
     static constexpr const char* kArrows[12] = {
-        "hud_enarrow_left",     "hud_enarrow_right",     "hud_enarrow_up",      "hud_enarrow_down",
-        "hud_allyarrow_left",   "hud_allyarrow_right",   "hud_allyarrow_up",    "hud_allyarrow_down",
-        "hud_othererrow_left",  "hud_othererrow_right",  "hud_othererrow_up",   "hud_othererrow_down"};
+        "hud_enarrow_left",    "hud_enarrow_right",    "hud_enarrow_up",    "hud_enarrow_down",
+        "hud_allyarrow_left",  "hud_allyarrow_right",  "hud_allyarrow_up",  "hud_allyarrow_down",
+        "hud_othererrow_left", "hud_othererrow_right", "hud_othererrow_up", "hud_othererrow_down"};
     qtwod::Host* host = qtwod::current_host();
     for (int i = 0; i < 12; ++i) arrow_pictures[i] = host != nullptr ? host->load_image(kArrows[i]) : nullptr;
     pick_triangle.flags |= qtwod::kHidden;
@@ -636,7 +640,7 @@ void HudTarget::draw_brackets(std::int32_t relation_kind, float dt, bool zoomed)
     HudHooks& hooks = hud_hooks();
     const std::uint16_t colour = relation_kind == 1   ? qvid::pack_rgb16(0, 0, 255)
                                  : relation_kind == 0 ? qvid::pack_rgb16(255, 0, 0)
-                                             : qvid::pack_rgb16(1, 162, 31);
+                                                      : qvid::pack_rgb16(1, 162, 31);
     bool circular = false;
     if (!zoomed) {
         const HudRect r = hooks.view_screen_rect();
@@ -774,7 +778,8 @@ std::string HudTarget::info_text() {
         const char* name = hooks.mech_name(hooks.mech_index(v));
         s = name != nullptr ? name : "";
     } else {
-        s = std::string(or_null(hooks.mech_name(hooks.mech_index(v)))) + ": " + or_null(hooks.vehicle_label(v));
+        s = std::string(or_null(hooks.mech_name(hooks.mech_index(v)))) + ": " +
+            or_null(hooks.vehicle_label(v));
     }
     s += hud_target_range_text(d);
     VehicleRecord* p = owner != nullptr ? owner->vehicle : nullptr;

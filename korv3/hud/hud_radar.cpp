@@ -352,7 +352,8 @@ void HudRadar::tick(float dt) {
         for (int r = 0; r < 2; ++r) {
             const auto [handle, count] = regions[r];
             if (count == 0) continue;
-            // Differs from the old game: a region of more than 20 points wrote past the outline's 21; it is closed at its 20th.
+            // Differs from the old game: a region of more than 20 points wrote past the outline's 21; it is
+            // closed at its 20th.
             const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(count, 20));
             qtwod::PolyLine& outline = *outlines[r];
             for (std::int32_t j = 0; j < n; ++j) {

@@ -597,7 +597,9 @@ void wire_hud() {
     mech_hud.player_hud = &cb_hud_of_vehicle;
     mech_hud.screen_shake = &cb_interference_raise;
     // The objectives' lines: the game text with its argument, shown for the time given.
-    mech_hud.show_message = [](float seconds, std::int32_t id, const char* text) { hud_game_text(seconds, id, text); };
+    mech_hud.show_message = [](float seconds, std::int32_t id, const char* text) {
+        hud_game_text(seconds, id, text);
+    };
     mech_hud.hide_hud = &cb_hide_hud;
     mech_hud.show_hud = &cb_show_hud;
     MechSimCallbacks& sim = mech_sim_callbacks();

@@ -84,7 +84,8 @@ PocketMenuCalls& pocket_menu_calls() {
 
 // ---- Rows.
 
-PocketItem::PocketItem(PocketPanel* p, std::int32_t x, std::int32_t y) : qtwod::FontText(nullptr, x, y), panel(p) {
+PocketItem::PocketItem(PocketPanel* p, std::int32_t x, std::int32_t y)
+    : qtwod::FontText(nullptr, x, y), panel(p) {
     set_font(kFont, x, y);
 }
 
@@ -117,7 +118,8 @@ void PocketMateItem::on_release() {
     play("pckt_select");
 }
 
-PocketOrderItem::PocketOrderItem(PocketPanel* p, std::int32_t k, std::int32_t o, std::int32_t x, std::int32_t y)
+PocketOrderItem::PocketOrderItem(PocketPanel* p, std::int32_t k, std::int32_t o, std::int32_t x,
+                                 std::int32_t y)
     : PocketItem(p, x, y), kind(k), order(o) {}
 
 void PocketOrderItem::refresh() {
@@ -125,29 +127,29 @@ void PocketOrderItem::refresh() {
     const std::int32_t selected = panel->selected;
     bool enabled = false;
     switch (kind) {
-    case 1:
-    case 2: {
-        const std::uint32_t t = calls.target_of ? calls.target_of(panel->picked) : 0;
-        if (selected <= 0 || t == 0) {
-            enabled = false;
-        } else if (t == pocket_state().command_marker) {
-            enabled = true;
-        } else {
-            const std::uint32_t mask = calls.team_mask ? calls.team_mask(t) : 0;
-            const bool ally = (mask & (calls.player_friends ? calls.player_friends() : 0)) != 0;
-            enabled = kind == 1 ? !ally : ally;
+        case 1:
+        case 2: {
+            const std::uint32_t t = calls.target_of ? calls.target_of(panel->picked) : 0;
+            if (selected <= 0 || t == 0) {
+                enabled = false;
+            } else if (t == pocket_state().command_marker) {
+                enabled = true;
+            } else {
+                const std::uint32_t mask = calls.team_mask ? calls.team_mask(t) : 0;
+                const bool ally = (mask & (calls.player_friends ? calls.player_friends() : 0)) != 0;
+                enabled = kind == 1 ? !ally : ally;
+            }
+            break;
         }
-        break;
-    }
-    case 3:
-        enabled = selected > 0 && panel->picked_place != nullptr;
-        break;
-    case 4:
-        enabled = selected == 1 && calls.repair_ready && calls.repair_ready(4, 3);
-        break;
-    default:
-        enabled = selected > 0;
-        break;
+        case 3:
+            enabled = selected > 0 && panel->picked_place != nullptr;
+            break;
+        case 4:
+            enabled = selected == 1 && calls.repair_ready && calls.repair_ready(4, 3);
+            break;
+        default:
+            enabled = selected > 0;
+            break;
     }
     state = static_cast<std::uint8_t>(enabled ? (state | kPocketEnabled) : (state & ~kPocketEnabled));
     PocketItem::refresh();
@@ -170,8 +172,8 @@ void PocketOrderItem::on_release() {
     play("pckt_select");
 }
 
-std::unique_ptr<PocketOrderItem> make_pocket_order_item(std::int32_t order, PocketPanel* panel, std::int32_t x,
-                                                        std::int32_t y) {
+std::unique_ptr<PocketOrderItem> make_pocket_order_item(std::int32_t order, PocketPanel* panel,
+                                                        std::int32_t x, std::int32_t y) {
     if (order < 0 || order >= 13 || order == 2 || order == 6) return nullptr;
     return std::make_unique<PocketOrderItem>(panel, pocket_order_kind(order), order, x, y);
 }
@@ -276,8 +278,8 @@ MechControls* pocket_give_order(PocketControls* menu, std::int32_t order) {
     if (menu == nullptr) return nullptr;
     if (order != 2) {
         auto* panel = static_cast<PocketPanel*>(menu->panel);
-        static constexpr bool kWithTarget[13] = {false, false, false, true,  true,  true, true,
-                                                 false, false, false, true,  true,  false};
+        static constexpr bool kWithTarget[13] = {false, false, false, true, true, true, true,
+                                                 false, false, false, true, true, false};
         void* target = nullptr;
         if (order >= 0 && order < 13 && kWithTarget[order] && panel != nullptr && panel->target != 0)
             target = entity_record(panel->target);

@@ -108,7 +108,8 @@ public:
 
 class PocketOrderItem : public PocketItem {
 public:
-    PocketOrderItem(PocketPanel* panel, std::int32_t kind, std::int32_t order, std::int32_t x, std::int32_t y);
+    PocketOrderItem(PocketPanel* panel, std::int32_t kind, std::int32_t order, std::int32_t x,
+                    std::int32_t y);
     void refresh() override;
     void on_press() override;
     void on_release() override;
@@ -118,8 +119,8 @@ public:
 };
 
 // Null unless the order is below 13 and is neither 2 nor 6.
-std::unique_ptr<PocketOrderItem> make_pocket_order_item(std::int32_t order, PocketPanel* panel, std::int32_t x,
-                                                        std::int32_t y);
+std::unique_ptr<PocketOrderItem> make_pocket_order_item(std::int32_t order, PocketPanel* panel,
+                                                        std::int32_t x, std::int32_t y);
 
 class PocketPanel : public qtwod::Window {
 public:

@@ -20,10 +20,10 @@
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/view.h"
+#include "draxel/qtwod/image.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
 #include "draxel/qvideo/screen.h"
-#include "draxel/qtwod/image.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
@@ -840,7 +840,8 @@ public:
         if (table.empty()) {
             if (!surface_table_said_) {
                 surface_table_said_ = true;
-                std::printf("kv3: %s\n", "hud: no surface table: the reticle counts every surface it aims at as solid");
+                std::printf("kv3: %s\n",
+                            "hud: no surface table: the reticle counts every surface it aims at as solid");
             }
             return 0;
         }

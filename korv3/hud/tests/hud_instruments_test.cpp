@@ -63,7 +63,8 @@ public:
         out[0] = out[1] = 0.0f;
         out[2] = p[2] == 1.0f ? 0.0f : -1.0f / p[2];
     }
-    std::int32_t segment_hits(std::int32_t, const float* from, const float* to, std::uint8_t* buffer) override {
+    std::int32_t segment_hits(std::int32_t, const float* from, const float* to,
+                              std::uint8_t* buffer) override {
         buffer[0] = 0;
         if (std::min(from[2], to[2]) > wall) return 0;
         buffer[0] = 1;
@@ -80,7 +81,8 @@ public:
     }
     float part_health(korv3::VehicleRecord*, std::int32_t, std::int32_t) override { return health; }
     bool option_flag_a() override { return flag_a; }
-    void draw_noise(const korv3::HudRect*, float level, std::uint16_t, std::uint16_t, std::uint16_t) override {
+    void draw_noise(const korv3::HudRect*, float level, std::uint16_t, std::uint16_t,
+                    std::uint16_t) override {
         noise.push_back(level);
     }
 
@@ -156,7 +158,8 @@ TEST_F(Instruments, AimPlacesTheReticleOverTheWholeWindow) {
         float a, b;
         std::int32_t x, y;
     };
-    const Case cases[] = {{1.0f, 1.0f, 1280, 720}, {-1.0f, -1.0f, 0, 0}, {0.0f, 0.0f, 640, 360}, {0.5f, -0.25f, 960, 270}};
+    const Case cases[] = {
+        {1.0f, 1.0f, 1280, 720}, {-1.0f, -1.0f, 0, 0}, {0.0f, 0.0f, 640, 360}, {0.5f, -0.25f, 960, 270}};
     for (const Case& c : cases) {
         hud->reticle.aim(c.a, c.b);
         EXPECT_EQ(hud->reticle.x(), c.x) << c.a;
@@ -188,14 +191,20 @@ TEST_F(Instruments, LockStatesFollowTheTable) {
     };
     const Case cases[] = {
         // acquiring, waiting while the 0.6 s runs (frames of 0.125 s), then locked
-        {"locks", 1, {true, true, true, true, true, true, true},
+        {"locks",
+         1,
+         {true, true, true, true, true, true, true},
          {HudReticle::kAcquiring, HudReticle::kWaiting, HudReticle::kWaiting, HudReticle::kWaiting,
           HudReticle::kWaiting, HudReticle::kLocked, HudReticle::kLocked}},
         // one frame without the target sends waiting to lost
-        {"waiting to lost", 1, {true, true, false, true},
+        {"waiting to lost",
+         1,
+         {true, true, false, true},
          {HudReticle::kAcquiring, HudReticle::kWaiting, HudReticle::kLost, HudReticle::kAcquiring}},
         // mech index 7 never locks
-        {"index 7", 7, {true, true, true, true, true, true, true, true, true},
+        {"index 7",
+         7,
+         {true, true, true, true, true, true, true, true, true},
          std::vector<std::int32_t>(9, HudReticle::kIdle)},
     };
     for (const Case& c : cases) {
@@ -258,8 +267,9 @@ TEST(HudTargetRange, TextTable) {
         bool general_fix;
         const char* text;
     };
-    const Case cases[] = {{1000.0f, true, " (1000m)"},   {1000.4f, true, " (1.00km)"}, {1000.4f, false, "1.00km"},
-                          {12.2f, true, " (13m)"},       {0.0f, true, " (0m)"},       {2345.0f, true, " (2.35km)"},
+    const Case cases[] = {{1000.0f, true, " (1000m)"}, {1000.4f, true, " (1.00km)"},
+                          {1000.4f, false, "1.00km"},  {12.2f, true, " (13m)"},
+                          {0.0f, true, " (0m)"},       {2345.0f, true, " (2.35km)"},
                           {999.9f, false, " (1000m)"}};
     for (const Case& c : cases) {
         korv3::fix_switches()[1] = c.general_fix ? 1 : 0;
@@ -347,9 +357,36 @@ TEST_F(Instruments, ZoomWindowPlacesTable) {
         std::int32_t light_x, text_x;
     };
     const Case cases[] = {
-        {"a tenth of 10 px is 2 x 2", 0.1f, 100, 100, 10, 10, {0, 0, 640, 480}, {104, 104, 106, 106}, 105, 103},
-        {"pushed left to the view's edge", 1.0f, 620, 100, 40, 40, {0, 0, 600, 480}, {560, 100, 600, 140}, 580, 559},
-        {"the left clip at +2 shrinks by 7", 1.0f, -5, 100, 40, 40, {-100, -100, 740, 580}, {2, 100, 35, 140}, 18, 1},
+        {"a tenth of 10 px is 2 x 2",
+         0.1f,
+         100,
+         100,
+         10,
+         10,
+         {0, 0, 640, 480},
+         {104, 104, 106, 106},
+         105,
+         103},
+        {"pushed left to the view's edge",
+         1.0f,
+         620,
+         100,
+         40,
+         40,
+         {0, 0, 600, 480},
+         {560, 100, 600, 140},
+         580,
+         559},
+        {"the left clip at +2 shrinks by 7",
+         1.0f,
+         -5,
+         100,
+         40,
+         40,
+         {-100, -100, 740, 580},
+         {2, 100, 35, 140},
+         18,
+         1},
     };
     korv3::HudZoomWindow& zoom = hud->reticle.zoom;
     for (const Case& c : cases) {
@@ -406,8 +443,8 @@ TEST(HudDamage, PartPicturesByHealth) {
         float health;
         std::int32_t picture;
     };
-    const Case cases[] = {{1.0f, 0}, {0.99f, 1}, {0.71f, 1}, {0.7f, 2}, {0.41f, 2}, {0.4f, 3}, {0.2f, 3}, {0.0f, 4},
-                          {-0.5f, 4}};
+    const Case cases[] = {{1.0f, 0}, {0.99f, 1}, {0.71f, 1}, {0.7f, 2}, {0.41f, 2},
+                          {0.4f, 3}, {0.2f, 3},  {0.0f, 4},  {-0.5f, 4}};
     for (const Case& c : cases) EXPECT_EQ(korv3::hud_damage_picture(c.health), c.picture) << c.health;
 }
 

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,8 @@ struct Thing {
 // and the texts it formats by id.
 class DrawHost : public hud_test::Host {
 public:
-    void circle(std::int32_t x, std::int32_t y, std::int32_t r, std::uint16_t c, const qtwod::Rect* clip) override {
+    void circle(std::int32_t x, std::int32_t y, std::int32_t r, std::uint16_t c,
+                const qtwod::Rect* clip) override {
         log("circle " + xy(x, y) + " r" + std::to_string(r) + colour(c) + clip_text(clip));
     }
     void jitter_circle(std::int32_t x, std::int32_t y, std::int32_t r, std::uint16_t c, float amount,
@@ -38,13 +39,16 @@ public:
     void line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint16_t c) override {
         log("line " + xy(x1, y1) + "-" + xy(x2, y2) + colour(c));
     }
-    std::int32_t jitter_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint16_t c,
-                             float, const qtwod::Rect*) override {
+    std::int32_t jitter_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                             std::uint16_t c, float, const qtwod::Rect*) override {
         log("jline " + xy(x1, y1) + "-" + xy(x2, y2) + colour(c));
         return 1;
     }
-    void pixel(std::int32_t x, std::int32_t y, std::uint16_t c) override { log("pixel " + xy(x, y) + colour(c)); }
-    void polyline(const qtwod::Point* p, std::int32_t segments, const qtwod::Rect*, std::uint16_t c) override {
+    void pixel(std::int32_t x, std::int32_t y, std::uint16_t c) override {
+        log("pixel " + xy(x, y) + colour(c));
+    }
+    void polyline(const qtwod::Point* p, std::int32_t segments, const qtwod::Rect*,
+                  std::uint16_t c) override {
         std::string s = "poly";
         for (std::int32_t i = 0; i <= segments; ++i) s += " " + xy(p[i].x, p[i].y);
         log(s + colour(c));
@@ -69,7 +73,9 @@ public:
         frame.clear();
         return all;
     }
-    static std::string xy(std::int32_t x, std::int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+    static std::string xy(std::int32_t x, std::int32_t y) {
+        return std::to_string(x) + "," + std::to_string(y);
+    }
     static std::string colour(std::uint16_t c) {
         if (c == qvid::pack_rgb16(0, 0, 255)) return " blue";
         if (c == qvid::pack_rgb16(255, 0, 0)) return " red";
@@ -113,7 +119,9 @@ public:
         return l;
     }
     bool radar_shows_all(korv3::VehicleRecord*) override { return false; }
-    std::int32_t contact_count(korv3::VehicleRecord*) override { return static_cast<std::int32_t>(contacts.size()); }
+    std::int32_t contact_count(korv3::VehicleRecord*) override {
+        return static_cast<std::int32_t>(contacts.size());
+    }
     korv3::ai::Contact* contact_at(korv3::VehicleRecord*, std::int32_t i) override {
         return reinterpret_cast<korv3::ai::Contact*>(&contacts[static_cast<std::size_t>(i)]);
     }
@@ -174,7 +182,9 @@ public:
         return true;
     }
     std::uint32_t region_list(bool outside) override { return outside ? 0u : (region.empty() ? 0u : 9u); }
-    std::int32_t region_point_count(std::uint32_t) override { return static_cast<std::int32_t>(region.size()); }
+    std::int32_t region_point_count(std::uint32_t) override {
+        return static_cast<std::int32_t>(region.size());
+    }
     void region_point(std::uint32_t, std::int32_t j, float* out) override {
         for (int i = 0; i < 3; ++i) out[i] = region[static_cast<std::size_t>(j)][i];
     }
@@ -348,8 +358,10 @@ TEST_F(Radar, NavTextMetresThenKilometres) {
         float distance;
         const char* text;
     };
-    const Case cases[] = {{1000.0f, "text 553 Alpha 1000"}, {1000.5f, "text 552 Alpha 1.00"},
-                          {12.2f, "text 553 Alpha 13"}, {2345.0f, "text 552 Alpha 2.35"}};
+    const Case cases[] = {{1000.0f, "text 553 Alpha 1000"},
+                          {1000.5f, "text 552 Alpha 1.00"},
+                          {12.2f, "text 553 Alpha 13"},
+                          {2345.0f, "text 552 Alpha 2.35"}};
     for (const Case& c : cases) {
         hooks.nav_position[2] = -c.distance;
         EXPECT_NE(frame().find(std::string(c.text) + "\n"), std::string::npos) << c.distance;
@@ -384,7 +396,8 @@ TEST_F(Radar, GeneralFixChoosesTheTargetPosition) {
     hooks.target_point = true;
     hooks.contacts.resize(2);
     hooks.holder = nullptr;
-    EXPECT_NE(frame().find("blip contact1 70,55\n"), std::string::npos);  // the target point is (500, 0, 0) too
+    EXPECT_NE(frame().find("blip contact1 70,55\n"),
+              std::string::npos);  // the target point is (500, 0, 0) too
     hooks.contacts[1].position[0] = 0.0f;
     hooks.contacts[1].position[2] = 300.0f;
     EXPECT_NE(frame().find("blip contact1 70,55\n"), std::string::npos);

@@ -22,10 +22,9 @@ public:
         const auto it = texts.find(id);
         return it != texts.end() ? it->second.c_str() : nullptr;
     }
-    std::map<std::int32_t, std::string> texts = {{2195, "Attack my target"}, {2196, "Defend my target"},
-                                                 {2142, "Follow me"},        {2143, "Hold position"},
-                                                 {2197, "Repair"},           {2204, "Squad menu"},
-                                                 {2205, "(no target)"}};
+    std::map<std::int32_t, std::string> texts = {
+        {2195, "Attack my target"}, {2196, "Defend my target"}, {2142, "Follow me"},  {2143, "Hold position"},
+        {2197, "Repair"},           {2204, "Squad menu"},       {2205, "(no target)"}};
 };
 
 // Bound keys by command; the key's name is "K<command>".
@@ -95,8 +94,9 @@ TEST_F(PocketRows, RowsHeaderMatesAndBoundOrders) {
     EXPECT_EQ(panel.mate_count, 3);
     EXPECT_EQ(panel.mate_rows, 3);
     // Hold position's command has no key; order 2 never has a row.
-    EXPECT_EQ(row_texts(panel), (std::vector<std::string>{"  1 Ace", "  2 Bee", "(empty)", "K84 Attack my target",
-                                                         "K85 Defend my target", "K82 Follow me", "K86 Repair"}));
+    EXPECT_EQ(row_texts(panel),
+              (std::vector<std::string>{"  1 Ace", "  2 Bee", "(empty)", "K84 Attack my target",
+                                        "K85 Defend my target", "K82 Follow me", "K86 Repair"}));
     EXPECT_EQ(korv3::pocket_order_entries().size(), 5u);
     EXPECT_EQ(panel.rect.bottom, 95 + 12 * (5 + 3));  // the rowless entry still counts
     EXPECT_EQ(panel.rows[3]->y(), 95 + 3 * 12);       // after the header and two named mates
@@ -153,7 +153,8 @@ TEST_F(PocketRows, OrdersEnabledByTheTable) {
         {"selected then released", {1, 1}, 100, true, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        korv3::pocket_menu_calls().repair_ready = [ready = c.repair_ready](std::int32_t kind, std::int32_t less) {
+        korv3::pocket_menu_calls().repair_ready = [ready = c.repair_ready](std::int32_t kind,
+                                                                           std::int32_t less) {
             return ready && kind == 4 && less == 3;
         };
         korv3::PocketPanel panel(nullptr, 500, 95, 12);
@@ -202,7 +203,9 @@ TEST_F(PocketRows, SelectedMatesReportsTheMateRowsOnly) {
 }
 
 TEST_F(PocketRows, TheHeaderNamesTheTargetOrSaysThereIsNone) {
-    korv3::pocket_menu_calls().entity_name = [](std::uint32_t h) -> const char* { return h == 5 ? "Raven" : nullptr; };
+    korv3::pocket_menu_calls().entity_name = [](std::uint32_t h) -> const char* {
+        return h == 5 ? "Raven" : nullptr;
+    };
     korv3::PocketPanel panel(nullptr, 500, 95, 12);
     panel.set_target(5);
     EXPECT_STREQ(panel.header.text, "   Raven");
@@ -214,9 +217,11 @@ TEST_F(PocketRows, TheHeaderNamesTheTargetOrSaysThereIsNone) {
 
 TEST(PocketOrders, KindsAndItems) {
     const std::vector<std::int32_t> kinds = {0, 0, 0, 1, 2, 3, 0, 4, 0, 3, 1, 2, 4};
-    for (std::int32_t order = 0; order < 13; ++order) EXPECT_EQ(korv3::pocket_order_kind(order), kinds[order]);
+    for (std::int32_t order = 0; order < 13; ++order)
+        EXPECT_EQ(korv3::pocket_order_kind(order), kinds[order]);
     hud_test::Host host;
-    for (std::int32_t order : {2, 6, 13, -1}) EXPECT_EQ(korv3::make_pocket_order_item(order, nullptr, 0, 0), nullptr);
+    for (std::int32_t order : {2, 6, 13, -1})
+        EXPECT_EQ(korv3::make_pocket_order_item(order, nullptr, 0, 0), nullptr);
     for (std::int32_t order : {0, 1, 3, 4, 5, 7, 8, 9, 10, 11, 12}) {
         auto item = korv3::make_pocket_order_item(order, nullptr, 3, 4);
         ASSERT_NE(item, nullptr);
