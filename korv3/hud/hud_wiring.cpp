@@ -517,6 +517,7 @@ void module_wiring(const EngineLink* link) {
         engine->hud_entries.frame = [](float dt) {
             hud_frame_update(dt);
             if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
+            pocket_hud_step(dt);
         };
         engine->hud_entries.camera_frame = [] { hud_hooks().view_update(); };
         // Slot 427: the camera vehicle's HUD step, over the facade's frame step.
@@ -538,6 +539,7 @@ void module_wiring(const EngineLink* link) {
         // Slot 383: the message text box's blink, then the player's HUD.
         engine->hud_entries.message_blink = [](float dt) {
             if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
+            pocket_hud_step(dt);
             if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->update(dt);
         };
         hud_program_services().has_score_board = [engine] { return engine->has_hud_score_board(); };

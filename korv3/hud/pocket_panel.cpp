@@ -94,6 +94,47 @@ void PocketItem::refresh() {
                                       ((mouse_state & qtwod::kMouseOver) != 0 ? kPocketOver : 0));
 }
 
+void PocketItem::enter() {
+    state |= kPocketOver;
+    play("pckt_rollover");
+}
+
+void PocketItem::leave() {
+    state &= static_cast<std::uint8_t>(~kPocketOver);
+}
+
+void PocketItem::click() {
+    pressed = !pressed;
+    if (pressed) {
+        on_press();
+    } else {
+        on_release();
+    }
+}
+
+std::uint32_t pocket_row_colour(std::uint8_t state) {
+    // Red in the low byte: disabled grey, enabled green, and the pointer and
+    // selection shades of an enabled row.
+    static constexpr std::uint32_t kColours[8] = {0xBEBEBE, 0xBEBEBE, 0xBEBEBE, 0xBEBEBE,
+                                                  0x00FF00, 0x008080, 0x00FFFF, 0x0000FF};
+    return kColours[state & 7];
+}
+
+void PocketItem::draw(float dt) {
+    const std::uint32_t colour = pocket_row_colour(state);
+    if (top_colour != colour || bottom_colour != colour) {
+        set_colours(colour, colour);
+        invalidate();
+    }
+    qtwod::FontText::draw(dt);
+}
+
+void pocket_hud_step(float dt) {
+    PocketControls* menu = pocket_state().open;
+    auto* panel = menu != nullptr ? static_cast<PocketPanel*>(menu->panel) : nullptr;
+    if (panel != nullptr) panel->update(dt);
+}
+
 PocketMateItem::PocketMateItem(PocketPanel* p, VehicleRecord* r, std::int32_t x, std::int32_t y)
     : PocketItem(p, x, y), record(r) {}
 
@@ -182,6 +223,7 @@ std::unique_ptr<PocketOrderItem> make_pocket_order_item(std::int32_t order, Pock
 
 PocketPanel::PocketPanel(PocketControls* c, std::int32_t x, std::int32_t y, std::int32_t h)
     : qtwod::Window(1, 1), controls(c), header(this, nullptr, x, y) {
+    set_active(1);
     rect = qtwod::Rect{x, y, x, y};
     header.set_text("   target");
     header.state = 7;

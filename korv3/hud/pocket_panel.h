@@ -89,6 +89,13 @@ public:
     virtual VehicleRecord* mate() const { return nullptr; }
     virtual void on_press() {}
     virtual void on_release() {}
+    // The pointer: over the row, off it, and a click that presses or
+    // releases it.
+    void enter() override;
+    void leave() override;
+    void click() override;
+    // The text in its state's colour.
+    void draw(float dt) override;
 
     PocketPanel* panel = nullptr;
     std::uint8_t state = 0;
@@ -117,6 +124,13 @@ public:
     std::int32_t kind = 0;
     std::int32_t order = 0;
 };
+
+// The text colour (0x00BBGGRR) of a row's state byte.
+std::uint32_t pocket_row_colour(std::uint8_t state);
+
+// The facade's 2D step: the open menu's panel dispatches the pointer and
+// draws its rows.
+void pocket_hud_step(float dt);
 
 // Null unless the order is below 13 and is neither 2 nor 6.
 std::unique_ptr<PocketOrderItem> make_pocket_order_item(std::int32_t order, PocketPanel* panel,

@@ -13,6 +13,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/pocket_state.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/mech/mech_controls.h"
 
 namespace {
 
@@ -213,6 +214,36 @@ TEST_F(PocketRows, TheHeaderNamesTheTargetOrSaysThereIsNone) {
     EXPECT_STREQ(panel.header.text, "   (no target)");
     panel.set_target(0);
     EXPECT_STREQ(panel.header.text, "   (no target)");
+}
+
+// The pointer's click presses and releases a row; each row draws in its state's colour.
+TEST_F(PocketRows, ClicksToggleRowsAndRowsDrawInTheirStatesColour) {
+    korv3::PocketPanel panel(nullptr, 500, 95, 12);
+    korv3::PocketItem& ace = *panel.rows[0];
+    korv3::PocketItem& attack = *panel.rows[3];
+    ace.click();
+    EXPECT_EQ(panel.selected, 1);
+    EXPECT_EQ(ace.state, korv3::kPocketEnabled | korv3::kPocketSelected);
+    ace.enter();
+    EXPECT_EQ(ace.state, 7);
+    panel.picked = 0;  // no target: attack stays disabled
+    panel.refresh_orders();
+    // The open menu's panel is drawn by the facade's 2D step.
+    korv3::PocketControls menu;
+    menu.panel = &panel;
+    korv3::pocket_state().open = &menu;
+    korv3::pocket_hud_step(1.0f / 30.0f);
+    EXPECT_EQ(ace.top_colour, 0x0000FFu);     // enabled, selected, pointer over: (255, 0, 0)
+    EXPECT_EQ(attack.top_colour, 0xBEBEBEu);  // disabled: (190, 190, 190)
+    ace.leave();
+    ace.click();
+    EXPECT_EQ(panel.selected, 0);
+    korv3::pocket_hud_step(1.0f / 30.0f);
+    EXPECT_EQ(ace.top_colour, 0x00FF00u);  // enabled: (0, 255, 0)
+    menu.panel = nullptr;
+    korv3::pocket_state().open = nullptr;
+    const std::uint32_t table[8] = {0xBEBEBE, 0xBEBEBE, 0xBEBEBE, 0xBEBEBE, 0x00FF00, 0x008080, 0x00FFFF, 0x0000FF};
+    for (std::uint8_t state = 0; state < 8; ++state) EXPECT_EQ(korv3::pocket_row_colour(state), table[state]);
 }
 
 TEST(PocketOrders, KindsAndItems) {
