@@ -497,6 +497,15 @@ void HudMfd::refresh() {
     }
 }
 
+void HudMfd::draw_mode(float dt) {
+    const std::int32_t m = get_mode();
+    if (m == 3) {
+        hud_hooks().nav_list_tick(nav, dt);
+    } else if (m == 2) {
+        damage.tick(dt);
+    }
+}
+
 // ---- Target display.
 
 HudTarget::HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
@@ -632,6 +641,7 @@ void HudTarget::update_marks(float dt) {
 void HudTarget::tick(float dt) {
     if (is_hidden(*this)) return;
     for (qtwod::Line2D& line : brackets) line.tick(dt);
+    draw_mode(dt);
     arrow.tick(dt);
     lead_circle.tick(dt);
 }

@@ -232,6 +232,10 @@ public:
     virtual void set_mode(std::int32_t m);
     // The per-frame refresh of the nav list or the damage view.
     void refresh();
+    // Draws what the mode shows: the nav list (3) or the damage view (2); the
+    // 3D view (1) is drawn by the overlay pass.
+    void draw_mode(float dt);
+    void tick(float dt) override { draw_mode(dt); }
 
     Hud* owner = nullptr;
     VehicleRecord* vehicle = nullptr;

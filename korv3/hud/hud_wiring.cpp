@@ -164,6 +164,17 @@ void cb_pocket_step(MechControls* controls, float t) {
     PocketControls* menu = controls != nullptr ? controls->as_pocket() : nullptr;
     if (menu == nullptr) return;
     if (auto* panel = static_cast<PocketPanel*>(menu->panel); panel != nullptr) {
+        // The menu picks what the HUD's cross-hair points at: its entity
+        // becomes the target, the aim point the picked place.
+        if (Hud* hud = followed_hud_of(menu->vehicle); hud != nullptr) {
+            EntityRecord* aimed = cb_pick_owner(&hud->reticle);
+            const std::uint32_t handle = aimed != nullptr ? entity_handle(aimed) : 0u;
+            if (handle != 0 && handle != panel->picked) {
+                panel->picked = handle;
+                panel->set_target(handle);
+            }
+            panel->picked_place = hud->reticle.aim_point;
+        }
         panel->refresh_orders();
         if (panel->order_state == 1) {
             menu->order_code = panel->chosen_order;

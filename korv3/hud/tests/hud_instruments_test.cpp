@@ -460,6 +460,27 @@ TEST(HudDamage, MirrorFlagChoosesTheSideOfSlotOne) {
     EXPECT_EQ(plain.part_y[1], 206);
 }
 
+// The MFD's damage view: each part's picture by its health, at its offset.
+TEST_F(Instruments, MfdDamageViewDrawsThePartsByHealth) {
+    for (const char* name : {"dmg_head_yel", "dmg_rtorso_yel", "dmg_ltorso_red"}) host.add_picture(name, 4, 4);
+    hud->mfd.mode = 2;
+    hud->mfd.damage.source = reinterpret_cast<korv3::VehicleRecord*>(&vehicle);
+    hooks.health = 0.5f;
+    hud->mfd.refresh();
+    host.calls.clear();
+    hud->mfd.tick(1.0f / 30.0f);
+    const std::string drawn = host.take();
+    const std::int32_t x = hud->mfd.view_rect.left, y = hud->mfd.view_rect.top;
+    const auto at = [](const char* name, std::int32_t px, std::int32_t py) {
+        return "draw " + std::string(name) + " " + std::to_string(px) + " " + std::to_string(py);
+    };
+    EXPECT_NE(drawn.find(at("dmg_head_yel", x + 30, y + 2)), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(at("dmg_rtorso_yel", x + 19, y + 6)), std::string::npos) << drawn;  // slot 1, plain
+    hooks.health = 0.2f;
+    hud->mfd.refresh();
+    EXPECT_EQ(hud->mfd.damage.shown[1], 3);
+}
+
 // ---- Interference.
 
 TEST_F(Instruments, SensorDamageAddsNothingAboveFourTenthsOrWithTheOption) {
