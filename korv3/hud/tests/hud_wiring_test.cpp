@@ -911,3 +911,29 @@ TEST(HudNetEntries, GameTextLinesReachTheMessagePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hit on the mech reaches the HUD's interference (it did nothing before),
+// and a screen shake raises it; the radar's jitter follows channel 0.
+TEST(HudWiring, HitsAndShakesReachTheInterference) {
+    hud_test::Host host;
+    hud_test::Hooks hooks;
+    Tables tables;
+    korv3::wire_hud();
+    Vehicle v;
+    korv3::Hud* hud = korv3::vehicle_hud(as_vehicle(v));
+    ASSERT_NE(hud, nullptr);
+    korv3::mech_part_callbacks().hit_feedback(hud, 0.25f, 0, 1.0f);
+    EXPECT_FLOAT_EQ(hud->radar.jitter, 0.25f);
+    korv3::mech_part_callbacks().hit_feedback(hud, 0.25f, 0, 0.5f);
+    EXPECT_FLOAT_EQ(hud->radar.jitter, 0.5f);
+    EXPECT_FLOAT_EQ(hud->interference[3].hold, 1.0f);
+    korv3::mech_hud_callbacks().screen_shake(hud, 0.8f, 1, 2.0f);
+    EXPECT_FLOAT_EQ(hud->interference[1].level, 0.8f);  // the MFD's record
+    korv3::mech_hud_callbacks().screen_shake(hud, 0.3f, 1, 0.0f);
+    EXPECT_FLOAT_EQ(hud->interference[1].level, 0.8f);  // a raise never lowers
+    korv3::mech_part_callbacks().hit_feedback(nullptr, 1.0f, 0, 1.0f);  // no HUD: nothing
+}
+
+}  // namespace

@@ -2022,3 +2022,23 @@ TEST_F(WiredEntities, IconsOfEntitiesAndTheAimedObjectsTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// The radar's blips: placed where the radar puts them and drawn there when updated.
+TEST(ProgramHudHooks, BlipsArePlacedAndDrawnOnUpdate) {
+    hud_test::Host host;
+    qimg::Image* blip = host.add_picture("blip_enemy", 4, 4);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    h.icon_place(blip, 100, 60);
+    host.calls.clear();
+    h.icon_update(blip);
+    EXPECT_NE(host.take().find("draw blip_enemy 98 58"), std::string::npos);  // centred
+    h.icon_place(blip, 10, 20);
+    h.icon_update(blip);
+    EXPECT_NE(host.take().find("draw blip_enemy 8 18"), std::string::npos);
+    h.icon_place(nullptr, 1, 2);  // nothing to place
+    EXPECT_EQ(h.icon_update(nullptr), 0);
+}
+
+}  // namespace
