@@ -129,6 +129,27 @@ void PocketItem::draw(float dt) {
     qtwod::FontText::draw(dt);
 }
 
+void pocket_mission_start() {
+    const PocketOrderCallbacks& calls = pocket_order_callbacks();
+    PocketState& state = pocket_state();
+    state.command_marker = calls.make_marker != nullptr ? calls.make_marker() : 0u;
+    if (state.command_marker != 0 && calls.set_marker_active != nullptr)
+        calls.set_marker_active(state.command_marker, 0);
+    pocket_read_order_keys();
+}
+
+void pocket_mission_end() {
+    PocketState& state = pocket_state();
+    if (PocketControls* menu = state.open; menu != nullptr) {
+        VehicleRecord* vehicle = menu->vehicle;
+        if (vehicle != nullptr && vehicle->controls == menu) vehicle->controls = pocket_close(menu, false);
+        delete menu;
+    }
+    state.open = nullptr;
+    state.command_marker = 0;
+    pocket_order_entries().clear();
+}
+
 void pocket_hud_step(float dt) {
     PocketControls* menu = pocket_state().open;
     auto* panel = menu != nullptr ? static_cast<PocketPanel*>(menu->panel) : nullptr;

@@ -128,6 +128,12 @@ public:
 // The text colour (0x00BBGGRR) of a row's state byte.
 std::uint32_t pocket_row_colour(std::uint8_t state);
 
+// The mission's start: the command marker made and hidden, the order
+// entries read; its end: an open menu closed and destroyed, the marker and
+// the entries forgotten (the current target keeps its value).
+void pocket_mission_start();
+void pocket_mission_end();
+
 // The facade's 2D step: the open menu's panel dispatches the pointer and
 // draws its rows.
 void pocket_hud_step(float dt);

@@ -246,6 +246,49 @@ TEST_F(PocketRows, ClicksToggleRowsAndRowsDrawInTheirStatesColour) {
     for (std::uint8_t state = 0; state < 8; ++state) EXPECT_EQ(korv3::pocket_row_colour(state), table[state]);
 }
 
+std::vector<std::string> g_marker;
+
+TEST_F(PocketRows, MissionStartMakesAndHidesTheMarkerAndReadsTheKeys) {
+    korv3::pocket_order_entries().clear();
+    g_marker.clear();
+    auto& order = korv3::pocket_order_callbacks();
+    order.make_marker = [] { return 0x55u; };
+    order.set_marker_active = [](std::uint32_t h, std::int32_t on) {
+        g_marker.push_back(std::to_string(h) + " " + std::to_string(on));
+    };
+    korv3::pocket_mission_start();
+    EXPECT_EQ(korv3::pocket_state().command_marker, 0x55u);
+    EXPECT_EQ(g_marker, (std::vector<std::string>{"85 0"}));
+    EXPECT_EQ(korv3::pocket_order_entries().size(), 5u);
+    korv3::pocket_mission_end();
+    EXPECT_EQ(korv3::pocket_state().command_marker, 0u);
+    EXPECT_TRUE(korv3::pocket_order_entries().empty());
+    // Without the entry there is no marker.
+    order.make_marker = nullptr;
+    korv3::pocket_mission_start();
+    EXPECT_EQ(korv3::pocket_state().command_marker, 0u);
+    EXPECT_EQ(g_marker.size(), 1u);
+}
+
+// The order step: with no selected lancemate no one hears the order; the menu then closes.
+TEST_F(PocketRows, AnOrderWithoutASelectedLancemateIsHeardByNoOne) {
+    korv3::PocketControls menu;
+    auto* panel = new korv3::PocketPanel(&menu, 500, 95, 12);
+    menu.panel = panel;
+    testing::internal::CaptureStdout();
+    korv3::MechControls* next = korv3::pocket_give_order(&menu, 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("lance order: "), std::string::npos);
+    EXPECT_NE(said.find("(0): no one heard it: no lancemate selected"), std::string::npos) << said;
+    EXPECT_EQ(next, &menu);  // a menu that drives no vehicle stays the source
+    // Order 2 only closes the menu: nothing is said.
+    testing::internal::CaptureStdout();
+    korv3::pocket_give_order(&menu, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    menu.panel = nullptr;
+    delete panel;
+}
+
 TEST(PocketOrders, KindsAndItems) {
     const std::vector<std::int32_t> kinds = {0, 0, 0, 1, 2, 3, 0, 4, 0, 3, 1, 2, 4};
     for (std::int32_t order = 0; order < 13; ++order)
