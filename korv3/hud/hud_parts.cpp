@@ -27,6 +27,33 @@ bool is_hidden(const qtwod::Object2D& object) {
 
 // ---- Zoom window.
 
+HudZoomWindow::HudZoomWindow() {
+    flags |= qtwod::kHidden;
+    range_text.set_font("mech_string", 0, 0);
+    range_text.flags |= qtwod::kHidden;
+    qtwod::Host* host = qtwod::current_host();
+    for (const char* name : {"hud_zoomoff", "hud_zoomon", "hud_zoomover", "hud_zoomcant"})
+        light.pictures.push_back(host != nullptr ? host->load_image(name) : nullptr);
+    light.centred = true;
+    const std::uint16_t green = qvid::pack_rgb16(1, 162, 31);
+    circle_frame.colour = green;
+    square_frame.colour = green;
+}
+
+std::uint32_t HudZoomWindow::show(float time) {
+    const std::uint32_t shown = HudView::show(time);
+    if (camera != 0) hud_hooks().node_set_active(camera, true);
+    range_text.hide();
+    return shown;
+}
+
+void HudZoomWindow::hide() {
+    HudView::hide();
+    if (camera != 0) hud_hooks().node_set_active(camera, false);
+    range_text.hide();
+    locked = 0;
+}
+
 void HudZoomWindow::toggle() {
     locked = locked != 0 ? 0 : 1;
     if (locked != 0) {
@@ -52,6 +79,17 @@ void HudZoomWindow::place(std::int32_t x, std::int32_t y, std::int32_t width, st
     light_y = top + h / 2;
     text_x = left - 1;
     text_y = top + h + 1;
+    light.move_to(light_x, light_y);
+    range_text.move_to(text_x, text_y);
+    circle_frame.move_to(light_x, light_y);
+    circle_frame.radius = w / 2;
+    circle_frame.radius_squared = static_cast<std::int64_t>(w / 2) * (w / 2);
+    square_frame.set_point(0, left - 1, top - 1);
+    square_frame.set_point(1, left + w, top - 1);
+    square_frame.set_point(2, left + w, top + h);
+    square_frame.set_point(3, left - 1, top + h);
+    square_frame.set_point(4, left - 1, top - 1);
+    square_frame.count = 5;
 }
 
 void HudZoomWindow::clip_to_screen(std::int32_t& left, std::int32_t& top, std::int32_t& w, std::int32_t& h) {
@@ -84,8 +122,23 @@ void HudZoomWindow::clip_to_screen(std::int32_t& left, std::int32_t& top, std::i
 }
 
 void HudZoomWindow::tick(float dt) {
-    open += is_hidden(*this) ? -7.0f * dt : 4.8f * dt;
+    const bool hidden = is_hidden(*this);
+    open += hidden ? -7.0f * dt : 4.8f * dt;
     open = std::clamp(open, 0.0f, 1.0f);
+    if (hidden && open == 0.0f) return;
+    qtwod::Object2D& frame = circular != 0 ? static_cast<qtwod::Object2D&>(circle_frame) : square_frame;
+    if (open < 1.0f) {
+        frame.tick(dt);
+        return;
+    }
+    const std::int32_t state = hud != nullptr ? hud->reticle.picture_state : 0;
+    if (state >= 0 && state < 4 && state != light.current) {
+        light.current = state;
+        light.use_picture(light.pictures[static_cast<std::size_t>(state)]);
+    }
+    light.tick(dt);
+    range_text.tick(dt);
+    frame.tick(dt);
 }
 
 void HudZoomWindow::draw(float) {
@@ -100,6 +153,7 @@ void HudZoomWindow::draw(float) {
     qmath::angles_to_point(from, reticle.aim_point, angles);
     hooks.camera_set_angles(camera, angles);
     hooks.camera_set_zones(camera, hooks.view_zone());
+    range_text.show(-1.0f);
     float d = reticle.aim_distance;
     char number[32];
     if (void* o = reticle.crosshair_entity; o != nullptr) {
@@ -110,17 +164,15 @@ void HudZoomWindow::draw(float) {
         const char* name = g != nullptr ? hooks.entity_display_name(g) : nullptr;
         if (name != nullptr && name[0] != '\0') {
             std::snprintf(number, sizeof number, "%.1f", static_cast<double>(d));
-            range_text_id = 557;
-            range_args[0] = name;
-            range_args[1] = number;
+            const char* args[] = {name, number};
+            range_text.printf_id(557, args);
             draw_view(hooks);
             return;
         }
     }
     std::snprintf(number, sizeof number, "%.1f", static_cast<double>(d));
-    range_text_id = 558;
-    range_args[0] = number;
-    range_args[1].clear();
+    const char* args[] = {number};
+    range_text.printf_id(558, args);
     draw_view(hooks);
 }
 

@@ -112,14 +112,18 @@ class HudMfdView : public HudView {};
 // frames, and keeps inside the main view and two pixels off the screen edge.
 class HudZoomWindow : public HudView {
 public:
-    HudZoomWindow() { flags |= qtwod::kHidden; }
-    // Opens a hidden window, closes a shown one; closing unlocks it.
+    HudZoomWindow();
+    // Locks it open, or unlocks and closes it.
     void toggle();
+    // Shown or hidden, its camera runs or stops; the range text waits for the next draw.
+    std::uint32_t show(float time) override;
+    void hide() override;
     // Places the window as far open as it is, centred in (x, y, width, height).
     void place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     // Holds the rectangle two pixels inside the screen, one edge a direction at most.
     void clip_to_screen(std::int32_t& left, std::int32_t& top, std::int32_t& w, std::int32_t& h);
-    // The opening and closing.
+    // The opening and closing: the frame while it moves; fully open, the
+    // state light and the range text too.
     void tick(float dt) override;
     // After the 3D view: the camera aimed at the reticle's aim point, the
     // range text, and the view drawn (with 3D hardware only).
@@ -135,9 +139,10 @@ public:
     std::int32_t light_y = 0;
     std::int32_t text_x = 0;
     std::int32_t text_y = 0;
-    // The range text's game text (557 with a name, 558 without) and its arguments.
-    std::int32_t range_text_id = 0;
-    std::string range_args[2];
+    HudText range_text;
+    HudLight light;
+    qtwod::Frame circle_frame;
+    qtwod::PolyLine square_frame;
 
 private:
     void draw_view(HudHooks& hooks);
