@@ -72,6 +72,10 @@ public:
         ++drawn;
     }
     void fill_polygon(const qtwod::Point3*, std::int32_t, std::int32_t, std::uint16_t) override { ++drawn; }
+    // The radar's circle and lines.
+    void circle(std::int32_t, std::int32_t, std::int32_t, std::uint16_t, const qtwod::Rect*) override { ++drawn; }
+    void line(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::uint16_t) override { ++drawn; }
+    void polyline(const qtwod::Point*, std::int32_t, const qtwod::Rect*, std::uint16_t) override { ++drawn; }
     std::size_t drawn = 0;
 };
 

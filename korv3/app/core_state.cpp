@@ -384,14 +384,22 @@ public:
     void controls_frame() override {
         if (GameEngine* g = e()) g->player_aim_step();
     }
-    // The HUD's refresh before the drawing has no facade operation yet.
-    void hud_pre_draw() override { report("HUD pre-draw step"); }
+    // The HUD's refresh before the drawing.
+    void hud_pre_draw() override {
+        if (GameEngine* g = e()) hud_refresh(g->frame_step());
+    }
     void scene_post_step() override {
         if (GameEngine* g = e()) g->update_node_lists();
     }
     void hud_draw() override {
         GameEngine* g = e();
-        if (g != nullptr) hud_draw_overlays(g->frame_step());
+        if (g == nullptr) return;
+        // After the 3D view: the overlays, the zoom window's picture, then the static.
+        if (Hud* hud = hud_draw_overlays(g->frame_step()); hud != nullptr) {
+            const auto handle = static_cast<std::uint32_t>(g->handle_for(hud));
+            g->hud_zoom(handle, 0, 0);
+            g->hud_damage_flash(handle, g->frame_step());
+        }
     }
     void push_pause() override { switch_to(kStatePause, 0, true); }
 };

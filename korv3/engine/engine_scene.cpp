@@ -263,6 +263,22 @@ void GameEngine::hud_frame(std::int32_t a, std::int32_t b, std::int32_t c) {
     hud_entries.frame(frame_step());
 }
 
+void GameEngine::hud_damage_flash(std::uint32_t hud, float step) {
+    if (!hud_entries.effects) {
+        Engine::hud_damage_flash(hud, step);
+        return;
+    }
+    if (Hud* object = object_for_handle<Hud>(static_cast<ObjectHandle>(hud)); object != nullptr)
+        hud_entries.effects(object, step);
+}
+
+std::int32_t GameEngine::hud_zoom(std::uint32_t hud, std::int32_t value_a, std::int32_t value_b) {
+    if (!hud_entries.zoom_draw) return Engine::hud_zoom(hud, value_a, value_b);
+    if (Hud* object = object_for_handle<Hud>(static_cast<ObjectHandle>(hud)); object != nullptr)
+        hud_entries.zoom_draw(object, frame_step());
+    return 0;
+}
+
 void GameEngine::hud_vehicle_step(std::int32_t value) {
     if (!hud_entries.vehicle_step) {
         Engine::hud_vehicle_step(value);

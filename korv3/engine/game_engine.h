@@ -1222,6 +1222,9 @@ public:
     void hud_frame(std::int32_t a, std::int32_t b, std::int32_t c) override;
     void hud_vehicle_step(std::int32_t value) override;
     void hud_camera_frame() override;
+    // Slot 373: the HUD's interference step; slot 374: its zoom window's draw.
+    void hud_damage_flash(std::uint32_t hud, float step) override;
+    std::int32_t hud_zoom(std::uint32_t hud, std::int32_t value_a, std::int32_t value_b) override;
     // The player's HUD layout and its point, found through the old records of
     // the byte store.
     std::uint32_t read_player_hud_layout(std::uint32_t vehicle, std::int32_t value) override;
@@ -1296,6 +1299,10 @@ public:
         // hooks' shading switch; each resets every mech's shade.
         std::function<void(std::int32_t a, std::int32_t b, std::int32_t c)> shade_select;
         std::function<void(bool on)> shading;
+        // Slots 373 and 374: a HUD's interference step over the frame time,
+        // and its zoom window's draw.
+        std::function<void(Hud* hud, float dt)> effects;
+        std::function<void(Hud* hud, float dt)> zoom_draw;
     };
     HudEntries hud_entries;
     // The HUD's score board: the current pilot's multiplayer game's board,

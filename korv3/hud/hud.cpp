@@ -10,6 +10,7 @@
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/hud/message_panel.h"
@@ -257,9 +258,134 @@ void hud_layout_read(Hud& hud, VehicleRecord* vehicle) {
 }
 
 void Hud::clear_interference() {
-    std::fill(std::begin(interference), std::end(interference), 0);
-    radar.jitter[0] = radar.jitter[1] = 0;
-    for (auto& line : radar.line_jitter) line[0] = line[1] = 0;
+    for (Interference& record : interference) record = Interference{};
+    radar.set_jitter(0.0f);
+}
+
+namespace {
+
+// The record of each channel number the callers give.
+constexpr std::int32_t kInterferenceRecord[4] = {3, 1, 0, 2};
+
+template <typename Apply>
+std::int32_t interference_channels(Hud& hud, std::int32_t channel, Apply apply) {
+    if (channel == 5) channel = game_rand() & 3;
+    if (channel == 4) {
+        for (std::int32_t c = 0; c < 4; ++c) interference_channels(hud, c, apply);
+        return 3;
+    }
+    // Differs from the old game: a channel outside 0..5 indexed past the four records; it changes nothing.
+    if (channel < 0 || channel > 3) return channel;
+    Hud::Interference& record = hud.interference[kInterferenceRecord[channel]];
+    apply(record);
+    if (channel == 0) hud.radar.set_jitter(record.level);
+    return channel;
+}
+
+}  // namespace
+
+std::int32_t Hud::interference_add(float a, std::int32_t channel, float h) {
+    return interference_channels(*this, channel, [a, h](Interference& r) {
+        r.level += a;
+        r.hold = std::max(r.hold, h);
+    });
+}
+
+std::int32_t Hud::interference_raise(float a, std::int32_t channel, float h) {
+    return interference_channels(*this, channel, [a, h](Interference& r) {
+        r.level = std::max(r.level, a);
+        r.hold = std::max(r.hold, h);
+    });
+}
+
+std::int32_t Hud::interference_add_to(float a, std::int32_t channel, float h, float cap) {
+    return interference_channels(*this, channel, [a, h, cap](Interference& r) {
+        if (r.level < cap) {
+            r.level += a;
+            r.level = std::min(r.level, cap);
+        }
+        r.hold = std::max(r.hold, h);
+    });
+}
+
+void Hud::interference_step(float dt) {
+    HudHooks& hooks = hud_hooks();
+    // 1. Sensor damage: the torso parts and the head.
+    if (VehicleRecord* v = hooks.player(nullptr); v != nullptr) {
+        const float health = std::min({hooks.part_health(v, 924, 0), hooks.part_health(v, 924, 1),
+                                       hooks.part_health(v, 924, 2), hooks.part_health(v, 932, 0)});
+        if (health < 0.4f && !hooks.option_flag_a()) {
+            const float cap =
+                health > 0.2f ? (0.2f - (health - 0.2f)) * 5.0f * 0.25f : (5.0f - 20.0f * health) * 0.25f;
+            const float a = frame_rate_fix() ? 0.1f * 30.0f * dt : 0.1f;
+            interference_add_to(a, 5, dt, cap);
+        }
+    }
+    // 2. The static.
+    const bool map_over = (radar.flags & qtwod::kHidden) == 0 && radar.size != 0 && radar.map_mode != 0;
+    if (active != 0 && !map_over) {
+        hooks.use_screen_surface();
+        const std::uint16_t c1 = qvid::pack_rgb16(32, 64, 32);
+        const std::uint16_t c2 = qvid::pack_rgb16(96, 192, 96);
+        const std::uint16_t c3 = qvid::pack_rgb16(64, 128, 64);
+        const auto noise = [&](const HudRect& r, float level) {
+            hooks.draw_noise(&r, std::min(level, 0.9f), c1, c2, c3);
+        };
+        // The rectangle a display's mode shows; false for none.
+        const auto mode_rect = [&hooks](HudMfd& display, std::int32_t mode, HudRect* out) {
+            if (mode == 3) {
+                const HudRect* r = hooks.nav_list_rect(display.nav);
+                *out = r != nullptr ? *r : HudRect{};
+            } else if (mode == 2) {
+                const qtwod::Rect& r = display.damage.rect;
+                *out = HudRect{r.left, r.top, r.right, r.bottom};
+            } else if (mode == 1) {
+                const qtwod::Rect& r = display.view_rect;
+                *out = HudRect{r.left, r.top, r.right, r.bottom};
+            } else {
+                return false;
+            }
+            return true;
+        };
+        if (interference[0].level > 0.0f) {
+            HudRect r;
+            if (target.get_mode() != 0 && mode_rect(target, target.get_mode(), &r)) {
+                r.right += 1;
+                r.bottom += 1;
+                noise(r, interference[0].level);
+            }
+        }
+        if ((mfd.flags & qtwod::kHidden) == 0 && interference[1].level > 0.0f) {
+            HudRect r{0, 0, hooks.screen_width(), hooks.screen_height()};
+            mode_rect(mfd, mfd.get_mode(), &r);
+            noise(r, interference[1].level);
+        }
+        if ((weapons.flags & qtwod::kHidden) == 0 && interference[2].level > 0.0f) {
+            const auto rect_of = [](const HudPanel& panel) {
+                const std::int32_t* r = panel.bounds_rect;
+                return HudRect{r[0], r[1], r[2], r[3]};
+            };
+            noise(rect_of(weapons.background), interference[2].level);
+            if ((equipment.flags & qtwod::kHidden) == 0)
+                noise(rect_of(equipment.background), interference[2].level);
+        }
+    }
+    // 3. Fall back.
+    const float fall = 0.3f * dt;
+    for (std::int32_t i = 0; i < 4; ++i) {
+        Interference& r = interference[i];
+        if (r.level > r.floor) {
+            if (r.hold > 0.01f) {
+                r.hold -= dt;
+            } else {
+                r.hold = 0.0f;
+                r.level = std::max(r.floor, r.level - fall);
+                if (i == 3) radar.set_jitter(r.level);
+            }
+        } else if (r.level < r.floor) {
+            r.level = r.floor;
+        }
+    }
 }
 
 void Hud::refresh(float dt) {
@@ -326,11 +452,14 @@ void Hud::refresh(float dt) {
 
         gauges.set_fuel(hooks.equipment_count(vehicle, 11) > 0, hooks.jump_fuel(vehicle));
         if (!hidden(weapons)) equipment.refresh();
+        mfd.refresh();
+        target.refresh();
     }
-    // 3. The timer, active or not.
+    // 3. The timer, active or not, then the target's marks.
     char clock[32];
     hud_timer_text(hooks.game_clock(hooks.has_score_board() ? 1 : 0), clock, sizeof clock);
     timer.set_text(clock);
+    target.update_marks(dt);
     // 4-6.
     objectives.follow_message_panel();
     hooks.waynet_switch(active, nullptr);
@@ -362,12 +491,10 @@ void Hud::update(float dt) {
 void Hud::set_active(std::int32_t flag) {
     active = flag;
     if (flag == 1) {
-        radar.target_radius = radar.sizes[radar.size].radius;
         radar.show(-1.0f);
     } else {
-        radar.target_radius = 0;
+        radar.hide();
     }
-    radar.dirty = 1;
 }
 
 bool Hud::hide_hud() {
@@ -382,7 +509,13 @@ void Hud::show_hud(std::int32_t flag) {
     reticle.show(-1.0f);
 }
 
-void Hud::reticle_step(float) {}
+void Hud::reticle_step(float dt) {
+    if (vehicle == nullptr) return;
+    HudHooks& hooks = hud_hooks();
+    const std::uint8_t pick = hooks.reticle_pick(&target, reticle.x(), reticle.y());
+    hooks.reticle_apply(&reticle, pick != 0, pick);
+    if (!(hooks.is_shut_down(vehicle) && active == 0)) reticle.advance(dt);
+}
 
 void Hud::draw_overlays(float dt) {
     if (vehicle == nullptr) return;

@@ -44,6 +44,13 @@ public:
     void draw_overlays(float dt);
     void reticle_step(float dt);
     void clear_interference();
+    // The interference channels (0 radar, 1 MFD, 2 target display, 3 the
+    // lists; 4 all of them, 5 one at random). Each returns the channel acted on.
+    std::int32_t interference_add(float amount, std::int32_t channel, float hold);
+    std::int32_t interference_raise(float amount, std::int32_t channel, float hold);
+    std::int32_t interference_add_to(float amount, std::int32_t channel, float hold, float cap);
+    // Sensor damage, the static and the fall back, once a frame.
+    void interference_step(float dt);
     // Sets the layer inactive and hides the reticle; whether it was active.
     bool hide_hud();
     void show_hud(std::int32_t flag);
@@ -61,7 +68,15 @@ public:
     HudObjectives objectives;
     HudTimer timer{"00:00:00.00", 580, 15};
     HudEquipment equipment;
-    std::int32_t interference[12] = {};
+    // One interference record: the level it falls back to, the level, and
+    // the seconds it holds before falling.
+    struct Interference {
+        float floor = 0.0f;
+        float level = 0.0f;
+        float hold = 0.0f;
+    };
+    // By record: 0 target display, 1 MFD, 2 lists, 3 radar.
+    Interference interference[4];
     qrdr::Node* layout_tree = nullptr;
     const qrdr::Node* layout_section = nullptr;
     std::int32_t anchor_width = 0;

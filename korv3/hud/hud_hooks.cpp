@@ -1,5 +1,7 @@
 #include "korv3/hud/hud_hooks.h"
 
+#include "korv3/hud/hud_parts.h"
+
 #include <bit>
 #include <cstring>
 
@@ -198,14 +200,14 @@ void HudHooks::debug_report(Hud* layer) {
         report(this, "0x0043c820.debug", old_address(layer));
 }
 
-std::uint8_t HudHooks::reticle_pick(HudTarget*, std::int32_t, std::int32_t) {
-    // The target display's pick test joins with the target display.
-    return 0;
+std::uint8_t HudHooks::reticle_pick(HudTarget* display, std::int32_t a, std::int32_t b) {
+    return display != nullptr ? display->pick_test(a, b) : 0;
 }
 
-qimg::Image* HudHooks::reticle_apply(HudReticle*, bool, std::int32_t) {
-    // The reticle's update joins with the reticle.
-    return nullptr;
+qimg::Image* HudHooks::reticle_apply(HudReticle* reticle, bool flag, std::int32_t) {
+    if (reticle == nullptr) return nullptr;
+    reticle->apply(flag);
+    return reticle->picture;
 }
 
 std::int32_t HudHooks::mech_index(VehicleRecord* vehicle) {

@@ -9,7 +9,9 @@
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/cheat.h"
@@ -24,8 +26,10 @@
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
+#include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/video_modes.h"
@@ -82,9 +86,8 @@ public:
 void* cb_hud_of_vehicle(VehicleRecord* vehicle, std::int32_t) {
     return vehicle_hud(vehicle);
 }
-void cb_interference_raise(void* hud, float, std::int32_t, float) {
-    if (hud == nullptr) return;
-    // The interference effect's state is kept; its static arrives with the radar's.
+void cb_interference_raise(void* hud, float amount, std::int32_t channel, float hold) {
+    if (hud != nullptr) as_hud(hud)->interference_raise(amount, channel, hold);
 }
 std::int32_t cb_hide_hud(void* hud) {
     return hud != nullptr && as_hud(hud)->hide_hud() ? 1 : 0;
@@ -129,8 +132,11 @@ void cb_lock_display(void* hud, bool on) {
 HudReticle* cb_pick_record(void* hud) {
     return hud != nullptr ? &as_hud(hud)->reticle : nullptr;
 }
+// The reticle's aimed object is the hit's scene node; the entity is what it
+// stands for as a target.
 EntityRecord* cb_pick_owner(HudReticle* reticle) {
-    return reticle != nullptr ? static_cast<EntityRecord*>(reticle->crosshair_entity) : nullptr;
+    if (reticle == nullptr || reticle->crosshair_entity == nullptr) return nullptr;
+    return static_cast<EntityRecord*>(hud_hooks().vehicle_target(reticle->crosshair_entity));
 }
 // The ground the menu picks on the 3D view is where the HUD's cross-hair aims:
 // its vehicle's weapon groups' aim point, a list of one point while it is valid.
@@ -141,6 +147,74 @@ bool cb_pick_point(void* hud, WaypointList* out) {
     out->list = groups->aim.position;
     out->count = 1;
     return true;
+}
+
+// ---- The squad menu's panel: made, destroyed and stepped for the menu's
+// controls; a chosen order asks the vehicle for its next control source,
+// which gives the order (pocket_give_order).
+void* cb_make_panel(MechControls* controls) {
+    PocketControls* menu = controls != nullptr ? controls->as_pocket() : nullptr;
+    if (menu == nullptr) return nullptr;
+    if (pocket_order_entries().empty()) pocket_read_order_keys();
+    return new PocketPanel(menu, menu->panel_x, menu->panel_y, 12);
+}
+void cb_destroy_panel(void* panel) {
+    delete static_cast<PocketPanel*>(panel);
+}
+void cb_pocket_step(MechControls* controls, float t) {
+    PocketControls* menu = controls != nullptr ? controls->as_pocket() : nullptr;
+    if (menu == nullptr) return;
+    if (auto* panel = static_cast<PocketPanel*>(menu->panel); panel != nullptr) {
+        // The menu picks what the HUD's cross-hair points at: its entity
+        // becomes the target, the aim point the picked place.
+        if (Hud* hud = followed_hud_of(menu->vehicle); hud != nullptr) {
+            EntityRecord* aimed = cb_pick_owner(&hud->reticle);
+            const std::uint32_t handle = aimed != nullptr ? entity_handle(aimed) : 0u;
+            if (handle != 0 && handle != panel->picked) {
+                panel->picked = handle;
+                panel->set_target(handle);
+            }
+            panel->picked_place = hud->reticle.aim_point;
+        }
+        panel->refresh_orders();
+        if (panel->order_state == 1) {
+            menu->order_code = panel->chosen_order;
+            menu->change_request = 1;
+        }
+        panel->order_state = 0;
+    }
+    pocket_input(*menu, t);
+}
+// The lancemates of the sensors' list and the player's masks, for the rows.
+void fill_pocket_menu_calls() {
+    PocketMenuCalls& calls = pocket_menu_calls();
+    calls.mates = [] {
+        std::vector<PocketMate> out;
+        for (const ai::EntityHandle handle : ai::sensor_entities()) {
+            EntityRecord* record = entity_record(handle);
+            if (record == nullptr || record->type != EntityType::mech) continue;
+            auto* vehicle = static_cast<VehicleRecord*>(record);
+            const char* name = hud_hooks().pilot_name(vehicle);
+            // A mech with a brain of its own is a lancemate when it is in the squad.
+            out.push_back(PocketMate{vehicle, record->block.flags,
+                                     static_cast<std::uint8_t>(record->brain != nullptr ? 1 : 0),
+                                     record->block.friends, name != nullptr ? name : ""});
+        }
+        return out;
+    };
+    const auto player = [] { return static_cast<EntityRecord*>(hud_hooks().player(nullptr)); };
+    calls.player_side = [player] { return player() != nullptr ? player()->block.side : 0u; };
+    calls.player_friends = [player] { return player() != nullptr ? player()->block.friends : 0u; };
+    // The picked entity is the target the menu keeps.
+    calls.target_of = [](std::uint32_t picked) { return picked; };
+    calls.team_mask = [](std::uint32_t handle) {
+        auto* mask = pocket_order_callbacks().own_team_mask;
+        return mask != nullptr ? mask(handle) : 0u;
+    };
+    calls.entity_name = [](std::uint32_t handle) -> const char* {
+        auto* name = frame_calls().display_name;
+        return name != nullptr ? name(handle) : nullptr;
+    };
 }
 
 // ---- Controls, part node and mech part callbacks.
@@ -165,8 +239,8 @@ void cb_zoom_close(void* hud) {
     if ((zoom.flags & qtwod::kHidden) == 0) zoom.toggle();
     as_hud(hud)->set_active(0);
 }
-void cb_interference_add(void* hud, float, std::int32_t, float) {
-    if (hud == nullptr) return;
+void cb_interference_add(void* hud, float amount, std::int32_t channel, float hold) {
+    if (hud != nullptr) as_hud(hud)->interference_add(amount, channel, hold);
 }
 void cb_refresh_weapons_lines(void* hud) {
     if (hud != nullptr) as_hud(hud)->weapons.groups_changed();
@@ -450,9 +524,12 @@ void module_wiring(const EngineLink* link) {
         engine->make_panel = [] { return std::make_unique<FacadePanel>(); };
         engine->hud_entries.hud_of = [](VehicleRecord* vehicle) { return hud_of_entity(vehicle); };
         engine->hud_entries.read_layout = [](Hud* hud, VehicleRecord* vehicle) { hud_layout_read(*hud, vehicle); };
+        engine->hud_entries.effects = [](Hud* hud, float dt) { hud->interference_step(dt); };
+        engine->hud_entries.zoom_draw = [](Hud* hud, float dt) { hud->reticle.zoom.draw(dt); };
         engine->hud_entries.frame = [](float dt) {
             hud_frame_update(dt);
             if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
+            pocket_hud_step(dt);
         };
         engine->hud_entries.camera_frame = [] { hud_hooks().view_update(); };
         // Slot 427: the camera vehicle's HUD step, over the facade's frame step.
@@ -474,6 +551,7 @@ void module_wiring(const EngineLink* link) {
         // Slot 383: the message text box's blink, then the player's HUD.
         engine->hud_entries.message_blink = [](float dt) {
             if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);
+            pocket_hud_step(dt);
             if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->update(dt);
         };
         hud_program_services().has_score_board = [engine] { return engine->has_hud_score_board(); };
@@ -539,6 +617,10 @@ void wire_hud() {
     MechHudCallbacks& mech_hud = mech_hud_callbacks();
     mech_hud.player_hud = &cb_hud_of_vehicle;
     mech_hud.screen_shake = &cb_interference_raise;
+    // The objectives' lines: the game text with its argument, shown for the time given.
+    mech_hud.show_message = [](float seconds, std::int32_t id, const char* text) {
+        hud_game_text(seconds, id, text);
+    };
     mech_hud.hide_hud = &cb_hide_hud;
     mech_hud.show_hud = &cb_show_hud;
     MechSimCallbacks& sim = mech_sim_callbacks();
@@ -578,12 +660,25 @@ void wire_hud() {
     pocket.report = &cb_report;
     pocket.panel_x = &cb_screen_width;
     pocket.hud = &cb_followed_hud;
+    pocket.make_panel = &cb_make_panel;
+    pocket.destroy_panel = &cb_destroy_panel;
+    pocket.step = &cb_pocket_step;
+    set_squad_order(&pocket_give_order);
+    fill_pocket_menu_calls();
     PocketHudCallbacks& view = pocket_hud_callbacks();
     view.entity_position = &cb_entity_position;
     view.entity_size = &cb_entity_size;
     view.world_to_screen = &cb_world_to_screen;
     view.view_screen_rect = &cb_view_screen_rect;
     view.view_update = &cb_view_update;
+    // A world point on the mission map the HUD shows; (0, 0) off the map.
+    view.map_project = [](std::uint32_t, const float* point, float* x, float* y) {
+        HudHooks& hooks = hud_hooks();
+        std::int32_t px = 0, py = 0;
+        const bool on = hooks.map_point(hooks.mission_map(), point, &px, &py);
+        *x = on ? static_cast<float>(px) : 0.0f;
+        *y = on ? static_cast<float>(py) : 0.0f;
+    };
     pocket.reticle_override = &cb_reticle_override;
     pocket.show_lists = &cb_show_lists;
     mech_hud_calls().after_make = &cb_after_make;
@@ -650,6 +745,12 @@ void unwire_hud() {
     menu.pick_owner = nullptr;
     menu.waypoints = nullptr;
     menu.set_lock_display = nullptr;
+    PocketCallbacks& pocket = pocket_callbacks();
+    pocket.make_panel = nullptr;
+    pocket.destroy_panel = nullptr;
+    pocket.step = nullptr;
+    set_squad_order(nullptr);
+    pocket_menu_calls() = PocketMenuCalls{};
 }
 
 std::int32_t vehicle_mech_index(const VehicleRecord* vehicle) {
@@ -676,8 +777,10 @@ void hud_refresh(float dt) {
     if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->refresh(dt);
 }
 
-void hud_draw_overlays(float dt) {
-    if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->draw_overlays(dt);
+Hud* hud_draw_overlays(float dt) {
+    Hud* hud = vehicle_hud(cockpit());
+    if (hud != nullptr) hud->draw_overlays(dt);
+    return hud;
 }
 
 void hud_reticle_frame(float dt, std::int32_t, std::int32_t) {

@@ -68,7 +68,8 @@ void unregister_hud_wiring();
 Hud* hud_of_entity(VehicleRecord* vehicle);
 void hud_frame_update(float dt);
 void hud_refresh(float dt);
-void hud_draw_overlays(float dt);
+// The cockpit HUD's overlay pass; the HUD it drew, null for none.
+Hud* hud_draw_overlays(float dt);
 void hud_reticle_frame(float dt, std::int32_t a, std::int32_t b);
 void hud_target_changed(VehicleRecord* vehicle);
 void hud_target_changed_by_hooks(VehicleRecord* vehicle);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/view.h"
+#include "draxel/qtwod/image.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
 #include "draxel/qvideo/screen.h"
@@ -718,9 +720,22 @@ public:
     bool same_entity(ai::Contact* a, ai::Contact* b) override {
         return a != nullptr && b != nullptr && a->entity == b->entity;
     }
+    // A blip is a picture of the facts or the waynet; the radar places it
+    // and draws it at that place when it updates it.
+    void icon_place(void* icon, std::int32_t x, std::int32_t y) override {
+        if (icon == nullptr) return;
+        forget_ended_mission();
+        std::unique_ptr<qtwod::Image>& blip = blips_[icon];
+        if (blip == nullptr) {
+            blip = std::make_unique<qtwod::Image>(static_cast<qimg::Image*>(icon), x, y, true);
+        } else {
+            blip->move_to(x, y);
+        }
+    }
     std::int32_t icon_update(void* icon) override {
         // Differs from the old game: a null icon was called through; it answers 0.
         if (icon == nullptr) return 0;
+        if (const auto placed = blips_.find(icon); placed != blips_.end()) placed->second->tick(0.0f);
         // The facts give their icons as pictures behind engine handles; a
         // class's icon that is not made (handle 0) matches nothing.
         GameEngine* engine = wired_engine();
@@ -818,6 +833,24 @@ public:
         return true;
     }
 
+    // ---- The aim ray's surfaces.
+    std::int32_t surface_kind(const void* hit) override {
+        if (hit == nullptr) return 0;
+        const std::vector<HudSurfaceRow>& table = hud_surface_table();
+        if (table.empty()) {
+            if (!surface_table_said_) {
+                surface_table_said_ = true;
+                std::printf("kv3: %s\n",
+                            "hud: no surface table: the reticle counts every surface it aims at as solid");
+            }
+            return 0;
+        }
+        const std::uint32_t surface = static_cast<const HitRecord*>(hit)->surface;
+        for (const HudSurfaceRow& row : table)
+            if (row.surface == surface) return row.kind;
+        return 0;
+    }
+
     // ---- Regions, projectiles and mines. Differs from the old game: a bad
     // handle, or an index outside the region's points, the projectiles or
     // the mines, was read through; they answer 0, false or zeros.
@@ -831,7 +864,18 @@ public:
     }
     bool projectile_at(std::int32_t index, float* out, std::uint8_t* byte) override {
         const auto& live = hud_program_services().projectiles;
-        if (!live || index < 0) return false;
+        if (index < 0) return false;
+        if (!live) {
+            // The weapons' radar list: the shots of the player's side are
+            // friendly, every other shot is hostile (side 1).
+            const std::vector<RadarEntry>& shots = radar_shots();
+            if (static_cast<std::size_t>(index) >= shots.size()) return false;
+            const RadarEntry& entry = shots[static_cast<std::size_t>(index)];
+            if (entry.shot == nullptr) return false;
+            std::copy(std::begin(entry.shot->position), std::end(entry.shot->position), out);
+            if (byte != nullptr) *byte = entry.friendly != 0 ? 0 : 1;
+            return true;
+        }
         const std::vector<HudProjectile> list = live();
         if (static_cast<std::size_t>(index) >= list.size()) return false;
         const HudProjectile& shot = list[static_cast<std::size_t>(index)];
@@ -1068,6 +1112,7 @@ private:
         seen_unloads_ = unloads;
         nodes_.clear();
         regions_.clear();
+        blips_.clear();
     }
     void show_status(std::uint32_t nav, VehicleRecord* vehicle, bool second) {
         LanceDisplay* display = nav_display(nav);
@@ -1194,7 +1239,18 @@ private:
     std::map<std::uint32_t, std::unique_ptr<LanceDisplay>> nav_lists_;
     std::uint32_t last_nav_ = kNavHandleBase;
     std::uint32_t seen_unloads_ = 0;
+    std::map<const void*, std::unique_ptr<qtwod::Image>> blips_;
+    bool surface_table_said_ = false;
 };
+
+}  // namespace
+
+std::vector<HudSurfaceRow>& hud_surface_table() {
+    static std::vector<HudSurfaceRow> table;
+    return table;
+}
+
+namespace {
 
 ProgramHudHooks& program() {
     static ProgramHudHooks hooks;

@@ -78,6 +78,12 @@ public:
         calls.push_back(text);
     }
     korv3::MissionMap* mission_map() override { return map; }
+    std::uint32_t mission_map_find(const char*) override { return map_found; }
+    void* vehicle_target(void* object) override {
+        if (aimed_node != nullptr && object == aimed_node) return aimed_target;
+        return korv3::HudHooks::vehicle_target(object);
+    }
+    void set_mission_map(std::uint32_t handle) override { map_set = handle; }
     float mission_map_value(std::int32_t) override { return map_value; }
     const char* game_text(std::int32_t id) override {
         texts.push_back("text " + std::to_string(id));
@@ -94,6 +100,12 @@ public:
     std::deque<std::string> texts;
     korv3::MissionMap* map = nullptr;
     float map_value = 0.0f;
+    // What the mission map look-up finds (0: no map) and the map last set.
+    std::uint32_t map_found = 0;
+    // The target an aimed scene node stands for.
+    void* aimed_node = nullptr;
+    void* aimed_target = nullptr;
+    std::uint32_t map_set = 0;
 };
 
 }  // namespace hud_test

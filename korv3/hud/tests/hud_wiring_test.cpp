@@ -356,8 +356,13 @@ TEST(HudWiring, SquadMenuReadsTheMapModeThePointerAndSetsTheLockDisplay) {
     const korv3::SquadMenuHudCalls& menu = korv3::squad_menu_hud_calls();
     ASSERT_NE(menu.mode_word, nullptr);
     EXPECT_EQ(menu.mode_word(hud), 0);
+    hud->radar.toggle_map();  // no mission map: map mode stays off
+    EXPECT_EQ(menu.mode_word(hud), 0);
+    hooks.map_found = 7;
+    korv3::set_hud_hooks(&hooks);  // a mission map the radar finds
     hud->radar.toggle_map();
     EXPECT_EQ(menu.mode_word(hud), 1);
+    EXPECT_EQ(hooks.map_set, 7u);
     hud->reticle.move_to(212, 97);
     std::int32_t x = 0, y = 0;
     ASSERT_TRUE(menu.picture_position(hud, &x, &y));
@@ -370,8 +375,12 @@ TEST(HudWiring, SquadMenuReadsTheMapModeThePointerAndSetsTheLockDisplay) {
     EXPECT_EQ(y2 - y, -7);
     EXPECT_EQ(menu.pick_record(hud), &hud->reticle);
     EXPECT_EQ(menu.pick_owner(&hud->reticle), nullptr);
+    // The reticle aims at a scene node; the owner is the entity it stands for.
     korv3::VehicleRecord picked;
-    hud->reticle.crosshair_entity = static_cast<korv3::EntityRecord*>(&picked);
+    int node = 0;
+    hooks.aimed_node = &node;
+    hooks.aimed_target = static_cast<korv3::EntityRecord*>(&picked);
+    hud->reticle.crosshair_entity = &node;
     EXPECT_EQ(menu.pick_owner(&hud->reticle), &picked);
     hud->reticle.crosshair_entity = nullptr;
     // The menu's picked ground is where the cross-hair aims, while that aim is valid; the pair
@@ -935,6 +944,32 @@ TEST(HudNetEntries, GameTextLinesReachTheMessagePanel) {
     EXPECT_EQ(net.player_hud_refresh, nullptr);
     korv3::message_panel_destroy();
     qloc::callbacks().id_to_text = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A hit on the mech reaches the HUD's interference (it did nothing before),
+// and a screen shake raises it; the radar's jitter follows channel 0.
+TEST(HudWiring, HitsAndShakesReachTheInterference) {
+    hud_test::Host host;
+    hud_test::Hooks hooks;
+    Tables tables;
+    korv3::wire_hud();
+    Vehicle v;
+    korv3::Hud* hud = korv3::vehicle_hud(as_vehicle(v));
+    ASSERT_NE(hud, nullptr);
+    korv3::mech_part_callbacks().hit_feedback(hud, 0.25f, 0, 1.0f);
+    EXPECT_FLOAT_EQ(hud->radar.jitter, 0.25f);
+    korv3::mech_part_callbacks().hit_feedback(hud, 0.25f, 0, 0.5f);
+    EXPECT_FLOAT_EQ(hud->radar.jitter, 0.5f);
+    EXPECT_FLOAT_EQ(hud->interference[3].hold, 1.0f);
+    korv3::mech_hud_callbacks().screen_shake(hud, 0.8f, 1, 2.0f);
+    EXPECT_FLOAT_EQ(hud->interference[1].level, 0.8f);  // the MFD's record
+    korv3::mech_hud_callbacks().screen_shake(hud, 0.3f, 1, 0.0f);
+    EXPECT_FLOAT_EQ(hud->interference[1].level, 0.8f);  // a raise never lowers
+    korv3::mech_part_callbacks().hit_feedback(nullptr, 1.0f, 0, 1.0f);  // no HUD: nothing
 }
 
 }  // namespace

@@ -438,6 +438,51 @@ TEST(ProgramHudHooks, ClearRectOpensASceneOnlyWhenNoneIsOpen) {
     EXPECT_TRUE(device.ops.empty());
 }
 
+// The aim ray's surfaces: an empty table counts every surface as solid (and
+// says so once); a row of kind 1 is looked through.
+TEST(ProgramHudHooks, SurfaceKindComesFromTheSurfaceTable) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::HitRecord hit;
+    hit.surface = 0x42;
+    korv3::hud_surface_table().clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(h.surface_kind(&hit), 0);
+    EXPECT_EQ(h.surface_kind(&hit), 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.find("no surface table"), said.rfind("no surface table"));
+    korv3::hud_surface_table() = {{0x41, 1}, {0x42, 1}, {0x43, 2}};
+    EXPECT_EQ(h.surface_kind(&hit), 1);
+    hit.surface = 0x43;
+    EXPECT_EQ(h.surface_kind(&hit), 2);
+    hit.surface = 0x99;
+    EXPECT_EQ(h.surface_kind(&hit), 0);
+    EXPECT_EQ(h.surface_kind(nullptr), 0);
+    korv3::hud_surface_table().clear();
+}
+
+// The radar walks the weapons' list of live shots; shots of other sides are hostile.
+TEST(ProgramHudHooks, ProjectilesComeFromTheWeaponsRadarList) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::hud_program_services().projectiles = nullptr;
+    korv3::radar_clear();
+    korv3::Shot own, other;
+    own.position[0] = 1.0f;
+    other.position[2] = -7.0f;
+    korv3::radar_track(&own, true);
+    korv3::radar_track(&other, false);
+    float p[3] = {};
+    std::uint8_t side = 9;
+    ASSERT_TRUE(h.projectile_at(0, p, &side));
+    EXPECT_EQ(p[0], 1.0f);
+    EXPECT_EQ(side, 0);
+    ASSERT_TRUE(h.projectile_at(1, p, &side));
+    EXPECT_EQ(p[2], -7.0f);
+    EXPECT_EQ(side, 1);
+    EXPECT_FALSE(h.projectile_at(2, p, &side));
+    EXPECT_FALSE(h.projectile_at(-1, p, &side));
+    korv3::radar_clear();
+}
+
 TEST(ProgramHudHooks, ReportsGoToTheMechSimulationEntryWithTheirFirstArgument) {
     korv3::HudHooks& h = korv3::program_hud_hooks();
     korv3::mech_sim_callbacks().unported = nullptr;
@@ -449,10 +494,8 @@ TEST(ProgramHudHooks, ReportsGoToTheMechSimulationEntryWithTheirFirstArgument) {
     EXPECT_FALSE(h.is_active_object(reinterpret_cast<void*>(0x1234)));
     h.nav_list_layout(0x4E0000F0u, 1, 2, 3, 4, 5);  // a nav handle not in the map: no report
     h.camera_set_fov(7, 1.0f, 2.0f);                // carried out, no report
-    // The report's answer (7) is not passed on: the operation answers 0.
-    EXPECT_EQ(h.surface_kind(reinterpret_cast<const void*>(0x50)), 0);
     h.debug_report(reinterpret_cast<korv3::Hud*>(0x40));
-    const std::vector<std::string> want = {"object+8 4660", "0x00608c00 80", "0x0043c820.debug 64"};
+    const std::vector<std::string> want = {"object+8 4660", "0x0043c820.debug 64"};
     EXPECT_EQ(g_reports, want);
     korv3::mech_sim_callbacks().unported = nullptr;
 }
@@ -547,8 +590,8 @@ TEST(ProgramHudHooks, MissionInfoAndTheMissionMapWithAnEngine) {
     EXPECT_FALSE(h.has_mission_map());
 
     // Reports reach the facade's log through the wiring, with one argument.
-    h.icon_place(nullptr, 1, 2);
-    EXPECT_EQ(engine.unported_log().counts().count("blip.vt+0xc"), 1u);
+    h.weapon_refresh(nullptr);
+    EXPECT_EQ(engine.unported_log().counts().count("weapon.vt+0x8"), 1u);
 
     korv3::mission_state() = korv3::MissionState{};
     korv3::set_engine_mode(0);
@@ -1976,6 +2019,26 @@ TEST_F(WiredEntities, IconsOfEntitiesAndTheAimedObjectsTarget) {
     };
     EXPECT_EQ(h.vehicle_target(&aimed), &target);
     EXPECT_EQ(h.vehicle_target(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The radar's blips: placed where the radar puts them and drawn there when updated.
+TEST(ProgramHudHooks, BlipsArePlacedAndDrawnOnUpdate) {
+    hud_test::Host host;
+    qimg::Image* blip = host.add_picture("blip_enemy", 4, 4);
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    h.icon_place(blip, 100, 60);
+    host.calls.clear();
+    h.icon_update(blip);
+    EXPECT_NE(host.take().find("draw blip_enemy 98 58"), std::string::npos);  // centred
+    h.icon_place(blip, 10, 20);
+    h.icon_update(blip);
+    EXPECT_NE(host.take().find("draw blip_enemy 8 18"), std::string::npos);
+    h.icon_place(nullptr, 1, 2);  // nothing to place
+    EXPECT_EQ(h.icon_update(nullptr), 0);
 }
 
 }  // namespace
