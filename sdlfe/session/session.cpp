@@ -23,6 +23,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/path_follower.h"
+#include "korv3/ai/valve.h"
 #include "korv3/turret/wired_turrets.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/app/game_states.h"
@@ -39,6 +40,7 @@
 #include "korv3/forcefx/force_effects.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/valvemap/valve_map.h"
 #include "platform/os/regular_file.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
@@ -642,6 +644,27 @@ int run(const Args& args, platform::VideoForWindows* video) {
             std::printf("kv3: wrote %s (frame %d)%s\n", args.shot_file.c_str(), counters.frames,
                         written ? "" : " (not written)");
             std::fflush(stdout);
+        };
+    }
+
+    // --valve-map DIR with --mission NAME: on the first frame presented in the
+    // running mission the valve map is written to DIR/NAME.md, and the run
+    // ends. Valve handles name the animations' owner valves.
+    bool valve_map_done = false;
+    if (!args.valve_map.empty()) {
+        engine.frame_observer = [&, inner = std::move(engine.frame_observer)](std::int32_t presented) {
+            if (inner) inner(presented);
+            if (valve_map_done || app.current_state() != &korv3::GameStates::instance().core) return;
+            valve_map_done = true;
+            const korv3::ValveMapReport report = korv3::valve_map_step(
+                args.mission, args.valve_map, start.mission.mission, [&engine](std::uint32_t handle) -> const char* {
+                    const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
+                    return valve != nullptr ? valve->name().c_str() : nullptr;
+                });
+            // Differs from the old game: a map that was not written ends the
+            // run with 1, not as a success.
+            if (!report.written && !exit_status) exit_status = 1;
+            if (running_pump != nullptr) running_pump->quit();
         };
     }
 
