@@ -20,6 +20,11 @@ using namespace kv3test::valve_map;
 
 class ValveMapGolden : public ValveMapFixture {
 protected:
+    // Each file also seeds the collector's fuzz target.
+    void put(const std::string& name, const Item& file) {
+        kv3test::save_seed("fuzz_valve_map", name.c_str(), encode(file));
+        ValveMapFixture::put(name, file);
+    }
     void put_mission() {
         put("valves",
             ai_file({text("gate_open"), list({text("value"), list({whole(0)}), text("sound_once"),
