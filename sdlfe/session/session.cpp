@@ -194,6 +194,23 @@ void register_module_wirings() {
     korv3::register_mech_wiring();
 }
 
+std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
+                                                       std::function<bool()> in_mission,
+                                                       std::function<const char*(std::uint32_t)> valve_name,
+                                                       std::function<void(int)> end_run) {
+    if (args.valve_map.empty()) return {};
+    return [&args, mission_number, done = false, in_mission = std::move(in_mission),
+            valve_name = std::move(valve_name), end_run = std::move(end_run)](std::int32_t) mutable {
+        if (done || !in_mission()) return;
+        done = true;
+        const korv3::ValveMapReport report =
+            korv3::valve_map_step(args.mission, args.valve_map, mission_number, valve_name);
+        // Differs from the old game: a map that was not written ends the run
+        // with 1, not as a success.
+        end_run(report.written ? 0 : 1);
+    };
+}
+
 void unregister_module_wirings() {
     korv3::set_entity_module_wiring(nullptr);
     korv3::unregister_hud_wiring();
@@ -650,21 +667,20 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // --valve-map DIR with --mission NAME: on the first frame presented in the
     // running mission the valve map is written to DIR/NAME.md, and the run
     // ends. Valve handles name the animations' owner valves.
-    bool valve_map_done = false;
-    if (!args.valve_map.empty()) {
-        engine.frame_observer = [&, inner = std::move(engine.frame_observer)](std::int32_t presented) {
+    if (auto valve_map = session::valve_map_frame_hook(
+            args, start.mission.mission, [&app] { return app.current_state() == &korv3::GameStates::instance().core; },
+            [&engine](std::uint32_t handle) -> const char* {
+                const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
+                return valve != nullptr ? valve->name().c_str() : nullptr;
+            },
+            [&exit_status, &running_pump](int status) {
+                if (!exit_status) exit_status = status;
+                if (running_pump != nullptr) running_pump->quit();
+            })) {
+        engine.frame_observer = [inner = std::move(engine.frame_observer),
+                                 valve_map = std::move(valve_map)](std::int32_t presented) {
             if (inner) inner(presented);
-            if (valve_map_done || app.current_state() != &korv3::GameStates::instance().core) return;
-            valve_map_done = true;
-            const korv3::ValveMapReport report = korv3::valve_map_step(
-                args.mission, args.valve_map, start.mission.mission, [&engine](std::uint32_t handle) -> const char* {
-                    const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
-                    return valve != nullptr ? valve->name().c_str() : nullptr;
-                });
-            // Differs from the old game: a map that was not written ends the
-            // run with 1, not as a success.
-            if (!report.written && !exit_status) exit_status = 1;
-            if (running_pump != nullptr) running_pump->quit();
+            valve_map(presented);
         };
     }
 
