@@ -30,7 +30,8 @@ const korv3::valve_map::Builder& big_map() {
             e.first_frame = i % 4;
             e.set_by.push_back("aiv.qrd `raider` vlist #" + std::to_string(i) +
                                ": to 1 when health <= 0.25 (items 5, 6)");
-            e.set_by.push_back("targets.qrd `bunker`: to 1 when its health falls below 0 (destroyed) (health_below)");
+            e.set_by.push_back(
+                "targets.qrd `bunker`: to 1 when its health falls below 0 (destroyed) (health_below)");
             e.read_by.push_back("`net_01 node_" + std::to_string(i) +
                                 "`: its links let a pilot by only while the valve holds 1");
             e.does.push_back("to 1: plays sound `alarm` (once)");

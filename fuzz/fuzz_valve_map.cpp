@@ -15,9 +15,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static kv3test::QrdEntrySource* source = new kv3test::QrdEntrySource();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    for (const char* name : {"valves.qrd", "aiv.qrd", "targets.qrd", "net_01.qrd", "net_02.qrd", "objectives.qrd"})
+    for (const char* name :
+         {"valves.qrd", "aiv.qrd", "targets.qrd", "net_01.qrd", "net_02.qrd", "objectives.qrd"})
         source->put(name, bytes);
-    const korv3::valve_map::Builder b = korv3::collect_valve_map("fuzz", 1, [](std::uint32_t) { return nullptr; });
+    const korv3::valve_map::Builder b =
+        korv3::collect_valve_map("fuzz", 1, [](std::uint32_t) { return nullptr; });
     const std::string text = korv3::write_valve_map(b);
     if (text.empty()) __builtin_trap();
     korv3::ai::regions_clear();

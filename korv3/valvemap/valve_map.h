@@ -20,9 +20,9 @@ namespace valve_map {
 
 // What the map knows of one valve.
 struct ValveEntry {
-    bool in_registry = false;   // the valve was in the registry when the map was collected
-    bool has_value = false;     // a valve file record gave it a value
-    std::int32_t start = 0;     // that value
+    bool in_registry = false;      // the valve was in the registry when the map was collected
+    bool has_value = false;        // a valve file record gave it a value
+    std::int32_t start = 0;        // that value
     std::int32_t first_frame = 0;  // the registry's value at the collection
     std::vector<std::string> set_by;
     std::vector<std::string> read_by;
@@ -114,7 +114,7 @@ struct ValveMapReport {
 // The valve-map step of a run: collects, renders and writes DIR + "/" + NAME
 // + ".md" (the folder made first), and prints the report line on standard
 // output.
-ValveMapReport valve_map_step(const std::string& mission, const std::string& folder, std::int32_t mission_number,
-                              const ObjectResolver& resolve);
+ValveMapReport valve_map_step(const std::string& mission, const std::string& folder,
+                              std::int32_t mission_number, const ObjectResolver& resolve);
 
 }  // namespace korv3

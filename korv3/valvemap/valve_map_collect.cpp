@@ -46,8 +46,9 @@ const qrdr::Node* item(const qrdr::Node* list, std::int32_t i) {
 }
 
 std::int32_t list_count(const qrdr::Node* list) {
-    return list != nullptr && list->type == qrdr::kList && list->value.list != nullptr ? list->value.list[0].value.i
-                                                                                        : 0;
+    return list != nullptr && list->type == qrdr::kList && list->value.list != nullptr
+               ? list->value.list[0].value.i
+               : 0;
 }
 
 const char* text_of(const qrdr::Node* node) {
@@ -60,10 +61,11 @@ void visit_objectives(ObjectiveVisit& v, const qrdr::Node* node, const std::stri
         // Differs from the old game: the nesting stops at 64 lists (told once),
         // where a deep enough file made the old visitor run out of stack.
         if (!v.depth_told) {
-            std::fprintf(stderr,
-                         "kv3: valve map: objectives.qrd nests obj_list deeper than %d; the deeper lists are left "
-                         "out\n",
-                         kMostObjectiveDepth);
+            std::fprintf(
+                stderr,
+                "kv3: valve map: objectives.qrd nests obj_list deeper than %d; the deeper lists are left "
+                "out\n",
+                kMostObjectiveDepth);
             v.depth_told = true;
         }
         return;
@@ -72,8 +74,8 @@ void visit_objectives(ObjectiveVisit& v, const qrdr::Node* node, const std::stri
     for (std::int32_t k = 0; k < pairs; ++k) {
         const char* kind = text_of(item(node, 2 * k + 1));
         if (kind == nullptr) continue;
-        if (std::strcmp(kind, "desc") == 0 || std::strcmp(kind, "sound") == 0 || std::strcmp(kind, "silent") == 0 ||
-            std::strcmp(kind, "visible") == 0) {
+        if (std::strcmp(kind, "desc") == 0 || std::strcmp(kind, "sound") == 0 ||
+            std::strcmp(kind, "silent") == 0 || std::strcmp(kind, "visible") == 0) {
             continue;
         }
         const qrdr::Node* objective = item(node, 2 * k + 2);
@@ -107,7 +109,8 @@ void visit_objectives(ObjectiveVisit& v, const qrdr::Node* node, const std::stri
                 .set_by.push_back("objectives.qrd " + own + ": to " + std::to_string(item(set, 2)->value.i) +
                                   " when the objective is done (set_valve)");
         }
-        if (std::strcmp(kind, "obj_list") == 0) visit_objectives(v, qrdr::find_value(objective, "list"), own, depth + 1);
+        if (std::strcmp(kind, "obj_list") == 0)
+            visit_objectives(v, qrdr::find_value(objective, "list"), own, depth + 1);
     }
 }
 
@@ -140,8 +143,9 @@ void valve_map_animations(Builder& b, const ObjectResolver& resolve) {
             ++b.animation_links;
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned>(value));
-            const std::string place =
-                value <= 43 ? std::string("its node") : "the node " + std::to_string((value - 42) / 2) + " up from it";
+            const std::string place = value <= 43
+                                          ? std::string("its node")
+                                          : "the node " + std::to_string((value - 42) / 2) + " up from it";
             std::string line = "anim.qbd " + code_span(e->name);
             if (node != nullptr) line += " at node " + code_span(node);
             line += ": to " + std::to_string(value % 2) + " by its callback event (value " + hex +
@@ -158,13 +162,15 @@ void valve_map_field_bases(Builder& b) {
     if (f.deploy_valve != nullptr) {
         b.entry(f.deploy_valve->name())
             .set_by.push_back(
-                "the field base code: 0 at the mission start, 1 when the mobile field base is called to deploy "
+                "the field base code: 0 at the mission start, 1 when the mobile field base is called to "
+                "deploy "
                 "(mech_fieldbase_dock)");
     }
     for (const ai::Valve* v : f.arrival_valves) {
         if (v == nullptr) continue;
         b.entry(v->name()).set_by.push_back(
-            "the field base code: this base's own valve (named after its node): 0 at the start and when the bases "
+            "the field base code: this base's own valve (named after its node): 0 at the start and when the "
+            "bases "
             "are called, 1 when it arrives at its place (mech_fieldbase_dock)");
     }
 }
@@ -242,8 +248,8 @@ valve_map::Builder collect_valve_map(const std::string& mission, std::int32_t mi
     return b;
 }
 
-ValveMapReport valve_map_step(const std::string& mission, const std::string& folder, std::int32_t mission_number,
-                              const ObjectResolver& resolve) {
+ValveMapReport valve_map_step(const std::string& mission, const std::string& folder,
+                              std::int32_t mission_number, const ObjectResolver& resolve) {
     const Builder b = collect_valve_map(mission, mission_number, resolve);
     ValveMapReport report;
     // Two separators in a row when the folder ends in one: the path is used as made.

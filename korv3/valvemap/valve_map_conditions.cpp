@@ -41,7 +41,8 @@ void valve_map_conditions(valve_map::Builder& b) {
     const std::int32_t count = aiv_file().entry_count();
     for (std::int32_t i = 0; i < count; ++i) {
         const char* name = nullptr;
-        if (aiv_record_at(&record, i, &name) == nullptr || name == nullptr || record.conditions == nullptr) continue;
+        if (aiv_record_at(&record, i, &name) == nullptr || name == nullptr || record.conditions == nullptr)
+            continue;
         const bool player = std::strcmp(name, "player") == 0;
         std::int32_t number = 1;
         for (const ParamCondition& c : *record.conditions) {
@@ -50,13 +51,16 @@ void valve_map_conditions(valve_map::Builder& b) {
             if (c.valve == nullptr) continue;
             std::vector<std::string> phrases;
             if (on(c.mode, kConditionHit)) phrases.push_back("hit within the last second (item 4)");
-            if (on(c.mode, kConditionHeat)) phrases.push_back("heat >= " + g_text(c.heat_level) + " (items 7, 8)");
+            if (on(c.mode, kConditionHeat))
+                phrases.push_back("heat >= " + g_text(c.heat_level) + " (items 7, 8)");
             if (on(c.mode, kConditionHealth)) {
                 phrases.push_back("health <= " + g_text(c.health_level) + " (items 5, 6)");
             }
-            if (on(c.mode, kConditionAmmo)) phrases.push_back("ammo <= " + g_text(c.ammo_level) + " (items 2, 3)");
+            if (on(c.mode, kConditionAmmo))
+                phrases.push_back("ammo <= " + g_text(c.ammo_level) + " (items 2, 3)");
             if (on(c.mode, kConditionNear)) {
-                phrases.push_back("nearest enemy closer than " + distance_text(c.near_range) + " m (items 13, 14)");
+                phrases.push_back("nearest enemy closer than " + distance_text(c.near_range) +
+                                  " m (items 13, 14)");
             }
             if (on(c.mode, kConditionSight)) {
                 phrases.push_back("nearest enemy closer than " + distance_text(c.sight_range) +
@@ -64,8 +68,8 @@ void valve_map_conditions(valve_map::Builder& b) {
             }
             const char* region = c.region != nullptr ? c.region->name() : nullptr;
             if (region != nullptr) phrases.push_back(region_phrase(c, region));
-            std::string line = "aiv.qrd " + code_span(name) + " vlist #" + std::to_string(own_number) + ": to " +
-                               (on(c.mode, kConditionInvert) ? "1" : "0") + " when ";
+            std::string line = "aiv.qrd " + code_span(name) + " vlist #" + std::to_string(own_number) +
+                               ": to " + (on(c.mode, kConditionInvert) ? "1" : "0") + " when ";
             if (phrases.empty()) line += "nothing (no check on: never)";
             for (std::size_t k = 0; k < phrases.size(); ++k) {
                 if (k != 0) line += ", or ";
@@ -74,8 +78,10 @@ void valve_map_conditions(valve_map::Builder& b) {
             if (player) {
                 line += " (the player's own list)";
             } else if (region != nullptr && record.team == 1) {
-                line += "; this record is on the player's side: when its pilot dies its region checks pass to the "
-                        "player (ai.md 17.6)";
+                line +=
+                    "; this record is on the player's side: when its pilot dies its region checks pass to "
+                    "the "
+                    "player (ai.md 17.6)";
             }
             b.entry(c.valve->name()).set_by.push_back(line);
         }

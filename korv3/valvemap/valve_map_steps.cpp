@@ -30,10 +30,11 @@ std::string byte_text(std::uint8_t value) {
 
 void one_node(Builder& b, const std::string& w, const korv3::ai::NodeRecord& r) {
     if (const char* v = counting(r.valve)) {
-        const std::string x =
-            r.valve_has_third ? std::to_string(r.valve_third) : "1 on the node's last link and 0 on the others";
-        add_net_reader(b, w, v, "its links let a pilot by only while the valve holds " + x +
-                                    (r.valve_value == 0 ? " (the step is off: its first item 0)" : ""));
+        const std::string x = r.valve_has_third ? std::to_string(r.valve_third)
+                                                : "1 on the node's last link and 0 on the others";
+        add_net_reader(b, w, v,
+                       "its links let a pilot by only while the valve holds " + x +
+                           (r.valve_value == 0 ? " (the step is off: its first item 0)" : ""));
     }
     if (r.deploy_given) {
         const std::string l = valve_link("mcbdeploy");
@@ -42,8 +43,8 @@ void one_node(Builder& b, const std::string& w, const korv3::ai::NodeRecord& r) 
         if (const char* set = counting(r.deploy_first)) {
             ++b.net_links;
             b.entry(set).set_by.push_back(w + ": to " + byte_text(r.deploy_item2) +
-                                          " by a pilot holding on this deploy node (while " + l + " is 1 and " + g +
-                                          " is not " + byte_text(r.deploy_item4) + ")");
+                                          " by a pilot holding on this deploy node (while " + l +
+                                          " is 1 and " + g + " is not " + byte_text(r.deploy_item4) + ")");
         }
         add_net_reader(b, w, guard,
                        "deploy node: a pilot holds here while " + l + " is 1 and this valve is not " +
@@ -57,8 +58,9 @@ void one_node(Builder& b, const std::string& w, const korv3::ai::NodeRecord& r) 
     }
     if (r.valve_union) {
         for (const korv3::ai::ValvePair& p : *r.valve_union) {
-            add_net_reader(b, w, counting(p.valve),
-                           "valve union (count " + std::to_string(p.value) + "): the way finder's choice of link");
+            add_net_reader(
+                b, w, counting(p.valve),
+                "valve union (count " + std::to_string(p.value) + "): the way finder's choice of link");
         }
     }
     if (r.valve_assign) {

@@ -39,7 +39,8 @@ void computed(Builder& b, ValveEntry& e, const std::string& name, const std::str
             if (!m) continue;
             if (!members.empty()) members += ", ";
             members += valve_link(*m);
-            b.entry(*m).read_by.push_back("valves.qrd: " + valve_link(name) + "'s condition (" + kind.word + ")");
+            b.entry(*m).read_by.push_back("valves.qrd: " + valve_link(name) + "'s condition (" + kind.word +
+                                          ")");
         }
         e.set_by.push_back(place + ": its value is computed, " + kind.word + " of " + members +
                            " (a set is ignored; a member's change fires its reactions)");
@@ -58,32 +59,37 @@ void reactions(std::vector<std::string>& does, const korv3::ai::ValveDef& d) {
     const struct {
         const char* key;
         const korv3::ai::ValveDef::VehicleSwitch& s;
-    } scans[] = {{"scan_aim", d.scan_aim}, {"scan_hit", d.scan_hit}, {"scan_time", d.scan_time},
+    } scans[] = {{"scan_aim", d.scan_aim},
+                 {"scan_hit", d.scan_hit},
+                 {"scan_time", d.scan_time},
                  {"canleave", d.can_leave}};
     for (const auto& scan : scans) {
         if (!scan.s.vehicle) continue;
-        does.push_back(to_value(scan.s.trigger) + ": " + scan.key + " " + (scan.s.on ? "on" : "off") + " for " +
-                       code_span(*scan.s.vehicle));
+        does.push_back(to_value(scan.s.trigger) + ": " + scan.key + " " + (scan.s.on ? "on" : "off") +
+                       " for " + code_span(*scan.s.vehicle));
     }
     if (d.shutdown.vehicle) {
-        does.push_back(to_value(d.shutdown.trigger) + ": " + (d.shutdown.on ? "powers down " : "wakes (powers up) ") +
+        does.push_back(to_value(d.shutdown.trigger) + ": " +
+                       (d.shutdown.on ? "powers down " : "wakes (powers up) ") +
                        code_span(*d.shutdown.vehicle));
     }
-    if (d.destroy_name) does.push_back(to_value(d.destroy_trigger) + ": destroys " + code_span(*d.destroy_name));
+    if (d.destroy_name)
+        does.push_back(to_value(d.destroy_trigger) + ": destroys " + code_span(*d.destroy_name));
     if (d.team_name) {
         does.push_back(to_value(d.team_trigger) + ": puts " + code_span(*d.team_name) + " on team " +
                        unsigned_text(d.teams));
     }
     if (d.attack_name) {
-        does.push_back(to_value(d.attack_trigger) + ": attack strategy " + unsigned_text(d.strategy) + " for " +
-                       code_span(*d.attack_name));
+        does.push_back(to_value(d.attack_trigger) + ": attack strategy " + unsigned_text(d.strategy) +
+                       " for " + code_span(*d.attack_name));
     }
     if (d.teleport_name) {
         does.push_back(to_value(d.teleport_trigger) + ": teleports " + code_span(*d.teleport_name) + " to (" +
                        g_text(d.point[0]) + " " + g_text(d.point[1]) + " " + g_text(d.point[2]) + "), yaw " +
                        g_text(d.yaw));
     }
-    if (d.reset_given) does.push_back(to_value(d.reset_trigger) + ": missionreset (never made: the game only reports it)");
+    if (d.reset_given)
+        does.push_back(to_value(d.reset_trigger) + ": missionreset (never made: the game only reports it)");
     if (d.abort_given) does.push_back(to_value(d.abort_trigger) + ": the mission is lost (missionabort)");
     if (d.complete_given) {
         does.push_back(to_value(d.complete_trigger) + ": missioncomplete (does nothing in the game)");
@@ -101,15 +107,16 @@ void one_record(Builder& b, const std::string& name, std::int32_t position, cons
     computed(b, e, name, place, d);
     reactions(e.does, d);
     if (d.update_name) {
-        e.does.push_back("any change: fires " + valve_link(*d.update_name) + "'s reactions (update), whatever its value");
+        e.does.push_back("any change: fires " + valve_link(*d.update_name) +
+                         "'s reactions (update), whatever its value");
         b.entry(*d.update_name)
             .set_by.push_back(place + ": fired by " + valve_link(name) +
                               "'s update on any change (its reactions run; its value is not changed)");
     }
     if (d.delay_name) {
         const std::string delay = g_text(d.delay);
-        e.does.push_back("any change: sets " + valve_link(*d.delay_name) + " to " + name + "'s value " + delay +
-                         " s later (delayupdate)");
+        e.does.push_back("any change: sets " + valve_link(*d.delay_name) + " to " + name + "'s value " +
+                         delay + " s later (delayupdate)");
         b.entry(*d.delay_name)
             .set_by.push_back(place + ": " + delay + " s after " + valve_link(name) + " changes, to " + name +
                               "'s value (delayupdate)");

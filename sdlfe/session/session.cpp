@@ -668,7 +668,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // running mission the valve map is written to DIR/NAME.md, and the run
     // ends. Valve handles name the animations' owner valves.
     if (auto valve_map = session::valve_map_frame_hook(
-            args, start.mission.mission, [&app] { return app.current_state() == &korv3::GameStates::instance().core; },
+            args, start.mission.mission,
+            [&app] { return app.current_state() == &korv3::GameStates::instance().core; },
             [&engine](std::uint32_t handle) -> const char* {
                 const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
                 return valve != nullptr ? valve->name().c_str() : nullptr;

@@ -42,11 +42,22 @@ struct Trigger {
     bool seventeen = true;
 
     Item item() const {
-        std::vector<Item> i{whole(set_to), whole(ammo),  decimal(ammo_limit),   whole(hit),
-                            whole(health), decimal(health_limit), whole(heat), decimal(heat_limit),
-                            whole(inside), region != nullptr ? text(region) : whole(0),
-                            whole(clear),  decimal(clear_range),  whole(nearest), decimal(nearest_range),
-                            whole(1),      valve != nullptr ? text(valve) : whole(0)};
+        std::vector<Item> i{whole(set_to),
+                            whole(ammo),
+                            decimal(ammo_limit),
+                            whole(hit),
+                            whole(health),
+                            decimal(health_limit),
+                            whole(heat),
+                            decimal(heat_limit),
+                            whole(inside),
+                            region != nullptr ? text(region) : whole(0),
+                            whole(clear),
+                            decimal(clear_range),
+                            whole(nearest),
+                            decimal(nearest_range),
+                            whole(1),
+                            valve != nullptr ? text(valve) : whole(0)};
         if (seventeen) i.push_back(whole(outside));
         return list(std::move(i));
     }

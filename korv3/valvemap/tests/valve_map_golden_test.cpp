@@ -27,18 +27,20 @@ protected:
     }
     void put_mission() {
         put("valves",
-            ai_file({text("gate_open"), list({text("value"), list({whole(0)}), text("sound_once"),
-                                              list({text("gate_creak"), whole(1)}), text("update"),
-                                              list({text("alarm")})}),
-                     text("Alarm"), list({text("value"), list({whole(1)})}),
-                     text("alarm"), list({text("delayupdate"), list({text("reinforce"), decimal(2.5f)}),
-                                          text("setteam"), list({text("raider_2"), whole(-1), whole(1)})}),
-                     text("all_clear"), list({text("all_nonzero"), list({whole(1)}), text("namelist"),
-                                              list({text("gate_open"), text("bunker_down")}), text("missioncomplete"),
-                                              list({whole(1)})}),
-                     text("reinforce"), list({text("teleport"), list({text("raider_2"),
-                                                                      list({decimal(120), decimal(0), decimal(-40.5f)}),
-                                                                      decimal(180), whole(1)})})}));
+            ai_file({text("gate_open"),
+                     list({text("value"), list({whole(0)}), text("sound_once"),
+                           list({text("gate_creak"), whole(1)}), text("update"), list({text("alarm")})}),
+                     text("Alarm"), list({text("value"), list({whole(1)})}), text("alarm"),
+                     list({text("delayupdate"), list({text("reinforce"), decimal(2.5f)}), text("setteam"),
+                           list({text("raider_2"), whole(-1), whole(1)})}),
+                     text("all_clear"),
+                     list({text("all_nonzero"), list({whole(1)}), text("namelist"),
+                           list({text("gate_open"), text("bunker_down")}), text("missioncomplete"),
+                           list({whole(1)})}),
+                     text("reinforce"),
+                     list({text("teleport"),
+                           list({text("raider_2"), list({decimal(120), decimal(0), decimal(-40.5f)}),
+                                 decimal(180), whole(1)})})}));
         put("reg_yard", region_net("reg_yard"));
         Trigger hurt;
         hurt.set_to = 1, hurt.health = 1, hurt.health_limit = 0.25f, hurt.valve = "alarm";
@@ -48,22 +50,27 @@ protected:
         close.nearest = 1, close.nearest_range = 150, close.valve = "alarm";
         put("aiv", ai_file({text("player"), vehicle(1, {yard}), text("raider_2"), vehicle(2, {hurt, close}),
                             text("lance_1"), vehicle(1, {yard})}));
-        put("targets", ai_file({text("bunker_b"), list({text("health_below"),
-                                                        list({text("bunker_down"), whole(1), decimal(0)})})}));
-        put("net_01", net({placed(0, 0, {1}, {text("valve"), list({whole(1), text("gate_open")})}),
-                           placed(10, 0, {0}, {text("name"), list({text("Yard gate")}), text("deploy"),
-                                               list({text("base_1"), whole(1), text("gate_open"), whole(0), whole(0)})})}));
-        put("net_03", net({placed(0, 0, {}, {text("mcbwait"), list({text("alarm"), whole(1), decimal(10)}),
-                                             text("valve_assign"), list({text("Alarm"), whole(0)})})}));
+        put("targets",
+            ai_file({text("bunker_b"),
+                     list({text("health_below"), list({text("bunker_down"), whole(1), decimal(0)})})}));
+        put("net_01",
+            net({placed(0, 0, {1}, {text("valve"), list({whole(1), text("gate_open")})}),
+                 placed(10, 0, {0},
+                        {text("name"), list({text("Yard gate")}), text("deploy"),
+                         list({text("base_1"), whole(1), text("gate_open"), whole(0), whole(0)})})}));
+        put("net_03", net({placed(0, 0, {},
+                                  {text("mcbwait"), list({text("alarm"), whole(1), decimal(10)}),
+                                   text("valve_assign"), list({text("Alarm"), whole(0)})})}));
         put("objectives",
-            list({text("m3"),
-                  list({text("primary"),
-                        list({text("valve_change"),
-                              list({text("desc"), text("Open the gate"), text("valve"), text("gate_open")}),
-                              text("obj_list"),
-                              list({text("list"), list({text("destroy"),
-                                                        list({text("nav"), text("nav_b"), text("set_valve"),
-                                                              list({text("all_clear"), whole(1)})})})})})})}));
+            list(
+                {text("m3"),
+                 list({text("primary"),
+                       list({text("valve_change"),
+                             list({text("desc"), text("Open the gate"), text("valve"), text("gate_open")}),
+                             text("obj_list"),
+                             list({text("list"), list({text("destroy"),
+                                                       list({text("nav"), text("nav_b"), text("set_valve"),
+                                                             list({text("all_clear"), whole(1)})})})})})})}));
     }
 };
 

@@ -25,29 +25,32 @@ class ValveMapSources : public ValveMapFixture {};
 // ---- Valve records.
 
 TEST_F(ValveMapSources, ValveRecordsComputedValvesAndUpdates) {
-    put("valves", ai_file({text("a"), list({text("value"), list({whole(3)})}),
-                           text("b"), list({text("all_zero"), list({whole(1)}), text("namelist"),
-                                            list({text("a"), whole(7), text("c")})}),
-                           whole(5), list({text("value"), list({whole(1)})}),
-                           text("g"), list({text("delayupdate"), list({text("h"), decimal(2.5f)}), text("update"),
-                                            list({text("k")})}),
+    put("valves", ai_file({text("a"), list({text("value"), list({whole(3)})}), text("b"),
+                           list({text("all_zero"), list({whole(1)}), text("namelist"),
+                                 list({text("a"), whole(7), text("c")})}),
+                           whole(5), list({text("value"), list({whole(1)})}), text("g"),
+                           list({text("delayupdate"), list({text("h"), decimal(2.5f)}), text("update"),
+                                 list({text("k")})}),
                            text("a"), list({text("sound"), list({text("beep"), whole(1)})})}));
     Builder b;
     korv3::valve_map_valves(b);
     // The pair whose name is a number is passed over but keeps its place.
     EXPECT_EQ(b.valve_records, 4);
-    EXPECT_EQ(at(b, "b").set_by,
-              Lines{"valves.qrd record 2 (`b`): its value is computed, all members zero of [a](#v-a), [c](#v-c) (a "
-                    "set is ignored; a member's change fires its reactions)"});
+    EXPECT_EQ(
+        at(b, "b").set_by,
+        Lines{"valves.qrd record 2 (`b`): its value is computed, all members zero of [a](#v-a), [c](#v-c) (a "
+              "set is ignored; a member's change fires its reactions)"});
     EXPECT_EQ(at(b, "a").read_by, Lines{"valves.qrd: [b](#v-b)'s condition (all members zero)"});
     EXPECT_EQ(at(b, "c").read_by, Lines{"valves.qrd: [b](#v-b)'s condition (all members zero)"});
     EXPECT_FALSE(at(b, "c").has_value);
     EXPECT_EQ(at(b, "g").does, (Lines{"any change: fires [k](#v-k)'s reactions (update), whatever its value",
                                       "any change: sets [h](#v-h) to g's value 2.5 s later (delayupdate)"}));
-    EXPECT_EQ(at(b, "h").set_by, Lines{"valves.qrd record 4 (`g`): 2.5 s after [g](#v-g) changes, to g's value "
-                                       "(delayupdate)"});
-    EXPECT_EQ(at(b, "k").set_by, Lines{"valves.qrd record 4 (`g`): fired by [g](#v-g)'s update on any change (its "
-                                       "reactions run; its value is not changed)"});
+    EXPECT_EQ(at(b, "h").set_by,
+              Lines{"valves.qrd record 4 (`g`): 2.5 s after [g](#v-g) changes, to g's value "
+                    "(delayupdate)"});
+    EXPECT_EQ(at(b, "k").set_by,
+              Lines{"valves.qrd record 4 (`g`): fired by [g](#v-g)'s update on any change (its "
+                    "reactions run; its value is not changed)"});
     // A later record without a value keeps the earlier one's.
     EXPECT_TRUE(at(b, "a").has_value);
     EXPECT_EQ(at(b, "a").start, 3);
@@ -55,23 +58,37 @@ TEST_F(ValveMapSources, ValveRecordsComputedValvesAndUpdates) {
 }
 
 TEST_F(ValveMapSources, ValveRecordReactionsInTableOrder) {
-    put("valves",
-        ai_file({text("r"),
-                 list({text("missioncomplete"), list({whole(2)}), text("missionabort"), list({whole(3)}),
-                       text("missionreset"), list({whole(4)}),
-                       text("teleport"), list({text("t1"), list({decimal(1.5f), decimal(0), decimal(-2)}), decimal(90),
-                                               whole(1)}),
-                       text("attack_strategy"), list({text("t2"), whole(-2), whole(1)}),
-                       text("setteam"), list({text("t3"), whole(-1), whole(0)}),
-                       text("destroy"), list({text("t4"), whole(1)}),
-                       text("shutdown"), list({text("t5"), whole(1), whole(1)}),
-                       text("canleave"), list({text("t6"), whole(0), whole(1)}),
-                       text("scan_time"), list({text("t7"), whole(1), whole(1)}),
-                       text("scan_hit"), list({text("t8"), whole(1), whole(1)}),
-                       text("scan_aim"), list({text("t9"), whole(1), whole(-5)}),
-                       text("animation_once"), list({text("door"), whole(1)}),
-                       text("sound"), list({text("plain"), whole(1)}),
-                       text("sound_once"), list({text("once"), whole(1)})})}));
+    put("valves", ai_file({text("r"), list({text("missioncomplete"),
+                                            list({whole(2)}),
+                                            text("missionabort"),
+                                            list({whole(3)}),
+                                            text("missionreset"),
+                                            list({whole(4)}),
+                                            text("teleport"),
+                                            list({text("t1"), list({decimal(1.5f), decimal(0), decimal(-2)}),
+                                                  decimal(90), whole(1)}),
+                                            text("attack_strategy"),
+                                            list({text("t2"), whole(-2), whole(1)}),
+                                            text("setteam"),
+                                            list({text("t3"), whole(-1), whole(0)}),
+                                            text("destroy"),
+                                            list({text("t4"), whole(1)}),
+                                            text("shutdown"),
+                                            list({text("t5"), whole(1), whole(1)}),
+                                            text("canleave"),
+                                            list({text("t6"), whole(0), whole(1)}),
+                                            text("scan_time"),
+                                            list({text("t7"), whole(1), whole(1)}),
+                                            text("scan_hit"),
+                                            list({text("t8"), whole(1), whole(1)}),
+                                            text("scan_aim"),
+                                            list({text("t9"), whole(1), whole(-5)}),
+                                            text("animation_once"),
+                                            list({text("door"), whole(1)}),
+                                            text("sound"),
+                                            list({text("plain"), whole(1)}),
+                                            text("sound_once"),
+                                            list({text("once"), whole(1)})})}));
     Builder b;
     korv3::valve_map_valves(b);
     EXPECT_EQ(at(b, "r").does, (Lines{
@@ -97,8 +114,10 @@ TEST_F(ValveMapSources, ValveRecordReactionsInTableOrder) {
 TEST_F(ValveMapSources, VehicleTriggersInWords) {
     put("reg_yard", region_net("reg_yard"));
     Trigger all;
-    all.set_to = 1, all.ammo = 1, all.ammo_limit = 0.25f, all.hit = 1, all.health = 1, all.health_limit = 1e6f;
-    all.heat = 1, all.heat_limit = 80, all.inside = 1, all.region = "reg_yard", all.clear = 1, all.clear_range = -30;
+    all.set_to = 1, all.ammo = 1, all.ammo_limit = 0.25f, all.hit = 1, all.health = 1,
+    all.health_limit = 1e6f;
+    all.heat = 1, all.heat_limit = 80, all.inside = 1, all.region = "reg_yard", all.clear = 1,
+    all.clear_range = -30;
     all.nearest = 1, all.nearest_range = 150, all.valve = "v", all.outside = 1;
     Trigger none;
     none.valve = "v";
@@ -118,33 +137,39 @@ TEST_F(ValveMapSources, VehicleTriggersInWords) {
     korv3::valve_map_conditions(b);
     EXPECT_EQ(b.vlist_entries, 9);
     const std::string side =
-        "; this record is on the player's side: when its pilot dies its region checks pass to the player (ai.md "
+        "; this record is on the player's side: when its pilot dies its region checks pass to the player "
+        "(ai.md "
         "17.6)";
-    EXPECT_EQ(at(b, "v").set_by,
-              (Lines{"aiv.qrd `tank` vlist #1: to 1 when hit within the last second (item 4), or heat >= 80 (items 7, "
-                     "8), or health <= 1e+06 (items 5, 6), or ammo <= 0.25 (items 2, 3), or nearest enemy closer than "
-                     "150 m (items 13, 14), or nearest enemy closer than 30 m with a clear line (items 11, 12), or "
-                     "anywhere (region `reg_yard`, items 9 and 17)",
-                     "aiv.qrd `tank` vlist #3: to 0 when nothing (no check on: never)",
-                     "aiv.qrd `scout` vlist #3: to 0 when nothing (no check on: never)",
-                     "aiv.qrd `player` vlist #2: to 0 when nothing (no check on: never) (the player's own list)"}));
-    EXPECT_EQ(at(b, "w").set_by,
-              (Lines{"aiv.qrd `scout` vlist #1: to 0 when inside `reg_yard` (items 9, 10)" + side,
-                     "aiv.qrd `scout` vlist #2: to 0 when region `reg_yard` named, but neither inside nor outside "
-                     "asked: never" + side,
-                     "aiv.qrd `player` vlist #1: to 0 when health <= 0 (items 5, 6), or outside `reg_yard` (items 17, "
-                     "10) (the player's own list)",
-                     "aiv.qrd `friend` vlist #1: to 0 when nothing (no check on: never)"}));
+    EXPECT_EQ(
+        at(b, "v").set_by,
+        (Lines{
+            "aiv.qrd `tank` vlist #1: to 1 when hit within the last second (item 4), or heat >= 80 (items 7, "
+            "8), or health <= 1e+06 (items 5, 6), or ammo <= 0.25 (items 2, 3), or nearest enemy closer than "
+            "150 m (items 13, 14), or nearest enemy closer than 30 m with a clear line (items 11, 12), or "
+            "anywhere (region `reg_yard`, items 9 and 17)",
+            "aiv.qrd `tank` vlist #3: to 0 when nothing (no check on: never)",
+            "aiv.qrd `scout` vlist #3: to 0 when nothing (no check on: never)",
+            "aiv.qrd `player` vlist #2: to 0 when nothing (no check on: never) (the player's own list)"}));
+    EXPECT_EQ(
+        at(b, "w").set_by,
+        (Lines{
+            "aiv.qrd `scout` vlist #1: to 0 when inside `reg_yard` (items 9, 10)" + side,
+            "aiv.qrd `scout` vlist #2: to 0 when region `reg_yard` named, but neither inside nor outside "
+            "asked: never" +
+                side,
+            "aiv.qrd `player` vlist #1: to 0 when health <= 0 (items 5, 6), or outside `reg_yard` (items 17, "
+            "10) (the player's own list)",
+            "aiv.qrd `friend` vlist #1: to 0 when nothing (no check on: never)"}));
 }
 
 // ---- Targets.
 
 TEST_F(ValveMapSources, TargetHealthTriggers) {
-    put("targets", ai_file({text("bunker_b"),
-                            list({text("health_below"),
-                                  list({text("gate_open"), whole(1), decimal(0), text("gate_open"), whole(2),
-                                        decimal(50), text("alarm"), whole(1), decimal(-1), text("alarm"), whole(0),
-                                        decimal(0.5f)})})}));
+    put("targets",
+        ai_file({text("bunker_b"),
+                 list({text("health_below"), list({text("gate_open"), whole(1), decimal(0), text("gate_open"),
+                                                   whole(2), decimal(50), text("alarm"), whole(1),
+                                                   decimal(-1), text("alarm"), whole(0), decimal(0.5f)})})}));
     Builder b;
     korv3::valve_map_targets(b);
     EXPECT_EQ(b.target_triggers, 4);
@@ -161,36 +186,43 @@ TEST_F(ValveMapSources, TargetHealthTriggers) {
 TEST_F(ValveMapSources, NetStepsAndLinks) {
     put("net_01",
         net({placed(0, 0, {1}, {text("valve"), list({whole(1), text("v")})}),
-             placed(0, 0, {1}, {text("valve"), list({whole(0), text("v"), whole(-2)}), text("name"),
-                                list({text("Gate")})}),
-             placed(0, 0, {1}, {text("deploy"), list({text("a"), whole(1), text("b"), whole(0), whole(0)}),
-                                text("auxname"), list({whole(4)}), text("name"), list({text("Hidden")})}),
+             placed(
+                 0, 0, {1},
+                 {text("valve"), list({whole(0), text("v"), whole(-2)}), text("name"), list({text("Gate")})}),
+             placed(0, 0, {1},
+                    {text("deploy"), list({text("a"), whole(1), text("b"), whole(0), whole(0)}),
+                     text("auxname"), list({whole(4)}), text("name"), list({text("Hidden")})}),
              placed(0, 0, {1}, {text("deploy"), list({whole(0), whole(3)})}),
-             placed(0, 0, {1}, {text("mcbwait"), list({text("v"), whole(1), decimal(2.5f)}), text("valveunion"),
-                                list({list({whole(1), text("a")}), list({whole(0), text("b")}),
-                                      list({whole(1), text("c"), whole(3)}), list({whole(1), text("a")})}),
-                                text("valve_assign"), list({text("v"), whole(-1)})})},
+             placed(0, 0, {1},
+                    {text("mcbwait"), list({text("v"), whole(1), decimal(2.5f)}), text("valveunion"),
+                     list({list({whole(1), text("a")}), list({whole(0), text("b")}),
+                           list({whole(1), text("c"), whole(3)}), list({whole(1), text("a")})}),
+                     text("valve_assign"), list({text("v"), whole(-1)})})},
             [] {
                 std::vector<Item> h = net_header(106);
                 h.push_back(text("netparams"));
                 h.push_back(list({text("valve"), list({whole(1), text("header_valve")})}));
                 return h;
             }()));
-    put("net_03", net({placed(0, 0, {}, {text("auxname"), list({text("Far")}), text("valve"),
-                                         list({whole(1), text("v"), whole(1)})})}));
+    put("net_03", net({placed(0, 0, {},
+                              {text("auxname"), list({text("Far")}), text("valve"),
+                               list({whole(1), text("v"), whole(1)})})}));
     Builder b;
     korv3::valve_map_steps(b);
     EXPECT_EQ(b.files, (Lines{"valves.qrd", "aiv.qrd", "targets.qrd", "net_01.qrd", "net_03.qrd"}));
     EXPECT_EQ(b.valves.count("header_valve"), 0u);
-    EXPECT_EQ(at(b, "v").read_by,
-              (Lines{"`net_01 node_00`: its links let a pilot by only while the valve holds 1 on the node's last link "
-                     "and 0 on the others",
-                     "`net_01 node_01` (`Gate`): its links let a pilot by only while the valve holds -2 (the step is "
-                     "off: its first item 0)",
-                     "`net_01 node_04`: mcbwait: the pilot waits here until 2.5 s of game time or until "
-                     "the valve holds 1",
-                     "`net_03 node_00` (`Far`): its links let a pilot by only while the valve holds 1"}));
-    EXPECT_EQ(at(b, "v").set_by, Lines{"`net_01 node_04`: to -1 when a pilot takes its links (valve_assign)"});
+    EXPECT_EQ(
+        at(b, "v").read_by,
+        (Lines{
+            "`net_01 node_00`: its links let a pilot by only while the valve holds 1 on the node's last link "
+            "and 0 on the others",
+            "`net_01 node_01` (`Gate`): its links let a pilot by only while the valve holds -2 (the step is "
+            "off: its first item 0)",
+            "`net_01 node_04`: mcbwait: the pilot waits here until 2.5 s of game time or until "
+            "the valve holds 1",
+            "`net_03 node_00` (`Far`): its links let a pilot by only while the valve holds 1"}));
+    EXPECT_EQ(at(b, "v").set_by,
+              Lines{"`net_01 node_04`: to -1 when a pilot takes its links (valve_assign)"});
     EXPECT_EQ(at(b, "a").set_by, Lines{"`net_01 node_02`: to 1 by a pilot holding on this deploy node (while "
                                        "[mcbdeploy](#v-mcbdeploy) is 1 and [b](#v-b) is not 0)"});
     EXPECT_EQ(at(b, "b").read_by, Lines{"`net_01 node_02`: deploy node: a pilot holds here while "
@@ -212,12 +244,13 @@ TEST_F(ValveMapSources, NetStepsAndLinks) {
 
 TEST_F(ValveMapSources, ObjectiveLinksAndLabels) {
     put("objectives",
-        list({text("m2"), list({text("primary"), list({text("valve_change"), list({text("valve"), text("wrong")})})}),
+        list({text("m2"),
+              list({text("primary"), list({text("valve_change"), list({text("valve"), text("wrong")})})}),
               text("m12"),
               list({text("desc"), text("mission"), text("primary"),
                     list({text("valve_change"),
-                          list({text("desc"), text("Reach the gate"), text("valve"), text("gate_open"), text("set_valve"),
-                                list({text("after"), whole(2)})}),
+                          list({text("desc"), text("Reach the gate"), text("valve"), text("gate_open"),
+                                text("set_valve"), list({text("after"), whole(2)})}),
                           text("desc"), list({text("valve_change"), list({text("valve"), text("skipped")})}),
                           text("obj_list"),
                           list({text("nav"), text("nav_b"), text("list"),
@@ -229,21 +262,25 @@ TEST_F(ValveMapSources, ObjectiveLinksAndLabels) {
                                 list({text("lost"), whole(1)})}),
                           text("destroy"), list({text("set_valve"), list({text("float"), decimal(1)})}),
                           text("valve_change"), list({text("valve"), text(""), text("value"), whole(4)}),
-                          text("visible"), list({text("valve_change"), list({text("valve"), text("hidden")})})})})}));
+                          text("visible"),
+                          list({text("valve_change"), list({text("valve"), text("hidden")})})})})}));
     Builder b;
     b.mission_number = 12;
     korv3::valve_map_objectives(b);
     EXPECT_EQ(b.files.back(), "objectives.qrd (block m12)");
     EXPECT_EQ(b.objective_links, 4);
     EXPECT_EQ(b.valves.size(), 4u);
-    EXPECT_EQ(at(b, "gate_open").read_by,
-              Lines{"objectives.qrd `m12` primary > `valve_change` (`Reach the gate`): done when the valve is 1"});
-    EXPECT_EQ(at(b, "after").set_by, Lines{"objectives.qrd `m12` primary > `valve_change` (`Reach the gate`): to 2 "
-                                           "when the objective is done (set_valve)"});
-    EXPECT_EQ(at(b, "inner").read_by,
-              Lines{"objectives.qrd `m12` primary > `obj_list` (nav `nav_b`) > `valve_change`: done when the valve is 1"});
-    EXPECT_EQ(at(b, "lost").set_by, Lines{"objectives.qrd `m12` fail > `destroy` (`d`, nav `n`): to 1 when the "
-                                          "objective is done (set_valve)"});
+    EXPECT_EQ(
+        at(b, "gate_open").read_by,
+        Lines{"objectives.qrd `m12` primary > `valve_change` (`Reach the gate`): done when the valve is 1"});
+    EXPECT_EQ(at(b, "after").set_by,
+              Lines{"objectives.qrd `m12` primary > `valve_change` (`Reach the gate`): to 2 "
+                    "when the objective is done (set_valve)"});
+    EXPECT_EQ(at(b, "inner").read_by, Lines{"objectives.qrd `m12` primary > `obj_list` (nav `nav_b`) > "
+                                            "`valve_change`: done when the valve is 1"});
+    EXPECT_EQ(at(b, "lost").set_by,
+              Lines{"objectives.qrd `m12` fail > `destroy` (`d`, nav `n`): to 1 when the "
+                    "objective is done (set_valve)"});
 }
 
 // Builds obj_list objectives nested `levels` deep in memory (deeper than any
@@ -313,8 +350,9 @@ TEST_F(ValveMapSources, NestedObjectiveListsStopAt64) {
     Builder b;
     b.mission_number = 1;
     korv3::valve_map_objectives(b);
-    EXPECT_EQ(at(b, "l3").read_by, Lines{"objectives.qrd `m1` primary > `obj_list` > `obj_list` > `valve_change`: done "
-                                         "when the valve is 1"});
+    EXPECT_EQ(at(b, "l3").read_by,
+              Lines{"objectives.qrd `m1` primary > `obj_list` > `obj_list` > `valve_change`: done "
+                    "when the valve is 1"});
 }
 
 // ---- Animations, field bases and the registry.
@@ -334,15 +372,17 @@ TEST_F(ValveMapSources, AnimationCallbackEventsSetTheOwnersValve) {
     const Builder full = korv3::collect_valve_map("c1m1", 1, resolver({"hatch_3"}));
     EXPECT_EQ(full.animation_links, 4);
     EXPECT_EQ(full.files.back(), "anim.qbd (the defs bound to valves)");
-    EXPECT_EQ(at(full, "hatch_3").set_by,
-              (Lines{"anim.qbd `door_open` at node `hatch_3`: to 0 by its callback event (value 0x2a: the valve named "
-                     "after its node)",
-                     "anim.qbd `door_open` at node `hatch_3`: to 1 by its callback event (value 0x2d: the valve named "
-                     "after the node 1 up from it)",
-                     "anim.qbd `door_open` at node `hatch_3`: to 1 by its callback event (value 0x31: the valve named "
-                     "after the node 3 up from it)",
-                     "anim.qbd `nodeless`: to 1 by its callback event (value 0x2f: the valve named after the node 2 "
-                     "up from it)"}));
+    EXPECT_EQ(
+        at(full, "hatch_3").set_by,
+        (Lines{
+            "anim.qbd `door_open` at node `hatch_3`: to 0 by its callback event (value 0x2a: the valve named "
+            "after its node)",
+            "anim.qbd `door_open` at node `hatch_3`: to 1 by its callback event (value 0x2d: the valve named "
+            "after the node 1 up from it)",
+            "anim.qbd `door_open` at node `hatch_3`: to 1 by its callback event (value 0x31: the valve named "
+            "after the node 3 up from it)",
+            "anim.qbd `nodeless`: to 1 by its callback event (value 0x2f: the valve named after the node 2 "
+            "up from it)"}));
     EXPECT_EQ(full.valves.size(), 1u);
 }
 
@@ -354,12 +394,15 @@ TEST_F(ValveMapSources, FieldBasesAndTheRegistry) {
     put("valves", ai_file({text("live"), list({text("value"), list({whole(6)})}), text("other"),
                            list({text("value"), list({whole(2)})})}));
     const Builder b = korv3::collect_valve_map("c1m1", 1, {});
-    EXPECT_EQ(at(b, "mcbdeploy").set_by,
-              Lines{"the field base code: 0 at the mission start, 1 when the mobile field base is called to deploy "
-                    "(mech_fieldbase_dock)"});
-    EXPECT_EQ(at(b, "base_2").set_by,
-              Lines{"the field base code: this base's own valve (named after its node): 0 at the start and when the "
-                    "bases are called, 1 when it arrives at its place (mech_fieldbase_dock)"});
+    EXPECT_EQ(
+        at(b, "mcbdeploy").set_by,
+        Lines{"the field base code: 0 at the mission start, 1 when the mobile field base is called to deploy "
+              "(mech_fieldbase_dock)"});
+    EXPECT_EQ(
+        at(b, "base_2").set_by,
+        Lines{
+            "the field base code: this base's own valve (named after its node): 0 at the start and when the "
+            "bases are called, 1 when it arrives at its place (mech_fieldbase_dock)"});
     EXPECT_TRUE(at(b, "live").in_registry);
     EXPECT_EQ(at(b, "live").first_frame, 6);
     EXPECT_FALSE(at(b, "other").in_registry);
@@ -377,7 +420,8 @@ TEST_F(ValveMapSources, StepWritesTheFileWithTwoSeparators) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.path, folder + "/c1m1.md");
     EXPECT_TRUE(r.written);
-    const std::string line = "kv3: valve map: " + folder + "/c1m1.md, 1 valves, 0 vlist entries, 1 valves.qrd records\n";
+    const std::string line =
+        "kv3: valve map: " + folder + "/c1m1.md, 1 valves, 0 vlist entries, 1 valves.qrd records\n";
     EXPECT_EQ(r.line, line);
     EXPECT_EQ(out, line);
     const Builder b = korv3::collect_valve_map("c1m1", 1, {});
@@ -390,16 +434,16 @@ TEST_F(ValveMapSources, AMapNotWrittenSaysSoAndLeavesTheOldFile) {
     // A file where the folder belongs: the folder cannot be made, the open fails.
     kv3test::write_file((dir.path() / "blocked").string(), "not a folder");
     testing::internal::CaptureStdout();
-    const korv3::ValveMapReport blocked = korv3::valve_map_step("c1m1", (dir.path() / "blocked").string(), 1, {});
+    const korv3::ValveMapReport blocked =
+        korv3::valve_map_step("c1m1", (dir.path() / "blocked").string(), 1, {});
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(blocked.written);
     EXPECT_EQ(blocked.line.substr(blocked.line.size() - 15), " (not written)\n");
     // A write that fails part way leaves the map that was there whole.
     std::filesystem::create_directories(dir.path() / "maps");
     kv3test::write_file((dir.path() / "maps" / "c1m1.md").string(), "old map");
-    platform::set_file_fault([](platform::FileOp op, const std::filesystem::path&) {
-        return op == platform::FileOp::write;
-    });
+    platform::set_file_fault(
+        [](platform::FileOp op, const std::filesystem::path&) { return op == platform::FileOp::write; });
     testing::internal::CaptureStdout();
     const korv3::ValveMapReport failed = korv3::valve_map_step("c1m1", (dir.path() / "maps").string(), 1, {});
     testing::internal::GetCapturedStdout();

@@ -320,7 +320,8 @@ TEST(SessionWirings, TheFacadeComesWithTheHudAndTakesItAway) {
 TEST(SessionValveMap, TheFirstFrameInTheMissionWritesTheMapOnceAndEndsTheRun) {
     Args none;
     none.mission = "c1m1";
-    EXPECT_FALSE(sdlfe::session::valve_map_frame_hook(none, 1, [] { return true; }, {}, [](int) {}));
+    EXPECT_FALSE(sdlfe::session::valve_map_frame_hook(
+        none, 1, [] { return true; }, {}, [](int) {}));
 
     kv3test::TempDir dir;
     kv3test::write_file(dir.path() / "blocked", "a file where the folder belongs");
@@ -347,8 +348,9 @@ TEST(SessionValveMap, TheFirstFrameInTheMissionWritesTheMapOnceAndEndsTheRun) {
         hook(4);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(ended, std::vector<int>{c.status}) << c.folder;
-        const std::string line = "kv3: valve map: " + args.valve_map + "/c1m1.md, 0 valves, 0 vlist entries, 0 "
-                                 "valves.qrd records" + std::string(c.status != 0 ? " (not written)" : "") + "\n";
+        const std::string line = "kv3: valve map: " + args.valve_map +
+                                 "/c1m1.md, 0 valves, 0 vlist entries, 0 valves.qrd records" +
+                                 std::string(c.status != 0 ? " (not written)" : "") + "\n";
         EXPECT_EQ(out, line);
         EXPECT_EQ(std::filesystem::exists(dir.path() / c.folder / "c1m1.md"), c.status == 0);
     }
