@@ -137,7 +137,11 @@ void valve_map_animations(Builder& b, const ObjectResolver& resolve) {
         if (valve == nullptr) continue;
         std::set<std::int32_t> events;
         qeff::anim_callback_ids(e, &take_event, &events);
-        const char* node = e->root != nullptr && e->root->name[0] != '\0' ? e->root->name : nullptr;
+        // The fixed-size name fields are read to their first NUL or their end.
+        const std::string node =
+            e->root != nullptr ? std::string(e->root->name, strnlen(e->root->name, sizeof e->root->name))
+                               : "";
+        const std::string anim(e->name, strnlen(e->name, sizeof e->name));
         for (const std::int32_t value : events) {
             if (value < 42 || value > 49) continue;
             ++b.animation_links;
@@ -146,8 +150,8 @@ void valve_map_animations(Builder& b, const ObjectResolver& resolve) {
             const std::string place = value <= 43
                                           ? std::string("its node")
                                           : "the node " + std::to_string((value - 42) / 2) + " up from it";
-            std::string line = "anim.qbd " + code_span(e->name);
-            if (node != nullptr) line += " at node " + code_span(node);
+            std::string line = "anim.qbd " + code_span(anim);
+            if (!node.empty()) line += " at node " + code_span(node);
             line += ": to " + std::to_string(value % 2) + " by its callback event (value " + hex +
                     ": the valve named after " + place + ")";
             b.entry(valve).set_by.push_back(line);
