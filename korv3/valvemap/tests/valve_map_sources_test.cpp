@@ -207,9 +207,12 @@ TEST_F(ValveMapSources, NetStepsAndLinks) {
     put("net_03", net({placed(0, 0, {},
                               {text("auxname"), list({text("Far")}), text("valve"),
                                list({whole(1), text("v"), whole(1)})})}));
+    // Numbers past 99 are never tried.
+    put("net_100", net({placed(0, 0, {}, {text("valve"), list({whole(1), text("past")})})}));
     Builder b;
     korv3::valve_map_steps(b);
     EXPECT_EQ(b.files, (Lines{"valves.qrd", "aiv.qrd", "targets.qrd", "net_01.qrd", "net_03.qrd"}));
+    EXPECT_EQ(b.valves.count("past"), 0u);
     EXPECT_EQ(b.valves.count("header_valve"), 0u);
     EXPECT_EQ(
         at(b, "v").read_by,
