@@ -24,6 +24,7 @@
 #include "draxel/qvideo/surface16.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/path_follower.h"
+#include "korv3/ai/valve.h"
 #include "korv3/turret/wired_turrets.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/app/game_states.h"
@@ -42,6 +43,7 @@
 #include "korv3/forcefx/force_effects.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/valvemap/valve_map.h"
 #include "platform/os/regular_file.h"
 #include "platform/record/recording_render3d.h"
 #include "platform/regfile/reg_file.h"
@@ -195,6 +197,23 @@ void register_module_wirings() {
     korv3::add_game_module_wiring(&korv3::ai::nav::wire_nav_prebuild);
     // The mech module's entries that reach the AI's target code and handles.
     korv3::register_mech_wiring();
+}
+
+std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
+                                                       std::function<bool()> in_mission,
+                                                       std::function<const char*(std::uint32_t)> valve_name,
+                                                       std::function<void(int)> end_run) {
+    if (args.valve_map.empty()) return {};
+    return [&args, mission_number, done = false, in_mission = std::move(in_mission),
+            valve_name = std::move(valve_name), end_run = std::move(end_run)](std::int32_t) mutable {
+        if (done || !in_mission()) return;
+        done = true;
+        const korv3::ValveMapReport report =
+            korv3::valve_map_step(args.mission, args.valve_map, mission_number, valve_name);
+        // Differs from the old game: a map that was not written ends the run
+        // with 1, not as a success.
+        end_run(report.written ? 0 : 1);
+    };
 }
 
 void unregister_module_wirings() {
@@ -654,6 +673,27 @@ int run(const Args& args, platform::VideoForWindows* video) {
             std::printf("kv3: wrote %s (frame %d)%s\n", args.shot_file.c_str(), counters.frames,
                         written ? "" : " (not written)");
             std::fflush(stdout);
+        };
+    }
+
+    // --valve-map DIR with --mission NAME: on the first frame presented in the
+    // running mission the valve map is written to DIR/NAME.md, and the run
+    // ends. Valve handles name the animations' owner valves.
+    if (auto valve_map = session::valve_map_frame_hook(
+            args, start.mission.mission,
+            [&app] { return app.current_state() == &korv3::GameStates::instance().core; },
+            [&engine](std::uint32_t handle) -> const char* {
+                const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
+                return valve != nullptr ? valve->name().c_str() : nullptr;
+            },
+            [&exit_status, &running_pump](int status) {
+                if (!exit_status) exit_status = status;
+                if (running_pump != nullptr) running_pump->quit();
+            })) {
+        engine.frame_observer = [inner = std::move(engine.frame_observer),
+                                 valve_map = std::move(valve_map)](std::int32_t presented) {
+            if (inner) inner(presented);
+            valve_map(presented);
         };
     }
 

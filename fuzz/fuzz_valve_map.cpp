@@ -1,0 +1,28 @@
+// The valve map's collector over a synthetic mission whose files are all made
+// of the same reader bytes: the valve file, the vehicle records, the targets,
+// two nets and the objectives; then the document rendered. No crash, and the
+// objective lists are visited to a bounded depth whatever the bytes nest.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "korv3/ai/region.h"
+#include "korv3/ai/valve.h"
+#include "korv3/valvemap/valve_map.h"
+#include "testing/qrd_entry_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static kv3test::QrdEntrySource* source = new kv3test::QrdEntrySource();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    for (const char* name :
+         {"valves.qrd", "aiv.qrd", "targets.qrd", "net_01.qrd", "net_02.qrd", "objectives.qrd"})
+        source->put(name, bytes);
+    const korv3::valve_map::Builder b =
+        korv3::collect_valve_map("fuzz", 1, [](std::uint32_t) { return nullptr; });
+    const std::string text = korv3::write_valve_map(b);
+    if (text.empty()) __builtin_trap();
+    korv3::ai::regions_clear();
+    korv3::ai::valves_reset();
+    return 0;
+}
