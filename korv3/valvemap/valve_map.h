@@ -90,7 +90,8 @@ struct AnimOwner {
     const void* record = nullptr;
     std::uint32_t handle = 0;
 };
-// The source of the game's animation owner list; none gives an empty list.
+// The source of the animation owner list; none (the default) walks the
+// game's own owner links.
 using AnimOwnerListSource = std::vector<AnimOwner> (*)();
 void set_anim_owner_list_source(AnimOwnerListSource source);
 std::vector<AnimOwner> anim_owner_list();

@@ -15,6 +15,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/ai/valve.h"
 #include "korv3/fieldbase/field_base.h"
@@ -195,7 +196,12 @@ void set_anim_owner_list_source(AnimOwnerListSource source) {
 }
 
 std::vector<AnimOwner> anim_owner_list() {
-    return g_owner_source != nullptr ? g_owner_source() : std::vector<AnimOwner>{};
+    if (g_owner_source != nullptr) return g_owner_source();
+    // The game's own list: an animation holds its owner record's address.
+    std::vector<AnimOwner> owners;
+    for (const AnimOwnerLink& link : anim_owner_links())
+        owners.push_back({&link, static_cast<std::uint32_t>(link.secondary)});
+    return owners;
 }
 
 void valve_map_targets(Builder& b) {
