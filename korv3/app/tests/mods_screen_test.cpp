@@ -422,10 +422,10 @@ TEST_F(ModsScreenTest, TheReadersFixGivesTheScreenItsLayoutAndTheMainMenusBackgr
     qrdr::set_entry_missing_hook(&serve_fixed_dialog);
     host.fonts["main_darkgreen"] = 14;
     host.add_picture("pilot_background", 640, 480);
+    qimg::Image* menu_background = host.add_picture("menu_background", 800, 600);
     for (const bool with_menu : {false, true}) {
         SCOPED_TRACE(with_menu);
         std::unique_ptr<korv3::MainMenu> menu;
-        qimg::Image* menu_background = host.add_picture("menu_background", 800, 600);
         if (with_menu) {
             menu = std::make_unique<korv3::MainMenu>(&engine, 0x01000000);
             menu->scroll.use_picture(menu_background);

@@ -292,7 +292,11 @@ TEST_F(FacadeLaunch, ALaunchEmptiesTheSalvageStoreAndSetsTheMissionsChance) {
         korv3::current_salvage_chance() = 5;
         korv3::salvage_store().empty();
         korv3::salvage_store().add_base(3);
-        if (c.has_launch) engine.launch_player = [&c] { return c.launches; };
+        // The wired engine has the player's launch; a facade without one reports.
+        if (c.has_launch)
+            engine.launch_player = [&c] { return c.launches; };
+        else
+            engine.launch_player = nullptr;
         testing::internal::CaptureStdout();
         EXPECT_EQ(engine.launch_mission(), c.answer);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);

@@ -23,6 +23,7 @@
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/tests/mech_fixture.h"
@@ -87,7 +88,12 @@ protected:
     void TearDown() override {
         korv3::release_player_node();
         korv3::clear_named_entities();
-        for (korv3::VehicleRecord* v : made_) korv3::VehicleRecord::free(v);
+        for (korv3::VehicleRecord* v : made_) {
+            // An AI mech's controls are made for it alone; the player's are kept for the run.
+            auto* ai = dynamic_cast<korv3::AiControls*>(static_cast<korv3::MechControls*>(v->controls_link));
+            korv3::VehicleRecord::free(v);
+            delete ai;
+        }
         korv3::mech_player_refs() = korv3::MechPlayerRefs{};
         korv3::player_time_reset();
         korv3::mech_set_clear();
