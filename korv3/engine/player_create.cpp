@@ -16,12 +16,14 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
+#include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_life.h"
@@ -37,6 +39,7 @@
 #include "korv3/mission/vehicle_names.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -161,6 +164,47 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
     return v;
 }
 
+bool create_basic_vehicle(const qrdr::Node* type_node, const ai::AivRecord& record, const char* type,
+                          const char* name, VehicleControls* controls, BasicVehicle** out_vehicle) {
+    if (out_vehicle != nullptr) *out_vehicle = nullptr;
+    const VehicleUnitCalls& calls = vehicle_unit_calls();
+    // The field base's word is compared whole, terminator included.
+    const bool field_base = type != nullptr && std::strcmp(type, "mobilehq") == 0;
+    BasicVehicle* v =
+        calls.create_vehicle != nullptr ? calls.create_vehicle(controls, type, name, field_base) : nullptr;
+    if (v == nullptr) {
+        player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"", or_null(type),
+                      or_null(name));
+        return false;
+    }
+    if (v->node != nullptr && name != nullptr) qcls::node_set_name(v->node, name);
+    set_team_masks(v, static_cast<std::uint32_t>(record.team));
+    veh_basic_place(v, record.start_position, record.start_heading);
+    if (calls.load_vehicle != nullptr)
+        calls.load_vehicle(
+            v, type_node != nullptr ? qrdr::find_value_silent(type_node, "common_mode", 0) : nullptr, name,
+            record.net_number);
+    // The vehicle's own controls (or those given) drive it with the mission's
+    // nominal gravity, read from the type's settings.
+    if (v->controls != nullptr) v->controls->gravity = player_gravity();
+    if (calls.setup_dynamics != nullptr) (void)calls.setup_dynamics(v, type_node, name, type);
+    if (calls.start_vehicle != nullptr) calls.start_vehicle(v);
+    if (out_vehicle != nullptr) *out_vehicle = v;
+    return true;
+}
+
+bool create_net_vehicle(const qrdr::Node* type_node, const char* type, const char* name,
+                        const ai::AivRecord& record) {
+    if (type_node == nullptr) return false;
+    qnet::Object* net = qnet::find_net(record.net_number);
+    ai::AiVehicleControls* controls = nullptr;
+    if (net != nullptr && dynamic_cast<ai::AiNet*>(net) != nullptr)
+        controls = new ai::AiVehicleControls(nullptr, net, record);
+    if (create_basic_vehicle(type_node, record, type, name, controls, nullptr)) return true;
+    delete controls;
+    return false;
+}
+
 std::int32_t create_mission_vehicles(bool create) {
     // The mission's path nets 1 to 99, compiled afresh through the net editor.
     if (create) ai::load_mission_nets();
@@ -204,11 +248,12 @@ std::int32_t create_mission_vehicles(bool create) {
                     ++made;
                 break;
             case EntryKind::kNetVehicle:
+                if (create_net_vehicle(type_node, names.type.c_str(), names.name.c_str(), record)) ++made;
+                break;
             case EntryKind::kBasicVehicle:
-                // The ground vehicles and field bases are made by the vehicle
-                // module's creation, which this build does not reach yet.
-                player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"",
-                              names.type.c_str(), names.name.c_str());
+                if (create_basic_vehicle(type_node, record, names.type.c_str(), names.name.c_str(), nullptr,
+                                         nullptr))
+                    ++made;
                 break;
             case EntryKind::kNothing:
                 break;

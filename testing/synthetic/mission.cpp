@@ -56,6 +56,8 @@ enum MissionNode : std::int32_t {
     kNodeBase,
     kNodeTower,
     kNodePad,
+    kNodeTruck,
+    kNodeFieldBase,
     kFirstGround
 };
 
@@ -64,7 +66,16 @@ enum MissionTexture : std::int32_t { kTexGround, kTexSky, kTexRock, kTexTarget, 
 constexpr const char* kTextureNames[kTextureCount] = {"c1_ground", "c1_sky", "c1_rock", "c1_target"};
 
 // The models.
-enum MissionModel : std::int32_t { kModelGround, kModelSky, kModelBase, kModelTower, kModelPad, kModelCount };
+enum MissionModel : std::int32_t {
+    kModelGround,
+    kModelSky,
+    kModelBase,
+    kModelTower,
+    kModelPad,
+    kModelTruck,
+    kModelFieldBase,
+    kModelCount
+};
 
 // One quad of a mesh: four point numbers, counter-clockwise seen from outside.
 struct Quad {
@@ -214,6 +225,10 @@ WorldPlan mission_world(std::int32_t cells) {
     meshes[kModelTower].uses = 1;
     meshes[kModelPad] = flat(-20, 20, 20, -20, 0.5f, false, kTexTarget);
     meshes[kModelPad].uses = 1;
+    meshes[kModelTruck] = box(4, 3, 8, kTexRock);
+    meshes[kModelTruck].uses = 1;
+    meshes[kModelFieldBase] = box(8, 6, 16, kTexRock);
+    meshes[kModelFieldBase].uses = 1;
     s.models = model_section(meshes);
 
     WorldNode camera{"camera1", kCamera};
@@ -320,6 +335,14 @@ WorldPlan mission_world(std::int32_t cells) {
     for (const auto& p : props) {
         const auto [cx, cz] = cell_of(p.at);
         s.nodes.push_back(prop(p.name, p.model, p.at[0], 0.0f, p.at[1], cx, cz));
+    }
+    // The vehicle types' models, which the vehicles of those types copy: in
+    // no cell and under no parent, so that they are never drawn themselves.
+    for (const auto& [name, model] :
+         {std::pair{"truck", kModelTruck}, std::pair{"mobilehq", kModelFieldBase}}) {
+        WorldNode n = prop(name, model, 0.0f, 0.0f, 0.0f, -1, -1);
+        n.parents.clear();
+        s.nodes.push_back(n);
     }
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {
