@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qmodel/environment.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
@@ -50,6 +52,8 @@ constexpr std::size_t kReportBytes = 512;
 constexpr std::uint32_t kPlayerActionPriority = 2;
 // The player's controls take every device.
 constexpr std::uint32_t kPlayerControlFlags = 3;
+// The intersection database's answer for a world without class data.
+constexpr int kNoWorldData = 5;
 
 qcls::Node* g_player_node = nullptr;
 
@@ -313,6 +317,27 @@ bool ground_under(float x, float y, float z, float* ground) {
     return found;
 }
 
+// The surfaces the mission world's intersection database finds on the
+// vertical through (x, z) at or below y, as the mechs' feet and the camera
+// ask them; without a world, none (and not run).
+std::int32_t world_surfaces(float x, float y, float z, SurfaceHits* out) {
+    out->count = 0;
+    qcls::Node* world = qmod::world_env().world;
+    if (world == nullptr) return 1;
+    qcls::DiResults results;
+    if (qcls::di_point(world, x, y, z, &results) == kNoWorldData) return 1;
+    for (std::int32_t i = 0; i < results.count && i < qcls::kDiMaxHits && out->count < 24; ++i) {
+        const qcls::DiHit& hit = results.hits[i];
+        SurfaceHit& s = out->hits[out->count];
+        s.height = hit.point[1];
+        s.kind = 0;
+        out->slope[out->count][0] = hit.normal[0];
+        out->slope[out->count][1] = hit.normal[2];
+        ++out->count;
+    }
+    return 0;
+}
+
 CameraMode* mech_mode(void* vehicle, std::int32_t id) {
     VehicleRecord* v = mech_entity(vehicle);
     if (v == nullptr || v->data == nullptr) return nullptr;
@@ -325,6 +350,7 @@ void fill_player_calls(bool on) {
     camera_pose_of() = on ? &mech_pose : nullptr;
     camera_ground_at() = on ? &ground_under : nullptr;
     camera_mode_lookup() = on ? &mech_mode : nullptr;
+    set_world_point_query(on ? &world_surfaces : nullptr);
     set_player_hooks(on ? &g_player_hooks : nullptr);
     if (!on) release_camera_control();
 }

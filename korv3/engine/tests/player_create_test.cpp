@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
@@ -539,6 +545,56 @@ TEST(TeamMasks, FromTheTeamNumber) {
         EXPECT_EQ(m.friends, c.friends) << c.team;
         EXPECT_EQ(m.enemies, c.enemies) << c.team;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The mechs' feet and the camera ask the ground of the mission's world while
+// the player's calls are filled: a floor at height 3 over a 40 x 40 world
+// answers under a point above it, nothing under a point below it, and no
+// query is left once the calls are emptied.
+TEST_F(PlayerCreate, TheGroundQueryAnswersFromTheMissionWorld) {
+    std::vector<float> points = {0, 3, 0, 0, 3, 40, 40, 3, 40, 40, 3, 0};
+    std::uint32_t indices[4] = {0, 1, 2, 3};
+    qmod::Polygon floor{};
+    floor.flags = 4;
+    floor.zone = 1;
+    floor.vertex_indices = indices;
+    qmod::Model model{};
+    model.polygons = &floor;
+    model.polygon_count = 1;
+    model.points = points.data();
+    model.vertex_count = 4;
+
+    qcls::Node* world = qcls::world_create();
+    qcls::world_set_origin(world, 0.0f, 40.0f);
+    qcls::world_set_extents(world, 40.0f, -40.0f);
+    qcls::world_set_partition(world, 10.0f, -10.0f);
+    qcls::Node* ground = qcls::object3d_create();
+    ground->model = &model;
+    const float box[6] = {0, 3, 0, 40, 3, 40};
+    std::copy(box, box + 6, ground->node_bbox);
+    ground->flags |= qcls::kBboxNode;
+    qcls::world_file_node(world, ground, -1, -1);
+    qmod::world_env().world = world;
+
+    korv3::fill_player_calls(true);
+    const korv3::WorldPointQuery query = korv3::world_point_query();
+    ASSERT_NE(query, nullptr);
+    korv3::SurfaceHits hits;
+    EXPECT_EQ(query(12.0f, 20.0f, 17.0f, &hits), 0);
+    ASSERT_EQ(hits.count, 1);
+    EXPECT_EQ(hits.hits[0].height, 3.0f);
+    EXPECT_EQ(query(12.0f, 1.0f, 17.0f, &hits), 0);
+    EXPECT_EQ(hits.count, 0) << "the floor lies above the point";
+    korv3::fill_player_calls(false);
+    EXPECT_EQ(korv3::world_point_query(), nullptr);
+
+    qmod::world_env().world = nullptr;
+    ground->model = nullptr;
+    qcls::node_delete_tree(world);
 }
 
 }  // namespace
