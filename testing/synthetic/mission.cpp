@@ -58,7 +58,10 @@ enum MissionNode : std::int32_t {
     kNodePad,
     kNodeTruck,
     kNodeFieldBase,
-    kFirstGround
+    // The field base's drive points under its model: four support points,
+    // then twelve collision points.
+    kNodeFieldBasePoints,
+    kFirstGround = kNodeFieldBasePoints + 16
 };
 
 // Textures and their materials share their numbers.
@@ -342,7 +345,31 @@ WorldPlan mission_world(std::int32_t cells) {
          {std::pair{"truck", kModelTruck}, std::pair{"mobilehq", kModelFieldBase}}) {
         WorldNode n = prop(name, model, 0.0f, 0.0f, 0.0f, -1, -1);
         n.parents.clear();
+        if (model == kModelFieldBase) {
+            for (std::int32_t i = 0; i < 16; ++i) n.children.push_back(kNodeFieldBasePoints + i);
+        }
         s.nodes.push_back(n);
+    }
+    // The field base's support points at its corners and its collision
+    // points round its sides, low and high.
+    for (std::int32_t i = 0; i < 16; ++i) {
+        char name[16];
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (i < 4) {
+            std::snprintf(name, sizeof name, "support%02d", i);
+            x = (i & 1) != 0 ? 8.0f : -8.0f;
+            z = (i & 2) != 0 ? 6.0f : -6.0f;
+        } else {
+            const std::int32_t k = i - 4;
+            std::snprintf(name, sizeof name, "collide%02d", k);
+            x = (k % 3 - 1) * 8.0f;
+            z = (k / 3) % 2 != 0 ? 6.0f : -6.0f;
+            y = k < 6 ? 1.0f : 5.0f;
+        }
+        WorldNode point{name, kObject3d};
+        point.data = object3d(x, y, z);
+        point.parents = {kNodeFieldBase};
+        s.nodes.push_back(point);
     }
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {
