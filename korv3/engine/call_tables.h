@@ -24,6 +24,10 @@
 #include "draxel/qclass/camera_callbacks.h"
 #include "draxel/qgame/unported.h"
 
+namespace qrdr {
+struct Node;
+}
+
 namespace korv3 {
 
 // An entry whose signature the module that calls it gives when that module is
@@ -67,6 +71,8 @@ static_assert(sizeof(EngineLink) == 12 * sizeof(void*));
 // empty entry answers null or false and does nothing.
 class Waynet;
 class WaynetPoint;
+struct BasicVehicle;
+class VehicleControls;
 struct WaynetAccess {
     Waynet* (*current)() = nullptr;
     void (*set_current)(Waynet* waynet) = nullptr;
@@ -94,6 +100,23 @@ struct VehicleUnitCalls {
     bool (*nav_position)(Waynet* waynet, const void* nav, float out[3]) = nullptr;
     // How many nav points the waynet has.
     std::int32_t (*nav_count)(Waynet* waynet) = nullptr;
+
+    // The mission's ground vehicles and field bases, made by the player
+    // module from the vehicle records. A mobile field base (`field_base`)
+    // or a ground vehicle built and registered from the model of its type
+    // (controls or null: the vehicle's own); null when no node can be had.
+    BasicVehicle* (*create_vehicle)(VehicleControls* controls, const char* type, const char* name,
+                                    bool field_base) = nullptr;
+    // Its setup from its type's `common_mode` value, its name and net number.
+    void (*load_vehicle)(BasicVehicle* vehicle, const qrdr::Node* settings, const char* name,
+                         std::int32_t net) = nullptr;
+    // Its controls' drive from its body node and the type's settings.
+    // Answers the drive's reading (its destroy animation).
+    const void* (*setup_dynamics)(BasicVehicle* vehicle, const qrdr::Node* settings, const char* name,
+                                  const char* type) = nullptr;
+    // Its drive started with the controls' gravity, its hit callback and
+    // target notice, and its position taken from its nodes.
+    void (*start_vehicle)(BasicVehicle* vehicle) = nullptr;
 };
 VehicleUnitCalls& vehicle_unit_calls();
 

@@ -9,19 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qmodel/environment.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
+#include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_life.h"
@@ -37,6 +41,7 @@
 #include "korv3/mission/vehicle_names.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -47,6 +52,8 @@ constexpr std::size_t kReportBytes = 512;
 constexpr std::uint32_t kPlayerActionPriority = 2;
 // The player's controls take every device.
 constexpr std::uint32_t kPlayerControlFlags = 3;
+// The intersection database's answer for a world without class data.
+constexpr int kNoWorldData = 5;
 
 qcls::Node* g_player_node = nullptr;
 
@@ -161,6 +168,47 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
     return v;
 }
 
+bool create_basic_vehicle(const qrdr::Node* type_node, const ai::AivRecord& record, const char* type,
+                          const char* name, VehicleControls* controls, BasicVehicle** out_vehicle) {
+    if (out_vehicle != nullptr) *out_vehicle = nullptr;
+    const VehicleUnitCalls& calls = vehicle_unit_calls();
+    // The field base's word is compared whole, terminator included.
+    const bool field_base = type != nullptr && std::strcmp(type, "mobilehq") == 0;
+    BasicVehicle* v =
+        calls.create_vehicle != nullptr ? calls.create_vehicle(controls, type, name, field_base) : nullptr;
+    if (v == nullptr) {
+        player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"", or_null(type),
+                      or_null(name));
+        return false;
+    }
+    if (v->node != nullptr && name != nullptr) qcls::node_set_name(v->node, name);
+    set_team_masks(v, static_cast<std::uint32_t>(record.team));
+    veh_basic_place(v, record.start_position, record.start_heading);
+    if (calls.load_vehicle != nullptr)
+        calls.load_vehicle(
+            v, type_node != nullptr ? qrdr::find_value_silent(type_node, "common_mode", 0) : nullptr, name,
+            record.net_number);
+    // The vehicle's own controls (or those given) drive it with the mission's
+    // nominal gravity, read from the type's settings.
+    if (v->controls != nullptr) v->controls->gravity = player_gravity();
+    if (calls.setup_dynamics != nullptr) (void)calls.setup_dynamics(v, type_node, name, type);
+    if (calls.start_vehicle != nullptr) calls.start_vehicle(v);
+    if (out_vehicle != nullptr) *out_vehicle = v;
+    return true;
+}
+
+bool create_net_vehicle(const qrdr::Node* type_node, const char* type, const char* name,
+                        const ai::AivRecord& record) {
+    if (type_node == nullptr) return false;
+    qnet::Object* net = qnet::find_net(record.net_number);
+    ai::AiVehicleControls* controls = nullptr;
+    if (net != nullptr && dynamic_cast<ai::AiNet*>(net) != nullptr)
+        controls = new ai::AiVehicleControls(nullptr, net, record);
+    if (create_basic_vehicle(type_node, record, type, name, controls, nullptr)) return true;
+    delete controls;
+    return false;
+}
+
 std::int32_t create_mission_vehicles(bool create) {
     // The mission's path nets 1 to 99, compiled afresh through the net editor.
     if (create) ai::load_mission_nets();
@@ -204,11 +252,12 @@ std::int32_t create_mission_vehicles(bool create) {
                     ++made;
                 break;
             case EntryKind::kNetVehicle:
+                if (create_net_vehicle(type_node, names.type.c_str(), names.name.c_str(), record)) ++made;
+                break;
             case EntryKind::kBasicVehicle:
-                // The ground vehicles and field bases are made by the vehicle
-                // module's creation, which this build does not reach yet.
-                player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"",
-                              names.type.c_str(), names.name.c_str());
+                if (create_basic_vehicle(type_node, record, names.type.c_str(), names.name.c_str(), nullptr,
+                                         nullptr))
+                    ++made;
                 break;
             case EntryKind::kNothing:
                 break;
@@ -268,6 +317,27 @@ bool ground_under(float x, float y, float z, float* ground) {
     return found;
 }
 
+// The surfaces the mission world's intersection database finds on the
+// vertical through (x, z) at or below y, as the mechs' feet and the camera
+// ask them; without a world, none (and not run).
+std::int32_t world_surfaces(float x, float y, float z, SurfaceHits* out) {
+    out->count = 0;
+    qcls::Node* world = qmod::world_env().world;
+    if (world == nullptr) return 1;
+    qcls::DiResults results;
+    if (qcls::di_point(world, x, y, z, &results) == kNoWorldData) return 1;
+    for (std::int32_t i = 0; i < results.count && i < qcls::kDiMaxHits && out->count < 24; ++i) {
+        const qcls::DiHit& hit = results.hits[i];
+        SurfaceHit& s = out->hits[out->count];
+        s.height = hit.point[1];
+        s.kind = 0;
+        out->slope[out->count][0] = hit.normal[0];
+        out->slope[out->count][1] = hit.normal[2];
+        ++out->count;
+    }
+    return 0;
+}
+
 CameraMode* mech_mode(void* vehicle, std::int32_t id) {
     VehicleRecord* v = mech_entity(vehicle);
     if (v == nullptr || v->data == nullptr) return nullptr;
@@ -280,6 +350,7 @@ void fill_player_calls(bool on) {
     camera_pose_of() = on ? &mech_pose : nullptr;
     camera_ground_at() = on ? &ground_under : nullptr;
     camera_mode_lookup() = on ? &mech_mode : nullptr;
+    set_world_point_query(on ? &world_surfaces : nullptr);
     set_player_hooks(on ? &g_player_hooks : nullptr);
     if (!on) release_camera_control();
 }

@@ -14,6 +14,9 @@
 namespace qcls {
 struct Node;
 }
+namespace qrdr {
+struct Node;
+}
 namespace korv3::ai {
 class AivRecord;
 }
@@ -21,7 +24,9 @@ class AivRecord;
 namespace korv3 {
 
 class ActionGame;
+struct BasicVehicle;
 class GameEngine;
+class VehicleControls;
 struct VehicleRecord;
 
 inline constexpr float kDefaultNominalGravity = 60.0f;
@@ -53,6 +58,18 @@ std::int32_t create_mission_vehicles(bool create);
 // With `own_net` the mech takes the record's own net's behaviour, which must exist.
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
                               const ai::AivRecord& record, bool own_net = true);
+// A ground vehicle, or a mobile field base when the type is "mobilehq", of
+// the record at its place, set up from its type's node in "vehicle.qrd"
+// (null: none) and registered; driven by `controls` (owned by the vehicle
+// once made) or, with none, by its own. False, reported, when it cannot be
+// made; `out_vehicle` (may be null) takes the vehicle or null.
+bool create_basic_vehicle(const qrdr::Node* type_node, const ai::AivRecord& record, const char* type,
+                          const char* name, VehicleControls* controls, BasicVehicle** out_vehicle);
+// A basic vehicle driven by AI vehicle controls when the record's net has a
+// behaviour, else by none given; false without a type node or when the
+// vehicle cannot be made (the controls are then destroyed).
+bool create_net_vehicle(const qrdr::Node* type_node, const char* type, const char* name,
+                        const ai::AivRecord& record);
 // The mission unload: the player node's action goes and the node with it.
 void release_player_node();
 

@@ -17,6 +17,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/chat_panel.h"
@@ -249,6 +250,12 @@ public:
     void create_player(std::uint8_t flag) override { (void)create_mission_vehicles(flag != 0); }
     void release_sensor_entities() override {
         release_player_node();
+        // The turrets among the sensors' entities leave the turret registry
+        // with their nodes; a copy is walked, as a removal may shorten the list.
+        if (const auto turret = g_mission_entity_calls.release_turret; turret != nullptr) {
+            const std::vector<ai::EntityHandle> entities = ai::sensor_entities();
+            for (const ai::EntityHandle handle : entities) (void)turret(handle);
+        }
         MissionHooks::release_sensor_entities();
     }
     void instant_action(std::uint8_t flag) override { (void)place_instant_action_units(flag != 0); }

@@ -29,6 +29,7 @@
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/veh_basic/wired_controls.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
+#include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 
 namespace korv3 {
@@ -455,6 +456,18 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         calls.nav_by_label = &waynet_nav_by_label;
         calls.nav_position = &waynet_nav_position;
         calls.nav_count = &waynet_nav_count;
+        calls.create_vehicle = [](VehicleControls* controls, const char* type, const char* name,
+                                  bool field_base) {
+            return field_base ? field_base_create_for(controls, type, name, nullptr)
+                              : vehicle_create_for(controls, type, name, nullptr);
+        };
+        calls.load_vehicle = &vehicle_load;
+        calls.setup_dynamics = &vehicle_dynamics_setup;
+        calls.start_vehicle = [](BasicVehicle* vehicle) {
+            vehicle_dynamics_reset(vehicle, 0.0f, 0.0f);
+            (void)vehicle_hit_callback(vehicle);
+            vehicle_sync(vehicle);
+        };
     } else {
         ai::set_brain_hooks(nullptr);
         calls = VehicleUnitCalls{};

@@ -56,7 +56,12 @@ enum MissionNode : std::int32_t {
     kNodeBase,
     kNodeTower,
     kNodePad,
-    kFirstGround
+    kNodeTruck,
+    kNodeFieldBase,
+    // The field base's drive points under its model: four support points,
+    // then twelve collision points.
+    kNodeFieldBasePoints,
+    kFirstGround = kNodeFieldBasePoints + 16
 };
 
 // Textures and their materials share their numbers.
@@ -64,7 +69,16 @@ enum MissionTexture : std::int32_t { kTexGround, kTexSky, kTexRock, kTexTarget, 
 constexpr const char* kTextureNames[kTextureCount] = {"c1_ground", "c1_sky", "c1_rock", "c1_target"};
 
 // The models.
-enum MissionModel : std::int32_t { kModelGround, kModelSky, kModelBase, kModelTower, kModelPad, kModelCount };
+enum MissionModel : std::int32_t {
+    kModelGround,
+    kModelSky,
+    kModelBase,
+    kModelTower,
+    kModelPad,
+    kModelTruck,
+    kModelFieldBase,
+    kModelCount
+};
 
 // One quad of a mesh: four point numbers, counter-clockwise seen from outside.
 struct Quad {
@@ -214,6 +228,10 @@ WorldPlan mission_world(std::int32_t cells) {
     meshes[kModelTower].uses = 1;
     meshes[kModelPad] = flat(-20, 20, 20, -20, 0.5f, false, kTexTarget);
     meshes[kModelPad].uses = 1;
+    meshes[kModelTruck] = box(4, 3, 8, kTexRock);
+    meshes[kModelTruck].uses = 1;
+    meshes[kModelFieldBase] = box(8, 6, 16, kTexRock);
+    meshes[kModelFieldBase].uses = 1;
     s.models = model_section(meshes);
 
     WorldNode camera{"camera1", kCamera};
@@ -320,6 +338,38 @@ WorldPlan mission_world(std::int32_t cells) {
     for (const auto& p : props) {
         const auto [cx, cz] = cell_of(p.at);
         s.nodes.push_back(prop(p.name, p.model, p.at[0], 0.0f, p.at[1], cx, cz));
+    }
+    // The vehicle types' models, which the vehicles of those types copy: in
+    // no cell and under no parent, so that they are never drawn themselves.
+    for (const auto& [name, model] :
+         {std::pair{"truck", kModelTruck}, std::pair{"mobilehq", kModelFieldBase}}) {
+        WorldNode n = prop(name, model, 0.0f, 0.0f, 0.0f, -1, -1);
+        n.parents.clear();
+        if (model == kModelFieldBase) {
+            for (std::int32_t i = 0; i < 16; ++i) n.children.push_back(kNodeFieldBasePoints + i);
+        }
+        s.nodes.push_back(n);
+    }
+    // The field base's support points at its corners and its collision
+    // points round its sides, low and high.
+    for (std::int32_t i = 0; i < 16; ++i) {
+        char name[16];
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (i < 4) {
+            std::snprintf(name, sizeof name, "support%02d", i);
+            x = (i & 1) != 0 ? 8.0f : -8.0f;
+            z = (i & 2) != 0 ? 6.0f : -6.0f;
+        } else {
+            const std::int32_t k = i - 4;
+            std::snprintf(name, sizeof name, "collide%02d", k);
+            x = (k % 3 - 1) * 8.0f;
+            z = (k / 3) % 2 != 0 ? 6.0f : -6.0f;
+            y = k < 6 ? 1.0f : 5.0f;
+        }
+        WorldNode point{name, kObject3d};
+        point.data = object3d(x, y, z);
+        point.parents = {kNodeFieldBase};
+        s.nodes.push_back(point);
     }
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {

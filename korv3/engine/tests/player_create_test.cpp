@@ -7,20 +7,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"
@@ -30,6 +39,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -40,6 +50,10 @@ std::string& aiv_text() {
 }
 std::string& player_text() {
     static std::string text;
+    return text;
+}
+std::string& vehicle_types() {
+    static std::string text = "truck ( common_mode ( 1 ) )\n";
     return text;
 }
 std::string& dfn_key() {
@@ -79,7 +93,7 @@ protected:
             const std::string name = entry;
             if (name == "dfn_" + dfn_key() + ".qrd") return parse(World::dfn());
             if (name == "aiv" || name == "aiv.qrd") return aiv_text().empty() ? nullptr : parse(aiv_text());
-            if (name == "vehicle.qrd") return parse("truck ( common_mode ( 1 ) )\n");
+            if (name == "vehicle.qrd") return parse(vehicle_types());
             if (name == "player.qrd") return player_text().empty() ? nullptr : parse(player_text());
             return nullptr;
         });
@@ -154,11 +168,158 @@ TEST_F(PlayerCreate, TheNodeTheGravityAndTheAiMechWithItsTeamsMasks) {
     EXPECT_NEAR(p[0], 760.0f, 0.01f);
     EXPECT_NEAR(p[2], 300.0f, 0.01f);
 
-    // The vehicle of a type no mech is has no maker yet: reported, not made.
+    // Without the vehicle unit's makers the vehicle of a type no mech is
+    // cannot be made: reported, not made.
     EXPECT_NE(err.find("kv3: report 0x200 player:1059 failed to create basic vehicle: type \"truck\", name "
                        "\"truck_01\"\n"),
               std::string::npos)
         << err;
+}
+
+// The vehicle unit's makers as a recording stand-in: each vehicle made, its
+// setup and its start. A type "refused" gets no vehicle.
+struct MadeVehicle {
+    std::string type;
+    std::string name;
+    bool field_base = false;
+    bool ai_controls = false;
+    bool loaded = false;
+    std::int32_t net = -1;
+    bool started = false;
+    float gravity = 0.0f;
+    korv3::BasicVehicle* vehicle = nullptr;
+};
+std::vector<MadeVehicle>& made_vehicles() {
+    static std::vector<MadeVehicle> made;
+    return made;
+}
+MadeVehicle* made_of(korv3::BasicVehicle* v) {
+    for (MadeVehicle& m : made_vehicles()) {
+        if (m.vehicle == v) return &m;
+    }
+    return nullptr;
+}
+
+class PlayerVehicles : public PlayerCreate {
+protected:
+    void SetUp() override {
+        PlayerCreate::SetUp();
+        made_vehicles().clear();
+        korv3::VehicleUnitCalls& calls = korv3::vehicle_unit_calls();
+        calls.create_vehicle = [](korv3::VehicleControls* controls, const char* type, const char* name,
+                                  bool field_base) -> korv3::BasicVehicle* {
+            if (std::string(type) == "refused") return nullptr;
+            auto* v = new korv3::BasicVehicle;
+            v->controls = controls;
+            MadeVehicle m;
+            m.type = type;
+            m.name = name;
+            m.field_base = field_base;
+            m.ai_controls = dynamic_cast<korv3::ai::AiVehicleControls*>(controls) != nullptr;
+            m.vehicle = v;
+            made_vehicles().push_back(m);
+            return v;
+        };
+        calls.load_vehicle = [](korv3::BasicVehicle* v, const qrdr::Node* settings, const char*,
+                                std::int32_t net) {
+            MadeVehicle* m = made_of(v);
+            ASSERT_NE(m, nullptr);
+            m->loaded = settings != nullptr;
+            m->net = net;
+        };
+        calls.setup_dynamics = [](korv3::BasicVehicle* v, const qrdr::Node*, const char*,
+                                  const char*) -> const void* {
+            if (MadeVehicle* m = made_of(v); m != nullptr && v->controls != nullptr)
+                m->gravity = v->controls->gravity;
+            return nullptr;
+        };
+        calls.start_vehicle = [](korv3::BasicVehicle* v) {
+            if (MadeVehicle* m = made_of(v)) m->started = true;
+        };
+        vehicle_types() =
+            "truck ( common_mode ( 1 ) ) mobilehq ( common_mode ( 2 ) ) mobilehq2 ( common_mode ( 3 ) ) "
+            "refused ( common_mode ( 4 ) )\n";
+    }
+    void TearDown() override {
+        korv3::vehicle_unit_calls() = korv3::VehicleUnitCalls{};
+        for (MadeVehicle& m : made_vehicles()) {
+            delete m.vehicle->controls;
+            delete m.vehicle;
+        }
+        made_vehicles().clear();
+        vehicle_types() = "truck ( common_mode ( 1 ) )\n";
+        PlayerCreate::TearDown();
+    }
+};
+
+// What each record becomes: a field base only for the type word "mobilehq"
+// itself, AI vehicle controls only on a net with a behaviour (net 1 here),
+// a sub-type "mech..." a net vehicle even on no net, a type without a node in
+// "vehicle.qrd" nothing, and a type the makers refuse reported.
+TEST_F(PlayerVehicles, GroundVehiclesAndFieldBasesAreMadeByTheirTypeWords) {
+    struct Case {
+        const char* name;
+        int net;
+        const char* type;  // null: no vehicle
+        bool field_base;
+        bool ai_controls;
+    };
+    const Case cases[] = {
+        {"truck_01", 0, "truck", false, false},         {"truck_02", 1, "truck", false, true},
+        {"mobilehq_01", 1, "mobilehq", true, true},     {"mobilehq_02", 0, "mobilehq", true, false},
+        {"mobilehq2_01", 0, "mobilehq2", false, false}, {"truck_mech7", 0, "truck", false, false},
+        {"ghost_01", 0, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aiv_text() = "( " + record(c.name, c.net, 120, 800, 2, "") + " )\n";
+        korv3::ai::aiv_file().unload();
+        const std::size_t before = made_vehicles().size();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(korv3::create_mission_vehicles(true), c.type != nullptr ? 1 : 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("player:1059"), std::string::npos) << err;
+        if (c.type == nullptr) {
+            EXPECT_EQ(made_vehicles().size(), before);
+            continue;
+        }
+        ASSERT_EQ(made_vehicles().size(), before + 1);
+        const MadeVehicle& m = made_vehicles().back();
+        EXPECT_EQ(m.type, c.type);
+        EXPECT_EQ(m.name, c.name);
+        EXPECT_EQ(m.field_base, c.field_base);
+        EXPECT_EQ(m.ai_controls, c.ai_controls);
+        EXPECT_TRUE(m.loaded) << "set up from its type's common_mode";
+        EXPECT_EQ(m.net, c.net);
+        EXPECT_TRUE(m.started);
+        if (c.ai_controls) {
+            EXPECT_EQ(m.gravity, 45.0f) << "the controls take the nominal gravity";
+        }
+        const korv3::TeamMasks team2 = korv3::team_masks(2);
+        EXPECT_EQ(m.vehicle->side, team2.own);
+        EXPECT_EQ(m.vehicle->friends, team2.friends);
+        EXPECT_EQ(m.vehicle->hostiles, team2.enemies);
+        EXPECT_NEAR(m.vehicle->position[0], 120.0f, 0.01f);
+        EXPECT_NEAR(m.vehicle->position[2], 800.0f, 0.01f);
+    }
+}
+
+TEST_F(PlayerVehicles, AVehicleTheMakersRefuseIsReportedAndItsControlsGo) {
+    const std::int32_t live = korv3::ai::AiVehicleControls::live_count();
+    aiv_text() =
+        "( " + record("refused_01", 1, 120, 800, 2, "") + record("truck_01", 0, 10, 20, 2, "") + " )\n";
+    korv3::ai::aiv_file().unload();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::create_mission_vehicles(true), 1) << "creation goes on after a failure";
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kv3: report 0x200 player:1059 failed to create basic vehicle: type \"refused\", name "
+                       "\"refused_01\"\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(korv3::ai::AiVehicleControls::live_count(), live)
+        << "the refused vehicle's AI controls are gone";
+    ASSERT_EQ(made_vehicles().size(), 1u);
+    EXPECT_EQ(made_vehicles()[0].name, "truck_01");
 }
 
 TEST_F(PlayerCreate, WithoutPlayerQrdTheGravityIs60AndNoVehiclesWhenCreateIsOff) {
@@ -390,6 +551,56 @@ TEST(TeamMasks, FromTheTeamNumber) {
         EXPECT_EQ(m.friends, c.friends) << c.team;
         EXPECT_EQ(m.enemies, c.enemies) << c.team;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The mechs' feet and the camera ask the ground of the mission's world while
+// the player's calls are filled: a floor at height 3 over a 40 x 40 world
+// answers under a point above it, nothing under a point below it, and no
+// query is left once the calls are emptied.
+TEST_F(PlayerCreate, TheGroundQueryAnswersFromTheMissionWorld) {
+    std::vector<float> points = {0, 3, 0, 0, 3, 40, 40, 3, 40, 40, 3, 0};
+    std::uint32_t indices[4] = {0, 1, 2, 3};
+    qmod::Polygon floor{};
+    floor.flags = 4;
+    floor.zone = 1;
+    floor.vertex_indices = indices;
+    qmod::Model model{};
+    model.polygons = &floor;
+    model.polygon_count = 1;
+    model.points = points.data();
+    model.vertex_count = 4;
+
+    qcls::Node* world = qcls::world_create();
+    qcls::world_set_origin(world, 0.0f, 40.0f);
+    qcls::world_set_extents(world, 40.0f, -40.0f);
+    qcls::world_set_partition(world, 10.0f, -10.0f);
+    qcls::Node* ground = qcls::object3d_create();
+    ground->model = &model;
+    const float box[6] = {0, 3, 0, 40, 3, 40};
+    std::copy(box, box + 6, ground->node_bbox);
+    ground->flags |= qcls::kBboxNode;
+    qcls::world_file_node(world, ground, -1, -1);
+    qmod::world_env().world = world;
+
+    korv3::fill_player_calls(true);
+    const korv3::WorldPointQuery query = korv3::world_point_query();
+    ASSERT_NE(query, nullptr);
+    korv3::SurfaceHits hits;
+    EXPECT_EQ(query(12.0f, 20.0f, 17.0f, &hits), 0);
+    ASSERT_EQ(hits.count, 1);
+    EXPECT_EQ(hits.hits[0].height, 3.0f);
+    EXPECT_EQ(query(12.0f, 1.0f, 17.0f, &hits), 0);
+    EXPECT_EQ(hits.count, 0) << "the floor lies above the point";
+    korv3::fill_player_calls(false);
+    EXPECT_EQ(korv3::world_point_query(), nullptr);
+
+    qmod::world_env().world = nullptr;
+    ground->model = nullptr;
+    qcls::node_delete_tree(world);
 }
 
 }  // namespace

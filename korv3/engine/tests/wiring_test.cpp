@@ -20,6 +20,7 @@
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
@@ -554,6 +555,15 @@ TEST_F(WiringTest, TheWiredMissionHooksReachTheMissionEntityCalls) {
     h.release_entity(5);
     ASSERT_EQ(engine.calls.size(), 1u);
     EXPECT_EQ(engine.calls[0].name, "object.vt+0x0");
+    engine.calls.clear();
+
+    // The unload of the sensors' entities removes each that is a turret
+    // from the turret registry, in the list's order.
+    korv3::ai::sensor_entities() = {9, 4, 7};
+    g_entity_calls.clear();
+    h.release_sensor_entities();
+    EXPECT_EQ(g_entity_calls, (std::vector<std::string>{"release 9", "release 4", "release 7"}));
+    korv3::ai::sensor_entities().clear();
     calls = korv3::MissionEntityCalls{};
 }
 

@@ -6,11 +6,18 @@
 
 #include <memory>
 
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qmodel/environment.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 
@@ -99,6 +106,51 @@ TEST(VehicleUnitWiring, NavPointsAreAnsweredFromTheWaynet) {
 
     korv3::install_vehicle_unit_calls(nullptr);
     EXPECT_EQ(korv3::vehicle_unit_calls().nav_by_label, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The player module's makers of the mission's ground vehicles: while the
+// unit's calls are installed, a ground vehicle is copied from its type's
+// model into the world under its own name and registered; a type without a
+// model gives none; the unwiring empties the entries.
+TEST(VehicleUnitWiring, TheMissionsGroundVehiclesAreMadeFromTheirTypesModels) {
+    korv3::EngineLink link;
+    (void)korv3::install_vehicle_hooks(&link);
+    korv3::install_vehicle_unit_calls(&link);
+    korv3::reset_vehicles();
+    const korv3::VehicleUnitCalls& calls = korv3::vehicle_unit_calls();
+    ASSERT_NE(calls.create_vehicle, nullptr);
+    ASSERT_NE(calls.load_vehicle, nullptr);
+    ASSERT_NE(calls.setup_dynamics, nullptr);
+    ASSERT_NE(calls.start_vehicle, nullptr);
+
+    qcls::Node* model = qcls::object3d_create();
+    ASSERT_EQ(qcls::node_set_name(model, "truck"), 0);
+    qcls::Node* world = qcls::object3d_create();
+    qmod::world_env().world = world;
+    EXPECT_EQ(calls.create_vehicle(nullptr, "nomodel", "nomodel_01", false), nullptr);
+    korv3::BasicVehicle* v = calls.create_vehicle(nullptr, "truck", "truck_01", false);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(korv3::is_live_entity(v));
+    EXPECT_EQ(korv3::vehicle_by_name("truck_01"), v);
+    ASSERT_NE(v->node, nullptr);
+    EXPECT_NE(v->node, model) << "a copy of the model";
+    EXPECT_EQ(world->child_count, 1);
+    calls.start_vehicle(v);
+
+    EXPECT_TRUE(korv3::free_vehicle(v));
+    EXPECT_FALSE(korv3::is_live_entity(v));
+    qmod::world_env().world = nullptr;
+    qcls::node_delete_tree(world);
+    qcls::node_delete(model);
+    korv3::install_vehicle_unit_calls(nullptr);
+    (void)korv3::install_vehicle_hooks(nullptr);
+    EXPECT_EQ(korv3::vehicle_unit_calls().create_vehicle, nullptr);
+    korv3::ai::sensor_entities().clear();
+    korv3::vehicle_callbacks() = korv3::VehicleCallbacks{};
 }
 
 }  // namespace

@@ -1402,10 +1402,10 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
 
 #ifdef KV3_TEST_DOORS
 // The synthetic game's first mission: the world loads through its script, the
-// AI's mech is made from its record on its net, and the player's mech is
-// launched; the ground vehicle and the field base are reported, as their
-// creation is not reached yet. The player's and the camera's operations are
-// none of the unported routines --verbose names.
+// AI's mech is made from its record on its net, the ground vehicle and the
+// field base from their types' models, and the player's mech is launched.
+// The player's and the camera's operations are none of the unported routines
+// --verbose names.
 TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -1420,6 +1420,12 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
     EXPECT_EQ(text.find("kv3: the mission load failed"), std::string::npos) << text;
     EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
     EXPECT_EQ(text.find("no mech net"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" player:1059 "), std::string::npos) << text;
+    // The truck on no net drives itself; the field base on its net is the AI's.
+    EXPECT_TRUE(has_line(
+        text, "kv3: vehicle truck_01 (truck) has no AI controls: its own (0x004ae270) are not ported"))
+        << text;
+    EXPECT_EQ(text.find("vehicle mobilehq_01 (mobilehq) has no AI controls"), std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: the launch made no mech"), std::string::npos) << text;
     for (const char* label : {"0x0049e810", "0x0040aca0", "korv3::launch_player", "0x00595990", "0x004f7fe0",
                               "0x00557320", "0x00484270", "[0x00608e3a]", "game.vt+0x54", "game.vt+0x4c"})
