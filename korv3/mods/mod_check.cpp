@@ -25,6 +25,7 @@
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_worlds.h"
+#include "korv3/mods/salvage_keys.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -180,10 +181,13 @@ private:
 
     // The world= and ia_world= lines and the new worlds mod.txt does not name.
     void check_worlds() {
+        std::vector<std::string> taken;  // the world lines accepted so far
         for (const std::string& v : mod_.worlds) {
             const ModWorld* scanned = scanned_world(v);
             const std::string where = "world " + v;
-            if (is_builtin_world(v)) {
+            // Differs from the old game: a second line of a world this mod already named (any case) is
+            // refused as the mount refuses it, instead of being reported as used twice.
+            if (is_builtin_world(v) || holds_ignoring_case(taken, v)) {
                 warn_mod_txt_line(where, "there is a world " + v + " already");
                 continue;
             }
@@ -208,8 +212,12 @@ private:
                 continue;
             }
             lines_.push_back("world " + v + ": ok");
+            taken.push_back(v);
             findings_.worlds.push_back(v);
             ++used_;
+            if (scanned != nullptr)
+                for (std::string& sentence : world_description(*scanned))
+                    findings_.world_notes.push_back(std::move(sentence));
         }
         if (!findings_.overlay) {
             for (const ModWorld& world : worlds_) {
@@ -277,12 +285,35 @@ private:
                                  " in the mod or the game: it plays only with a mod that adds it");
             }
         }
-        // The salvage keys' lines and sentence come with the salvage odds' readers.
+        if (!mod_.salvage_chance.empty()) {
+            std::int32_t chance = 0;
+            if (salvage_chance_number(mod_.salvage_chance, chance)) {
+                lines_.push_back("salvage_chance " + std::to_string(chance) + ": ok");
+                ++used_;
+            } else {
+                warn_mod_txt_line("salvage_chance " + mod_.salvage_chance,
+                                  "it is not a whole number from 0 to 100");
+            }
+        }
+        for (const std::string& v : mod_.mission_salvage) {
+            MissionSalvage entry;
+            if (salvage_chance_key(v, entry)) {
+                lines_.push_back("mission_salvage " + entry.world + " " + std::to_string(entry.mission) + " " +
+                                 std::to_string(entry.chance) + ": ok");
+                ++used_;
+            } else {
+                warn_mod_txt_line("mission_salvage " + v,
+                                  "it wants a world, a mission number and a whole number from 0 to 100");
+            }
+        }
+        findings_.salvage_text = salvage_keys_text(mod_);
     }
 
     // Whether a campaign mission's world can be played with this mod.
     bool world_playable(const std::string& world) const {
-        const bool listed = std::find(mod_.worlds.begin(), mod_.worlds.end(), world) != mod_.worlds.end();
+        // Differs from the old game: the mount finds a mission's world ignoring letter case, so a world
+        // line written World1 serves a mission on world1 here too.
+        const bool listed = holds_ignoring_case(mod_.worlds, world);
         const bool mod_has = listed && mod_world_file(folder_, world);
         if (world_index(world.c_str()) < 0) return mod_has;
         if (install_.empty()) return true;
