@@ -21,6 +21,7 @@
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_campaign.h"
+#include "korv3/mods/mod_check_forms.h"
 #include "korv3/mods/mod_file_kinds.h"
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_info.h"
@@ -486,7 +487,22 @@ private:
             check_archive(p, full, name);
         } else if (name.size() > 4 && name.ends_with(".qrd")) {
             check_loose_reader_file(p, full);
+        } else if (!take_form(check_json_form(p, full, 1))) {
+            // The mod's own animation node and definition files are read between the two groups once the
+            // mod animations' reader is there.
+            take_form(check_json_form(p, full, 2));
         }
+    }
+
+    bool take_form(const FormCheck& form) {
+        for (const FormNote& note : form.notes) {
+            if (note.warning)
+                warn_virirod_kind(note.text, note.what, note.rebuild);
+            else
+                lines_.push_back(note.text);
+        }
+        entries_ += form.entries;
+        return form.taken;
     }
 
     void check_texture_library(const std::string& p, const std::string& full) {
