@@ -25,6 +25,7 @@
 #include "korv3/mods/mod_file_kinds.h"
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_info.h"
+#include "korv3/mods/mod_strings.h"
 #include "korv3/mods/mod_worlds.h"
 #include "korv3/mods/salvage_keys.h"
 #include "platform/os/regular_file.h"
@@ -647,8 +648,27 @@ private:
         else
             qrdr::free_node(node);
     }
-    // strings.txt.
-    void check_strings() {}
+    // strings.txt, read by the mod texts' reader through the mod's folder as the only mount.
+    void check_strings() {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(folder_ + "/strings.txt", ec)) return;
+        ModStringsReport report;
+        {
+            const Mounts saved = mount_list();
+            Mounts own;
+            own.folders.push_back(folder_);
+            own.write_folder = folder_;
+            own.confined = saved.confined;
+            set_mount_list(own);
+            report = mod_strings();
+            set_mount_list(saved);
+        }
+        for (const std::string& line : report.lines)
+            lines_.push_back(line.starts_with("  ") ? kWarningPrefix + line.substr(2) : line);
+        // Differs from the old game: strings.txt counts as used only when its report took a line of it, so
+        // a mod whose only file is a strings.txt of refused lines gets the verdict that nothing is used.
+        if (report.taken > 0) ++used_;
+    }
 
     // ---- The end.
 

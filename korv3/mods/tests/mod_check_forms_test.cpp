@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_check_forms.h"
+#include "korv3/mods/mod_strings.h"
+#include "draxel/qpaths/mounts.h"
 #include "testing/mod_tree.h"
 #include "testing/testing.h"
 #include "upgrades/json/tests/stored_zip.h"
@@ -129,6 +133,43 @@ TEST(ModCheckForms, TheCheckReportsFormsAmongItsLines) {
                             l.find("does not read this kind of file (it is the rebuild's own)") != std::string::npos);
     EXPECT_TRUE(warned);
     EXPECT_EQ(lines.back(), "2 files, 0 archives, 1 reader entries checked; 0 errors, 1 warning");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_seen_mounts;
+std::int32_t g_taken = 0;
+
+korv3::ModStringsReport fake_strings() {
+    g_seen_mounts = korv3::mount_list().folders;
+    korv3::ModStringsReport r;
+    r.lines = {"strings.txt: 3 texts", "  strings.txt line 2: no id"};
+    r.taken = g_taken;
+    return r;
+}
+
+// The report's lines become the check's, its refusals warnings, through
+// mounts that hold the mod alone; the process's mounts are back afterwards.
+TEST(ModCheckStrings, ReadThroughTheModAloneAndCountedOnlyWhenTaken) {
+    korv3::set_mod_strings_reader(fake_strings);
+    const korv3::Mounts before = korv3::mount_list();
+    for (const std::int32_t taken : {1, 0}) {
+        SCOPED_TRACE(taken);
+        g_taken = taken;
+        kv3test::TempDir dir;
+        kv3test::ModTree tree(dir.path());
+        tree.mod_txt("m", {"name=M"}).file("m", "strings.txt", "x");
+        std::int32_t errors = 0;
+        const Lines lines = korv3::mod_check(tree.mod("m").string(), "", &errors, nullptr);
+        EXPECT_EQ(g_seen_mounts, Lines{tree.mod("m").string()});
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "strings.txt: 3 texts"), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "warning: strings.txt line 2: no id"), lines.end());
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(korv3::mount_list().folders, before.folders);
+    }
+    korv3::set_mod_strings_reader(nullptr);
 }
 
 }  // namespace
