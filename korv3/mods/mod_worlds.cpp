@@ -227,8 +227,8 @@ bool name_taken(const std::string& folder, const std::string& name) {
 // Writes the whole file under a name that nothing had; false, with nothing
 // left under that name, when it cannot be made or written.
 bool write_new_file(const fs::path& path, const std::string& text) {
-    // "x": never opens a file that appeared meanwhile under that name.
-    std::FILE* file = std::fopen(path.string().c_str(), "wbx");
+    // Never opens a file that appeared meanwhile under that name.
+    std::FILE* file = platform::create_new_file(path.string());
     if (file == nullptr) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool closed = std::fclose(file) == 0;
