@@ -13,10 +13,14 @@
 #include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qclass/qbd.h"
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qinterp/interp.h"
+#include "draxel/qsis/si_script.h"
+#include "draxel/qsnd/sound_wave.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/mechanim/motion_archive.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
@@ -79,6 +83,29 @@ struct Borrowed {
     qrdr::ReaderState reader;
     qimg::TextureLoadState textures;
     qmod::ModelPool models;
+};
+
+// A script stops being read after this many lines: a script that runs on
+// for ever cannot hold the check.
+constexpr std::int32_t kMaxScriptLines = 1000000;
+
+// The mounts while a reader that resolves through them reads a mod's file:
+// the mod's folder alone, so no copy of the process's mounts answers for it.
+class OnlyMount {
+public:
+    explicit OnlyMount(const std::string& folder) : saved_(mount_list()) {
+        Mounts own;
+        own.folders.push_back(folder);
+        own.write_folder = folder;
+        own.confined = saved_.confined;
+        set_mount_list(own);
+    }
+    ~OnlyMount() { set_mount_list(saved_); }
+    OnlyMount(const OnlyMount&) = delete;
+    OnlyMount& operator=(const OnlyMount&) = delete;
+
+private:
+    const Mounts saved_;
 };
 
 // One check: its lines, findings and counts, and the phases in their order.
@@ -480,8 +507,10 @@ private:
                                         name.starts_with("texture") || name.starts_with("mechtex")));
         if (texture_library) {
             check_texture_library(p, full);
-        } else if (name == "anim.qbd" || name == "interp.qbd") {
-            // Animations and scripts: their checks come with the animation and script readers.
+        } else if (name == "interp.qbd") {
+            check_scripts(p, full);
+        } else if (name == "anim.qbd") {
+            // A world's animations: their check comes with the borrowed animation table.
         } else if (name == "draxel.qbd") {
             check_world_archive(p, full);
         } else if (name.size() > 4 && name.ends_with(".qbd")) {
@@ -568,14 +597,78 @@ private:
         ++archives_;
         if (name == "mechlib.qbd") {
             check_mechlib(p, full, names);
-        } else if (name == "motion.qbd" || name.starts_with("sounds")) {
-            // Motions and sounds: their checks come with the motion and sound readers.
+        } else if (name == "motion.qbd") {
+            check_motions(p, full, names);
+        } else if (name.starts_with("sounds")) {
+            check_sounds(p, full, names);
         } else if (!name.starts_with("reader")) {
             lines_.push_back("  its table read; what its " + std::to_string(names.size()) +
                              " entries hold is not checked yet (docs/modding.md, M3)");
         } else {
             check_reader_archive(p, full, names);
         }
+    }
+
+    // A world build scripts' archive: every script read line by line as the interpreter reads it.
+    void check_scripts(const std::string& p, const std::string& full) {
+        const std::size_t cut = full.rfind('/');
+        qint::Interp interp;
+        interp.search_path = full.substr(0, cut + 1);
+        interp.archive_name = full.substr(cut + 1);
+        const OnlyMount only(folder_);
+        if (!qint::open_archive(interp)) {
+            warn_left_out(p, "not a script archive the game can read (its header or directory)", {});
+            return;
+        }
+        const std::vector<qint::ArchiveEntry> scripts = interp.archive_entries;
+        std::vector<char> buffer(4096, 0);
+        for (const qint::ArchiveEntry& entry : scripts) {
+            const std::string script(entry.name, strnlen(entry.name, sizeof entry.name));
+            const std::string where = p + ": script " + script;
+            ++entries_;
+            if (!qint::find_archive_script(interp, script.c_str())) {
+                warn_with(where, "its place in the file is past the file's end",
+                          "this script is treated as not there; the rest of the file is used");
+                continue;
+            }
+            interp.archive_mode = true;
+            for (std::int32_t lines = 0; lines < kMaxScriptLines; ++lines)
+                if (!qint::read_script_file(interp, interp.archive, buffer)) break;
+            if (interp.archive.broken)
+                warn_with(where, "a line of it runs past the script's end", "the script is read up to that line");
+        }
+    }
+
+    // A motion archive: each motion loaded as a mech loads it, with the mod's folder as the only mount.
+    void check_motions(const std::string& p, const std::string& full, const std::vector<std::string>& names) {
+        const OnlyMount only(folder_);
+        if (!motions_open(full.c_str())) {
+            warn_left_out(p, "the motion archive cannot be opened", {});
+            return;
+        }
+        for (const std::string& n : names) {
+            qsis::Script motion;
+            if (!load_motion(motion, n.c_str())) warn_left_out(p, "its motion " + n + " cannot be read", {});
+            ++entries_;
+        }
+        motions_close();
+    }
+
+    // A sounds archive: each sound read and decoded as the game plays it.
+    void check_sounds(const std::string& p, const std::string& full, const std::vector<std::string>& names) {
+        qutl::Archive archive;
+        archive.init();
+        if (archive.open(full.c_str())) {
+            for (const std::string& n : names) {
+                qsnd::Sample sample;
+                sample.name = n;
+                if (sample.load_archive(archive) == 0)
+                    warn_with(p + ": sound " + n, "it cannot be read as a sound",
+                              "this sound is not played; the rest of the file is used");
+                ++entries_;
+            }
+        }
+        archive.destroy();
     }
 
     void check_mechlib(const std::string& p, const std::string& full, const std::vector<std::string>& names) {
@@ -654,14 +747,8 @@ private:
         if (!std::filesystem::is_regular_file(folder_ + "/strings.txt", ec)) return;
         ModStringsReport report;
         {
-            const Mounts saved = mount_list();
-            Mounts own;
-            own.folders.push_back(folder_);
-            own.write_folder = folder_;
-            own.confined = saved.confined;
-            set_mount_list(own);
+            const OnlyMount only(folder_);
             report = mod_strings();
-            set_mount_list(saved);
         }
         for (const std::string& line : report.lines)
             lines_.push_back(line.starts_with("  ") ? kWarningPrefix + line.substr(2) : line);
