@@ -12,6 +12,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qclass/qbd.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qsis/si_script.h"
@@ -510,7 +511,7 @@ private:
         } else if (name == "interp.qbd") {
             check_scripts(p, full);
         } else if (name == "anim.qbd") {
-            // A world's animations: their check comes with the borrowed animation table.
+            check_world_animations(p, full);
         } else if (name == "draxel.qbd") {
             check_world_archive(p, full);
         } else if (name.size() > 4 && name.ends_with(".qbd")) {
@@ -637,6 +638,27 @@ private:
             if (interp.archive.broken)
                 warn_with(where, "a line of it runs past the script's end", "the script is read up to that line");
         }
+    }
+
+    // A world's animations, loaded as the world in play loads them into a table of the check's own; the
+    // process's table is put back whole afterwards.
+    void check_world_animations(const std::string& p, const std::string& full) {
+        qeff::AnimTable own;
+        own.enabled = 1;
+        own.file_name = full;
+        std::swap(qeff::anim_table(), own);
+        {
+            const OnlyMount only(folder_);
+            qeff::anim_load();
+        }
+        const qeff::AnimTable& loaded = qeff::anim_table();
+        if (loaded.loaded != 0 || !loaded.defs.empty())
+            lines_.push_back("  " + std::to_string(static_cast<std::int16_t>(loaded.count())) +
+                             " animations read (bound to the world in play)");
+        else
+            warn_left_out(p, "its animations cannot be read", {});
+        qeff::anim_unload();
+        std::swap(qeff::anim_table(), own);
     }
 
     // A motion archive: each motion loaded as a mech loads it, with the mod's folder as the only mount.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qeffect/anim.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mods/mod_check.h"
 #include "testing/interp_archive_writer.h"
@@ -56,6 +57,20 @@ TEST(ModCheckContent, ASoundThatDoesNotReadIsPlacedAtItsEntry) {
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w[0], "qbd/soundsH.qbd: sound boom: it cannot be read as a sound");
     EXPECT_NE(lines.back().find("1 archives, 2 reader entries checked"), std::string::npos) << lines.back();
+}
+
+TEST(ModCheckContent, AnAnimQbdThatCannotBeReadIsLeftOutAndTheTableIsBack) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path());
+    tree.mod_txt("m", {"name=M"}).file("m", "qbd/c1/anim.qbd", "not animations");
+    qeff::anim_table().file_name = "the process's";
+    korv3::ModFindings f;
+    std::int32_t errors = 0;
+    const Lines lines = korv3::mod_check(tree.mod("m").string(), "", &errors, &f);
+    EXPECT_EQ(warnings_of(lines), Lines{"qbd/c1/anim.qbd: its animations cannot be read"});
+    EXPECT_EQ(f.left_out, Lines{"qbd/c1/anim.qbd"});
+    EXPECT_EQ(qeff::anim_table().file_name, "the process's");
+    qeff::anim_table().file_name.clear();
 }
 
 }  // namespace
