@@ -506,7 +506,10 @@ private:
             name == "rimage.qbd" ||
             (name.ends_with(".qbd") && (name.starts_with("rtexture") || name.starts_with("rmechtex") ||
                                         name.starts_with("texture") || name.starts_with("mechtex")));
-        if (texture_library) {
+        if (expansion_skips_anim_path(l, this_game_key())) {
+            lines_.push_back("  not read by Varrow's Reach, whose animations come from a world's anim.qbd only");
+            ++findings_.expansion_skipped;
+        } else if (texture_library) {
             check_texture_library(p, full);
         } else if (name == "interp.qbd") {
             check_scripts(p, full);

@@ -230,6 +230,15 @@ private:
 
 }  // namespace
 
+bool expansion_skips_anim_path(std::string_view lower, std::string_view game_key) {
+    if (game_key != "kv3vr" || !lower.starts_with("qbd/")) return false;
+    if (lower.starts_with("qbd/anim/")) return true;
+    const std::size_t slash = lower.find('/', 4);
+    if (slash == std::string_view::npos || slash == 4) return false;
+    const std::string_view rest = lower.substr(slash + 1);
+    return rest == "anim.zip" || rest.starts_with("anim/");
+}
+
 FormCheck check_json_form(const std::string& path, const std::string& full, int group) {
     return Forms(path, full).run(group);
 }

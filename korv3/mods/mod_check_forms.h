@@ -29,4 +29,10 @@ struct FormCheck {
 // when it is 2, so the mod's own animation files can be tried between them.
 FormCheck check_json_form(const std::string& path, const std::string& full, int group);
 
+// Whether the expansion (game key "kv3vr") leaves the file unread because its
+// worlds' animations come from an anim.qbd only: qbd/anim/..., a world's
+// anim.zip or anything in a world's anim/ folder (`lower` is the lower-cased
+// path as listed).
+bool expansion_skips_anim_path(std::string_view lower, std::string_view game_key);
+
 }  // namespace korv3

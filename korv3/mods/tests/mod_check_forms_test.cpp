@@ -111,6 +111,15 @@ TEST(ModCheckForms, WhichFilesAndEntriesAreTried) {
     }
 }
 
+TEST(ModCheckForms, TheExpansionReadsAWorldsAnimationsFromItsAnimQbdOnly) {
+    for (const char* skipped : {"qbd/c1/anim/metadata.json", "qbd/c1/anim.zip", "qbd/anim/door.json"}) {
+        EXPECT_TRUE(korv3::expansion_skips_anim_path(skipped, "kv3vr")) << skipped;
+        EXPECT_FALSE(korv3::expansion_skips_anim_path(skipped, "kv3")) << skipped;
+    }
+    for (const char* read : {"qbd/c1/anim.qbd", "qbd/c1/draxel.zip", "qbd/animx.zip", "anim/x.json"})
+        EXPECT_FALSE(korv3::expansion_skips_anim_path(read, "kv3vr")) << read;
+}
+
 TEST(ModCheckForms, AZipEntryClaimingTooMuchIsRefusedUnread) {
     kv3test::TempDir dir;
     kv3test::ModTree tree(dir.path());
