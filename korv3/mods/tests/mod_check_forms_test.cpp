@@ -121,6 +121,13 @@ TEST(ModCheckForms, TheExpansionReadsAWorldsAnimationsFromItsAnimQbdOnly) {
 }
 
 TEST(ModCheckForms, AZipEntryClaimingTooMuchIsRefusedUnread) {
+    // Seeds of fuzz_mod_check_forms: the first byte picks the form (8: qbd/motion.zip, 6: qbd/mechlib.zip,
+    // 10: a reader zip).
+    kv3test::save_seed("fuzz_mod_check_forms", "motion-bomb", std::string(1, '\x08') + bomb_zip("big.json"));
+    kv3test::save_seed("fuzz_mod_check_forms", "mechlib-zip",
+                       std::string(1, '\x06') + zip_test::stored_zip({{"MODEL.JSON", "{}"}, {"materials.json", "[]"}}));
+    kv3test::save_seed("fuzz_mod_check_forms", "reader-zip",
+                       std::string(1, '\x0a') + zip_test::stored_zip({{"a.qrd.json", "[1, \"x\"]"}}));
     kv3test::TempDir dir;
     kv3test::ModTree tree(dir.path());
     tree.mod_txt("m", {"name=M"}).file("m", "qbd/motion.zip", bomb_zip("big.json"));
