@@ -12,19 +12,27 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qclass/qbd.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qinterp/interp.h"
+#include "draxel/qsis/si_script.h"
+#include "draxel/qsnd/sound_wave.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/mechanim/motion_archive.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_campaign.h"
+#include "korv3/mods/mod_check_forms.h"
 #include "korv3/mods/mod_file_kinds.h"
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_info.h"
+#include "korv3/mods/mod_strings.h"
 #include "korv3/mods/mod_worlds.h"
+#include "korv3/mods/salvage_keys.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -76,6 +84,29 @@ struct Borrowed {
     qrdr::ReaderState reader;
     qimg::TextureLoadState textures;
     qmod::ModelPool models;
+};
+
+// A script stops being read after this many lines: a script that runs on
+// for ever cannot hold the check.
+constexpr std::int32_t kMaxScriptLines = 1000000;
+
+// The mounts while a reader that resolves through them reads a mod's file:
+// the mod's folder alone, so no copy of the process's mounts answers for it.
+class OnlyMount {
+public:
+    explicit OnlyMount(const std::string& folder) : saved_(mount_list()) {
+        Mounts own;
+        own.folders.push_back(folder);
+        own.write_folder = folder;
+        own.confined = saved_.confined;
+        set_mount_list(own);
+    }
+    ~OnlyMount() { set_mount_list(saved_); }
+    OnlyMount(const OnlyMount&) = delete;
+    OnlyMount& operator=(const OnlyMount&) = delete;
+
+private:
+    const Mounts saved_;
 };
 
 // One check: its lines, findings and counts, and the phases in their order.
@@ -180,10 +211,13 @@ private:
 
     // The world= and ia_world= lines and the new worlds mod.txt does not name.
     void check_worlds() {
+        std::vector<std::string> taken;  // the world lines accepted so far
         for (const std::string& v : mod_.worlds) {
             const ModWorld* scanned = scanned_world(v);
             const std::string where = "world " + v;
-            if (is_builtin_world(v)) {
+            // Differs from the old game: a second line of a world this mod already named (any case) is
+            // refused as the mount refuses it, instead of being reported as used twice.
+            if (is_builtin_world(v) || holds_ignoring_case(taken, v)) {
                 warn_mod_txt_line(where, "there is a world " + v + " already");
                 continue;
             }
@@ -208,8 +242,12 @@ private:
                 continue;
             }
             lines_.push_back("world " + v + ": ok");
+            taken.push_back(v);
             findings_.worlds.push_back(v);
             ++used_;
+            if (scanned != nullptr)
+                for (std::string& sentence : world_description(*scanned))
+                    findings_.world_notes.push_back(std::move(sentence));
         }
         if (!findings_.overlay) {
             for (const ModWorld& world : worlds_) {
@@ -277,12 +315,35 @@ private:
                                  " in the mod or the game: it plays only with a mod that adds it");
             }
         }
-        // The salvage keys' lines and sentence come with the salvage odds' readers.
+        if (!mod_.salvage_chance.empty()) {
+            std::int32_t chance = 0;
+            if (salvage_chance_number(mod_.salvage_chance, chance)) {
+                lines_.push_back("salvage_chance " + std::to_string(chance) + ": ok");
+                ++used_;
+            } else {
+                warn_mod_txt_line("salvage_chance " + mod_.salvage_chance,
+                                  "it is not a whole number from 0 to 100");
+            }
+        }
+        for (const std::string& v : mod_.mission_salvage) {
+            MissionSalvage entry;
+            if (salvage_chance_key(v, entry)) {
+                lines_.push_back("mission_salvage " + entry.world + " " + std::to_string(entry.mission) + " " +
+                                 std::to_string(entry.chance) + ": ok");
+                ++used_;
+            } else {
+                warn_mod_txt_line("mission_salvage " + v,
+                                  "it wants a world, a mission number and a whole number from 0 to 100");
+            }
+        }
+        findings_.salvage_text = salvage_keys_text(mod_);
     }
 
     // Whether a campaign mission's world can be played with this mod.
     bool world_playable(const std::string& world) const {
-        const bool listed = std::find(mod_.worlds.begin(), mod_.worlds.end(), world) != mod_.worlds.end();
+        // Differs from the old game: the mount finds a mission's world ignoring letter case, so a world
+        // line written World1 serves a mission on world1 here too.
+        const bool listed = holds_ignoring_case(mod_.worlds, world);
         const bool mod_has = listed && mod_world_file(folder_, world);
         if (world_index(world.c_str()) < 0) return mod_has;
         if (install_.empty()) return true;
@@ -445,17 +506,37 @@ private:
             name == "rimage.qbd" ||
             (name.ends_with(".qbd") && (name.starts_with("rtexture") || name.starts_with("rmechtex") ||
                                         name.starts_with("texture") || name.starts_with("mechtex")));
-        if (texture_library) {
+        if (expansion_skips_anim_path(l, this_game_key())) {
+            lines_.push_back("  not read by Varrow's Reach, whose animations come from a world's anim.qbd only");
+            ++findings_.expansion_skipped;
+        } else if (texture_library) {
             check_texture_library(p, full);
-        } else if (name == "anim.qbd" || name == "interp.qbd") {
-            // Animations and scripts: their checks come with the animation and script readers.
+        } else if (name == "interp.qbd") {
+            check_scripts(p, full);
+        } else if (name == "anim.qbd") {
+            check_world_animations(p, full);
         } else if (name == "draxel.qbd") {
             check_world_archive(p, full);
         } else if (name.size() > 4 && name.ends_with(".qbd")) {
             check_archive(p, full, name);
         } else if (name.size() > 4 && name.ends_with(".qrd")) {
             check_loose_reader_file(p, full);
+        } else if (!take_form(check_json_form(p, full, 1))) {
+            // The mod's own animation node and definition files are read between the two groups once the
+            // mod animations' reader is there.
+            take_form(check_json_form(p, full, 2));
         }
+    }
+
+    bool take_form(const FormCheck& form) {
+        for (const FormNote& note : form.notes) {
+            if (note.warning)
+                warn_virirod_kind(note.text, note.what, note.rebuild);
+            else
+                lines_.push_back(note.text);
+        }
+        entries_ += form.entries;
+        return form.taken;
     }
 
     void check_texture_library(const std::string& p, const std::string& full) {
@@ -520,14 +601,99 @@ private:
         ++archives_;
         if (name == "mechlib.qbd") {
             check_mechlib(p, full, names);
-        } else if (name == "motion.qbd" || name.starts_with("sounds")) {
-            // Motions and sounds: their checks come with the motion and sound readers.
+        } else if (name == "motion.qbd") {
+            check_motions(p, full, names);
+        } else if (name.starts_with("sounds")) {
+            check_sounds(p, full, names);
         } else if (!name.starts_with("reader")) {
             lines_.push_back("  its table read; what its " + std::to_string(names.size()) +
                              " entries hold is not checked yet (docs/modding.md, M3)");
         } else {
             check_reader_archive(p, full, names);
         }
+    }
+
+    // A world build scripts' archive: every script read line by line as the interpreter reads it.
+    void check_scripts(const std::string& p, const std::string& full) {
+        const std::size_t cut = full.rfind('/');
+        qint::Interp interp;
+        interp.search_path = full.substr(0, cut + 1);
+        interp.archive_name = full.substr(cut + 1);
+        const OnlyMount only(folder_);
+        if (!qint::open_archive(interp)) {
+            warn_left_out(p, "not a script archive the game can read (its header or directory)", {});
+            return;
+        }
+        const std::vector<qint::ArchiveEntry> scripts = interp.archive_entries;
+        std::vector<char> buffer(4096, 0);
+        for (const qint::ArchiveEntry& entry : scripts) {
+            const std::string script(entry.name, strnlen(entry.name, sizeof entry.name));
+            const std::string where = p + ": script " + script;
+            ++entries_;
+            if (!qint::find_archive_script(interp, script.c_str())) {
+                warn_with(where, "its place in the file is past the file's end",
+                          "this script is treated as not there; the rest of the file is used");
+                continue;
+            }
+            interp.archive_mode = true;
+            for (std::int32_t lines = 0; lines < kMaxScriptLines; ++lines)
+                if (!qint::read_script_file(interp, interp.archive, buffer)) break;
+            if (interp.archive.broken)
+                warn_with(where, "a line of it runs past the script's end", "the script is read up to that line");
+        }
+    }
+
+    // A world's animations, loaded as the world in play loads them into a table of the check's own; the
+    // process's table is put back whole afterwards.
+    void check_world_animations(const std::string& p, const std::string& full) {
+        qeff::AnimTable own;
+        own.enabled = 1;
+        own.file_name = full;
+        std::swap(qeff::anim_table(), own);
+        {
+            const OnlyMount only(folder_);
+            qeff::anim_load();
+        }
+        const qeff::AnimTable& loaded = qeff::anim_table();
+        if (loaded.loaded != 0 || !loaded.defs.empty())
+            lines_.push_back("  " + std::to_string(static_cast<std::int16_t>(loaded.count())) +
+                             " animations read (bound to the world in play)");
+        else
+            warn_left_out(p, "its animations cannot be read", {});
+        qeff::anim_unload();
+        std::swap(qeff::anim_table(), own);
+    }
+
+    // A motion archive: each motion loaded as a mech loads it, with the mod's folder as the only mount.
+    void check_motions(const std::string& p, const std::string& full, const std::vector<std::string>& names) {
+        const OnlyMount only(folder_);
+        if (!motions_open(full.c_str())) {
+            warn_left_out(p, "the motion archive cannot be opened", {});
+            return;
+        }
+        for (const std::string& n : names) {
+            qsis::Script motion;
+            if (!load_motion(motion, n.c_str())) warn_left_out(p, "its motion " + n + " cannot be read", {});
+            ++entries_;
+        }
+        motions_close();
+    }
+
+    // A sounds archive: each sound read and decoded as the game plays it.
+    void check_sounds(const std::string& p, const std::string& full, const std::vector<std::string>& names) {
+        qutl::Archive archive;
+        archive.init();
+        if (archive.open(full.c_str())) {
+            for (const std::string& n : names) {
+                qsnd::Sample sample;
+                sample.name = n;
+                if (sample.load_archive(archive) == 0)
+                    warn_with(p + ": sound " + n, "it cannot be read as a sound",
+                              "this sound is not played; the rest of the file is used");
+                ++entries_;
+            }
+        }
+        archive.destroy();
     }
 
     void check_mechlib(const std::string& p, const std::string& full, const std::vector<std::string>& names) {
@@ -600,8 +766,21 @@ private:
         else
             qrdr::free_node(node);
     }
-    // strings.txt.
-    void check_strings() {}
+    // strings.txt, read by the mod texts' reader through the mod's folder as the only mount.
+    void check_strings() {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(folder_ + "/strings.txt", ec)) return;
+        ModStringsReport report;
+        {
+            const OnlyMount only(folder_);
+            report = mod_strings();
+        }
+        for (const std::string& line : report.lines)
+            lines_.push_back(line.starts_with("  ") ? kWarningPrefix + line.substr(2) : line);
+        // Differs from the old game: strings.txt counts as used only when its report took a line of it, so
+        // a mod whose only file is a strings.txt of refused lines gets the verdict that nothing is used.
+        if (report.taken > 0) ++used_;
+    }
 
     // ---- The end.
 

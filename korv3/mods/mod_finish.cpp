@@ -46,7 +46,7 @@ void write_mod_txt(const fs::path& copy, const StagedMod& staged, std::int32_t g
     const std::vector<ModWorld> worlds = world_missions(copy.string());
     if (worlds.empty()) return;
     std::vector<std::string> log;
-    const std::vector<std::string> lines = write_world_missions(copy.string(), worlds, nullptr, log);
+    const std::vector<std::string> lines = write_world_missions(copy.string(), worlds, log);
     out << "# Worlds the game does not have, found in its qbd folder: each one's line, its Instant Action "
            "maps and "
            "a\n# campaign of its missions in number order.\n";
@@ -72,11 +72,6 @@ bool about_left_out(const std::string& subject, const std::vector<std::string>& 
 }  // namespace
 
 std::array<std::int32_t, 4> keep_changed_entries(const std::string&, const std::string&) {
-    return {};
-}
-
-std::vector<std::string> write_world_missions(const std::string&, const std::vector<ModWorld>&,
-                                              std::vector<std::string>*, std::vector<std::string>&) {
     return {};
 }
 

@@ -45,12 +45,4 @@ ModFinish finish_added_mod(const std::string& write_dir, StagedMod& staged, std:
 // This build converts no archive yet: every count is 0.
 std::array<std::int32_t, 4> keep_changed_entries(const std::string& mod_folder, const std::string& install);
 
-// Writes a campaign file of each new world's missions into the mod folder and
-// returns the mod.txt lines naming the worlds; problems go to `log`.
-// This build writes no campaign file yet and gives no lines.
-std::vector<std::string> write_world_missions(const std::string& mod_folder,
-                                              const std::vector<ModWorld>& worlds,
-                                              std::vector<std::string>* unused,
-                                              std::vector<std::string>& log);
-
 }  // namespace korv3

@@ -8,6 +8,7 @@
 
 #include "korv3/mods/ascii_text.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/setup/install_check.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -199,6 +200,136 @@ std::vector<ModWorld> world_missions(std::string_view mod_folder) {
     std::stable_sort(worlds.begin(), worlds.end(),
                      [](const ModWorld& a, const ModWorld& b) { return less_ignoring_case(a.name, b.name); });
     return worlds;
+}
+
+namespace {
+
+bool is_name_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// The campaign file's base name: the world's name kept to letters, digits,
+// "_" and "-", "world" when nothing is left, at most 28 characters.
+std::string campaign_base_name(std::string_view world) {
+    std::string base;
+    for (char c : world)
+        if (is_name_byte(c)) base += c;
+    if (base.empty()) base = "world";
+    return base.substr(0, 28);
+}
+
+bool name_taken(const std::string& folder, const std::string& name) {
+    const std::string found = find_ignoring_case(folder, name);
+    std::error_code ec;
+    return !found.empty() && fs::exists(fs::symlink_status(found, ec));
+}
+
+// Writes the whole file under a name that nothing had; false, with nothing
+// left under that name, when it cannot be made or written.
+bool write_new_file(const fs::path& path, const std::string& text) {
+    // Never opens a file that appeared meanwhile under that name.
+    std::FILE* file = platform::create_new_file(path.string());
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    std::error_code ec;
+    fs::remove(path, ec);
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> write_world_missions(const std::string& mod_folder, const std::vector<ModWorld>& worlds,
+                                              std::vector<std::string>& messages) {
+    std::vector<std::string> lines;
+    for (const ModWorld& world : worlds) {
+        // Differs from the old game: a world folder's name with any byte but a letter, a digit, "_" or
+        // "-" (a line feed in a zip's folder name) would write lines of its own into mod.txt and the
+        // campaign file; such a world gets no line at all.
+        if (world.name.empty() || !std::all_of(world.name.begin(), world.name.end(), is_name_byte)) {
+            messages.push_back("a world folder whose name holds other characters than letters, digits, _ and -"
+                               " gets no line in mod.txt");
+            continue;
+        }
+        lines.push_back("world=" + world.name);
+        if (!world.ia_maps.empty()) lines.push_back("ia_world=" + world.name + " " + world.name);
+        if (world.missions.empty()) continue;
+        const std::string base = campaign_base_name(world.name);
+        std::string file_name;
+        for (int n = 1; n <= 99 && file_name.empty(); ++n) {
+            const std::string candidate = n == 1 ? base + ".txt" : base + "_" + std::to_string(n) + ".txt";
+            if (!name_taken(mod_folder, candidate)) file_name = candidate;
+        }
+        if (file_name.empty()) {
+            messages.push_back("world " + world.name + ": no free name for its campaign file, none written");
+            continue;
+        }
+        std::string text = "# Written by the game when this mod was added: the world's missions in number order.\n";
+        text += "name=" + world.name + "\n";
+        std::uint32_t written = 0;
+        for (const std::int32_t n : world.missions) {
+            // Differs from the old game: the campaign reader refuses a mission number outside 1 to 99 and
+            // a file of more than 99 missions, so those lines are left out with a word instead of making
+            // the whole campaign unreadable.
+            if (n < 1 || n > 99) {
+                messages.push_back("world " + world.name + ": mission " + std::to_string(n) +
+                                   " is not a number from 1 to 99, left out of its campaign file");
+                continue;
+            }
+            if (written == 99) {
+                messages.push_back("world " + world.name + ": mission " + std::to_string(n) +
+                                   " is past the 99 missions a campaign holds, left out of its campaign file");
+                continue;
+            }
+            text += "mission=" + world.name + " " + std::to_string(n) + "\n";
+            ++written;
+        }
+        if (written == 0) continue;
+        if (!write_new_file(fs::path(mod_folder) / file_name, text)) {
+            messages.push_back("world " + world.name + ": its campaign file could not be written");
+            continue;
+        }
+        lines.push_back("campaign=" + file_name);
+        messages.push_back("world " + world.name + ": campaign " + file_name + " of its " +
+                           count_text(written, "mission", "missions"));
+    }
+    return lines;
+}
+
+std::vector<std::string> world_description(const ModWorld& world) {
+    std::vector<std::string> sentences;
+    std::vector<std::string> counts;
+    const auto count_of = [&](const std::vector<std::int32_t>& list, const char* one, const char* many) {
+        if (!list.empty()) counts.push_back(count_text(static_cast<std::uint32_t>(list.size()), one, many));
+    };
+    count_of(world.missions, "mission", "missions");
+    count_of(world.ia_maps, "Instant Action map", "Instant Action maps");
+    count_of(world.mp_maps, "multiplayer map", "multiplayer maps");
+    sentences.push_back("The world " + world.name +
+                        (counts.empty() ? " has no missions or maps of its own." : " has " + list_with_and(counts) + "."));
+    if (!world.script_in_folder && !world.script_in_archive)
+        sentences.push_back("Its build script " + world.name +
+                            ".gs is in neither the mod's qbd\\interp.qbd nor its folder: nothing on it can load.");
+    if (!world.scenery_from.empty())
+        sentences.push_back("Its script takes " + world.scenery_from +
+                            "'s scenery (its draxel.qbd and animations); its missions, world records and textures "
+                            "are its own.");
+    if (!world.missing.empty()) {
+        std::vector<std::string> entries;
+        for (const std::string& file : world.missing) {
+            const char* holds = file == "reader.qbd"     ? "its world records (world.qrd)"
+                                : file == "rtexture.qbd" ? "its textures"
+                                                         : "its animations";
+            entries.push_back(file + " (" + holds + ")");
+        }
+        sentences.push_back("It has no " + list_with_and(entries) + ".");
+    }
+    return sentences;
+}
+
+std::string count_text(std::uint32_t count, std::string_view singular, std::string_view plural) {
+    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }
 
 bool is_builtin_world(std::string_view name) {

@@ -45,6 +45,21 @@ std::vector<std::string> interp_script_names(std::string_view archive_path);
 std::vector<std::vector<std::string>> interp_script_lines(std::string_view archive_path,
                                                           std::string_view script_name);
 
+// The mod.txt lines (world, ia_world, campaign; no line ends) that make the
+// worlds playable, in the order given. For each world with missions it writes
+// a campaign file of them in number order into the mod folder, under a name
+// nothing in the folder has yet (any case), and names it in a campaign line.
+// Each campaign file written, and each world or mission left out, adds one
+// sentence to `messages`.
+std::vector<std::string> write_world_missions(const std::string& mod_folder, const std::vector<ModWorld>& worlds,
+                                              std::vector<std::string>& messages);
+
+// The sentences that tell a modder what the world holds and lacks.
+std::vector<std::string> world_description(const ModWorld& world);
+
+// "1 mission", "0 missions", "2 missions".
+std::string count_text(std::uint32_t count, std::string_view singular, std::string_view plural);
+
 // Whether a sorts before b when both are lower-cased (ASCII).
 bool less_ignoring_case(std::string_view a, std::string_view b);
 

@@ -177,19 +177,25 @@ TEST(ModCheck, WorldAndCampaignLinesAreChecked) {
         "camp.txt",
         "new.gs",
         "qbd/forgotten/draxel/metadata.json",
+        "warning: qbd/forgotten/draxel/: metadata.json: line 1 (at $): 'x' where a value should be. The rebuild: "
+        "this world's JSON is not read; the draxel.qbd is used. The original game: does not read this kind of "
+        "file (it is the rebuild's own).",
         "qbd/new/draxel.qbd",
         "warning: qbd/new/draxel.qbd: not a world the game can read (its signature or version). The rebuild: "
         "IMPORT leaves this file out; the game's own, if it has one, is used. The original game: not known.",
         "qbd/noscript/draxel.zip",
+        "warning: qbd/noscript/draxel.zip: not a zip the game can read. The rebuild: the world in it is not "
+        "read; the draxel.qbd is used. The original game: does not read this kind of file (it is the rebuild's "
+        "own).",
         "sub/CAMP.txt",
-        "7 files, 0 archives, 0 reader entries checked; 0 errors, 11 warnings",
+        "7 files, 0 archives, 1 reader entries checked; 0 errors, 13 warnings",
     };
     EXPECT_EQ(r.lines, want);
     EXPECT_EQ(r.errors, 0);
     EXPECT_EQ(r.findings.worlds, Lines{"new"});
     EXPECT_EQ(r.findings.ia_titles, (Lines{"new", "Second"}));
     EXPECT_EQ(r.findings.campaigns, Lines{"Camp"});
-    EXPECT_EQ(r.findings.warnings.size(), 11u);
+    EXPECT_EQ(r.findings.warnings.size(), 13u);
 
     // Nothing but lines that lead out of the mod: each is a finding, and the
     // mod as a whole gets the verdict.

@@ -66,6 +66,30 @@ TEST_F(Import, ZipWithoutModTxtLandsUnderAFreeNameWithItsBookkeeping) {
     EXPECT_FALSE(fs::exists(tmp / "write" / "mod-staging"));
 }
 
+TEST_F(Import, ZipWithoutModTxtGetsItsWorldLinesAndCampaignFiles) {
+    const std::string picked = pick_zip(
+        "worlds.zip", {{"MESA.TXT", "the mod's own"},
+                       {"qbd/Alpha/draxel.zip", "x"},
+                       {"qbd/Alpha/readeria1.qbd", "x"},
+                       {"qbd/Alpha/readeria2.qbd", "x"},
+                       {"qbd/mesa/draxel.zip", "x"},
+                       {"qbd/mesa/readerm2.qbd", "x"},
+                       {"qbd/mesa/readerm5.qbd", "x"},
+                       {"qbd/mesa/readermp3.qbd", "x"}});
+    const korv3::ModAddDone done = korv3::import_mod(write(), picked, "");
+    ASSERT_TRUE(done.added) << done.message;
+    const fs::path mod = mods() / done.folder;
+    EXPECT_EQ(kv3test::read_file(mod / "mod.txt"),
+              "# Written by the game when this mod was added (it had no mod.txt).\nname=worlds\nfor=kv3\n"
+              "# Worlds the game does not have, found in its qbd folder: each one's line, its Instant Action maps "
+              "and a\n# campaign of its missions in number order.\n"
+              "world=Alpha\nia_world=Alpha Alpha\nworld=mesa\ncampaign=mesa_2.txt\n");
+    EXPECT_EQ(kv3test::read_file(mod / "mesa_2.txt"),
+              "# Written by the game when this mod was added: the world's missions in number order.\n"
+              "name=mesa\nmission=mesa 2\nmission=mesa 5\n");
+    EXPECT_EQ(kv3test::read_file(mod / "MESA.TXT"), "the mod's own");
+}
+
 TEST_F(Import, RefusedModsLandNowhere) {
     struct Case {
         std::vector<Item> items;

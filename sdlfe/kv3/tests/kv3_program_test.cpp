@@ -316,6 +316,63 @@ TEST_F(Kv3Run, ModReportPrintsTheDescriptionAndEndsWithOneOnAnError) {
     EXPECT_EQ(file.out, "Refused: " + (dir / "file.txt").string() + " is no folder.\n");
 }
 
+// A mod with new worlds, a campaign, salvage lines, JSON forms, a sounds
+// archive and strings.txt, checked against an install: the whole list of
+// lines; its report tells the world in sentences; a refused mod.txt ends
+// the check with 1.
+TEST_F(Kv3Run, CheckModToldAModsContent) {
+    const std::string install = make_game("game");
+    const std::string w = (dir / "w").string();
+    kv3test::ModTree tree(dir / "u");
+    tree.mod_txt("m", {"name=Mesa", "world=mesa", "world=MESA", "ia_world=mesa", "campaign=camp.txt",
+                       "salvage_chance=50%", "mission_salvage=c1 3 25"})
+        .campaign("m", "camp.txt", {"name=Mesa run", "mission=mesa 1", "mission=zz 2"})
+        .file("m", "mesa.gs", "echo\n")
+        .file("m", "qbd/mesa/draxel.zip", "not a zip")
+        .file("m", "qbd/motion/walk.json", "{ bad")
+        .file("m", "qbd/soundsH.qbd", kv3test::build_qbd({{"boom", ""}}))
+        .file("m", "strings.txt", "x");
+    const std::string mod = tree.mod("m").string();
+    const Outcome checked = run({"--write-dir", w, "--install", install, "--check-mod", mod});
+    const std::string left =
+        ". The rebuild: this line of mod.txt is left out and the rest of the mod is used. The original game: has "
+        "no mod.txt (mods are the rebuild's own).\n";
+    const std::string own = " The original game: does not read this kind of file (it is the rebuild's own).\n";
+    EXPECT_EQ(checked.out,
+              "mod.txt: Mesa\n"
+              "world mesa: ok\n"
+              "warning: world MESA: there is a world MESA already" + left +
+              "ia_world mesa \"mesa\": ok\n"
+              "campaign camp.txt \"Mesa run\": 2 missions\n"
+              "warning: campaign camp.txt: line 3: no world zz in the mod or the game: it plays only with a mod "
+              "that adds it\n"
+              "warning: salvage_chance 50%: it is not a whole number from 0 to 100" + left +
+              "mission_salvage c1 3 25: ok\n"
+              "camp.txt: added\n"
+              "mesa.gs: added\n"
+              "qbd/mesa/draxel.zip: added\n"
+              "warning: qbd/mesa/draxel.zip: not a zip the game can read. The rebuild: the world in it is not "
+              "read; the draxel.qbd is used." + own +
+              "qbd/motion/walk.json: added\n"
+              "warning: qbd/motion/walk.json: line 1 (at $): 'b' where a member's name should be. The rebuild: "
+              "this file is not read; the archive's motion is used." + own +
+              "qbd/soundsH.qbd: added\n"
+              "warning: qbd/soundsH.qbd: sound boom: it cannot be read as a sound. The rebuild: this sound is not "
+              "played; the rest of the file is used. The original game: not known.\n"
+              "strings.txt: added\n"
+              "strings.txt: its texts are not read by this build\n"
+              "7 files, 1 archives, 2 reader entries checked; 0 errors, 6 warnings\n");
+    EXPECT_EQ(checked.code, 0);
+
+    const Outcome reported = run({"--write-dir", w, "--install", install, "--mod-report", mod});
+    EXPECT_TRUE(has_line(reported.out, "The world mesa has no missions or maps of its own.")) << reported.out;
+
+    tree.mod_txt("bad", {"version=1"}).file("bad", "qbd/motion/walk.json", "{ bad");
+    const Outcome refused = run({"--write-dir", w, "--install", install, "--check-mod", tree.mod("bad").string()});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(has_line(refused.out, "error: mod.txt: mod.txt has no name= line")) << refused.out;
+}
+
 // One mod whose new mech has none of its files, read by --check-mod and by
 // --mod-report with the same settings: against an install (named on the
 // command line or only in kv3.cfg) both leave the mech line out; with no
