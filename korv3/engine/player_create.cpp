@@ -52,6 +52,9 @@ constexpr std::size_t kReportBytes = 512;
 constexpr std::uint32_t kPlayerActionPriority = 2;
 // The player's controls take every device.
 constexpr std::uint32_t kPlayerControlFlags = 3;
+// The old game object's record and the field that names the player's vehicle.
+constexpr std::uint32_t kOldPlayerRecord = 0x60861C;
+constexpr std::uint32_t kPlayerVehicleField = 20;
 // The intersection database's answer for a world without class data.
 constexpr int kNoWorldData = 5;
 
@@ -399,6 +402,12 @@ bool launch_player_mech() {
     }
     mech_player_refs().mech = v;
     mech_player_refs().vehicle = v;
+    // The player record (the game object's old record) names its vehicle by
+    // handle: the mission's frame and the objectives look for it there.
+    if (GameEngine* engine = wired_engine(); engine != nullptr) {
+        const std::uint32_t player = engine->old_read32(kOldPlayerRecord);
+        if (player != 0) engine->old_write32(player + kPlayerVehicleField, engine->handle_for(v));
+    }
     register_entity(v, static_cast<MechControls*>(controls), "player");
     v->place(record.start_position, record.start_heading);
     if (engine_mode() == kModeInstantAction) (void)place_instant_action_units(true);

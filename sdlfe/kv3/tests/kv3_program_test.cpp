@@ -1489,6 +1489,29 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
         EXPECT_EQ(text.find(label), std::string::npos) << label;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+// The valve map of the synthetic mission, written on the first frame the
+// mission runs, ends the run with 0 and equals its golden document.
+TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTheRun) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const fs::path out = dir / "out";
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--valve-map",
+                           out.string(), "--hidden", "--nosound", "--fixed-clock", "--frames", "600"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m1.md").string() +
+                                  ", 3 valves, 0 vlist entries, 3 valves.qrd records\n"),
+              std::string::npos)
+        << o.out << text;
+    ASSERT_TRUE(fs::exists(out / "c1m1.md")) << text;
+    EXPECT_EQ(kv3test::read_file(out / "c1m1.md"),
+              kv3test::read_file(fs::path(KV3_PROGRAM_FIXTURES) / "valve_map_c1m1.md"));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
 #endif
 
 // The flying viewer over the synthetic world: three frames and an end with 0,
