@@ -12,6 +12,7 @@
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/game_installs.h"
 #include "sdlfe/launcher_games/jobs.h"
+#include "sdlfe/launcher_games/uninstall.h"
 #include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_screens/screens.h"
 #include "sdlfe/update/test_doors.h"
@@ -200,6 +201,11 @@ void use_game_installs() {
     a.game_folder_for_pick = games::folder_for_game;
     a.check_place_folder = [](Launcher&, const std::string& folder, std::int32_t game, std::string& reason) {
         return games::mark_game_folder(folder, game, reason);
+    };
+    a.uninstall_job = games::uninstall_job;
+    a.game_files_to_remove = [](Launcher& l, std::int32_t game) {
+        const std::string files = launcher_game_files(l, game);
+        return files.empty() ? std::vector<std::string>() : std::vector<std::string>{files};
     };
 }
 
