@@ -12,6 +12,7 @@
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/game_installs.h"
 #include "sdlfe/launcher_games/jobs.h"
+#include "sdlfe/launcher_games/found_copies.h"
 #include "sdlfe/launcher_games/uninstall.h"
 #include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_screens/screens.h"
@@ -203,6 +204,9 @@ void use_game_installs() {
         return games::mark_game_folder(folder, game, reason);
     };
     a.uninstall_job = games::uninstall_job;
+    a.lookup_linked_games = games::lookup_linked_games;
+    a.program_version_of = games::program_version;
+    a.game_program_in = games::find_program_in;
     a.game_files_to_remove = [](Launcher& l, std::int32_t game) {
         const std::string files = launcher_game_files(l, game);
         return files.empty() ? std::vector<std::string>() : std::vector<std::string>{files};
