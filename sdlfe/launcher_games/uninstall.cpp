@@ -167,6 +167,8 @@ void set_uninstall_shell(UninstallShell shell) {
 
 bool run_uninstaller(const std::string& program, std::int32_t game, const GameUninstaller& shown,
                      std::string& error, const std::function<bool()>& keep_going, const UninstallWaits& waits) {
+    // Differs from the old game: only after the answer, and only the uninstaller shown, beside its ".dat" in
+    // the program's own folder, is handed to the shell.
     const GameUninstaller plan = uninstall_plan(program, game);
     if (plan.kind == 0 || plan.kind != shown.kind || plan.first != shown.first) {
         error = "it is not where it was";
