@@ -326,3 +326,68 @@ TEST_F(Uninstall, ThePagesUninstallAndItsAnswerRemoveTheInstall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy taken into use removes only the launcher's own earlier "install" copy.
+TEST(TakeInstall, OnlyTheLaunchersOwnEarlierCopyGoes) {
+    struct Case {
+        std::string name;
+        std::string log;  // empty: nothing said, nothing removed
+        bool gone;
+    };
+    const std::vector<Case> cases{
+        {"moved", "removed", true},
+        {"junction", "left: it is a link", false},
+        {"same", "", false},
+        {"no record", "", false},
+        {"linked record", "", false},
+    };
+    for (const Case& c : cases) {
+        kv3test::TempDir tmp;
+        sdlfe::reset_launcher_steps();
+        sdlfe::reset_action_steps();
+        sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+        const fs::path data = tmp / "data";
+        const fs::path candidate = data / "install";
+        const fs::path real = tmp / "real";
+        kv3test::write_file(real / "kv3-install.txt", "mark");
+        kv3test::write_file(tmp / "outside" / "canary.txt", "alive");
+        if (c.name == "junction") {
+            fs::create_directories(data);
+            fs::create_symlink(real, candidate);
+        } else {
+            kv3test::write_file(candidate / "game.qbd", "d");
+            fs::create_symlink(tmp / "outside", candidate / "linked");
+            if (c.name == "linked record")
+                fs::create_symlink(real / "kv3-install.txt", candidate / "kv3-install.txt");
+            else if (c.name != "no record")
+                kv3test::write_file(candidate / "kv3-install.txt", "mark");
+        }
+        const fs::path next = c.name == "same" ? candidate : tmp / "next";
+        fs::create_directories(next);
+        sdlfe::LauncherOptions opts;
+        opts.data_folder = data.string();
+        opts.sounds = false;
+        auto l = std::make_unique<sdlfe::Launcher>(opts);
+        l->korv3_install_known = true;
+        l->korv3_install_folder = candidate.string();
+        ::testing::internal::CaptureStdout();
+        sdlfe::take_install(*l, next.string(), "1.2", "Found Korvash 3.");
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string line = "kv3: launcher: the earlier copy in " + candidate.string() + " is no longer used: ";
+        if (c.log.empty())
+            EXPECT_EQ(out.find(line), std::string::npos) << c.name << ": " << out;
+        else
+            EXPECT_NE(out.find(line + c.log + "\n"), std::string::npos) << c.name << ": " << out;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(candidate)), c.gone) << c.name;
+        EXPECT_EQ(l->korv3_install_folder, next.string());
+        EXPECT_TRUE(fs::exists(real / "kv3-install.txt")) << c.name;
+        EXPECT_EQ(kv3test::read_file(tmp / "outside" / "canary.txt"), "alive") << c.name;
+        l.reset();
+        sdlfe::reset_launcher_steps();
+        sdlfe::reset_action_steps();
+    }
+}
+
+}  // namespace
