@@ -143,29 +143,68 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
 }
 
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
-    const std::int32_t count = std::min<std::int32_t>(static_cast<std::int32_t>(upgrades::update::run_game_count()), kGameSlots);
-    for (std::int32_t g = game < 0 ? 0 : game; g < (game < 0 ? count : std::min(game + 1, count)); ++g) {
+    const std::int32_t count =
+        std::min<std::int32_t>(static_cast<std::int32_t>(upgrades::update::run_game_count()), kGameSlots);
+    const std::int32_t first = game < 0 ? 0 : game;
+    const std::int32_t last = game < 0 ? count : std::min(game + 1, count);
+    for (std::int32_t g = first; g < last; ++g) {
         const std::size_t i = static_cast<std::size_t>(g);
         const std::string key = upgrades::update::catalog_game(g).key;
-        const std::string data = g == 0 ? l.opts.data_folder : g == 1 ? expansion_data_folder(l) : std::string();
-        const std::string unlinked = read_settings_key(l.opts.data_folder, "unlinked_" + key);
-        std::string program = read_settings_key(l.opts.data_folder, "link_" + key);
-        std::string version = program.empty() ? std::string() : program_version(program, g, false);
-        if (program.empty() || version.empty()) {
-            program.clear();
-            version.clear();
-            for (const FoundCopy& c : find_installed_copies(g, data, true)) {
-                if (c.program == unlinked) continue;
-                program = c.program;
-                version = c.version;
+
+        // The launcher's own copy, in the game's chosen folder or the games folder.
+        upgrades::update::InstallRecord record;
+        std::string installed;
+        const std::string root = l.game_folder[i].empty() ? l.games_folder : l.game_folder[i];
+        l.in_games_folder[i] = read_game_record(root, g, &record, installed);
+        if (l.in_games_folder[i])
+            l.game_record[i] = GameRecord{record.game, record.tag, record.file, record.sha256, record.from};
+
+        // The linked copy: the one kv3.cfg names while it is still this game's, else the newest found.
+        l.linked_program[i].clear();
+        l.linked_version[i].clear();
+        const std::string value = read_settings_key(l.opts.data_folder, "link_" + key);
+        if (!value.empty()) {
+            const std::string v = program_version(value, g, g >= 3 || ends_with_nocase(value, ".appimage"));
+            if (!v.empty()) {
+                l.linked_program[i] = value;
+                l.linked_version[i] = v;
+            } else {
+                std::printf("kv3: launcher: games: %s: the linked %s is gone or not this game's now\n", key.c_str(),
+                            value.c_str());
+            }
+        }
+        if (l.linked_program[i].empty()) {
+            const std::string skip = read_settings_key(l.opts.data_folder, "unlinked_" + key);
+            const std::string hint = g == 0 ? l.opts.data_folder : g == 1 ? expansion_data_folder(l) : std::string();
+            for (const FoundCopy& c : find_installed_copies(g, hint, l.opts.shot_path.empty())) {
+                if (c.program.empty() || c.program == skip) continue;
+                l.linked_program[i] = c.program;
+                l.linked_version[i] = c.version;
+                write_settings_key(l.opts.data_folder, "link_" + key, c.program);
+                std::printf("kv3: launcher: games: %s: found %s (%s), linked\n", key.c_str(), c.program.c_str(),
+                            c.source.c_str());
                 break;
             }
         }
-        l.linked_program[i] = program;
-        l.linked_version[i] = version;
-        l.game_uninstaller[i] = uninstall_plan(program, g);
-        if (!program.empty())
-            std::printf("kv3: launcher: games: %s: linked %s (%s)\n", key.c_str(), program.c_str(), version.c_str());
+        const bool linked = !l.linked_program[i].empty();
+        std::int32_t kind = linked ? 3 : 0;
+        if (l.in_games_folder[i])
+            kind = linked && upgrades::update::compare_tags(l.game_record[i].tag, l.linked_version[i]) < 0 ? 3 : 2;
+        l.install_kind[i] = kind;
+        const std::string program = kind == 2 ? installed : kind == 3 ? l.linked_program[i] : std::string();
+        if (g < 6)
+            l.opts.game_program[i] = program;
+        else
+            l.more_game_program[static_cast<std::size_t>(g - 6)] = program;
+        l.game_uninstaller[i] = uninstall_plan(l.linked_program[i], g);
+        if (kind == 3)
+            std::printf("kv3: launcher: games: %s: linked %s at %s\n", key.c_str(), l.linked_version[i].c_str(),
+                        l.linked_program[i].c_str());
+        else if (kind == 2)
+            std::printf("kv3: launcher: games: %s: installed %s (%s) at %s\n", key.c_str(),
+                        l.game_record[i].tag.c_str(), l.game_record[i].from.c_str(), installed.c_str());
+        else
+            std::printf("kv3: launcher: games: %s: not installed\n", key.c_str());
     }
     if (refresh) launcher_steps().build_screen(l);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/jobs.h"
 #include "testing/testing.h"
 #include "tolvek/files/launcher_records.h"
@@ -99,6 +100,15 @@ TEST_F(FoundCopies, TheLauncherTakesTheLinkedCopyWithItsPlan) {
     EXPECT_EQ(l->linked_version[0], "v1.11.0");
     EXPECT_EQ(l->game_uninstaller[0].kind, 0);
     EXPECT_EQ(l->game_uninstaller[0].second, "It is in a folder of its own: delete that yourself");
+    EXPECT_EQ(l->install_kind[0], 3);
+    EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_kv3"), p);
+
+    // Unlinked: the search skips it.
+    sdlfe::write_settings_key(opts.data_folder, "link_kv3", "");
+    sdlfe::write_settings_key(opts.data_folder, "unlinked_kv3", p);
+    sdlfe::action_steps().lookup_linked_games(*l, 0, true);
+    EXPECT_EQ(l->linked_program[0], "");
+    EXPECT_EQ(l->install_kind[0], 0);
     l.reset();
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();

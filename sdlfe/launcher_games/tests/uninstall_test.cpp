@@ -319,6 +319,9 @@ TEST_F(Uninstall, ThePagesUninstallAndItsAnswerRemoveTheInstall) {
     EXPECT_FALSE(fs::exists(games / "kv3"));
     EXPECT_EQ(l->message, "Korvash 3 was uninstalled. Your pilots, saves, settings and mods are kept.");
     EXPECT_EQ(l->screen, sdlfe::screen_game);
+    // The page is settled again: the copy is gone from the games folder.
+    EXPECT_FALSE(l->in_games_folder[0]);
+    EXPECT_EQ(l->install_kind[0], 0);
     EXPECT_EQ(kv3test::read_file(tmp / "outside" / "canary.txt"), "alive");
     l.reset();
     sdlfe::reset_launcher_steps();
