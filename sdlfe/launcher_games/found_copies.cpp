@@ -122,13 +122,16 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
         // Differs from the old game: a CR of CR LF lines is dropped, so a record written on Windows is found.
         const tolvek::ProgramLink link = tolvek::read_program_link(data_folder);
         if (link.game == upgrades::update::catalog_game(game).key && !link.program.empty())
-            add_found_copy(list, game, link.program, "its record", ends_with_nocase(link.program, ".appimage"));
+            add_found_copy(list, game, link.program, "its record",
+                           ends_with_nocase(link.program, ".appimage"));
     }
-    if (look_in_registry && game >= 0 && game <= 4 && !setup_uninstall_keys()[static_cast<std::size_t>(game)].empty()) {
+    if (look_in_registry && game >= 0 && game <= 4 &&
+        !setup_uninstall_keys()[static_cast<std::size_t>(game)].empty()) {
         const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
                                 setup_uninstall_keys()[static_cast<std::size_t>(game)];
         for (const char* root : {"HKEY_LOCAL_MACHINE\\", "HKEY_CURRENT_USER\\"}) {
-            const std::optional<std::string> where = platform::registry_read_text(root + key, "InstallLocation");
+            const std::optional<std::string> where =
+                platform::registry_read_text(root + key, "InstallLocation");
             if (!where || where->empty()) continue;
             const std::string folder = platform::registry_path_to_local(*where);
             if (folder.empty()) continue;
@@ -169,27 +172,31 @@ void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
                 l.linked_program[i] = value;
                 l.linked_version[i] = v;
             } else {
-                std::printf("kv3: launcher: games: %s: the linked %s is gone or not this game's now\n", key.c_str(),
-                            value.c_str());
+                std::printf("kv3: launcher: games: %s: the linked %s is gone or not this game's now\n",
+                            key.c_str(), value.c_str());
             }
         }
         if (l.linked_program[i].empty()) {
             const std::string skip = read_settings_key(l.opts.data_folder, "unlinked_" + key);
-            const std::string hint = g == 0 ? l.opts.data_folder : g == 1 ? expansion_data_folder(l) : std::string();
+            const std::string hint = g == 0   ? l.opts.data_folder
+                                     : g == 1 ? expansion_data_folder(l)
+                                              : std::string();
             for (const FoundCopy& c : find_installed_copies(g, hint, l.opts.shot_path.empty())) {
                 if (c.program.empty() || c.program == skip) continue;
                 l.linked_program[i] = c.program;
                 l.linked_version[i] = c.version;
                 write_settings_key(l.opts.data_folder, "link_" + key, c.program);
-                std::printf("kv3: launcher: games: %s: found %s (%s), linked\n", key.c_str(), c.program.c_str(),
-                            c.source.c_str());
+                std::printf("kv3: launcher: games: %s: found %s (%s), linked\n", key.c_str(),
+                            c.program.c_str(), c.source.c_str());
                 break;
             }
         }
         const bool linked = !l.linked_program[i].empty();
         std::int32_t kind = linked ? 3 : 0;
         if (l.in_games_folder[i])
-            kind = linked && upgrades::update::compare_tags(l.game_record[i].tag, l.linked_version[i]) < 0 ? 3 : 2;
+            kind = linked && upgrades::update::compare_tags(l.game_record[i].tag, l.linked_version[i]) < 0
+                       ? 3
+                       : 2;
         l.install_kind[i] = kind;
         const std::string program = kind == 2 ? installed : kind == 3 ? l.linked_program[i] : std::string();
         if (g < 6)
@@ -198,8 +205,8 @@ void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
             l.more_game_program[static_cast<std::size_t>(g - 6)] = program;
         l.game_uninstaller[i] = uninstall_plan(l.linked_program[i], g);
         if (kind == 3)
-            std::printf("kv3: launcher: games: %s: linked %s at %s\n", key.c_str(), l.linked_version[i].c_str(),
-                        l.linked_program[i].c_str());
+            std::printf("kv3: launcher: games: %s: linked %s at %s\n", key.c_str(),
+                        l.linked_version[i].c_str(), l.linked_program[i].c_str());
         else if (kind == 2)
             std::printf("kv3: launcher: games: %s: installed %s (%s) at %s\n", key.c_str(),
                         l.game_record[i].tag.c_str(), l.game_record[i].from.c_str(), installed.c_str());

@@ -11,9 +11,9 @@
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_games/found_copies.h"
 #include "sdlfe/launcher_games/game_installs.h"
 #include "sdlfe/launcher_games/jobs.h"
-#include "sdlfe/launcher_games/found_copies.h"
 #include "sdlfe/launcher_games/uninstall.h"
 #include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_screens/screens.h"
@@ -83,7 +83,8 @@ void take_install(Launcher& l, const std::string& folder, const std::string& ver
                         candidate.string().c_str());
             continue;
         }
-        std::printf("kv3: launcher: the earlier copy in %s is no longer used: removed\n", candidate.string().c_str());
+        std::printf("kv3: launcher: the earlier copy in %s is no longer used: removed\n",
+                    candidate.string().c_str());
         fs::remove_all(candidate, ec);  // best effort; links inside are removed, never followed
     }
     launcher_steps().game_statuses(l);

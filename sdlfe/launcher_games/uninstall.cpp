@@ -66,7 +66,8 @@ bool same_or_inside(const fs::path& path, const fs::path& place) {
     const std::string a = path.string();
     const std::string b = place.string();
     if (a == b) return true;
-    return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && fs::path::preferred_separator == a[b.size()];
+    return a.size() > b.size() && a.compare(0, b.size(), b) == 0 &&
+           fs::path::preferred_separator == a[b.size()];
 }
 
 std::mutex& shell_lock() {
@@ -149,8 +150,8 @@ GameUninstaller uninstall_plan(const std::string& program, std::int32_t game) {
         const std::int32_t count = static_cast<std::int32_t>(upgrades::update::run_game_count());
         for (std::int32_t t = 0; t < count; ++t) {
             if (t == game || !regular_followed(dir / program_file_name(t))) continue;
-            return GameUninstaller{0, "", "It is in one package with " +
-                                              std::string(upgrades::update::catalog_game(t).name)};
+            return GameUninstaller{
+                0, "", "It is in one package with " + std::string(upgrades::update::catalog_game(t).name)};
         }
     }
     const std::string self = tolvek::program_path();
@@ -166,7 +167,8 @@ void set_uninstall_shell(UninstallShell shell) {
 }
 
 bool run_uninstaller(const std::string& program, std::int32_t game, const GameUninstaller& shown,
-                     std::string& error, const std::function<bool()>& keep_going, const UninstallWaits& waits) {
+                     std::string& error, const std::function<bool()>& keep_going,
+                     const UninstallWaits& waits) {
     // Differs from the old game: only after the answer, and only the uninstaller shown, beside its ".dat" in
     // the program's own folder, is handed to the shell.
     const GameUninstaller plan = uninstall_plan(program, game);

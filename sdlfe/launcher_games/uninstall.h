@@ -30,10 +30,9 @@ bool is_link_or_junction(const std::string& path);
 GameUninstaller uninstall_plan(const std::string& program, std::int32_t game);
 
 // The shell through which an uninstaller runs; replaceable for tests.
-using UninstallShell =
-    std::function<platform::os::ShellRun(const std::string& file, const std::string& parameters,
-                                         const std::string& working_folder, std::uint32_t wait_ms,
-                                         const std::function<bool()>& keep_going)>;
+using UninstallShell = std::function<platform::os::ShellRun(
+    const std::string& file, const std::string& parameters, const std::string& working_folder,
+    std::uint32_t wait_ms, const std::function<bool()>& keep_going)>;
 // The shell in use (the system's when none was set); an empty one puts the system's back.
 void set_uninstall_shell(UninstallShell shell);
 

@@ -75,7 +75,8 @@ TEST_F(FoundCopies, TheProgramIsFoundInWhatWasPicked) {
     EXPECT_EQ(sdlfe::games::find_program_in((tmp / "Up.APP").string(), 0),
               (tmp / "Up.APP" / "Contents" / "MacOS" / "kv3.exe").string());
     kv3test::write_file(tmp / "x" / "KV3.EXE", "MZ");
-    EXPECT_EQ(sdlfe::games::find_program_in((tmp / "x" / "KV3.EXE").string(), 0), (tmp / "x" / "KV3.EXE").string());
+    EXPECT_EQ(sdlfe::games::find_program_in((tmp / "x" / "KV3.EXE").string(), 0),
+              (tmp / "x" / "KV3.EXE").string());
     kv3test::write_file(tmp / "x" / "Any.AppImage", "ELF");
     EXPECT_EQ(sdlfe::games::find_program_in((tmp / "x" / "Any.AppImage").string(), 0),
               (tmp / "x" / "Any.AppImage").string());

@@ -39,7 +39,8 @@ protected:
                                                  const std::string& folder, std::uint32_t,
                                                  const std::function<bool()>& keep_going) {
             calls.push_back({file, parameters, folder});
-            if (answer == ShellRun::ended && uninstaller_removes) fs::remove(fs::path(file).parent_path() / "gls.exe");
+            if (answer == ShellRun::ended && uninstaller_removes)
+                fs::remove(fs::path(file).parent_path() / "gls.exe");
             if (stop_inside && keep_going && !keep_going()) return ShellRun::stopped;
             return answer;
         });
@@ -83,18 +84,30 @@ TEST_F(Uninstall, ThePlanOfACopyFollowsWhatLiesBesideItsProgram) {
     };
     const std::vector<Case> cases{
         {"no dat", {"unins000.exe"}, 0, "", "It is in a folder of its own: delete that yourself"},
-        {"dat is a folder", {"unins000.exe", "unins000.dat/x"}, 0, "", "It is in a folder of its own: delete that yourself"},
+        {"dat is a folder",
+         {"unins000.exe", "unins000.dat/x"},
+         0,
+         "",
+         "It is in a folder of its own: delete that yourself"},
         {"one", {"unins000.exe", "unins000.dat"}, 1, "unins000.exe", ""},
-        {"the higher wins", {"unins000.exe", "unins000.dat", "unins001.exe", "unins001.dat"}, 1, "unins001.exe", ""},
+        {"the higher wins",
+         {"unins000.exe", "unins000.dat", "unins001.exe", "unins001.dat"},
+         1,
+         "unins001.exe",
+         ""},
         {"any case", {"UNINS000.EXE", "UNINS000.dat"}, 1, "UNINS000.EXE", ""},
-        {"with the expansion", {"unins000.exe", "unins000.dat", "kv3vr.exe"}, 0, "",
+        {"with the expansion",
+         {"unins000.exe", "unins000.dat", "kv3vr.exe"},
+         0,
+         "",
          "It is in one package with Varrow's Reach"},
     };
     for (const Case& c : cases) {
         const fs::path dir = tmp / c.name;
         const GameUninstaller plan = sdlfe::games::uninstall_plan(setup_copy(dir, c.files), 4);
         EXPECT_EQ(plan.kind, c.kind) << c.name;
-        EXPECT_EQ(plan.first, c.target.empty() ? "" : (fs::weakly_canonical(dir) / c.target).string()) << c.name;
+        EXPECT_EQ(plan.first, c.target.empty() ? "" : (fs::weakly_canonical(dir) / c.target).string())
+            << c.name;
         EXPECT_EQ(plan.second, c.why) << c.name;
     }
 }
@@ -148,16 +161,17 @@ TEST_F(Uninstall, TheShellsAnswersBecomeTheirClauses) {
         bool removes;
         std::string error;
     };
-    for (const Case& c : {Case{ShellRun::declined, false, "Windows was not allowed to"},
-                          Case{ShellRun::not_started, false, "its uninstaller did not start"},
-                          Case{ShellRun::ended, false, "it is still there: close the game and try again"},
-                          Case{ShellRun::timed_out, false, "it is still there: close the game and try again"}}) {
+    for (const Case& c :
+         {Case{ShellRun::declined, false, "Windows was not allowed to"},
+          Case{ShellRun::not_started, false, "its uninstaller did not start"},
+          Case{ShellRun::ended, false, "it is still there: close the game and try again"},
+          Case{ShellRun::timed_out, false, "it is still there: close the game and try again"}}) {
         const std::string program = setup_copy(tmp / "gls", {"unins000.exe", "unins000.dat"});
         answer = c.answer;
         uninstaller_removes = c.removes;
         std::string error;
-        EXPECT_FALSE(sdlfe::games::run_uninstaller(program, 4, sdlfe::games::uninstall_plan(program, 4), error,
-                                                   {}, quick));
+        EXPECT_FALSE(sdlfe::games::run_uninstaller(program, 4, sdlfe::games::uninstall_plan(program, 4),
+                                                   error, {}, quick));
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(fs::exists(program));
     }
@@ -242,9 +256,12 @@ TEST_F(Uninstall, TheGameFilesFolderGoesOnlyWhenItIsThisSystemsOwn) {
         } else {
             kv3test::write_file(files / "data.qbd", "d");
             fs::create_symlink(root / "outside", files / "linked");
-            if (c.name == "own" || c.name == "leftover") kv3test::write_file(files / "kv3-install.txt", "mark");
-            if (c.name == "linked mark") fs::create_symlink(real_files / "kv3-install.txt", files / "kv3-install.txt");
-            if (c.name == "leftover") kv3test::write_file(files.parent_path() / ".install.removing" / "x", "x");
+            if (c.name == "own" || c.name == "leftover")
+                kv3test::write_file(files / "kv3-install.txt", "mark");
+            if (c.name == "linked mark")
+                fs::create_symlink(real_files / "kv3-install.txt", files / "kv3-install.txt");
+            if (c.name == "leftover")
+                kv3test::write_file(files.parent_path() / ".install.removing" / "x", "x");
         }
         const Result r = sdlfe::games::uninstall_job(games.string(), 0, {files.string()}, "Korvash 3", "", {},
                                                      [](const Progress&) { return true; });
@@ -268,10 +285,11 @@ TEST_F(Uninstall, UninstallKeepsTheGameFilesAndSaysSo) {
 TEST_F(Uninstall, TheJobStopsWhenAskedBeforeEachStepAndWhileTheUninstallerRuns) {
     const fs::path games = installed();
     std::vector<std::string> stages;
-    Result r = sdlfe::games::uninstall_job(games.string(), 0, {}, "Korvash 3", "", {}, [&](const Progress& p) {
-        stages.push_back(p.stage);
-        return false;
-    });
+    Result r =
+        sdlfe::games::uninstall_job(games.string(), 0, {}, "Korvash 3", "", {}, [&](const Progress& p) {
+            stages.push_back(p.stage);
+            return false;
+        });
     EXPECT_TRUE(r.cancelled);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(stages, std::vector<std::string>{"Removing the game"});
@@ -340,10 +358,8 @@ TEST(TakeInstall, OnlyTheLaunchersOwnEarlierCopyGoes) {
         bool gone;
     };
     const std::vector<Case> cases{
-        {"moved", "removed", true},
-        {"junction", "left: it is a link", false},
-        {"same", "", false},
-        {"no record", "", false},
+        {"moved", "removed", true},   {"junction", "left: it is a link", false},
+        {"same", "", false},          {"no record", "", false},
         {"linked record", "", false},
     };
     for (const Case& c : cases) {
@@ -378,7 +394,8 @@ TEST(TakeInstall, OnlyTheLaunchersOwnEarlierCopyGoes) {
         ::testing::internal::CaptureStdout();
         sdlfe::take_install(*l, next.string(), "1.2", "Found Korvash 3.");
         const std::string out = ::testing::internal::GetCapturedStdout();
-        const std::string line = "kv3: launcher: the earlier copy in " + candidate.string() + " is no longer used: ";
+        const std::string line =
+            "kv3: launcher: the earlier copy in " + candidate.string() + " is no longer used: ";
         if (c.log.empty())
             EXPECT_EQ(out.find(line), std::string::npos) << c.name << ": " << out;
         else
