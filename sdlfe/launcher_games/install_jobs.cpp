@@ -4,14 +4,17 @@
 // scripted keyboard moves of unattended runs.
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_games/found_copies.h"
 #include "sdlfe/launcher_games/game_installs.h"
 #include "sdlfe/launcher_games/jobs.h"
+#include "sdlfe/launcher_games/uninstall.h"
 #include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_screens/screens.h"
 #include "sdlfe/update/test_doors.h"
@@ -21,6 +24,8 @@
 namespace sdlfe {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::size_t at(std::int32_t g) {
     return static_cast<std::size_t>(g);
@@ -49,7 +54,47 @@ games::InstallProgress step_of(const Work::Report& progress) {
     };
 }
 
+bool same_object(const std::string& a, const fs::path& b) {
+    std::error_code ec;
+    const bool same = fs::equivalent(fs::path(a), b, ec);
+    return !ec && same;
+}
+
 }  // namespace
+
+void take_install(Launcher& l, const std::string& folder, const std::string& version,
+                  const std::string& message) {
+    const std::string earlier = l.korv3_install_known ? l.korv3_install_folder : std::string();
+    save_install_setting(l.opts.data_folder, folder);
+    l.korv3_install_known = true;
+    l.korv3_install_folder = folder;
+    l.korv3_install_data = version;
+    l.message = message;
+    l.message_good = true;
+    for (const std::string& base : {l.opts.data_folder, l.game_folder[0]}) {
+        if (base.empty() || earlier.empty()) continue;
+        const fs::path candidate = fs::path(base) / "install";
+        if (!same_object(earlier, candidate) || same_object(folder, candidate)) continue;
+        std::error_code ec;
+        // Differs from the old game: the install record counts only as a regular file of its own.
+        if (fs::symlink_status(candidate / "kv3-install.txt", ec).type() != fs::file_type::regular) continue;
+        if (games::is_link_or_junction(candidate.string())) {
+            std::printf("kv3: launcher: the earlier copy in %s is no longer used: left: it is a link\n",
+                        candidate.string().c_str());
+            continue;
+        }
+        std::printf("kv3: launcher: the earlier copy in %s is no longer used: removed\n",
+                    candidate.string().c_str());
+        fs::remove_all(candidate, ec);  // best effort; links inside are removed, never followed
+    }
+    launcher_steps().game_statuses(l);
+    l.screen = screen_main;
+    launcher_steps().build_screen(l);
+    if (l.go_now) {
+        l.go_now = false;
+        action_steps().play(l);
+    }
+}
 
 void install_game_now(Launcher& l, std::int32_t g) {
     if (g < 0 || g >= game_slots() || l.work || l.update_state[at(g)].state != 3) return;
@@ -200,6 +245,15 @@ void use_game_installs() {
     a.game_folder_for_pick = games::folder_for_game;
     a.check_place_folder = [](Launcher&, const std::string& folder, std::int32_t game, std::string& reason) {
         return games::mark_game_folder(folder, game, reason);
+    };
+    a.uninstall_job = games::uninstall_job;
+    a.use_korv3_copy = take_install;
+    a.lookup_linked_games = games::lookup_linked_games;
+    a.program_version_of = games::program_version;
+    a.game_program_in = games::find_program_in;
+    a.game_files_to_remove = [](Launcher& l, std::int32_t game) {
+        const std::string files = launcher_game_files(l, game);
+        return files.empty() ? std::vector<std::string>() : std::vector<std::string>{files};
     };
 }
 

@@ -33,6 +33,12 @@ std::string upper(std::string s);
 // use_launcher_games().
 void use_game_installs();
 
+// A Korvash 3 copy taken into use as it is: saved as the install, the
+// launcher's own earlier copy (an "install" folder with its record under the
+// data folder or the game's folder) removed, then the main screen or play.
+void take_install(Launcher& l, const std::string& folder, const std::string& version,
+                  const std::string& message);
+
 // DOWNLOAD and UPDATE TO: the game's newest release installed as a job.
 void install_game_now(Launcher& l, std::int32_t game);
 // The question where a game goes before its first install.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/launcher.h"
 #include "sdlfe/launcher_screens/screens.h"
 #include "upgrades/update/game_check.h"
@@ -29,6 +30,80 @@ int title_width(const Launcher& l, const std::string& text, int size) {
 
 int title_line(const Launcher& l, int size) {
     return l.title_text.ui ? l.title_text.ui->line_height(size, false) : 0;
+}
+
+std::string upper_bytes(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// The confirm screen's question: its variant, title, words and path.
+void compose_confirm(const Launcher& l, UiScreen& s) {
+    s.words = l.question;
+    s.variant = "ask";
+    if (l.question_kind == 7) {
+        const std::int32_t g = l.place_game;
+        if (g < 0 || g >= game_slots()) return;
+        s.variant = "place";
+        s.title = "DOWNLOAD " + upper_bytes(upgrades::update::catalog_game(g).name) + " " +
+                  upgrades::update::tag_version_text(release_tag(l, g)) + "?";
+        s.words =
+            "The game and its game files go into this folder. Your pilots, saves, settings and mods stay in "
+            "your "
+            "user folder.";
+        // The folder the install itself will use, so the question names where the game goes.
+        const std::string folder = l.place_folder.empty()
+                                       ? l.games_folder + "/" + upgrades::update::catalog_game(g).key
+                                       : action_steps().game_folder_for_pick(l.place_folder, g);
+        s.path = l.title_text.fit(backslashes(folder), 14, 440, 3);
+        return;
+    }
+    s.status.clear();
+    if (l.question_kind == 1) {
+        s.variant = "found";
+        s.title = "USE THESE GAME FILES?";
+        s.path = "Into " + l.title_text.fit(l.files_into, 14, 440, 3);
+    } else if (l.question_kind == 4 || l.question_kind == 6) {
+        s.variant = "ask long";
+    } else if (l.question_kind == 8) {
+        s.variant = "nomusic";
+        s.title = "NO MUSIC ADDED";
+    }
+}
+
+// The game page's uninstall question and its lines, all fitted to the page.
+void compose_game(const Launcher& l, UiScreen& s) {
+    const std::int32_t g = l.game;
+    if (g < 0 || g >= game_slots()) return;
+    const std::size_t i = static_cast<std::size_t>(g);
+    if (l.uninstall_asked) {
+        const std::string name = upper_bytes(upgrades::update::catalog_game(g).name);
+        const std::string root = l.game_folder[i].empty() ? l.games_folder : l.game_folder[i];
+        const std::string folder = backslashes(root + "/" + upgrades::update::catalog_game(g).key);
+        s.variant = "ask";
+        s.title = "UNINSTALL " + name + "?";
+        const GameUninstaller& plan = l.game_uninstaller[i];
+        std::string first;
+        if (l.uninstall_unlinks)
+            first = plan.kind == 1 ? "Runs its own uninstaller: " + l.title_text.fit(plan.first, 13, 320, 3)
+                                   : "Moves " + l.title_text.fit(plan.first, 13, 340, 3) + " to the trash";
+        else
+            first = "Removes " + l.title_text.fit(folder, 13, 400, 3);
+        s.lines.push_back(UiLine{first, "", 0});
+        const std::string files = launcher_game_files(l, g);
+        if (!files.empty())
+            s.lines.push_back(UiLine{"Its game files: " + l.title_text.fit(files, 13, 400, 3), "dim", 0});
+        else if (g <= 1 && !game_program(l, 2).empty())
+            s.lines.push_back(UiLine{"Korvash 1 Remake plays these game files too, so they stay.", "dim", 0});
+        s.lines.push_back(UiLine{l.in_games_folder[i] && !l.linked_program[i].empty()
+                                     ? "Your other copy, pilots, saves, settings and mods stay."
+                                     : "Your pilots, saves, settings and mods stay.",
+                                 "dim", 0});
+    }
+    if (s.lines.size() > 3) s.lines.resize(3);
+    for (UiLine& line : s.lines) line.text = l.title_text.fit(line.text, 13, 480, 0);
+    s.status = l.title_text.fit(l.message, 13, 480, 0);
 }
 
 void compose_main(const Launcher& l, UiScreen& s) {
@@ -202,9 +277,10 @@ UiScreen build_dialog_screens(const Launcher& l) {
             compose_find(l, s);
             break;
         case screen_confirm:
-            // The confirm screen's question in its own words; its title and
-            // lines come with the questions' own builder.
-            s.words = l.question;
+            compose_confirm(l, s);
+            break;
+        case screen_game:
+            compose_game(l, s);
             break;
         case screen_work:
             compose_work(l, s);

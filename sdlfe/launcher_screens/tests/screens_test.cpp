@@ -938,6 +938,72 @@ TEST_F(ScreensTest, ConfirmScreenByKind) {
     EXPECT_EQ(l->buttons[2].sub, "The disc's, or its image's");
 }
 
+TEST_F(ScreensTest, TheQuestionsOfTheConfirmAndGamePages) {
+    // The download place: the games folder's game folder with backslashes, cut in the middle past 440 px.
+    l->screen = screen_confirm;
+    l->question_kind = 7;
+    l->place_game = 1;
+    l->update_state[1].release.tag = "vr-v2.0.0";
+    l->games_folder = "/games";
+    UiScreen s = build_dialog_screens(*l);
+    EXPECT_EQ(s.variant, "place");
+    EXPECT_EQ(s.title, "DOWNLOAD VARROW'S REACH 2.0.0?");
+    EXPECT_EQ(s.path, "\\games\\vr");
+    l->games_folder = "/" + std::string(100, 'a');
+    s = build_dialog_screens(*l);
+    EXPECT_EQ(s.path.substr(0, 3), "\\aa");
+    EXPECT_NE(s.path.find("..."), std::string::npos);
+    EXPECT_LE(static_cast<int>(s.path.size()) * 7, 440);  // 7 px a byte at size 14 here
+    l->place_game = -1;
+    l->message = "kept";
+    s = build_dialog_screens(*l);
+    EXPECT_EQ(s.variant, "ask");
+    EXPECT_EQ(s.status, "kept");
+
+    struct Case {
+        std::string name;
+        std::int32_t game;
+        bool linked;  // the question is about the linked copy
+        bool here;
+        std::string remake;
+        GameUninstaller plan;
+        Lines lines;
+    };
+    const std::vector<Case> cases{
+        {"own, remake installed", 0, false, true, "/kv1/kv1.exe", {}, {
+             "Removes \\games\\kv3",
+             "Korvash 1 Remake plays these game files too, so they stay.",
+             "Your pilots, saves, settings and mods stay."}},
+        {"linked, its uninstaller", 4, true, false, "", {1, "C:/G/unins000.exe", ""}, {
+             "Runs its own uninstaller: C:/G/unins000.exe",
+             "Your pilots, saves, settings and mods stay."}},
+        {"linked, an AppImage", 4, true, false, "", {2, "/a/gls.AppImage", ""}, {
+             "Moves /a/gls.AppImage to the trash",
+             "Your pilots, saves, settings and mods stay."}},
+        {"own and linked", 4, false, true, "", {1, "C:/G/unins000.exe", ""}, {
+             "Removes \\games\\gls",
+             "Your other copy, pilots, saves, settings and mods stay."}},
+    };
+    for (const Case& c : cases) {
+        remake();
+        l->games_folder = "/games";
+        l->screen = screen_game;
+        l->game = c.game;
+        l->uninstall_asked = true;
+        l->uninstall_unlinks = c.linked;
+        l->in_games_folder[static_cast<std::size_t>(c.game)] = c.here;
+        l->linked_program[static_cast<std::size_t>(c.game)] = c.linked || c.here ? "/g/gls.exe" : "";
+        if (c.name == "own, remake installed") l->linked_program[0].clear();
+        l->opts.game_program[2] = c.remake;
+        l->game_uninstaller[static_cast<std::size_t>(c.game)] = c.plan;
+        s = build_dialog_screens(*l);
+        Lines lines;
+        for (const UiLine& line : s.lines) lines.push_back(line.text);
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(s.title, "UNINSTALL " + std::string(c.game == 0 ? "KORVASH 3" : "GLASSWING") + "?") << c.name;
+    }
+}
+
 TEST_F(ScreensTest, CopiesScreenShowsFourCopies) {
     l->screen = screen_copies;
     for (int k = 0; k < 5; ++k) {

@@ -1,0 +1,219 @@
+// Copies installed without the launcher: finding and judging them, and the
+// launcher's record of each game's linked copy.
+
+#include "sdlfe/launcher_games/found_copies.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os/registry.h"
+#include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher/games_folder.h"
+#include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_games/games_ops.h"
+#include "sdlfe/launcher_games/uninstall.h"
+#include "sdlfe/launcher_installs/status.h"
+#include "tolvek/files/launcher_records.h"
+#include "upgrades/update/game_check.h"
+#include "upgrades/update/releases.h"
+#include "upgrades/update/run_games.h"
+
+namespace sdlfe::games {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool ends_with_nocase(const std::string& s, const std::string& tail) {
+    const std::string l = lower(s);
+    return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool regular(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(p, ec));
+}
+
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string kit_game_name(std::int32_t game) {
+    return kit_key(game);
+}
+
+std::string find_program_in(const std::string& picked, std::int32_t game) {
+    if (picked.empty()) return {};
+    const std::string name = program_file_name(game);
+    const fs::path p(picked);
+    std::error_code ec;
+    const fs::file_status s = fs::status(p, ec);
+    if (fs::is_directory(s)) {
+        if (lower(p.extension().string()) == ".app") {
+            const fs::path inside = p / "Contents" / "MacOS" / name;
+            return regular(inside) ? inside.string() : std::string();
+        }
+        std::string found = program_folder_kind(picked, game);
+        if (found.empty())
+            found = program_folder_kind((p / upgrades::update::catalog_game(game).key).string(), game);
+        return found;
+    }
+    if (fs::is_regular_file(s)) {
+        const std::string file = p.filename().string();
+        if (lower(file) == lower(name) || ends_with_nocase(file, ".appimage")) return picked;
+        return program_folder_kind(p.parent_path().string(), game);
+    }
+    return {};
+}
+
+std::string program_version(const std::string& program, std::int32_t game, bool ask) {
+    if (program.empty() || !regular(fs::path(program))) return {};
+    const std::string v = read_version_line(program);
+    if (!v.empty()) {
+        const std::string prefix = upgrades::update::catalog_game(game).tag_prefix;
+        if (v.size() > prefix.size() && v.compare(0, prefix.size(), prefix) == 0 && digit(v[prefix.size()]))
+            return v;
+        return {};
+    }
+    if (!ask) return {};
+    tolvek::KitAnswer answer;
+    if (!ask_status_of(program, answer, {})) return {};
+    const std::string name = kit_game_name(game);
+    if (name.empty() ? (answer.game == "korv3" || answer.game == "korv3-vr") : answer.game != name) return {};
+    return answer.version.empty() ? std::string("unknown") : answer.version;
+}
+
+std::array<std::string, 5>& setup_uninstall_keys() {
+    // The application identifiers the series' setups are built with.
+    static std::array<std::string, 5> keys{
+        "{6F3B1C2E-8A41-4D0B-9E57-2C1A7D4E9B01}_is1", "{6F3B1C2E-8A41-4D0B-9E57-2C1A7D4E9B02}_is1",
+        "{6F3B1C2E-8A41-4D0B-9E57-2C1A7D4E9B03}_is1", "{6F3B1C2E-8A41-4D0B-9E57-2C1A7D4E9B04}_is1",
+        "{6F3B1C2E-8A41-4D0B-9E57-2C1A7D4E9B05}_is1"};
+    return keys;
+}
+
+void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
+                    const std::string& source, bool ask) {
+    for (const FoundCopy& c : list)
+        if (c.program == program) return;
+    if (tolvek::launcher_installed(program)) return;
+    const std::string version = program_version(program, game, ask);
+    const std::string prefix = upgrades::update::catalog_game(game).tag_prefix;
+    if (version.empty() || (!upgrades::update::is_game_tag(game, version) &&
+                            !upgrades::update::is_game_tag(game, prefix + version)))
+        return;
+    list.push_back({program, version, source});
+}
+
+std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::string& data_folder,
+                                             bool look_in_registry) {
+    std::vector<FoundCopy> list;
+    if (!data_folder.empty()) {
+        // Differs from the old game: a CR of CR LF lines is dropped, so a record written on Windows is found.
+        const tolvek::ProgramLink link = tolvek::read_program_link(data_folder);
+        if (link.game == upgrades::update::catalog_game(game).key && !link.program.empty())
+            add_found_copy(list, game, link.program, "its record",
+                           ends_with_nocase(link.program, ".appimage"));
+    }
+    if (look_in_registry && game >= 0 && game <= 4 &&
+        !setup_uninstall_keys()[static_cast<std::size_t>(game)].empty()) {
+        const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                                setup_uninstall_keys()[static_cast<std::size_t>(game)];
+        for (const char* root : {"HKEY_LOCAL_MACHINE\\", "HKEY_CURRENT_USER\\"}) {
+            const std::optional<std::string> where =
+                platform::registry_read_text(root + key, "InstallLocation");
+            if (!where || where->empty()) continue;
+            const std::string folder = platform::registry_path_to_local(*where);
+            if (folder.empty()) continue;
+            add_found_copy(list, game, program_folder_kind(folder, game), "its Setup", false);
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), [](const FoundCopy& a, const FoundCopy& b) {
+        return upgrades::update::version_order(upgrades::update::tag_version_text(a.version),
+                                               upgrades::update::tag_version_text(b.version)) > 0;
+    });
+    return list;
+}
+
+void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
+    const std::int32_t count =
+        std::min<std::int32_t>(static_cast<std::int32_t>(upgrades::update::run_game_count()), kGameSlots);
+    const std::int32_t first = game < 0 ? 0 : game;
+    const std::int32_t last = game < 0 ? count : std::min(game + 1, count);
+    for (std::int32_t g = first; g < last; ++g) {
+        const std::size_t i = static_cast<std::size_t>(g);
+        const std::string key = upgrades::update::catalog_game(g).key;
+
+        // The launcher's own copy, in the game's chosen folder or the games folder.
+        upgrades::update::InstallRecord record;
+        std::string installed;
+        const std::string root = l.game_folder[i].empty() ? l.games_folder : l.game_folder[i];
+        l.in_games_folder[i] = read_game_record(root, g, &record, installed);
+        if (l.in_games_folder[i])
+            l.game_record[i] = GameRecord{record.game, record.tag, record.file, record.sha256, record.from};
+
+        // The linked copy: the one kv3.cfg names while it is still this game's, else the newest found.
+        l.linked_program[i].clear();
+        l.linked_version[i].clear();
+        const std::string value = read_settings_key(l.opts.data_folder, "link_" + key);
+        if (!value.empty()) {
+            const std::string v = program_version(value, g, g >= 3 || ends_with_nocase(value, ".appimage"));
+            if (!v.empty()) {
+                l.linked_program[i] = value;
+                l.linked_version[i] = v;
+            } else {
+                std::printf("kv3: launcher: games: %s: the linked %s is gone or not this game's now\n",
+                            key.c_str(), value.c_str());
+            }
+        }
+        if (l.linked_program[i].empty()) {
+            const std::string skip = read_settings_key(l.opts.data_folder, "unlinked_" + key);
+            const std::string hint = g == 0   ? l.opts.data_folder
+                                     : g == 1 ? expansion_data_folder(l)
+                                              : std::string();
+            for (const FoundCopy& c : find_installed_copies(g, hint, l.opts.shot_path.empty())) {
+                if (c.program.empty() || c.program == skip) continue;
+                l.linked_program[i] = c.program;
+                l.linked_version[i] = c.version;
+                write_settings_key(l.opts.data_folder, "link_" + key, c.program);
+                std::printf("kv3: launcher: games: %s: found %s (%s), linked\n", key.c_str(),
+                            c.program.c_str(), c.source.c_str());
+                break;
+            }
+        }
+        const bool linked = !l.linked_program[i].empty();
+        std::int32_t kind = linked ? 3 : 0;
+        if (l.in_games_folder[i])
+            kind = linked && upgrades::update::compare_tags(l.game_record[i].tag, l.linked_version[i]) < 0
+                       ? 3
+                       : 2;
+        l.install_kind[i] = kind;
+        const std::string program = kind == 2 ? installed : kind == 3 ? l.linked_program[i] : std::string();
+        if (g < 6)
+            l.opts.game_program[i] = program;
+        else
+            l.more_game_program[static_cast<std::size_t>(g - 6)] = program;
+        l.game_uninstaller[i] = uninstall_plan(l.linked_program[i], g);
+        if (kind == 3)
+            std::printf("kv3: launcher: games: %s: linked %s at %s\n", key.c_str(),
+                        l.linked_version[i].c_str(), l.linked_program[i].c_str());
+        else if (kind == 2)
+            std::printf("kv3: launcher: games: %s: installed %s (%s) at %s\n", key.c_str(),
+                        l.game_record[i].tag.c_str(), l.game_record[i].from.c_str(), installed.c_str());
+        else
+            std::printf("kv3: launcher: games: %s: not installed\n", key.c_str());
+    }
+    if (refresh) launcher_steps().build_screen(l);
+}
+
+}  // namespace sdlfe::games

@@ -1,0 +1,50 @@
+#pragma once
+// Copies of the series' games installed without the launcher: where a game's
+// program lies in what the user picked, which version it is, and the copies
+// found through the link record a game writes into its data folder and the
+// uninstall entries its setup leaves in the registry.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdlfe/launcher/launcher_record.h"
+
+namespace sdlfe::games {
+
+struct FoundCopy {
+    std::string program;
+    std::string version;
+    std::string source;  // "its record" or "its Setup"
+};
+
+// The name by which game `game`'s program says which game it is; empty for others.
+std::string kit_game_name(std::int32_t game);
+
+// The game's program inside a picked program file, folder or application bundle; empty when none.
+std::string find_program_in(const std::string& picked, std::int32_t game);
+
+// The program's version: read from the file, else (with `ask`) asked from the
+// program; "unknown" when it answers none; empty when it is not this game's.
+std::string program_version(const std::string& program, std::int32_t game, bool ask);
+
+// The uninstall entries' names of the games 0 to 4 that their setups register
+// (the setup's application identifier and "_is1"); replaceable for tests. An
+// empty name: that game's setup is not looked for.
+std::array<std::string, 5>& setup_uninstall_keys();
+
+// One candidate added to the list unless it is there already, the launcher
+// installed it, or it is not at a release version of the game.
+void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
+                    const std::string& source, bool ask);
+
+// The game's copies installed without the launcher, newest version first.
+std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::string& data_folder,
+                                             bool look_in_registry);
+
+// The linked copy of `game` (all catalog games when negative) looked up again:
+// its program, version and uninstall plan; the screen rebuilt when `refresh`.
+void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh);
+
+}  // namespace sdlfe::games

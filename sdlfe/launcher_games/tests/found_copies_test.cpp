@@ -1,0 +1,118 @@
+// Copies installed without the launcher: found through the game's link record
+// (also one written with CR LF line ends), left out when the launcher installed
+// them or they are at no release version, found inside what the user picked,
+// and taken in by the launcher as its linked copy with its uninstall plan.
+
+#include "sdlfe/launcher_games/found_copies.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_games/jobs.h"
+#include "testing/testing.h"
+#include "tolvek/files/launcher_records.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FoundCopies : public ::testing::Test {
+protected:
+    std::string program(const fs::path& dir, const std::string& name, const std::string& version) {
+        std::string bytes = "MZ";
+        bytes += "KV3-PROGRAM-VERSION:" + version;
+        bytes.push_back('\0');
+        kv3test::write_file(dir / name, bytes);
+        return (dir / name).string();
+    }
+    void record(const std::string& program, const std::string& line_end) {
+        std::string text = std::string(tolvek::kProgramLinkComment) + line_end + "game=kv3" + line_end +
+                           "program=" + program + line_end + "version=v1.11.0" + line_end;
+        kv3test::write_file(tmp / "data" / tolvek::kProgramLinkName, text);
+    }
+    kv3test::TempDir tmp;
+    kv3test::ScopedEnv home{"HOME", tmp.path().c_str()};
+    kv3test::ScopedEnv prefix{"WINEPREFIX", (tmp.path() / "no-prefix").c_str()};
+};
+
+TEST_F(FoundCopies, TheLinkRecordFindsTheCopyWhateverItsLineEnds) {
+    struct Case {
+        std::string line_end;
+        std::string version;
+        bool listed;
+    };
+    for (const Case& c : {Case{"\n", "v1.11.0", true}, Case{"\r\n", "v1.11.0", true},
+                          Case{"\n", "vr-v1.11.0", false}, Case{"\n", "v1.11", false}}) {
+        const std::string p = program(tmp / "mine", "kv3.exe", c.version);
+        record(p, c.line_end);
+        const auto found = sdlfe::games::find_installed_copies(0, (tmp / "data").string(), false);
+        ASSERT_EQ(found.size(), c.listed ? 1u : 0u) << c.version;
+        if (c.listed) {
+            EXPECT_EQ(found[0].program, p);
+            EXPECT_EQ(found[0].version, c.version);
+            EXPECT_EQ(found[0].source, "its record");
+        }
+    }
+}
+
+TEST_F(FoundCopies, ALauncherInstallNamedInTheRecordIsNotALinkedCopy) {
+    const std::string p = program(tmp / "games" / "kv3", "kv3.exe", "v1.11.0");
+    kv3test::write_file(tmp / "games" / "kv3" / "virirod-game.txt", "game=kv3\n");
+    record(p, "\n");
+    EXPECT_TRUE(sdlfe::games::find_installed_copies(0, (tmp / "data").string(), false).empty());
+}
+
+TEST_F(FoundCopies, TheProgramIsFoundInWhatWasPicked) {
+    const std::string p = program(tmp / "pick" / "kv3", "kv3.exe", "v1.11.0");
+    EXPECT_EQ(sdlfe::games::find_program_in((tmp / "pick").string(), 0), p);  // the folder holding the game's
+    EXPECT_EQ(sdlfe::games::find_program_in((tmp / "pick" / "kv3").string(), 0), p);
+    kv3test::write_file(tmp / "Up.APP" / "Contents" / "MacOS" / "kv3.exe", "MZ");
+    EXPECT_EQ(sdlfe::games::find_program_in((tmp / "Up.APP").string(), 0),
+              (tmp / "Up.APP" / "Contents" / "MacOS" / "kv3.exe").string());
+    kv3test::write_file(tmp / "x" / "KV3.EXE", "MZ");
+    EXPECT_EQ(sdlfe::games::find_program_in((tmp / "x" / "KV3.EXE").string(), 0),
+              (tmp / "x" / "KV3.EXE").string());
+    kv3test::write_file(tmp / "x" / "Any.AppImage", "ELF");
+    EXPECT_EQ(sdlfe::games::find_program_in((tmp / "x" / "Any.AppImage").string(), 0),
+              (tmp / "x" / "Any.AppImage").string());
+    EXPECT_EQ(sdlfe::games::find_program_in("", 0), "");
+    EXPECT_EQ(sdlfe::games::kit_game_name(5), "");
+    EXPECT_EQ(sdlfe::games::kit_game_name(-1), "");
+}
+
+TEST_F(FoundCopies, TheLauncherTakesTheLinkedCopyWithItsPlan) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::use_launcher_games();
+    const std::string p = program(tmp / "mine", "kv3.exe", "v1.11.0");
+    record(p, "\r\n");
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    sdlfe::action_steps().lookup_linked_games(*l, 0, true);
+    EXPECT_EQ(l->linked_program[0], p);
+    EXPECT_EQ(l->linked_version[0], "v1.11.0");
+    EXPECT_EQ(l->game_uninstaller[0].kind, 0);
+    EXPECT_EQ(l->game_uninstaller[0].second, "It is in a folder of its own: delete that yourself");
+    EXPECT_EQ(l->install_kind[0], 3);
+    EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_kv3"), p);
+
+    // Unlinked: the search skips it.
+    sdlfe::write_settings_key(opts.data_folder, "link_kv3", "");
+    sdlfe::write_settings_key(opts.data_folder, "unlinked_kv3", p);
+    sdlfe::action_steps().lookup_linked_games(*l, 0, true);
+    EXPECT_EQ(l->linked_program[0], "");
+    EXPECT_EQ(l->install_kind[0], 0);
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}
+
+}  // namespace
