@@ -353,7 +353,7 @@ WorldPlan mission_world(std::int32_t cells) {
     // The field base's support points at its corners and its collision
     // points round its sides, low and high.
     for (std::int32_t i = 0; i < 16; ++i) {
-        char name[16];
+        char name[24];
         float x = 0.0f, y = 0.0f, z = 0.0f;
         if (i < 4) {
             std::snprintf(name, sizeof name, "support%02d", i);
