@@ -611,9 +611,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // and callbacks, built once everything it reaches exists; the session's
     // hooks carry it just before the loop.
     MenuPause menu_pause;
-    tolvek::sdl::GameMenu menu(
-        menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause),
-        session_theme());
+    tolvek::sdl::MenuHooks game_menu_hooks =
+        menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause);
+    // With --frame-ms the menu keeps the session's stepped time too, so its
+    // test keys and notes fall on the same frames on every machine.
+    if (args.frame_ms > 0) game_menu_hooks.clock = [&clock] { return clock.ticks_ms(); };
+    tolvek::sdl::GameMenu menu(std::move(game_menu_hooks), session_theme());
 
     // The pump's hooks.
     pump.keep_running_unfocused = session::test_run(args);

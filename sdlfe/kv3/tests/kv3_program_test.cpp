@@ -2049,6 +2049,32 @@ TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
     EXPECT_EQ(o.code, 0);
 }
 
+// Shift+Alt+F1 over a running mission opens the menu and pauses the game:
+// closing it with Escape says that no game frame ran while it was up. With
+// --frame-ms the menu's test keys fall on the same frames everywhere.
+TEST_F(Kv3Run, TheMenuOverARunningMissionHoldsItsFrames) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "TOLVEK_TEST_KEYS=5000:menu,5500:Escape",
+                           "TOLVEK_TEST_KEYS_I_MEAN_IT=1"});
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "10", "--frames", "700"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t running = text.rfind("kv3: state Core State (frame ");
+    const std::size_t opened = text.find("kv3: menu: TEST KEY menu at 5000 ms");
+    const std::size_t resumed = text.find("kv3: menu: the game resumed: 0 game frames and 0.000 s of mission time");
+    ASSERT_NE(running, std::string::npos) << text;
+    ASSERT_NE(opened, std::string::npos) << text;
+    ASSERT_NE(resumed, std::string::npos) << text;
+    EXPECT_LT(running, opened) << text;
+    EXPECT_LT(opened, resumed) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 #ifdef KV3_TEST_DOORS
 // The launcher's news of a newer release raises the menu's update notice, and
 // the hot key pressed by a test key then opens the update prompt; news that
