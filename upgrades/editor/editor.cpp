@@ -18,6 +18,10 @@ void not_ported_yet(const char* what) {
     editor_hooks()->report_not_ported(what);
 }
 void edit_ai_nets(int, const EditorMenu&) {
+    if (editor_net_commands().pick != nullptr) {
+        editor_net_commands().pick();
+        return;
+    }
     not_ported_yet("EDIT AI NETS");
 }
 void edit_vehicles(int, const EditorMenu&) {
@@ -126,6 +130,11 @@ void EditorMenuLayer::mark_row(int k, bool highlighted) {
     }
 }
 
+EditorNetCommands& editor_net_commands() {
+    static EditorNetCommands commands;
+    return commands;
+}
+
 EditorState& editor_state() {
     static EditorState state;
     return state;
@@ -176,6 +185,11 @@ void editor_leave(int) {
     if (s.paused != 0) hooks->pause(1);
     s.on = 0;
     hooks->follow_player();
+}
+
+void editor_mission_end() {
+    if (editor_net_commands().end != nullptr) editor_net_commands().end();
+    if (editor_state().on != 0) editor_leave(0);
 }
 
 void editor_command(int command) {
