@@ -14,6 +14,7 @@
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/net_view.h"
+#include "korv3/net_editor/mods_edit.h"
 #include "upgrades/editor/editor_hooks.h"
 #include "upgrades/editor/editor_message.h"
 
@@ -475,6 +476,7 @@ void install_net_editor() {
     c.frame = [] { shown_net_run(&g_edited); };
     c.views_frame = net_views_frame;
     c.end = net_editor_end;
+    c.mods_frame = mods_edit_frame;
 }
 
 }  // namespace korv3

@@ -202,6 +202,7 @@ void editor_command(int command) {
 }
 
 int editor_frame() {
+    if (editor_net_commands().mods_frame != nullptr) editor_net_commands().mods_frame();
     EditorState& s = editor_state();
     EditorHooks* hooks = editor_hooks();
     if (s.on == 0) {

@@ -84,6 +84,8 @@ struct EditorNetCommands {
     void (*views_frame)(bool editor_on) = nullptr;
     // The mission is going: the edited net, its viewers and their windows end.
     void (*end)() = nullptr;
+    // The MODS mission's step, run at the start of every editor frame.
+    void (*mods_frame)() = nullptr;
 };
 EditorNetCommands& editor_net_commands();
 

@@ -9,6 +9,8 @@
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_view.h"
 #include "korv3/ai/tests/ai_fixture.h"
+#include "korv3/mods/mods_settings.h"
+#include "korv3/net_editor/mods_edit.h"
 #include "upgrades/editor/editor_message.h"
 #include "upgrades/editor/tests/editor_fakes.h"
 
@@ -214,6 +216,37 @@ TEST_F(NetEditorTest, EditAiNetsRowAndFramesReachTheNetEditor) {
     game_.clips.clear();
     editor_frame();  // menu id 1: the edited net's frame runs
     EXPECT_FALSE(game_.clips.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace korv3;
+
+// An edit start opens the editor on the mission's first frame, once; a play
+// start never opens it; both end with the record.
+TEST_F(NetEditorTest, AnEditStartOpensTheEditorOnceAndAPlayStartNever) {
+    struct Case {
+        int open_at_start;
+        int on_after_first_frame;
+    };
+    for (const Case c : {Case{1, 1}, Case{0, 0}}) {
+        bool ended = false;
+        mods_edit_begin("", [&ended] { ended = true; }, c.open_at_start);
+        open_mods_at_start() = false;
+        editor_frame();
+        EXPECT_EQ(editor_state().on, c.on_after_first_frame) << c.open_at_start;
+        if (editor_state().on != 0) mods_edit_toggle();  // closed by the switch
+        editor_frame();
+        EXPECT_EQ(editor_state().on, 0) << "opened by itself only once";
+        mods_edit_toggle();
+        EXPECT_EQ(editor_state().on, 1) << "the switch works on either start";
+        mods_edit_toggle();
+        mods_edit_end();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(mods_edit_state().active);
+    }
 }
 
 }  // namespace
