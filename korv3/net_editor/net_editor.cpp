@@ -15,6 +15,7 @@
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/net_view.h"
 #include "korv3/net_editor/mods_edit.h"
+#include "korv3/net_editor/tree_view.h"
 #include "upgrades/editor/editor_hooks.h"
 #include "upgrades/editor/editor_message.h"
 
@@ -77,7 +78,7 @@ void menu_not_ported(const char* what) { editor_hooks()->report_not_ported(what)
 void menu_params(int, const EditorMenu&) { menu_not_ported("Change Net Params"); }
 void menu_node_params(int, const EditorMenu&) { menu_not_ported("Node Params"); }
 void menu_add_vehicle(int, const EditorMenu&) { menu_not_ported("Add veh to node"); }
-void menu_tree(int, const EditorMenu&) { menu_not_ported("Tree View"); }
+void menu_tree(int, const EditorMenu&) { open_tree_view(); }
 
 constexpr EditorMenuRow kNetRows[] = {
     {"Pick CMD or Point", nullptr},
@@ -457,10 +458,12 @@ void net_editor_delete_cancel() {
 
 void net_editor_exit() {
     net_editor_close();
+    close_tree_view();
     editor_show_main_menu();
 }
 
 void net_editor_end() {
+    close_tree_view();
     editor_window_close(&net_picker_form());
     editor_window_close(&net_delete_form());
     net_editor_close();
