@@ -75,7 +75,7 @@ void menu_delete(int, const EditorMenu&) { net_editor_delete(); }
 void menu_save(int, const EditorMenu&) { net_editor_save(); }
 void menu_exit(int, const EditorMenu&) { net_editor_exit(); }
 void menu_not_ported(const char* what) { editor_hooks()->report_not_ported(what); }
-void menu_params(int, const EditorMenu&) { menu_not_ported("Change Net Params"); }
+void menu_params(int, const EditorMenu&) { net_editor_params(); }
 void menu_node_params(int, const EditorMenu&) { menu_not_ported("Node Params"); }
 void menu_add_vehicle(int, const EditorMenu&) { menu_not_ported("Add veh to node"); }
 void menu_tree(int, const EditorMenu&) { open_tree_view(); }
@@ -464,6 +464,7 @@ void net_editor_exit() {
 
 void net_editor_end() {
     close_tree_view();
+    net_view_window_close();
     editor_window_close(&net_picker_form());
     editor_window_close(&net_delete_form());
     net_editor_close();

@@ -8,6 +8,7 @@
 // Main thread only; the records are process-wide.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,9 +55,33 @@ struct ShownNet {
 };
 
 struct NetViewer {
+    // Ends what the viewer shows (the far clip restored when saved).
+    void close();
+    // Shows an edit copy of the running net; nothing when this viewer, the
+    // edited net or another listed viewer shows a copy of it already.
+    void show(ai::AiNet* running);
+
     ShownNet* shown = nullptr;
     bool flag = false;
 };
+
+// The viewer list's entries; the list owns nothing.
+void net_viewer_add(NetViewer* viewer);
+void net_viewer_remove(NetViewer* viewer);
+
+// The net viewer window "Ai Network Editor" and its file list.
+void net_editor_params();
+void net_view_window();
+void net_view_window_build();
+void net_view_window_close();
+void net_view_load(const char* file_name);
+void net_file_list_open();
+void net_file_list_ok();
+void net_file_list_cancel();
+EditorForm& net_view_form();
+EditorForm& net_file_list_form();
+std::vector<std::string>& net_file_names();
+NetViewer* net_view_window_viewer();
 
 // Prints "kv3: game editor: <text>" and shows it on the status line.
 void editor_status(std::string_view text);
