@@ -250,3 +250,83 @@ TEST_F(NetEditorTest, AnEditStartOpensTheEditorOnceAndAPlayStartNever) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace korv3;
+using namespace kv3test::ai;
+
+// Opens net 7 of two nodes, node 0 and 1 linked both ways, as the edited net.
+ShownNet** open_two_way(NetEditorTest& t) {
+    (void)t;
+    *net_edited() = shown_net_make(new ai::CQAiNetEdit(7, nullptr, false));
+    shown_net_run(net_edited());
+    return net_edited();
+}
+
+TEST_F(NetEditorTest, MoveNodeFollowsThePickOnceThePointerIsBackOnTheMark) {
+    put_net("net_07", "seven", {{0, placed(0, 0, {1})}, {1, placed(10, 0, {0})}});
+    ShownNet** slot = open_two_way(*this);
+    ShownNet& s = **slot;
+    net_editor_move_node();
+    EXPECT_EQ(editor_message_line(), "Select a node first");
+    qnet::ViewPoint* mark = s.view->points[1].get();
+    s.view->selected = {mark, s.view->points[0].get()};
+    net_editor_move_node();
+    EXPECT_EQ(editor_message_line(), "Using first of 2 selected nodes");
+    EXPECT_EQ(s.move_state, 1);
+    shown_net_run(slot);  // the pointer is off the mark
+    EXPECT_EQ(s.move_state, 2);
+    mark->flags |= qnet::kPointHovered | qnet::kPointClicked;
+    shown_net_run(slot);
+    EXPECT_EQ(s.move_state, 3);
+    EXPECT_EQ(mark->flags & qnet::kPointClicked, 0u);
+    shown_net_run(slot);
+    EXPECT_FLOAT_EQ(s.net->node_by_index(1)->record.x, 30.0f);
+    EXPECT_FLOAT_EQ(s.net->node_by_index(1)->record.z, -40.0f);
+    mark->flags &= ~qnet::kPointHovered;
+    shown_net_run(slot);
+    EXPECT_EQ(s.move_state, 0);
+}
+
+TEST_F(NetEditorTest, DeletingATwoWayLineLeavesTheOtherWay) {
+    put_net("net_07", "seven", {{0, placed(0, 0, {1})}, {1, placed(10, 0, {0})}});
+    ShownNet** slot = open_two_way(*this);
+    qnet::View& view = *(*slot)->view;
+    qnet::ViewLink* line = nullptr;
+    for (const auto& l : view.links)
+        if (l->kind == qnet::kLinkTwoWay) line = l.get();
+    ASSERT_NE(line, nullptr);
+    view.selected_links = {line};
+    net_editor_delete();
+    ASSERT_TRUE(editor_window_is_open(&net_delete_form()));
+    EXPECT_EQ(net_delete_form().fields.at(0).label, "Confirm line deletion");
+    ai::NetNode* from = line->from->node->as_net_node();
+    ai::NetNode* to = line->to->node->as_net_node();
+    ASSERT_TRUE(net_delete_form().press("OK"));
+    EXPECT_EQ(from->link_position(to), -1);
+    EXPECT_GE(to->link_position(from), 0);
+    EXPECT_TRUE((*slot)->rebuild);
+    shown_net_run(slot);
+    int one_way = 0;
+    for (const auto& l : (*slot)->view->links) one_way += l->kind == qnet::kLinkOneWay ? 1 : 0;
+    EXPECT_EQ(one_way, 1);
+}
+
+TEST_F(NetEditorTest, DeletingANodeKeepsTheOtherNumbersAndTheHoleIsRefilled) {
+    put_net("net_07", "seven", {{0, placed(0, 0, {1, 2})}, {1, placed(10, 0, {})}, {2, placed(20, 0, {1})}});
+    ShownNet** slot = open_two_way(*this);
+    ai::CQAiNetEdit* net = (*slot)->net;
+    (*slot)->view->selected = {(*slot)->view->points[1].get()};
+    net_editor_delete();
+    EXPECT_EQ(net_delete_form().fields.at(0).label, "Confirm node deletion");
+    net_editor_delete_ok();
+    EXPECT_EQ(net->node_by_index(1), net->placeholder());
+    EXPECT_EQ(net->node_by_index(2)->record.number, 2);
+    EXPECT_EQ(net->node_by_index(0)->link_target(0), net->node_by_index(2));
+    EXPECT_EQ(net->node_by_index(2)->record.links.size(), 0u);
+    shown_net_run(slot);
+    EXPECT_EQ(net->add_node(nullptr)->record.number, 1);
+}
+
+}  // namespace
