@@ -2,18 +2,74 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
+#include "draxel/qtwod/object2d.h"
+#include "draxel/qtwod/text.h"
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/editor_save/save_services.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/net_editor/net_editor.h"
 #include "upgrades/editor/editor.h"
+#include "upgrades/editor/editor_hooks.h"
 #include "upgrades/editor/editor_message.h"
 
 namespace korv3 {
 
 namespace {
+
+// The pause screen's hint, shown over the game for 8 seconds of play in all.
+struct PauseLine {
+    qtwod::Layer layer;
+    qtwod::FontText text{kPauseLineText, 5, 140};
+    float seconds_left = 8.0f;
+    bool shown = false;
+
+    PauseLine() {
+        const std::int32_t font = editor_hooks()->font("mech_string");
+        if (font != 0) text.select_font(font, true);
+        text.move_to(5, 140);
+        text.hide();
+        layer.add(&text);
+    }
+    PauseLine(const PauseLine&) = delete;
+    PauseLine& operator=(const PauseLine&) = delete;
+    ~PauseLine() {
+        layer.set_active(0);
+        layer.remove(&text);
+    }
+};
+
+std::unique_ptr<PauseLine>& pause_line() {
+    static std::unique_ptr<PauseLine> line;
+    return line;
+}
+
+void pause_line_frame() {
+    PauseLine* line = pause_line().get();
+    if (line == nullptr || !(line->seconds_left > 0.0f)) return;
+    const bool wanted = editor_is_off();
+    if (wanted != line->shown) {
+        line->shown = wanted;
+        if (wanted) {
+            line->text.show(-1.0f);
+            line->layer.set_active(1);
+        } else {
+            line->text.hide();
+            line->layer.set_active(0);
+        }
+    }
+    if (!line->shown) return;
+    const float step = editor_hooks()->frame_time();
+    line->seconds_left -= step;
+    line->layer.update(step);
+    if (!(line->seconds_left > 0.0f)) {
+        line->text.hide();
+        line->layer.set_active(0);
+        line->shown = false;
+    }
+}
 
 #if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
 // A test door: KV3_EDIT_SAVE_AT=N saves the mission's net_01 into the
@@ -63,7 +119,18 @@ void mods_edit_begin(const std::string& campaign, std::function<void()> on_end, 
     }
 }
 
+void mods_edit_pause_line() {
+    pause_line().reset();
+    if (!mods_edit_state().active) return;
+    pause_line() = std::make_unique<PauseLine>();
+}
+
+bool mods_edit_pause_line_shown() {
+    return pause_line() != nullptr && pause_line()->shown;
+}
+
 void mods_edit_frame() {
+    pause_line_frame();
     ModsEditState& m = mods_edit_state();
     if (m.active && m.opened && m.open_at_start) {
         save_at_frame();

@@ -14,6 +14,11 @@ namespace korv3 {
 // `campaign`: the campaign key the mission was started in; its edits go into
 // its copy. `open_at_start`: 1 for the edit start, 0 for the play start.
 void mods_edit_begin(const std::string& campaign, std::function<void()> on_end, int open_at_start);
+inline constexpr const char* kPauseLineText = "PAUSE: EDIT MISSION, or SHIFT+F12";
+// The mission's play state was entered: the pause line is made again, for a
+// MODS mission only.
+void mods_edit_pause_line();
+bool mods_edit_pause_line_shown();
 // Once a frame during a mission, before the editor's own step.
 void mods_edit_frame();
 // The switch: the editor opens when closed and closes when open; an opening

@@ -330,3 +330,33 @@ TEST_F(NetEditorTest, DeletingANodeKeepsTheOtherNumbersAndTheHoleIsRefilled) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace korv3;
+
+// The pause line of a MODS mission: shown only while the editor is closed,
+// its 8 seconds running only then; none for a game not started from MODS.
+TEST_F(NetEditorTest, ThePauseLineRunsItsEightSecondsOnlyWhileTheEditorIsClosed) {
+    mods_edit_pause_line();
+    editor_frame();
+    EXPECT_FALSE(mods_edit_pause_line_shown());
+
+    mods_edit_begin("", {}, 0);
+    open_mods_at_start() = false;
+    mods_edit_pause_line();
+    editor_frame();  // 0.05 s of the recording editor's frame time
+    EXPECT_TRUE(mods_edit_pause_line_shown());
+    mods_edit_toggle();
+    for (int i = 0; i < 400; ++i) editor_frame();  // 20 s with the editor open
+    EXPECT_FALSE(mods_edit_pause_line_shown());
+    mods_edit_toggle();
+    editor_frame();
+    EXPECT_TRUE(mods_edit_pause_line_shown()) << "the rest of its time is left";
+    for (int i = 0; i < 160; ++i) editor_frame();  // past 8 s of play
+    EXPECT_FALSE(mods_edit_pause_line_shown());
+    mods_edit_end();
+    mods_edit_pause_line();
+}
+
+}  // namespace
