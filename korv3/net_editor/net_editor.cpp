@@ -17,6 +17,7 @@
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/net_editor/tree_view.h"
 #include "upgrades/editor/editor_hooks.h"
+#include "upgrades/editor/help.h"
 #include "upgrades/editor/editor_message.h"
 
 namespace korv3 {
@@ -79,6 +80,7 @@ void menu_params(int, const EditorMenu&) { net_editor_params(); }
 void menu_node_params(int, const EditorMenu&) { menu_not_ported("Node Params"); }
 void menu_add_vehicle(int, const EditorMenu&) { menu_not_ported("Add veh to node"); }
 void menu_tree(int, const EditorMenu&) { open_tree_view(); }
+void menu_help(int y, const EditorMenu&) { help_open(y); }
 
 constexpr EditorMenuRow kNetRows[] = {
     {"Pick CMD or Point", nullptr},
@@ -91,7 +93,7 @@ constexpr EditorMenuRow kNetRows[] = {
     {" Delete Net", nullptr},
     {" Save Changes", menu_save},
     {" Tree View", menu_tree},
-    {" Help", nullptr},
+    {" Help", menu_help},
     {"", nullptr},
     {" Exit Net Editor", menu_exit},
 };

@@ -360,3 +360,23 @@ TEST_F(NetEditorTest, ThePauseLineRunsItsEightSecondsOnlyWhileTheEditorIsClosed)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace korv3;
+
+// The net menu's rows in order, each reaching its command.
+TEST_F(NetEditorTest, TheNetMenuHasItsThirteenRows) {
+    const EditorMenu& m = net_menu();
+    ASSERT_EQ(m.count, 13);
+    const char* texts[] = {"Pick CMD or Point", " GOTO Net", " Change Net Params", " Node Params",
+                           " Add veh to node", " Move Node", " Delete Node", " Delete Net", " Save Changes",
+                           " Tree View", " Help", "", " Exit Net Editor"};
+    for (int k = 0; k < 13; ++k) EXPECT_STREQ(m.rows[k].text, texts[k]) << k;
+    for (int k : {1, 2, 5, 6, 8, 9, 10, 12}) EXPECT_NE(m.rows[k].command, nullptr) << k;
+    // Save Changes without a net.
+    m.rows[8].command(0, m);
+    EXPECT_EQ(editor_message_line(), "no network to save");
+}
+
+}  // namespace
