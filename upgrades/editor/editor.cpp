@@ -188,6 +188,7 @@ void editor_leave(int) {
 }
 
 void editor_mission_end() {
+    // Differs from the old game: a mission unloaded with the editor open left its nets' edit copies and the pushed command map behind; they end here first.
     if (editor_net_commands().end != nullptr) editor_net_commands().end();
     if (editor_state().on != 0) editor_leave(0);
 }
