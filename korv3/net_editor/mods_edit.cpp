@@ -11,6 +11,8 @@
 #include "korv3/editor_save/save_services.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/net_editor/net_editor.h"
+#include "korv3/pilot/mod_campaign_game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "upgrades/editor/editor.h"
 #include "upgrades/editor/editor_hooks.h"
 #include "upgrades/editor/editor_message.h"
@@ -121,7 +123,7 @@ void mods_edit_begin(const std::string& campaign, std::function<void()> on_end, 
 
 void mods_edit_pause_line() {
     pause_line().reset();
-    if (!mods_edit_state().active) return;
+    if (!mods_edit_allowed()) return;
     pause_line() = std::make_unique<PauseLine>();
 }
 
@@ -145,6 +147,13 @@ void mods_edit_frame() {
 void mods_edit_toggle() {
     editor_command(kEditorToggleCommand);
     if (editor_state().on != 0 && !mods_edit_state().active) editor_saves_opened();
+}
+
+bool mods_edit_allowed() {
+    if (mods_edit_state().active) return true;
+    const PilotFile* pilot = current_pilot();
+    return playing_mod_campaign() != nullptr && pilot != nullptr &&
+           dynamic_cast<const ModCampaignGame*>(pilot->current) != nullptr;
 }
 
 bool editor_is_off() {

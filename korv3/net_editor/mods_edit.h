@@ -25,6 +25,10 @@ void mods_edit_frame();
 // begins the save state of a game started into a campaign.
 void mods_edit_toggle();
 bool editor_is_off();
+// Whether the pause screen offers the switch: a MODS mission runs, or a mod
+// campaign is being played by the current pilot. (--debug-camera allows it
+// through the in-game commands' own flag.)
+bool mods_edit_allowed();
 // The main shell was entered: the record and the copy state end.
 void mods_edit_end();
 
