@@ -2,6 +2,7 @@
 // the operations of korv3::core_ops.
 
 #include "korv3/app/core_state.h"
+#include "korv3/net_editor/mods_edit.h"
 
 #include <bit>
 #include <cmath>
@@ -595,6 +596,8 @@ bool CoreState::enter() {
     message_box = o.make_message_box();
     if (message_box != 0) o.screen_call(message_box, kCallSetActive, 0.0f);
     start_sequence();
+    // A mission started from MODS shows its editor hint over the play.
+    mods_edit_pause_line();
     if (o.player_force_set()) o.force_start();
     if (o.second_view())
         resume(kUncoverStart);

@@ -15,6 +15,9 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/editor_save/editor_save.h"
+#include "korv3/mods/campaigns.h"
+#include "korv3/net_editor/mods_edit.h"
 #include "korv3/pilot/mod_campaign_game.h"
 
 namespace korv3 {
@@ -556,6 +559,10 @@ bool MainState::enter() {
         e->set_display_mode(e->menu_vmode(), 0);
     }
     ShellState::enter();
+    // Back from a mission started from MODS: a campaign copy its edits made
+    // is the campaign MODS shows, and the mission's record ends.
+    if (editor_save_state().copy_made) start_entry().mods_campaign = current_campaign();
+    mods_edit_end();
     screen = make(kMainMenuKey, id);
     if (MenuScreen* s = screen_of_handle(screen)) s->invalidate_all();
     for (const MadeState& m : kMadeStates) {

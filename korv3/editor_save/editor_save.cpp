@@ -159,7 +159,7 @@ bool save_as_new_campaign(const std::string& name) {
         s.copy_folder = folder;
         s.copy_made = true;
         editor_save_name() = folder;
-        mods_edit_state().campaign_mod = folder;
+        mods_edit_state().campaign = folder;
         current_campaign() = folder;
         std::string line = "Saving as the new campaign " + name + " (mods\\" + folder + ")";
         // Differs from the old game: a copy whose ticked mods could not be

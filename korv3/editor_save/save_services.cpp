@@ -61,6 +61,10 @@ void editor_saves_opened() {
     editor_save_begin(j.write_folder, current_campaign());
 }
 
+const std::string& editor_saves_write_folder() {
+    return joined().write_folder;
+}
+
 void leave_editor_saves() {
     if (!editor_save_state().campaign_key.empty()) editor_save_end();
     joined() = Joined{};

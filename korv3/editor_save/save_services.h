@@ -8,6 +8,7 @@
 //
 // Main thread only.
 
+#include <string>
 #include <string_view>
 
 namespace korv3 {
@@ -22,6 +23,9 @@ void join_editor_saves(std::string_view write_folder, bool campaign_chosen);
 // and no save state running, the save state begins for the campaign played
 // (current_campaign, which is the copy once one is made).
 void editor_saves_opened();
+
+// The write folder the saves were joined with; empty when none.
+const std::string& editor_saves_write_folder();
 
 // The game left: a running save state ends (a copy made stays the campaign
 // played) and the two slots go back to their defaults.

@@ -32,6 +32,8 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/net_editor/mods_edit.h"
 #include "korv3/engine/engine_options.h"
 #include "korv3/engine/fmv_host.h"
 #include "korv3/engine/game_clock.h"
@@ -105,13 +107,23 @@ bool start_mods_mission(GameEngine& engine, const std::string& key, const std::s
         problem = "no world " + world;
         return false;
     }
-    // The launch of a mission started from MODS comes with the in-game
-    // editor's MODS missions; until then the start is reported and refused.
-    const qgame::UnportedArg parts[] = {qgame::arg(key.c_str()), qgame::arg(world.c_str()),
-                                        qgame::arg(mission), qgame::arg(edit)};
-    engine.unported("mission start from MODS", qgame::UnportedArgs{parts, parts + 4});
-    problem = "starting a mission from MODS is not part of this build yet";
-    return false;
+    // The mission is armed as a direct start and the load state entered; the
+    // in-game editor may be switched on for it (the edit start opens it by
+    // itself), and the switch is put back when the mission's record ends.
+    GameEngine::DirectStart start;
+    start.world = world_index(world.c_str());
+    start.mission = mission;
+    engine.prepare_direct_start(start);
+    GameCommandCallbacks& commands = game_command_callbacks();
+    const auto allowed_before = commands.editor_allowed;
+    commands.editor_allowed = 1;
+    mods_edit_begin(key, [allowed_before] { game_command_callbacks().editor_allowed = allowed_before; },
+                    edit ? 1 : 0);
+    // The load state, by the shell's state number.
+    constexpr std::int32_t kLoadStateId = 6;
+    engine.switch_to_state(kLoadStateId);
+    problem.clear();
+    return true;
 }
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/mods/saved_mods.h"
 #include "korv3/pilot/game.h"
+#include "upgrades/editor/editor.h"
 #include "platform/os/process.h"
 
 namespace korv3 {
@@ -114,7 +115,10 @@ public:
         if (const auto scan = g_mission_entity_calls.scan_entities; scan != nullptr) return scan();
         MissionHooks::scan_entities();
     }
+    // The unload's first release: the editor closes and its edited nets end
+    // while the mission's nets they stand for still exist.
     void release_mission_lists() override {
+        editor_mission_end();
         if (const auto clear = g_mission_entity_calls.clear_owner_links; clear != nullptr) return clear();
         MissionHooks::release_mission_lists();
     }

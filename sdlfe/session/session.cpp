@@ -31,6 +31,8 @@
 #include "korv3/app/korv3_app.h"
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/editor_save/save_services.h"
+#include "korv3/net_editor/mods_edit.h"
+#include "korv3/net_editor/net_editor.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
@@ -582,10 +584,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // into a campaign (--entry) is saved into a copy of it, whose save state
     // begins when the editor first opens and ends with the session.
     korv3::join_editor_saves(args.write_dir, !args.entry.empty());
-    korv3::editor_toggle = [] {
-        korv3::editor_command(korv3::kEditorToggleCommand);
-        if (korv3::editor_state().on != 0) korv3::editor_saves_opened();
-    };
+    // " EDIT AI NETS" and the edited net's frames reach the AI net editor.
+    korv3::install_net_editor();
+    korv3::editor_toggle = [] { korv3::mods_edit_toggle(); };
     const auto editor_on = [] { return korv3::editor_state().on != 0; };
     input.editor_open = editor_on;
     EditorUi editor_ui(window.window, window.device, editor_on);

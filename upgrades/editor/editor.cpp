@@ -18,6 +18,10 @@ void not_ported_yet(const char* what) {
     editor_hooks()->report_not_ported(what);
 }
 void edit_ai_nets(int, const EditorMenu&) {
+    if (editor_net_commands().pick != nullptr) {
+        editor_net_commands().pick();
+        return;
+    }
     not_ported_yet("EDIT AI NETS");
 }
 void edit_vehicles(int, const EditorMenu&) {
@@ -126,6 +130,11 @@ void EditorMenuLayer::mark_row(int k, bool highlighted) {
     }
 }
 
+EditorNetCommands& editor_net_commands() {
+    static EditorNetCommands commands;
+    return commands;
+}
+
 EditorState& editor_state() {
     static EditorState state;
     return state;
@@ -178,6 +187,12 @@ void editor_leave(int) {
     hooks->follow_player();
 }
 
+void editor_mission_end() {
+    // Differs from the old game: a mission unloaded with the editor open left its nets' edit copies and the pushed command map behind; they end here first.
+    if (editor_net_commands().end != nullptr) editor_net_commands().end();
+    if (editor_state().on != 0) editor_leave(0);
+}
+
 void editor_command(int command) {
     if (command != kEditorToggleCommand) return;
     if (editor_state().on != 0) {
@@ -188,6 +203,7 @@ void editor_command(int command) {
 }
 
 int editor_frame() {
+    if (editor_net_commands().mods_frame != nullptr) editor_net_commands().mods_frame();
     EditorState& s = editor_state();
     EditorHooks* hooks = editor_hooks();
     if (s.on == 0) {

@@ -73,6 +73,25 @@ struct EditorState {
 };
 
 EditorState& editor_state();
+
+// The AI net editor is built above this module and installs its entry points
+// here: the main menu's " EDIT AI NETS" runs `pick`, and the hooks' default
+// net_frame and net_views_frame run `frame` and `views_frame`. Unset entries
+// leave the row reporting and the frames doing nothing.
+struct EditorNetCommands {
+    void (*pick)() = nullptr;
+    void (*frame)() = nullptr;
+    void (*views_frame)(bool editor_on) = nullptr;
+    // The mission is going: the edited net, its viewers and their windows end.
+    void (*end)() = nullptr;
+    // The MODS mission's step, run at the start of every editor frame.
+    void (*mods_frame)() = nullptr;
+};
+EditorNetCommands& editor_net_commands();
+
+// The mission's unload, before anything of it is released: the net editor's
+// nets end and an open editor closes, popping the command map it pushed.
+void editor_mission_end();
 const EditorMenu& editor_main_menu();
 // Made hidden and empty on first use; kept until exit.
 EditorMenuLayer& editor_menu_layer();

@@ -13,15 +13,21 @@
 #include <string>
 #include <vector>
 
+namespace qcls {
+struct Node;
+}
+
 namespace korv3 {
 
 class OptionList;
 
-// One entry of a kind-7 tree row; the world tree fills these.
+// One entry of a kind-7 tree row; the world tree fills these. `node` is the
+// scene node it stands for (null for an area entry), kept for its owner.
 struct FormTreeNode {
     std::string text;
     std::vector<FormTreeNode> children;
     bool open = false;
+    qcls::Node* node = nullptr;
 };
 
 struct FormField {

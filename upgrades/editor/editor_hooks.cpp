@@ -6,6 +6,7 @@
 #include "draxel/qin/keyboard.h"
 #include "draxel/qmodel/frame_step.h"
 #include "draxel/qtwod/host.h"
+#include "upgrades/editor/editor.h"
 
 namespace korv3 {
 
@@ -72,8 +73,12 @@ void EditorHooks::pause(std::int32_t flag) {
 }
 // The net editor's frame and its views' end of frame come with the net
 // editor; until then there is nothing to run.
-void EditorHooks::net_frame(float seconds) {}
-void EditorHooks::net_views_frame(bool editor_open) {}
+void EditorHooks::net_frame(float) {
+    if (editor_net_commands().frame != nullptr) editor_net_commands().frame();
+}
+void EditorHooks::net_views_frame(bool editor_open) {
+    if (editor_net_commands().views_frame != nullptr) editor_net_commands().views_frame(editor_open);
+}
 void EditorHooks::teleport(const float* point) {
     const float x = point != nullptr ? point[0] : 0.0f;
     const float z = point != nullptr ? point[2] : 0.0f;

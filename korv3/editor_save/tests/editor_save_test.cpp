@@ -194,7 +194,7 @@ TEST_F(EditorSave, AnswerHookSavesUnderTheOfferedNameWithoutRunningTheContinuati
     EXPECT_TRUE(editor_save_state().copy_made);
     EXPECT_EQ(editor_save_name(), "The Tour, my edit");
     EXPECT_EQ(current_campaign(), "The Tour, my edit");
-    EXPECT_EQ(mods_edit_state().campaign_mod, "The Tour, my edit");
+    EXPECT_EQ(mods_edit_state().campaign, "The Tour, my edit");
     EXPECT_EQ(editor_message_line(),
               "Saving as the new campaign The Tour, my edit (mods\\The Tour, my edit)");
     // Every later save goes in without a question.

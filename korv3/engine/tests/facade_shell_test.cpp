@@ -16,6 +16,9 @@
 #include "korv3/engine/tests/scratch_pilot_test.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/net_editor/mods_edit.h"
+#include "upgrades/editor/editor_message.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"
@@ -455,8 +458,10 @@ TEST_F(FacadeShellTest, AModCampaignsGameAnswersTheCampaignQuestions) {
 }
 
 // The facade's MODS mission starts: a world that neither the game nor a
-// mounted mod has is refused by name; the launch itself is reported and
-// refused with its sentence. Both go with the facade.
+// mounted mod has is refused by name; a known one is started, its MODS record
+// begins (the edit start opens the editor at its start, the play start never)
+// and the editor's switch is allowed until the record ends. Both go with the
+// facade.
 TEST_F(FacadeShellTest, TheModsMissionStartsLookTheWorldUp) {
     korv3::mod_worlds() = {"moon"};
     {
@@ -464,29 +469,35 @@ TEST_F(FacadeShellTest, TheModsMissionStartsLookTheWorldUp) {
         struct Case {
             bool edit;
             const char* world;
-            const char* problem;
-            const char* report;  // or null
+            const char* problem;  // empty: started
         };
         const Case cases[] = {
-            {false, "mars", "no world mars", nullptr},
-            {true, "", "no world ", nullptr},
-            {false, "C1", "starting a mission from MODS is not part of this build yet",
-             "mission start from MODS"},
-            {true, "moon", "starting a mission from MODS is not part of this build yet",
-             "mission start from MODS"},
+            {false, "mars", "no world mars"},
+            {true, "", "no world "},
+            {false, "C1", ""},
+            {true, "moon", ""},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.world);
             engine.reports.clear();
+            korv3::game_command_callbacks().editor_allowed = 0;
             const korv3::ModsMissionStart& start =
                 c.edit ? korv3::mods_edit_mission_start() : korv3::mods_play_mission_start();
             ASSERT_TRUE(start);
             std::string problem;
-            EXPECT_FALSE(start("m~c", c.world, 3, problem));
+            const bool started = start("m~c", c.world, 3, problem);
+            EXPECT_EQ(started, std::string(c.problem).empty());
             EXPECT_EQ(problem, c.problem);
-            EXPECT_EQ(engine.reports.size(), c.report != nullptr ? 1u : 0u);
-            if (c.report != nullptr && !engine.reports.empty()) {
-                EXPECT_EQ(engine.reports.front().rfind(c.report, 0), 0u) << engine.reports.front();
+            EXPECT_TRUE(engine.reports.empty());
+            const korv3::ModsEditState& m = korv3::mods_edit_state();
+            EXPECT_EQ(m.active, started);
+            if (started) {
+                EXPECT_EQ(m.open_at_start, c.edit);
+                EXPECT_EQ(korv3::game_command_callbacks().editor_allowed, 1);
+                korv3::mods_edit_end();
+                EXPECT_FALSE(korv3::mods_edit_state().active);
+                EXPECT_EQ(korv3::game_command_callbacks().editor_allowed, 0);
+                korv3::open_mods_at_start() = false;
             }
         }
     }

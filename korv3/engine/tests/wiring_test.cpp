@@ -21,6 +21,8 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/ai/sensors.h"
+#include "upgrades/editor/editor.h"
+#include "upgrades/editor/editor_hooks.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
@@ -602,4 +604,40 @@ TEST_F(WiringTest, TheCheatCallbacksFollowTheEngine) {
     EXPECT_EQ(cheats.player_vehicle, nullptr);
     EXPECT_EQ(cheats.set_invulnerable, nullptr);
     EXPECT_EQ(cheats.fail_mission, nullptr);
+}
+
+namespace {
+
+int g_net_ends = 0;
+
+// The editor's side of a game, counting its command maps.
+struct MapCountingEditor : korv3::EditorHooks {
+    void push_command_map() override { ++maps; }
+    void pop_command_map() override { --maps; }
+    std::int32_t font(const char*) override { return 0; }
+    int maps = 0;
+};
+
+}  // namespace
+
+// A mission unloaded with the editor open: the unload's first release closes
+// the editor (its command map popped) and ends the net editor's nets before
+// any of the mission goes.
+TEST_F(WiringTest, TheUnloadClosesAnOpenEditorFirst) {
+    RecordingEngine engine(record, "");
+    MapCountingEditor editor;
+    korv3::set_editor_hooks(&editor);
+    korv3::editor_net_commands().end = [] { ++g_net_ends; };
+    g_net_ends = 0;
+    korv3::editor_enter();
+    ASSERT_EQ(editor.maps, 1);
+    korv3::mission_hooks()->release_mission_lists();
+    EXPECT_EQ(korv3::editor_state().on, 0);
+    EXPECT_EQ(editor.maps, 0);
+    EXPECT_EQ(g_net_ends, 1);
+    // Closed already: a second unload pops nothing.
+    korv3::mission_hooks()->release_mission_lists();
+    EXPECT_EQ(editor.maps, 0);
+    korv3::editor_net_commands() = korv3::EditorNetCommands{};
+    korv3::set_editor_hooks(nullptr);
 }
