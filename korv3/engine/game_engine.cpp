@@ -33,7 +33,6 @@
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/call_tables.h"
-#include "korv3/net_editor/mods_edit.h"
 #include "korv3/engine/engine_options.h"
 #include "korv3/engine/fmv_host.h"
 #include "korv3/engine/game_clock.h"
@@ -117,8 +116,11 @@ bool start_mods_mission(GameEngine& engine, const std::string& key, const std::s
     GameCommandCallbacks& commands = game_command_callbacks();
     const auto allowed_before = commands.editor_allowed;
     commands.editor_allowed = 1;
-    mods_edit_begin(key, [allowed_before] { game_command_callbacks().editor_allowed = allowed_before; },
-                    edit ? 1 : 0);
+    const auto put_back = [allowed_before] { game_command_callbacks().editor_allowed = allowed_before; };
+    if (const ModsEditBegin& begin = mods_edit_begin_call())
+        begin(key, put_back, edit ? 1 : 0);
+    else
+        put_back();
     // The load state, by the shell's state number.
     constexpr std::int32_t kLoadStateId = 6;
     engine.switch_to_state(kLoadStateId);

@@ -22,6 +22,7 @@
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
@@ -356,6 +357,30 @@ void fill_player_calls(bool on) {
     set_world_point_query(on ? &world_surfaces : nullptr);
     set_player_hooks(on ? &g_player_hooks : nullptr);
     if (!on) release_camera_control();
+}
+
+namespace {
+
+// The sensors' entities as the mission hooks' unload walks them.
+std::vector<std::uint32_t> sensor_entity_list() {
+    const std::vector<ai::EntityHandle>& entities = ai::sensor_entities();
+    return {entities.begin(), entities.end()};
+}
+
+}  // namespace
+
+void wire_player_module(const EngineLink* link) {
+    const bool on = link != nullptr;
+    fill_player_calls(on);
+    MissionEntityCalls& calls = mission_entity_calls();
+    calls.create_player = on ? &create_mission_vehicles : nullptr;
+    calls.release_player_node = on ? &release_player_node : nullptr;
+    calls.instant_action = on ? &place_instant_action_units : nullptr;
+    calls.bind_camera = on ? &bind_camera_control : nullptr;
+    calls.release_camera = on ? &release_camera_control : nullptr;
+    calls.sensor_entities = on ? &sensor_entity_list : nullptr;
+    if (GameEngine* engine = wired_engine(); on && engine != nullptr)
+        engine->launch_player = [] { return launch_player_mech(); };
 }
 
 void bind_camera_control(qcls::Node* camera) {

@@ -26,6 +26,7 @@ namespace korv3 {
 class ActionGame;
 struct BasicVehicle;
 class GameEngine;
+struct EngineLink;
 class VehicleControls;
 struct VehicleRecord;
 
@@ -88,6 +89,11 @@ void release_camera_control();
 
 // GameEngine::launch_player: the player's mech from the record "player".
 bool launch_player_mech();
+
+// The player module's wiring (a game module wiring, registered by the
+// program): with a link it fills the player's calls, the mission hooks'
+// player entries and the wired engine's launch; with null it takes them back.
+void wire_player_module(const EngineLink* link);
 
 // The Instant Action enemy groups: 20 rows of six (mech index, stock
 // configuration number) pairs; a pair of mech -1 is empty.

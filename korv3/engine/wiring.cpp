@@ -17,7 +17,6 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qtwod/host.h"
-#include "korv3/ai/sensors.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/chat_panel.h"
@@ -38,7 +37,6 @@
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/old_globals.h"
-#include "korv3/engine/player_create.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/scene_calls.h"
@@ -251,24 +249,32 @@ public:
     // ---- The player: its node, the gravity and the records' vehicles when the
     // mission loads; the node goes with the mission's sensor entities; the
     // later waves of Instant Action.
-    void create_player(std::uint8_t flag) override { (void)create_mission_vehicles(flag != 0); }
+    // The player module lives above the engine: its entries do the work.
+    void create_player(std::uint8_t flag) override {
+        if (const auto create = g_mission_entity_calls.create_player; create != nullptr) (void)create(flag != 0);
+    }
     void release_sensor_entities() override {
-        release_player_node();
+        if (const auto release = g_mission_entity_calls.release_player_node; release != nullptr) release();
         // The turrets among the sensors' entities leave the turret registry
         // with their nodes; a copy is walked, as a removal may shorten the list.
-        if (const auto turret = g_mission_entity_calls.release_turret; turret != nullptr) {
-            const std::vector<ai::EntityHandle> entities = ai::sensor_entities();
-            for (const ai::EntityHandle handle : entities) (void)turret(handle);
+        const auto turret = g_mission_entity_calls.release_turret;
+        const auto sensors = g_mission_entity_calls.sensor_entities;
+        if (turret != nullptr && sensors != nullptr) {
+            for (const std::uint32_t handle : sensors()) (void)turret(handle);
         }
         MissionHooks::release_sensor_entities();
     }
-    void instant_action(std::uint8_t flag) override { (void)place_instant_action_units(flag != 0); }
+    void instant_action(std::uint8_t flag) override {
+        if (const auto place = g_mission_entity_calls.instant_action; place != nullptr) (void)place(flag != 0);
+    }
     // The camera control over the mission's camera node; the unload drops it.
     std::int32_t bind_camera(std::int32_t record, std::int32_t camera_node, std::int32_t, std::int32_t) override {
-        bind_camera_control(node_of(camera_node));
+        if (const auto bind = g_mission_entity_calls.bind_camera; bind != nullptr) bind(node_of(camera_node));
         return record;
     }
-    void release_camera_controller(std::int32_t) override { release_camera_control(); }
+    void release_camera_controller(std::int32_t) override {
+        if (const auto release = g_mission_entity_calls.release_camera; release != nullptr) release();
+    }
 
     // Once after a saved game was loaded: how the mods in use differ from the save's.
     const char* compare_save_mods() override {
@@ -541,8 +547,6 @@ void wire_engine(GameEngine* engine) {
     g_wired = engine;
     if (engine != nullptr) {
         set_mission_hooks(&g_mission_hooks);
-        engine->launch_player = [] { return launch_player_mech(); };
-        fill_player_calls(true);
         // The waynet hooks' accessors and the multiplayer-game flag.
         fill_waynet_access();
         fill_command_callbacks();
@@ -563,7 +567,6 @@ void wire_engine(GameEngine* engine) {
         // join with the multiplayer module.
     } else {
         set_mission_hooks(nullptr);
-        fill_player_calls(false);
         // The effect and decal tables the mission hooks filled.
         fill_anim_callbacks(false);
         qeff::effect_callbacks().error = nullptr;

@@ -7,6 +7,11 @@
 // current facade's destructor unwires. Main thread only.
 
 #include <cstdint>
+#include <vector>
+
+namespace qcls {
+struct Node;
+}
 
 namespace qgame {
 class Unported;
@@ -49,6 +54,15 @@ struct MissionEntityCalls {
     bool (*release_turret)(std::uint32_t handle) = nullptr;
     // The turret module's end of the mission.
     void (*turrets_mission_end)() = nullptr;
+    // The sensors' entities, whose turrets leave the registry at the unload.
+    std::vector<std::uint32_t> (*sensor_entities)() = nullptr;
+    // The player module: the mission's player node and vehicles, the later
+    // Instant Action waves, the camera control over the mission's camera node.
+    std::int32_t (*create_player)(bool create) = nullptr;
+    void (*release_player_node)() = nullptr;
+    bool (*instant_action)(bool first_wave) = nullptr;
+    void (*bind_camera)(qcls::Node* camera) = nullptr;
+    void (*release_camera)() = nullptr;
 };
 MissionEntityCalls& mission_entity_calls();
 

@@ -41,6 +41,11 @@ ModsMissionStart& mods_edit_mission_start() {
     return start;
 }
 
+ModsEditBegin& mods_edit_begin_call() {
+    static ModsEditBegin begin;
+    return begin;
+}
+
 ModsMissionStart& mods_play_mission_start() {
     static ModsMissionStart start;
     return start;

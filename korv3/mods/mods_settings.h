@@ -51,6 +51,13 @@ using ModsMissionStart = std::function<bool(const std::string& key, const std::s
 ModsMissionStart& mods_edit_mission_start();
 ModsMissionStart& mods_play_mission_start();
 
+// The in-game editor's part of such a start: (campaign key, what to run when
+// the mission's record ends, 1 to open the editor at once). The net editor's
+// module fills it when it is installed; none, the start runs no editor step.
+using ModsEditBegin =
+    std::function<void(const std::string& campaign, std::function<void()> on_end, int open_at_start)>;
+ModsEditBegin& mods_edit_begin_call();
+
 // Starts the program again into a campaign entry: (key, problem).
 using ModsEntryRestart = std::function<bool(const std::string& key, std::string& problem)>;
 ModsEntryRestart& mods_restart_into_entry();

@@ -1,5 +1,7 @@
 #include "korv3/net_editor/net_editor.h"
 
+#include "korv3/mods/mods_settings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -483,6 +485,7 @@ void install_net_editor() {
     c.views_frame = net_views_frame;
     c.end = net_editor_end;
     c.mods_frame = mods_edit_frame;
+    mods_edit_begin_call() = &mods_edit_begin;
 }
 
 }  // namespace korv3

@@ -38,6 +38,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/screenshot.h"
+#include "korv3/engine/player_create.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_wiring.h"
 #include "korv3/mech/mechlib.h"
@@ -199,6 +200,8 @@ void register_module_wirings() {
     korv3::add_game_module_wiring(&korv3::ai::nav::wire_nav_prebuild);
     // The mech module's entries that reach the AI's target code and handles.
     korv3::register_mech_wiring();
+    // The player module: the mission's player node and vehicles, the launch, the camera control.
+    korv3::add_game_module_wiring(&korv3::wire_player_module);
 }
 
 std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
@@ -224,6 +227,7 @@ void unregister_module_wirings() {
     korv3::remove_game_module_wiring(&wire_vehicle_unit);
     korv3::remove_game_module_wiring(&korv3::wire_turret_module);
     korv3::unregister_mech_wiring();
+    korv3::remove_game_module_wiring(&korv3::wire_player_module);
 }
 
 std::uint64_t StepClock::ticks_ms() {

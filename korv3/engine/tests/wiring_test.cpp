@@ -561,11 +561,10 @@ TEST_F(WiringTest, TheWiredMissionHooksReachTheMissionEntityCalls) {
 
     // The unload of the sensors' entities removes each that is a turret
     // from the turret registry, in the list's order.
-    korv3::ai::sensor_entities() = {9, 4, 7};
+    calls.sensor_entities = [] { return std::vector<std::uint32_t>{9, 4, 7}; };
     g_entity_calls.clear();
     h.release_sensor_entities();
     EXPECT_EQ(g_entity_calls, (std::vector<std::string>{"release 9", "release 4", "release 7"}));
-    korv3::ai::sensor_entities().clear();
     calls = korv3::MissionEntityCalls{};
 }
 
