@@ -464,6 +464,8 @@ TEST_F(FacadeShellTest, AModCampaignsGameAnswersTheCampaignQuestions) {
 // facade.
 TEST_F(FacadeShellTest, TheModsMissionStartsLookTheWorldUp) {
     korv3::mod_worlds() = {"moon"};
+    // The net editor's module puts in its edit step when it is installed.
+    korv3::mods_edit_begin_call() = &korv3::mods_edit_begin;
     {
         RecordingEngine engine(fake.platform());
         struct Case {
@@ -500,6 +502,13 @@ TEST_F(FacadeShellTest, TheModsMissionStartsLookTheWorldUp) {
                 korv3::open_mods_at_start() = false;
             }
         }
+        // Without the editor's step the mission still starts and the switch is put back at once.
+        korv3::mods_edit_begin_call() = nullptr;
+        std::string problem;
+        EXPECT_TRUE(korv3::mods_edit_mission_start()("m~c", "C1", 3, problem));
+        EXPECT_FALSE(korv3::mods_edit_state().active);
+        EXPECT_EQ(korv3::game_command_callbacks().editor_allowed, 0);
+        korv3::open_mods_at_start() = false;
     }
     EXPECT_FALSE(korv3::mods_edit_mission_start());
     EXPECT_FALSE(korv3::mods_play_mission_start());
