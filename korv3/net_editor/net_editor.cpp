@@ -26,7 +26,6 @@ namespace korv3 {
 
 namespace {
 
-constexpr std::int32_t kLeftShift = 42;
 // Edit copies take their own numbers from this range.
 constexpr std::int32_t kEditCopyLow = 400;
 constexpr std::int32_t kEditCopyHigh = 499;
