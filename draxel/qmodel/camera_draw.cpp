@@ -989,14 +989,18 @@ void draw_world_rings(qcls::Node* world, qcls::Node* camera, qcls::CameraData* c
                     // In the loop itself and without a branch: the compiler
                     // takes prefetches for work without effect and drops a
                     // function or a branch that holds nothing else. A
-                    // prefetch never faults, so a null node needs no test.
+                    // prefetch never faults, so a null node needs no test;
+                    // only its addresses are taken from a block of zeros, as
+                    // none may be made from a null pointer.
+                    alignas(64) static const char kNoData[sizeof(qcls::Node) + sizeof(qcls::Object3dData)] = {};
                     const std::int32_t last = cell->node_count - 1;
-                    const auto* ahead =
-                        reinterpret_cast<const char*>(cell->nodes[std::min(i + kNodesAhead, last)]);
+                    const qcls::Node* next = cell->nodes[std::min(i + kNodesAhead, last)];
+                    const auto* ahead = next != nullptr ? reinterpret_cast<const char*>(next) : kNoData;
                     for (std::size_t at = 0; at < sizeof(qcls::Node); at += 64)
                         __builtin_prefetch(ahead + at);
                     const qcls::Node* soon = cell->nodes[std::min(i + kDataAhead, last)];
-                    const auto* data = static_cast<const char*>(soon != nullptr ? soon->class_data : nullptr);
+                    const void* soon_data = soon != nullptr ? soon->class_data : nullptr;
+                    const auto* data = soon_data != nullptr ? static_cast<const char*>(soon_data) : kNoData;
                     for (std::size_t at = 0; at < sizeof(qcls::Object3dData); at += 64)
                         __builtin_prefetch(data + at);
                 }
