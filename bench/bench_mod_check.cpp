@@ -4,7 +4,6 @@
 //
 // The mod is made once in the bench folder (see README.md).
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/plain_read.h"
 #include "korv3/mods/mod_check.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -62,18 +62,7 @@ void BM_ReadModFiles(benchmark::State& state) {
     std::vector<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(mod_folder()))
         if (entry.is_regular_file()) paths.push_back(entry.path().string());
-    std::vector<char> block(1 << 16);
-    for (auto _ : state) {
-        std::size_t total = 0;
-        for (const std::string& path : paths) {
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            if (f == nullptr) continue;
-            std::size_t n = 0;
-            while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) total += n;
-            std::fclose(f);
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    kv3bench::read_files_through(state, paths);
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 KV3_BASELINE(BM_CheckMod, BM_ReadModFiles)->Unit(benchmark::kMillisecond);

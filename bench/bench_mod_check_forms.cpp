@@ -5,7 +5,6 @@
 //
 // The mod is made once in the bench folder (see README.md).
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/plain_read.h"
 #include "korv3/mods/mod_check.h"
 #include "testing/testing.h"
 #include "upgrades/json/tests/stored_zip.h"
@@ -69,18 +69,7 @@ void BM_ReadModFormFiles(benchmark::State& state) {
     std::vector<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(mod_folder()))
         if (entry.is_regular_file()) paths.push_back(entry.path().string());
-    std::vector<char> block(1 << 16);
-    for (auto _ : state) {
-        std::size_t total = 0;
-        for (const std::string& path : paths) {
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            if (f == nullptr) continue;
-            std::size_t n = 0;
-            while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) total += n;
-            std::fclose(f);
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    kv3bench::read_files_through(state, paths);
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 KV3_BASELINE(BM_CheckModForms, BM_ReadModFormFiles)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/plain_read.h"
 #include "korv3/mods/mounted_mods.h"
 #include "testing/testing.h"
 
@@ -82,18 +83,7 @@ void BM_ReadTheSameFiles(benchmark::State& state) {
     for (const auto& entry : fs::recursive_directory_iterator(write_folder() / "mods"))
         if (entry.is_regular_file() && entry.path().extension() == ".bin")
             paths.push_back(entry.path().string());
-    std::vector<char> buffer(64 * 1024);
-    for (auto _ : state) {
-        std::size_t total = 0;
-        for (const std::string& path : paths) {
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            if (f == nullptr) continue;
-            std::size_t n = 0;
-            while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-            std::fclose(f);
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    kv3bench::read_files_through(state, paths);
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
 KV3_BASELINE(BM_RecordMountedMods, BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond);

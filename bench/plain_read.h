@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kv3bench {
@@ -28,6 +29,24 @@ inline void read_file_through(benchmark::State& state, const std::filesystem::pa
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+// The same for a set of files: each opened and read whole in 64 KiB blocks
+// every iteration; a file that does not open is passed over. The caller
+// counts what was processed.
+inline void read_files_through(benchmark::State& state, const std::vector<std::string>& paths) {
+    std::vector<char> block(1 << 16);
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string& path : paths) {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (f == nullptr) continue;
+            std::size_t n = 0;
+            while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) total += n;
+            std::fclose(f);
+        }
+        benchmark::DoNotOptimize(total);
+    }
 }
 
 }  // namespace kv3bench
