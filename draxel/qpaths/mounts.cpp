@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string_view>
 #include <system_error>
@@ -192,13 +193,19 @@ bool refused_as_too_long(std::string_view folder, std::string_view rel) {
 // The name in the folder held that stands for `component`: the component as
 // it is when the disk has it, else the first name equal to it ignoring case
 // (sorted by their bytes, so that a folder whose names differ only in case
-// gives the same answers on every run); empty when there is none.
-std::string name_ignoring_case(const platform::FolderCursor& at, std::string_view component) {
-    if (at.kind_of(component) != platform::FolderCursor::Kind::none) return std::string(component);
+// gives the same answers on every run); empty when there is none. `kind` is
+// what the name found is (a listed name may be a link that leads nowhere).
+std::string name_ignoring_case(const platform::FolderCursor& at, std::string_view component,
+                               platform::FolderCursor::Kind& kind) {
+    kind = at.kind_of(component);
+    if (kind != platform::FolderCursor::Kind::none) return std::string(component);
     std::vector<std::string> names = at.names();
     std::sort(names.begin(), names.end());
     for (std::string& name : names) {
-        if (same_ignoring_case(name, component)) return std::move(name);
+        if (same_ignoring_case(name, component)) {
+            kind = at.kind_of(name);
+            return std::move(name);
+        }
     }
     return {};
 }
@@ -212,7 +219,13 @@ std::string find_ignoring_case_in(std::string_view folder, std::string_view rel)
     if (refused_as_too_long(folder, rel)) return {};
     using Kind = platform::FolderCursor::Kind;
     const bool absolute = !folder.empty() && folder[0] == '/';
-    platform::FolderCursor at(absolute ? std::string("/") : std::string());
+    // Nearly always the folder exists as given: one open then stands for the
+    // walk down its components, which is what a long absolute folder costs.
+    platform::FolderCursor whole{std::string(folder)};
+    const bool folder_as_given = whole.ok();
+    std::optional<platform::FolderCursor> walked;
+    if (!folder_as_given) walked.emplace(absolute ? std::string("/") : std::string());
+    platform::FolderCursor& at = folder_as_given ? whole : *walked;
     if (!at.ok()) return {};
 
     // The components of the folder as far as they exist as given.
@@ -220,7 +233,7 @@ std::string find_ignoring_case_in(std::string_view folder, std::string_view rel)
     std::size_t existing_end = absolute ? 1 : 0;
     bool first = true;
     bool last_is_folder = true;
-    std::size_t start = absolute ? 1 : 0;
+    std::size_t start = folder_as_given ? folder.size() + 1 : absolute ? 1 : 0;
     while (start <= folder.size()) {
         std::size_t end = folder.find('/', start);
         if (end == std::string_view::npos) end = folder.size();
@@ -249,13 +262,13 @@ std::string find_ignoring_case_in(std::string_view folder, std::string_view rel)
     bool held_is_base = last_is_folder;
     const auto step = [&](std::string_view component) {
         if (!held_is_base) return false;
-        const std::string name = name_ignoring_case(at, component);
-        // A listed name may be a link that leads nowhere.
-        if (name.empty() || at.kind_of(name) == platform::FolderCursor::Kind::none) return false;
+        Kind kind = Kind::none;
+        const std::string name = name_ignoring_case(at, component, kind);
+        if (name.empty() || kind == Kind::none) return false;
         // Joined in place as join_path joins, so a long path is not copied whole at every step.
         if (!base.empty() && base.back() != '/') base += '/';
         base += name;
-        held_is_base = at.enter(name);
+        held_is_base = kind == Kind::folder && at.enter(name);
         return true;
     };
     for (std::string_view c : missing) {
