@@ -711,9 +711,10 @@ TEST_F(ModsAddTest, AModsMessageLibraryBecomesItsStringsTxt) {
         "0x1=Go\n")
         << out;
     EXPECT_FALSE(fs::exists(root / "mods" / "Texts" / "Korv3Msg.dll"));
-    EXPECT_NE(out.find("kv3: import: Texts: 2 texts taken from its Korv3Msg.dll into strings.txt (1 with a name of "
-                       "their own)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("kv3: import: Texts: 2 texts taken from its Korv3Msg.dll into strings.txt (1 with a name of "
+                 "their own)\n"),
+        std::string::npos)
         << out;
 }
 
