@@ -1,5 +1,6 @@
 #include "korv3/app/mods_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,11 @@
 #include "korv3/app/game_states.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mission/mission.h"
+#include "korv3/mods/campaign_copy.h"
 #include "korv3/mods/campaigns.h"
+#include "korv3/mods/import_folder.h"
+#include "korv3/mods/mod_add_done.h"
+#include "korv3/mods/mod_export.h"
 #include "korv3/mods/mod_report.h"
 #include "korv3/mods/mods_missions.h"
 #include "korv3/mods/mods_screen_hooks.h"
@@ -248,10 +253,41 @@ ModsScreen::~ModsScreen() {
 }
 
 void ModsScreen::update_screen(double dt) {
+    MenuScreen::update_screen(dt);
     tick_clicked = false;
     removal_asked = false;
     show_buttons();
-    MenuScreen::update_screen(dt);
+    hover_help();
+    // At most one import or export a frame, each a frame after its message
+    // was put up, so that the message is drawn before the work blocks.
+    if (!pending_add.empty()) {
+        const std::string picked = std::move(pending_add);
+        pending_add.clear();
+        add_mod(picked);
+        return;
+    }
+    if (!pending_export.empty()) {
+        const std::string target = std::move(pending_export);
+        pending_export.clear();
+        start_export(target);
+        return;
+    }
+    std::string answer;
+    if (!take_picked_path(answer)) return;
+    if (!export_subject.empty()) {
+        if (answer.empty()) {
+            export_subject.clear();
+            tell("Not exported.");
+            return;
+        }
+        answer = mods_export_target(answer);
+        tell("Exporting to " + std::filesystem::path(answer).filename().string() + "...");
+        pending_export = std::move(answer);
+        return;
+    }
+    if (answer.empty()) return;
+    tell("Adding " + mods_adding_name(answer) + "...");
+    pending_add = std::move(answer);
 }
 
 void ModsScreen::leave_screen() {
@@ -278,9 +314,11 @@ void ModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) 
                 play_campaign();
             return;
         case kBack:
-            if (showing_missions)
+            if (info_open)
+                info();
+            else if (showing_missions)
                 toggle_missions();
-            else if (!info_open)
+            else
                 leave_screen();
             return;
         case 3:
@@ -294,6 +332,7 @@ void ModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) 
             save_ticks(command);
             return;
         case kMissions:
+            if (info_open) info();
             toggle_missions();
             return;
         case kCampaignList:
@@ -340,11 +379,39 @@ void ModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) 
             if (!hooks.open_folder || !hooks.open_folder(folder)) tell(fallback);
             return;
         }
+        case kExportMod: {
+            std::string subject;
+            if (info_open) {
+                subject = info_subject;
+            } else if (details_subject == kSubjectMod) {
+                if (const ModListInfo* row = mods_list.selected_row()) subject = row->info.folder;
+            } else if (const CampaignRow* row = chosen_campaign_row()) {
+                subject = row->mod;
+            }
+            if (subject.empty()) {
+                tell(info_open ? "The game's own campaign has nothing to export."
+                               : "Choose a mod or a campaign to export.");
+                return;
+            }
+            const ModsScreenHooks& hooks = mods_screen_hooks();
+            if (!hooks.pick_export_target) {
+                tell("Exporting is not possible here: zip the mod's folder in the mods folder.");
+                return;
+            }
+            const ModInfo mod = find_mod_info(scan_mods(mods_write_folder()), subject);
+            tell("Choose where to save " + (mod.name.empty() ? subject : mod.name) + ".");
+            export_subject = subject;
+            hooks.pick_export_target(export_zip_name(mod));
+            return;
+        }
+        case kInfoMod:
+            if (showing_missions) toggle_missions();
+            info();
+            return;
         case kRemoval:
             reset_or_delete();
             return;
         default:
-            // EXPORT and INFO come with the screen's add, export and INFO views.
             return;
     }
 }
@@ -756,6 +823,386 @@ void ModsScreen::show_buttons() {
         !list_open && details_subject == kSubjectMod && !mods_overlap_partner(mods_list).empty();
     show_object(mods_list.up_button, partner);
     show_object(mods_list.down_button, partner);
+}
+
+// ---- INFO.
+
+std::vector<std::string> mods_info_opening(const CampaignRow& row, const ModsList& mods, std::int32_t pilots,
+                                           std::int32_t games) {
+    std::vector<std::string> lines;
+    if (!row.mod.empty() && !row.base_title.empty())
+        lines.push_back(row.title + " is your copy of " + row.base_title + ", kept in mods\\" + row.mod +
+                        ".");
+    else if (!row.mod.empty())
+        lines.push_back(row.title + " is a campaign a mod adds (mods\\" + row.mod + ").");
+    else
+        lines.push_back(row.title + " is the game's own campaign.");
+    std::string on;
+    for (const ModListInfo& r : mods.mod_rows) {
+        if (!r.on || mods.is_always_on(r.info.folder)) continue;
+        on += (on.empty() ? "" : ", ") + (r.info.name.empty() ? r.info.folder : r.info.name);
+    }
+    lines.push_back(on.empty() ? std::string("No mods are on for it.") : "Mods on for it: " + on + ".");
+    lines.push_back("It has its own pilots and saved games (" + std::to_string(pilots) +
+                    (pilots == 1 ? " pilot, " : " pilots, ") + std::to_string(games) +
+                    (games == 1 ? " saved game" : " saved games") + "), kept in campaigns\\" + row.key + ".");
+    return lines;
+}
+
+void ModsScreen::info() {
+    if (info_open) {
+        info_open = false;
+        info_subject.clear();
+        show_campaigns();
+        return;
+    }
+    const std::string& write = mods_write_folder();
+    std::string name;
+    std::string title;
+    std::vector<std::string> lines;
+    const ModListInfo* mod_row = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
+    const std::int32_t chosen = campaign_list.selection;
+    if (mod_row != nullptr) {
+        name = mod_row->info.folder;
+        title = mod_row->info.name.empty() ? mod_row->info.folder : mod_row->info.name;
+    } else if (details_subject == kSubjectCampaign && chosen >= 0 &&
+               chosen < static_cast<std::int32_t>(campaign_rows.size())) {
+        const CampaignRow& row = campaign_rows[static_cast<std::size_t>(chosen)];
+        name = row.mod;
+        title = row.title;
+        std::int32_t pilots = 0;
+        std::int32_t games = 0;
+        campaign_file_counts(write, row.key, &pilots, &games);
+        lines = mods_info_opening(row, mods_list, pilots, games);
+    }
+    std::string mod_folder;
+    for (const ModInfo& m : scan_mods(write))
+        if (!name.empty() && m.folder == name) mod_folder = m.path;
+    const bool found = !mod_folder.empty();
+    if (!found && lines.empty()) {
+        tell("Choose a mod or a campaign for its info.");
+        return;
+    }
+    if (!found) name.clear();
+    if (!name.empty())
+        for (const ModListInfo& r : mods_list.mod_rows)
+            if (r.info.folder == name) lines.insert(lines.end(), r.needs.begin(), r.needs.end());
+    std::int32_t errors = 0;
+    std::int32_t warnings = 0;
+    if (found) {
+        const std::string& game = mods_install_folder();
+        const std::vector<std::string> copy = describe_campaign(write, game, name);
+        lines.insert(lines.end(), copy.begin(), copy.end());
+        const std::vector<std::string> report = mod_report(mod_folder, game, name, &errors, &warnings);
+        lines.insert(lines.end(), report.begin(), report.end());
+    }
+    info_report.clear();
+    if (found) {
+        std::vector<std::string> saved;
+        saved.reserve(lines.size() + 1);
+        saved.push_back("Report on " + title + ".");
+        saved.insert(saved.end(), lines.begin(), lines.end());
+        std::string path;
+        std::string why;
+        const bool written = write_mod_report(write, name, saved, &path, &why);
+        if (written) info_report = path;
+        lines.emplace_back();
+        lines.push_back(written ? "This is saved as " + info_report + " (OPEN FOLDER opens its folder)."
+                                : "This could not be saved as a file: " + why + ".");
+    }
+    campaign_list.clear();
+    std::int32_t rows = 0;
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            campaign_list.entries.push_back(FileList::Entry{std::string(), rows++});
+            continue;
+        }
+        for (std::string& wrapped : mods_text_wrap(line, &name_line, 200, 25))
+            campaign_list.entries.push_back(FileList::Entry{std::move(wrapped), rows++});
+    }
+    info_open = true;
+    info_subject = name;
+    campaign_list.refresh_rows();
+    details_subject = kSubjectCampaign;
+    set_left_title("INFO");
+    set_line(name_line, mods_text_fit(title, &name_line, 184, 23));
+    // Differs from the old game: it counted the warnings as the lines that
+    // begin "Wrong: ", which a mod's own texts in the lines can begin with
+    // and which a run of warnings of one kind shares; the count is the
+    // check's own number of warnings.
+    std::string verdict = "the game's own campaign";
+    if (found) {
+        if (errors != 0)
+            verdict = "the mod is refused";
+        else if (warnings != 0)
+            verdict =
+                std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + ", nothing refused";
+        else
+            verdict = "nothing refused";
+    }
+    set_line(info_line, verdict);
+    if (found && !info_report.empty())
+        tell("BACK: the campaigns. EXPORT packs it into a .zip; OPEN FOLDER has this as a text file.");
+    else if (found)
+        tell("BACK: the campaigns. EXPORT packs it into a .zip.");
+    else
+        tell("BACK: the campaigns.");
+    show_buttons();
+    std::printf("kv3: mods: report on %s: %zu lines\n", name.c_str(), static_cast<std::size_t>(rows));
+    std::fflush(stdout);
+}
+
+// ---- Adding and exporting.
+
+std::string mods_export_target(const std::string& answer) {
+    if (std::filesystem::path(answer).extension().empty()) return answer + ".zip";
+    return answer;
+}
+
+std::string mods_adding_name(const std::string& picked) {
+    std::filesystem::path p(picked);
+    while (p.filename().empty() && !p.empty()) {
+        const std::filesystem::path parent = p.parent_path();
+        if (parent == p) return {};
+        p = parent;
+    }
+    return p.filename().string();
+}
+
+std::int32_t ModsScreen::which_game(const std::string& mod_name) {
+    const std::string text = "Which game is \"" + mod_name + "\" for? Its files do not say.\n\n" +
+                             "YES: Korvash 3.   NO: Varrow's Reach.";
+    const std::int32_t answer =
+        engine != nullptr ? engine->message_box_titled(3, "Add a mod", text.c_str()) : 0;
+    const char* said = answer == 6 ? "Korvash 3" : answer == 7 ? "Varrow's Reach" : "cancelled";
+    log_line("which game for " + mod_name + ": " + said);
+    return answer == 6 ? 1 : answer == 7 ? 2 : 0;
+}
+
+void ModsScreen::add_mod(const std::string& picked) {
+    const ModsScreenHooks& hooks = mods_screen_hooks();
+    WhichGame which;
+    if (hooks.choose_game)
+        which = hooks.choose_game;
+    else
+        which = [this](const std::string& mod_name) { return which_game(mod_name); };
+    std::string sentence;
+    const ModAddDone done = import_folder_run(mods_write_folder(), folder_of_picked_file(picked),
+                                              mods_install_folder(), which, nullptr, &sentence);
+    if (done.to_other_game) {
+        log_line(done.message);
+        if (engine != nullptr) engine->message_box_titled(0, "Add a mod", done.message.c_str());
+        tell(done.added ? "Added to the other game's mods." : "Not added.");
+        return;
+    }
+    if (!done.added) {
+        tell(done.message);
+        return;
+    }
+    show_campaigns();
+    bool campaign = false;
+    const std::size_t campaigns =
+        std::min(static_cast<std::size_t>(std::max(campaign_list.count(), 0)), campaign_rows.size());
+    for (std::size_t i = 0; i < campaigns; ++i) {
+        if (campaign_rows[i].mod != done.folder) continue;
+        campaign_list.select(static_cast<std::int32_t>(i));
+        show_campaign_mods();
+        campaign = true;
+        break;
+    }
+    if (!campaign) {
+        const std::size_t mods =
+            std::min(static_cast<std::size_t>(std::max(mods_list.count(), 0)), mods_list.mod_rows.size());
+        for (std::size_t i = 0; i < mods; ++i) {
+            if (mods_list.mod_rows[i].info.folder != done.folder) continue;
+            mods_list.select(static_cast<std::int32_t>(i));
+            details_subject = kSubjectMod;
+            break;
+        }
+    }
+    show_details();
+    if (!sentence.empty()) log_line(done.message);
+    const TwoLines lines = mods_add_words(
+        done, sentence, [this](std::string_view t) { return text_fits_width(t, &message_line1, 250, 58); });
+    set_line(message_line1, lines.first);
+    set_line(message_line2, lines.second);
+    log_line("on the screen: " + std::string(message_line1.laid()) + " | " + message_line2.laid());
+}
+
+void ModsScreen::start_export(const std::string& target) {
+    const std::string subject = std::move(export_subject);
+    export_subject.clear();
+    const std::filesystem::path folder = std::filesystem::path(mods_write_folder()) / "mods" / subject;
+    const ModExportResult result = mod_export(folder.string(), target, mods_install_folder(), true);
+    tell(result.message);
+}
+
+// ---- Hover help.
+
+namespace {
+
+// Which state of the screen a help sentence is for; the rows of a command are
+// tried from the top.
+enum class HoverCase {
+    always,
+    info_shown,
+    missions_shown,
+    mission_list_mode,
+    mod_chosen,
+    delete_mod_chosen,
+    delete_mod,
+    delete_rest,
+    reset_row,
+};
+
+struct HoverSentence {
+    std::uint32_t command;
+    HoverCase when;
+    // {C} the campaign, {M} the chosen mod, {O} the mod it shares changes with.
+    const char* text;
+};
+
+constexpr HoverSentence kHoverSentences[] = {
+    {1, HoverCase::info_shown, "BACK first: PLAY plays a campaign or a mission."},
+    {1, HoverCase::missions_shown, "Play the chosen mission of {C} at once. Nothing of it is kept."},
+    {1, HoverCase::always, "Play {C} with its ticked mods."},
+    {2, HoverCase::info_shown, "Back to the campaigns."},
+    {2, HoverCase::mission_list_mode, "Leave {C}'s missions."},
+    {2, HoverCase::missions_shown, "Back to the campaigns."},
+    {2, HoverCase::always, "Back to the main menu."},
+    {4, HoverCase::always, "Move it up to make it win where it and {O} change the same thing."},
+    {5, HoverCase::always, "Move it down to let the other win where it and {O} change the same thing."},
+    {6, HoverCase::always, "Pick one mission of {C} to play or edit."},
+    {9, HoverCase::always,
+     "Pick a mod's .zip, its installer (.exe) or a file in its folder. Don't run the installer: IMPORT reads "
+     "it."},
+    {10, HoverCase::always, "Open the folder the report is saved in."},
+    {11, HoverCase::always, "Pack it into a .zip to give to someone."},
+    {12, HoverCase::mod_chosen, "What {M} changes, and its warnings."},
+    {12, HoverCase::always, "What {C} is: its mods, and what it changes."},
+    {13, HoverCase::delete_mod_chosen, "Delete {M} from your mods. It asks first."},
+    {13, HoverCase::delete_mod,
+     "Delete the mod that adds {C}. Its pilots and saved games are kept. It asks first."},
+    {13, HoverCase::delete_rest, "Delete what is left of {C}: its pilots and saved games. It asks first."},
+    {13, HoverCase::reset_row, "Put {C} back as new: ticks, pilots and saved games cleared. It asks first."},
+    {13, HoverCase::always, "Delete your copy {C} with its pilots and saved games. It asks first."},
+};
+
+std::string fill_names(std::string_view text, const std::string& c, const std::string& m,
+                       const std::string& o) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}') {
+            const char key = text[i + 1];
+            if (key == 'C' || key == 'M' || key == 'O') {
+                out += key == 'C' ? c : key == 'M' ? m : o;
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ModsScreen::hover_text(std::uint32_t command) const {
+    std::string campaign;
+    const std::int32_t chosen = campaign_list.selection;
+    if (!info_open && !showing_missions && chosen >= 0 &&
+        chosen < static_cast<std::int32_t>(campaign_rows.size())) {
+        campaign = campaign_rows[static_cast<std::size_t>(chosen)].title;
+    } else {
+        for (const CampaignRow& row : campaign_rows)
+            if (row.key == chosen_campaign) campaign = row.title;
+        if (campaign.empty()) campaign = "the campaign";
+    }
+    std::string mod;
+    const ModListInfo* row = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
+    if (row != nullptr) mod = row->info.name.empty() ? row->info.folder : row->info.name;
+    std::string other = mods_overlap_partner(mods_list);
+    if (other.empty()) other = "another mod";
+    for (const HoverSentence& s : kHoverSentences) {
+        if (s.command != command) continue;
+        bool applies = true;
+        switch (s.when) {
+            case HoverCase::always:
+                break;
+            case HoverCase::info_shown:
+                applies = info_open;
+                break;
+            case HoverCase::missions_shown:
+                applies = showing_missions;
+                break;
+            case HoverCase::mission_list_mode:
+                applies = mission_list_mode;
+                break;
+            case HoverCase::mod_chosen:
+                applies = row != nullptr;
+                break;
+            case HoverCase::delete_mod_chosen:
+                applies = removal_kind == 1 && row != nullptr;
+                break;
+            case HoverCase::delete_mod:
+                applies = removal_kind == 1;
+                break;
+            case HoverCase::delete_rest:
+                applies = removal_kind == 4;
+                break;
+            case HoverCase::reset_row:
+                applies = removal_kind == 2;
+                break;
+        }
+        if (applies) return fill_names(s.text, campaign, mod, other);
+    }
+    return {};
+}
+
+std::int32_t ModsScreen::command_under_pointer() {
+    if (cursor == nullptr) return 0;
+    const std::int32_t x = cursor->x_;
+    const std::int32_t y = cursor->y_;
+    const struct {
+        qtwod::Object2D* button;
+        std::int32_t command;
+    } order[] = {
+        {&play_button, kPlay},           {&back_button, kBack},           {&missions_button, kMissions},
+        {&add_button, kAddMod},          {&info_button, kInfoMod},        {&delete_mod_button, kRemoval},
+        {&delete_copy_button, kRemoval}, {&delete_rest_button, kRemoval}, {&reset_row_button, kRemoval},
+        {&export_button, kExportMod},    {&folder_button, kModsFolder},   {&mods_list.up_button, 4},
+        {&mods_list.down_button, 5},
+    };
+    std::int32_t found = 0;
+    for (const auto& b : order)
+        if ((b.button->flags & qtwod::kHidden) == 0 && b.button->hit_test(x, y) != 0) found = b.command;
+    return found;
+}
+
+void ModsScreen::hover_help() {
+    const std::int32_t command = command_under_pointer();
+    const bool still_shown = !hover_texts[0].empty() && hover_texts[0] == message_line1.laid() &&
+                             hover_texts[1] == message_line2.laid();
+    if (command == hover_command && (command == 0 || still_shown)) return;
+    if (still_shown && hover_command != 0) {
+        set_line(message_line1, hover_texts[2]);
+        set_line(message_line2, hover_texts[3]);
+    }
+    hover_command = command;
+    hover_texts[0].clear();
+    hover_texts[1].clear();
+    if (command == 0) return;
+    const std::string sentence = hover_text(static_cast<std::uint32_t>(command));
+    if (sentence.empty()) {
+        hover_command = 0;
+        return;
+    }
+    hover_texts[2] = message_line1.laid();
+    hover_texts[3] = message_line2.laid();
+    tell(sentence);
+    hover_texts[0] = message_line1.laid();
+    hover_texts[1] = message_line2.laid();
+    log_line("hover: " + hover_texts[0] + " | " + hover_texts[1]);
 }
 
 std::string mods_overlap_partner(const ModsList& list) {

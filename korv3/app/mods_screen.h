@@ -71,6 +71,23 @@ public:
     void reset_or_delete();
     RemovalPlan plan_removal() const;
     void show_buttons();
+    // INFO: opens the view of the chosen mod or campaign (saving its report)
+    // or closes it.
+    void info();
+    // Runs the import of a picked path, then shows and selects what it added.
+    void add_mod(const std::string& picked);
+    // Which game a mod whose files do not say is for: 1 this game, 2 the
+    // expansion, 0 when the player cancels.
+    std::int32_t which_game(const std::string& mod_name);
+    // Exports `export_subject` to the zip path.
+    void start_export(const std::string& target);
+    // Once a frame: the help sentence of the button under the pointer.
+    void hover_help();
+    // The help sentence for a command; empty when it has none.
+    std::string hover_text(std::uint32_t command) const;
+    // The command of the last shown button under the pointer (4 and 5 for
+    // MOVE UP and MOVE DOWN); 0 for none or without a pointer.
+    std::int32_t command_under_pointer();
     // Whether the click that reported the mods list lies on the tick boxes' column.
     bool tick_box_hit() const;
 
@@ -111,6 +128,13 @@ public:
     std::string info_subject;
     // The mod or campaign chosen for EXPORT; empty: a picked path is a mod to add.
     std::string export_subject;
+    // A picked path the next frame adds, and a zip path it exports to.
+    std::string pending_add;
+    std::string pending_export;
+    // The command whose help the message lines show (0: none), and the texts
+    // kept for it: the two help lines as shown, then the two lines from before.
+    std::int32_t hover_command = 0;
+    std::string hover_texts[4];
     bool mission_list_mode = false;
     // The dialog's layout was found and the controls are bound.
     bool bound = false;
@@ -127,6 +151,17 @@ private:
 // files with (the first it names, else the first ticked one naming it); empty
 // when the chosen mod is not ticked, is always on, or shares nothing.
 std::string mods_overlap_partner(const ModsList& list);
+
+// The answer of the export dialog as the zip to write: ".zip" appended when
+// the final component has no extension (a leading dot alone is none).
+std::string mods_export_target(const std::string& answer);
+// The name "Adding " shows for a picked path: its last non-empty component
+// (a trailing separator names the folder); empty for a root.
+std::string mods_adding_name(const std::string& picked);
+// The campaign line, the mods line and the pilots line INFO opens with for
+// a campaign row.
+std::vector<std::string> mods_info_opening(const CampaignRow& row, const ModsList& mods, std::int32_t pilots,
+                                           std::int32_t games);
 
 // The MODS screens' copy of the LINES2 picture: rows 0 to 112 as they are, the
 // columns left of 265 cleared below them, and, with `move_panel`, the panel of

@@ -11,12 +11,14 @@
 #include <system_error>
 #include <vector>
 
+#include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/game_folders.h"
 #include "korv3/mods/mod_folder_check.h"
+#include "korv3/mods/mod_dll_strings.h"
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_names.h"
@@ -543,12 +545,58 @@ LoadoutImport import_loadout_files(const std::string& write_dir, const std::vect
     return out;
 }
 
-DllTexts mod_strings_from_dll(const std::string&, const std::string&, const std::string&) {
-    // This build does not read the texts of a message library yet: the DLL is
-    // reported as not taken and the mod goes on without it.
+DllTexts mod_strings_from_dll(const std::string& dll, const std::string& install,
+                              const std::string& mod_folder) {
     DllTexts out;
     out.had_dll = true;
-    out.reason = "it does not read as the game's table of texts";
+    qloc::TextTable mod;
+    if (!qloc::read_message_dll(dll.c_str(), mod) || mod.texts.empty()) {
+        out.reason = "it does not read as the game's table of texts";
+        return out;
+    }
+    const std::string own = install.empty() ? std::string() : find_ignoring_case(install, "Korv3Msg.dll");
+    qloc::TextTable game;
+    if (own.empty() || !qloc::read_message_dll(own.c_str(), game) || game.texts.empty()) {
+        out.reason = "your own game's Korv3Msg.dll could not be read to compare it with";
+        return out;
+    }
+    out.compared = true;
+    const DllDifferences lines = message_dll_differences(mod, game);
+    out.taken = lines.taken;
+    out.named = static_cast<std::int32_t>(lines.named);
+    if (lines.taken == 0) return out;
+
+    auto not_written = [&out] {
+        out.compared = false;
+        out.taken = 0;
+        out.named = 0;
+        out.reason = "its texts could not be written into the mod's strings.txt";
+        return out;
+    };
+    const fs::path file = to_path(mod_folder) / "strings.txt";
+    std::string former;
+    const platform::ReadWhole read = platform::read_capped_file(
+        native_text(file), former, platform::kMaxTextFileBytes, "a mod's strings.txt");
+    // Differs from the old game: a strings.txt that is there but cannot be
+    // read was taken as empty and written over, losing the mod's own texts;
+    // it is kept as it is and the library's texts are not taken.
+    if (read == platform::ReadWhole::failed || read == platform::ReadWhole::too_large) return not_written();
+    if (read != platform::ReadWhole::ok) former.clear();
+    if (former.starts_with("\xEF\xBB\xBF")) former.erase(0, 3);
+    std::string text =
+        "# The texts of this mod's Korv3Msg.dll that differ from the game's own or are new, taken by IMPORT\n"
+        "# (the dll itself is not part of a mod here). id=text; NAME@id=text also gives a new message its "
+        "name.\n";
+    text += lines.lines;
+    if (!former.empty()) {
+        text += "# The mod's own strings.txt, as it came: its lines win over those above.\n";
+        text += former;
+    }
+    // Differs from the old game: the file was emptied and written in place, so
+    // a failed write left the mod's strings.txt empty or cut short; it is
+    // written under a temporary name and renamed in, and the old file stays
+    // whole when anything fails.
+    if (!platform::replace_file(file, text, ".part")) return not_written();
     return out;
 }
 

@@ -49,7 +49,7 @@ bool key_names_a_file(std::string_view key) {
 }  // namespace
 
 std::vector<std::string> mod_report(std::string_view mod_folder, std::string_view game_folder,
-                                    std::string_view key, std::int32_t* errors) {
+                                    std::string_view key, std::int32_t* errors, std::int32_t* warnings) {
     ModFindings findings;
     std::int32_t count = 0;
     mod_check(mod_folder, game_folder, &count, &findings);
@@ -59,6 +59,7 @@ std::vector<std::string> mod_report(std::string_view mod_folder, std::string_vie
         if (it != notes.end()) findings.mount_notes = it->second;
     }
     if (errors) *errors = count;
+    if (warnings) *warnings = static_cast<std::int32_t>(findings.warning_records.size());
     return describe_mod(findings);
 }
 

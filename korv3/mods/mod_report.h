@@ -13,10 +13,11 @@
 namespace korv3 {
 
 // The report of the mod in `mod_folder`, checked against `game_folder` (may be
-// empty); `key` (may be empty) names its mount notes. `errors`, when given,
-// receives the check's count of errors.
+// empty); `key` (may be empty) names its mount notes. `errors` and
+// `warnings`, when given, receive the check's counts of errors and warnings.
 std::vector<std::string> mod_report(std::string_view mod_folder, std::string_view game_folder,
-                                    std::string_view key, std::int32_t* errors = nullptr);
+                                    std::string_view key, std::int32_t* errors = nullptr,
+                                    std::int32_t* warnings = nullptr);
 
 // Writes kv3-mod-left-out.txt into the mod's folder; true when every line was
 // written.

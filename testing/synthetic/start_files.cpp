@@ -89,6 +89,8 @@ void write_menu(GameBuild& game) {
         pictures.push_back(
             {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2])});
     }
+    // The MODS screen's tab, so that its tabs have a place to be clicked.
+    pictures.push_back({"pilot_tab", button_picture(76, 17, 120, 60, 40)});
     // The pilot screen's section is only a place: the reader's fixes add the
     // MODS screen's layout after it.
     game.entry("qbd/reader.qbd", "dialog.qrd",

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,12 @@
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/datafix/added_elements.h"
 #include "korv3/mods/campaigns.h"
+#include "korv3/mods/mod_report.h"
+#include "korv3/mods/mods_screen_hooks.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/mods/tests/mod_add_fixtures.h"
 #include "testing/mod_tree.h"
+#include "testing/pe_writer.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
@@ -477,6 +482,536 @@ TEST_F(ModsScreenTest, TheTickBoxColumnLiesLeftOfTheModsList) {
     pointer.x_ = 400;
     EXPECT_FALSE(screen.tick_box_hit());
     screen.cursor = nullptr;
+}
+
+// ---- Adding and exporting.
+
+TEST(ModsPickedPaths, TheExportTargetAndTheNameAnAddShows) {
+    const struct {
+        const char* answer;
+        const char* target;
+    } targets[] = {
+        {"/d/Example", "/d/Example.zip"}, {"/d/Example.7z", "/d/Example.7z"},
+        {"/d/.hidden", "/d/.hidden.zip"}, {"/d/a.b/Example", "/d/a.b/Example.zip"},
+        {"Example.zip", "Example.zip"},
+    };
+    for (const auto& t : targets) EXPECT_EQ(korv3::mods_export_target(t.answer), t.target) << t.answer;
+    const struct {
+        const char* picked;
+        const char* name;
+    } names[] = {
+        {"/m/tanks.zip", "tanks.zip"},
+        {"/m/Example/", "Example"},
+        {"/m/Example//", "Example"},
+        {"/", ""},
+        {"", ""},
+    };
+    for (const auto& n : names) EXPECT_EQ(korv3::mods_adding_name(n.picked), n.name) << n.picked;
+}
+
+struct ModsAddTest : ModsScreenTest {
+    std::vector<std::string> export_names;
+    void SetUp() override {
+        ModsScreenTest::SetUp();
+        take_answer();
+        korv3::mods_screen_hooks() = {};
+    }
+    void TearDown() override {
+        korv3::mods_screen_hooks() = {};
+        take_answer();
+        ModsScreenTest::TearDown();
+    }
+    static void take_answer() {
+        std::string ignored;
+        korv3::take_picked_path(ignored);
+    }
+    // The hooks as --pick and --save-pick fill them: each answers at once.
+    void answer_with(const std::string& pick, const std::string& save) {
+        korv3::ModsScreenHooks& hooks = korv3::mods_screen_hooks();
+        hooks.pick_mod = [pick](bool) { korv3::store_picked_path(pick); };
+        hooks.pick_export_target = [this, save](const std::string& name) {
+            export_names.push_back(name);
+            korv3::store_picked_path(save);
+        };
+        hooks.choose_game = [](const std::string&) { return 1; };
+    }
+    std::string zip(const std::string& name, const std::vector<modadd::Item>& items) {
+        const fs::path path = dir / "picks" / name;
+        kv3test::write_file(path, modadd::archive_bytes(items));
+        return path.string();
+    }
+    static std::string frame(ModsScreen& s) {
+        testing::internal::CaptureStdout();
+        s.update_screen(0.0);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ModsAddTest, AnImportIsAnnouncedAndRunsInTheNextFrame) {
+    const std::string picked =
+        zip("tanks.zip", {{"tanks/mod.txt", "name=Tanks\n"}, {"tanks/readme.txt", "x"}});
+    answer_with(picked, "");
+    ModsScreen screen(&engine, 0);
+    screen.on_command(ModsScreen::kAddMod, 0, 0);
+    EXPECT_EQ(said(screen), "Pick the mod's .zip, .7z, .rar or installer, or a file inside its folder.");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Adding tanks.zip...");
+    EXPECT_EQ(screen.pending_add, picked);
+    EXPECT_FALSE(fs::exists(root / "mods" / "Tanks"));
+    const std::string out = frame(screen);
+    EXPECT_TRUE(screen.pending_add.empty());
+    ASSERT_TRUE(fs::exists(root / "mods" / "Tanks" / "mod.txt")) << out;
+    // The added mod is chosen in the list, and the two lines are logged as shown.
+    ASSERT_NE(screen.mods_list.selected_row(), nullptr);
+    EXPECT_EQ(screen.mods_list.selected_row()->info.folder, "Tanks");
+    EXPECT_EQ(screen.details_subject, ModsScreen::kSubjectMod);
+    EXPECT_NE(line(screen.message_line1), "");
+    EXPECT_NE(out.find("kv3: mods: on the screen: " + line(screen.message_line1) + " | " +
+                       line(screen.message_line2) + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(frame(screen), "") << "nothing more to do";
+}
+
+TEST_F(ModsAddTest, AModThatAddsACampaignChoosesTheCampaign) {
+    answer_with(zip("tour.zip", {{"tour/mod.txt", "name=Tour\nkind=campaign\n"}}), "");
+    ModsScreen screen(&engine, 0);
+    screen.on_command(ModsScreen::kAddMod, 0, 0);
+    frame(screen);
+    frame(screen);
+    ASSERT_GE(screen.campaign_list.selection, 0);
+    EXPECT_EQ(screen.campaign_rows[static_cast<std::size_t>(screen.campaign_list.selection)].mod, "Tour");
+    EXPECT_EQ(screen.details_subject, ModsScreen::kSubjectCampaign);
+    EXPECT_EQ(screen.chosen_campaign,
+              screen.campaign_rows[static_cast<std::size_t>(screen.campaign_list.selection)].key);
+}
+
+TEST_F(ModsAddTest, APendingAddRunsBeforeANewAnswerWhichWaitsForTheNextFrame) {
+    const std::string first = zip("first.zip", {{"first/mod.txt", "name=First\n"}});
+    ModsScreen screen(&engine, 0);
+    screen.pending_add = first;
+    korv3::store_picked_path("/elsewhere/second.zip");
+    frame(screen);
+    EXPECT_TRUE(fs::exists(root / "mods" / "First" / "mod.txt"));
+    EXPECT_NE(said(screen), "Adding second.zip...");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Adding second.zip...");
+}
+
+TEST_F(ModsAddTest, ExportAsksWhereAndWritesTheZipInTheFrameAfter) {
+    const fs::path target = dir / "out" / "Example";
+    fs::create_directories(target.parent_path());
+    answer_with("", target.string());
+    ModsScreen screen(&engine, 0);
+    choose_mod(screen, "b");
+    screen.on_command(ModsScreen::kExportMod, 0, 0);
+    EXPECT_EQ(said(screen), "Choose where to save b.");
+    EXPECT_EQ(export_names, Names{"b 2.zip"});
+    EXPECT_EQ(screen.export_subject, "b");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Exporting to Example.zip...");
+    EXPECT_EQ(screen.pending_export, target.string() + ".zip");
+    frame(screen);
+    EXPECT_TRUE(screen.export_subject.empty());
+    EXPECT_TRUE(fs::exists(dir / "out" / "Example.zip"));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(ModsAddTest, ACancelledExportAndAnImportClickedBeforeTheAnswerMakeTheNextAnswerAnAdd) {
+    korv3::ModsScreenHooks& hooks = korv3::mods_screen_hooks();
+    hooks.pick_export_target = [](const std::string&) {};  // the dialog answers later
+    hooks.pick_mod = [](bool) {};
+    ModsScreen screen(&engine, 0);
+    choose_mod(screen, "a");
+    screen.on_command(ModsScreen::kExportMod, 0, 0);
+    korv3::store_picked_path("");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Not exported.");
+    EXPECT_TRUE(screen.export_subject.empty());
+    korv3::store_picked_path("/p/x.zip");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Adding x.zip...");
+    screen.pending_add.clear();
+
+    screen.on_command(ModsScreen::kExportMod, 0, 0);
+    EXPECT_EQ(screen.export_subject, "a");
+    screen.on_command(ModsScreen::kAddMod, 0, 0);
+    korv3::store_picked_path("/p/Example/");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Adding Example...");
+    EXPECT_EQ(screen.pending_add, "/p/Example/");
+    screen.pending_add.clear();
+    // A cancelled add leaves the click's message.
+    screen.on_command(ModsScreen::kAddMod, 0, 0);
+    korv3::store_picked_path("");
+    frame(screen);
+    EXPECT_EQ(said(screen), "Pick the mod's .zip, .7z, .rar or installer, or a file inside its folder.");
+}
+
+TEST_F(ModsAddTest, ExportWithoutASubjectOrAHookSaysSo) {
+    ModsScreen screen(&engine, 0);
+    screen.on_command(ModsScreen::kExportMod, 0, 0);
+    EXPECT_EQ(said(screen), "Choose a mod or a campaign to export.");
+    choose_mod(screen, "a");
+    screen.on_command(ModsScreen::kExportMod, 0, 0);
+    EXPECT_EQ(said(screen), "Exporting is not possible here: zip the mod's folder in the mods folder.");
+    EXPECT_TRUE(screen.export_subject.empty());
+}
+
+TEST_F(ModsAddTest, TheWhichGameQuestion) {
+    ModsScreen screen(&engine, 0);
+    const struct {
+        std::int32_t answer;
+        std::int32_t game;
+        const char* log;
+    } cases[] = {{6, 1, "Korvash 3"}, {7, 2, "Varrow's Reach"}, {2, 0, "cancelled"}, {0, 0, "cancelled"}};
+    for (const auto& c : cases) {
+        answer = c.answer;
+        asked.clear();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(screen.which_game("Tanks"), c.game);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("kv3: mods: which game for Tanks: ") + c.log + "\n");
+        EXPECT_EQ(asked, Names{"Which game is \"Tanks\" for? Its files do not say.\n\nYES: Korvash 3.   NO: "
+                               "Varrow's Reach."});
+    }
+}
+
+// The add of a mod that carries its own message library: the texts that
+// differ from the player's become the mod's strings.txt, the library goes.
+TEST_F(ModsAddTest, AModsMessageLibraryBecomesItsStringsTxt) {
+    auto dll = [](const std::vector<kv3test::PeMessage>& texts, const std::vector<kv3test::PeKey>& keys) {
+        kv3test::PeDll d;
+        d.languages.push_back(texts);
+        d.keys = keys;
+        return kv3test::build_message_dll(d).bytes;
+    };
+    const fs::path install = dir / "install";
+    kv3test::write_file(install / "Korv3Msg.dll", dll({{1, "Start", 0}, {2, "Quit", 0}}, {{"MENU_QUIT", 2}}));
+    korv3::mods_install_folder() = install.string();
+    answer_with(
+        zip("texts.zip", {{"texts/mod.txt", "name=Texts\n"},
+                          {"texts/Korv3Msg.dll", dll({{1, "Start", 0}, {2, "Leave", 0}, {9, "New", 0}},
+                                                     {{"MENU_QUIT", 2}, {"MENU_NEW", 9}})},
+                          {"texts/strings.txt", "0x1=Go\n"}}),
+        "");
+    ModsScreen screen(&engine, 0);
+    screen.on_command(ModsScreen::kAddMod, 0, 0);
+    frame(screen);
+    const std::string out = frame(screen);
+    korv3::mods_install_folder().clear();
+    EXPECT_EQ(
+        kv3test::read_file(root / "mods" / "Texts" / "strings.txt"),
+        "# The texts of this mod's Korv3Msg.dll that differ from the game's own or are new, taken by IMPORT\n"
+        "# (the dll itself is not part of a mod here). id=text; NAME@id=text also gives a new message its "
+        "name.\n"
+        "0x2=Leave\n"
+        "MENU_NEW@0x9=New\n"
+        "# The mod's own strings.txt, as it came: its lines win over those above.\n"
+        "0x1=Go\n")
+        << out;
+    EXPECT_FALSE(fs::exists(root / "mods" / "Texts" / "Korv3Msg.dll"));
+    EXPECT_NE(
+        out.find("kv3: import: Texts: 2 texts taken from its Korv3Msg.dll into strings.txt (1 with a name of "
+                 "their own)\n"),
+        std::string::npos)
+        << out;
+}
+
+// ---- INFO.
+
+TEST(ModsInfoOpening, TheCampaignLineAndThePlurals) {
+    korv3::CampaignRow own;
+    own.title = "Korvash 3";
+    own.key = "kv3";
+    korv3::CampaignRow added = own;
+    added.mod = "tour";
+    added.title = "Tour";
+    added.key = "tour";
+    korv3::CampaignRow copy = added;
+    copy.mod = "tour copy";
+    copy.title = "My Tour";
+    copy.base_title = "Tour";
+    ModsList none(nullptr, ModsList::kList);
+    const struct {
+        const korv3::CampaignRow* row;
+        std::int32_t pilots, games;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {&own, 1, 1, "Korvash 3 is the game's own campaign.",
+         "It has its own pilots and saved games (1 pilot, 1 saved game), kept in campaigns\\kv3."},
+        {&added, 0, 0, "Tour is a campaign a mod adds (mods\\tour).",
+         "It has its own pilots and saved games (0 pilots, 0 saved games), kept in campaigns\\tour."},
+        {&copy, 2, 3, "My Tour is your copy of Tour, kept in mods\\tour copy.",
+         "It has its own pilots and saved games (2 pilots, 3 saved games), kept in campaigns\\tour."},
+    };
+    for (const auto& c : cases) {
+        const Names lines = korv3::mods_info_opening(*c.row, none, c.pilots, c.games);
+        EXPECT_EQ(lines, (Names{c.first, "No mods are on for it.", c.last}));
+    }
+}
+
+TEST_F(ModsScreenTest, InfoOnTheGamesOwnCampaignAndBackAgain) {
+    kv3test::write_file(root / "campaigns" / "kv3" / "kv3-campaign.txt", "x\n");
+    kv3test::write_file(root / "campaigns" / "kv3" / "mods.txt", "mod=b\n");
+    kv3test::write_file(root / "campaigns" / "kv3" / "pilots" / "p.kv3", "p");
+    ModsScreen screen(&engine, 0);
+    choose_campaign(screen, "kv3");
+    const std::string title =
+        screen.campaign_rows[static_cast<std::size_t>(screen.campaign_list.selection)].title;
+    testing::internal::CaptureStdout();
+    screen.on_command(ModsScreen::kInfoMod, 0, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(screen.info_open);
+    Names rows;
+    for (const auto& e : screen.campaign_list.entries) rows.push_back(e.text);
+    std::string joined;
+    for (const std::string& r : rows) joined += (joined.empty() ? "" : " ") + r;
+    EXPECT_EQ(joined, title +
+                          " is the game's own campaign. Mods on for it: b. It has its own pilots and saved "
+                          "games (1 pilot, 0 saved games), kept in campaigns\\kv3.");
+    for (const std::string& r : rows) EXPECT_LE(r.size(), 25u) << r;
+    EXPECT_EQ(line(screen.info_line), "the game's own campaign");
+    EXPECT_EQ(said(screen), "BACK: the campaigns.");
+    EXPECT_TRUE(screen.info_subject.empty());
+    EXPECT_TRUE(screen.info_report.empty());
+    EXPECT_NE(screen.export_button.flags & qtwod::kHidden, 0u);
+    EXPECT_NE(out.find("kv3: mods: report on : " + std::to_string(rows.size()) + " lines\n"),
+              std::string::npos)
+        << out;
+    screen.on_command(ModsScreen::kExportMod, 0, 0);
+    EXPECT_EQ(said(screen), "The game's own campaign has nothing to export.");
+    // PLAY does nothing while INFO is open; BACK (as INFO again) gives the campaigns back.
+    screen.on_command(ModsScreen::kPlay, 0, 0);
+    EXPECT_TRUE(screen.info_open);
+    screen.on_command(ModsScreen::kBack, 0, 0);
+    EXPECT_FALSE(screen.info_open);
+    EXPECT_EQ(screen.campaign_list.count(), static_cast<std::int32_t>(screen.campaign_rows.size()));
+}
+
+TEST_F(ModsScreenTest, InfoWithNothingChosenSaysSo) {
+    ModsScreen screen(&engine, 0);
+    screen.campaign_list.select(-1);
+    screen.details_subject = ModsScreen::kSubjectCampaign;
+    screen.info();
+    EXPECT_FALSE(screen.info_open);
+    EXPECT_EQ(said(screen), "Choose a mod or a campaign for its info.");
+}
+
+// A campaign mod whose title begins "Wrong: " and whose check found two
+// warnings of one kind: the old game counted the lines beginning "Wrong: ",
+// which here are the title's line and none of the two warnings (they share
+// one "1.-2. wrong:" line), and said "1 warning".
+TEST_F(ModsScreenTest, InfoCountsTheChecksWarningsAndSavesTheReport) {
+    constexpr char kLeftOutHead[] =
+        "# Written by the game when it added this mod: the files it left out of it, and why (INFO on the "
+        "MODS "
+        "screen shows them).\n";
+    tree.mod_txt("tour", {"name=Wrong: Way", "kind=campaign", "author=Me"})
+        .file("tour", "kv3-mod-left-out.txt",
+              std::string(kLeftOutHead) +
+                  "qbd/x.qbd\tit is broken\tIMPORT left this file out\tcrashed\t\t\n" +
+                  "qbd/y.qbd\tit is broken\tIMPORT left this file out\tcrashed\t\t\n")
+        .file("tour", "readme.txt", "x");
+    ModsScreen screen(&engine, 0);
+    choose_campaign(screen, "tour");
+    testing::internal::CaptureStdout();
+    screen.on_command(ModsScreen::kInfoMod, 0, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(screen.info_open);
+    EXPECT_EQ(screen.info_subject, "tour");
+    const fs::path report = root / "mod-reports" / "tour.txt";
+    EXPECT_EQ(screen.info_report, korv3::mod_reports_folder(root.string()) + "/tour.txt");
+    const std::string text = kv3test::read_file(report);
+    EXPECT_EQ(text.rfind("Report on Wrong: Way.\nWrong: Way is a campaign a mod adds (mods\\tour).\n", 0), 0u)
+        << text;
+    EXPECT_EQ(line(screen.info_line), "2 warnings, nothing refused") << text;
+    std::size_t wrong_lines = 0;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) wrong_lines += l.rfind("Wrong: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(wrong_lines, 1u) << "the count the old game gave:\n" << text;
+    EXPECT_EQ(said(screen),
+              "BACK: the campaigns. EXPORT packs it into a .zip; OPEN FOLDER has this as a text file.");
+    EXPECT_EQ(screen.export_button.flags & qtwod::kHidden, 0u);
+    EXPECT_EQ(screen.folder_button.flags & qtwod::kHidden, 0u);
+    // The shown rows end with where the report is.
+    std::string shown;
+    for (const auto& e : screen.campaign_list.entries) shown += e.text + " ";
+    EXPECT_NE(shown.find("OPEN FOLDER"), std::string::npos) << shown;
+    EXPECT_NE(
+        out.find("kv3: mods: report on tour: " + std::to_string(screen.campaign_list.count()) + " lines\n"),
+        std::string::npos)
+        << out;
+    // EXPORT now exports the mod INFO describes.
+    korv3::ModsScreenHooks& hooks = korv3::mods_screen_hooks();
+    hooks.pick_export_target = [](const std::string&) {};
+    screen.on_command(ModsScreen::kExportMod, 0, 0);
+    EXPECT_EQ(screen.export_subject, "tour");
+    hooks = {};
+    screen.export_subject.clear();
+}
+
+TEST_F(ModsScreenTest, InfoOnARefusedModAndAReportThatCannotBeSaved) {
+    // Every file of it was left out when it was added: nothing in it can be used.
+    tree.mod_txt("bad", {"name=Bad"})
+        .file(
+            "bad", "kv3-mod-left-out.txt",
+            "# Written by the game when it added this mod: the files it left out of it, and why (INFO on the "
+            "MODS screen shows them).\nqbd/x.qbd\tit is broken\tIMPORT left this file out\tcrashed\t\t\n");
+    fs::create_directories(root / "mod-reports");  // no marker: not the game's folder
+    ModsScreen screen(&engine, 0);
+    choose_mod(screen, "bad");
+    screen.on_command(ModsScreen::kInfoMod, 0, 0);
+    ASSERT_TRUE(screen.info_open);
+    EXPECT_EQ(line(screen.info_line), "the mod is refused");
+    EXPECT_TRUE(screen.info_report.empty());
+    EXPECT_EQ(said(screen), "BACK: the campaigns. EXPORT packs it into a .zip.");
+    EXPECT_NE(screen.folder_button.flags & qtwod::kHidden, 0u);
+    std::string shown;
+    for (const auto& e : screen.campaign_list.entries) shown += e.text + " ";
+    EXPECT_NE(shown.find("This could not be saved as a file: "), std::string::npos) << shown;
+}
+
+// ---- Hover help.
+
+TEST_F(ModsScreenTest, HoverSentencesFollowTheScreensState) {
+    tree.mod_txt("tour", {"name=Tour", "kind=campaign"});
+    ModsScreen screen(&engine, 0);
+    choose_campaign(screen, "tour");
+    EXPECT_EQ(screen.hover_text(1), "Play Tour with its ticked mods.");
+    EXPECT_EQ(screen.hover_text(2), "Back to the main menu.");
+    EXPECT_EQ(screen.hover_text(4),
+              "Move it up to make it win where it and another mod change the same thing.");
+    EXPECT_EQ(screen.hover_text(6), "Pick one mission of Tour to play or edit.");
+    EXPECT_EQ(screen.hover_text(12), "What Tour is: its mods, and what it changes.");
+    EXPECT_EQ(screen.hover_text(7), "");
+    EXPECT_EQ(screen.hover_text(0x7000), "");
+    const struct {
+        std::int32_t kind;
+        bool mod;
+        const char* sentence;
+    } removals[] = {
+        {1, true, "Delete b from your mods. It asks first."},
+        {1, false, "Delete the mod that adds Tour. Its pilots and saved games are kept. It asks first."},
+        {4, false, "Delete what is left of Tour: its pilots and saved games. It asks first."},
+        {2, true, "Put Tour back as new: ticks, pilots and saved games cleared. It asks first."},
+        {3, true, "Delete your copy Tour with its pilots and saved games. It asks first."},
+    };
+    for (const auto& r : removals) {
+        if (r.mod)
+            choose_mod(screen, "b");
+        else
+            choose_campaign(screen, "tour");
+        screen.removal_kind = r.kind;
+        EXPECT_EQ(screen.hover_text(13), r.sentence) << r.kind;
+    }
+    choose_mod(screen, "b");
+    EXPECT_EQ(screen.hover_text(12), "What b changes, and its warnings.");
+    choose_campaign(screen, "tour");
+    screen.info_open = true;
+    EXPECT_EQ(screen.hover_text(1), "BACK first: PLAY plays a campaign or a mission.");
+    EXPECT_EQ(screen.hover_text(2), "Back to the campaigns.");
+    screen.info_open = false;
+    screen.showing_missions = true;
+    // Without a campaign view the chosen campaign's title is named.
+    EXPECT_EQ(screen.hover_text(1), "Play the chosen mission of Tour at once. Nothing of it is kept.");
+    EXPECT_EQ(screen.hover_text(2), "Back to the campaigns.");
+    screen.mission_list_mode = true;
+    EXPECT_EQ(screen.hover_text(2), "Leave Tour's missions.");
+    screen.chosen_campaign = "gone";
+    EXPECT_EQ(screen.hover_text(6), "Pick one mission of the campaign to play or edit.");
+    screen.showing_missions = false;
+    screen.mission_list_mode = false;
+}
+
+struct ModsHoverTest : ModsScreenTest {
+    qimg::Image area;
+    qtwod::Cursor pointer{nullptr, false};
+    qtwod::Object2D* placed[3] = {};
+    void place(ModsScreen& s) {
+        area.width = 40;
+        area.height = 10;
+        // IMPORT alone at 100, INFO over IMPORT's right half, EXPORT (hidden
+        // on the campaigns) over its left half.
+        const struct {
+            korv3::ShellButton* b;
+            std::int32_t x;
+        } at[] = {{&s.add_button, 100}, {&s.info_button, 120}, {&s.export_button, 90}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            at[i].b->picture = &area;
+            at[i].b->x_ = at[i].x;
+            at[i].b->y_ = 200;
+            placed[i] = at[i].b;
+        }
+        s.cursor = &pointer;
+    }
+    void unplace(ModsScreen& s) {
+        for (qtwod::Object2D* o : placed) static_cast<qtwod::Image*>(o)->picture = nullptr;
+        s.cursor = nullptr;
+    }
+    std::string hover_at(ModsScreen& s, std::int32_t x) {
+        pointer.x_ = x;
+        pointer.y_ = 205;
+        testing::internal::CaptureStdout();
+        s.hover_help();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ModsHoverTest, TheHelpOfTheLastShownButtonAndTheEarlierMessageBack) {
+    ModsScreen screen(&engine, 0);
+    place(screen);
+    ASSERT_NE(screen.export_button.flags & qtwod::kHidden, 0u);
+    const std::string import_help = screen.hover_text(9);
+    const std::string info_help = screen.hover_text(12);
+    screen.tell("Before.");
+    const struct {
+        std::int32_t x;
+        std::int32_t command;
+        std::string said;
+    } steps[] = {
+        {105, 9, import_help},  // IMPORT alone (the hidden EXPORT over it does not count)
+        {1, 0, "Before."},      // off every button
+        {125, 12, info_help},   // IMPORT and INFO: the later wins
+        {100, 9, import_help},  // straight to IMPORT
+        {300, 0, "Before."},    // the message from before the first help
+    };
+    for (const auto& st : steps) {
+        const std::string out = hover_at(screen, st.x);
+        EXPECT_EQ(screen.hover_command, st.command) << st.x;
+        EXPECT_EQ(said(screen), st.said) << st.x;
+        if (st.command != 0)
+            EXPECT_EQ(out, "kv3: mods: hover: " + line(screen.message_line1) + " | " +
+                               line(screen.message_line2) + "\n");
+        else
+            EXPECT_EQ(out, "");
+    }
+    unplace(screen);
+}
+
+TEST_F(ModsHoverTest, AMessageToldMeanwhileStays) {
+    ModsScreen screen(&engine, 0);
+    place(screen);
+    const std::string import_help = screen.hover_text(9);
+    screen.tell("Before.");
+    hover_at(screen, 105);
+    screen.tell("Clicked.");  // a click's answer while the help is up
+    hover_at(screen, 105);
+    EXPECT_EQ(said(screen), import_help) << "the help covers it again";
+    hover_at(screen, 1);
+    EXPECT_EQ(said(screen), "Clicked.");
+    // Told and left at once: the help no longer shows, nothing is put back.
+    hover_at(screen, 105);
+    screen.tell("Later.");
+    hover_at(screen, 1);
+    EXPECT_EQ(said(screen), "Later.");
+    // Without a pointer there is no help.
+    screen.cursor = nullptr;
+    hover_at(screen, 105);
+    EXPECT_EQ(said(screen), "Later.");
+    EXPECT_EQ(screen.hover_command, 0);
+    unplace(screen);
 }
 
 }  // namespace

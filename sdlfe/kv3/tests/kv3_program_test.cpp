@@ -36,6 +36,7 @@
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/updater/usage_counts.h"
+#include "upgrades/json/tests/stored_zip.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -596,6 +597,36 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     EXPECT_TRUE(has_line(text, "kv3: mods: the left box shows CAMPAIGNS")) << text;
     EXPECT_EQ(text.find("Mods State: its screen is not in this build yet"), std::string::npos) << text;
     EXPECT_EQ(text.find("BindButton (MODS) failed"), std::string::npos) << text;
+}
+
+// IMPORT, INFO and EXPORT on the MODS screen with the program's own hooks:
+// --pick and --save-pick answer the pickers at once, the clicks land on the
+// tabs; the add logs its two lines, INFO saves its report, the export writes
+// the zip the save answer names with ".zip" added.
+TEST_F(Kv3Run, TheModsScreenAddsReportsAndExportsAScriptedPick) {
+    const std::string w = (dir / "w").string();
+    kv3test::GameFolderOptions options;
+    options.content = kv3test::GameFolderOptions::Content::menu;
+    kv3test::write_game_folder(dir / "game", options);
+    kv3test::write_file(dir / "picks" / "tanks.zip",
+                        zip_test::stored_zip({{"tanks/mod.txt", "name=Tanks\n"}, {"tanks/readme.txt", "x"}}));
+    fs::create_directories(dir / "out");
+    // IMPORT at 108, 336, INFO at 188, 336 and, once INFO is open, EXPORT at 28, 336.
+    const Outcome out =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--open-mods", "--mods-entry", "kv3",
+             "--hidden", "--nosound", "--frames", "40", "--pick", (dir / "picks" / "tanks.zip").string(),
+             "--save-pick", (dir / "out" / "Example").string(), "--click-at", "120,342@10", "--click-at",
+             "196,342@16", "--click-at", "36,342@22"},
+            kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(out.code, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: mods: on the screen: Added Tanks: tick it for a campaign, then PLAY. | "))
+        << text;
+    EXPECT_TRUE(fs::exists(dir / "w" / "mods" / "Tanks" / "readme.txt"));
+    EXPECT_TRUE(has_line(text, "kv3: mods: the left box shows INFO")) << text;
+    EXPECT_NE(text.find("kv3: mods: report on Tanks: "), std::string::npos) << text;
+    EXPECT_EQ(kv3test::read_file(dir / "w" / "mod-reports" / "Tanks.txt").rfind("Report on Tanks.\n", 0), 0u);
+    EXPECT_TRUE(fs::exists(dir / "out" / "Example.zip")) << text;
 }
 
 TEST_F(Kv3Run, TwoStartsKeepTheLastLogAsTheOldOne) {
