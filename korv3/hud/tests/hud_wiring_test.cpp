@@ -30,9 +30,11 @@
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
+#include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
@@ -973,3 +975,30 @@ TEST(HudWiring, HitsAndShakesReachTheInterference) {
 }
 
 }  // namespace
+
+// The wired menu step asks the vehicle for its next control source (which
+// gives the order) only once the close sequence has run out, not on the
+// frame the order was chosen.
+TEST(HudWiring, TheMenuStepGivesTheChosenOrderAfterTheCloseSequence) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_hud();
+    korv3::PocketControls menu;
+    menu.panel = korv3::pocket_callbacks().make_panel(&menu);
+    ASSERT_NE(menu.panel, nullptr);
+    auto* panel = static_cast<korv3::PocketPanel*>(menu.panel);
+    korv3::pocket_state().open = &menu;
+    panel->chosen_order = 1;
+    panel->order_state = 1;
+    std::vector<int> asked;
+    for (int n = 0; n < 8; ++n) {
+        korv3::pocket_callbacks().step(&menu, 1.0f / 30.0f);
+        asked.push_back(static_cast<int>(menu.change_request));
+        korv3::pocket_hud_step(1.0f / 30.0f);
+    }
+    EXPECT_EQ(asked, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(menu.order_code, 1);
+    korv3::pocket_state().open = nullptr;
+    korv3::pocket_callbacks().destroy_panel(menu.panel);
+    menu.panel = nullptr;
+}
