@@ -321,6 +321,11 @@ void fill_pocket_menu_calls() {
         if (auto* step = pocket_hud_callbacks().view_update; step != nullptr) step();
     };
     calls.mate_entity = [](VehicleRecord* record) { return entity_handle(record); };
+    calls.followed = [] {
+        auto* followed = static_cast<EntityRecord*>(camera_target());
+        return followed != nullptr && followed->type == EntityType::mech ? static_cast<VehicleRecord*>(followed)
+                                                                         : nullptr;
+    };
     calls.half_size_view = [] { return half_size_render() != 0; };
     // The command marker answers to the menu while it is the menu's target.
     command_target_env().order_target = [] { return pocket_state().chosen; };
@@ -773,6 +778,7 @@ void wire_hud() {
     pocket.destroy_panel = &cb_destroy_panel;
     pocket.step = &cb_pocket_step;
     set_squad_order(&pocket_give_order);
+    sim.squad_order = &pocket_key_order;
     fill_pocket_menu_calls();
     PocketHudCallbacks& view = pocket_hud_callbacks();
     view.entity_position = &cb_entity_position;
@@ -859,6 +865,7 @@ void unwire_hud() {
     pocket.destroy_panel = nullptr;
     pocket.step = nullptr;
     set_squad_order(nullptr);
+    mech_sim_callbacks().squad_order = nullptr;
     pocket_menu_calls() = PocketMenuCalls{};
     command_target_env().order_target = nullptr;
 }

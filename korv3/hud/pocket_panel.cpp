@@ -592,19 +592,28 @@ void pocket_step(PocketControls* controls) {
 
 // ---- The order step.
 
+namespace {
+
+// The orders that go with the current target.
+constexpr bool kWithTarget[13] = {false, false, false, true, true, true, true, false, false, false, true, true, false};
+
+// The object a lance order names for a target handle: an entity record, or
+// the command marker, which the brains take as the place to go to.
+void* order_target(std::uint32_t handle) {
+    if (handle == 0) return nullptr;
+    void* target = entity_record(handle);
+    if (target == nullptr && handle == pocket_state().command_marker) target = current_marker();
+    return target;
+}
+
+}  // namespace
+
 MechControls* pocket_give_order(PocketControls* menu, std::int32_t order) {
     if (menu == nullptr) return nullptr;
     if (order != 2) {
         auto* panel = static_cast<PocketPanel*>(menu->panel);
-        static constexpr bool kWithTarget[13] = {false, false, false, true, true, true, true,
-                                                 false, false, false, true, true, false};
         void* target = nullptr;
-        if (order >= 0 && order < 13 && kWithTarget[order] && panel != nullptr && panel->target != 0) {
-            target = entity_record(panel->target);
-            // The command marker is no entity record; the brains take it as
-            // the place to go to.
-            if (target == nullptr && panel->target == pocket_state().command_marker) target = current_marker();
-        }
+        if (order >= 0 && order < 13 && kWithTarget[order] && panel != nullptr) target = order_target(panel->target);
         std::pair<bool, VehicleRecord*> mates[32];
         const std::int32_t n = panel != nullptr ? panel->selected_mates(mates, 32) : 0;
         bool any = false;
@@ -617,6 +626,37 @@ MechControls* pocket_give_order(PocketControls* menu, std::int32_t order) {
         if (!any) ai::lance_order_unheard(order, "no lancemate selected");
     }
     return pocket_close(menu, true);
+}
+
+MechControls* pocket_key_order(VehicleRecord* vehicle, std::int32_t order) {
+    if (vehicle == nullptr || order < 0 || order > 12) return nullptr;
+    MechControls* controls = vehicle->controls;
+    if (controls != nullptr && controls->as_pocket() != nullptr) return pocket_give_order(controls->as_pocket(), order);
+    if (order == 2) return controls != nullptr ? pocket_open(controls, controls->device_flags) : nullptr;
+    const PocketMenuCalls& calls = pocket_menu_calls();
+    void* target = nullptr;
+    if (kWithTarget[order]) {
+        // What the cross-hair points at, else the menu's last target.
+        PocketPick pick;
+        std::uint32_t handle = calls.pick_record && calls.pick_record(vehicle, &pick) ? pick.entity : 0u;
+        if (handle == 0) handle = pocket_state().chosen;
+        target = order_target(handle);
+        if (target == nullptr) {
+            ai::lance_order_unheard(order, "no target");
+            return nullptr;
+        }
+    }
+    VehicleRecord* mate = calls.followed ? calls.followed() : nullptr;
+    if (mate == nullptr || mate == vehicle || mate->brain == nullptr || (mate->block.flags & ai::kSquadFlag) == 0) {
+        ai::lance_order_unheard(order, "no lancemate selected");
+        return nullptr;
+    }
+    if ((mate->block.flags & ai::kSeenByPlayerFlag) == 0) {
+        ai::lance_order_unheard(order, "the lancemate does not see you");
+        return nullptr;
+    }
+    ai::lance_order(mate->brain, order, target, mate->brain->take_order(order, target));
+    return nullptr;
 }
 
 }  // namespace korv3

@@ -126,6 +126,8 @@ struct PocketMenuCalls {
     std::function<bool(std::uint32_t handle)> marks_friend;
     std::function<void(float dt)> camera_step;
     std::function<std::uint32_t(VehicleRecord* record)> mate_entity;
+    // The vehicle the player's camera follows.
+    std::function<VehicleRecord*()> followed;
     // The viewport's scale and whether the half-size view option is on.
     std::function<float()> viewport_scale;
     std::function<bool()> half_size_view;
@@ -269,5 +271,12 @@ public:
 // The order step of the menu's controls: the chosen order to each selected
 // lancemate's brain, then the menu closes; the controls to drive on with.
 MechControls* pocket_give_order(PocketControls* menu, std::int32_t order);
+
+// A squad order key of the vehicle: with the menu open the menu's order
+// step; else order 2 opens the menu and the others go to the lancemate the
+// camera follows (said in the log when there is none, when an order that
+// needs a target has none, or when the lancemate does not see the player).
+// The controls to drive on with; null to keep the vehicle's own.
+MechControls* pocket_key_order(VehicleRecord* vehicle, std::int32_t order);
 
 }  // namespace korv3
