@@ -22,6 +22,7 @@
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/screenshot.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
@@ -486,6 +487,29 @@ void cb_lock_shot(Weapon* weapon) {
     std::fputs(line.c_str(), stdout);
 }
 
+// ---- In-game commands the HUD carries out.
+// Command 112: the message panel shown or hidden in turn.
+std::int64_t cb_message_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    (void)message_panel_toggle();
+    return 0;
+}
+// Command 148: a numbered marker line at the place of what the camera follows.
+std::int64_t cb_print_target_marker(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    auto* target = static_cast<VehicleRecord*>(camera_target());
+    if (target == nullptr) return 0;
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    hud_hooks().vehicle_world_position(target, at);
+    print_marker(at);
+    return 0;
+}
+// The squad menu keeps the camera's mode while it is open and gives it back.
+std::int32_t cb_camera_mode_id() {
+    return camera_mode_id();
+}
+void cb_camera_set_mode(std::int32_t id) {
+    camera_set_mode(id);
+}
+
 // ---- Vehicle HUD callbacks.
 bool cb_is_followed(VehicleRecord* vehicle) {
     return vehicle != nullptr && vehicle == followed();
@@ -779,6 +803,11 @@ void wire_hud() {
     pocket.step = &cb_pocket_step;
     set_squad_order(&pocket_give_order);
     sim.squad_order = &pocket_key_order;
+    pocket.saved_value = &cb_camera_mode_id;
+    pocket.set_value = &cb_camera_set_mode;
+    GameCommandCallbacks& commands = game_command_callbacks();
+    commands.message_toggle = &cb_message_toggle;
+    commands.print_target_marker = &cb_print_target_marker;
     fill_pocket_menu_calls();
     PocketHudCallbacks& view = pocket_hud_callbacks();
     view.entity_position = &cb_entity_position;
@@ -866,6 +895,10 @@ void unwire_hud() {
     pocket.step = nullptr;
     set_squad_order(nullptr);
     mech_sim_callbacks().squad_order = nullptr;
+    pocket.saved_value = nullptr;
+    pocket.set_value = nullptr;
+    game_command_callbacks().message_toggle = nullptr;
+    game_command_callbacks().print_target_marker = nullptr;
     pocket_menu_calls() = PocketMenuCalls{};
     command_target_env().order_target = nullptr;
 }

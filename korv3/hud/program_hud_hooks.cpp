@@ -962,6 +962,10 @@ public:
                                                                                : nullptr;
         return name != nullptr ? name : "";
     }
+    // A weapon keeps its recharge up to date in its own step; the table
+    // entry the list calls before reading it only answers a flag, so there
+    // is nothing to refresh.
+    void weapon_refresh(Weapon*) override {}
     float weapon_recharge(Weapon* weapon) override {
         if (weapon == nullptr || weapon->definition == nullptr) return 1.0f;
         const float period = weapon->definition->fire_period;

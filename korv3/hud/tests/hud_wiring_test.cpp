@@ -1002,3 +1002,47 @@ TEST(HudWiring, TheMenuStepGivesTheChosenOrderAfterTheCloseSequence) {
     korv3::pocket_callbacks().destroy_panel(menu.panel);
     menu.panel = nullptr;
 }
+
+// Commands 112 and 148 reach the HUD once it is wired: the message panel
+// shown and hidden in turn, a marker line at what the camera follows.
+TEST(HudWiring, TheMessageToggleAndTargetMarkerCommands) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_hud();
+    struct PlaceHooks : hud_test::Hooks {
+        void vehicle_world_position(korv3::VehicleRecord*, float* out) override {
+            out[0] = 1.5f;
+            out[1] = 2.0f;
+            out[2] = -3.0f;
+        }
+    } hooks;
+    const auto& commands = korv3::game_command_callbacks();
+    ASSERT_NE(commands.message_toggle, nullptr);
+    ASSERT_NE(commands.print_target_marker, nullptr);
+    EXPECT_EQ(commands.message_toggle(112, 0, 0, 0), 0);  // no panel: nothing
+    korv3::message_panel_create();
+    korv3::message_text_box()->show_time_left = 4.0f;
+    commands.message_toggle(112, 0, 0, 0);
+    EXPECT_EQ(korv3::message_text_box()->open, 1);
+    commands.message_toggle(112, 0, 0, 0);
+    EXPECT_EQ(korv3::message_text_box()->open, 0);
+    EXPECT_FLOAT_EQ(korv3::message_text_box()->show_time_left, -1.0f);  // closed from shown: no time left
+    korv3::message_panel_destroy();
+
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    testing::internal::CaptureStdout();
+    commands.print_target_marker(148, 0, 0, 0);  // the camera follows nothing
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Vehicle followed;
+    korv3::camera_follow(as_vehicle(followed));
+    testing::internal::CaptureStdout();
+    commands.print_target_marker(148, 0, 0, 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("\nMarker # "), std::string::npos) << said;
+    EXPECT_NE(said.find("Position: 1.5 2 -3\n"), std::string::npos) << said;
+    korv3::set_camera_control(nullptr);
+    korv3::unwire_hud();
+    EXPECT_EQ(commands.message_toggle, nullptr);
+    EXPECT_EQ(commands.print_target_marker, nullptr);
+}

@@ -589,8 +589,9 @@ TEST(ProgramHudHooks, MissionInfoAndTheMissionMapWithAnEngine) {
     h.set_mission_map(0x12345u);  // a handle of nothing
     EXPECT_FALSE(h.has_mission_map());
 
-    // Reports reach the facade's log through the wiring, with one argument.
-    h.weapon_refresh(nullptr);
+    // Reports reach the facade's log through the wiring, with one argument
+    // (a slot's reporting default, called past the program's own body).
+    h.korv3::HudHooks::weapon_refresh(nullptr);
     EXPECT_EQ(engine.unported_log().counts().count("weapon.vt+0x8"), 1u);
 
     korv3::mission_state() = korv3::MissionState{};
