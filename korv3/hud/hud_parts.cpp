@@ -25,9 +25,84 @@ bool is_hidden(const qtwod::Object2D& object) {
 
 }  // namespace
 
+// ---- The small 3D views.
+
+void HudView::make_nodes(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    HudHooks& hooks = hud_hooks();
+    camera = hooks.camera_node_new();
+    hooks.node_set_name(camera, "camx");
+    window = hooks.window_node_new();
+    hooks.node_set_name(window, "winx");
+    main_camera = hooks.main_camera();
+    hardware = hud_hardware_3d() ? 1 : 0;
+    hooks.camera_set_window(camera, window);
+    hooks.camera_set_world(camera, hooks.camera_window(main_camera));
+    hooks.camera_set_zones(camera, static_cast<std::uint32_t>(-255));
+    rect = qtwod::Rect{x, y, x + width, y + height};
+    place_window(rect);
+    hooks.camera_set_range(camera, 1.0f);
+    hooks.camera_set_fov(camera, 0.87266463f, 1.0471976f);
+    hooks.camera_set_clip(camera, 1.0f, 500.0f);
+    flags |= qtwod::kHidden;
+    hooks.node_set_active(camera, false);
+}
+
+void HudView::place_window(const qtwod::Rect& r) {
+    window_rect = r;
+    std::int32_t x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+    scale_rect_between_screens(x, y, w, h);
+    HudHooks& hooks = hud_hooks();
+    hooks.window_set_size(window, w, h);
+    hooks.window_set_origin(window, x, y);
+}
+
+std::uint32_t HudView::show(float time) {
+    const std::uint32_t shown = qtwod::Object2D::show(time);
+    if (camera != 0) hud_hooks().node_set_active(camera, true);
+    return shown;
+}
+
+void HudView::hide() {
+    qtwod::Object2D::hide();
+    if (camera != 0) hud_hooks().node_set_active(camera, false);
+}
+
+HudMfdView::HudMfdView(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    make_nodes(x, y, width, height);
+    hud_hooks().camera_set_flag(camera, true);
+    frame.colour = qvid::pack_rgb16(1, 162, 31);
+    place(x, y, width, height);
+    frame.show(-1.0f);
+    show(-1.0f);
+}
+
+void HudMfdView::place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    rect = qtwod::Rect{x, y, x + width, y + height};
+    if (window != 0) place_window(rect);
+    frame.set_point(0, x, y);
+    frame.set_point(1, x + width, y);
+    frame.set_point(2, x + width, y + height);
+    frame.set_point(3, x, y + height);
+    frame.set_point(4, x, y);
+    frame.count = 5;
+    move_to(x, y);
+}
+
+void HudMfdView::tick(float dt) {
+    if (!is_hidden(*this)) frame.tick(dt);
+}
+
 // ---- Zoom window.
 
 HudZoomWindow::HudZoomWindow() {
+    make_nodes(0, 0, base_width, base_height);
+    HudHooks& hooks = hud_hooks();
+    hooks.node_set_name(camera, "zoomcam");
+    hooks.camera_set_fov(camera, 0.08726646f, 0.08726646f);
+    float near_clip = 1.0f, far_clip = 500.0f;
+    hooks.view_clip(&near_clip, &far_clip);
+    hooks.camera_set_clip(camera, near_clip, far_clip);
+    hooks.camera_set_range(camera, 10.0f);
     flags |= qtwod::kHidden;
     range_text.set_font("mech_string", 0, 0);
     range_text.flags |= qtwod::kHidden;
@@ -42,14 +117,12 @@ HudZoomWindow::HudZoomWindow() {
 
 std::uint32_t HudZoomWindow::show(float time) {
     const std::uint32_t shown = HudView::show(time);
-    if (camera != 0) hud_hooks().node_set_active(camera, true);
     range_text.hide();
     return shown;
 }
 
 void HudZoomWindow::hide() {
     HudView::hide();
-    if (camera != 0) hud_hooks().node_set_active(camera, false);
     range_text.hide();
     locked = 0;
 }
@@ -119,6 +192,7 @@ void HudZoomWindow::clip_to_screen(std::int32_t& left, std::int32_t& top, std::i
         h = B - T;
     }
     rect = qtwod::Rect{left, top, left + w, top + h};
+    if (window != 0) place_window(rect);
 }
 
 void HudZoomWindow::tick(float dt) {
@@ -514,12 +588,19 @@ void HudDamageView::tick(float dt) {
 // ---- MFD.
 
 HudMfd::HudMfd(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t k)
-    : qtwod::Object2D(x, y), kind(k), damage(x, y, k) {
+    : qtwod::Object2D(x, y), kind(k), view(x, y, width, height), damage(x, y, k) {
     place(x, y, width, height);
+}
+
+void HudMfd::host_notice(float dt) {
+    if (get_mode() != 1) return;
+    view.hud = owner;
+    hud_hooks().zoom_view_draw(&view, dt);
 }
 
 void HudMfd::place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     view_rect = qtwod::Rect{x, y, x + width, y + height};
+    view.place(x, y, width, height);
     view_panel.move_to(x, y);
     view_panel.resize(width, height);
     damage.place(x, y);
@@ -555,6 +636,8 @@ void HudMfd::draw_mode(float dt) {
         hud_hooks().nav_list_tick(nav, dt);
     } else if (m == 2) {
         damage.tick(dt);
+    } else if (m == 1) {
+        view.tick(dt);
     }
 }
 
