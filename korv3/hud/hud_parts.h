@@ -297,8 +297,12 @@ public:
             since_acquired = 0.0f;
         }
     }
-    // The marks drawn: the triangle, the arrow and the lead circle.
+    // The marks drawn: the triangle, the arrow and the lead circle; then
+    // the three text lines.
     void tick(float dt) override;
+    // The panel with its three text lines.
+    std::uint32_t show(float time) override;
+    void hide() override;
     std::int32_t get_mode() const override;
     void set_mode(std::int32_t m) override;
     // The reticle's pick test: the held vehicle counts, else the triangle,
@@ -331,7 +335,16 @@ public:
     // By 4 x relation + direction (0 left, 1 right, 2 up, 3 down); the arrow shown, -1 for none.
     qimg::Image* arrow_pictures[12] = {};
     std::int32_t arrow_shown = -1;
+    // The damage view's backgrounds by relation: blue, red, green.
+    qimg::Image* backgrounds[3] = {};
 };
+
+// Where the vehicle's selected weapon group must aim to meet its target's
+// motion: the targeted part's point (else the target's position) led by
+// the two vehicles' velocities at the group's first weapon's projectile
+// speed; an instant weapon aims at the point itself. False without a
+// selected group's weapon or a held target.
+bool hud_lead_point(VehicleRecord* vehicle, float* out);
 
 // The range part of the info line: " (%dm)" up to 1000 m, then kilometres
 // (in the brackets with the general fix).
