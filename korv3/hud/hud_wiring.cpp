@@ -8,6 +8,7 @@
 #include <string>
 
 #include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/ai/entity_module.h"
@@ -599,8 +600,30 @@ void fill_services(bool fill) {
         s.waynet_step = nullptr;
         p.has_world = nullptr;
         p.segment = nullptr;
+        p.vehicle_look = nullptr;
+        p.vehicle_drawing = nullptr;
         return;
     }
+    // The MFD's view of its own vehicle: the body frame (the root's matrix:
+    // three axis rows, then the translation), the world places of the body
+    // and of the entity's second node, and the body model it draws.
+    p.vehicle_look = [](VehicleRecord* vehicle, HudVehicleLook& out) {
+        if (vehicle == nullptr || vehicle->transform == nullptr || vehicle->root == nullptr) return false;
+        qcls::Node* second = entity_scene_node(entity_handle(vehicle), 1);
+        if (second == nullptr) second = vehicle->root;
+        if (qcls::node_world_position(second, out.eye) != 0) return false;
+        if (qcls::node_world_position(vehicle->root, out.body) != 0) return false;
+        const float* m = vehicle->transform;
+        std::copy_n(m + 3, 3, out.up);
+        std::copy_n(m + 6, 3, out.back);
+        std::copy_n(m + 9, 3, out.origin);
+        out.model = vehicle->root;
+        return true;
+    };
+    // While it is drawn into the view the vehicle shows its damage.
+    p.vehicle_drawing = [](VehicleRecord* vehicle, bool drawing) {
+        hud_hooks().entity_damage_tint(reinterpret_cast<ai::EntityRecord*>(static_cast<EntityRecord*>(vehicle)), drawing);
+    };
     // The navigation commands step the running mission's current waynet: 54
     // back, 55 on, 56 to the point nearest the vehicle, 115 its arrival test.
     s.waynet_step = [](VehicleRecord* vehicle, std::int32_t code) {

@@ -765,6 +765,30 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
     korv3::loaded_world() = nullptr;
     qcls::node_delete(world);
 
+    // The MFD's look at its vehicle: the body frame's rows and translation,
+    // the body's world place, the body model; nothing without a frame.
+    {
+        ASSERT_TRUE(program.vehicle_look);
+        ASSERT_TRUE(program.vehicle_drawing);
+        korv3::HudVehicleLook look;
+        korv3::VehicleRecord body;
+        EXPECT_FALSE(program.vehicle_look(&body, look));
+        qcls::Node* root = qcls::object3d_create();
+        qcls::object3d_set_translate(root, 3.0f, 4.0f, 5.0f);
+        float frame[12] = {0, 0, -1, 0, 1, 0, 1, 0, 0, 3, 4, 5};
+        body.root = root;
+        body.transform = frame;
+        ASSERT_TRUE(program.vehicle_look(&body, look));
+        EXPECT_EQ(std::vector<float>(look.up, look.up + 3), (std::vector<float>{0, 1, 0}));
+        EXPECT_EQ(std::vector<float>(look.back, look.back + 3), (std::vector<float>{1, 0, 0}));
+        EXPECT_EQ(std::vector<float>(look.origin, look.origin + 3), (std::vector<float>{3, 4, 5}));
+        EXPECT_EQ(std::vector<float>(look.body, look.body + 3), (std::vector<float>{3, 4, 5}));
+        EXPECT_EQ(look.model, root);
+        body.root = nullptr;
+        body.transform = nullptr;
+        qcls::node_delete(root);
+    }
+
     // The overlay pass (the mission frame's HUD drawing) reaches the HUD of
     // the vehicle the camera rides.
     const std::uint32_t hud = engine.hud_of(engine.handle_for(&v));
