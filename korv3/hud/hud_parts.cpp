@@ -654,7 +654,8 @@ HudTarget::HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::in
     qtwod::Host* host = qtwod::current_host();
     for (int i = 0; i < 12; ++i) arrow_pictures[i] = host != nullptr ? host->load_image(kArrows[i]) : nullptr;
     static constexpr const char* kBackgrounds[3] = {"dmg_bg_blue", "dmg_bg_red", "dmg_bg_grn"};
-    for (int i = 0; i < 3; ++i) backgrounds[i] = host != nullptr ? host->load_image(kBackgrounds[i]) : nullptr;
+    for (int i = 0; i < 3; ++i)
+        backgrounds[i] = host != nullptr ? host->load_image(kBackgrounds[i]) : nullptr;
     // Name, info and pilot lines (0x00BBGGRR words).
     static constexpr std::uint32_t kColours[3] = {0x00FF00, 0x00FF00, 0xFF0000};
     for (int i = 0; i < 3; ++i) {
@@ -738,7 +739,9 @@ void HudTarget::update_marks(float dt) {
         hooks.record_position(t, o);
         float vp[3] = {};
         VehicleRecord* own = owner != nullptr ? owner->vehicle : nullptr;
-        hooks.entity_position(own != nullptr ? reinterpret_cast<ai::EntityRecord*>(static_cast<EntityRecord*>(own)) : nullptr, vp);
+        hooks.entity_position(
+            own != nullptr ? reinterpret_cast<ai::EntityRecord*>(static_cast<EntityRecord*>(own)) : nullptr,
+            vp);
         const float s = hooks.entity_height(t) * 1.2f;
         const float place[3] = {tp[0] - o[0] * s, tp[1] - o[1] * s, tp[2] - o[2] * s};
         hooks.camera_set_position(view.camera, place);
@@ -1012,7 +1015,8 @@ void HudTarget::refresh() {
         }
         colour_line(lines[2], 0xFF0000);
     }
-    if (damage.background.picture != backgrounds[background]) damage.background.use_picture(backgrounds[background]);
+    if (damage.background.picture != backgrounds[background])
+        damage.background.use_picture(backgrounds[background]);
     HudMfd::refresh();
 }
 

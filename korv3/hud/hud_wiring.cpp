@@ -246,8 +246,8 @@ void fill_pocket_menu_calls() {
         const std::uint32_t entity = record != 0 && f.owner_handle != nullptr ? f.owner_handle(record) : 0u;
         if (entity != 0) return entity;
         GameEngine* engine = wired_engine();
-        const HudReticle* reticle = engine != nullptr && record != 0 ? engine->object_for_handle<HudReticle>(record)
-                                                                     : nullptr;
+        const HudReticle* reticle =
+            engine != nullptr && record != 0 ? engine->object_for_handle<HudReticle>(record) : nullptr;
         return reticle != nullptr && reticle->crosshair_entity != nullptr ? record : 0u;
     };
     calls.pick_point = [](std::uint32_t hud, float* point) {
@@ -285,7 +285,8 @@ void fill_pocket_menu_calls() {
         if (auto* move = frame_calls().move_marker; move != nullptr) move(marker, point);
     };
     calls.show_marker = [](std::uint32_t marker, bool on) {
-        if (auto* show = pocket_order_callbacks().set_marker_active; show != nullptr) show(marker, on ? 1 : 0);
+        if (auto* show = pocket_order_callbacks().set_marker_active; show != nullptr)
+            show(marker, on ? 1 : 0);
     };
     calls.net_entity = [](std::uint32_t net_point) {
         auto* entity = frame_calls().net_entity;
@@ -325,8 +326,9 @@ void fill_pocket_menu_calls() {
     calls.mate_entity = [](VehicleRecord* record) { return entity_handle(record); };
     calls.followed = [] {
         auto* followed = static_cast<EntityRecord*>(camera_target());
-        return followed != nullptr && followed->type == EntityType::mech ? static_cast<VehicleRecord*>(followed)
-                                                                         : nullptr;
+        return followed != nullptr && followed->type == EntityType::mech
+                   ? static_cast<VehicleRecord*>(followed)
+                   : nullptr;
     };
     calls.half_size_view = [] { return half_size_render() != 0; };
     // The command marker answers to the menu while it is the menu's target.
@@ -622,7 +624,8 @@ void fill_services(bool fill) {
     };
     // While it is drawn into the view the vehicle shows its damage.
     p.vehicle_drawing = [](VehicleRecord* vehicle, bool drawing) {
-        hud_hooks().entity_damage_tint(reinterpret_cast<ai::EntityRecord*>(static_cast<EntityRecord*>(vehicle)), drawing);
+        hud_hooks().entity_damage_tint(
+            reinterpret_cast<ai::EntityRecord*>(static_cast<EntityRecord*>(vehicle)), drawing);
     };
     // The navigation commands step the running mission's current waynet: 54
     // back, 55 on, 56 to the point nearest the vehicle, 115 its arrival test.

@@ -595,7 +595,8 @@ void pocket_step(PocketControls* controls) {
 namespace {
 
 // The orders that go with the current target.
-constexpr bool kWithTarget[13] = {false, false, false, true, true, true, true, false, false, false, true, true, false};
+constexpr bool kWithTarget[13] = {false, false, false, true, true, true, true,
+                                  false, false, false, true, true, false};
 
 // The object a lance order names for a target handle: an entity record, or
 // the command marker, which the brains take as the place to go to.
@@ -613,7 +614,8 @@ MechControls* pocket_give_order(PocketControls* menu, std::int32_t order) {
     if (order != 2) {
         auto* panel = static_cast<PocketPanel*>(menu->panel);
         void* target = nullptr;
-        if (order >= 0 && order < 13 && kWithTarget[order] && panel != nullptr) target = order_target(panel->target);
+        if (order >= 0 && order < 13 && kWithTarget[order] && panel != nullptr)
+            target = order_target(panel->target);
         std::pair<bool, VehicleRecord*> mates[32];
         const std::int32_t n = panel != nullptr ? panel->selected_mates(mates, 32) : 0;
         bool any = false;
@@ -631,7 +633,8 @@ MechControls* pocket_give_order(PocketControls* menu, std::int32_t order) {
 MechControls* pocket_key_order(VehicleRecord* vehicle, std::int32_t order) {
     if (vehicle == nullptr || order < 0 || order > 12) return nullptr;
     MechControls* controls = vehicle->controls;
-    if (controls != nullptr && controls->as_pocket() != nullptr) return pocket_give_order(controls->as_pocket(), order);
+    if (controls != nullptr && controls->as_pocket() != nullptr)
+        return pocket_give_order(controls->as_pocket(), order);
     if (order == 2) return controls != nullptr ? pocket_open(controls, controls->device_flags) : nullptr;
     const PocketMenuCalls& calls = pocket_menu_calls();
     void* target = nullptr;
@@ -647,7 +650,8 @@ MechControls* pocket_key_order(VehicleRecord* vehicle, std::int32_t order) {
         }
     }
     VehicleRecord* mate = calls.followed ? calls.followed() : nullptr;
-    if (mate == nullptr || mate == vehicle || mate->brain == nullptr || (mate->block.flags & ai::kSquadFlag) == 0) {
+    if (mate == nullptr || mate == vehicle || mate->brain == nullptr ||
+        (mate->block.flags & ai::kSquadFlag) == 0) {
         ai::lance_order_unheard(order, "no lancemate selected");
         return nullptr;
     }

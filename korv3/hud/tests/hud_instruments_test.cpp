@@ -14,8 +14,8 @@
 
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qmath/rotation.h"
-#include "draxel/qvideo/surface16.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
@@ -301,9 +301,7 @@ public:
         }
         InstrumentHooks::entity_position(e, out);
     }
-    void camera_set_position(std::uint32_t, const float* p) override {
-        camera_at = {p[0], p[1], p[2]};
-    }
+    void camera_set_position(std::uint32_t, const float* p) override { camera_at = {p[0], p[1], p[2]}; }
     void camera_set_angles(std::uint32_t, const float* a) override { camera_angles = {a[0], a[1], a[2]}; }
     // The lead point: an instant weapon aims at the target vehicle's position.
     std::int32_t equipment_count(korv3::VehicleRecord*, std::int32_t kind) override {

@@ -532,10 +532,12 @@ public:
         node_log.push_back("name " + std::to_string(node) + " " + name);
     }
     void window_set_size(std::uint32_t node, std::int32_t w, std::int32_t h) override {
-        node_log.push_back("size " + std::to_string(node) + " " + std::to_string(w) + "x" + std::to_string(h));
+        node_log.push_back("size " + std::to_string(node) + " " + std::to_string(w) + "x" +
+                           std::to_string(h));
     }
     void window_set_origin(std::uint32_t node, std::int32_t x, std::int32_t y) override {
-        node_log.push_back("origin " + std::to_string(node) + " " + std::to_string(x) + "," + std::to_string(y));
+        node_log.push_back("origin " + std::to_string(node) + " " + std::to_string(x) + "," +
+                           std::to_string(y));
     }
     void camera_set_window(std::uint32_t camera, std::uint32_t window) override {
         node_log.push_back("sees " + std::to_string(camera) + " " + std::to_string(window));
@@ -572,9 +574,9 @@ TEST(HudViews, EachViewMakesItsNodesAndTheOverlayPassDrawsThem) {
     EXPECT_NE(mfd, target);
     EXPECT_NE(zoom, mfd);
     EXPECT_NE(zoom, target);
-    for (const korv3::HudView* view : {static_cast<korv3::HudView*>(&hud.mfd.view),
-                                       static_cast<korv3::HudView*>(&hud.target.view),
-                                       static_cast<korv3::HudView*>(&hud.reticle.zoom)}) {
+    for (const korv3::HudView* view :
+         {static_cast<korv3::HudView*>(&hud.mfd.view), static_cast<korv3::HudView*>(&hud.target.view),
+          static_cast<korv3::HudView*>(&hud.reticle.zoom)}) {
         EXPECT_TRUE(has("sees " + std::to_string(view->camera) + " " + std::to_string(view->window)));
         EXPECT_TRUE(has("name " + std::to_string(view->window) + " winx"));
     }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qvideo/surface16.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/tests/fake_brain_controls.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/pocket_state.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
-#include "draxel/qvideo/surface16.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 
@@ -416,19 +416,34 @@ TEST_F(PocketStep, TheSelectCommandPicksATargetOrPutsTheMarkerOnTheGround) {
         std::int32_t map_x;
         std::uint32_t under_crosshair;
         std::uint32_t select;
-        std::uint32_t target;      // the menu's target after the frame
+        std::uint32_t target;  // the menu's target after the frame
         const char* header;
-        const char* place;         // the picked place
+        const char* place;  // the picked place
         std::vector<std::string> log;
     };
     const Case cases[] = {
         {"an entity on the view", false, 10, 5, 4, 5, "   Raven", "1,2,3", {"target 5", "show 77 off"}},
-        {"the ground on the view", false, 10, 9, 4, 77, "   Marker", "1,2,3",
+        {"the ground on the view",
+         false,
+         10,
+         9,
+         4,
+         77,
+         "   Marker",
+         "1,2,3",
          {"target 0", "move 77 1,2,3", "show 77 on"}},
         {"nothing on the view", false, 10, 0, 4, 0, "   target", "none", {}},
         {"held, not pressed this frame", false, 10, 5, 3, 0, "   target", "none", {}},
         {"on the map picture", true, 10, 5, 4, 6, "   Crow", "10,0,10", {"target 6", "show 77 off"}},
-        {"off the map picture: the view", true, 30, 5, 4, 5, "   Raven", "1,2,3", {"target 5", "show 77 off"}},
+        {"off the map picture: the view",
+         true,
+         30,
+         5,
+         4,
+         5,
+         "   Raven",
+         "1,2,3",
+         {"target 5", "show 77 off"}},
     };
     for (const Case& c : cases) {
         delete panel;
@@ -531,11 +546,13 @@ TEST_F(PocketStep, AChosenOrderRunsTheCloseSequenceBeforeItIsGiven) {
 // grows with its size and depth; a picked place gets a white one of height 12.
 TEST_F(PocketStep, TheLinesAndTheTriangleOfThePick) {
     struct LineHost : TextHost {
-        void line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint16_t c) override {
+        void line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                  std::uint16_t c) override {
             lines.push_back(std::to_string(x1) + "," + std::to_string(y1) + "-" + std::to_string(x2) + "," +
                             std::to_string(y2) + " " + std::to_string(c));
         }
-        void polyline(const qtwod::Point* p, std::int32_t segments, const qtwod::Rect*, std::uint16_t c) override {
+        void polyline(const qtwod::Point* p, std::int32_t segments, const qtwod::Rect*,
+                      std::uint16_t c) override {
             std::string text = "poly";
             for (std::int32_t i = 0; i <= segments; ++i)
                 text += " " + std::to_string(p[i].x) + "," + std::to_string(p[i].y);
@@ -575,8 +592,9 @@ TEST_F(PocketStep, TheLinesAndTheTriangleOfThePick) {
         panel->header.bounds(&header);
         ASSERT_EQ(header.right, 560);
         const std::int32_t from = target == 5 ? header.right : header.left;
-        const std::string expected = std::to_string(from) + "," + std::to_string((header.top + header.bottom) / 2) +
-                                     "-" + (target == 5 ? "600" : "100") + ",200 " +
+        const std::string expected = std::to_string(from) + "," +
+                                     std::to_string((header.top + header.bottom) / 2) + "-" +
+                                     (target == 5 ? "600" : "100") + ",200 " +
                                      std::to_string(qvid::pack_rgb16(255, 0, 0));  // the header's state 7
         ASSERT_FALSE(drawing.lines.empty()) << target;
         EXPECT_EQ(drawing.lines[0], expected) << target;
@@ -620,7 +638,8 @@ TEST_F(PocketRows, OrderKeysOpenTheMenuOrOrderTheFollowedLancemate) {
     };
     const Case cases[] = {
         {"the camera on the player", false, kSeen, 0, "(0): no one heard it: no lancemate selected"},
-        {"not in the squad", true, korv3::ai::kSeenByPlayerFlag, 1, "(1): no one heard it: no lancemate selected"},
+        {"not in the squad", true, korv3::ai::kSeenByPlayerFlag, 1,
+         "(1): no one heard it: no lancemate selected"},
         {"not seen", true, korv3::ai::kSquadFlag, 0, "(0): no one heard it: the lancemate does not see you"},
         {"no target", true, kSeen, 10, "(10): no one heard it: no target"},
         {"heard", true, kSeen, 1, "lance order: Rook: "},
@@ -633,7 +652,8 @@ TEST_F(PocketRows, OrderKeysOpenTheMenuOrOrderTheFollowedLancemate) {
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
         // Only the heard order reaches the brain, which says whether it took it.
-        EXPECT_EQ(said.find("no one heard it") == std::string::npos, std::string(c.said).rfind("lance", 0) == 0)
+        EXPECT_EQ(said.find("no one heard it") == std::string::npos,
+                  std::string(c.said).rfind("lance", 0) == 0)
             << c.name;
     }
     // Order 2 opens the menu over the player's controls, and again closes it.
