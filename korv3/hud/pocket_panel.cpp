@@ -17,6 +17,7 @@
 #include "korv3/engine/pocket_state.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/options/video_modes.h"
 
 namespace korv3 {
 
@@ -394,18 +395,21 @@ void PocketPanel::dispatch_pointer() {
 
 bool PocketPanel::to_screen(const float* world, float* x, float* y, float* depth) const {
     const PocketMenuCalls& calls = pocket_menu_calls();
-    *x = *y = *depth = 0.0f;
-    if (map != 0) {
-        if (calls.map_project) calls.map_project(map, world, x, y);
-        *depth = 1.0f;
-        return true;
-    }
     float out[3] = {};
-    const std::uint32_t result = calls.project ? calls.project(world, out) : 8u;
+    bool in_view = true;
+    if (map != 0) {
+        if (calls.map_project) calls.map_project(map, world, &out[0], &out[1]);
+        out[2] = 1.0f;
+    } else {
+        in_view = ((calls.project ? calls.project(world, out) : 8u) & 8u) == 0;
+    }
+    // The view's (or the map's) pixels on the screen the HUD is drawn on.
+    const float depth_kept = out[2];
+    render_to_display_point(out);
     *x = out[0];
     *y = out[1];
-    *depth = out[2];
-    return (result & 8u) == 0;
+    *depth = depth_kept;
+    return in_view;
 }
 
 void PocketPanel::update(float dt) {
@@ -436,6 +440,7 @@ void PocketPanel::update(float dt) {
     } else if (picked_place != nullptr) {
         float out[3] = {};
         if (calls.project) (void)calls.project(picked_place, out);
+        render_to_display_point(out);
         sx = out[0];
         sy = out[1];
         size = 13.856412f;
