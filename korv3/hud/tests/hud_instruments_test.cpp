@@ -19,6 +19,7 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/fix_switches.h"
 #include "upgrades/switches/switches.h"
@@ -444,6 +445,42 @@ TEST_F(TargetDisplay, TheLeadCircleTable) {
         // The pick test takes a point strictly inside it.
         EXPECT_EQ(hud->target.pick_test(circle.x() + 3, circle.y()), 1) << c.name;
     }
+}
+
+// A weapon with a projectile speed leads the moving target by both
+// vehicles' velocities; an instant one (flags 0x802) aims at the target.
+TEST_F(TargetDisplay, TheLeadPointLeadsByTheVelocitiesUnlessTheWeaponIsInstant) {
+    struct LeadHooks : TargetHooks {
+        korv3::VehicleRecord* vehicle_record_of(korv3::ai::Contact*) override { return target_vehicle; }
+        std::int32_t weapon_flags(korv3::Weapon*) override { return flags; }
+        float projectile_speed(korv3::Weapon*) override { return 100.0f; }
+        void motion_position(korv3::VehicleRecord*, float* out) override {
+            out[0] = out[1] = out[2] = 0.0f;
+        }
+        korv3::VehicleRecord* target_vehicle = nullptr;
+        std::int32_t flags = 0;
+    };
+    LeadHooks lead_hooks;
+    korv3::VehicleRecord shooter, target;
+    target.world_velocity[2] = 10.0f;
+    lead_hooks.target_vehicle = &target;
+    lead_hooks.lead[0] = 100.0f;
+    lead_hooks.lead[1] = 0.0f;
+    float out[3] = {};
+    ASSERT_TRUE(korv3::hud_lead_point(&shooter, out));
+    const float at[3] = {100.0f, 0.0f, 0.0f}, from[3] = {0.0f, 0.0f, 0.0f};
+    float expected[3] = {};
+    ASSERT_TRUE(korv3::lead_point(at, from, shooter.world_velocity, target.world_velocity, 100.0f, expected));
+    EXPECT_EQ(std::vector<float>(out, out + 3), std::vector<float>(expected, expected + 3));
+    EXPECT_GT(out[2], 9.0f);  // about a second's flight ahead of a target moving 10 m/s
+    for (std::int32_t flags : {0x2, 0x800}) {
+        lead_hooks.flags = flags;
+        ASSERT_TRUE(korv3::hud_lead_point(&shooter, out));
+        EXPECT_EQ(std::vector<float>(out, out + 3), (std::vector<float>{100.0f, 0.0f, 0.0f})) << flags;
+    }
+    // No held target: no lead point.
+    lead_hooks.holder = nullptr;
+    EXPECT_FALSE(korv3::hud_lead_point(&shooter, out));
 }
 
 TEST(HudTargetRange, TextTable) {
