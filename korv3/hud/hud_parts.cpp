@@ -739,9 +739,8 @@ void HudTarget::update_marks(float dt) {
         hooks.record_position(t, o);
         float vp[3] = {};
         VehicleRecord* own = owner != nullptr ? owner->vehicle : nullptr;
-        hooks.entity_position(
-            own != nullptr ? reinterpret_cast<ai::EntityRecord*>(static_cast<EntityRecord*>(own)) : nullptr,
-            vp);
+        // The vehicle record leads with its entity record, as the hooks take it.
+        hooks.entity_position(reinterpret_cast<ai::EntityRecord*>(own), vp);
         const float s = hooks.entity_height(t) * 1.2f;
         const float place[3] = {tp[0] - o[0] * s, tp[1] - o[1] * s, tp[2] - o[2] * s};
         hooks.camera_set_position(view.camera, place);
