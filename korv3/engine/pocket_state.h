@@ -12,8 +12,8 @@ struct EntityRecord;
 class PocketControls;
 
 struct PocketState {
-    // The open menu's control source (null when closed) and the chosen
-    // lancemate's handle.
+    // The open menu's control source (null when closed) and the menu's
+    // current target handle (kept when the menu closes).
     PocketControls* open = nullptr;
     std::uint32_t chosen = 0;
     std::int32_t cleared = 0;

@@ -558,9 +558,11 @@ void Hud::draw_overlays(float dt) {
     if (active == 0) return;
     if (target.mode == 1 && held != nullptr) {
         hooks.entity_damage_tint(held, true);
+        target.view.hud = this;
+        hooks.view_draw(&target.view, hooks.entity_node(held));
         hooks.entity_damage_tint(held, false);
     }
-    if (mfd.mode == 1) mfd.view_panel.host_notice(dt);
+    mfd.host_notice(dt);
 }
 
 }  // namespace korv3

@@ -7,10 +7,12 @@
 
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/program_hud_hooks.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/options/fix_switches.h"
 #include "korv3/options/video_modes.h"
 #include "upgrades/switches/switches.h"
@@ -25,9 +27,84 @@ bool is_hidden(const qtwod::Object2D& object) {
 
 }  // namespace
 
+// ---- The small 3D views.
+
+void HudView::make_nodes(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    HudHooks& hooks = hud_hooks();
+    camera = hooks.camera_node_new();
+    hooks.node_set_name(camera, "camx");
+    window = hooks.window_node_new();
+    hooks.node_set_name(window, "winx");
+    main_camera = hooks.main_camera();
+    hardware = hud_hardware_3d() ? 1 : 0;
+    hooks.camera_set_window(camera, window);
+    hooks.camera_set_world(camera, hooks.camera_window(main_camera));
+    hooks.camera_set_zones(camera, static_cast<std::uint32_t>(-255));
+    rect = qtwod::Rect{x, y, x + width, y + height};
+    place_window(rect);
+    hooks.camera_set_range(camera, 1.0f);
+    hooks.camera_set_fov(camera, 0.87266463f, 1.0471976f);
+    hooks.camera_set_clip(camera, 1.0f, 500.0f);
+    flags |= qtwod::kHidden;
+    hooks.node_set_active(camera, false);
+}
+
+void HudView::place_window(const qtwod::Rect& r) {
+    window_rect = r;
+    std::int32_t x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+    scale_rect_between_screens(x, y, w, h);
+    HudHooks& hooks = hud_hooks();
+    hooks.window_set_size(window, w, h);
+    hooks.window_set_origin(window, x, y);
+}
+
+std::uint32_t HudView::show(float time) {
+    const std::uint32_t shown = qtwod::Object2D::show(time);
+    if (camera != 0) hud_hooks().node_set_active(camera, true);
+    return shown;
+}
+
+void HudView::hide() {
+    qtwod::Object2D::hide();
+    if (camera != 0) hud_hooks().node_set_active(camera, false);
+}
+
+HudMfdView::HudMfdView(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    make_nodes(x, y, width, height);
+    hud_hooks().camera_set_flag(camera, true);
+    frame.colour = qvid::pack_rgb16(1, 162, 31);
+    place(x, y, width, height);
+    frame.show(-1.0f);
+    show(-1.0f);
+}
+
+void HudMfdView::place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    rect = qtwod::Rect{x, y, x + width, y + height};
+    if (window != 0) place_window(rect);
+    frame.set_point(0, x, y);
+    frame.set_point(1, x + width, y);
+    frame.set_point(2, x + width, y + height);
+    frame.set_point(3, x, y + height);
+    frame.set_point(4, x, y);
+    frame.count = 5;
+    move_to(x, y);
+}
+
+void HudMfdView::tick(float dt) {
+    if (!is_hidden(*this)) frame.tick(dt);
+}
+
 // ---- Zoom window.
 
 HudZoomWindow::HudZoomWindow() {
+    make_nodes(0, 0, base_width, base_height);
+    HudHooks& hooks = hud_hooks();
+    hooks.node_set_name(camera, "zoomcam");
+    hooks.camera_set_fov(camera, 0.08726646f, 0.08726646f);
+    float near_clip = 1.0f, far_clip = 500.0f;
+    hooks.view_clip(&near_clip, &far_clip);
+    hooks.camera_set_clip(camera, near_clip, far_clip);
+    hooks.camera_set_range(camera, 10.0f);
     flags |= qtwod::kHidden;
     range_text.set_font("mech_string", 0, 0);
     range_text.flags |= qtwod::kHidden;
@@ -42,14 +119,12 @@ HudZoomWindow::HudZoomWindow() {
 
 std::uint32_t HudZoomWindow::show(float time) {
     const std::uint32_t shown = HudView::show(time);
-    if (camera != 0) hud_hooks().node_set_active(camera, true);
     range_text.hide();
     return shown;
 }
 
 void HudZoomWindow::hide() {
     HudView::hide();
-    if (camera != 0) hud_hooks().node_set_active(camera, false);
     range_text.hide();
     locked = 0;
 }
@@ -119,6 +194,7 @@ void HudZoomWindow::clip_to_screen(std::int32_t& left, std::int32_t& top, std::i
         h = B - T;
     }
     rect = qtwod::Rect{left, top, left + w, top + h};
+    if (window != 0) place_window(rect);
 }
 
 void HudZoomWindow::tick(float dt) {
@@ -514,12 +590,19 @@ void HudDamageView::tick(float dt) {
 // ---- MFD.
 
 HudMfd::HudMfd(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t k)
-    : qtwod::Object2D(x, y), kind(k), damage(x, y, k) {
+    : qtwod::Object2D(x, y), kind(k), view(x, y, width, height), damage(x, y, k) {
     place(x, y, width, height);
+}
+
+void HudMfd::host_notice(float dt) {
+    if (get_mode() != 1) return;
+    view.hud = owner;
+    hud_hooks().zoom_view_draw(&view, dt);
 }
 
 void HudMfd::place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     view_rect = qtwod::Rect{x, y, x + width, y + height};
+    view.place(x, y, width, height);
     view_panel.move_to(x, y);
     view_panel.resize(width, height);
     damage.place(x, y);
@@ -555,6 +638,8 @@ void HudMfd::draw_mode(float dt) {
         hud_hooks().nav_list_tick(nav, dt);
     } else if (m == 2) {
         damage.tick(dt);
+    } else if (m == 1) {
+        view.tick(dt);
     }
 }
 
@@ -568,16 +653,40 @@ HudTarget::HudTarget(std::int32_t x, std::int32_t y, std::int32_t width, std::in
         "hud_othererrow_left", "hud_othererrow_right", "hud_othererrow_up", "hud_othererrow_down"};
     qtwod::Host* host = qtwod::current_host();
     for (int i = 0; i < 12; ++i) arrow_pictures[i] = host != nullptr ? host->load_image(kArrows[i]) : nullptr;
+    static constexpr const char* kBackgrounds[3] = {"dmg_bg_blue", "dmg_bg_red", "dmg_bg_grn"};
+    for (int i = 0; i < 3; ++i)
+        backgrounds[i] = host != nullptr ? host->load_image(kBackgrounds[i]) : nullptr;
+    // Name, info and pilot lines (0x00BBGGRR words).
+    static constexpr std::uint32_t kColours[3] = {0x00FF00, 0x00FF00, 0xFF0000};
+    for (int i = 0; i < 3; ++i) {
+        lines[i].set_font("mech_string", x, y);
+        lines[i].set_colours(kColours[i], kColours[i]);
+        lines[i].set_text("");
+        lines[i].flags |= qtwod::kHidden;
+    }
     pick_triangle.flags |= qtwod::kHidden;
     lead_circle.flags |= qtwod::kHidden;
     arrow.flags |= qtwod::kHidden;
     for (qtwod::Line2D& line : brackets) line.flags |= qtwod::kHidden;
 }
 
+std::uint32_t HudTarget::show(float time) {
+    for (qtwod::FontText& line : lines) line.show(time);
+    return HudMfd::show(time);
+}
+
+void HudTarget::hide() {
+    for (qtwod::FontText& line : lines) line.hide();
+    HudMfd::hide();
+}
+
 HudTarget::~HudTarget() {
     arrow.use_picture(nullptr);
     qtwod::Host* host = qtwod::current_host();
     if (host == nullptr) return;
+    damage.background.use_picture(nullptr);
+    for (qimg::Image* p : backgrounds)
+        if (p != nullptr) host->release_image(p);
     for (qimg::Image* p : arrow_pictures)
         if (p != nullptr) host->release_image(p);
 }
@@ -622,6 +731,23 @@ void HudTarget::update_marks(float dt) {
     hooks.target_range(t);
     float tp[3] = {};
     hooks.entity_position(hooks.handle_entity(t), tp);
+    // The close view: the view's camera stands off the target along the
+    // record's offset, scaled by its height, and looks at it from where the
+    // HUD's vehicle is.
+    {
+        float o[3] = {};
+        hooks.record_position(t, o);
+        float vp[3] = {};
+        VehicleRecord* own = owner != nullptr ? owner->vehicle : nullptr;
+        // The vehicle record leads with its entity record, as the hooks take it.
+        hooks.entity_position(reinterpret_cast<ai::EntityRecord*>(own), vp);
+        const float s = hooks.entity_height(t) * 1.2f;
+        const float place[3] = {tp[0] - o[0] * s, tp[1] - o[1] * s, tp[2] - o[2] * s};
+        hooks.camera_set_position(view.camera, place);
+        float angles[3] = {};
+        qmath::angles_to_point(vp, tp, angles);
+        hooks.camera_set_angles(view.camera, angles);
+    }
     // The projection: on the zoom window's view when it shows the target.
     const HudZoomWindow* zoom = owner != nullptr ? &owner->reticle.zoom : nullptr;
     float sp[3] = {};
@@ -660,8 +786,29 @@ void HudTarget::update_marks(float dt) {
     arrow_shown = -1;
     lead_circle.hide();
     pick_triangle.hide();
+    VehicleRecord* target_record = hooks.vehicle_record_of(t);
+    const bool jitter = target_record != nullptr && hooks.vehicle_value_b(target_record) > 0;
     const std::int32_t k = relation(hooks.target_entity_b(t));
     if (mark == 0) {
+        VehicleRecord* own = owner != nullptr ? owner->vehicle : nullptr;
+        float lead[3] = {}, q[3] = {};
+        if (own != nullptr && hooks.equipment_count(own, 14) > 0 && hud_lead_point(own, lead) &&
+            hooks.world_to_screen(lead, q) == 0) {
+            to_hud(q);
+            if (jitter) {
+                q[0] += (static_cast<float>(game_rand()) - 16383.5f) * 6.103702e-05f * 4.0f;
+                q[1] += (static_cast<float>(game_rand()) - 16383.5f) * 6.103702e-05f * 4.0f;
+                lead_circle.colour = qvid::pack_rgb16(255, 226, 4);
+            } else {
+                lead_circle.colour = qvid::pack_rgb16(0, 255, 0);
+            }
+            q[0] = std::clamp(q[0], 7.0f, static_cast<float>(hooks.screen_width() - 7));
+            q[1] = std::clamp(q[1], 7.0f, static_cast<float>(hooks.screen_height() - 7));
+            lead_circle.move_to(static_cast<std::int32_t>(q[0]), static_cast<std::int32_t>(q[1]));
+            lead_circle.radius = 6;
+            lead_circle.radius_squared = 36;
+            lead_circle.show(-1.0f);
+        }
         draw_brackets(k, dt, zoomed);
         if (zoomed) hooks.view_update();
     } else if (arrows && (mark == 1 || mark == 2 || mark == 4 || mark == 8)) {
@@ -694,6 +841,7 @@ void HudTarget::tick(float dt) {
     if (is_hidden(*this)) return;
     for (qtwod::Line2D& line : brackets) line.tick(dt);
     draw_mode(dt);
+    for (qtwod::FontText& line : lines) line.tick(dt);
     arrow.tick(dt);
     lead_circle.tick(dt);
 }
@@ -807,11 +955,14 @@ std::string hud_target_range_text(float d) {
 void HudTarget::refresh() {
     HudHooks& hooks = hud_hooks();
     if (holder == nullptr || !hooks.holds_target(holder)) {
+        hide();
         set_mode(0);
         damage.source = nullptr;
+        damage.hide();
         lines[0].set_text("");
         return;
     }
+    show(-1.0f);
     ai::EntityRecord* e = hooks.target_entity(holder);
     if (e != nullptr && hooks.target_destroyed(e)) {
         set_mode(0);
@@ -822,7 +973,82 @@ void HudTarget::refresh() {
     const char* name = e != nullptr ? hooks.entity_display_name(e) : nullptr;
     lines[0].set_text(name != nullptr ? name : "");
     lines[1].set_text(info_text().c_str());
+    // The pilot of the vehicle's current target.
+    VehicleRecord* own = owner != nullptr ? owner->vehicle : nullptr;
+    ai::EntityRecord* link = own != nullptr ? hooks.vehicle_target_link(own) : nullptr;
+    VehicleRecord* linked = link != nullptr ? hooks.vehicle_of_entity(link) : nullptr;
+    const char* pilot = linked != nullptr ? hooks.pilot_name(linked) : nullptr;
+    if (pilot != nullptr) {
+        const char* args[] = {pilot};
+        const char* text = hooks.format_text(3540, args);
+        lines[2].set_text(text != nullptr ? text : "");
+    } else {
+        lines[2].set_text("");
+    }
+    // The colours of the target's relation; amber without an entity.
+    ai::EntityRecord* related = hooks.target_entity_c(hooks.held_entity(holder));
+    const auto colour_line = [](qtwod::FontText& line, std::uint32_t word) {
+        if (line.top_colour == word && line.bottom_colour == word) return;
+        line.set_colours(word, word);
+        line.invalidate();
+    };
+    std::int32_t background = 2;
+    if (related == nullptr) {
+        view.frame.colour = qvid::pack_rgb16(195, 173, 3);
+    } else {
+        const std::int32_t k = relation(related);
+        if (k == 1) {
+            view.frame.colour = qvid::pack_rgb16(0, 0, 255);
+            colour_line(lines[0], 0xFF0000);
+            colour_line(lines[1], 0xFF0000);
+            background = 0;
+        } else if (k == 0) {
+            view.frame.colour = qvid::pack_rgb16(255, 0, 0);
+            colour_line(lines[0], 0x0000FF);
+            colour_line(lines[1], 0x0000FF);
+            background = 1;
+        } else {
+            view.frame.colour = qvid::pack_rgb16(1, 162, 31);
+            colour_line(lines[0], 0x00FF00);
+            colour_line(lines[1], 0x0000FF);
+        }
+        colour_line(lines[2], 0xFF0000);
+    }
+    if (damage.background.picture != backgrounds[background])
+        damage.background.use_picture(backgrounds[background]);
     HudMfd::refresh();
+}
+
+bool hud_lead_point(VehicleRecord* vehicle, float* out) {
+    HudHooks& hooks = hud_hooks();
+    if (vehicle == nullptr || out == nullptr) return false;
+    WeaponGroups* groups = hooks.weapon_groups(vehicle);
+    WeaponGroup* group = groups != nullptr ? hooks.group_at(groups, hooks.selected_group(groups)) : nullptr;
+    Weapon* weapon = group != nullptr ? hooks.group_first_weapon(group) : nullptr;
+    TargetHolder* holder = hooks.target_holder(vehicle);
+    if (weapon == nullptr || holder == nullptr || !hooks.holds_target(holder)) return false;
+    ai::Contact* t = hooks.held_entity(holder);
+    VehicleRecord* target = hooks.vehicle_record_of(t);
+    float aim[3] = {};
+    if (!hooks.targeted_part_point(vehicle, aim)) {
+        if (target != nullptr) {
+            hooks.vehicle_world_position(target, aim);
+        } else if (ai::EntityRecord* e = hooks.target_entity_c(t); e != nullptr) {
+            hooks.entity_position(e, aim);
+        } else {
+            return false;
+        }
+    }
+    const float speed = hooks.projectile_speed(weapon);
+    if ((hooks.weapon_flags(weapon) & 0x802) != 0 || speed <= 0.0f) {
+        std::copy(aim, aim + 3, out);
+        return true;
+    }
+    float from[3] = {};
+    hooks.motion_position(vehicle, from);
+    static constexpr float kStill[3] = {0.0f, 0.0f, 0.0f};
+    const float* target_velocity = target != nullptr ? target->world_velocity : kStill;
+    return lead_point(aim, from, vehicle->world_velocity, target_velocity, speed, out);
 }
 
 std::string HudTarget::info_text() {

@@ -99,14 +99,39 @@ private:
 // into a window of the HUD.
 class HudView : public qtwod::Object2D {
 public:
+    // Makes the view's camera ("camx") and window ("winx") nodes: the camera
+    // looks into the main camera's world through its own window, which
+    // covers (x, y, width, height) of the HUD; 50 by 60 degrees, clipped at
+    // 1 and 500. Hidden, its camera inactive.
+    void make_nodes(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // The window node takes the rectangle, mapped from the HUD to the window.
+    void place_window(const qtwod::Rect& r);
+    // Shown or hidden, its camera runs or stops.
+    std::uint32_t show(float time) override;
+    void hide() override;
+
     std::uint32_t camera = 0;   // the camera node's handle; 0 none
+    std::uint32_t window = 0;   // the window node's handle; 0 none
+    std::uint32_t main_camera = 0;
     std::int32_t hardware = 0;  // the 2D host draws with 3D hardware: the view's draw flag
     Hud* hud = nullptr;         // the owner; null until it is set
     qtwod::Rect rect;           // the view on the HUD
+    qtwod::Rect window_rect;    // what the window node was given, on the HUD
 };
 
-// The MFD's view: it shows the HUD's own vehicle from behind.
-class HudMfdView : public HudView {};
+// The MFD's view: it shows the HUD's own vehicle from behind (the target
+// display's, its target from close by), framed.
+class HudMfdView : public HudView {
+public:
+    HudMfdView() = default;
+    HudMfdView(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // The view and its frame at (x, y, width, height).
+    void place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // Only the frame; the picture comes from the overlay pass.
+    void tick(float dt) override;
+
+    qtwod::PolyLine frame;
+};
 
 // The magnified view round the reticle: it opens and closes over a few
 // frames, and keeps inside the main view and two pixels off the screen edge.
@@ -242,12 +267,16 @@ public:
     void draw_mode(float dt);
     void tick(float dt) override { draw_mode(dt); }
 
+    // The overlay pass's part: the 3D view drawn while the mode is 1.
+    virtual void host_notice(float dt);
+
     Hud* owner = nullptr;
     VehicleRecord* vehicle = nullptr;
     std::int32_t kind = 0;
     std::int32_t mode = 1;
     std::int32_t rect_mode = 0;
     qtwod::Rect view_rect;
+    HudMfdView view;
     HudPanel view_panel;
     HudDamageView damage;
     std::uint32_t nav = 0;
@@ -268,8 +297,12 @@ public:
             since_acquired = 0.0f;
         }
     }
-    // The marks drawn: the triangle, the arrow and the lead circle.
+    // The marks drawn: the triangle, the arrow and the lead circle; then
+    // the three text lines.
     void tick(float dt) override;
+    // The panel with its three text lines.
+    std::uint32_t show(float time) override;
+    void hide() override;
     std::int32_t get_mode() const override;
     void set_mode(std::int32_t m) override;
     // The reticle's pick test: the held vehicle counts, else the triangle,
@@ -302,7 +335,16 @@ public:
     // By 4 x relation + direction (0 left, 1 right, 2 up, 3 down); the arrow shown, -1 for none.
     qimg::Image* arrow_pictures[12] = {};
     std::int32_t arrow_shown = -1;
+    // The damage view's backgrounds by relation: blue, red, green.
+    qimg::Image* backgrounds[3] = {};
 };
+
+// Where the vehicle's selected weapon group must aim to meet its target's
+// motion: the targeted part's point (else the target's position) led by
+// the two vehicles' velocities at the group's first weapon's projectile
+// speed; an instant weapon aims at the point itself. False without a
+// selected group's weapon or a held target.
+bool hud_lead_point(VehicleRecord* vehicle, float* out);
 
 // The range part of the info line: " (%dm)" up to 1000 m, then kilometres
 // (in the brackets with the general fix).

@@ -1,5 +1,6 @@
 #include "korv3/hud/hud_wiring.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/ai/entity_module.h"
@@ -16,10 +18,12 @@
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/screenshot.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
@@ -165,23 +169,13 @@ void cb_pocket_step(MechControls* controls, float t) {
     PocketControls* menu = controls != nullptr ? controls->as_pocket() : nullptr;
     if (menu == nullptr) return;
     if (auto* panel = static_cast<PocketPanel*>(menu->panel); panel != nullptr) {
-        // The menu picks what the HUD's cross-hair points at: its entity
-        // becomes the target, the aim point the picked place.
-        if (Hud* hud = followed_hud_of(menu->vehicle); hud != nullptr) {
-            EntityRecord* aimed = cb_pick_owner(&hud->reticle);
-            const std::uint32_t handle = aimed != nullptr ? entity_handle(aimed) : 0u;
-            if (handle != 0 && handle != panel->picked) {
-                panel->picked = handle;
-                panel->set_target(handle);
-            }
-            panel->picked_place = hud->reticle.aim_point;
-        }
-        panel->refresh_orders();
-        if (panel->order_state == 1) {
+        pocket_step(menu);
+        // The close sequence has run out: the vehicle asks for its next
+        // control source, which gives the chosen order (pocket_give_order).
+        if (panel->done && menu->change_request == 0) {
             menu->order_code = panel->chosen_order;
             menu->change_request = 1;
         }
-        panel->order_state = 0;
     }
     pocket_input(*menu, t);
 }
@@ -205,8 +199,13 @@ void fill_pocket_menu_calls() {
     const auto player = [] { return static_cast<EntityRecord*>(hud_hooks().player(nullptr)); };
     calls.player_side = [player] { return player() != nullptr ? player()->block.side : 0u; };
     calls.player_friends = [player] { return player() != nullptr ? player()->block.friends : 0u; };
-    // The picked entity is the target the menu keeps.
-    calls.target_of = [](std::uint32_t picked) { return picked; };
+    // A picked entity (or the command marker) is the target the menu keeps;
+    // a pick of the ground alone has none, so the marker goes there.
+    calls.target_of = [](std::uint32_t picked) {
+        return picked != 0 && (picked == pocket_state().command_marker || entity_record(picked) != nullptr)
+                   ? picked
+                   : 0u;
+    };
     calls.team_mask = [](std::uint32_t handle) {
         auto* mask = pocket_order_callbacks().own_team_mask;
         return mask != nullptr ? mask(handle) : 0u;
@@ -215,6 +214,125 @@ void fill_pocket_menu_calls() {
         auto* name = frame_calls().display_name;
         return name != nullptr ? name(handle) : nullptr;
     };
+    // The picks: the followed vehicle's HUD, its map, the entity under its
+    // cross-hair and the ground the cross-hair aims at.
+    calls.hud_of = [](VehicleRecord* vehicle) {
+        auto* hud = frame_calls().hud_handle;
+        return hud != nullptr ? hud(vehicle) : 0u;
+    };
+    calls.hud_shows_map = [](std::uint32_t hud) {
+        auto* mode = frame_calls().hud_in_mode_1;
+        return mode != nullptr && mode(hud) != 0;
+    };
+    calls.map_handle = [] {
+        auto* map = frame_calls().map_handle;
+        return map != nullptr ? map() : 0u;
+    };
+    calls.map_size = [](std::uint32_t map, std::int32_t* w, std::int32_t* h) {
+        if (auto* size = frame_calls().image_size; size != nullptr) size(map, w, h);
+    };
+    calls.map_pointer = [](std::uint32_t hud, std::int32_t* x, std::int32_t* y) {
+        if (auto* place = frame_calls().image_position; place != nullptr) place(hud, x, y);
+    };
+    calls.map_pick = [](std::int32_t x, std::int32_t y, float* point, std::uint32_t* handle) {
+        auto* pick = frame_calls().map_pick;
+        return pick != nullptr && pick(x, y, point, handle) != 0;
+    };
+    // The entity under the cross-hair; when the cross-hair aims at the
+    // ground only, the pick record itself, which names no target.
+    calls.view_pick = [](std::uint32_t hud) {
+        const FrameCalls& f = frame_calls();
+        const std::uint32_t record = f.hud_part_handle != nullptr ? f.hud_part_handle(hud) : 0u;
+        const std::uint32_t entity = record != 0 && f.owner_handle != nullptr ? f.owner_handle(record) : 0u;
+        if (entity != 0) return entity;
+        GameEngine* engine = wired_engine();
+        const HudReticle* reticle =
+            engine != nullptr && record != 0 ? engine->object_for_handle<HudReticle>(record) : nullptr;
+        return reticle != nullptr && reticle->crosshair_entity != nullptr ? record : 0u;
+    };
+    calls.pick_point = [](std::uint32_t hud, float* point) {
+        WaypointList list;
+        if (auto* points = frame_calls().waypoints; points != nullptr) points(hud, &list);
+        if (list.list == nullptr || list.count <= 0) return false;
+        std::copy_n(static_cast<const float*>(list.list), 3, point);
+        return true;
+    };
+    calls.select_state = [](std::int32_t) {
+        auto* down = frame_calls().order_key_down;
+        return down != nullptr ? down() : 0u;
+    };
+    calls.pick_record = [](VehicleRecord* vehicle, PocketPick* out) {
+        Hud* hud = followed_hud_of(vehicle);
+        if (hud == nullptr) return false;
+        EntityRecord* aimed = cb_pick_owner(&hud->reticle);
+        *out = PocketPick{hud->reticle.crosshair_entity, aimed != nullptr ? entity_handle(aimed) : 0u};
+        return true;
+    };
+    // The menu keeps entities by their own handles.
+    calls.entity_of = [](std::uint32_t handle) { return handle; };
+    calls.place_of = [](std::uint32_t handle, float* point) {
+        EntityRecord* record = entity_record(handle);
+        auto* position = pocket_hud_callbacks().entity_position;
+        if (record == nullptr || position == nullptr) return false;
+        position(record, point);
+        return true;
+    };
+    calls.world_position = calls.place_of;
+    calls.set_vehicle_target = [](VehicleRecord* vehicle, std::uint32_t target) {
+        if (auto* select = frame_calls().select_target; select != nullptr) select(vehicle, target);
+    };
+    calls.move_marker = [](std::uint32_t marker, const float* point) {
+        if (auto* move = frame_calls().move_marker; move != nullptr) move(marker, point);
+    };
+    calls.show_marker = [](std::uint32_t marker, bool on) {
+        if (auto* show = pocket_order_callbacks().set_marker_active; show != nullptr)
+            show(marker, on ? 1 : 0);
+    };
+    calls.net_entity = [](std::uint32_t net_point) {
+        auto* entity = frame_calls().net_entity;
+        return entity != nullptr ? entity(net_point) : 0u;
+    };
+    calls.net_place = [](std::uint32_t net_point, float* point) {
+        auto* place = frame_calls().net_place;
+        const float* at = place != nullptr ? place(net_point) : nullptr;
+        if (at == nullptr) return false;
+        std::copy_n(at, 3, point);
+        return true;
+    };
+    // The drawing: the view's projection and rectangle, the map's, the camera.
+    calls.entity_size = [](std::uint32_t handle) {
+        auto* size = pocket_hud_callbacks().entity_size;
+        EntityRecord* record = entity_record(handle);
+        return size != nullptr && record != nullptr ? size(record) : 0.0f;
+    };
+    calls.project = [](const float* point, float* out) {
+        auto* project = pocket_hud_callbacks().world_to_screen;
+        return project != nullptr ? project(point, out) : 8u;
+    };
+    calls.map_project = [](std::uint32_t map, const float* point, float* x, float* y) {
+        if (auto* project = pocket_hud_callbacks().map_project; project != nullptr) project(map, point, x, y);
+    };
+    calls.view_rect = [](qtwod::Rect* rect) {
+        auto* view = pocket_hud_callbacks().view_screen_rect;
+        if (view == nullptr) return false;
+        std::int32_t r[4] = {};
+        view(r);
+        *rect = qtwod::Rect{r[0], r[1], r[2], r[3]};
+        return true;
+    };
+    calls.camera_step = [](float) {
+        if (auto* step = pocket_hud_callbacks().view_update; step != nullptr) step();
+    };
+    calls.mate_entity = [](VehicleRecord* record) { return entity_handle(record); };
+    calls.followed = [] {
+        auto* followed = static_cast<EntityRecord*>(camera_target());
+        return followed != nullptr && followed->type == EntityType::mech
+                   ? static_cast<VehicleRecord*>(followed)
+                   : nullptr;
+    };
+    calls.half_size_view = [] { return half_size_render() != 0; };
+    // The command marker answers to the menu while it is the menu's target.
+    command_target_env().order_target = [] { return pocket_state().chosen; };
 }
 
 // ---- Controls, part node and mech part callbacks.
@@ -372,6 +490,29 @@ void cb_lock_shot(Weapon* weapon) {
     std::fputs(line.c_str(), stdout);
 }
 
+// ---- In-game commands the HUD carries out.
+// Command 112: the message panel shown or hidden in turn.
+std::int64_t cb_message_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    (void)message_panel_toggle();
+    return 0;
+}
+// Command 148: a numbered marker line at the place of what the camera follows.
+std::int64_t cb_print_target_marker(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    auto* target = static_cast<VehicleRecord*>(camera_target());
+    if (target == nullptr) return 0;
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    hud_hooks().vehicle_world_position(target, at);
+    print_marker(at);
+    return 0;
+}
+// The squad menu keeps the camera's mode while it is open and gives it back.
+std::int32_t cb_camera_mode_id() {
+    return camera_mode_id();
+}
+void cb_camera_set_mode(std::int32_t id) {
+    camera_set_mode(id);
+}
+
 // ---- Vehicle HUD callbacks.
 bool cb_is_followed(VehicleRecord* vehicle) {
     return vehicle != nullptr && vehicle == followed();
@@ -461,8 +602,31 @@ void fill_services(bool fill) {
         s.waynet_step = nullptr;
         p.has_world = nullptr;
         p.segment = nullptr;
+        p.vehicle_look = nullptr;
+        p.vehicle_drawing = nullptr;
         return;
     }
+    // The MFD's view of its own vehicle: the body frame (the root's matrix:
+    // three axis rows, then the translation), the world places of the body
+    // and of the entity's second node, and the body model it draws.
+    p.vehicle_look = [](VehicleRecord* vehicle, HudVehicleLook& out) {
+        if (vehicle == nullptr || vehicle->transform == nullptr || vehicle->root == nullptr) return false;
+        qcls::Node* second = entity_scene_node(entity_handle(vehicle), 1);
+        if (second == nullptr) second = vehicle->root;
+        if (qcls::node_world_position(second, out.eye) != 0) return false;
+        if (qcls::node_world_position(vehicle->root, out.body) != 0) return false;
+        const float* m = vehicle->transform;
+        std::copy_n(m + 3, 3, out.up);
+        std::copy_n(m + 6, 3, out.back);
+        std::copy_n(m + 9, 3, out.origin);
+        out.model = vehicle->root;
+        return true;
+    };
+    // While it is drawn into the view the vehicle shows its damage.
+    p.vehicle_drawing = [](VehicleRecord* vehicle, bool drawing) {
+        hud_hooks().entity_damage_tint(
+            reinterpret_cast<ai::EntityRecord*>(static_cast<EntityRecord*>(vehicle)), drawing);
+    };
     // The navigation commands step the running mission's current waynet: 54
     // back, 55 on, 56 to the point nearest the vehicle, 115 its arrival test.
     s.waynet_step = [](VehicleRecord* vehicle, std::int32_t code) {
@@ -664,6 +828,12 @@ void wire_hud() {
     pocket.destroy_panel = &cb_destroy_panel;
     pocket.step = &cb_pocket_step;
     set_squad_order(&pocket_give_order);
+    sim.squad_order = &pocket_key_order;
+    pocket.saved_value = &cb_camera_mode_id;
+    pocket.set_value = &cb_camera_set_mode;
+    GameCommandCallbacks& commands = game_command_callbacks();
+    commands.message_toggle = &cb_message_toggle;
+    commands.print_target_marker = &cb_print_target_marker;
     fill_pocket_menu_calls();
     PocketHudCallbacks& view = pocket_hud_callbacks();
     view.entity_position = &cb_entity_position;
@@ -750,7 +920,13 @@ void unwire_hud() {
     pocket.destroy_panel = nullptr;
     pocket.step = nullptr;
     set_squad_order(nullptr);
+    mech_sim_callbacks().squad_order = nullptr;
+    pocket.saved_value = nullptr;
+    pocket.set_value = nullptr;
+    game_command_callbacks().message_toggle = nullptr;
+    game_command_callbacks().print_target_marker = nullptr;
     pocket_menu_calls() = PocketMenuCalls{};
+    command_target_env().order_target = nullptr;
 }
 
 std::int32_t vehicle_mech_index(const VehicleRecord* vehicle) {

@@ -4,16 +4,20 @@
 #include <array>
 #include <cstdio>
 
+#include "draxel/qin/input_state.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/lance_orders.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/pocket_state.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/options/video_modes.h"
 
 namespace korv3 {
 
@@ -153,7 +157,10 @@ void pocket_mission_end() {
 void pocket_hud_step(float dt) {
     PocketControls* menu = pocket_state().open;
     auto* panel = menu != nullptr ? static_cast<PocketPanel*>(menu->panel) : nullptr;
-    if (panel != nullptr) panel->update(dt);
+    if (panel == nullptr) return;
+    if (const auto& camera = pocket_menu_calls().camera_step; camera) camera(dt);
+    panel->update(dt);
+    panel->order_state = 0;
 }
 
 PocketMateItem::PocketMateItem(PocketPanel* p, VehicleRecord* r, std::int32_t x, std::int32_t y)
@@ -178,6 +185,34 @@ void PocketMateItem::on_release() {
     --panel->selected;
     panel->refresh_orders();
     play("pckt_select");
+}
+
+void PocketMateItem::draw(float dt) {
+    PocketItem::draw(dt);
+    const PocketMenuCalls& calls = pocket_menu_calls();
+    // The header stands for the current target, a mate row for its lancemate.
+    std::uint32_t handle = 0;
+    if (this == &panel->header) {
+        handle = panel->target;
+    } else if (record != nullptr && calls.mate_entity) {
+        handle = calls.mate_entity(record);
+    }
+    if (handle == 0) return;
+    float world[3] = {};
+    if (calls.world_position) calls.world_position(handle, world);
+    float sx = 0.0f, sy = 0.0f, depth = 0.0f;
+    (void)panel->to_screen(world, &sx, &sy, &depth);
+    qtwod::Rect r;
+    bounds(&r);
+    const std::int32_t tx = qtwod::to_int(sx);
+    const std::int32_t ty = qtwod::to_int(sy);
+    const std::int32_t from_x = tx >= r.right ? r.right : r.left;
+    const std::uint32_t c = pocket_row_colour(state);
+    qtwod::Line2D line(from_x, (r.top + r.bottom) / 2, tx, ty,
+                       qvid::pack_rgb16(c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu));
+    line.clipped = 1;
+    line.clip_rect = &panel->clip;
+    line.draw(dt);
 }
 
 PocketOrderItem::PocketOrderItem(PocketPanel* p, std::int32_t k, std::int32_t o, std::int32_t x,
@@ -324,6 +359,7 @@ std::int32_t PocketPanel::toggle_row(std::int32_t n) {
 
 void PocketPanel::set_target(std::uint32_t handle) {
     target = handle;
+    pocket_state().chosen = handle;
     const PocketMenuCalls& calls = pocket_menu_calls();
     const char* name = handle != 0 && calls.entity_name ? calls.entity_name(handle) : nullptr;
     const std::string shown = name != nullptr ? name : game_text(2205);
@@ -335,17 +371,256 @@ void PocketPanel::refresh_orders() {
         if (auto* order = dynamic_cast<PocketOrderItem*>(row.get()); order != nullptr) order->refresh();
 }
 
+void PocketPanel::dispatch_pointer() {
+    qtwod::Host* host = qtwod::current_host();
+    if (host != nullptr) host->mouse(&mouse);
+    for (qtwod::Object2D* object = first; object != nullptr; object = object->next) {
+        auto* row = dynamic_cast<PocketItem*>(object);
+        if (row == nullptr) continue;
+        if (row->hit_test(mouse.x, mouse.y) == 1) {
+            if ((row->mouse_state & qtwod::kMouseOver) == 0) {
+                row->mouse_state |= qtwod::kMouseOver;
+                row->enter();
+            } else {
+                row->over();
+            }
+            if ((mouse.left & 4) != 0) row->click();
+            if ((mouse.right & 4) != 0) row->right_click();
+        } else if ((row->mouse_state & qtwod::kMouseOver) != 0) {
+            row->mouse_state &= static_cast<std::uint16_t>(~qtwod::kMouseOver);
+            row->leave();
+        }
+    }
+}
+
+bool PocketPanel::to_screen(const float* world, float* x, float* y, float* depth) const {
+    const PocketMenuCalls& calls = pocket_menu_calls();
+    float out[3] = {};
+    bool in_view = true;
+    if (map != 0) {
+        if (calls.map_project) calls.map_project(map, world, &out[0], &out[1]);
+        out[2] = 1.0f;
+    } else {
+        in_view = ((calls.project ? calls.project(world, out) : 8u) & 8u) == 0;
+    }
+    // The view's (or the map's) pixels on the screen the HUD is drawn on.
+    const float depth_kept = out[2];
+    render_to_display_point(out);
+    *x = out[0];
+    *y = out[1];
+    *depth = depth_kept;
+    return in_view;
+}
+
+void PocketPanel::update(float dt) {
+    const PocketMenuCalls& calls = pocket_menu_calls();
+    qtwod::Rect view;
+    if (calls.view_rect && calls.view_rect(&view)) {
+        clip = qtwod::Rect{view.left, view.top, view.right - 1, view.bottom - 1};
+    } else {
+        clip = qtwod::Rect{0, 0, -1, -1};
+    }
+    // The rows draw themselves and their lines; the pointer went to them in
+    // the controls' step, so it is not dispatched a second time here.
+    Layer::update(dt);
+    const std::uint32_t t = calls.target_of ? calls.target_of(picked) : 0u;
+    float world[3] = {};
+    float size = 0.0f;
+    std::uint16_t colour = qvid::pack_rgb16(255, 255, 0);
+    float sx = 0.0f, sy = 0.0f, depth = 0.0f;
+    if (t != 0) {
+        if (calls.world_position) calls.world_position(t, world);
+        const bool in_view = to_screen(world, &sx, &sy, &depth);
+        if (map == 0 && in_view && depth > 0.0f && depth <= 1.0f) {
+            const float scale = calls.viewport_scale ? calls.viewport_scale() : 1.0f;
+            const float f = calls.half_size_view && calls.half_size_view() ? 2.0f : 1.0f;
+            const float entity = calls.entity_size ? calls.entity_size(t) : 0.0f;
+            size = entity * (scale * depth) * f * 1.1547010f;
+        }
+    } else if (picked_place != nullptr) {
+        float out[3] = {};
+        if (calls.project) (void)calls.project(picked_place, out);
+        render_to_display_point(out);
+        sx = out[0];
+        sy = out[1];
+        size = 13.856412f;
+        if (!(calls.marks_friend && calls.marks_friend(picked))) colour = qvid::pack_rgb16(255, 255, 255);
+    } else {
+        return;
+    }
+    triangle.colour = colour;
+    triangle.clip = &clip;
+    triangle.set_centre(qtwod::Point3{sx, sy, 0.0f});
+    triangle.set_size(size);
+    triangle.rebuild();
+    triangle.draw(dt);
+}
+
+namespace {
+
+// The picked target named in the header and set as the vehicle's target;
+// a pick of nothing but ground takes the command marker there.
+void take_pick(PocketPanel& panel, VehicleRecord* vehicle, std::uint32_t picked) {
+    const PocketMenuCalls& calls = pocket_menu_calls();
+    PocketState& state = pocket_state();
+    const std::uint32_t marker = state.command_marker;
+    panel.picked = picked;
+    panel.picked_place = panel.picked_point;
+    const std::uint32_t target = calls.target_of ? calls.target_of(picked) : 0u;
+    panel.set_target(target);
+    if (calls.set_vehicle_target) calls.set_vehicle_target(vehicle, target);
+    if (target == 0) {
+        panel.picked = calls.entity_of ? calls.entity_of(marker) : 0u;
+        panel.set_target(marker);
+        if (calls.move_marker) calls.move_marker(marker, panel.picked_point);
+        if (calls.show_marker) calls.show_marker(marker, true);
+    } else if (marker != 0 && calls.show_marker) {
+        calls.show_marker(marker, false);
+    }
+}
+
+}  // namespace
+
+void pocket_step(PocketControls* controls) {
+    auto* panel = controls != nullptr ? static_cast<PocketPanel*>(controls->panel) : nullptr;
+    if (panel == nullptr) return;
+    const PocketMenuCalls& calls = pocket_menu_calls();
+    PocketState& state = pocket_state();
+    VehicleRecord* vehicle = controls->vehicle;
+    const std::uint32_t hud = vehicle != nullptr && calls.hud_of ? calls.hud_of(vehicle) : 0u;
+    panel->dispatch_pointer();
+    const PocketCallbacks& pocket = pocket_callbacks();
+    const std::uint32_t net_point = pocket.net_point != nullptr ? pocket.net_point() : 0u;
+    panel->map = hud != 0 && calls.hud_shows_map && calls.hud_shows_map(hud) && calls.map_handle
+                     ? calls.map_handle()
+                     : 0u;
+    PocketPick pick;
+    const bool has_pick = vehicle != nullptr && calls.pick_record && calls.pick_record(vehicle, &pick);
+    if (panel->order_state == 0) {
+        const std::uint32_t marker = state.command_marker;
+        const std::uint32_t select = calls.select_state ? calls.select_state(kCmdTrigger1) : 0u;
+        bool applied = false;
+        if ((select & 4u) != 0) {
+            std::uint32_t picked = 0;
+            bool on_map = false;
+            if (panel->map != 0) {
+                std::int32_t x = 0, y = 0, w = 0, h = 0;
+                if (calls.map_pointer) calls.map_pointer(hud, &x, &y);
+                if (calls.map_size) calls.map_size(panel->map, &w, &h);
+                if (x < w && y < h) {
+                    on_map = true;
+                    if (!(calls.map_pick && calls.map_pick(x, y, panel->picked_point, &picked))) picked = 0;
+                }
+            }
+            if (!on_map) {
+                picked = calls.view_pick ? calls.view_pick(hud) : 0u;
+                if (picked != 0 && calls.pick_target) picked = calls.pick_target(picked);
+                if (calls.pick_point) (void)calls.pick_point(hud, panel->picked_point);
+            }
+            if (picked != 0) {
+                take_pick(*panel, vehicle, picked);
+                panel->refresh_orders();
+            }
+        } else if (!has_pick) {
+            panel->pick_marker[0] = 0;
+        } else if (!panel->had_pick || !(pick == panel->last_pick)) {
+            const std::uint32_t entity = pick.entity;
+            panel->pick_marker[0] = 0;
+            panel->pick_marker[1] = 1;
+            panel->picked = entity != 0 && calls.entity_of ? calls.entity_of(entity) : 0u;
+            panel->picked_place = entity != 0 && calls.place_of && calls.place_of(entity, panel->picked_point)
+                                      ? panel->picked_point
+                                      : nullptr;
+            panel->set_target(entity);
+            if (entity != 0 && entity != marker && marker != 0 && calls.show_marker)
+                calls.show_marker(marker, false);
+            panel->refresh_orders();
+            applied = true;
+        }
+        if ((select & 4u) == 0 && !applied && net_point != 0 && net_point != panel->last_net_point) {
+            panel->last_net_point = net_point;
+            panel->pick_marker[0] = 1;
+            panel->pick_marker[1] = 0;
+            const std::uint32_t entity = calls.net_entity ? calls.net_entity(net_point) : 0u;
+            if (entity == 0) {
+                panel->picked = calls.entity_of ? calls.entity_of(marker) : 0u;
+                panel->picked_place = calls.net_place && calls.net_place(net_point, panel->picked_point)
+                                          ? panel->picked_point
+                                          : nullptr;
+                panel->set_target(marker);
+                if (marker != 0) {
+                    if (calls.move_marker) calls.move_marker(marker, panel->picked_place);
+                    if (calls.show_marker) calls.show_marker(marker, true);
+                }
+            } else {
+                panel->picked = calls.entity_of ? calls.entity_of(entity) : 0u;
+                panel->picked_place = calls.place_of && calls.place_of(entity, panel->picked_point)
+                                          ? panel->picked_point
+                                          : nullptr;
+                panel->set_target(entity);
+                if (marker != 0 && marker != entity && calls.show_marker) calls.show_marker(marker, false);
+            }
+            panel->refresh_orders();
+            applied = true;
+        }
+        if ((select & 4u) == 0 && !applied && !has_pick) panel->refresh_orders();
+    }
+    panel->last_pick = has_pick ? pick : PocketPick{};
+    panel->had_pick = has_pick;
+    // The close sequence: three frames after the order was chosen the
+    // dimming and the camera are given back, one frame later the order goes.
+    switch (panel->close_state) {
+        case 0:
+            if (panel->order_state == 1) {
+                panel->close_state = 1;
+                panel->close_counter = 3;
+            }
+            break;
+        case 1:
+        case 3:
+            if (--panel->close_counter < 1) ++panel->close_state;
+            break;
+        case 2:
+            if (pocket.dim != nullptr) (void)pocket.dim(0);
+            if (pocket.set_value != nullptr) pocket.set_value(controls->saved_value);
+            panel->handed_back |= 1u;
+            panel->close_counter = 1;
+            panel->close_state = 3;
+            break;
+        case 4:
+            panel->done = true;
+            break;
+        default:
+            break;
+    }
+}
+
 // ---- The order step.
+
+namespace {
+
+// The orders that go with the current target.
+constexpr bool kWithTarget[13] = {false, false, false, true, true, true, true,
+                                  false, false, false, true, true, false};
+
+// The object a lance order names for a target handle: an entity record, or
+// the command marker, which the brains take as the place to go to.
+void* order_target(std::uint32_t handle) {
+    if (handle == 0) return nullptr;
+    void* target = entity_record(handle);
+    if (target == nullptr && handle == pocket_state().command_marker) target = current_marker();
+    return target;
+}
+
+}  // namespace
 
 MechControls* pocket_give_order(PocketControls* menu, std::int32_t order) {
     if (menu == nullptr) return nullptr;
     if (order != 2) {
         auto* panel = static_cast<PocketPanel*>(menu->panel);
-        static constexpr bool kWithTarget[13] = {false, false, false, true, true, true, true,
-                                                 false, false, false, true, true, false};
         void* target = nullptr;
-        if (order >= 0 && order < 13 && kWithTarget[order] && panel != nullptr && panel->target != 0)
-            target = entity_record(panel->target);
+        if (order >= 0 && order < 13 && kWithTarget[order] && panel != nullptr)
+            target = order_target(panel->target);
         std::pair<bool, VehicleRecord*> mates[32];
         const std::int32_t n = panel != nullptr ? panel->selected_mates(mates, 32) : 0;
         bool any = false;
@@ -358,6 +633,39 @@ MechControls* pocket_give_order(PocketControls* menu, std::int32_t order) {
         if (!any) ai::lance_order_unheard(order, "no lancemate selected");
     }
     return pocket_close(menu, true);
+}
+
+MechControls* pocket_key_order(VehicleRecord* vehicle, std::int32_t order) {
+    if (vehicle == nullptr || order < 0 || order > 12) return nullptr;
+    MechControls* controls = vehicle->controls;
+    if (controls != nullptr && controls->as_pocket() != nullptr)
+        return pocket_give_order(controls->as_pocket(), order);
+    if (order == 2) return controls != nullptr ? pocket_open(controls, controls->device_flags) : nullptr;
+    const PocketMenuCalls& calls = pocket_menu_calls();
+    void* target = nullptr;
+    if (kWithTarget[order]) {
+        // What the cross-hair points at, else the menu's last target.
+        PocketPick pick;
+        std::uint32_t handle = calls.pick_record && calls.pick_record(vehicle, &pick) ? pick.entity : 0u;
+        if (handle == 0) handle = pocket_state().chosen;
+        target = order_target(handle);
+        if (target == nullptr) {
+            ai::lance_order_unheard(order, "no target");
+            return nullptr;
+        }
+    }
+    VehicleRecord* mate = calls.followed ? calls.followed() : nullptr;
+    if (mate == nullptr || mate == vehicle || mate->brain == nullptr ||
+        (mate->block.flags & ai::kSquadFlag) == 0) {
+        ai::lance_order_unheard(order, "no lancemate selected");
+        return nullptr;
+    }
+    if ((mate->block.flags & ai::kSeenByPlayerFlag) == 0) {
+        ai::lance_order_unheard(order, "the lancemate does not see you");
+        return nullptr;
+    }
+    ai::lance_order(mate->brain, order, target, mate->brain->take_order(order, target));
+    return nullptr;
 }
 
 }  // namespace korv3

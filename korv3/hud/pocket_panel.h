@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/text.h"
 #include "draxel/qtwod/window.h"
 
@@ -58,6 +59,14 @@ struct PocketMate {
     std::string name;            // its pilot's name; empty for none
 };
 
+// What a vehicle's cross-hair points at: the aimed object (compared from
+// frame to frame) and the entity it stands for (0 for none).
+struct PocketPick {
+    const void* aimed = nullptr;
+    std::uint32_t entity = 0;
+    bool operator==(const PocketPick&) const = default;
+};
+
 // What the rows ask of the game; each entry may be empty (the neutral answer).
 struct PocketMenuCalls {
     // The lancemates of the sensors' list, in its order.
@@ -73,7 +82,57 @@ struct PocketMenuCalls {
     std::function<bool(std::int32_t kind, std::int32_t kind_less_one)> repair_ready;
     // An entity's display name; null for none.
     std::function<const char*(std::uint32_t handle)> entity_name;
+
+    // What the per-frame step picks with. The HUD of the vehicle (0 for one
+    // the camera does not follow), whether it shows the mission map, the
+    // map's handle, its picture's size, the pointer's place on it and the
+    // ground (and entity) under a map position.
+    std::function<std::uint32_t(VehicleRecord* vehicle)> hud_of;
+    std::function<bool(std::uint32_t hud)> hud_shows_map;
+    std::function<std::uint32_t()> map_handle;
+    std::function<void(std::uint32_t map, std::int32_t* width, std::int32_t* height)> map_size;
+    std::function<void(std::uint32_t hud, std::int32_t* x, std::int32_t* y)> map_pointer;
+    std::function<bool(std::int32_t x, std::int32_t y, float* point, std::uint32_t* handle)> map_pick;
+    // The entity under the 3D view's cross-hair, what to keep for it, and
+    // the ground point the cross-hair aims at (false for none).
+    std::function<std::uint32_t(std::uint32_t hud)> view_pick;
+    std::function<std::uint32_t(std::uint32_t picked)> pick_target;
+    std::function<bool(std::uint32_t hud, float* point)> pick_point;
+    // A command's input state; bit 2 is set on the frame it is pressed.
+    std::function<std::uint32_t(std::int32_t command)> select_state;
+    // What the vehicle's cross-hair points at; false while it has no pick record.
+    std::function<bool(VehicleRecord* vehicle, PocketPick* out)> pick_record;
+    // The handle to keep as picked for an entity, and its place.
+    std::function<std::uint32_t(std::uint32_t handle)> entity_of;
+    std::function<bool(std::uint32_t handle, float* point)> place_of;
+    // The vehicle's current target; the command marker moved, shown or hidden.
+    std::function<void(VehicleRecord* vehicle, std::uint32_t target)> set_vehicle_target;
+    std::function<void(std::uint32_t marker, const float* point)> move_marker;
+    std::function<void(std::uint32_t marker, bool on)> show_marker;
+    // The entity a net point names (0 for none) and its place.
+    std::function<std::uint32_t(std::uint32_t net_point)> net_entity;
+    std::function<bool(std::uint32_t net_point, float* point)> net_place;
+
+    // What the drawing asks: an entity's world position and size, a world
+    // point on the screen (the result's bit 3 set when it is out of view;
+    // out[2] the depth) or on the map picture, the 3D view's rectangle,
+    // whether a picked place is marked as a friend's, the camera's step, and
+    // the entity a lancemate's record stands for.
+    std::function<bool(std::uint32_t handle, float* point)> world_position;
+    std::function<float(std::uint32_t handle)> entity_size;
+    std::function<std::uint32_t(const float* point, float* out)> project;
+    std::function<void(std::uint32_t map, const float* point, float* x, float* y)> map_project;
+    std::function<bool(qtwod::Rect* rect)> view_rect;
+    std::function<bool(std::uint32_t handle)> marks_friend;
+    std::function<void(float dt)> camera_step;
+    std::function<std::uint32_t(VehicleRecord* record)> mate_entity;
+    // The vehicle the player's camera follows.
+    std::function<VehicleRecord*()> followed;
+    // The viewport's scale and whether the half-size view option is on.
+    std::function<float()> viewport_scale;
+    std::function<bool()> half_size_view;
 };
+
 PocketMenuCalls& pocket_menu_calls();
 
 // Bits of a row's state byte.
@@ -109,6 +168,8 @@ public:
     VehicleRecord* mate() const override { return record; }
     void on_press() override;
     void on_release() override;
+    // The text, then a line to what the row stands for on screen.
+    void draw(float dt) override;
 
     VehicleRecord* record = nullptr;
 };
@@ -134,8 +195,15 @@ std::uint32_t pocket_row_colour(std::uint8_t state);
 void pocket_mission_start();
 void pocket_mission_end();
 
-// The facade's 2D step: the open menu's panel dispatches the pointer and
-// draws its rows.
+// The controls' per-frame step while they own a panel: the pointer
+// dispatched to the rows, the pick (by the select command on the 3D view or
+// the map, by the cross-hair, by a net point) with the command marker, and
+// the close sequence that follows a chosen order (done after five frames).
+void pocket_step(PocketControls* controls);
+
+// The facade's 2D step: nothing while the menu is closed; else the camera's
+// step, the panel drawn (rows, lines, the pick's triangle) and the order
+// state cleared.
 void pocket_hud_step(float dt);
 
 // Null unless the order is below 13 and is neither 2 nor 6.
@@ -154,6 +222,15 @@ public:
     // The current target, named in the header ("   %s", else text 2205).
     void set_target(std::uint32_t handle);
     void refresh_orders();
+    // The pointer to every row: over, off, and the first button's click
+    // pressing or releasing it.
+    void dispatch_pointer();
+    // The rows drawn inside the view's clip rectangle, then the triangle of
+    // the picked target or place. Does not dispatch the pointer again.
+    void update(float dt) override;
+    // A world point on the screen (or the map picture while it is shown);
+    // false when it is out of view. depth is 1 on the map.
+    bool to_screen(const float* world, float* x, float* y, float* depth) const;
 
     PocketControls* controls = nullptr;
     qtwod::Rect rect;
@@ -170,10 +247,36 @@ public:
     const float* picked_place = nullptr;
     std::int32_t order_state = 0;
     std::int32_t chosen_order = 2;
+    float picked_point[3] = {};
+    // The close sequence (state 0..4 and its frame counter); bit 0 of
+    // handed_back once the dimming and the camera were given back; done once
+    // the order may be given.
+    std::int32_t close_state = 0;
+    std::int32_t close_counter = 0;
+    std::uint32_t handed_back = 0;
+    bool done = false;
+    // The map handle of this frame (0 on the 3D view), the net point seen
+    // last, the pick marker (by net point, by cross-hair) and last frame's
+    // pick record.
+    std::uint32_t map = 0;
+    std::uint32_t last_net_point = 0;
+    std::uint8_t pick_marker[2] = {};
+    PocketPick last_pick;
+    bool had_pick = false;
+    // Every line and triangle of the menu stays inside it.
+    qtwod::Rect clip;
+    qtwod::Shape triangle;
 };
 
 // The order step of the menu's controls: the chosen order to each selected
 // lancemate's brain, then the menu closes; the controls to drive on with.
 MechControls* pocket_give_order(PocketControls* menu, std::int32_t order);
+
+// A squad order key of the vehicle: with the menu open the menu's order
+// step; else order 2 opens the menu and the others go to the lancemate the
+// camera follows (said in the log when there is none, when an order that
+// needs a target has none, or when the lancemate does not see the player).
+// The controls to drive on with; null to keep the vehicle's own.
+MechControls* pocket_key_order(VehicleRecord* vehicle, std::int32_t order);
 
 }  // namespace korv3

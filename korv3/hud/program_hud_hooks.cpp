@@ -195,8 +195,18 @@ public:
     void camera_set_window(std::uint32_t camera, std::uint32_t window) override {
         qcls::camera_set_window(resolve(camera), resolve(window));
     }
+    // The world a camera sees. The HUD's views name the main camera's world
+    // by that camera's window (camera_window), as the world calls below do;
+    // the window stands for the world its camera draws. Anything else that
+    // is no world changes nothing, as for the fog and apply calls.
     void camera_set_world(std::uint32_t camera, std::uint32_t world) override {
-        qcls::camera_set_world(resolve(camera), resolve(world));
+        qcls::Node* target = world_of(world);
+        if (target == nullptr) {
+            const qcls::CameraData* active = active_camera();
+            qcls::Node* node = resolve(world);
+            if (active != nullptr && node != nullptr && node == active->window) target = active->world;
+        }
+        if (target != nullptr) qcls::camera_set_world(resolve(camera), target);
     }
     void camera_set_zones(std::uint32_t camera, std::uint32_t zones) override {
         const std::uint8_t bytes[4] = {
@@ -962,6 +972,10 @@ public:
                                                                                : nullptr;
         return name != nullptr ? name : "";
     }
+    // A weapon keeps its recharge up to date in its own step; the table
+    // entry the list calls before reading it only answers a flag, so there
+    // is nothing to refresh.
+    void weapon_refresh(Weapon*) override {}
     float weapon_recharge(Weapon* weapon) override {
         if (weapon == nullptr || weapon->definition == nullptr) return 1.0f;
         const float period = weapon->definition->fire_period;

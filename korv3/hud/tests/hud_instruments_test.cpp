@@ -2,6 +2,10 @@
 // zoom window, the damage view and the HUD's interference, as case tables.
 #include <gtest/gtest.h>
 
+#include <span>
+
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -9,10 +13,13 @@
 #include <vector>
 
 #include "draxel/qclass/cls_di.h"
+#include "draxel/qmath/rotation.h"
 #include "draxel/qutil/game_rand.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/fix_switches.h"
 #include "upgrades/switches/switches.h"
@@ -260,6 +267,221 @@ TEST_F(Instruments, OverrideKeepsTheForcedPictureWhileTheSoundsPlay) {
 }
 
 // ---- Target display.
+
+// ---- The target display's lines, close view and lead circle.
+
+class TargetHooks : public InstrumentHooks {
+public:
+    korv3::ai::EntityRecord* target_entity(korv3::TargetHolder*) override { return entity; }
+    korv3::ai::EntityRecord* target_entity_c(korv3::ai::Contact*) override { return entity; }
+    korv3::ai::EntityRecord* target_entity_b(korv3::ai::Contact*) override { return entity; }
+    const char* entity_display_name(korv3::ai::EntityRecord*) override { return "Rook"; }
+    std::int32_t entity_side_bits(korv3::ai::EntityRecord*) override { return side; }
+    std::int32_t friendly_sides(korv3::VehicleRecord*) override { return 1; }
+    std::int32_t hostile_sides(korv3::VehicleRecord*) override { return 2; }
+    korv3::ai::EntityRecord* vehicle_target_link(korv3::VehicleRecord*) override { return entity; }
+    korv3::VehicleRecord* vehicle_of_entity(korv3::ai::EntityRecord*) override {
+        return reinterpret_cast<korv3::VehicleRecord*>(&record);
+    }
+    const char* pilot_name(korv3::VehicleRecord*) override { return pilot; }
+    const char* format_text(std::int32_t id, std::span<const char* const> args) override {
+        formatted = "text " + std::to_string(id) + " " + (args.empty() ? "" : args[0]);
+        return formatted.c_str();
+    }
+    void record_position(korv3::ai::Contact*, float* out) override {
+        out[0] = 0.0f;
+        out[1] = 0.0f;
+        out[2] = 1.0f;
+    }
+    void entity_position(korv3::ai::EntityRecord* e, float* out) override {
+        if (e == own) {
+            out[0] = 50.0f;
+            out[1] = 50.0f;
+            out[2] = -100.0f;
+            return;
+        }
+        InstrumentHooks::entity_position(e, out);
+    }
+    void camera_set_position(std::uint32_t, const float* p) override { camera_at = {p[0], p[1], p[2]}; }
+    void camera_set_angles(std::uint32_t, const float* a) override { camera_angles = {a[0], a[1], a[2]}; }
+    // The lead point: an instant weapon aims at the target vehicle's position.
+    std::int32_t equipment_count(korv3::VehicleRecord*, std::int32_t kind) override {
+        return kind == 14 ? equipment : 0;
+    }
+    std::int32_t selected_group(korv3::WeaponGroups*) override { return 0; }
+    korv3::WeaponGroup* group_at(korv3::WeaponGroups*, std::int32_t) override {
+        return reinterpret_cast<korv3::WeaponGroup*>(&group);
+    }
+    korv3::Weapon* group_first_weapon(korv3::WeaponGroup*) override {
+        return reinterpret_cast<korv3::Weapon*>(&weapon);
+    }
+    std::int32_t weapon_flags(korv3::Weapon*) override { return 0x2; }
+    bool targeted_part_point(korv3::VehicleRecord*, float*) override { return false; }
+    void vehicle_world_position(korv3::VehicleRecord*, float* out) override {
+        out[0] = lead[0];
+        out[1] = lead[1];
+        out[2] = 0.0f;
+    }
+
+    korv3::ai::EntityRecord* entity = nullptr;
+    korv3::ai::EntityRecord* own = nullptr;
+    std::int32_t side = 0;
+    const char* pilot = nullptr;
+    std::string formatted;
+    std::array<float, 3> camera_at{};
+    std::array<float, 3> camera_angles{};
+    std::int32_t equipment = 0;
+    float lead[2] = {100.0f, 200.0f};
+    Thing group, weapon, target;
+};
+
+class TargetDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        korv3::fix_switches().fill(1);
+        korv3::random_state() = korv3::RandomState{};
+        for (const char* name : {"dmg_bg_blue", "dmg_bg_red", "dmg_bg_grn"}) host.add_picture(name, 60, 80);
+        hud = std::make_unique<korv3::Hud>(reinterpret_cast<korv3::VehicleRecord*>(&vehicle));
+        hud->target.holder = &hooks.holder;
+        hooks.own = reinterpret_cast<korv3::ai::EntityRecord*>(&vehicle);
+    }
+    hud_test::Host host;
+    TargetHooks hooks;
+    Thing vehicle;
+    std::unique_ptr<korv3::Hud> hud;
+};
+
+// The lines and the view's frame take the colours of the target's relation;
+// the damage view its background; the pilot line names the pilot of the
+// vehicle's target through text 3540.
+TEST_F(TargetDisplay, LinesFrameAndBackgroundByRelation) {
+    struct Case {
+        const char* name;
+        bool entity;
+        std::int32_t side;
+        std::uint16_t frame;
+        std::uint32_t name_line, info_line, pilot_line;
+        int background;  // 0 blue, 1 red, 2 green
+    };
+    const Case cases[] = {
+        {"friendly", true, 1, qvid::pack_rgb16(0, 0, 255), 0xFF0000, 0xFF0000, 0xFF0000, 0},
+        {"hostile", true, 2, qvid::pack_rgb16(255, 0, 0), 0x0000FF, 0x0000FF, 0xFF0000, 1},
+        {"other", true, 4, qvid::pack_rgb16(1, 162, 31), 0x00FF00, 0x0000FF, 0xFF0000, 2},
+        // No entity: amber, the lines as the last target left them.
+        {"no entity", false, 0, qvid::pack_rgb16(195, 173, 3), 0x00FF00, 0x0000FF, 0xFF0000, 2},
+    };
+    int entity = 0;
+    for (const Case& c : cases) {
+        hooks.entity = c.entity ? reinterpret_cast<korv3::ai::EntityRecord*>(&entity) : nullptr;
+        hooks.side = c.side;
+        hud->target.refresh();
+        EXPECT_EQ(hud->target.view.frame.colour, c.frame) << c.name;
+        EXPECT_EQ(hud->target.lines[0].top_colour, c.name_line) << c.name;
+        EXPECT_EQ(hud->target.lines[1].top_colour, c.info_line) << c.name;
+        EXPECT_EQ(hud->target.lines[2].top_colour, c.pilot_line) << c.name;
+        static constexpr const char* kBackgrounds[3] = {"dmg_bg_blue", "dmg_bg_red", "dmg_bg_grn"};
+        EXPECT_EQ(host.name_of(hud->target.damage.background.picture), kBackgrounds[c.background]) << c.name;
+    }
+    hooks.entity = reinterpret_cast<korv3::ai::EntityRecord*>(&entity);
+    hooks.pilot = "Vasha";
+    hud->target.refresh();
+    EXPECT_STREQ(hud->target.lines[2].text, "text 3540 Vasha");
+    hooks.pilot = nullptr;
+    hud->target.refresh();
+    EXPECT_STREQ(hud->target.lines[2].text, "");
+    // Without a target the display hides, its lines with it.
+    hooks.holder = nullptr;
+    hud->target.refresh();
+    EXPECT_NE(hud->target.flags & qtwod::kHidden, 0u);
+    EXPECT_NE(hud->target.lines[1].flags & qtwod::kHidden, 0u);
+}
+
+// The close view's camera stands off the target along the record's offset by
+// 1.2 of its height and looks from the HUD's vehicle at it.
+TEST_F(TargetDisplay, TheCloseViewsCameraStandsOffTheTarget) {
+    hooks.mark_at[0] = 50.0f;
+    hooks.mark_at[1] = 80.0f;
+    hud->target.update_marks(0.1f);
+    EXPECT_EQ(hooks.camera_at, (std::array<float, 3>{50.0f, 80.0f, -12.0f}));
+    const float from[3] = {50.0f, 50.0f, -100.0f};
+    const float to[3] = {50.0f, 80.0f, 0.0f};
+    float angles[3];
+    qmath::angles_to_point(from, to, angles);
+    EXPECT_EQ(hooks.camera_angles, (std::array<float, 3>{angles[0], angles[1], angles[2]}));
+}
+
+// The lead circle: only with the equipment of kind 14, at the lead point held
+// 7 pixels inside the screen, amber and shaken by up to 4 pixels while the
+// target's record jitters.
+TEST_F(TargetDisplay, TheLeadCircleTable) {
+    struct Case {
+        const char* name;
+        std::int32_t equipment;
+        float lx, ly;
+        std::int32_t value_b;
+        bool shown;
+        std::int32_t x, y;
+        std::uint16_t colour;
+    };
+    const Case cases[] = {
+        {"no equipment", 0, 100.0f, 200.0f, 0, false, 0, 0, 0},
+        {"at the lead point", 1, 100.0f, 200.0f, 0, true, 100, 200, qvid::pack_rgb16(0, 255, 0)},
+        {"held inside", 1, 2.0f, 479.0f, 0, true, 7, 473, qvid::pack_rgb16(0, 255, 0)},
+        {"jittering", 1, 100.0f, 200.0f, 1, true, 100, 200, qvid::pack_rgb16(255, 226, 4)},
+    };
+    for (const Case& c : cases) {
+        hooks.equipment = c.equipment;
+        hooks.lead[0] = c.lx;
+        hooks.lead[1] = c.ly;
+        hooks.value_b = c.value_b;
+        hud->target.update_marks(0.1f);
+        const qtwod::Frame& circle = hud->target.lead_circle;
+        ASSERT_EQ((circle.flags & qtwod::kHidden) == 0, c.shown) << c.name;
+        if (!c.shown) continue;
+        EXPECT_EQ(circle.colour, c.colour) << c.name;
+        EXPECT_EQ(circle.radius, 6) << c.name;
+        EXPECT_NEAR(circle.x(), c.x, c.value_b > 0 ? 4 : 0) << c.name;
+        EXPECT_NEAR(circle.y(), c.y, c.value_b > 0 ? 4 : 0) << c.name;
+        // The pick test takes a point strictly inside it.
+        EXPECT_EQ(hud->target.pick_test(circle.x() + 3, circle.y()), 1) << c.name;
+    }
+}
+
+// A weapon with a projectile speed leads the moving target by both
+// vehicles' velocities; an instant one (flags 0x802) aims at the target.
+TEST_F(TargetDisplay, TheLeadPointLeadsByTheVelocitiesUnlessTheWeaponIsInstant) {
+    struct LeadHooks : TargetHooks {
+        korv3::VehicleRecord* vehicle_record_of(korv3::ai::Contact*) override { return target_vehicle; }
+        std::int32_t weapon_flags(korv3::Weapon*) override { return flags; }
+        float projectile_speed(korv3::Weapon*) override { return 100.0f; }
+        void motion_position(korv3::VehicleRecord*, float* out) override {
+            out[0] = out[1] = out[2] = 0.0f;
+        }
+        korv3::VehicleRecord* target_vehicle = nullptr;
+        std::int32_t flags = 0;
+    };
+    LeadHooks lead_hooks;
+    korv3::VehicleRecord shooter, target;
+    target.world_velocity[2] = 10.0f;
+    lead_hooks.target_vehicle = &target;
+    lead_hooks.lead[0] = 100.0f;
+    lead_hooks.lead[1] = 0.0f;
+    float out[3] = {};
+    ASSERT_TRUE(korv3::hud_lead_point(&shooter, out));
+    const float at[3] = {100.0f, 0.0f, 0.0f}, from[3] = {0.0f, 0.0f, 0.0f};
+    float expected[3] = {};
+    ASSERT_TRUE(korv3::lead_point(at, from, shooter.world_velocity, target.world_velocity, 100.0f, expected));
+    EXPECT_EQ(std::vector<float>(out, out + 3), std::vector<float>(expected, expected + 3));
+    EXPECT_GT(out[2], 9.0f);  // about a second's flight ahead of a target moving 10 m/s
+    for (std::int32_t flags : {0x2, 0x800}) {
+        lead_hooks.flags = flags;
+        ASSERT_TRUE(korv3::hud_lead_point(&shooter, out));
+        EXPECT_EQ(std::vector<float>(out, out + 3), (std::vector<float>{100.0f, 0.0f, 0.0f})) << flags;
+    }
+    // No held target: no lead point.
+    lead_hooks.holder = nullptr;
+    EXPECT_FALSE(korv3::hud_lead_point(&shooter, out));
+}
 
 TEST(HudTargetRange, TextTable) {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -508,6 +509,106 @@ TEST(HudUpdate, TheReticlePicksOnlyWhileTheFrameIsNotDrawn) {
     korv3::Hud unbound(nullptr);
     unbound.update(0.01f);  // no vehicle: nothing
     EXPECT_EQ(hooks.picks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The MFD's view, the target display's view and the reticle's zoom window
+// each make a camera and a window node; the overlay pass draws the MFD's
+// view in mode 1 and the target seen from close by in the target's.
+class NodeHooks : public LayoutHooks {
+public:
+    std::uint32_t camera_node_new() override {
+        node_log.push_back("camera " + std::to_string(next));
+        return next++;
+    }
+    std::uint32_t window_node_new() override {
+        node_log.push_back("window " + std::to_string(next));
+        return next++;
+    }
+    void node_set_name(std::uint32_t node, const char* name) override {
+        node_log.push_back("name " + std::to_string(node) + " " + name);
+    }
+    void window_set_size(std::uint32_t node, std::int32_t w, std::int32_t h) override {
+        node_log.push_back("size " + std::to_string(node) + " " + std::to_string(w) + "x" +
+                           std::to_string(h));
+    }
+    void window_set_origin(std::uint32_t node, std::int32_t x, std::int32_t y) override {
+        node_log.push_back("origin " + std::to_string(node) + " " + std::to_string(x) + "," +
+                           std::to_string(y));
+    }
+    void camera_set_window(std::uint32_t camera, std::uint32_t window) override {
+        node_log.push_back("sees " + std::to_string(camera) + " " + std::to_string(window));
+    }
+    void zoom_view_draw(korv3::HudView* view, float) override {
+        calls.push_back("zoom view " + std::to_string(view->camera));
+    }
+    void view_draw(korv3::HudView* view, std::uint32_t node) override {
+        calls.push_back("view " + std::to_string(view->camera) + " node " + std::to_string(node));
+    }
+    std::uint32_t entity_node(korv3::ai::EntityRecord*) override { return 99; }
+    korv3::HudRect screen_rect() override { return korv3::HudRect{0, 0, 640, 480}; }
+    bool holds_target(korv3::TargetHolder* h) override { return h != nullptr; }
+    korv3::ai::EntityRecord* target_entity(korv3::TargetHolder*) override { return held; }
+    std::vector<std::string> node_log;
+    std::uint32_t next = 1;
+    korv3::ai::EntityRecord* held = nullptr;
+};
+
+TEST(HudViews, EachViewMakesItsNodesAndTheOverlayPassDrawsThem) {
+    hud_test::Host host;
+    NodeHooks hooks;
+    hooks.layout = nullptr;
+    Vehicle v;
+    korv3::Hud hud(as_vehicle(v));
+    const auto has = [&hooks](const std::string& line) {
+        return std::find(hooks.node_log.begin(), hooks.node_log.end(), line) != hooks.node_log.end();
+    };
+    // The MFD at (530, 370), 75 x 100, and the target display at (10, 370).
+    const std::uint32_t mfd = hud.mfd.view.camera;
+    const std::uint32_t target = hud.target.view.camera;
+    const std::uint32_t zoom = hud.reticle.zoom.camera;
+    ASSERT_NE(mfd, 0u);
+    EXPECT_NE(mfd, target);
+    EXPECT_NE(zoom, mfd);
+    EXPECT_NE(zoom, target);
+    for (const korv3::HudView* view :
+         {static_cast<korv3::HudView*>(&hud.mfd.view), static_cast<korv3::HudView*>(&hud.target.view),
+          static_cast<korv3::HudView*>(&hud.reticle.zoom)}) {
+        EXPECT_TRUE(has("sees " + std::to_string(view->camera) + " " + std::to_string(view->window)));
+        EXPECT_TRUE(has("name " + std::to_string(view->window) + " winx"));
+    }
+    EXPECT_TRUE(has("name " + std::to_string(mfd) + " camx"));
+    EXPECT_TRUE(has("name " + std::to_string(zoom) + " zoomcam"));
+    EXPECT_TRUE(has("size " + std::to_string(hud.mfd.view.window) + " 75x100"));
+    EXPECT_TRUE(has("origin " + std::to_string(hud.mfd.view.window) + " 530,370"));
+    EXPECT_TRUE(has("origin " + std::to_string(hud.target.view.window) + " 10,370"));
+    // The zoom window's node follows where the window was placed.
+    hooks.node_log.clear();
+    std::int32_t left = 100, top = 120, w = 40, h = 30;
+    hud.reticle.zoom.clip_to_screen(left, top, w, h);
+    EXPECT_TRUE(has("size " + std::to_string(hud.reticle.zoom.window) + " 40x30"));
+    EXPECT_TRUE(has("origin " + std::to_string(hud.reticle.zoom.window) + " 100,120"));
+
+    // Mode 1: the MFD's view is drawn, and the target's with the held entity's node.
+    int entity = 0;
+    hooks.held = reinterpret_cast<korv3::ai::EntityRecord*>(&entity);
+    hud.target.holder = reinterpret_cast<korv3::TargetHolder*>(&entity);
+    hud.set_active(1);
+    hud.mfd.mode = 1;
+    hud.target.mode = 1;
+    hooks.calls.clear();
+    hud.draw_overlays(1.0f / 30.0f);
+    const std::string pass = hooks.take();
+    EXPECT_NE(pass.find("view " + std::to_string(target) + " node 99"), std::string::npos) << pass;
+    EXPECT_NE(pass.find("zoom view " + std::to_string(mfd)), std::string::npos) << pass;
+    hud.mfd.mode = 2;
+    hud.target.mode = 2;
+    hud.draw_overlays(1.0f / 30.0f);
+    EXPECT_EQ(hooks.take().find("view "), std::string::npos);
+    hud.target.holder = nullptr;
 }
 
 }  // namespace

@@ -30,9 +30,11 @@
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/message_panel.h"
+#include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
@@ -763,6 +765,30 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
     korv3::loaded_world() = nullptr;
     qcls::node_delete(world);
 
+    // The MFD's look at its vehicle: the body frame's rows and translation,
+    // the body's world place, the body model; nothing without a frame.
+    {
+        ASSERT_TRUE(program.vehicle_look);
+        ASSERT_TRUE(program.vehicle_drawing);
+        korv3::HudVehicleLook look;
+        korv3::VehicleRecord body;
+        EXPECT_FALSE(program.vehicle_look(&body, look));
+        qcls::Node* root = qcls::object3d_create();
+        qcls::object3d_set_translate(root, 3.0f, 4.0f, 5.0f);
+        float frame[12] = {0, 0, -1, 0, 1, 0, 1, 0, 0, 3, 4, 5};
+        body.root = root;
+        body.transform = frame;
+        ASSERT_TRUE(program.vehicle_look(&body, look));
+        EXPECT_EQ(std::vector<float>(look.up, look.up + 3), (std::vector<float>{0, 1, 0}));
+        EXPECT_EQ(std::vector<float>(look.back, look.back + 3), (std::vector<float>{1, 0, 0}));
+        EXPECT_EQ(std::vector<float>(look.origin, look.origin + 3), (std::vector<float>{3, 4, 5}));
+        EXPECT_EQ(std::vector<float>(look.body, look.body + 3), (std::vector<float>{3, 4, 5}));
+        EXPECT_EQ(look.model, root);
+        body.root = nullptr;
+        body.transform = nullptr;
+        qcls::node_delete(root);
+    }
+
     // The overlay pass (the mission frame's HUD drawing) reaches the HUD of
     // the vehicle the camera rides.
     const std::uint32_t hud = engine.hud_of(engine.handle_for(&v));
@@ -973,3 +999,74 @@ TEST(HudWiring, HitsAndShakesReachTheInterference) {
 }
 
 }  // namespace
+
+// The wired menu step asks the vehicle for its next control source (which
+// gives the order) only once the close sequence has run out, not on the
+// frame the order was chosen.
+TEST(HudWiring, TheMenuStepGivesTheChosenOrderAfterTheCloseSequence) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_hud();
+    korv3::PocketControls menu;
+    menu.panel = korv3::pocket_callbacks().make_panel(&menu);
+    ASSERT_NE(menu.panel, nullptr);
+    auto* panel = static_cast<korv3::PocketPanel*>(menu.panel);
+    korv3::pocket_state().open = &menu;
+    panel->chosen_order = 1;
+    panel->order_state = 1;
+    std::vector<int> asked;
+    for (int n = 0; n < 8; ++n) {
+        korv3::pocket_callbacks().step(&menu, 1.0f / 30.0f);
+        asked.push_back(static_cast<int>(menu.change_request));
+        korv3::pocket_hud_step(1.0f / 30.0f);
+    }
+    EXPECT_EQ(asked, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(menu.order_code, 1);
+    korv3::pocket_state().open = nullptr;
+    korv3::pocket_callbacks().destroy_panel(menu.panel);
+    menu.panel = nullptr;
+}
+
+// Commands 112 and 148 reach the HUD once it is wired: the message panel
+// shown and hidden in turn, a marker line at what the camera follows.
+TEST(HudWiring, TheMessageToggleAndTargetMarkerCommands) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::wire_hud();
+    struct PlaceHooks : hud_test::Hooks {
+        void vehicle_world_position(korv3::VehicleRecord*, float* out) override {
+            out[0] = 1.5f;
+            out[1] = 2.0f;
+            out[2] = -3.0f;
+        }
+    } hooks;
+    const auto& commands = korv3::game_command_callbacks();
+    ASSERT_NE(commands.message_toggle, nullptr);
+    ASSERT_NE(commands.print_target_marker, nullptr);
+    EXPECT_EQ(commands.message_toggle(112, 0, 0, 0), 0);  // no panel: nothing
+    korv3::message_panel_create();
+    korv3::message_text_box()->show_time_left = 4.0f;
+    commands.message_toggle(112, 0, 0, 0);
+    EXPECT_EQ(korv3::message_text_box()->open, 1);
+    commands.message_toggle(112, 0, 0, 0);
+    EXPECT_EQ(korv3::message_text_box()->open, 0);
+    EXPECT_FLOAT_EQ(korv3::message_text_box()->show_time_left, -1.0f);  // closed from shown: no time left
+    korv3::message_panel_destroy();
+
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    testing::internal::CaptureStdout();
+    commands.print_target_marker(148, 0, 0, 0);  // the camera follows nothing
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Vehicle followed;
+    korv3::camera_follow(as_vehicle(followed));
+    testing::internal::CaptureStdout();
+    commands.print_target_marker(148, 0, 0, 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("\nMarker # "), std::string::npos) << said;
+    EXPECT_NE(said.find("Position: 1.5 2 -3\n"), std::string::npos) << said;
+    korv3::set_camera_control(nullptr);
+    korv3::unwire_hud();
+    EXPECT_EQ(commands.message_toggle, nullptr);
+    EXPECT_EQ(commands.print_target_marker, nullptr);
+}

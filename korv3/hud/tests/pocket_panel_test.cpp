@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qvideo/surface16.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/ai/brain.h"
+#include "korv3/ai/tests/fake_brain_controls.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/pocket_state.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/vehicle_record.h"
 
 namespace {
 
@@ -287,6 +291,381 @@ TEST_F(PocketRows, AnOrderWithoutASelectedLancemateIsHeardByNoOne) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     menu.panel = nullptr;
     delete panel;
+}
+
+// ---- The per-frame step: picks, the command marker and the close sequence.
+
+std::vector<std::string> g_log;
+std::uint32_t g_net_point = 0;
+
+std::string point_text(const float* p) {
+    if (p == nullptr) return "none";
+    char text[64];
+    std::snprintf(text, sizeof text, "%g,%g,%g", static_cast<double>(p[0]), static_cast<double>(p[1]),
+                  static_cast<double>(p[2]));
+    return text;
+}
+
+class PocketStep : public PocketRows {
+protected:
+    void SetUp() override {
+        PocketRows::SetUp();
+        g_log.clear();
+        g_net_point = 0;
+        korv3::PocketMenuCalls& calls = korv3::pocket_menu_calls();
+        // Handle 9 is the ground: a pick that names no target.
+        calls.target_of = [](std::uint32_t h) { return h == 9 ? 0u : h; };
+        calls.entity_of = [](std::uint32_t h) { return h; };
+        calls.entity_name = [](std::uint32_t h) -> const char* {
+            return h == 5 ? "Raven" : h == 6 ? "Crow" : h == 77 ? "Marker" : nullptr;
+        };
+        calls.hud_of = [](korv3::VehicleRecord*) { return 40u; };
+        calls.hud_shows_map = [this](std::uint32_t hud) { return hud == 40 && on_map; };
+        calls.map_handle = [] { return 50u; };
+        calls.map_size = [](std::uint32_t map, std::int32_t* w, std::int32_t* h) {
+            *w = map == 50 ? 20 : 0;
+            *h = map == 50 ? 20 : 0;
+        };
+        calls.map_pointer = [this](std::uint32_t, std::int32_t* x, std::int32_t* y) {
+            *x = map_x;
+            *y = 10;
+        };
+        calls.map_pick = [](std::int32_t x, std::int32_t y, float* point, std::uint32_t* handle) {
+            point[0] = static_cast<float>(x);
+            point[1] = 0.0f;
+            point[2] = static_cast<float>(y);
+            *handle = 6;
+            return true;
+        };
+        calls.view_pick = [this](std::uint32_t hud) { return hud == 40 ? under_crosshair : 0u; };
+        calls.pick_point = [](std::uint32_t, float* point) {
+            point[0] = 1.0f;
+            point[1] = 2.0f;
+            point[2] = 3.0f;
+            return true;
+        };
+        calls.select_state = [this](std::int32_t command) { return command == 61 ? select : 0u; };
+        calls.pick_record = [this](korv3::VehicleRecord*, korv3::PocketPick* out) {
+            *out = pick;
+            return has_pick;
+        };
+        calls.place_of = [](std::uint32_t h, float* point) {
+            point[0] = point[1] = point[2] = static_cast<float>(h);
+            return true;
+        };
+        calls.set_vehicle_target = [](korv3::VehicleRecord*, std::uint32_t t) {
+            g_log.push_back("target " + std::to_string(t));
+        };
+        calls.move_marker = [](std::uint32_t m, const float* p) {
+            g_log.push_back("move " + std::to_string(m) + " " + point_text(p));
+        };
+        calls.show_marker = [](std::uint32_t m, bool on) {
+            g_log.push_back("show " + std::to_string(m) + (on ? " on" : " off"));
+        };
+        calls.net_entity = [](std::uint32_t g) { return g == 3 ? 0u : 6u; };
+        calls.net_place = [](std::uint32_t, float* point) {
+            point[0] = 7.0f;
+            point[1] = 8.0f;
+            point[2] = 9.0f;
+            return true;
+        };
+        korv3::PocketCallbacks& pocket = korv3::pocket_callbacks();
+        pocket = korv3::PocketCallbacks{};
+        pocket.net_point = [] { return g_net_point; };
+        pocket.dim = [](std::int32_t on) {
+            g_log.push_back("dim " + std::to_string(on));
+            return 0;
+        };
+        pocket.set_value = [](std::int32_t v) { g_log.push_back("camera " + std::to_string(v)); };
+        menu.vehicle = reinterpret_cast<korv3::VehicleRecord*>(&records[0]);
+        menu.saved_value = 4;
+        panel = new korv3::PocketPanel(&menu, 500, 95, 12);
+        menu.panel = panel;
+        korv3::pocket_state().open = &menu;
+    }
+    void TearDown() override {
+        korv3::pocket_state().open = nullptr;
+        menu.panel = nullptr;
+        menu.vehicle = nullptr;
+        delete panel;
+        korv3::pocket_callbacks() = korv3::PocketCallbacks{};
+        PocketRows::TearDown();
+    }
+    // One frame as the game runs it: the controls' step, then the 2D step.
+    void frame() {
+        korv3::pocket_step(&menu);
+        korv3::pocket_hud_step(1.0f / 30.0f);
+    }
+
+    korv3::PocketControls menu;
+    korv3::PocketPanel* panel = nullptr;
+    bool on_map = false;
+    std::int32_t map_x = 10;
+    std::uint32_t under_crosshair = 0;
+    std::uint32_t select = 0;
+    korv3::PocketPick pick;
+    bool has_pick = false;
+};
+
+// The select command pressed this frame picks on the 3D view, or on the map
+// while the HUD shows it and the pointer lies on its picture.
+TEST_F(PocketStep, TheSelectCommandPicksATargetOrPutsTheMarkerOnTheGround) {
+    struct Case {
+        const char* name;
+        bool on_map;
+        std::int32_t map_x;
+        std::uint32_t under_crosshair;
+        std::uint32_t select;
+        std::uint32_t target;  // the menu's target after the frame
+        const char* header;
+        const char* place;  // the picked place
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"an entity on the view", false, 10, 5, 4, 5, "   Raven", "1,2,3", {"target 5", "show 77 off"}},
+        {"the ground on the view",
+         false,
+         10,
+         9,
+         4,
+         77,
+         "   Marker",
+         "1,2,3",
+         {"target 0", "move 77 1,2,3", "show 77 on"}},
+        {"nothing on the view", false, 10, 0, 4, 0, "   target", "none", {}},
+        {"held, not pressed this frame", false, 10, 5, 3, 0, "   target", "none", {}},
+        {"on the map picture", true, 10, 5, 4, 6, "   Crow", "10,0,10", {"target 6", "show 77 off"}},
+        {"off the map picture: the view",
+         true,
+         30,
+         5,
+         4,
+         5,
+         "   Raven",
+         "1,2,3",
+         {"target 5", "show 77 off"}},
+    };
+    for (const Case& c : cases) {
+        delete panel;
+        panel = new korv3::PocketPanel(&menu, 500, 95, 12);
+        menu.panel = panel;
+        g_log.clear();
+        korv3::pocket_state().chosen = 0;
+        on_map = c.on_map;
+        map_x = c.map_x;
+        under_crosshair = c.under_crosshair;
+        select = c.select;
+        frame();
+        EXPECT_EQ(panel->target, c.target) << c.name;
+        EXPECT_EQ(korv3::pocket_state().chosen, c.target) << c.name;
+        EXPECT_STREQ(panel->header.text, c.header) << c.name;
+        EXPECT_EQ(point_text(panel->picked_place), c.place) << c.name;
+        EXPECT_EQ(panel->map, c.on_map ? 50u : 0u) << c.name;
+        EXPECT_EQ(g_log, c.log) << c.name;
+    }
+}
+
+// The cross-hair's pick follows what it points at only when that changes, so
+// a target picked with the select command stays while the aim rests.
+TEST_F(PocketStep, TheCrosshairPicksOnlyWhenItsRecordChanges) {
+    int a = 0, b = 0;
+    has_pick = true;
+    pick = korv3::PocketPick{&a, 5};
+    frame();
+    EXPECT_EQ(panel->target, 5u);
+    EXPECT_EQ(point_text(panel->picked_place), "5,5,5");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"show 77 off"}));
+    // The select command puts the marker on the ground; the unchanged
+    // cross-hair leaves it there.
+    under_crosshair = 9;
+    select = 4;
+    frame();
+    select = 0;
+    frame();
+    frame();
+    EXPECT_EQ(panel->target, 77u);
+    EXPECT_STREQ(panel->header.text, "   Marker");
+    // A new aim takes its entity; aiming at nothing takes none.
+    pick = korv3::PocketPick{&b, 6};
+    frame();
+    EXPECT_EQ(panel->target, 6u);
+    EXPECT_EQ(panel->pick_marker[1], 1);
+    pick = korv3::PocketPick{nullptr, 0};
+    frame();
+    EXPECT_EQ(panel->target, 0u);
+    EXPECT_EQ(panel->picked_place, nullptr);
+    EXPECT_STREQ(panel->header.text, "   (no target)");
+}
+
+// A new net point names an entity (the target) or a place (the marker goes there); the same one
+// again does nothing.
+TEST_F(PocketStep, ANewNetPointPicksItsEntityOrItsPlace) {
+    g_net_point = 3;
+    frame();
+    EXPECT_EQ(panel->target, 77u);
+    EXPECT_EQ(point_text(panel->picked_place), "7,8,9");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"move 77 7,8,9", "show 77 on"}));
+    EXPECT_EQ(panel->pick_marker[0], 1);
+    g_log.clear();
+    frame();
+    EXPECT_TRUE(g_log.empty());
+    g_net_point = 4;
+    frame();
+    EXPECT_EQ(panel->target, 6u);
+    EXPECT_EQ(point_text(panel->picked_place), "6,6,6");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"show 77 off"}));
+}
+
+// A chosen order closes the menu after a sequence: three frames, then the
+// dimming and the camera given back, one frame more, then done. The order
+// is not given on the frame it is chosen.
+TEST_F(PocketStep, AChosenOrderRunsTheCloseSequenceBeforeItIsGiven) {
+    ASSERT_EQ(panel->toggle_row(1), 1);  // Ace
+    ASSERT_EQ(panel->toggle_row(6), 1);  // follow me, enabled
+    ASSERT_EQ(panel->order_state, 1);
+    g_log.clear();
+    std::vector<int> done;
+    std::vector<std::string> log_at;
+    for (int n = 1; n <= 8; ++n) {
+        korv3::pocket_step(&menu);
+        done.push_back(panel->done ? 1 : 0);
+        log_at.push_back(std::to_string(n) + ":" + std::to_string(g_log.size()));
+        korv3::pocket_hud_step(1.0f / 30.0f);
+        EXPECT_EQ(panel->order_state, 0);
+    }
+    EXPECT_EQ(done, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"dim 0", "camera 4"}));
+    EXPECT_EQ(log_at[3], "4:0");
+    EXPECT_EQ(log_at[4], "5:2");
+    EXPECT_EQ(panel->handed_back, 1u);
+    EXPECT_EQ(panel->chosen_order, 0);
+}
+
+// The header's line runs to the target's screen point from the row's right
+// edge (the target lies right of it) or left edge; the target's triangle
+// grows with its size and depth; a picked place gets a white one of height 12.
+TEST_F(PocketStep, TheLinesAndTheTriangleOfThePick) {
+    struct LineHost : TextHost {
+        void line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                  std::uint16_t c) override {
+            lines.push_back(std::to_string(x1) + "," + std::to_string(y1) + "-" + std::to_string(x2) + "," +
+                            std::to_string(y2) + " " + std::to_string(c));
+        }
+        void polyline(const qtwod::Point* p, std::int32_t segments, const qtwod::Rect*,
+                      std::uint16_t c) override {
+            std::string text = "poly";
+            for (std::int32_t i = 0; i <= segments; ++i)
+                text += " " + std::to_string(p[i].x) + "," + std::to_string(p[i].y);
+            polys.push_back(text + " " + std::to_string(c));
+        }
+        std::vector<std::string> lines;
+        std::vector<std::string> polys;
+    };
+    LineHost drawing;
+    korv3::PocketMenuCalls& calls = korv3::pocket_menu_calls();
+    calls.world_position = [](std::uint32_t h, float* p) {
+        p[0] = static_cast<float>(h);
+        return true;
+    };
+    // Entity 5 stands right of the panel, 6 left of it, both at depth 0.5.
+    calls.project = [](const float* p, float* out) {
+        out[0] = p[0] == 5.0f ? 600.0f : 100.0f;
+        out[1] = 200.0f;
+        out[2] = 0.5f;
+        return 0u;
+    };
+    calls.view_rect = [](qtwod::Rect* r) {
+        *r = qtwod::Rect{0, 0, 640, 480};
+        return true;
+    };
+    calls.entity_size = [](std::uint32_t) { return 20.0f; };
+    calls.viewport_scale = [] { return 3.0f; };
+    qtwod::Rect header;
+    for (std::uint32_t target : {5u, 6u}) {
+        drawing.lines.clear();
+        drawing.polys.clear();
+        panel->picked = target;
+        panel->set_target(target);
+        panel->header.laid_width = 60;  // the fake host measures no text
+        panel->header.laid_height = 12 + panel->header.leading;
+        korv3::pocket_hud_step(1.0f / 30.0f);
+        panel->header.bounds(&header);
+        ASSERT_EQ(header.right, 560);
+        const std::int32_t from = target == 5 ? header.right : header.left;
+        const std::string expected = std::to_string(from) + "," +
+                                     std::to_string((header.top + header.bottom) / 2) + "-" +
+                                     (target == 5 ? "600" : "100") + ",200 " +
+                                     std::to_string(qvid::pack_rgb16(255, 0, 0));  // the header's state 7
+        ASSERT_FALSE(drawing.lines.empty()) << target;
+        EXPECT_EQ(drawing.lines[0], expected) << target;
+        // Size 20 x (3 x 0.5) x 2/sqrt(3) = 34.64: a triangle of that side.
+        ASSERT_EQ(drawing.polys.size(), 1u) << target;
+        EXPECT_NEAR(panel->triangle.size, 34.641f, 0.01f);
+    }
+    // A picked place without a target: white, 13.856 across.
+    panel->picked = 9;
+    panel->picked_place = panel->picked_point;
+    drawing.polys.clear();
+    korv3::pocket_hud_step(1.0f / 30.0f);
+    ASSERT_EQ(drawing.polys.size(), 1u);
+    EXPECT_NEAR(panel->triangle.size, 13.856412f, 1e-4f);
+    EXPECT_EQ(panel->triangle.colour, qvid::pack_rgb16(255, 255, 255));
+}
+
+// A squad order key: with the menu closed order 2 opens it (and closes it
+// when open); the other orders go to the lancemate the camera follows, or
+// the log says why no one heard them.
+TEST_F(PocketRows, OrderKeysOpenTheMenuOrOrderTheFollowedLancemate) {
+    korv3::VehicleRecord player;
+    korv3::PlayerControls drive;
+    drive.vehicle = &player;
+    player.controls = &drive;
+    korv3::VehicleRecord mate;
+    korv3::ai::AiParams params;
+    params.pilot = "Rook";
+    auto brain = std::make_unique<korv3::ai::Brain>(nullptr, params);
+    kv3test::FakeBrainControls brain_controls;
+    brain->controls = &brain_controls;
+    mate.brain = brain.get();
+    korv3::VehicleRecord* followed = nullptr;
+    korv3::pocket_menu_calls().followed = [&followed] { return followed; };
+    struct Case {
+        const char* name;
+        bool follow_mate;
+        std::uint8_t flags;
+        std::int32_t order;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the camera on the player", false, kSeen, 0, "(0): no one heard it: no lancemate selected"},
+        {"not in the squad", true, korv3::ai::kSeenByPlayerFlag, 1,
+         "(1): no one heard it: no lancemate selected"},
+        {"not seen", true, korv3::ai::kSquadFlag, 0, "(0): no one heard it: the lancemate does not see you"},
+        {"no target", true, kSeen, 10, "(10): no one heard it: no target"},
+        {"heard", true, kSeen, 1, "lance order: Rook: "},
+    };
+    for (const Case& c : cases) {
+        followed = c.follow_mate ? &mate : &player;
+        mate.block.flags = c.flags;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(korv3::pocket_key_order(&player, c.order), nullptr) << c.name;
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+        // Only the heard order reaches the brain, which says whether it took it.
+        EXPECT_EQ(said.find("no one heard it") == std::string::npos,
+                  std::string(c.said).rfind("lance", 0) == 0)
+            << c.name;
+    }
+    // Order 2 opens the menu over the player's controls, and again closes it.
+    korv3::MechControls* menu = korv3::pocket_key_order(&player, 2);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->as_pocket(), nullptr);
+    EXPECT_EQ(korv3::pocket_state().open, menu->as_pocket());
+    player.controls = menu;
+    EXPECT_EQ(korv3::pocket_key_order(&player, 2), &drive);
+    EXPECT_EQ(korv3::pocket_state().open, nullptr);
+    player.controls = &drive;
+    mate.brain = nullptr;
 }
 
 TEST(PocketOrders, KindsAndItems) {

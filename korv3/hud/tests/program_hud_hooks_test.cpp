@@ -294,6 +294,39 @@ TEST(ProgramHudHooks, PolylinesOfThreeToSixtyFourPointsOnly) {
     EXPECT_TRUE(device.ops.empty());
 }
 
+// A view's camera sees the main camera's world, named by that camera's
+// window; a node that is neither a world nor that window changes nothing and
+// is not reported.
+TEST(ProgramHudHooks, AViewsCameraSeesTheMainCamerasWorldThroughItsWindow) {
+    end_a_mission();
+    g_reports.clear();
+    korv3::mech_sim_callbacks().unported = &record_report;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    const std::uint32_t main = h.camera_node_new();
+    qcls::CameraData* active = qcls::camera_data(korv3::hud_node(main));
+    ASSERT_NE(active, nullptr);
+    qcls::Node* world = qcls::world_create();
+    const std::uint32_t window = h.window_node_new();
+    active->world = world;
+    active->window = korv3::hud_node(window);
+    qcls::CameraState* state = qcls::current_camera();
+    state->current = active;
+    const std::uint32_t camera = h.camera_node_new();
+    const qcls::CameraData* data = qcls::camera_data(korv3::hud_node(camera));
+    ASSERT_NE(data, nullptr);
+    const std::uint32_t other = h.window_node_new();
+    h.camera_set_world(camera, other);  // another window: no world
+    EXPECT_EQ(data->world, nullptr);
+    h.camera_set_world(camera, h.camera_window(korv3::kActiveCamera));
+    EXPECT_EQ(data->world, world);
+    const std::uint32_t second = h.camera_node_new();
+    h.camera_set_world(second, korv3::hud_node_handle(world));  // a world as itself
+    EXPECT_EQ(qcls::camera_data(korv3::hud_node(second))->world, world);
+    EXPECT_TRUE(g_reports.empty());
+    state->current = nullptr;
+    korv3::mech_sim_callbacks().unported = nullptr;
+}
+
 // The zoom window and any view but the MFD's: the view's camera draws its own
 // world while the view's draw flag is set; nothing for a bad camera handle.
 TEST(ProgramHudHooks, ZoomViewDrawsItsCamerasWorldOnlyWithTheDrawFlag) {
@@ -589,8 +622,9 @@ TEST(ProgramHudHooks, MissionInfoAndTheMissionMapWithAnEngine) {
     h.set_mission_map(0x12345u);  // a handle of nothing
     EXPECT_FALSE(h.has_mission_map());
 
-    // Reports reach the facade's log through the wiring, with one argument.
-    h.weapon_refresh(nullptr);
+    // Reports reach the facade's log through the wiring, with one argument
+    // (a slot's reporting default, called past the program's own body).
+    h.korv3::HudHooks::weapon_refresh(nullptr);
     EXPECT_EQ(engine.unported_log().counts().count("weapon.vt+0x8"), 1u);
 
     korv3::mission_state() = korv3::MissionState{};
