@@ -362,6 +362,14 @@ bool GameEngine::call_console(std::uint32_t handle, std::uint32_t offset) {
     return true;
 }
 
+void GameEngine::toggle_console() {
+    if (console_handle_ != kNoHandle) {
+        close_console();
+        return;
+    }
+    (void)slot_432();
+}
+
 void GameEngine::close_console() {
     if (console_ == nullptr) return;
     drop_handle(console_.get());

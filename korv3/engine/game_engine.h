@@ -709,6 +709,9 @@ public:
     // method 0 on that handle closes it, method 4 draws it.
     std::uint32_t slot_432() override;
     std::uint32_t console_handle() const { return console_handle_; }
+    // The console key's command: closes the interpreter's console when one is
+    // open, else opens it as slot 432 does.
+    void toggle_console();
     // Slot 443: a fade of the game states pushed over the current state
     // without a target state: the three fade values, the duration (a float's
     // bits) and the colour.

@@ -442,6 +442,12 @@ std::int64_t detail_value(std::int32_t, std::int64_t, std::int64_t, std::int64_t
     return static_cast<std::uint32_t>(qgame::Report<std::uint32_t>{g_wired, kLabelDetail}());
 }
 
+// Command 163: the script interpreter's console opened the first time, closed the next.
+std::int64_t console_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    if (g_wired != nullptr) g_wired->toggle_console();
+    return 0;
+}
+
 void clear_command_callbacks() {
     GameCommandCallbacks& table = game_command_callbacks();
     const auto editor_allowed = table.editor_allowed;
@@ -453,9 +459,10 @@ void fill_command_callbacks() {
     clear_command_callbacks();
     GameCommandCallbacks& table = game_command_callbacks();
     // Entries 0 (camera controller), 2 (message panel), 5 (the current game's flag),
-    // 8 (follow the next mech), 10 (camera modes), 13 (target marker), 16 (vehicle AI editor) and
-    // 19 (interpreter console): join with the modules they reach.
+    // 8 (follow the next mech), 10 (camera modes), 13 (target marker) and 16 (vehicle AI editor)
+    // join with the modules they reach.
     table.view_mode = &view_mode;
+    table.console_toggle = &console_toggle;
     table.screenshot = &screenshot;
     table.command_132 = &report_command<kLabel132>;
     table.command_132_value = &report_command<kLabel132Value, true>;

@@ -16,6 +16,8 @@
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qgame/unported.h"
+#include "draxel/qinterp/interp.h"
+#include "draxel/qinterp/interp_console.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qreader/entries.h"
@@ -34,6 +36,7 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
+#include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/weapon/weapon_file.h"
@@ -321,6 +324,31 @@ TEST_F(WiringTest, CommandCallbacksReportTheirOldRoutinesToTheWiredEngine) {
     engine.calls.clear();
     EXPECT_EQ(kept(138, 0, 0, 0), 0);
     EXPECT_TRUE(engine.calls.empty());
+}
+
+// The console key opens the script interpreter's console the first time and
+// closes it the next; without an interpreter there is nothing to open.
+TEST_F(WiringTest, TheConsoleCommandOpensTheInterpretersConsoleAndClosesItTheNextTime) {
+    RecordingEngine engine(record, "");
+    const auto toggle = korv3::game_command_callbacks().console_toggle;
+    ASSERT_NE(toggle, nullptr);
+    qint::Interp*& current = korv3::current_interp();
+    qint::Interp* kept = current;
+    current = nullptr;
+    toggle(163, 0, 0, 0);
+    EXPECT_EQ(engine.console_handle(), 0u);
+    qint::Interp interp;
+    current = &interp;
+    toggle(163, 0, 0, 0);
+    EXPECT_NE(engine.console_handle(), 0u);
+    EXPECT_NE(qint::current_interp_console(), nullptr);
+    toggle(163, 0, 0, 0);
+    EXPECT_EQ(engine.console_handle(), 0u);
+    EXPECT_EQ(qint::current_interp_console(), nullptr);
+    toggle(163, 0, 0, 0);
+    EXPECT_NE(engine.console_handle(), 0u) << "open again";
+    toggle(163, 0, 0, 0);
+    current = kept;
 }
 
 TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
