@@ -41,8 +41,16 @@ const fs::path& write_folder() {
         for (int i = 0; i < kMods; ++i) {
             const fs::path mod = root / "mods" / ("mod" + std::to_string(i));
             if (fs::exists(mod / "mod.txt")) continue;
-            write(mod / "mod.txt", "name=Mod " + std::to_string(i) + "\nversion=1." + std::to_string(i % 10) +
-                                       "\nauthor=Bench\nworld=w" + std::to_string(i) + "\n");
+            // Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of +.
+            const std::string n = std::to_string(i);
+            std::string text = "name=Mod ";
+            text += n;
+            text += "\nversion=1.";
+            text += std::to_string(i % 10);
+            text += "\nauthor=Bench\nworld=w";
+            text += n;
+            text += "\n";
+            write(mod / "mod.txt", text);
             // Each mod its own file, and every tenth one a file it shares with the next.
             write(mod / "qbd" / ("w" + std::to_string(i)) / "readerm1.qbd", "m");
             if (i % 10 == 0) write(mod / "qbd" / "rimage.qbd", "shared");
