@@ -52,7 +52,7 @@ const fs::path& write_folder() {
             text += "\n";
             write(mod / "mod.txt", text);
             // Each mod its own file, and every tenth one a file it shares with the next.
-            write(mod / "qbd" / ("w" + std::to_string(i)) / "readerm1.qbd", "m");
+            write(mod / "qbd" / ("w" + n) / "readerm1.qbd", "m");
             if (i % 10 == 0) write(mod / "qbd" / "rimage.qbd", "shared");
             if (i % 10 == 1) write(mod / "qbd" / "rimage.qbd", "shared too");
         }
