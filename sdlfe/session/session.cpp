@@ -66,6 +66,7 @@
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
 #include "sdlfe/session/restart_hooks.h"
+#include "sdlfe/session/test_hooks.h"
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/crash_report.h"
@@ -116,11 +117,6 @@ void test_screenshot(korv3::GameEngine& engine) {
     platform::set_file_fault({});
 }
 #endif
-
-int env_int(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::atoi(value) : 0;
-}
 
 // SDL's video for the whole session, the joysticks when the system has any.
 class SdlVideo {
@@ -298,13 +294,6 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
                    (!args.shot_file.empty() && counters.frames > args.shot_frame);
         };
     }
-    // The per-pass wraps: each calls the hook that was there before first.
-    if (counters.focus_at > 0) {
-        pump.idle = [&counters, inner = std::move(pump.idle)] {
-            if (inner) inner();
-            ++counters.focus_pass;
-        };
-    }
     // Until the menus' test hook comes with the menus and counts the
     // presented frames, the session counts a frame at each pass of the loop
     // that finds no event waiting.
@@ -357,17 +346,11 @@ void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading
     counters.last_reading = reading;
 }
 
-void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args,
-                      PassCounters& counters) {
+void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args) {
     input.is_windowed = [&args, &window] { return !args.hidden && !window.fullscreen; };
     input.in_mission = [&app] { return app.current_state() == &korv3::GameStates::instance().core; };
-    if (env_set("KV3_FOCUS_AT")) {
-        counters.focus_at = env_int("KV3_FOCUS_AT");
-        input.has_focus = [&counters] { return counters.focus_pass >= counters.focus_at; };
-        input.focus_report = [&counters] {
-            return "KV3_FOCUS_AT, pass " + std::to_string(counters.focus_at);
-        };
-    } else if (!args.hidden) {
+    // KV3_FOCUS_AT's query and note take the focus watch's place in test builds (test_hooks.h).
+    if (!args.hidden) {
         input.has_focus = FocusWatch{window.window};
         input.nudge_focus = [&window] { return nudge_focus(window.window); };
         input.focus_report = [&window] { return describe_focus(window.window); };
@@ -515,8 +498,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
         if (!exit_status) exit_status = status;
         if (running_pump != nullptr) running_pump->quit();
     };
-    // The message-box answer hook of KV3_BOX_ANSWER joins here with the test drivers.
     engine.boxes_allowed = session::boxes_allowed(args);
+    // The scripted test hooks (test builds only): KV3_BOX_ANSWER answers every box.
+    TestHooks test_hooks;
+    MenuPause menu_pause;
+    read_test_hooks(test_hooks, menu_pause, args.debug_camera);
+    if (test_hooks.box_answer_set) engine.message_box_override = box_answer_hook(engine, test_hooks.box_answer);
 
     // 2D host and application.
     SdlTwodHost twod_host(&engine);
@@ -539,7 +526,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     }
 
     // Input hooks: the editor's and the setup menu's queries among them.
-    session::fill_input_hooks(input, window, app, args, counters);
+    session::fill_input_hooks(input, window, app, args);
 
     // Start target: a viewer or a mission start; a name that cannot be
     // started ends the session. The chains join here; until they do, asking
@@ -615,7 +602,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // The in-game setup menu over the game: its record of the game's values
     // and callbacks, built once everything it reaches exists; the session's
     // hooks carry it just before the loop.
-    MenuPause menu_pause;
     tolvek::sdl::MenuHooks game_menu_hooks =
         menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause);
     // With --frame-ms the menu keeps the session's stepped time too, so its
@@ -705,6 +691,14 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
 
+    // The scripted test hooks' per-pass wraps (focus, editor, the menu's steps
+    // and pictures), just before the loop.
+    MenuStepTools menu_tools;
+    menu_tools.can_draw = [&window] { return window.renderer != nullptr; };
+    menu_tools.next_picture = [&window](const char* path) { window.renderer->screenshot_path = path; };
+    menu_tools.redraw = [&window] { window.renderer->end_frame(); };
+    menu_tools.now_ms = [] { return SDL_GetTicks(); };
+    install_test_wraps(test_hooks, menu_pause, menu, input, pump, menu_tools, SDL_GetWindowID(window.window));
     // Last, so that the menu's redraw of the held frame wraps every other per-pass hook.
     carry_menu(menu, menu_pause, app, window, input, pump, sound.get());
 

@@ -91,7 +91,9 @@ protected:
         cmd +=
             " && env -u KV3_START_ONLY -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_CLOCK_DEFAULT"
             " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME -u KV3_FAIL_MODULE"
-            " -u KV3_TEST_SCREENSHOT "
+            " -u KV3_TEST_SCREENSHOT -u KV3_BOX_ANSWER -u KV3_FOCUS_AT -u KV3_FOCUS_LOST_AT -u KV3_EDITOR_AT"
+            " -u KV3_MENU_AT -u KV3_MENU_IN_MISSION -u KV3_MENU_SHOT -u KV3_MENU_SHOT_AFTER -u KV3_MENU_KEYS"
+            " -u KV3_MENU_CLOSE "
             "KV3_POINTER_HANDS_OFF=1"
             " SDL_AUDIO_DRIVER=dummy HOME=";
         cmd += shell_quote(home().string());
@@ -1909,6 +1911,73 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         EXPECT_NE(text.find("kv3: state Main State (frame ", said), std::string::npos) << text;
         EXPECT_TRUE(picture == untouched) << "the main menu after " << c.button << " and Escape differs";
     }
+}
+
+// A click on the main menu's OPTIONS button at frame 30 opens the options
+// state, and --shot-any writes whatever that state shows at frame 60: not the
+// main menu's picture.
+TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const auto shoot = [&](const std::string& name, std::vector<std::string> more) {
+        const std::string w = (dir / name).string();
+        const std::string shot = (dir / (name + ".bmp")).string();
+        std::vector<std::string> args = {"--write-dir", w,   install,        "--hidden", "--nosound",
+                                         "--shot-any",  "--shot", shot, "--shot-frame", "60"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, kSessionEnv, name);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text << o.err;
+        EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 60)")) << text;
+        return std::pair{text, kv3test::read_file(shot)};
+    };
+    const auto [menu_log, menu_picture] = shoot("menu", {});
+    // OPTIONS is the fifth of the synthetic menu's buttons, 50 pixels apart from y 67.
+    const auto [text, picture] = shoot("options", {"--click-at", "520,267@30"});
+    const std::size_t opened = text.find("kv3: state Game Options State (frame ");
+    ASSERT_NE(opened, std::string::npos) << text;
+    EXPECT_LT(opened, text.find("kv3: wrote ")) << text;
+    ASSERT_FALSE(picture.empty());
+    EXPECT_FALSE(picture == menu_picture) << "the shot after the click is the main menu's";
+}
+
+// KV3_MENU_AT opens the setup menu at a game frame; KV3_MENU_SHOT's pictures
+// are written in list order, with KV3_MENU_KEYS's key between them moving the
+// menu on a page. A build without the test doors ignores all three.
+TEST_F(Kv3Run, TheSetupMenusPicturesAreWrittenInOrder) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string w = (dir / "w").string();
+    const std::string first = (dir / "m1.bmp").string();
+    const std::string second = (dir / "m2.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    // The second picture is listed first but due later: it waits for the first.
+    env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + first + "@3;" + second + "@6", "KV3_MENU_KEYS=d@4"});
+    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "80"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+#ifdef KV3_TEST_DOORS
+    const std::vector<std::string> said = {"kv3: menu: opened at game frame 20 (KV3_MENU_AT)",
+                                           "kv3: menu: wrote " + first, "kv3: menu: keys d at its frame 4 (KV3_MENU_KEYS)",
+                                           "kv3: menu: wrote " + second};
+    std::size_t at = 0;
+    for (const std::string& line : said) {
+        const std::size_t found = text.find(line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+    const std::string a = kv3test::read_file(first);
+    const std::string b = kv3test::read_file(second);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_FALSE(a == b) << "the key between the pictures did not move the menu";
+#else
+    EXPECT_EQ(text.find("(KV3_MENU_AT)"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+#endif
 }
 
 // A start into a campaign entry, with the arguments the MODS screen's PLAY
