@@ -62,7 +62,9 @@
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/fight_check.h"
 #include "sdlfe/session/menu_hooks.h"
+#include "sdlfe/session/mission_driver.h"
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
 #include "sdlfe/session/restart_hooks.h"
@@ -535,6 +537,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // when it comes).
     StartTarget start = make_start_target(args, engine, &input, render);
     if (start.refused) return 2;
+    // The headless fight check (--fight-report, --step-state): from the fixed
+    // steps' hooks, or once a frame from the test drivers below.
+    install_fight_check(args.fight_report, args.step_state);
+    struct FightCheckReset {
+        ~FightCheckReset() { remove_fight_check(); }
+    } const fight_check_reset;
     // The menus' scripted clicks: the command line's, then a briefing start's.
     std::vector<ScriptedClick> menu_clicks = args.clicks;
     menu_clicks.insert(menu_clicks.end(), start.briefing_clicks.begin(), start.briefing_clicks.end());
@@ -615,6 +623,13 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // A viewer ends the loop itself, after its frames or its screenshot.
     // Differs from the old game: a viewer that could not load what it shows ends the session with 1, not a blank loop.
     if (start.viewer) pump.quit_check = [&start] { return start.viewer->failed(); };
+    // A mission opened from the command line: its run driver ends the run
+    // through the session's stop flag.
+    bool stop_run = false;
+    if (start.mission_start) pump.quit_check = [&stop_run] { return stop_run; };
+    // Without a mission start the fight check ends a --frames or --shot run once it has finished.
+    if (!start.mission_start && !start.viewer && pump.quit_check)
+        pump.quit_check = [inner = std::move(pump.quit_check)] { return inner() || fight_check().finished(); };
     // Unattended runs trace the game's states; a --shot run writes the screen
     // of its shot frame, taken in the main menu unless --shot-any.
     if (session::test_run(args)) {
@@ -654,7 +669,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
     bool shot_taken = false;
-    if (!args.shot_file.empty() && !start.viewer) {
+    if (!args.shot_file.empty() && !start.viewer && !start.mission_start) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
             if (shot_taken || counters.frames != args.shot_frame) return;
@@ -670,10 +685,18 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
 
-    // --valve-map DIR with --mission NAME: on the first frame presented in the
-    // running mission the valve map is written to DIR/NAME.md, and the run
-    // ends. Valve handles name the animations' owner valves.
-    if (auto valve_map = session::valve_map_frame_hook(
+    // A mission opened from the command line: the mission run driver, once a
+    // presented frame, with the fire or the drive provider in the controls'
+    // input slot. --valve-map DIR writes the valve map to DIR/NAME.md on the
+    // first frame presented in the running mission and ends the run; valve
+    // handles name the animations' owner valves.
+    std::vector<double> mission_frame_times;
+    std::unique_ptr<MissionWorld> mission_world;
+    struct ProvidersReset {
+        ~ProvidersReset() { remove_mission_providers(); }
+    } const providers_reset;
+    if (start.mission_start) {
+        auto valve_map = session::valve_map_frame_hook(
             args, start.mission.mission,
             [&app] { return app.current_state() == &korv3::GameStates::instance().core; },
             [&engine](std::uint32_t handle) -> const char* {
@@ -683,12 +706,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
             [&exit_status, &running_pump](int status) {
                 if (!exit_status) exit_status = status;
                 if (running_pump != nullptr) running_pump->quit();
-            })) {
-        engine.frame_observer = [inner = std::move(engine.frame_observer),
-                                 valve_map = std::move(valve_map)](std::int32_t presented) {
-            if (inner) inner(presented);
-            valve_map(presented);
-        };
+            });
+        install_mission_providers(args);
+        mission_world = make_game_mission_world(engine, app, window);
+        const bool multiplayer = args.host || !args.join.empty();
+        engine.frame_observer = MissionDriver(args, *mission_world, multiplayer, stop_run, mission_frame_times,
+                                              std::move(valve_map));
     }
 
     // The scripted test hooks' per-pass wraps (focus, editor, the menu's steps
@@ -712,7 +735,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
 #ifdef KV3_TEST_DOORS
     test_screenshot(engine);
 #endif
-    const std::string report = session::frame_time_report(counters.frame_times);
+    const std::string report =
+        session::frame_time_report(start.mission_start ? mission_frame_times : counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);
     app.finish();
     report_unported();

@@ -1491,6 +1491,48 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
         EXPECT_EQ(text.find(label), std::string::npos) << label;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+// The mission run driver on the synthetic mission: a shot with a series of two
+// before it, the pictures named by their frames; and the state print after 20
+// fixed steps, the same dump and hash in two runs with the same seed, another
+// hash with another seed.
+TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const std::vector<std::string> mission = {"--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                                              "--nosound"};
+    const auto start = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> args = {"--write-dir", (dir / name).string()};
+        args.insert(args.end(), mission.begin(), mission.end());
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, env, name);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        return text;
+    };
+    const std::string shot = (dir / "a.bmp").string();
+    const std::string text = start("shots", {"--shot", shot, "--shot-frame", "30", "--shot-series", "3"});
+    EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 30)")) << text;
+    for (const char* name : {"a_28.bmp", "a_29.bmp", "a.bmp"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_FALSE(fs::exists(dir / "a_27.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "a_30.bmp"));
+
+    const auto dump = [&](const std::string& name, const char* seed) {
+        const std::string t = start(name, {"--fixed-clock", "--frame-ms", "33", "--frames", "600", "--step-state", "20",
+                                           "--seed", seed});
+        const std::size_t at = t.find("kv3: state after 20 steps\n");
+        EXPECT_NE(at, std::string::npos) << t;
+        const std::size_t hash = t.find("\nhash ", at);
+        EXPECT_NE(hash, std::string::npos) << t;
+        return at == std::string::npos || hash == std::string::npos ? std::string() : t.substr(at, t.find('\n', hash + 1) - at);
+    };
+    const std::string first = dump("seed5", "5");
+    EXPECT_EQ(dump("seed5again", "5"), first);
+    const std::string other = dump("seed6", "6");
+    EXPECT_NE(other.substr(other.find("\nhash ")), first.substr(first.find("\nhash ")));
+}
 // The valve map of the synthetic mission, written on the first frame the
 // mission runs, ends the run with 0 and equals its golden document.
 TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTheRun) {
