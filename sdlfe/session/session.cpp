@@ -64,6 +64,7 @@
 #include "sdlfe/screen2d/screen2d.h"
 #include "sdlfe/session/fight_check.h"
 #include "sdlfe/session/menu_hooks.h"
+#include "sdlfe/session/menus_soak.h"
 #include "sdlfe/session/mission_driver.h"
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
@@ -296,12 +297,18 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
                    (!args.shot_file.empty() && counters.frames > args.shot_frame);
         };
     }
-    // Until the menus' test hook comes with the menus and counts the
-    // presented frames, the session counts a frame at each pass of the loop
-    // that finds no event waiting.
+    // Unless the menus' test hook counts the presented frames, the session
+    // counts a frame at each pass of the loop that finds no event waiting.
     pump.idle = [&counters, &args, inner = std::move(pump.idle)] {
         if (inner) inner();
-        count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+        if (!counters.frames_by_observer) {
+            count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+            return;
+        }
+        // The idle comes before the pass's frame: a pass that presented no
+        // frame is counted at the next one.
+        if (counters.passes++ > 0 && !counters.observed && counters.unobserved_pass) counters.unobserved_pass();
+        counters.observed = false;
     };
 }
 
@@ -617,7 +624,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (args.frame_ms > 0) game_menu_hooks.clock = [&clock] { return clock.ticks_ms(); };
     tolvek::sdl::GameMenu menu(std::move(game_menu_hooks), session_theme());
 
-    // The pump's hooks.
+    // The pump's hooks. A start into the menus counts its presented frames in
+    // the menus' test hook.
+    const bool menus_start = !start.viewer && !start.mission_start;
+    counters.frames_by_observer = menus_start;
     pump.keep_running_unfocused = session::test_run(args);
     session::install_pass_hooks(pump, args, clock, counters);
     // A viewer ends the loop itself, after its frames or its screenshot.
@@ -640,9 +650,19 @@ int run(const Args& args, platform::VideoForWindows* video) {
             }
         };
     }
-    // Scripted taps and clicks reach the input as the keyboard's and the
-    // mouse's own events would; a click's place is the game pointer's.
-    if (!args.taps.empty() || !menu_clicks.empty()) {
+    // The menus' test hook: the menus' frames, the fight check's hooks once a
+    // frame, the scripted taps and clicks as SDL events through the program's
+    // input, the soak of a multiplayer game entered through the menus, --win
+    // and --lose.
+    MenusSoakState menus_soak_state;
+    if (menus_start) {
+        engine.frame_observer =
+            menus_soak_hook(args, counters, menu_clicks, game_menus_world(engine, app), menus_soak_state);
+        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
+    }
+    // A viewer's scripted taps and clicks reach the input as the keyboard's
+    // and the mouse's own events would; a click's place is the game pointer's.
+    if (start.viewer && (!args.taps.empty() || !menu_clicks.empty())) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
             for (const session::ScriptedPointer& p : session::scripted_pointer_at(menu_clicks, counters.frames,

@@ -90,6 +90,14 @@ std::string frame_time_report(std::vector<double> times_ms);
 // What the pump's per-pass hooks count.
 struct PassCounters {
     std::int32_t frames = 0;  // frames of the session, which end a --frames or --shot run
+    // The menus' test hook counts the presented frames (and sets `observed`);
+    // else the passes of the loop count. A pass that presented no frame (a
+    // movie playing, the setup menu holding the game) runs `unobserved_pass`
+    // in the hook's place, so that the frames go on and a --frames run ends.
+    bool frames_by_observer = false;
+    bool observed = false;
+    std::int32_t passes = 0;
+    std::function<void()> unobserved_pass;
     // The session's frame-time list: with --frame-times N, the time between
     // frames from the N-th frame on, in milliseconds; and the performance
     // counter's last reading (0 before the first).

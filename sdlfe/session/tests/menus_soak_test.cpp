@@ -1,0 +1,155 @@
+// The menus test hook over a fake game: its frames, the scripted taps and
+// clicks as SDL events, the soak of a multiplayer game entered through the
+// menus and --win.
+
+#include "sdlfe/session/menus_soak.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdlfe/session/session.h"
+#include "sdlfe/startup/args.h"
+
+namespace {
+
+struct Pushed {
+    std::int32_t frame;
+    std::uint32_t type;
+    int code;  // the scan code of a key, the button of a click
+    bool operator==(const Pushed&) const = default;
+};
+
+class MenusSoak : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.in_mission = [this] { return in_mission; };
+        world.left_mission = [this] { return !in_mission; };
+        world.game_kind = [this] { return kind; };
+        world.mission_clock = [this] { return clock; };
+        world.count_down_from = [this](float s) { clock = s; };
+        world.staged_kill = [this] {
+            ++kills;
+            return true;
+        };
+        world.keep_ahead = [](float) {};
+        world.status_line = [] { return std::string("me 1"); };
+        world.working_set_kib = [] { return std::size_t{0}; };
+        world.wall_ms = [] { return std::uint64_t{0}; };
+        world.canvas_width = [] { return 640; };
+        world.place_pointer = [this](std::int32_t x, std::int32_t y) { pointer.push_back({counters.frames, x, y}); };
+        world.push_event = [this](const SDL_Event& e) {
+            const int code = e.type == SDL_EVENT_KEY_DOWN || e.type == SDL_EVENT_KEY_UP ? static_cast<int>(e.key.scancode)
+                                                                                        : static_cast<int>(e.button.button);
+            pushed.push_back({counters.frames, e.type, code});
+        };
+        world.end_mission_won = [this] { won.push_back(counters.frames); };
+        world.end_mission_lost = [] {};
+    }
+    // Frames of the hook; `mission_from` and `mission_to` bound the frames in the mission.
+    std::string frames(int count, int mission_from = 1 << 30, int mission_to = 1 << 30) {
+        auto hook = sdlfe::menus_soak_hook(args, counters, clicks, world, state);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < count; ++i) {
+            const int next = counters.frames + 1;
+            in_mission = next >= mission_from && next < mission_to;
+            hook(0);
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+
+    sdlfe::Args args;
+    sdlfe::session::PassCounters counters;
+    std::vector<sdlfe::ScriptedClick> clicks;
+    sdlfe::MenusWorld world;
+    sdlfe::MenusSoakState state;
+    bool in_mission = false;
+    std::int32_t kind = 3;
+    float clock = 0.0f;
+    int kills = 0;
+    std::vector<Pushed> pushed;
+    std::vector<std::array<std::int32_t, 3>> pointer;
+    std::vector<std::int32_t> won;
+};
+
+TEST_F(MenusSoak, TapsPressAtTheirFirstFrameAndLetGoAtTheirLast) {
+    // Key 30 is the old key code of A; the in-game tap of the mouse button
+    // counts from the start of the multiplayer mission (frame 20).
+    args.taps = {{10, 12, 30, 0}, {3, 5, -1, 1}};
+    frames(30, 20, 100);
+    EXPECT_EQ(counters.frames, 30);
+    EXPECT_TRUE(counters.observed);
+    const std::vector<Pushed> expected = {{10, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_A},
+                                          {12, SDL_EVENT_KEY_UP, SDL_SCANCODE_A},
+                                          {23, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+                                          {25, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}};
+    EXPECT_EQ(pushed, expected);
+}
+
+TEST_F(MenusSoak, ClicksForTheMissionCountFromItsStartAndNeverWithoutIt) {
+    sdlfe::ScriptedClick menu_click;
+    menu_click.frame = 4;
+    menu_click.x = 100;
+    menu_click.y = 50;
+    sdlfe::ScriptedClick in_game = menu_click;
+    in_game.in_game = 1;
+    in_game.frame = 5;
+    clicks = {menu_click, in_game};
+    frames(40, 20, 100);
+    const std::vector<Pushed> expected = {{4, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+                                          {6, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT},
+                                          {25, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+                                          {27, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}};
+    EXPECT_EQ(pushed, expected);
+    // Without a multiplayer mission the in-game click never happens.
+    pushed.clear();
+    state = {};
+    kind = 1;
+    counters = {};
+    frames(40, 20, 100);
+    EXPECT_EQ(pushed.size(), 2u);
+}
+
+TEST_F(MenusSoak, TheSoakLinesComeOnlyWithNetSoakButItsActionsAlways) {
+    for (const bool soak : {false, true}) {
+        SCOPED_TRACE(soak);
+        args = {};
+        args.net_soak = soak;
+        args.net_seconds = 90;
+        args.net_kill_at = 1;
+        state = {};
+        counters = {};
+        kills = 0;
+        clock = 0.0f;
+        const std::string out = frames(100, 10, 70);
+        // The countdown and the staged kill (30 frames in), whether or not the lines are written.
+        EXPECT_EQ(clock, 90.0f);
+        EXPECT_EQ(kills, 1);
+        EXPECT_EQ(out.find("kv3: soak menus game in\n") != std::string::npos, soak) << out;
+        // The staged kill says it was made either way.
+        EXPECT_NE(out.find("kv3: soak menus staged kill\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("kv3: soak menus game over, rss 0\n") != std::string::npos, soak) << out;
+        // Clock lines every 15 frames of the 60 in the mission.
+        std::size_t lines = 0;
+        for (std::size_t at = out.find("kv3: soak menus clock "); at != std::string::npos;
+             at = out.find("kv3: soak menus clock ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, soak ? 4u : 0u) << out;
+    }
+}
+
+TEST_F(MenusSoak, WinEndsOnlyTheFirstMission) {
+    args.win = 30;
+    kind = 1;
+    frames(100, 10, 50);
+    EXPECT_EQ(won, std::vector<std::int32_t>{39});
+    // A second mission of the same process is not ended by it.
+    frames(100, 110, 180);
+    EXPECT_EQ(won.size(), 1u);
+}
+
+}  // namespace
