@@ -6,9 +6,11 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "draxel/qin/command_map.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
@@ -142,6 +144,18 @@ void MissionDriver::counted_frame() {
             frame_times_.push_back(static_cast<double>(reading - last_reading_) * 1000.0 /
                                    static_cast<double>(frequency));
         last_reading_ = reading;
+    }
+    // Mech ahead: the nearest mech found on frame 1, the player kept at the
+    // distance from it, facing it, while it is a mech.
+    if (args_.mech_ahead > 0.0f) {
+        if (frame_ == 1) {
+            if (const auto near = world_.nearest_mech()) {
+                near_mech_ = near->handle;
+                say("kv3: the player %.0f m from %s (it was %.0f m off)\n", static_cast<double>(args_.mech_ahead),
+                    near->name.c_str(), static_cast<double>(near->distance));
+            }
+        }
+        if (near_mech_ != 0 && !world_.keep_near_mech(near_mech_, args_.mech_ahead)) near_mech_ = 0;
     }
     // Fire.
     if (args_.fire > 0 && frame_ == args_.fire) {
@@ -286,10 +300,37 @@ public:
             if (map->key_table[key] == command) return static_cast<std::int32_t>(key);
         return 0;
     }
+    std::optional<NearMech> nearest_mech() override {
+        const korv3::VehicleRecord* const player = korv3::mech_player_refs().mech;
+        if (player == nullptr || player->transform == nullptr) return std::nullopt;
+        std::optional<NearMech> nearest;
+        for (const korv3::ListedEntity& e : korv3::list_entities()) {
+            if (std::string_view(e.kind) != "mech" || e.name.empty() || e.name == "?") continue;
+            const korv3::VehicleRecord* mech = mech_of(e.handle);
+            if (mech == nullptr) continue;
+            float sum = 0.0f;
+            for (int i = 9; i < 12; ++i) sum += (mech->transform[i] - player->transform[i]) * (mech->transform[i] - player->transform[i]);
+            const float distance = std::sqrt(sum);
+            if (!nearest || distance < nearest->distance) nearest = NearMech{e.handle, e.name, distance};
+        }
+        return nearest;
+    }
+    bool keep_near_mech(std::uint32_t handle, float distance) override {
+        const korv3::VehicleRecord* mech = mech_of(handle);
+        if (mech == nullptr) return false;
+        (void)korv3::move_player_near(korv3::entity_scene_node(handle, 0), distance, true);
+        (void)korv3::turn_player_toward(mech->transform + 9);
+        return true;
+    }
     std::uint64_t counter() override { return SDL_GetPerformanceCounter(); }
     std::uint64_t counter_frequency() override { return SDL_GetPerformanceFrequency(); }
 
 private:
+    static const korv3::VehicleRecord* mech_of(std::uint32_t handle) {
+        const auto* record = static_cast<const korv3::VehicleRecord*>(korv3::entity_record(handle));
+        if (record == nullptr || record->type != korv3::EntityType::mech || record->transform == nullptr) return nullptr;
+        return record;
+    }
     korv3::GameEngine& engine_;
     korv3::Korv3App& app_;
     SdlWindow& window_;

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,17 @@ public:
     virtual void push_mouse_button(bool down) = 0;
     // The old key code of a command's first key.
     virtual std::int32_t command_key(std::int32_t command) = 0;
+    // The nearest live hostile mech with a pilot's name: its handle, name and
+    // distance from the player; none without a player or such a mech.
+    struct NearMech {
+        std::uint32_t handle = 0;
+        std::string name;
+        float distance = 0.0f;
+    };
+    virtual std::optional<NearMech> nearest_mech() = 0;
+    // Moves the player to `distance` from the mech and turns it to face it;
+    // false once the handle is no longer a mech.
+    virtual bool keep_near_mech(std::uint32_t handle, float distance) = 0;
     // The performance counter and its ticks per second.
     virtual std::uint64_t counter() = 0;
     virtual std::uint64_t counter_frequency() = 0;
@@ -102,6 +114,7 @@ private:
     bool over_ = false;
     std::uint64_t next_report_ms_ = 0;
     std::uint64_t last_reading_ = 0;
+    std::uint32_t near_mech_ = 0;
     // The names of a screenshot series stay valid while the renderer holds them.
     std::deque<std::string> series_;
 };

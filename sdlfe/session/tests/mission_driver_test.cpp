@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
     }
     void push_mouse_button(bool down) override { buttons.push_back({frame_now, down}); }
     std::int32_t command_key(std::int32_t command) override { return command == 36 ? 17 : 0; }
+    std::optional<NearMech> nearest_mech() override { return near; }
+    bool keep_near_mech(std::uint32_t handle, float distance) override {
+        kept.push_back({frame_now, static_cast<std::int32_t>(handle), distance});
+        return frame_now < mech_until;
+    }
     std::uint64_t counter() override { return now * 1000; }
     std::uint64_t counter_frequency() override { return 1000000; }
 
@@ -70,6 +76,15 @@ public:
     std::vector<std::int32_t> selected;
     std::vector<Key> keys;
     std::vector<std::pair<std::int32_t, bool>> buttons;
+    std::optional<NearMech> near;
+    std::int32_t mech_until = 1 << 30;
+    struct Kept {
+        std::int32_t frame;
+        std::int32_t handle;
+        float distance;
+        bool operator==(const Kept&) const = default;
+    };
+    std::vector<Kept> kept;
 };
 
 struct DriverRun {
@@ -267,6 +282,27 @@ TEST_F(MissionDriver, TapsWalkAndClicksPushTheirEventsAtTheirFrames) {
                                                 {15, 31, true}}));
     EXPECT_EQ(run.world.buttons, (std::vector<std::pair<std::int32_t, bool>>{{6, true}, {8, false}}));
     EXPECT_EQ(out, "kv3: group 3: 2 weapons\n");
+}
+
+// --mech-ahead: the nearest mech is found on frame 1 and the player kept near
+// it on every frame while it is a mech; without one nothing happens.
+TEST_F(MissionDriver, MechAheadKeepsThePlayerNearTheMechWhileItIsOne) {
+    sdlfe::Args args;
+    args.frames = 6;
+    args.mech_ahead = 40.0f;
+    DriverRun run(args);
+    run.world.near = sdlfe::MissionWorld::NearMech{7, "Vexa", 312.4f};
+    run.world.mech_until = 4;
+    testing::internal::CaptureStdout();
+    run.until_stop(20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: the player 40 m from Vexa (it was 312 m off)\n");
+    using Kept = FakeMission::Kept;
+    EXPECT_EQ(run.world.kept, (std::vector<Kept>{{1, 7, 40.0f}, {2, 7, 40.0f}, {3, 7, 40.0f}, {4, 7, 40.0f}}));
+    DriverRun none(args);
+    testing::internal::CaptureStdout();
+    none.until_stop(20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(none.world.kept.empty());
 }
 
 TEST_F(MissionDriver, TheDriveProviderJoinsTheScriptedDriveOnlyOnceTheSoakStarted) {
