@@ -12,6 +12,8 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/soak_drive.h"
 #include "korv3/mission/mission.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/session.h"
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/fight_check.h"
 #include "sdlfe/session/session.h"
@@ -78,6 +80,35 @@ void soak(const Args& args, std::int32_t frame, const MenusWorld& world, MenusSo
     }
 }
 
+// Players and sessions first seen, and the returns to the lobby.
+void note_arrivals(std::int32_t frame, const MenusWorld& world, MenusSoakState& s) {
+    const auto mark = [frame](std::array<std::int32_t, 8>& seen, std::int32_t count) {
+        for (std::int32_t k = 0; k < count && k < 8; ++k)
+            if (seen[static_cast<std::size_t>(k)] < 0) seen[static_cast<std::size_t>(k)] = frame;
+    };
+    mark(s.players_seen, world.players_in());
+    mark(s.sessions_seen, world.sessions_listed());
+    if (const std::int32_t entries = world.lobby_entries(); entries != s.lobby_entries) {
+        s.lobby_entries = entries;
+        if (entries >= 2) s.return_frame = frame;
+    }
+}
+
+// A click that waits is moved to the frame it waits for plus its own, or to
+// frame -100 (never) while that has not come; 9 or more players never come.
+void rebase_click(ScriptedClick& c, const MenusSoakState& s) {
+    constexpr std::int32_t kNever = -100;
+    const auto after = [&c](const std::array<std::int32_t, 8>& seen, std::int32_t count) {
+        const std::int32_t at = count <= 8 ? seen[static_cast<std::size_t>(count - 1)] : -1;
+        return at >= 0 ? at + c.frame : kNever;
+    };
+    if (c.players > 0) c.frame = after(s.players_seen, c.players);
+    if (c.sessions > 0) c.frame = after(s.sessions_seen, c.sessions);
+    if (c.return_to_menus != 0) c.frame = s.return_frame >= 0 ? s.return_frame + c.frame : kNever;
+    if (c.in_game != 0) c.frame = s.soak_in ? s.soak_start_frame + c.frame : kNever;
+    c.players = c.sessions = c.return_to_menus = c.in_game = 0;
+}
+
 }  // namespace
 
 std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::PassCounters& counters,
@@ -107,13 +138,10 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
                 key_event(world, scancode, press);
             }
         }
-        // Clicks: those marked for the mission count from its start.
+        note_arrivals(frame, world, state);
+        // Clicks: those that wait count from what they wait for.
         std::vector<ScriptedClick> due = clicks;
-        for (ScriptedClick& c : due) {
-            if (c.in_game == 0) continue;
-            c.in_game = 0;
-            c.frame = state.soak_in ? state.soak_start_frame + c.frame : -100;
-        }
+        for (ScriptedClick& c : due) rebase_click(c, state);
         for (const session::ScriptedPointer& p : session::scripted_pointer_at(due, frame, world.canvas_width())) {
             world.place_pointer(p.x, p.y);
             if (p.button >= 0) button_event(world, p.button != 0);
@@ -159,6 +187,11 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         SDL_Event copy = event;
         (void)SDL_PushEvent(&copy);
     };
+    world.players_in = [] {
+        return qnet::session_state().in_session ? static_cast<std::int32_t>(korv3::net_players().players.size()) : 0;
+    };
+    world.sessions_listed = [] { return static_cast<std::int32_t>(qnet::session_state().found.size()); };
+    world.lobby_entries = [&engine] { return engine.lobby_entries(); };
     world.end_mission_won = [] {
         korv3::mission_state().ended = 1;
         korv3::mission_on_command(korv3::kExitCommand);

@@ -12,6 +12,7 @@
 //
 // Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +50,11 @@ struct MenusWorld {
     std::function<std::int32_t()> canvas_width;
     std::function<void(std::int32_t, std::int32_t)> place_pointer;  // in menu pixels
     std::function<void(const SDL_Event&)> push_event;
+    // The multiplayer session's players while it is up (0 otherwise), the
+    // sessions the connect screen lists, the facade's count of lobby entries.
+    std::function<std::int32_t()> players_in;
+    std::function<std::int32_t()> sessions_listed;
+    std::function<std::int32_t()> lobby_entries;
     std::function<void()> end_mission_won;
     std::function<void()> end_mission_lost;
 };
@@ -59,6 +65,12 @@ struct MenusSoakState {
     std::int32_t soak_start_frame = 0;
     bool staged_done = false;
     std::int32_t next_soak_line = 0;
+    // The frame at which at least k + 1 players were first in, sessions first listed (-1: not yet).
+    std::array<std::int32_t, 8> players_seen{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<std::int32_t, 8> sessions_seen{-1, -1, -1, -1, -1, -1, -1, -1};
+    // The frame of the last entry into the lobby from the second on (-1: none yet).
+    std::int32_t return_frame = -1;
+    std::int32_t lobby_entries = 0;
     std::int32_t win_frames = 0;
     std::int32_t lose_frames = 0;
 };

@@ -47,6 +47,9 @@ protected:
                                                                                         : static_cast<int>(e.button.button);
             pushed.push_back({counters.frames, e.type, code});
         };
+        world.players_in = [this] { return counters.frames >= 50 ? 2 : counters.frames >= 30 ? 1 : 0; };
+        world.sessions_listed = [] { return 0; };
+        world.lobby_entries = [this] { return counters.frames >= 60 ? 2 : counters.frames >= 10 ? 1 : 0; };
         world.end_mission_won = [this] { won.push_back(counters.frames); };
         world.end_mission_lost = [] {};
     }
@@ -112,6 +115,27 @@ TEST_F(MenusSoak, ClicksForTheMissionCountFromItsStartAndNeverWithoutIt) {
     counters = {};
     frames(40, 20, 100);
     EXPECT_EQ(pushed.size(), 2u);
+}
+
+// Clicks that wait for players, for a return to the lobby or for sessions:
+// two players are first in at frame 50, the lobby is entered the second time
+// at frame 60; 9 players and a session never come.
+TEST_F(MenusSoak, ClicksWaitingForPlayersOrTheReturnComeAfterThem) {
+    const auto click = [](std::int32_t frame, std::int32_t players, std::int32_t back, std::int32_t sessions) {
+        sdlfe::ScriptedClick c;
+        c.frame = frame;
+        c.players = players;
+        c.return_to_menus = back;
+        c.sessions = sessions;
+        return c;
+    };
+    clicks = {click(5, 2, 0, 0), click(3, 0, 1, 0), click(1, 9, 0, 0), click(1, 0, 0, 1)};
+    kind = 1;
+    frames(100);
+    std::vector<std::int32_t> presses;
+    for (const Pushed& p : pushed)
+        if (p.type == SDL_EVENT_MOUSE_BUTTON_DOWN) presses.push_back(p.frame);
+    EXPECT_EQ(presses, (std::vector<std::int32_t>{55, 63}));
 }
 
 TEST_F(MenusSoak, TheSoakLinesComeOnlyWithNetSoakButItsActionsAlways) {
