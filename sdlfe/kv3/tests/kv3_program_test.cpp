@@ -1460,6 +1460,32 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
 }
 
 #ifdef KV3_TEST_DOORS
+// KV3_BOX_ANSWER answers the failed load's box without showing it, with one
+// line naming the box's text; KV3_FOCUS_AT gives the focus at its pass and
+// KV3_FOCUS_LOST_AT takes it at its own.
+TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_BOX_ANSWER=1", "KV3_FOCUS_AT=3", "KV3_FOCUS_LOST_AT=6"});
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--frames", "5"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t answered = text.find("kv3: box answered 1 (KV3_BOX_ANSWER): This mission could not be loaded: ");
+    ASSERT_NE(answered, std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: box answered", answered + 1), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: focus given (KV3_FOCUS_AT)")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: focus lost (KV3_FOCUS_LOST_AT)")) << text;
+    EXPECT_LT(text.find("kv3: focus given (KV3_FOCUS_AT)"), text.find("kv3: focus lost (KV3_FOCUS_LOST_AT)"));
+    expect_session_end(text, 0);
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
 // The synthetic game's first mission: the world loads through its script, the
 // AI's mech is made from its record on its net, the ground vehicle and the
 // field base from their types' models, and the player's mech is launched.
