@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "draxel/qin/command_map.h"
 #include "draxel/qin/input_state.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/soak_drive.h"
 #include "korv3/mission/mission.h"
@@ -27,6 +29,9 @@ namespace {
 constexpr std::int32_t kMultiplayerKind = 3;
 constexpr std::int32_t kFramesPerSecond = 30;
 constexpr std::int32_t kSoakLineFrames = 15;
+constexpr std::int32_t kThrottleUp = 24;
+
+bool g_walking = false;
 
 void key_event(const MenusWorld& world, int scancode, bool down) {
     SDL_Event event{};
@@ -67,6 +72,15 @@ void soak(const Args& args, std::int32_t frame, const MenusWorld& world, MenusSo
         if (args.net_soak) std::printf("kv3: soak menus game over, rss %zu\n", world.working_set_kib());
     }
     if (args.net_ahead > 0.0f && s.soak_in && in_mission) world.keep_ahead(args.net_ahead);
+    // The walking window, A to B seconds into the game.
+    if (const auto [from, to] = args.net_walk; from < to) {
+        g_walking = s.soak_in && s.soak_start_frame + kFramesPerSecond * from <= frame &&
+                    frame < s.soak_start_frame + kFramesPerSecond * to;
+        if (!s.walk_installed) {
+            s.walk_installed = true;
+            world.install_walk();
+        }
+    }
     // The staged kill, once a game.
     if (args.net_kill_at > 0 && s.soak_in && !s.staged_done && in_mission &&
         frame >= s.soak_start_frame + kFramesPerSecond * args.net_kill_at) {
@@ -139,6 +153,12 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             }
         }
         note_arrivals(frame, world, state);
+        // The focus lost A frames into a multiplayer game, given back B ms later.
+        if (const auto [at, ms] = args.blur_ingame; ms > 0 && state.soak_in && frame - state.soak_start_frame == at) {
+            std::printf("kv3: blur at wall %lld\n", static_cast<long long>(world.wall_ms()));
+            world.set_inactive();
+            world.focus_back_after(static_cast<std::uint32_t>(ms));
+        }
         // Clicks: those that wait count from what they wait for.
         std::vector<ScriptedClick> due = clicks;
         for (ScriptedClick& c : due) rebase_click(c, state);
@@ -151,6 +171,22 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
         if (args.lose > 0 && in_mission && ++state.lose_frames == args.lose) world.end_mission_lost();
         std::fflush(stdout);
     };
+}
+
+bool& menus_walking() {
+    return g_walking;
+}
+
+std::uint32_t walk_provider(std::int32_t command) {
+    std::uint32_t state = qin::command_state(command);
+    if (command == kThrottleUp && g_walking) state |= 1u;
+    return state;
+}
+
+void remove_walk_provider() {
+    auto& slot = korv3::controls_callbacks().command_state;
+    if (slot == &walk_provider) slot = nullptr;
+    g_walking = false;
 }
 
 MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
@@ -192,6 +228,20 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
     };
     world.sessions_listed = [] { return static_cast<std::int32_t>(qnet::session_state().found.size()); };
     world.lobby_entries = [&engine] { return engine.lobby_entries(); };
+    world.set_inactive = [&app] { app.set_active(false); };
+    world.focus_back_after = [](std::uint32_t ms) {
+        // Once: the callback pushes the focus event and returns 0.
+        (void)SDL_AddTimer(
+            ms,
+            [](void*, SDL_TimerID, Uint32) -> Uint32 {
+                SDL_Event event{};
+                event.type = SDL_EVENT_WINDOW_FOCUS_GAINED;
+                (void)SDL_PushEvent(&event);
+                return 0;
+            },
+            nullptr);
+    };
+    world.install_walk = [] { korv3::controls_callbacks().command_state = &walk_provider; };
     world.end_mission_won = [] {
         korv3::mission_state().ended = 1;
         korv3::mission_on_command(korv3::kExitCommand);

@@ -55,6 +55,12 @@ struct MenusWorld {
     std::function<std::int32_t()> players_in;
     std::function<std::int32_t()> sessions_listed;
     std::function<std::int32_t()> lobby_entries;
+    // The application told its window is inactive; a timer that gives the
+    // focus back after the milliseconds.
+    std::function<void()> set_inactive;
+    std::function<void(std::uint32_t)> focus_back_after;
+    // Puts the walk provider into the controls' input slot.
+    std::function<void()> install_walk;
     std::function<void()> end_mission_won;
     std::function<void()> end_mission_lost;
 };
@@ -71,6 +77,7 @@ struct MenusSoakState {
     // The frame of the last entry into the lobby from the second on (-1: none yet).
     std::int32_t return_frame = -1;
     std::int32_t lobby_entries = 0;
+    bool walk_installed = false;
     std::int32_t win_frames = 0;
     std::int32_t lose_frames = 0;
 };
@@ -80,6 +87,12 @@ struct MenusSoakState {
 std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::PassCounters& counters,
                                                   const std::vector<ScriptedClick>& clicks, MenusWorld world,
                                                   MenusSoakState& state);
+
+// Whether the --net-walk window is open (the walk provider holds the throttle up then).
+bool& menus_walking();
+// The walk provider: the command's state, with bit 1 added for command 24 while walking.
+std::uint32_t walk_provider(std::int32_t command);
+void remove_walk_provider();
 
 // The session's world over its objects.
 MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app);

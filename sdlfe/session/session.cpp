@@ -655,6 +655,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // input, the soak of a multiplayer game entered through the menus, --win
     // and --lose.
     MenusSoakState menus_soak_state;
+    struct WalkReset {
+        ~WalkReset() { remove_walk_provider(); }
+    } const walk_reset;
     if (menus_start) {
         engine.frame_observer =
             menus_soak_hook(args, counters, menu_clicks, game_menus_world(engine, app), menus_soak_state);

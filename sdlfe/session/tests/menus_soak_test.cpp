@@ -50,6 +50,9 @@ protected:
         world.players_in = [this] { return counters.frames >= 50 ? 2 : counters.frames >= 30 ? 1 : 0; };
         world.sessions_listed = [] { return 0; };
         world.lobby_entries = [this] { return counters.frames >= 60 ? 2 : counters.frames >= 10 ? 1 : 0; };
+        world.set_inactive = [this] { blurred.push_back(counters.frames); };
+        world.focus_back_after = [this](std::uint32_t ms) { focus_back.push_back(ms); };
+        world.install_walk = [this] { ++walk_installs; };
         world.end_mission_won = [this] { won.push_back(counters.frames); };
         world.end_mission_lost = [] {};
     }
@@ -77,6 +80,9 @@ protected:
     std::vector<Pushed> pushed;
     std::vector<std::array<std::int32_t, 3>> pointer;
     std::vector<std::int32_t> won;
+    std::vector<std::int32_t> blurred;
+    std::vector<std::uint32_t> focus_back;
+    int walk_installs = 0;
 };
 
 TEST_F(MenusSoak, TapsPressAtTheirFirstFrameAndLetGoAtTheirLast) {
@@ -164,6 +170,35 @@ TEST_F(MenusSoak, TheSoakLinesComeOnlyWithNetSoakButItsActionsAlways) {
             ++lines;
         EXPECT_EQ(lines, soak ? 4u : 0u) << out;
     }
+}
+
+// --net-walk 1,2 walks from 30 to 60 frames into the game; --blur-ingame 40:250
+// takes the focus 40 frames in and gives it back 250 ms later; neither needs --net-soak.
+TEST_F(MenusSoak, TheWalkAndTheFocusLossFollowTheGamesStart) {
+    args.net_walk = {1, 2};
+    args.blur_ingame = {40, 250};
+    auto hook = sdlfe::menus_soak_hook(args, counters, clicks, world, state);
+    std::vector<std::int32_t> walking;
+    testing::internal::CaptureStdout();
+    for (int frame = 1; frame <= 100; ++frame) {
+        in_mission = frame >= 10;
+        hook(0);
+        if (sdlfe::menus_walking()) walking.push_back(frame);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(walking.size(), 30u);
+    EXPECT_EQ(walking.front(), 40);
+    EXPECT_EQ(walking.back(), 69);
+    EXPECT_EQ(walk_installs, 1);
+    EXPECT_EQ(blurred, std::vector<std::int32_t>{50});
+    EXPECT_EQ(focus_back, std::vector<std::uint32_t>{250});
+    EXPECT_EQ(out, "kv3: blur at wall 0\n");
+    // The walk provider holds the throttle up only while walking.
+    sdlfe::menus_walking() = true;
+    EXPECT_EQ(sdlfe::walk_provider(24) & 1u, 1u);
+    EXPECT_EQ(sdlfe::walk_provider(25) & 1u, 0u);
+    sdlfe::remove_walk_provider();
+    EXPECT_EQ(sdlfe::walk_provider(24) & 1u, 0u);
 }
 
 TEST_F(MenusSoak, WinEndsOnlyTheFirstMission) {
