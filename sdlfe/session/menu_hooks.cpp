@@ -154,6 +154,7 @@ void after_present(MenuPause& pause, const korv3::Korv3App& app, std::uint64_t n
                         static_cast<double>(korv3::game_clock.step));
             std::fflush(stdout);
         }
+        if (in_mission(app)) ++pause.mission_frames;
     }
     if (pause.menu != nullptr) pause.menu->frame();
 }

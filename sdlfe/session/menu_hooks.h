@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sdlfe/setup_menu/game_menu.h"
 
@@ -30,8 +31,17 @@ class SdlInput;
 class SdlPump;
 class SdlWindow;
 
-// What the session shares between the menu's callbacks and the hooks that
-// carry the menu. The scripted menu tests add their fields when they come.
+// One scripted step of the menu test: its frame, its keys or picture path,
+// and whether it was done.
+struct MenuStep {
+    std::int32_t frame = 0;
+    std::string text;
+    bool done = false;
+    bool operator==(const MenuStep&) const = default;
+};
+
+// What the session shares between the menu's callbacks, the hooks that carry
+// the menu and the scripted menu tests (test_hooks.h).
 struct MenuPause {
     tolvek::sdl::GameMenu* menu = nullptr;
     // The menu holds the game paused.
@@ -46,10 +56,26 @@ struct MenuPause {
     std::int32_t game_frames = 0;
     // 1: go to the pause screen's Upgrades page.
     std::int32_t upgrades_step = 0;
+    // KV3_MENU_AT: the frame at which the menu opens (0: none).
+    std::int32_t menu_at = 0;
+    // Frames counted while the menu holds the game.
+    std::int32_t menu_frames = 0;
+    // KV3_MENU_AT begins with "notice": its keys wait for the update notice.
+    bool notice_keys = false;
     // The menu has logged its update notice.
     bool notice_shown = false;
+    // KV3_MENU_IN_MISSION: menu_at counts mission frames.
+    bool count_in_mission = false;
+    // Presented frames while the mission runs.
+    std::int32_t mission_frames = 0;
     // Log the first frame after the menu closed.
     bool first_frame_note = false;
+    // The keys pressed when the menu opens at menu_at.
+    std::string menu_at_keys;
+    std::vector<MenuStep> menu_keys;   // KV3_MENU_KEYS
+    std::vector<MenuStep> menu_shots;  // KV3_MENU_SHOT
+    // KV3_MENU_CLOSE: the menu closes once every picture is taken.
+    bool close_after_shots = false;
     std::int32_t frames_at_open = 0;
     float mission_time_at_open = 0.0f;
     float clock_at_open = 0.0f;

@@ -62,10 +62,14 @@
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/fight_check.h"
 #include "sdlfe/session/menu_hooks.h"
+#include "sdlfe/session/menus_soak.h"
+#include "sdlfe/session/mission_driver.h"
 #include "sdlfe/session/mods_pickers.h"
 #include "sdlfe/session/net_platform.h"
 #include "sdlfe/session/restart_hooks.h"
+#include "sdlfe/session/test_hooks.h"
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/crash_report.h"
@@ -116,11 +120,6 @@ void test_screenshot(korv3::GameEngine& engine) {
     platform::set_file_fault({});
 }
 #endif
-
-int env_int(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::atoi(value) : 0;
-}
 
 // SDL's video for the whole session, the joysticks when the system has any.
 class SdlVideo {
@@ -298,19 +297,18 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
                    (!args.shot_file.empty() && counters.frames > args.shot_frame);
         };
     }
-    // The per-pass wraps: each calls the hook that was there before first.
-    if (counters.focus_at > 0) {
-        pump.idle = [&counters, inner = std::move(pump.idle)] {
-            if (inner) inner();
-            ++counters.focus_pass;
-        };
-    }
-    // Until the menus' test hook comes with the menus and counts the
-    // presented frames, the session counts a frame at each pass of the loop
-    // that finds no event waiting.
+    // Unless the menus' test hook counts the presented frames, the session
+    // counts a frame at each pass of the loop that finds no event waiting.
     pump.idle = [&counters, &args, inner = std::move(pump.idle)] {
         if (inner) inner();
-        count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+        if (!counters.frames_by_observer) {
+            count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+            return;
+        }
+        // The idle comes before the pass's frame: a pass that presented no
+        // frame is counted at the next one.
+        if (counters.passes++ > 0 && !counters.observed && counters.unobserved_pass) counters.unobserved_pass();
+        counters.observed = false;
     };
 }
 
@@ -357,17 +355,11 @@ void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading
     counters.last_reading = reading;
 }
 
-void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args,
-                      PassCounters& counters) {
+void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args) {
     input.is_windowed = [&args, &window] { return !args.hidden && !window.fullscreen; };
     input.in_mission = [&app] { return app.current_state() == &korv3::GameStates::instance().core; };
-    if (env_set("KV3_FOCUS_AT")) {
-        counters.focus_at = env_int("KV3_FOCUS_AT");
-        input.has_focus = [&counters] { return counters.focus_pass >= counters.focus_at; };
-        input.focus_report = [&counters] {
-            return "KV3_FOCUS_AT, pass " + std::to_string(counters.focus_at);
-        };
-    } else if (!args.hidden) {
+    // KV3_FOCUS_AT's query and note take the focus watch's place in test builds (test_hooks.h).
+    if (!args.hidden) {
         input.has_focus = FocusWatch{window.window};
         input.nudge_focus = [&window] { return nudge_focus(window.window); };
         input.focus_report = [&window] { return describe_focus(window.window); };
@@ -515,8 +507,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
         if (!exit_status) exit_status = status;
         if (running_pump != nullptr) running_pump->quit();
     };
-    // The message-box answer hook of KV3_BOX_ANSWER joins here with the test drivers.
     engine.boxes_allowed = session::boxes_allowed(args);
+    // The scripted test hooks (test builds only): KV3_BOX_ANSWER answers every box.
+    TestHooks test_hooks;
+    MenuPause menu_pause;
+    read_test_hooks(test_hooks, menu_pause, args.debug_camera);
+    if (test_hooks.box_answer_set) engine.message_box_override = box_answer_hook(engine, test_hooks.box_answer);
 
     // 2D host and application.
     SdlTwodHost twod_host(&engine);
@@ -539,7 +535,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     }
 
     // Input hooks: the editor's and the setup menu's queries among them.
-    session::fill_input_hooks(input, window, app, args, counters);
+    session::fill_input_hooks(input, window, app, args);
 
     // Start target: a viewer or a mission start; a name that cannot be
     // started ends the session. The chains join here; until they do, asking
@@ -548,6 +544,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // when it comes).
     StartTarget start = make_start_target(args, engine, &input, render);
     if (start.refused) return 2;
+    // The headless fight check (--fight-report, --step-state): from the fixed
+    // steps' hooks, or once a frame from the test drivers below.
+    install_fight_check(args.fight_report, args.step_state);
+    struct FightCheckReset {
+        ~FightCheckReset() { remove_fight_check(); }
+    } const fight_check_reset;
     // The menus' scripted clicks: the command line's, then a briefing start's.
     std::vector<ScriptedClick> menu_clicks = args.clicks;
     menu_clicks.insert(menu_clicks.end(), start.briefing_clicks.begin(), start.briefing_clicks.end());
@@ -615,7 +617,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // The in-game setup menu over the game: its record of the game's values
     // and callbacks, built once everything it reaches exists; the session's
     // hooks carry it just before the loop.
-    MenuPause menu_pause;
     tolvek::sdl::MenuHooks game_menu_hooks =
         menu_hooks(args, app, engine, window, input, sound.get(), pump, editor_ui, menu_pause);
     // With --frame-ms the menu keeps the session's stepped time too, so its
@@ -623,12 +624,22 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (args.frame_ms > 0) game_menu_hooks.clock = [&clock] { return clock.ticks_ms(); };
     tolvek::sdl::GameMenu menu(std::move(game_menu_hooks), session_theme());
 
-    // The pump's hooks.
+    // The pump's hooks. A start into the menus counts its presented frames in
+    // the menus' test hook.
+    const bool menus_start = !start.viewer && !start.mission_start;
+    counters.frames_by_observer = menus_start;
     pump.keep_running_unfocused = session::test_run(args);
     session::install_pass_hooks(pump, args, clock, counters);
     // A viewer ends the loop itself, after its frames or its screenshot.
     // Differs from the old game: a viewer that could not load what it shows ends the session with 1, not a blank loop.
     if (start.viewer) pump.quit_check = [&start] { return start.viewer->failed(); };
+    // A mission opened from the command line: its run driver ends the run
+    // through the session's stop flag.
+    bool stop_run = false;
+    if (start.mission_start) pump.quit_check = [&stop_run] { return stop_run; };
+    // Without a mission start the fight check ends a --frames or --shot run once it has finished.
+    if (!start.mission_start && !start.viewer && pump.quit_check)
+        pump.quit_check = [inner = std::move(pump.quit_check)] { return inner() || fight_check().finished(); };
     // Unattended runs trace the game's states; a --shot run writes the screen
     // of its shot frame, taken in the main menu unless --shot-any.
     if (session::test_run(args)) {
@@ -639,9 +650,22 @@ int run(const Args& args, platform::VideoForWindows* video) {
             }
         };
     }
-    // Scripted taps and clicks reach the input as the keyboard's and the
-    // mouse's own events would; a click's place is the game pointer's.
-    if (!args.taps.empty() || !menu_clicks.empty()) {
+    // The menus' test hook: the menus' frames, the fight check's hooks once a
+    // frame, the scripted taps and clicks as SDL events through the program's
+    // input, the soak of a multiplayer game entered through the menus, --win
+    // and --lose.
+    MenusSoakState menus_soak_state;
+    struct WalkReset {
+        ~WalkReset() { remove_walk_provider(); }
+    } const walk_reset;
+    if (menus_start) {
+        engine.frame_observer =
+            menus_soak_hook(args, counters, menu_clicks, game_menus_world(engine, app), menus_soak_state);
+        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
+    }
+    // A viewer's scripted taps and clicks reach the input as the keyboard's
+    // and the mouse's own events would; a click's place is the game pointer's.
+    if (start.viewer && (!args.taps.empty() || !menu_clicks.empty())) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
             for (const session::ScriptedPointer& p : session::scripted_pointer_at(menu_clicks, counters.frames,
@@ -668,7 +692,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
     bool shot_taken = false;
-    if (!args.shot_file.empty() && !start.viewer) {
+    if (!args.shot_file.empty() && !start.viewer && !start.mission_start) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
             if (shot_taken || counters.frames != args.shot_frame) return;
@@ -684,10 +708,18 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
     }
 
-    // --valve-map DIR with --mission NAME: on the first frame presented in the
-    // running mission the valve map is written to DIR/NAME.md, and the run
-    // ends. Valve handles name the animations' owner valves.
-    if (auto valve_map = session::valve_map_frame_hook(
+    // A mission opened from the command line: the mission run driver, once a
+    // presented frame, with the fire or the drive provider in the controls'
+    // input slot. --valve-map DIR writes the valve map to DIR/NAME.md on the
+    // first frame presented in the running mission and ends the run; valve
+    // handles name the animations' owner valves.
+    std::vector<double> mission_frame_times;
+    std::unique_ptr<MissionWorld> mission_world;
+    struct ProvidersReset {
+        ~ProvidersReset() { remove_mission_providers(); }
+    } const providers_reset;
+    if (start.mission_start) {
+        auto valve_map = session::valve_map_frame_hook(
             args, start.mission.mission,
             [&app] { return app.current_state() == &korv3::GameStates::instance().core; },
             [&engine](std::uint32_t handle) -> const char* {
@@ -697,14 +729,22 @@ int run(const Args& args, platform::VideoForWindows* video) {
             [&exit_status, &running_pump](int status) {
                 if (!exit_status) exit_status = status;
                 if (running_pump != nullptr) running_pump->quit();
-            })) {
-        engine.frame_observer = [inner = std::move(engine.frame_observer),
-                                 valve_map = std::move(valve_map)](std::int32_t presented) {
-            if (inner) inner(presented);
-            valve_map(presented);
-        };
+            });
+        install_mission_providers(args);
+        mission_world = make_game_mission_world(engine, app, window);
+        const bool multiplayer = args.host || !args.join.empty();
+        engine.frame_observer = MissionDriver(args, *mission_world, multiplayer, stop_run, mission_frame_times,
+                                              std::move(valve_map));
     }
 
+    // The scripted test hooks' per-pass wraps (focus, editor, the menu's steps
+    // and pictures), just before the loop.
+    MenuStepTools menu_tools;
+    menu_tools.can_draw = [&window] { return window.renderer != nullptr; };
+    menu_tools.next_picture = [&window](const char* path) { window.renderer->screenshot_path = path; };
+    menu_tools.redraw = [&window] { window.renderer->end_frame(); };
+    menu_tools.now_ms = [] { return SDL_GetTicks(); };
+    install_test_wraps(test_hooks, menu_pause, menu, input, pump, menu_tools, SDL_GetWindowID(window.window));
     // Last, so that the menu's redraw of the held frame wraps every other per-pass hook.
     carry_menu(menu, menu_pause, app, window, input, pump, sound.get());
 
@@ -718,7 +758,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
 #ifdef KV3_TEST_DOORS
     test_screenshot(engine);
 #endif
-    const std::string report = session::frame_time_report(counters.frame_times);
+    const std::string report =
+        session::frame_time_report(start.mission_start ? mission_frame_times : counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);
     app.finish();
     report_unported();

@@ -89,9 +89,15 @@ std::string frame_time_report(std::vector<double> times_ms);
 
 // What the pump's per-pass hooks count.
 struct PassCounters {
-    std::int32_t frames = 0;      // frames of the session, which end a --frames or --shot run
-    std::int32_t focus_at = 0;    // KV3_FOCUS_AT: the pass from which the focus counts as given
-    std::int32_t focus_pass = 0;  // passes counted while focus_at is above 0
+    std::int32_t frames = 0;  // frames of the session, which end a --frames or --shot run
+    // The menus' test hook counts the presented frames (and sets `observed`);
+    // else the passes of the loop count. A pass that presented no frame (a
+    // movie playing, the setup menu holding the game) runs `unobserved_pass`
+    // in the hook's place, so that the frames go on and a --frames run ends.
+    bool frames_by_observer = false;
+    bool observed = false;
+    std::int32_t passes = 0;
+    std::function<void()> unobserved_pass;
     // The session's frame-time list: with --frame-times N, the time between
     // frames from the N-th frame on, in milliseconds; and the performance
     // counter's last reading (0 before the first).
@@ -106,17 +112,16 @@ bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path);
 // performance counter's value and its ticks per second).
 void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading, std::uint64_t frequency);
 // The pump's per-pass hook and end test: the fixed clock's frame and the
-// start-up's frame hook, the focus test's count, the session's frame count and
+// start-up's frame hook, the session's frame count and
 // the end of a --frames or --shot run. `args`, `clock` and `counters` must
 // outlive the pump's hooks.
 void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCounters& counters);
 
 // The input's hooks once the application exists: whether the game runs in a
 // window (never with --hidden), whether it is in a mission, the focus watch
-// (KV3_FOCUS_AT's passes in its place; neither with --hidden) and the
-// pointer's placing. The objects given must outlive the input's hooks.
-void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args,
-                      PassCounters& counters);
+// (not with --hidden) and the pointer's placing. The objects given must
+// outlive the input's hooks.
+void fill_input_hooks(SdlInput& input, SdlWindow& window, const korv3::Korv3App& app, const Args& args);
 
 // The key events of the run's scripted taps (--tap DIK@N[:M]) due at `frame`
 // of the menus: a press at N, its release at M. Mission taps, and taps of the

@@ -92,7 +92,9 @@ protected:
         cmd +=
             " && env -u KV3_START_ONLY -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_CLOCK_DEFAULT"
             " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME -u KV3_FAIL_MODULE"
-            " -u KV3_TEST_SCREENSHOT "
+            " -u KV3_TEST_SCREENSHOT -u KV3_BOX_ANSWER -u KV3_FOCUS_AT -u KV3_FOCUS_LOST_AT -u KV3_EDITOR_AT"
+            " -u KV3_MENU_AT -u KV3_MENU_IN_MISSION -u KV3_MENU_SHOT -u KV3_MENU_SHOT_AFTER -u KV3_MENU_KEYS"
+            " -u KV3_MENU_CLOSE "
             "KV3_POINTER_HANDS_OFF=1"
             " SDL_AUDIO_DRIVER=dummy HOME=";
         cmd += shell_quote(home().string());
@@ -1489,6 +1491,32 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
 }
 
 #ifdef KV3_TEST_DOORS
+// KV3_BOX_ANSWER answers the failed load's box without showing it, with one
+// line naming the box's text; KV3_FOCUS_AT gives the focus at its pass and
+// KV3_FOCUS_LOST_AT takes it at its own.
+TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_BOX_ANSWER=1", "KV3_FOCUS_AT=3", "KV3_FOCUS_LOST_AT=6"});
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--frames", "5"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t answered = text.find("kv3: box answered 1 (KV3_BOX_ANSWER): This mission could not be loaded: ");
+    ASSERT_NE(answered, std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: box answered", answered + 1), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: focus given (KV3_FOCUS_AT)")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: focus lost (KV3_FOCUS_LOST_AT)")) << text;
+    EXPECT_LT(text.find("kv3: focus given (KV3_FOCUS_AT)"), text.find("kv3: focus lost (KV3_FOCUS_LOST_AT)"));
+    expect_session_end(text, 0);
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
 // The synthetic game's first mission: the world loads through its script, the
 // AI's mech is made from its record on its net, the ground vehicle and the
 // field base from their types' models, and the player's mech is launched.
@@ -1519,6 +1547,48 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
                               "0x00557320", "0x00484270", "[0x00608e3a]", "game.vt+0x54", "game.vt+0x4c"})
         EXPECT_EQ(text.find(label), std::string::npos) << label;
     EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+// The mission run driver on the synthetic mission: a shot with a series of two
+// before it, the pictures named by their frames; and the state print after 20
+// fixed steps, the same dump and hash in two runs with the same seed, another
+// hash with another seed.
+TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const std::vector<std::string> mission = {"--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                                              "--nosound"};
+    const auto start = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> args = {"--write-dir", (dir / name).string()};
+        args.insert(args.end(), mission.begin(), mission.end());
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, env, name);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        return text;
+    };
+    const std::string shot = (dir / "a.bmp").string();
+    const std::string text = start("shots", {"--shot", shot, "--shot-frame", "30", "--shot-series", "3"});
+    EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 30)")) << text;
+    for (const char* name : {"a_28.bmp", "a_29.bmp", "a.bmp"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_FALSE(fs::exists(dir / "a_27.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "a_30.bmp"));
+
+    const auto dump = [&](const std::string& name, const char* seed) {
+        const std::string t = start(name, {"--fixed-clock", "--frame-ms", "33", "--frames", "600", "--step-state", "20",
+                                           "--seed", seed});
+        const std::size_t at = t.find("kv3: state after 20 steps\n");
+        EXPECT_NE(at, std::string::npos) << t;
+        const std::size_t hash = t.find("\nhash ", at);
+        EXPECT_NE(hash, std::string::npos) << t;
+        return at == std::string::npos || hash == std::string::npos ? std::string() : t.substr(at, t.find('\n', hash + 1) - at);
+    };
+    const std::string first = dump("seed5", "5");
+    EXPECT_EQ(dump("seed5again", "5"), first);
+    const std::string other = dump("seed6", "6");
+    EXPECT_NE(other.substr(other.find("\nhash ")), first.substr(first.find("\nhash ")));
 }
 // The valve map of the synthetic mission, written on the first frame the
 // mission runs, ends the run with 0 and equals its golden document.
@@ -1940,6 +2010,73 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         EXPECT_NE(text.find("kv3: state Main State (frame ", said), std::string::npos) << text;
         EXPECT_TRUE(picture == untouched) << "the main menu after " << c.button << " and Escape differs";
     }
+}
+
+// A click on the main menu's OPTIONS button at frame 30 opens the options
+// state, and --shot-any writes whatever that state shows at frame 60: not the
+// main menu's picture.
+TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const auto shoot = [&](const std::string& name, std::vector<std::string> more) {
+        const std::string w = (dir / name).string();
+        const std::string shot = (dir / (name + ".bmp")).string();
+        std::vector<std::string> args = {"--write-dir", w,   install,        "--hidden", "--nosound",
+                                         "--shot-any",  "--shot", shot, "--shot-frame", "60"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, kSessionEnv, name);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text << o.err;
+        EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 60)")) << text;
+        return std::pair{text, kv3test::read_file(shot)};
+    };
+    const auto [menu_log, menu_picture] = shoot("menu", {});
+    // OPTIONS is the fifth of the synthetic menu's buttons, 50 pixels apart from y 67.
+    const auto [text, picture] = shoot("options", {"--click-at", "520,267@30"});
+    const std::size_t opened = text.find("kv3: state Game Options State (frame ");
+    ASSERT_NE(opened, std::string::npos) << text;
+    EXPECT_LT(opened, text.find("kv3: wrote ")) << text;
+    ASSERT_FALSE(picture.empty());
+    EXPECT_FALSE(picture == menu_picture) << "the shot after the click is the main menu's";
+}
+
+// KV3_MENU_AT opens the setup menu at a game frame; KV3_MENU_SHOT's pictures
+// are written in list order, with KV3_MENU_KEYS's key between them moving the
+// menu on a page. A build without the test doors ignores all three.
+TEST_F(Kv3Run, TheSetupMenusPicturesAreWrittenInOrder) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string w = (dir / "w").string();
+    const std::string first = (dir / "m1.bmp").string();
+    const std::string second = (dir / "m2.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    // The second picture is listed first but due later: it waits for the first.
+    env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + first + "@3;" + second + "@6", "KV3_MENU_KEYS=d@4"});
+    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "80"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+#ifdef KV3_TEST_DOORS
+    const std::vector<std::string> said = {"kv3: menu: opened at game frame 20 (KV3_MENU_AT)",
+                                           "kv3: menu: wrote " + first, "kv3: menu: keys d at its frame 4 (KV3_MENU_KEYS)",
+                                           "kv3: menu: wrote " + second};
+    std::size_t at = 0;
+    for (const std::string& line : said) {
+        const std::size_t found = text.find(line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+    const std::string a = kv3test::read_file(first);
+    const std::string b = kv3test::read_file(second);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_FALSE(a == b) << "the key between the pictures did not move the menu";
+#else
+    EXPECT_EQ(text.find("(KV3_MENU_AT)"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+#endif
 }
 
 // A start into a campaign entry, with the arguments the MODS screen's PLAY

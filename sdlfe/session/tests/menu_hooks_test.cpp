@@ -24,6 +24,7 @@
 #include "sdlfe/editor/editor_ui.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/session/session.h"
+#include "sdlfe/session/test_hooks.h"
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/restart.h"
@@ -386,8 +387,7 @@ TEST_F(MenuOverTheGame, HiddenSetsNoFocusHook) {
         sdlfe::SdlInput fresh;
         sdlfe::Args a;
         a.hidden = c.hidden;
-        sdlfe::session::PassCounters counters;
-        sdlfe::session::fill_input_hooks(fresh, window, *app, a, counters);
+        sdlfe::session::fill_input_hooks(fresh, window, *app, a);
         EXPECT_EQ(static_cast<bool>(fresh.has_focus), c.focus_hooks);
         EXPECT_EQ(static_cast<bool>(fresh.nudge_focus), c.focus_hooks);
         EXPECT_EQ(static_cast<bool>(fresh.focus_report), c.focus_hooks);
@@ -430,6 +430,200 @@ TEST(MenuAddresses, OnlyHttpsPagesAndFoldersAreOpened) {
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
                   "kv3: menu: not opened (only https addresses and folders are): " + address + "\n");
     }
+}
+
+// The menu test's lists: pictures and keys at their frames, frames below 2
+// counting as 1, an item without "@" taking the list's default.
+TEST(MenuTestLists, StepsAreReadWithTheirFrames) {
+    using Steps = std::vector<sdlfe::MenuStep>;
+    const struct {
+        const char* list;
+        std::int32_t default_frame;
+        Steps steps;
+    } cases[] = {
+        {"a.bmp@4;b.bmp@6", 10, {{4, "a.bmp"}, {6, "b.bmp"}}},
+        {"a.bmp;b.bmp@0;c.bmp@-5", 10, {{10, "a.bmp"}, {1, "b.bmp"}, {1, "c.bmp"}}},
+        {"uu@5;;dr", 1, {{5, "uu"}, {1, "dr"}}},
+        {"dir@x/a.bmp@3", 1, {{3, "dir@x/a.bmp"}}},
+        {"", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(sdlfe::parse_menu_steps(c.list, c.default_frame), c.steps);
+    }
+    const struct {
+        const char* value;
+        std::int32_t at;
+        bool notice;
+        const char* keys;
+    } at_cases[] = {{"120:dr", 120, false, "dr"}, {"60", 60, false, ""}, {"notice:xd", 0, true, "xd"},
+                    {"soon", 0, false, ""}};
+    for (const auto& c : at_cases) {
+        SCOPED_TRACE(c.value);
+        sdlfe::MenuPause pause;
+        sdlfe::parse_menu_at(c.value, pause);
+        EXPECT_EQ(pause.menu_at, c.at);
+        EXPECT_EQ(pause.notice_keys, c.notice);
+        EXPECT_EQ(pause.menu_at_keys, c.keys);
+    }
+}
+
+TEST(MenuTestLists, KeyLettersPressArrowsAndEveryOtherLetterReturn) {
+    EXPECT_EQ(sdlfe::menu_key_scancodes("udlrx?"),
+              (std::vector<int>{82, 81, 80, 79, 40, 40}));
+}
+
+// A build without the doors reads none of the test variables.
+TEST(MenuTestLists, OnlyTestBuildsReadTheVariables) {
+    kv3test::ScopedEnv box("KV3_BOX_ANSWER", "1");
+    kv3test::ScopedEnv focus("KV3_FOCUS_AT", "3");
+    kv3test::ScopedEnv at("KV3_MENU_AT", "5:d");
+    kv3test::ScopedEnv shots("KV3_MENU_SHOT", "a.bmp");
+    kv3test::ScopedEnv editor("KV3_EDITOR_AT", "4");
+    sdlfe::TestHooks hooks;
+    sdlfe::MenuPause pause;
+    sdlfe::read_test_hooks(hooks, pause, false);
+    const bool doors = sdlfe::test_doors_built();
+    EXPECT_EQ(hooks.box_answer_set, doors);
+    EXPECT_EQ(hooks.focus_at_set, doors);
+    EXPECT_EQ(hooks.focus_at, doors ? 3 : 0);
+    EXPECT_EQ(pause.menu_at, doors ? 5 : 0);
+    EXPECT_EQ(pause.menu_shots.size(), doors ? 1u : 0u);
+    EXPECT_EQ(pause.menu_shots.empty() ? 0 : pause.menu_shots[0].frame, doors ? 10 : 0);
+    // KV3_EDITOR_AT only with --debug-camera.
+    EXPECT_EQ(hooks.editor_at, 0);
+    sdlfe::read_test_hooks(hooks, pause, true);
+    EXPECT_EQ(hooks.editor_at, doors ? 4 : 0);
+}
+
+// The menu's steps over the real menu: it opens at its game frame, and its
+// pictures are taken in list order, one not yet due holding back the later ones.
+class MenuSteps : public MenuOverTheGame {
+protected:
+    struct Pass {
+        std::int32_t menu_frame;
+        std::vector<std::string> pictures;
+        bool operator==(const Pass&) const = default;
+    };
+    // Runs `passes` passes of the steps, 20 ms apart; the pictures asked for
+    // in each pass that asked for any.
+    std::vector<Pass> run_passes(int passes) {
+        std::vector<Pass> seen;
+        std::vector<std::string> now;
+        sdlfe::MenuStepTools tools;
+        tools.can_draw = [] { return true; };
+        tools.next_picture = [&now](const char* path) { now.emplace_back(path); };
+        tools.redraw = [this] { ++redraws; };
+        tools.now_ms = [this] { return clock_ms; };
+        for (int i = 0; i < passes; ++i) {
+            clock_ms += 20;
+            now.clear();
+            sdlfe::menu_steps(pause, *menu, tools);
+            if (!now.empty()) seen.push_back({pause.menu_frames, now});
+        }
+        return seen;
+    }
+    std::uint64_t clock_ms = 1000;
+    int redraws = 0;
+};
+
+TEST_F(MenuSteps, PicturesAreTakenInListOrder) {
+    const struct {
+        const char* list;
+        std::vector<Pass> passes;
+    } cases[] = {
+        {"a.bmp@4;b.bmp@6", {{4, {"a.bmp"}}, {6, {"b.bmp"}}}},
+        // b.bmp is due first but waits for a.bmp, listed before it.
+        {"a.bmp@6;b.bmp@3", {{6, {"a.bmp", "b.bmp"}}}},
+        {"a.bmp@2;b.bmp@9;c.bmp@1", {{2, {"a.bmp"}}, {9, {"b.bmp", "c.bmp"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        pause = sdlfe::MenuPause{};
+        build_menu();
+        pause.menu_shots = sdlfe::parse_menu_steps(c.list, 10);
+        pause.close_after_shots = true;
+        menu->open_game_files();
+        ASSERT_TRUE(pause.paused);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run_passes(12), c.passes);
+        const std::string out = testing::internal::GetCapturedStdout();
+        // Every picture is said once, in the order taken.
+        std::string said;
+        for (const Pass& p : c.passes)
+            for (const std::string& picture : p.pictures) said += "kv3: menu: wrote " + picture + "\n";
+        std::string lines;
+        for (std::size_t at = out.find("kv3: menu: wrote "); at != std::string::npos;
+             at = out.find("kv3: menu: wrote ", at + 1))
+            lines += out.substr(at, out.find('\n', at) - at + 1);
+        EXPECT_EQ(lines, said);
+        // KV3_MENU_CLOSE: the menu closed once the last picture was taken.
+        EXPECT_FALSE(menu->is_open());
+        menu.reset();
+    }
+}
+
+TEST_F(MenuSteps, TheMenuOpensAtItsGameFrameAndItsStepsWaitForIt) {
+    build_menu();
+    sdlfe::parse_menu_at("3:d", pause);
+    pause.menu_keys = sdlfe::parse_menu_steps("uu@2", 1);
+    pause.menu_shots = sdlfe::parse_menu_steps("a.bmp@1", 10);
+    testing::internal::CaptureStdout();
+    present(2);
+    EXPECT_TRUE(run_passes(3).empty());
+    EXPECT_FALSE(menu->is_open());
+    present(1);
+    const std::vector<Pass> passes = run_passes(3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_NE(out.find("kv3: menu: opened at game frame 3 (KV3_MENU_AT)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("kv3: menu: keys uu at its frame 2 (KV3_MENU_KEYS)\n"), std::string::npos) << out;
+    EXPECT_EQ(passes, (std::vector<Pass>{{1, {"a.bmp"}}}));
+    EXPECT_EQ(pause.menu_at, 0);
+    // Without KV3_MENU_CLOSE the menu stays open; the held frame was drawn in each pass.
+    EXPECT_EQ(redraws, 3);
+}
+
+// KV3_FOCUS_AT: the window counts as focused from the pass given (0: at
+// once, never said), and the pass is counted only when it is above 0.
+TEST_F(MenuOverTheGame, TheFocusIsGivenAtItsPass) {
+    for (const std::int32_t focus_at : {0, 3}) {
+        SCOPED_TRACE(focus_at);
+        build_menu();
+        sdlfe::TestHooks hooks;
+        hooks.focus_at_set = true;
+        hooks.focus_at = focus_at;
+        sdlfe::SdlPump fresh(&input, app.get());
+        sdlfe::install_test_wraps(hooks, pause, *menu, input, fresh, sdlfe::MenuStepTools{}, 0);
+        ASSERT_TRUE(input.has_focus);
+        testing::internal::CaptureStdout();
+        std::vector<bool> focus;
+        for (int pass = 0; pass < 5; ++pass) {
+            focus.push_back(input.has_focus());
+            fresh.idle();
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(focus, focus_at == 0 ? std::vector<bool>(5, true)
+                                       : (std::vector<bool>{false, false, false, true, true}));
+        EXPECT_EQ(hooks.focus_pass, focus_at > 0 ? 5 : 0);
+        EXPECT_EQ(out.find("kv3: focus given (KV3_FOCUS_AT)\n") != std::string::npos, focus_at > 0) << out;
+        EXPECT_EQ(input.focus_report(), "KV3_FOCUS_AT, pass " + std::to_string(hooks.focus_pass));
+        menu.reset();
+    }
+}
+
+// KV3_BOX_ANSWER: every box of the facade is answered without being shown, one line each.
+TEST_F(MenuOverTheGame, EveryBoxIsAnsweredWithOneLine) {
+    engine->message_box_override = sdlfe::box_answer_hook(*engine, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(engine->message_box_titled(0, "title", "Go on?"), 1);
+    EXPECT_EQ(engine->quit_question(), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("kv3: box answered 1 (KV3_BOX_ANSWER): Go on?\n"), std::string::npos) << out;
+    std::size_t lines = 0;
+    for (std::size_t at = out.find("kv3: box answered"); at != std::string::npos; at = out.find("kv3: box answered", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << out;
 }
 
 }  // namespace

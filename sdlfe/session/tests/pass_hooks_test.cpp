@@ -1,6 +1,6 @@
 // The pump's per-pass hooks of a session, driven through the pump's own
 // message check: the end of a --frames or --shot run, the fixed clock's frames
-// and the start-up's frame hook, and the focus test's count.
+// and the start-up's frame hook.
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -107,22 +107,6 @@ TEST_F(PassHooks, TheRealClockIsLeftAloneAndTheHookStillRuns) {
     EXPECT_EQ(passes_until_quit(pump, 100), 4);
     EXPECT_EQ(clock.frames(), 0u);
     EXPECT_EQ(hook_calls, 4);
-}
-
-TEST_F(PassHooks, TheFocusTestCountsPassesOnlyWhenArmed) {
-    for (const std::int32_t focus_at : {0, 3}) {
-        SCOPED_TRACE(focus_at);
-        sdlfe::Args args;
-        args.frames = 6;
-        sdlfe::SdlClock clock(0, false);
-        sdlfe::session::PassCounters counters;
-        counters.focus_at = focus_at;
-        sdlfe::SdlPump pump(nullptr, nullptr);
-        sdlfe::session::install_pass_hooks(pump, args, clock, counters);
-        EXPECT_EQ(passes_until_quit(pump, 100), 6);
-        EXPECT_EQ(counters.focus_pass, focus_at > 0 ? 6 : 0);
-        SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,314 @@
+#include "sdlfe/session/fight_check.h"
+
+#include <bit>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "draxel/qin/command_map.h"
+#include "draxel/qutil/game_rand.h"
+#include "korv3/ai/entity_module.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/frame_steps.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/mission.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_groups.h"
+
+namespace sdlfe {
+
+namespace {
+
+constexpr std::uint64_t kHashStart = 0x14650FB0739D0383ULL;
+constexpr std::uint64_t kHashPrime = 0x100000001B3ULL;
+constexpr std::size_t kTrackedWeapons = 16;
+constexpr std::uint32_t kHeld = 2;
+
+std::uint32_t bits(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+void add_word(std::string& text, float value) {
+    char word[16];
+    std::snprintf(word, sizeof word, " %08x", bits(value));
+    text += word;
+}
+
+// The game's mechs as the sensors list them: the player's is the one the
+// player's references hold.
+class GameFightWorld final : public FightWorld {
+public:
+    std::vector<FightMech> mechs() override {
+        std::vector<FightMech> out;
+        const korv3::VehicleRecord* const player = korv3::mech_player_refs().mech;
+        for (const korv3::ai::EntityHandle handle : korv3::ai::sensor_entities()) {
+            auto* vehicle = static_cast<korv3::VehicleRecord*>(korv3::entity_record(handle));
+            if (vehicle == nullptr || vehicle->type != korv3::EntityType::mech || !korv3::is_mech(vehicle)) continue;
+            FightMech m;
+            m.identity = vehicle;
+            m.player = vehicle == player;
+            if (vehicle->transform != nullptr) {
+                m.has_transform = true;
+                for (int i = 0; i < 12; ++i) m.transform[i] = vehicle->transform[i];
+            }
+            for (int i = 0; i < 3; ++i) m.velocity[i] = vehicle->world_velocity[i];
+            m.heat = vehicle->heat;
+            m.jump_fuel = vehicle->jump_fuel;
+            m.coolant = vehicle->coolant;
+            if (vehicle->controls != nullptr) {
+                m.has_controls = true;
+                m.throttle = vehicle->controls->throttle;
+                m.commanded_throttle = vehicle->controls->throttle;
+            }
+            if (vehicle->torso != nullptr) {
+                m.has_torso = true;
+                m.twist = vehicle->torso->look_yaw;
+                m.pitch = vehicle->torso->look_pitch;
+            }
+            korv3::MechPart* const parts[] = {vehicle->head,    vehicle->torso,   vehicle->arms[0], vehicle->arms[1],
+                                              vehicle->hip,     vehicle->legs[0], vehicle->legs[1]};
+            for (korv3::MechPart* part : parts)
+                if (part != nullptr) m.parts.emplace_back(part->armour(0), part->structure(0));
+            if (const korv3::WeaponGroups* groups = vehicle->weapon_groups) {
+                for (std::size_t i = 0; i < groups->weapons.size() && i < kTrackedWeapons; ++i) {
+                    const korv3::Weapon* weapon = groups->weapons[i];
+                    m.reload.push_back(weapon != nullptr ? std::optional<float>(weapon->recharge) : std::nullopt);
+                }
+            }
+            m.death_time = vehicle->death_time;
+            out.push_back(std::move(m));
+        }
+        return out;
+    }
+    float mission_clock() override { return korv3::mission_state().clock; }
+    std::uint64_t steps_run() override { return korv3::frame_state().steps_run; }
+    std::uint32_t first_seed() override { return korv3::random_state().seeds[0]; }
+    std::uint64_t aim_previews() override { return korv3::frame_state().aim_previews; }
+};
+
+GameFightWorld g_game_world;
+FightWorld* g_world = &g_game_world;
+FightCheck g_check;
+
+void on_step_begin(std::uint64_t step) {
+    if (g_check.steps > 0) g_check.state_print(fight_world(), step);
+}
+
+void on_step_end(std::uint64_t) {
+    if (g_check.threshold > 0.0f) g_check.step(fight_world());
+}
+
+std::uint32_t step_script_input(std::int32_t command) {
+    return scripted_step_input(command, qin::command_state(command), g_check.last_step());
+}
+
+}  // namespace
+
+FightCheck& fight_check() {
+    return g_check;
+}
+
+FightWorld& fight_world() {
+    return *g_world;
+}
+
+void set_fight_world(FightWorld* world) {
+    g_world = world != nullptr ? world : &g_game_world;
+}
+
+std::uint64_t state_hash(const std::string& text) {
+    std::uint64_t hash = kHashStart;
+    for (const char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * kHashPrime;
+    return hash;
+}
+
+void FightCheck::track(FightWorld& world, float clock) {
+    for (const FightMech& m : world.mechs()) {
+        if (!m.has_transform) continue;
+        FightTrack& t = tracks_[m.identity];
+        t.player = m.player;
+        float total = 0.0f;
+        for (const auto& [armour, structure] : m.parts) total += armour + structure;
+        std::vector<float> reload;
+        for (const std::optional<float>& r : m.reload) reload.push_back(r.value_or(0.0f));
+        const float* position = m.transform + 9;
+        if (!t.seen) {
+            t.seen = true;
+            t.death_baseline = m.death_time;
+        } else {
+            double sum = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const float d = position[i] - t.last_position[i];
+                sum += static_cast<double>(d) * static_cast<double>(d);
+            }
+            t.path += std::sqrt(sum);
+            if (t.last_parts_total > total) {
+                const double damage = static_cast<double>(t.last_parts_total - total);
+                if (m.player) {
+                    ++totals_.player_hits;
+                    totals_.player_damage += damage;
+                    if (totals_.first_player_hit < 0.0f) totals_.first_player_hit = clock;
+                } else {
+                    ++totals_.ai_hits;
+                    totals_.ai_damage += damage;
+                }
+            }
+            for (std::size_t i = 0; i < reload.size() && i < t.last_reload.size(); ++i) {
+                if (!(reload[i] > t.last_reload[i])) continue;
+                if (m.player) {
+                    ++totals_.player_shots;
+                } else {
+                    ++totals_.ai_shots;
+                    if (totals_.first_ai_shot < 0.0f) totals_.first_ai_shot = clock;
+                }
+            }
+            // A NaN time of death counts as changed.
+            if (!t.dead && !(m.death_time == t.death_baseline)) {
+                t.dead = true;
+                if (m.player) {
+                    totals_.player_dead = true;
+                } else {
+                    ++totals_.ai_dead;
+                }
+            }
+        }
+        for (int i = 0; i < 3; ++i) t.last_position[i] = position[i];
+        t.last_parts_total = total;
+        t.last_reload = std::move(reload);
+    }
+}
+
+bool FightCheck::step(FightWorld& world) {
+    const float clock = world.mission_clock();
+    track(world, clock);
+    // A threshold of 0 or below is off: the report never prints.
+    if (report_written_ || threshold <= 0.0f) return false;
+    if (clock < threshold && !totals_.player_dead) return false;
+    report_written_ = true;
+    std::printf("kv3: %s", report(clock).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+bool FightCheck::state_print(FightWorld& world, std::uint64_t step_number) {
+    last_step_ = step_number;
+    if (state_printed_ || steps <= 0 || step_number <= static_cast<std::uint64_t>(steps)) return false;
+    state_printed_ = true;
+    std::printf("kv3: aim previews %llu\n", static_cast<unsigned long long>(world.aim_previews()));
+    std::printf("kv3: state after %d steps\n%s", steps, state_line(world, world.mission_clock()).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+std::string FightCheck::report(float clock) const {
+    std::int32_t others = 0;
+    double others_path = 0.0;
+    double player_path = 0.0;
+    for (const auto& [identity, t] : tracks_) {
+        if (t.player) {
+            player_path = t.path;
+        } else {
+            ++others;
+            others_path += t.path;
+        }
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "fight after %.1f s: first AI shot at %.2f s, AI shots %d, hits on the player %d (damage %.1f, "
+                  "the first at %.2f s), player shots %d, hits on the AI %d (damage %.1f), dead: the player %s, AI "
+                  "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m\n",
+                  static_cast<double>(clock), static_cast<double>(totals_.first_ai_shot), totals_.ai_shots,
+                  totals_.player_hits, totals_.player_damage, static_cast<double>(totals_.first_player_hit),
+                  totals_.player_shots, totals_.ai_hits, totals_.ai_damage, totals_.player_dead ? "yes" : "no",
+                  totals_.ai_dead, others, others_path, player_path);
+    return text;
+}
+
+std::string FightCheck::state_line(FightWorld& world, float clock) const {
+    char head[96];
+    std::snprintf(head, sizeof head, "steps %llu seed %08x clock %08x\n",
+                  static_cast<unsigned long long>(world.steps_run()), world.first_seed(), bits(clock));
+    std::string text = head;
+    std::int32_t number = 0;
+    for (const FightMech& m : world.mechs()) {
+        text += "mech " + std::to_string(number++) + ":";
+        if (m.has_transform)
+            for (const float v : m.transform) add_word(text, v);
+        for (const float v : m.velocity) add_word(text, v);
+        add_word(text, m.heat);
+        add_word(text, m.jump_fuel);
+        add_word(text, m.coolant);
+        if (m.has_controls) {
+            add_word(text, m.throttle);
+            add_word(text, m.commanded_throttle);
+        }
+        if (m.has_torso) {
+            add_word(text, m.twist);
+            add_word(text, m.pitch);
+        }
+        if (m.has_aim) {
+            add_word(text, m.aim[0]);
+            add_word(text, m.aim[1]);
+        }
+        text += " parts";
+        for (const auto& [armour, structure] : m.parts) {
+            add_word(text, armour);
+            add_word(text, structure);
+        }
+        text += " reload";
+        for (const std::optional<float>& r : m.reload)
+            if (r) add_word(text, *r);
+        text += "\n";
+    }
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "hash %016" PRIx64 "\n", state_hash(text));
+    return text + hash;
+}
+
+bool FightCheck::finished() const {
+    return report_written_ || state_printed_;
+}
+
+std::uint32_t scripted_step_input(std::int32_t command, std::uint32_t state, std::uint64_t step) {
+    struct Window {
+        std::int32_t command;
+        std::uint64_t first;
+        std::uint64_t last;
+    };
+    static constexpr Window kWindows[] = {{24, 1, 90},    {2, 120, 160},  {12, 200, 215}, {61, 260, 300},
+                                          {9, 320, 350},  {3, 400, 430},  {25, 450, 480}};
+    for (const Window& w : kWindows)
+        if (w.command == command && step >= w.first && step <= w.last) state |= kHeld;
+    return state;
+}
+
+void install_fight_check(float fight_report, std::int32_t step_state) {
+    g_check.threshold = fight_report > 0.0f ? fight_report : 0.0f;
+    g_check.steps = step_state > 0 ? step_state : 0;
+    if (g_check.steps > 0) {
+        korv3::step_begin_hook = &on_step_begin;
+        korv3::controls_callbacks().command_state = &step_script_input;
+    }
+    if (g_check.threshold > 0.0f) korv3::step_end_hook = &on_step_end;
+}
+
+void remove_fight_check() {
+    if (korv3::step_begin_hook == &on_step_begin) korv3::step_begin_hook = nullptr;
+    if (korv3::step_end_hook == &on_step_end) korv3::step_end_hook = nullptr;
+    if (korv3::controls_callbacks().command_state == &step_script_input)
+        korv3::controls_callbacks().command_state = nullptr;
+}
+
+void fight_check_frame() {
+    if (korv3::fixed_clock_in_force() != 0) return;
+    FightWorld& world = fight_world();
+    if (g_check.steps > 0)
+        g_check.state_print(world, static_cast<std::uint64_t>(std::floor(world.mission_clock() * 30.0f)) + 1);
+    if (g_check.threshold > 0.0f) g_check.step(world);
+}
+
+}  // namespace sdlfe

@@ -1,0 +1,253 @@
+#include "sdlfe/session/menus_soak.h"
+
+#include <SDL3/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
+#include "korv3/app/game_states.h"
+#include "korv3/app/korv3_app.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/soak_drive.h"
+#include "korv3/mission/mission.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/session.h"
+#include "sdlfe/input/keycodes.h"
+#include "sdlfe/session/fight_check.h"
+#include "sdlfe/session/session.h"
+#include "sdlfe/startup/args.h"
+#include "sdlfe/startup/log_file.h"
+
+namespace sdlfe {
+
+namespace {
+
+constexpr std::int32_t kMultiplayerKind = 3;
+constexpr std::int32_t kFramesPerSecond = 30;
+constexpr std::int32_t kSoakLineFrames = 15;
+constexpr std::int32_t kThrottleUp = 24;
+
+bool g_walking = false;
+
+void key_event(const MenusWorld& world, int scancode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    event.key.scancode = static_cast<SDL_Scancode>(scancode);
+    event.key.key = SDL_GetKeyFromScancode(event.key.scancode, SDL_KMOD_NONE, false);
+    event.key.down = down;
+    event.key.timestamp = SDL_GetTicksNS();
+    world.push_event(event);
+}
+
+void button_event(const MenusWorld& world, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.down = down;
+    event.button.timestamp = SDL_GetTicksNS();
+    world.push_event(event);
+}
+
+int scancode_of(std::int32_t key) {
+    for (int scancode = 0; scancode < SDL_SCANCODE_COUNT; ++scancode)
+        if (scancode_to_key(scancode) == key) return scancode;
+    return -1;
+}
+
+void soak(const Args& args, std::int32_t frame, const MenusWorld& world, MenusSoakState& s) {
+    const bool in_mission = world.in_mission();
+    if (world.game_kind() == kMultiplayerKind && !s.soak_in && in_mission) {
+        s.soak_in = true;
+        s.staged_done = false;
+        s.soak_start_frame = frame;
+        if (args.net_seconds > 0) world.count_down_from(static_cast<float>(args.net_seconds));
+        if (args.net_soak) std::printf("kv3: soak menus game in\n");
+    }
+    if (s.soak_in && world.left_mission()) {
+        s.soak_in = false;
+        if (args.net_soak) std::printf("kv3: soak menus game over, rss %zu\n", world.working_set_kib());
+    }
+    if (args.net_ahead > 0.0f && s.soak_in && in_mission) world.keep_ahead(args.net_ahead);
+    // The walking window, A to B seconds into the game.
+    if (const auto [from, to] = args.net_walk; from < to) {
+        g_walking = s.soak_in && s.soak_start_frame + kFramesPerSecond * from <= frame &&
+                    frame < s.soak_start_frame + kFramesPerSecond * to;
+        if (!s.walk_installed) {
+            s.walk_installed = true;
+            world.install_walk();
+        }
+    }
+    // The staged kill, once a game.
+    if (args.net_kill_at > 0 && s.soak_in && !s.staged_done && in_mission &&
+        frame >= s.soak_start_frame + kFramesPerSecond * args.net_kill_at) {
+        s.staged_done = true;
+        if (world.staged_kill()) std::printf("kv3: soak menus staged kill\n");
+    }
+    if (args.net_soak && world.game_kind() == kMultiplayerKind && in_mission && frame >= s.next_soak_line) {
+        s.next_soak_line = frame + kSoakLineFrames;
+        std::printf("kv3: soak menus clock %.1f rss %zu wall %lld %s\n", static_cast<double>(world.mission_clock()),
+                    world.working_set_kib(), static_cast<long long>(world.wall_ms()), world.status_line().c_str());
+    }
+}
+
+// Players and sessions first seen, and the returns to the lobby.
+void note_arrivals(std::int32_t frame, const MenusWorld& world, MenusSoakState& s) {
+    const auto mark = [frame](std::array<std::int32_t, 8>& seen, std::int32_t count) {
+        for (std::int32_t k = 0; k < count && k < 8; ++k)
+            if (seen[static_cast<std::size_t>(k)] < 0) seen[static_cast<std::size_t>(k)] = frame;
+    };
+    mark(s.players_seen, world.players_in());
+    mark(s.sessions_seen, world.sessions_listed());
+    if (const std::int32_t entries = world.lobby_entries(); entries != s.lobby_entries) {
+        s.lobby_entries = entries;
+        if (entries >= 2) s.return_frame = frame;
+    }
+}
+
+// A click that waits is moved to the frame it waits for plus its own, or to
+// frame -100 (never) while that has not come; 9 or more players never come.
+void rebase_click(ScriptedClick& c, const MenusSoakState& s) {
+    constexpr std::int32_t kNever = -100;
+    const auto after = [&c](const std::array<std::int32_t, 8>& seen, std::int32_t count) {
+        const std::int32_t at = count <= 8 ? seen[static_cast<std::size_t>(count - 1)] : -1;
+        return at >= 0 ? at + c.frame : kNever;
+    };
+    if (c.players > 0) c.frame = after(s.players_seen, c.players);
+    if (c.sessions > 0) c.frame = after(s.sessions_seen, c.sessions);
+    if (c.return_to_menus != 0) c.frame = s.return_frame >= 0 ? s.return_frame + c.frame : kNever;
+    if (c.in_game != 0) c.frame = s.soak_in ? s.soak_start_frame + c.frame : kNever;
+    c.players = c.sessions = c.return_to_menus = c.in_game = 0;
+}
+
+}  // namespace
+
+std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::PassCounters& counters,
+                                                  const std::vector<ScriptedClick>& clicks, MenusWorld world,
+                                                  MenusSoakState& state) {
+    return [&args, &counters, &clicks, world = std::move(world), &state](std::int32_t) {
+        counters.observed = true;
+        session::count_frame(counters, args, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+        const std::int32_t frame = counters.frames;
+        const bool in_mission = world.in_mission();
+        // The fight check's hooks, when the fixed steps do not run them.
+        if (in_mission) fight_check_frame();
+        // Taps counted from the start of the process.
+        for (const session::ScriptedKey& k : session::scripted_keys_at(args, frame))
+            key_event(world, k.scancode, k.down);
+        if (args.mission.empty()) soak(args, frame, world, state);
+        // Taps counted from the start of a multiplayer mission entered through the menus.
+        const std::int32_t n = state.soak_in ? frame - state.soak_start_frame : -1;
+        for (const ScriptedTap& tap : args.taps) {
+            if (tap.in_game == 0) continue;
+            const bool press = n == tap.first_frame;
+            const bool release = n == tap.last_frame && tap.last_frame != tap.first_frame;
+            if (!press && !release) continue;
+            if (tap.key == -1) {
+                button_event(world, press);
+            } else if (const int scancode = scancode_of(tap.key); scancode >= 0) {
+                key_event(world, scancode, press);
+            }
+        }
+        note_arrivals(frame, world, state);
+        // The focus lost A frames into a multiplayer game, given back B ms later.
+        if (const auto [at, ms] = args.blur_ingame; ms > 0 && state.soak_in && frame - state.soak_start_frame == at) {
+            std::printf("kv3: blur at wall %lld\n", static_cast<long long>(world.wall_ms()));
+            world.set_inactive();
+            world.focus_back_after(static_cast<std::uint32_t>(ms));
+        }
+        // Clicks: those that wait count from what they wait for.
+        std::vector<ScriptedClick> due = clicks;
+        for (ScriptedClick& c : due) rebase_click(c, state);
+        for (const session::ScriptedPointer& p : session::scripted_pointer_at(due, frame, world.canvas_width())) {
+            world.place_pointer(p.x, p.y);
+            if (p.button >= 0) button_event(world, p.button != 0);
+        }
+        // --win and --lose end the process's first mission after their frames.
+        if (args.win > 0 && in_mission && ++state.win_frames == args.win) world.end_mission_won();
+        if (args.lose > 0 && in_mission && ++state.lose_frames == args.lose) world.end_mission_lost();
+        std::fflush(stdout);
+    };
+}
+
+bool& menus_walking() {
+    return g_walking;
+}
+
+std::uint32_t walk_provider(std::int32_t command) {
+    std::uint32_t state = qin::command_state(command);
+    if (command == kThrottleUp && g_walking) state |= 1u;
+    return state;
+}
+
+void remove_walk_provider() {
+    auto& slot = korv3::controls_callbacks().command_state;
+    if (slot == &walk_provider) slot = nullptr;
+    g_walking = false;
+}
+
+MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
+    MenusWorld world;
+    const auto top = [&app] { return app.current_state(); };
+    world.in_mission = [top] { return top() == &korv3::GameStates::instance().core; };
+    world.left_mission = [top] {
+        const korv3::GameStates& states = korv3::GameStates::instance();
+        const qgame::State* state = top();
+        return state != &states.core && state != &states.fade && state != &states.pause;
+    };
+    world.game_kind = [&engine] { return static_cast<const korv3::GameEngine&>(engine).current_game_kind(); };
+    world.mission_clock = [] { return korv3::mission_state().clock; };
+    world.count_down_from = [](float seconds) {
+        korv3::mission_state().clock = seconds;
+        korv3::mission_state().countdown = 1;
+    };
+    world.staged_kill = [] { return korv3::soak_staged_kill(); };
+    world.keep_ahead = [](float metres) { (void)korv3::soak_place_near(metres); };
+    world.status_line = [] { return korv3::soak_status_line(); };
+    world.working_set_kib = [] { return static_cast<std::size_t>(working_set_kib()); };
+    world.wall_ms = [] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+    };
+    world.canvas_width = [&engine] { return static_cast<std::int32_t>(engine.canvas_width()); };
+    world.place_pointer = [](std::int32_t x, std::int32_t y) {
+        qin::MouseRecord& mouse = qin::input_state().mouse;
+        mouse.x = x;
+        mouse.y = y;
+    };
+    world.push_event = [](const SDL_Event& event) {
+        SDL_Event copy = event;
+        (void)SDL_PushEvent(&copy);
+    };
+    world.players_in = [] {
+        return qnet::session_state().in_session ? static_cast<std::int32_t>(korv3::net_players().players.size()) : 0;
+    };
+    world.sessions_listed = [] { return static_cast<std::int32_t>(qnet::session_state().found.size()); };
+    world.lobby_entries = [&engine] { return engine.lobby_entries(); };
+    world.set_inactive = [&app] { app.set_active(false); };
+    world.focus_back_after = [](std::uint32_t ms) {
+        // Once: the callback pushes the focus event and returns 0.
+        (void)SDL_AddTimer(
+            ms,
+            [](void*, SDL_TimerID, Uint32) -> Uint32 {
+                SDL_Event event{};
+                event.type = SDL_EVENT_WINDOW_FOCUS_GAINED;
+                (void)SDL_PushEvent(&event);
+                return 0;
+            },
+            nullptr);
+    };
+    world.install_walk = [] { korv3::controls_callbacks().command_state = &walk_provider; };
+    world.end_mission_won = [] {
+        korv3::mission_state().ended = 1;
+        korv3::mission_on_command(korv3::kExitCommand);
+    };
+    world.end_mission_lost = [] { (void)korv3::mission_replay(); };
+    return world;
+}
+
+}  // namespace sdlfe

@@ -1,0 +1,100 @@
+#pragma once
+// The menus test hook: the engine facade's per-frame test function of a
+// session that starts into the menus (neither a viewer nor a mission start).
+// Called once after every presented frame, it counts the menus' frames (which
+// end a --frames or --shot run), runs the fight check's hooks when the fixed
+// steps do not, plays the scripted key taps and mouse clicks through the
+// program's input as SDL events, runs the soak of a multiplayer game entered
+// through the menus (its in and over lines, the timed mission, keeping ahead,
+// the staged kill and the clock lines, only written with --net-soak), and
+// ends the first mission after --win or --lose frames. It never ends the
+// session itself.
+//
+// Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+namespace korv3 {
+class GameEngine;
+class Korv3App;
+}  // namespace korv3
+
+namespace sdlfe {
+
+struct Args;
+struct ScriptedClick;
+namespace session {
+struct PassCounters;
+}
+
+// What the hook reaches of the game; the session fills it over its objects,
+// the tests with their own.
+struct MenusWorld {
+    std::function<bool()> in_mission;
+    // The top state is none of the mission, the fade and the pause states.
+    std::function<bool()> left_mission;
+    std::function<std::int32_t()> game_kind;
+    std::function<float()> mission_clock;
+    std::function<void(float)> count_down_from;
+    std::function<bool()> staged_kill;
+    std::function<void(float)> keep_ahead;
+    std::function<std::string()> status_line;
+    std::function<std::size_t()> working_set_kib;
+    std::function<std::uint64_t()> wall_ms;
+    std::function<std::int32_t()> canvas_width;
+    std::function<void(std::int32_t, std::int32_t)> place_pointer;  // in menu pixels
+    std::function<void(const SDL_Event&)> push_event;
+    // The multiplayer session's players while it is up (0 otherwise), the
+    // sessions the connect screen lists, the facade's count of lobby entries.
+    std::function<std::int32_t()> players_in;
+    std::function<std::int32_t()> sessions_listed;
+    std::function<std::int32_t()> lobby_entries;
+    // The application told its window is inactive; a timer that gives the
+    // focus back after the milliseconds.
+    std::function<void()> set_inactive;
+    std::function<void(std::uint32_t)> focus_back_after;
+    // Puts the walk provider into the controls' input slot.
+    std::function<void()> install_walk;
+    std::function<void()> end_mission_won;
+    std::function<void()> end_mission_lost;
+};
+
+// The hook's own values (process-wide in the old game; one per session here).
+struct MenusSoakState {
+    bool soak_in = false;
+    std::int32_t soak_start_frame = 0;
+    bool staged_done = false;
+    std::int32_t next_soak_line = 0;
+    // The frame at which at least k + 1 players were first in, sessions first listed (-1: not yet).
+    std::array<std::int32_t, 8> players_seen{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<std::int32_t, 8> sessions_seen{-1, -1, -1, -1, -1, -1, -1, -1};
+    // The frame of the last entry into the lobby from the second on (-1: none yet).
+    std::int32_t return_frame = -1;
+    std::int32_t lobby_entries = 0;
+    bool walk_installed = false;
+    std::int32_t win_frames = 0;
+    std::int32_t lose_frames = 0;
+};
+
+// The hook over the session's frame count; `clicks` are the command line's
+// and a briefing start's. Every object given must outlive the hook.
+std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::PassCounters& counters,
+                                                  const std::vector<ScriptedClick>& clicks, MenusWorld world,
+                                                  MenusSoakState& state);
+
+// Whether the --net-walk window is open (the walk provider holds the throttle up then).
+bool& menus_walking();
+// The walk provider: the command's state, with bit 1 added for command 24 while walking.
+std::uint32_t walk_provider(std::int32_t command);
+void remove_walk_provider();
+
+// The session's world over its objects.
+MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app);
+
+}  // namespace sdlfe

@@ -1,0 +1,346 @@
+#include "sdlfe/session/mission_driver.h"
+
+#include <SDL3/SDL.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "draxel/qin/command_map.h"
+#include "korv3/ai/entity_module.h"
+#include "korv3/app/game_states.h"
+#include "korv3/app/korv3_app.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/engine/soak_drive.h"
+#include "korv3/hud/hud_wiring.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/mission.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_groups.h"
+#include "sdlfe/input/keycodes.h"
+#include "sdlfe/session/fight_check.h"
+#include "sdlfe/startup/args.h"
+#include "sdlfe/startup/log_file.h"
+#include "sdlfe/window/window.h"
+
+namespace sdlfe {
+
+namespace {
+
+constexpr std::uint64_t kSoakLineMs = 500;
+constexpr std::int32_t kFireCommand = 61;
+constexpr std::int32_t kWalkCommand = 36;
+constexpr std::int32_t kShotLinesEvery = 5;
+constexpr std::uint32_t kHeld = 2;
+
+DriverShared g_shared;
+
+[[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
+    std::va_list values;
+    va_start(values, format);
+    std::vprintf(format, values);
+    va_end(values);
+    std::fflush(stdout);
+}
+
+long long wall_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+DriverShared& driver_shared() {
+    return g_shared;
+}
+
+double soak_elapsed(float clock_start, float clock, bool counts_down) {
+    return counts_down ? static_cast<double>(clock_start - clock) : static_cast<double>(clock - clock_start);
+}
+
+std::string series_name(const std::string& shot, std::int32_t frame) {
+    std::string stem = shot;
+    if (stem.size() >= 4 && stem.compare(stem.size() - 4, 4, ".bmp") == 0) stem.resize(stem.size() - 4);
+    return stem + "_" + std::to_string(frame + 1) + ".bmp";
+}
+
+double staged_kill_due(std::int32_t kills_made, std::int64_t drive) {
+    return static_cast<double>(kills_made) * 120.0 + static_cast<double>(drive % 4) * 29.0 + 60.0;
+}
+
+MissionDriver::MissionDriver(const Args& args, MissionWorld& world, bool multiplayer, bool& stop,
+                             std::vector<double>& frame_times, std::function<void(std::int32_t)> valve_map)
+    : args_(args),
+      world_(world),
+      multiplayer_(multiplayer),
+      stop_(stop),
+      frame_times_(frame_times),
+      valve_map_(std::move(valve_map)) {
+    g_shared.drive_number = static_cast<std::uint32_t>(args.net_drive);
+}
+
+void MissionDriver::soak() {
+    const bool in_mission = world_.state() == DriverState::mission;
+    // The soak's start.
+    if (multiplayer_ && in_mission && !started_) {
+        started_ = true;
+        g_shared.soak_start_s = static_cast<double>(world_.now_ms()) / 1000.0;
+        if (args_.net_minutes > 0) world_.count_down_from(static_cast<float>(args_.net_minutes) * 60.0f);
+        g_shared.clock_start = world_.mission_clock();
+    }
+    if (!started_ || over_) return;
+    // The staged kills: the first 60, 89, 118 or 147 s in, by the drive
+    // number, then every 120 s; one that cannot be made is tried again.
+    if (args_.net_drive >= 0 && args_.net_staged && in_mission) {
+        const double since = static_cast<double>(world_.now_ms()) / 1000.0 - g_shared.soak_start_s;
+        if (since >= staged_kill_due(g_shared.staged_kills, args_.net_drive) && world_.staged_kill())
+            say("kv3: soak staged kill %d\n", ++g_shared.staged_kills);
+    }
+    if (args_.net_ahead > 0.0f && in_mission) world_.keep_ahead(args_.net_ahead);
+    if (!args_.net_soak) return;
+    if (in_mission && world_.now_ms() >= next_report_ms_) {
+        next_report_ms_ = world_.now_ms() + kSoakLineMs;
+        say("kv3: soak %lld rss %zu clock %.1f shots %d %s\n", wall_ms(), world_.working_set_kib(),
+            static_cast<double>(world_.mission_clock()), world_.shots_in_flight(), world_.status_line().c_str());
+    }
+    const DriverState state = world_.state();
+    if (state != DriverState::mission && state != DriverState::fade && state != DriverState::pause) {
+        stop_ = true;
+        over_ = true;
+        say("kv3: soak game over, scores %s\n", world_.scores_text().c_str());
+    }
+}
+
+void MissionDriver::operator()(std::int32_t) {
+    soak();
+    if (valve_map_ && !stop_) valve_map_(0);
+    // The frame count: from the first drawn mission frame, or with
+    // --shot-any from the first call.
+    // Differs from the old game: a mission whose load failed never draws a
+    // mission frame, and its run would never end; it counts from then on.
+    if (!counting_)
+        counting_ = args_.shot_any || world_.mission_frame_drawn() || world_.mission_load_failed();
+    if (!counting_) return;
+    ++frame_;
+    counted_frame();
+}
+
+void MissionDriver::counted_frame() {
+    const bool in_mission = world_.state() == DriverState::mission;
+    // The fight checks, unless they run from the fixed steps.
+    if (in_mission) fight_check_frame();
+    if (fight_check().finished()) stop_ = true;
+    // The frame times.
+    if (args_.frame_times > 0 && frame_ >= args_.frame_times) {
+        const std::uint64_t reading = world_.counter();
+        const std::uint64_t frequency = world_.counter_frequency();
+        if (last_reading_ != 0 && frequency != 0 && reading >= last_reading_)
+            frame_times_.push_back(static_cast<double>(reading - last_reading_) * 1000.0 /
+                                   static_cast<double>(frequency));
+        last_reading_ = reading;
+    }
+    // Mech ahead: the nearest mech found on frame 1, the player kept at the
+    // distance from it, facing it, while it is a mech.
+    if (args_.mech_ahead > 0.0f) {
+        if (frame_ == 1) {
+            if (const auto near = world_.nearest_mech()) {
+                near_mech_ = near->handle;
+                say("kv3: the player %.0f m from %s (it was %.0f m off)\n", static_cast<double>(args_.mech_ahead),
+                    near->name.c_str(), static_cast<double>(near->distance));
+            }
+        }
+        if (near_mech_ != 0 && !world_.keep_near_mech(near_mech_, args_.mech_ahead)) near_mech_ = 0;
+    }
+    // Fire.
+    if (args_.fire > 0 && frame_ == args_.fire) {
+        g_shared.fire_now = true;
+        const auto [group, description] = world_.weapon_group(args_.fire_group >= 1 ? args_.fire_group - 1 : -1);
+        say("kv3: firing group %d: %s\n", group, description.c_str());
+    }
+    if (args_.objectives > 0 && frame_ == args_.objectives) world_.toggle_objectives();
+    if (args_.hurt.value >= 0.0f && frame_ == args_.hurt.frame) world_.set_hud_damage(args_.hurt.value);
+    // Walk: the first key of command 36 down on frame 2, up on frame 4.
+    if (args_.walk && (frame_ == 2 || frame_ == 4)) (void)world_.push_key(world_.command_key(kWalkCommand), frame_ == 2);
+    // Taps: a press at the first frame, a release at the last.
+    for (const ScriptedTap& tap : args_.taps) {
+        if (tap.first_frame == frame_) (void)world_.push_key(tap.key, true);
+        if (tap.last_frame == frame_ && tap.last_frame != tap.first_frame) (void)world_.push_key(tap.key, false);
+    }
+    // Clicks of the mouse button.
+    if (args_.click_from > 0) {
+        if (args_.fire_group > 0 && frame_ + 1 == args_.click_from) {
+            const auto [group, description] = world_.weapon_group(args_.fire_group - 1);
+            say("kv3: group %d: %s\n", group, description.c_str());
+        }
+        if (frame_ == args_.click_from) world_.push_mouse_button(true);
+        if (frame_ == args_.click_to) world_.push_mouse_button(false);
+    }
+    // Screenshots: a series on the frames before the shot, then the shot.
+    if (!args_.shot_file.empty()) {
+        if (args_.shot_series >= 2 && args_.shot_frame - args_.shot_series <= frame_ && frame_ < args_.shot_frame - 1) {
+            series_.push_back(series_name(args_.shot_file, frame_));
+            world_.next_picture(series_.back().c_str());
+        }
+        if (frame_ == args_.shot_frame - 1) world_.next_picture(args_.shot_file.c_str());
+        if (frame_ == args_.shot_frame) say("kv3: wrote %s (frame %d)\n", args_.shot_file.c_str(), frame_);
+    }
+    if (args_.fire > 0 && frame_ >= args_.fire && (frame_ - args_.fire) % kShotLinesEvery == 0)
+        say("kv3: frame %d, %d shots in flight\n", frame_, world_.shots_in_flight());
+    if ((!args_.shot_file.empty() && frame_ >= args_.shot_frame) || (args_.frames > 0 && frame_ >= args_.frames))
+        stop_ = true;
+}
+
+std::uint32_t fire_provider(std::int32_t command) {
+    std::uint32_t state = qin::command_state(command);
+    if (command == kFireCommand && g_shared.fire_now) state |= kHeld;
+    return state;
+}
+
+std::uint32_t drive_provider(std::int32_t command) {
+    const std::uint32_t state = qin::command_state(command);
+    if (g_shared.soak_start_s < 0.0) return state;
+    const korv3::MissionState& mission = korv3::mission_state();
+    const double seconds = soak_elapsed(g_shared.clock_start, mission.clock, mission.countdown != 0);
+    return state | (korv3::soak_command(command, seconds, g_shared.drive_number) ? kHeld : 0u);
+}
+
+void install_mission_providers(const Args& args) {
+    if (args.fire > 0) korv3::controls_callbacks().command_state = &fire_provider;
+    if (args.net_drive >= 0) korv3::controls_callbacks().command_state = &drive_provider;
+}
+
+void remove_mission_providers() {
+    auto& slot = korv3::controls_callbacks().command_state;
+    if (slot == &fire_provider || slot == &drive_provider) slot = nullptr;
+    g_shared = DriverShared{};
+}
+
+namespace {
+
+class GameMissionWorld final : public MissionWorld {
+public:
+    GameMissionWorld(korv3::GameEngine& engine, korv3::Korv3App& app, SdlWindow& window)
+        : engine_(engine), app_(app), window_(window) {}
+
+    DriverState state() override {
+        const korv3::GameStates& states = korv3::GameStates::instance();
+        const qgame::State* top = app_.current_state();
+        if (top == &states.core) return DriverState::mission;
+        if (top == &states.fade) return DriverState::fade;
+        if (top == &states.pause) return DriverState::pause;
+        return DriverState::other;
+    }
+    bool mission_frame_drawn() override { return state() == DriverState::mission && engine_.frame_was_3d(); }
+    bool mission_load_failed() override {
+        const korv3::MissionState& s = korv3::mission_state();
+        return s.load_complete != 0 && s.load_failed != 0;
+    }
+    float mission_clock() override { return korv3::mission_state().clock; }
+    bool clock_counts_down() override { return korv3::mission_state().countdown != 0; }
+    void count_down_from(float seconds) override {
+        korv3::mission_state().clock = seconds;
+        korv3::mission_state().countdown = 1;
+    }
+    std::uint64_t now_ms() override { return SDL_GetTicks(); }
+    std::size_t working_set_kib() override { return static_cast<std::size_t>(sdlfe::working_set_kib()); }
+    bool staged_kill() override { return korv3::soak_staged_kill(); }
+    void keep_ahead(float metres) override { (void)korv3::soak_place_near(metres); }
+    std::string status_line() override { return korv3::soak_status_line(); }
+    std::string scores_text() override { return korv3::net_counters_text(); }
+    std::int32_t shots_in_flight() override { return korv3::shot_pool_stats().live; }
+    void next_picture(const char* path) override {
+        if (window_.renderer) window_.renderer->screenshot_path = path;
+    }
+    std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) override {
+        korv3::VehicleRecord* const player = korv3::mech_player_refs().mech;
+        korv3::WeaponGroups* const groups = player != nullptr ? player->weapon_groups : nullptr;
+        if (groups == nullptr) return {group + 1, "no weapons"};
+        if (group >= 0 && group < static_cast<std::int32_t>(groups->groups.size())) groups->selected = group;
+        const korv3::WeaponGroup* chosen = groups->selected_group();
+        const std::int32_t count = chosen != nullptr ? chosen->count : 0;
+        return {groups->selected + 1, std::to_string(count) + " weapons"};
+    }
+    void toggle_objectives() override { korv3::hud_toggle_objectives(); }
+    void set_hud_damage(float value) override {
+        std::printf("kv3: hurt %.2f: the HUD's damage value is not in this build yet\n", static_cast<double>(value));
+    }
+    bool push_key(std::int32_t key, bool down) override {
+        if (key <= 0) return false;
+        int scancode = 0;
+        while (scancode < SDL_SCANCODE_COUNT && scancode_to_key(scancode) != key) ++scancode;
+        if (scancode == SDL_SCANCODE_COUNT) return false;
+        SDL_Event event{};
+        event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+        event.key.scancode = static_cast<SDL_Scancode>(scancode);
+        event.key.key = SDL_GetKeyFromScancode(event.key.scancode, SDL_KMOD_NONE, false);
+        event.key.down = down;
+        event.key.windowID = SDL_GetWindowID(window_.window);
+        event.key.timestamp = SDL_GetTicksNS();
+        return SDL_PushEvent(&event);
+    }
+    void push_mouse_button(bool down) override {
+        SDL_Event event{};
+        event.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.down = down;
+        event.button.windowID = SDL_GetWindowID(window_.window);
+        event.button.timestamp = SDL_GetTicksNS();
+        (void)SDL_PushEvent(&event);
+    }
+    std::int32_t command_key(std::int32_t command) override {
+        const qin::CmdMap* map = qin::command_map_current();
+        if (map == nullptr) return 0;
+        for (std::size_t key = 1; key < map->key_table.size(); ++key)
+            if (map->key_table[key] == command) return static_cast<std::int32_t>(key);
+        return 0;
+    }
+    std::optional<NearMech> nearest_mech() override {
+        const korv3::VehicleRecord* const player = korv3::mech_player_refs().mech;
+        if (player == nullptr || player->transform == nullptr) return std::nullopt;
+        std::optional<NearMech> nearest;
+        for (const korv3::ListedEntity& e : korv3::list_entities()) {
+            if (std::string_view(e.kind) != "mech" || e.name.empty() || e.name == "?") continue;
+            const korv3::VehicleRecord* mech = mech_of(e.handle);
+            if (mech == nullptr) continue;
+            float sum = 0.0f;
+            for (int i = 9; i < 12; ++i) sum += (mech->transform[i] - player->transform[i]) * (mech->transform[i] - player->transform[i]);
+            const float distance = std::sqrt(sum);
+            if (!nearest || distance < nearest->distance) nearest = NearMech{e.handle, e.name, distance};
+        }
+        return nearest;
+    }
+    bool keep_near_mech(std::uint32_t handle, float distance) override {
+        const korv3::VehicleRecord* mech = mech_of(handle);
+        if (mech == nullptr) return false;
+        (void)korv3::move_player_near(korv3::entity_scene_node(handle, 0), distance, true);
+        (void)korv3::turn_player_toward(mech->transform + 9);
+        return true;
+    }
+    std::uint64_t counter() override { return SDL_GetPerformanceCounter(); }
+    std::uint64_t counter_frequency() override { return SDL_GetPerformanceFrequency(); }
+
+private:
+    static const korv3::VehicleRecord* mech_of(std::uint32_t handle) {
+        const auto* record = static_cast<const korv3::VehicleRecord*>(korv3::entity_record(handle));
+        if (record == nullptr || record->type != korv3::EntityType::mech || record->transform == nullptr) return nullptr;
+        return record;
+    }
+    korv3::GameEngine& engine_;
+    korv3::Korv3App& app_;
+    SdlWindow& window_;
+};
+
+}  // namespace
+
+std::unique_ptr<MissionWorld> make_game_mission_world(korv3::GameEngine& engine, korv3::Korv3App& app,
+                                                      SdlWindow& window) {
+    return std::make_unique<GameMissionWorld>(engine, app, window);
+}
+
+}  // namespace sdlfe

@@ -1,0 +1,150 @@
+#pragma once
+// The mission run driver: for a mission opened straight from the command line
+// (--mission), the function the session puts into the engine facade's
+// per-frame test hook. Called once a presented frame, it plays the scripted
+// parts of a test run of that mission: the network soak of a game started
+// with --host or --join (timed mission, staged kills, state lines, the end of
+// the game), the valve map, the fight checks, the frame times, scripted
+// firing, keys and clicks, screenshots and screenshot series, and the end of
+// the run after a number of frames. It ends the run by setting the session's
+// stop flag, which the loop's end test reads. Beside it, the two input
+// providers of the controls' input slot: the fire provider (--fire) and the
+// drive provider (--net-drive).
+//
+// What it reaches of the game goes through a MissionWorld, so that the tests
+// give a fake facade. Main thread only.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sdlfe {
+
+struct Args;
+
+// The top state as the driver tells them apart.
+enum class DriverState { mission, fade, pause, other };
+
+class MissionWorld {
+public:
+    virtual ~MissionWorld() = default;
+    virtual DriverState state() = 0;
+    // The facade has drawn the first frame of the running mission.
+    virtual bool mission_frame_drawn() = 0;
+    // The mission's load ran and failed.
+    virtual bool mission_load_failed() = 0;
+    virtual float mission_clock() = 0;
+    virtual bool clock_counts_down() = 0;
+    // The mission clock becomes `seconds` and counts down.
+    virtual void count_down_from(float seconds) = 0;
+    virtual std::uint64_t now_ms() = 0;
+    virtual std::size_t working_set_kib() = 0;
+    virtual bool staged_kill() = 0;
+    virtual void keep_ahead(float metres) = 0;
+    virtual std::string status_line() = 0;
+    virtual std::string scores_text() = 0;
+    virtual std::int32_t shots_in_flight() = 0;
+    // The renderer writes its next presented frame to `path` (which must stay valid).
+    virtual void next_picture(const char* path) = 0;
+    // Selects weapon group `group` (0 or more; -1 keeps the current one) and
+    // answers its number from 1 and its description.
+    virtual std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) = 0;
+    virtual void toggle_objectives() = 0;
+    virtual void set_hud_damage(float value) = 0;
+    // A key event of the old key code through the program's input (false
+    // when no scan code has that key code).
+    virtual bool push_key(std::int32_t key, bool down) = 0;
+    virtual void push_mouse_button(bool down) = 0;
+    // The old key code of a command's first key.
+    virtual std::int32_t command_key(std::int32_t command) = 0;
+    // The nearest live hostile mech with a pilot's name: its handle, name and
+    // distance from the player; none without a player or such a mech.
+    struct NearMech {
+        std::uint32_t handle = 0;
+        std::string name;
+        float distance = 0.0f;
+    };
+    virtual std::optional<NearMech> nearest_mech() = 0;
+    // Moves the player to `distance` from the mech and turns it to face it;
+    // false once the handle is no longer a mech.
+    virtual bool keep_near_mech(std::uint32_t handle, float distance) = 0;
+    // The performance counter and its ticks per second.
+    virtual std::uint64_t counter() = 0;
+    virtual std::uint64_t counter_frequency() = 0;
+};
+
+// Process-wide values that the input providers read.
+struct DriverShared {
+    double soak_start_s = -1.0;
+    std::int32_t staged_kills = 0;
+    float clock_start = 0.0f;
+    bool fire_now = false;
+    std::uint32_t drive_number = 0;
+};
+DriverShared& driver_shared();
+
+class MissionDriver {
+public:
+    // `stop` is the session's stop flag; `frame_times` the session's list;
+    // `valve_map` the valve-map step (empty without --valve-map), which ends
+    // the run itself.
+    MissionDriver(const Args& args, MissionWorld& world, bool multiplayer, bool& stop,
+                  std::vector<double>& frame_times, std::function<void(std::int32_t)> valve_map);
+    void operator()(std::int32_t presented);
+    std::int32_t frame() const { return frame_; }
+
+private:
+    void soak();
+    void counted_frame();
+
+    const Args& args_;
+    MissionWorld& world_;
+    bool multiplayer_;
+    bool& stop_;
+    std::vector<double>& frame_times_;
+    std::function<void(std::int32_t)> valve_map_;
+    std::int32_t frame_ = 0;
+    bool counting_ = false;
+    bool started_ = false;
+    bool over_ = false;
+    std::uint64_t next_report_ms_ = 0;
+    std::uint64_t last_reading_ = 0;
+    std::uint32_t near_mech_ = 0;
+    // The names of a screenshot series stay valid while the renderer holds them.
+    std::deque<std::string> series_;
+};
+
+// The fire provider: the command's state, with command 61 held once the
+// --fire frame came. The drive provider: the command's state, joined after the
+// soak's start with the scripted drive's at the soak's elapsed mission seconds.
+std::uint32_t fire_provider(std::int32_t command);
+std::uint32_t drive_provider(std::int32_t command);
+// Seconds of the soak: the start's clock minus the clock when it counts down, else the other way round.
+double soak_elapsed(float clock_start, float clock, bool counts_down);
+// The name of a series picture: the shot's name without a final ".bmp", "_", the frame + 1, ".bmp".
+std::string series_name(const std::string& shot, std::int32_t frame);
+// The second at which the next staged kill is due.
+double staged_kill_due(std::int32_t kills_made, std::int64_t drive);
+
+// The game's world for the driver, over the session's objects.
+class SdlWindow;
+}  // namespace sdlfe
+
+namespace korv3 {
+class GameEngine;
+class Korv3App;
+}  // namespace korv3
+
+namespace sdlfe {
+std::unique_ptr<MissionWorld> make_game_mission_world(korv3::GameEngine& engine, korv3::Korv3App& app,
+                                                      SdlWindow& window);
+// Puts the fire or the drive provider into the controls' input slot as asked
+// (the drive provider wins when both are); the second takes it out again.
+void install_mission_providers(const Args& args);
+void remove_mission_providers();
+}  // namespace sdlfe

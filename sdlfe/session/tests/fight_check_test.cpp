@@ -1,0 +1,238 @@
+// The headless fight check over invented mechs: the summary, the state dump
+// and its hash, and the scripted input's windows.
+
+#include "sdlfe/session/fight_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A small fight: the player and two AI mechs that walk, shoot (their reload
+// timers jump up) and take damage, all drawn from a seed.
+class FakeFight : public sdlfe::FightWorld {
+public:
+    explicit FakeFight(std::uint32_t seed) : seed_(seed) {
+        for (int i = 0; i < 3; ++i) {
+            sdlfe::FightMech m;
+            m.identity = &ids_[i];
+            m.player = i == 0;
+            m.has_transform = true;
+            m.has_controls = true;
+            m.has_torso = i != 2;
+            m.parts = {{1.0f, 1.0f}, {1.0f, 1.0f}};
+            m.reload = {0.0f, std::nullopt, 0.0f};
+            mechs_.push_back(m);
+        }
+    }
+    // One game step: every mech walks; the seed decides who shoots and who is hit.
+    void advance() {
+        ++steps_;
+        clock_ += 1.0f / 30.0f;
+        for (sdlfe::FightMech& m : mechs_) {
+            m.transform[9] += 0.5f + static_cast<float>(next() % 8) / 16.0f;
+            m.transform[11] += 0.25f;
+            m.heat = static_cast<float>(next() % 100) / 10.0f;
+            for (std::optional<float>& r : m.reload) {
+                if (!r) continue;
+                *r = next() % 10 == 0 ? 2.0f : std::max(0.0f, *r - 0.1f);
+            }
+            if (next() % 15 == 0) m.parts[0].first = std::max(0.0f, m.parts[0].first - 0.125f);
+        }
+    }
+    std::vector<sdlfe::FightMech> mechs() override { return visible_; }
+    float mission_clock() override { return clock_; }
+    std::uint64_t steps_run() override { return steps_; }
+    std::uint32_t first_seed() override { return seed_; }
+    std::uint64_t aim_previews() override { return 0; }
+
+    // What the sensors list this step (all mechs unless a test takes some away).
+    void show_all() { visible_ = mechs_; }
+
+    std::vector<sdlfe::FightMech> mechs_;
+    std::vector<sdlfe::FightMech> visible_;
+    float clock_ = 0.0f;
+
+private:
+    std::uint32_t next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 16;
+    }
+    std::uint32_t seed_;
+    std::uint32_t state_ = seed_;
+    std::uint64_t steps_ = 0;
+    int ids_[3] = {};
+};
+
+struct RunOutput {
+    std::string text;
+    std::string hash_line;
+};
+
+// A fixed-clock run: the state print before each step and the fight check after it.
+RunOutput fight_run(std::uint32_t seed, float threshold, std::int32_t steps, int run_steps = 120) {
+    FakeFight world(seed);
+    sdlfe::FightCheck check;
+    check.threshold = threshold;
+    check.steps = steps;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < run_steps; ++i) {
+        world.show_all();
+        check.state_print(world, static_cast<std::uint64_t>(i) + 1);
+        world.advance();
+        world.show_all();
+        if (threshold > 0.0f) check.step(world);
+    }
+    RunOutput out;
+    out.text = testing::internal::GetCapturedStdout();
+    const std::size_t at = out.text.find("hash ");
+    if (at != std::string::npos) out.hash_line = out.text.substr(at, out.text.find('\n', at) - at);
+    return out;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(FightCheck, TwoRunsWithTheSameSeedPrintTheSameDumpAndSummaryAndAnotherSeedChangesTheHash) {
+    const RunOutput first = fight_run(7, 2.0f, 50);
+    const RunOutput again = fight_run(7, 2.0f, 50);
+    const RunOutput other = fight_run(8, 2.0f, 50);
+    ASSERT_FALSE(first.hash_line.empty()) << first.text;
+    EXPECT_EQ(first.text, again.text);
+    EXPECT_NE(first.hash_line, other.hash_line);
+    // Each output once; the summary counted some shots and hits.
+    EXPECT_EQ(count(first.text, "kv3: state after 50 steps\n"), 1u) << first.text;
+    EXPECT_EQ(count(first.text, "kv3: fight after "), 1u) << first.text;
+    EXPECT_EQ(first.text.find("AI shots 0,"), std::string::npos) << first.text;
+}
+
+TEST(FightCheck, TheDumpComesAtTheStartOfStepNPlusOneWithItsHash) {
+    FakeFight world(3);
+    sdlfe::FightCheck check;
+    check.steps = 4;
+    world.show_all();
+    std::vector<std::uint64_t> printed_at;
+    testing::internal::CaptureStdout();
+    for (std::uint64_t n = 1; n <= 8; ++n)
+        if (check.state_print(world, n)) printed_at.push_back(n);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed_at, std::vector<std::uint64_t>{5});
+    EXPECT_EQ(out.rfind("kv3: aim previews 0\nkv3: state after 4 steps\nsteps 0 seed 00000003 clock 00000000\nmech 0:", 0),
+              0u)
+        << out;
+    // The hash is over every byte of the dump before its own line.
+    const std::size_t hash_at = out.find("hash ");
+    ASSERT_NE(hash_at, std::string::npos);
+    const std::string dump = out.substr(out.find("steps "), hash_at - out.find("steps "));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "hash %016llx\n",
+                  static_cast<unsigned long long>(sdlfe::state_hash(dump)));
+    EXPECT_EQ(out.substr(hash_at), expected);
+    // An empty weapon slot is left out of the dump: two reload words a mech.
+    const std::string mech0 = dump.substr(dump.find("mech 0:"), dump.find('\n', dump.find("mech 0:")) - dump.find("mech 0:"));
+    EXPECT_EQ(mech0.substr(mech0.find(" reload")), " reload 00000000 00000000") << mech0;
+    // N of 0: nothing.
+    sdlfe::FightCheck off;
+    testing::internal::CaptureStdout();
+    for (std::uint64_t n = 1; n <= 8; ++n) EXPECT_FALSE(off.state_print(world, n));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(FightCheck, TheHashStartsFromTheTestDriversValue) {
+    EXPECT_EQ(sdlfe::state_hash(""), 0x14650FB0739D0383ULL);
+    EXPECT_EQ(sdlfe::state_hash("a"), (0x14650FB0739D0383ULL ^ 0x61u) * 0x100000001B3ULL);
+    EXPECT_NE(sdlfe::state_hash("ab"), sdlfe::state_hash("ba"));
+}
+
+// The summary's cases on a hand-made fight: the threshold, the player's death,
+// no AI shot, a mech that leaves the sensors' list, an empty weapon slot.
+TEST(FightCheck, TheSummaryIsWrittenOnceAtTheThresholdOrThePlayersDeath) {
+    struct Case {
+        const char* name;
+        bool player_dies;        // at step 3
+        bool ai_shoots;          // the AI mech's first weapon fires at step 2
+        bool ai_leaves;          // the AI mech is not listed from step 4 on
+        int written_at;          // the step of the summary
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the threshold", false, true, false, 6,
+         "kv3: fight after 0.2 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the first at "
+         "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; paths: the "
+         "AI's 10 m, the player's 5 m\n"},
+        {"the player's death", true, true, false, 3,
+         "kv3: fight after 0.1 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the first at "
+         "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player yes, AI mechs 0 of 1; paths: the "
+         "AI's 4 m, the player's 2 m\n"},
+        {"no AI shot and a mech gone", false, false, true, 6,
+         "kv3: fight after 0.2 s: first AI shot at -1.00 s, AI shots 0, hits on the player 1 (damage 0.5, the first "
+         "at 0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; paths: "
+         "the AI's 4 m, the player's 5 m\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFight world(1);
+        world.mechs_.resize(2);
+        sdlfe::FightMech& player = world.mechs_[0];
+        sdlfe::FightMech& ai = world.mechs_[1];
+        sdlfe::FightCheck check;
+        check.threshold = 0.2f - 0.001f;
+        testing::internal::CaptureStdout();
+        int written_at = 0;
+        for (int step = 1; step <= 10; ++step) {
+            world.clock_ = static_cast<float>(step) / 30.0f;
+            player.transform[9] += 1.0f;
+            ai.transform[11] += 2.0f;
+            if (step == 2 && c.ai_shoots) ai.reload[0] = 1.5f;
+            if (step == 3) player.parts[1].second -= 0.5f;
+            if (step == 3 && c.player_dies) player.death_time = 12.0f;
+            world.visible_ = world.mechs_;
+            if (c.ai_leaves && step >= 4) world.visible_.pop_back();
+            if (check.step(world)) written_at = step;
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(written_at, c.written_at);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(FightCheck, NoThresholdWritesNothing) {
+    FakeFight world(1);
+    sdlfe::FightCheck check;
+    world.mechs_[0].death_time = 1.0f;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        world.show_all();
+        world.mechs_[0].death_time += 1.0f;
+        EXPECT_FALSE(check.step(world));
+    }
+    // The player died, but no threshold was given: the report is off.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(check.finished());
+}
+
+TEST(FightCheck, TheScriptedInputHoldsItsCommandsInTheirWindows) {
+    const struct {
+        std::int32_t command;
+        std::uint64_t step;
+        std::uint32_t state;
+        std::uint32_t expected;
+    } cases[] = {
+        {24, 1, 0, 2},   {24, 90, 0, 2},  {24, 91, 0, 0},  {24, 0, 0, 0},  {2, 120, 0, 2},  {2, 161, 0, 0},
+        {12, 215, 1, 3}, {61, 260, 0, 2}, {61, 259, 0, 0}, {9, 350, 0, 2}, {3, 430, 0, 2},  {25, 450, 0, 2},
+        {25, 481, 0, 0}, {7, 100, 5, 5},  {24, 200, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " at " + std::to_string(c.step));
+        EXPECT_EQ(sdlfe::scripted_step_input(c.command, c.state, c.step), c.expected);
+    }
+}
+
+}  // namespace

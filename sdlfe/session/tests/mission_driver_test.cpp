@@ -1,0 +1,319 @@
+// The mission run driver over a fake facade: the frame count and the end of
+// the run, the screenshot series, the soak's staged kills, its lines and its
+// end, scripted firing, taps and clicks. The clock is the fake's own.
+
+#include "sdlfe/session/mission_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdlfe/startup/args.h"
+
+namespace {
+
+class FakeMission : public sdlfe::MissionWorld {
+public:
+    sdlfe::DriverState state() override { return state_; }
+    bool mission_frame_drawn() override { return drawn; }
+    bool mission_load_failed() override { return load_failed; }
+    float mission_clock() override { return clock; }
+    bool clock_counts_down() override { return counts_down; }
+    void count_down_from(float seconds) override {
+        clock = seconds;
+        counts_down = true;
+    }
+    std::uint64_t now_ms() override { return now; }
+    std::size_t working_set_kib() override { return 0; }
+    bool staged_kill() override {
+        kills_asked.push_back(now);
+        return kill_works;
+    }
+    void keep_ahead(float) override {}
+    std::string status_line() override { return "me 1"; }
+    std::string scores_text() override { return "1:2/0 2:0/2"; }
+    std::int32_t shots_in_flight() override { return 3; }
+    void next_picture(const char* path) override { pictures.emplace_back(frame_now, path); }
+    std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) override {
+        selected.push_back(group);
+        return {group < 0 ? 1 : group + 1, "2 weapons"};
+    }
+    void toggle_objectives() override {}
+    void set_hud_damage(float) override {}
+    bool push_key(std::int32_t key, bool down) override {
+        keys.push_back({frame_now, key, down});
+        return true;
+    }
+    void push_mouse_button(bool down) override { buttons.push_back({frame_now, down}); }
+    std::int32_t command_key(std::int32_t command) override { return command == 36 ? 17 : 0; }
+    std::optional<NearMech> nearest_mech() override { return near; }
+    bool keep_near_mech(std::uint32_t handle, float distance) override {
+        kept.push_back({frame_now, static_cast<std::int32_t>(handle), distance});
+        return frame_now < mech_until;
+    }
+    std::uint64_t counter() override { return now * 1000; }
+    std::uint64_t counter_frequency() override { return 1000000; }
+
+    struct Key {
+        std::int32_t frame;
+        std::int32_t key;
+        bool down;
+        bool operator==(const Key&) const = default;
+    };
+    sdlfe::DriverState state_ = sdlfe::DriverState::mission;
+    bool drawn = true;
+    bool load_failed = false;
+    float clock = 0.0f;
+    bool counts_down = false;
+    std::uint64_t now = 0;
+    bool kill_works = true;
+    std::int32_t frame_now = 0;
+    std::vector<std::uint64_t> kills_asked;
+    std::vector<std::pair<std::int32_t, std::string>> pictures;
+    std::vector<std::int32_t> selected;
+    std::vector<Key> keys;
+    std::vector<std::pair<std::int32_t, bool>> buttons;
+    std::optional<NearMech> near;
+    std::int32_t mech_until = 1 << 30;
+    struct Kept {
+        std::int32_t frame;
+        std::int32_t handle;
+        float distance;
+        bool operator==(const Kept&) const = default;
+    };
+    std::vector<Kept> kept;
+};
+
+struct DriverRun {
+    explicit DriverRun(const sdlfe::Args& a) : args(a), driver(args, world, multiplayer, stop, times, {}) {}
+    DriverRun(const sdlfe::Args& a, bool mp) : args(a), multiplayer(mp), driver(args, world, multiplayer, stop, times, {}) {}
+    // Calls the driver until it stops the run or `limit` calls were made; the calls made.
+    int until_stop(int limit, std::uint64_t ms_per_call = 33) {
+        int calls = 0;
+        while (!stop && calls < limit) {
+            world.now += ms_per_call;
+            world.frame_now = driver.frame() + (world.drawn || args.shot_any ? 1 : 0);
+            driver(calls);
+            ++calls;
+        }
+        return calls;
+    }
+    sdlfe::Args args;
+    FakeMission world;
+    bool multiplayer = false;
+    bool stop = false;
+    std::vector<double> times;
+    sdlfe::MissionDriver driver;
+};
+
+class MissionDriver : public ::testing::Test {
+protected:
+    void TearDown() override { sdlfe::remove_mission_providers(); }
+};
+
+TEST_F(MissionDriver, FramesCountFromTheFirstDrawnMissionFrameOrWithShotAnyFromTheFirstCall) {
+    const struct {
+        const char* name;
+        bool shot_any;
+        int drawn_from;  // the call from which the facade reports the mission frame drawn
+        int calls;       // calls until the run ends
+    } cases[] = {{"drawn at once", false, 0, 100}, {"drawn from call 40", false, 40, 140}, {"shot any", true, 40, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdlfe::Args args;
+        args.frames = 100;
+        args.shot_any = c.shot_any;
+        DriverRun run(args);
+        int calls = 0;
+        while (!run.stop && calls < 1000) {
+            run.world.drawn = calls >= c.drawn_from;
+            run.driver(calls);
+            ++calls;
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(run.driver.frame(), 100);
+    }
+}
+
+// Differs from the old game: a mission whose load failed still ends its run.
+TEST_F(MissionDriver, AFailedLoadStillEndsTheRunByItsFrames) {
+    sdlfe::Args args;
+    args.frames = 5;
+    DriverRun run(args);
+    run.world.drawn = false;
+    run.world.state_ = sdlfe::DriverState::other;
+    EXPECT_EQ(run.until_stop(50), 50);
+    EXPECT_FALSE(run.stop);
+    run.world.load_failed = true;
+    EXPECT_EQ(run.until_stop(50), 5);
+    EXPECT_TRUE(run.stop);
+}
+
+TEST_F(MissionDriver, AShotSeriesNamesItsPicturesByTheirFramesThenTheShotEndsTheRun) {
+    sdlfe::Args args;
+    args.shot_file = "a.bmp";
+    args.shot_frame = 30;
+    args.shot_series = 3;
+    DriverRun run(args);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run.until_stop(100), 30);
+    const std::string out = testing::internal::GetCapturedStdout();
+    using Pictures = std::vector<std::pair<std::int32_t, std::string>>;
+    EXPECT_EQ(run.world.pictures, (Pictures{{27, "a_28.bmp"}, {28, "a_29.bmp"}, {29, "a.bmp"}}));
+    EXPECT_EQ(out, "kv3: wrote a.bmp (frame 30)\n");
+    EXPECT_EQ(sdlfe::series_name("shots/b", 4), "shots/b_5.bmp");
+}
+
+TEST_F(MissionDriver, StagedKillsFallByTheDriveNumberThenEvery120Seconds) {
+    EXPECT_EQ(sdlfe::staged_kill_due(0, 5), 89.0);
+    EXPECT_EQ(sdlfe::staged_kill_due(1, 5), 209.0);
+    EXPECT_EQ(sdlfe::staged_kill_due(0, 0), 60.0);
+    EXPECT_EQ(sdlfe::staged_kill_due(0, 7), 147.0);
+
+    sdlfe::Args args;
+    args.net_drive = 5;
+    args.net_soak = true;
+    DriverRun run(args, true);
+    run.world.now = 1000;
+    testing::internal::CaptureStdout();
+    // A second a call for 250 s; the first kill cannot be made once and is tried again.
+    run.world.kill_works = false;
+    for (int s = 0; s < 250; ++s) {
+        run.world.now += 1000;
+        if (s == 90) run.world.kill_works = true;
+        run.driver(s);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The soak started at 2 s: the kill asked for at 91 s (89 s in, refused), 92 s, then at 211 s.
+    ASSERT_GE(run.world.kills_asked.size(), 3u);
+    EXPECT_EQ(run.world.kills_asked.front(), 91000u);
+    EXPECT_EQ(run.world.kills_asked.back(), 211000u);
+    EXPECT_NE(out.find("kv3: soak staged kill 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("kv3: soak staged kill 2\n"), std::string::npos) << out;
+    EXPECT_EQ(sdlfe::driver_shared().staged_kills, 2);
+}
+
+TEST_F(MissionDriver, TheSoakTimesTheMissionAndWritesOneGameOverLine) {
+    const struct {
+        std::int32_t minutes;
+        float clock_after_start;
+        bool counts_down;
+    } cases[] = {{0, 12.5f, false}, {3, 180.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        sdlfe::Args args;
+        args.net_minutes = c.minutes;
+        args.net_soak = true;
+        DriverRun run(args, true);
+        run.world.clock = 12.5f;
+        testing::internal::CaptureStdout();
+        run.until_stop(4, 200);
+        EXPECT_EQ(run.world.clock, c.clock_after_start);
+        EXPECT_EQ(run.world.counts_down, c.counts_down);
+        EXPECT_FALSE(run.stop);
+        // The game leaves the mission states: one line, the run ends, no soak line after.
+        run.world.state_ = sdlfe::DriverState::other;
+        run.driver(0);
+        run.driver(0);
+        run.world.state_ = sdlfe::DriverState::mission;
+        run.driver(0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(run.stop);
+        const std::size_t over = out.find("kv3: soak game over, scores 1:2/0 2:0/2\n");
+        ASSERT_NE(over, std::string::npos) << out;
+        EXPECT_EQ(out.find("kv3: soak ", over + 1), std::string::npos) << out;
+        // Two soak lines in 800 ms of mission, 500 ms apart.
+        std::size_t lines = 0;
+        for (std::size_t at = out.find(" rss "); at != std::string::npos; at = out.find(" rss ", at + 1)) ++lines;
+        EXPECT_EQ(lines, 2u) << out;
+        sdlfe::remove_mission_providers();
+    }
+    // Without --net-soak: no soak line at all.
+    sdlfe::Args quiet;
+    DriverRun run(quiet, true);
+    testing::internal::CaptureStdout();
+    run.until_stop(5);
+    run.world.state_ = sdlfe::DriverState::other;
+    run.driver(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(MissionDriver, FireHoldsCommand61AndCountsShotsEveryFiveFrames) {
+    sdlfe::Args args;
+    args.fire = 200;
+    args.fire_group = 2;
+    args.frames = 212;
+    sdlfe::install_mission_providers(args);
+    DriverRun run(args);
+    testing::internal::CaptureStdout();
+    run.until_stop(1000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(run.world.selected, std::vector<std::int32_t>{1});
+    EXPECT_EQ(out,
+              "kv3: firing group 2: 2 weapons\n"
+              "kv3: frame 200, 3 shots in flight\n"
+              "kv3: frame 205, 3 shots in flight\n"
+              "kv3: frame 210, 3 shots in flight\n");
+    EXPECT_TRUE(sdlfe::driver_shared().fire_now);
+    // The fire provider holds command 61 now, and leaves the others alone.
+    EXPECT_EQ(sdlfe::fire_provider(61) & 2u, 2u);
+    EXPECT_EQ(sdlfe::fire_provider(24) & 2u, 0u);
+}
+
+TEST_F(MissionDriver, TapsWalkAndClicksPushTheirEventsAtTheirFrames) {
+    sdlfe::Args args;
+    args.frames = 20;
+    args.walk = true;
+    args.taps = {{10, 12, 30, 0}, {15, 15, 31, 0}};
+    args.click_from = 6;
+    args.click_to = 8;
+    args.fire_group = 3;
+    DriverRun run(args);
+    testing::internal::CaptureStdout();
+    run.until_stop(100);
+    const std::string out = testing::internal::GetCapturedStdout();
+    using Key = FakeMission::Key;
+    // The walk key (command 36's first key, 17) down at 2 and up at 4; a tap
+    // whose first and last frames are the same is only pressed.
+    EXPECT_EQ(run.world.keys, (std::vector<Key>{{2, 17, true}, {4, 17, false}, {10, 30, true}, {12, 30, false},
+                                                {15, 31, true}}));
+    EXPECT_EQ(run.world.buttons, (std::vector<std::pair<std::int32_t, bool>>{{6, true}, {8, false}}));
+    EXPECT_EQ(out, "kv3: group 3: 2 weapons\n");
+}
+
+// --mech-ahead: the nearest mech is found on frame 1 and the player kept near
+// it on every frame while it is a mech; without one nothing happens.
+TEST_F(MissionDriver, MechAheadKeepsThePlayerNearTheMechWhileItIsOne) {
+    sdlfe::Args args;
+    args.frames = 6;
+    args.mech_ahead = 40.0f;
+    DriverRun run(args);
+    run.world.near = sdlfe::MissionWorld::NearMech{7, "Vexa", 312.4f};
+    run.world.mech_until = 4;
+    testing::internal::CaptureStdout();
+    run.until_stop(20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: the player 40 m from Vexa (it was 312 m off)\n");
+    using Kept = FakeMission::Kept;
+    EXPECT_EQ(run.world.kept, (std::vector<Kept>{{1, 7, 40.0f}, {2, 7, 40.0f}, {3, 7, 40.0f}, {4, 7, 40.0f}}));
+    DriverRun none(args);
+    testing::internal::CaptureStdout();
+    none.until_stop(20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(none.world.kept.empty());
+}
+
+TEST_F(MissionDriver, TheDriveProviderJoinsTheScriptedDriveOnlyOnceTheSoakStarted) {
+    EXPECT_EQ(sdlfe::soak_elapsed(180.0f, 150.0f, true), 30.0);
+    EXPECT_EQ(sdlfe::soak_elapsed(10.0f, 40.0f, false), 30.0);
+    // Before the soak's start the drive adds nothing: the throttle is not held.
+    sdlfe::driver_shared().soak_start_s = -1.0;
+    EXPECT_EQ(sdlfe::drive_provider(24) & 2u, 0u);
+    // After it, the scripted drive always holds the throttle.
+    sdlfe::driver_shared().soak_start_s = 1.0;
+    EXPECT_EQ(sdlfe::drive_provider(24) & 2u, 2u);
+}
+
+}  // namespace
