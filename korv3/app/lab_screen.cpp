@@ -1,0 +1,796 @@
+#include "korv3/app/lab_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "draxel/qloc/text_table.h"
+#include "korv3/app/game_states.h"
+#include "korv3/app/lab_rules.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/weapon/weapon_keys.h"
+#include "upgrades/switches/switches.h"
+
+namespace korv3 {
+
+namespace {
+
+constexpr const char* kLabFile = "dlgMechLabII.qrd";
+constexpr const char* kLabSection = "LABMENU";
+constexpr const char* kPageKeys[LabScreen::kPages] = {"ICON_CHASSIS",     "ICON_WEAPONS",     "ICON_EQUIPMENT",
+                                                      "ICON_CRITICALS",   "ICON_WEAPONGROUP", "ICON_MISSIONDATA",
+                                                      "ICON_ACCEPT"};
+struct PartKey {
+    const char* key;
+    std::int32_t location;
+};
+// PART_HEAD first, then the body in binding order.
+constexpr PartKey kParts[8] = {{"PART_HEAD", 6},  {"PART_TORSO", 1}, {"PART_LTORSO", 7}, {"PART_RTORSO", 8},
+                               {"PART_LLEG", 4},  {"PART_RLEG", 5},  {"PART_LARM", 2},   {"PART_RARM", 3}};
+constexpr const char* kConfigButtonKeys[4] = {"CONFIG_ADD", "CONFIG_RENAME", "CONFIG_DELETE", "CONFIG_SAVE"};
+constexpr std::int32_t kIconCriticals = 3;
+constexpr std::int32_t kIconWeaponGroup = 4;
+constexpr std::int32_t kIconMissionData = 5;
+constexpr std::int32_t kIconAccept = 6;
+constexpr std::int32_t kConfigAdd = 0, kConfigRename = 1, kConfigDelete = 2, kConfigSave = 3;
+constexpr std::int32_t kYes = 1;
+constexpr std::int32_t kYesNo = 1;
+// The assigned list's order of the body locations.
+constexpr std::int32_t kLocationOrder[8] = {6, 1, 7, 8, 2, 3, 4, 5};
+
+void set_shown(qtwod::Object2D& o, bool shown) {
+    if (shown)
+        o.show(-1.0f);
+    else
+        o.hide();
+}
+
+std::string text_of(GameEngine* e, std::int32_t id) {
+    const char* t = e != nullptr ? e->message_string(id) : "";
+    return t != nullptr ? t : "";
+}
+
+}  // namespace
+
+std::string lab_chassis_name(GameEngine* e, std::int32_t n) {
+    if (n >= kFirstModMech) {
+        const char* title = mod_mech_title(n);
+        return title != nullptr ? title : "notmech";
+    }
+    if (n >= 0 && n <= 18) return text_of(e, 3458 + n);
+    return "notmech";
+}
+
+void LabPart::click() {
+    if (enabled != 0) Control::click();
+    report(1, static_cast<std::uint32_t>(location));
+}
+
+LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_t mechs)
+    : MenuScreen(facade, screen_handle),
+      mech_count(mechs),
+      chassis_list(facade, -1),
+      config_list(facade, -1),
+      edit_bar(facade),
+      endo(facade),
+      skins(facade),
+      ungrouped(facade, -1, false),
+      grouped(facade, -1, true),
+      unassigned(facade, -1),
+      assigned(facade, -1),
+      loadout(facade, -1) {
+    for (std::int32_t i = 0; i < kPages; ++i) page_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, i);
+    for (std::int32_t i = 0; i < kMechs; ++i) mech_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 8 + i);
+    for (std::size_t i = 0; i < parts.size(); ++i) parts[i] = std::make_unique<LabPart>(facade, kParts[i].location);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        config_buttons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 13 + i);
+        engine_toggles[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 19 + i);
+    }
+    chassis_sorts[0] = std::make_unique<ShellButton>(facade, 31);
+    chassis_sorts[1] = std::make_unique<ShellButton>(facade, 32);
+    edit_bar.editor.resize_buffer(17);
+    edit_bar.lab = this;
+    endo.lab = this;
+    skins.lab = this;
+    endo.add(text_of(facade, 722).c_str(), 0);
+    endo.add(text_of(facade, 604).c_str(), 1);
+    if (facade != nullptr) {
+        weapon_groups = std::make_unique<FacadeWeaponGroups>(*facade, [this] { return current_mech_record(); });
+        ungrouped.lab = weapon_groups.get();
+        grouped.lab = weapon_groups.get();
+    }
+    ungrouped.partner = &grouped;
+    grouped.partner = &ungrouped;
+
+    dialog_loaded = load(kLabFile, kLabSection, false);
+    if (dialog_loaded) {
+        BindPrimitive(&background, "TEMP_BACKGROUND");
+        BindPrimitive(&panels[1], "PANEL_LEFT");
+        BindPrimitive(&panels[2], "PANEL_RIGHT");
+        BindPrimitive(&panels[0], "PANEL_CENTER");
+        BindPrimitive(&message_line, "MESSAGE_AREA");
+        for (std::int32_t i = 0; i < kPages; ++i) BindButton(page_icons[static_cast<std::size_t>(i)].get(), kPageKeys[i]);
+        for (std::int32_t i = 0; i < kMechs; ++i) {
+            const std::string key = "ICON_MECH" + std::to_string(i + 1);
+            BindButton(mech_icons[static_cast<std::size_t>(i)].get(), key.c_str());
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i) BindButton(parts[i].get(), kParts[i].key);
+        BindButton(&chassis_list, "CHASSIS_LIST");
+        BindButton(&config_list, "CONFIG_LIST");
+        for (std::size_t i = 0; i < 4; ++i) BindButton(config_buttons[i].get(), kConfigButtonKeys[i]);
+        BindButton(&edit_bar, "CONFIG_EDIT");
+        BindButton(&ungrouped, "WEAPONS_UNGROUPED");
+        BindButton(&grouped, "WEAPONS_GROUPED");
+        BindButton(chassis_sorts[1].get(), "SORT_CHASSISMASS");
+        BindButton(chassis_sorts[0].get(), "SORT_CHASSISNAME");
+        BindButton(&skins, "SKIN_LIST");
+        BindButton(&unassigned, "UNASSIGNED_LIST");
+        BindButton(&assigned, "ASSIGNED_LIST");
+        BindButton(&loadout, "LOADOUT_LIST");
+        close_file();
+    }
+    set_children_flags(0u);
+    set_active(1);
+    edit_bar.hide();
+    for (auto& t : engine_toggles) t->hide();
+    for (std::int32_t p = 0; p < kPages; ++p) show_page(p, false);
+    page_icons[kIconMissionData]->enabled = 0;
+    for (std::int32_t i = std::min(mech_count, kMechs); i < kMechs; ++i) mech_icons[static_cast<std::size_t>(i)]->hide();
+    show_message(text_of(facade, kOpenText).c_str());
+}
+
+LabScreen::~LabScreen() = default;
+
+LabState* LabScreen::lab_state() const {
+    return GameStates::exists() ? &GameStates::instance().lab : nullptr;
+}
+
+std::uint32_t LabScreen::current_mech_record() const {
+    LabState* s = lab_state();
+    return s != nullptr ? s->current_mech_record() : 0;
+}
+
+std::uint32_t LabScreen::current_config_handle() const {
+    const std::uint32_t mech = current_mech_record();
+    return mech != 0 && engine != nullptr ? engine->mech_config(mech) : 0;
+}
+
+std::uint32_t LabScreen::store_id() const {
+    LabState* s = lab_state();
+    return s != nullptr && s->store != nullptr && engine != nullptr ? engine->item_id_of(s->store) : 0;
+}
+
+bool LabScreen::choose_only() const {
+    LabState* s = lab_state();
+    return s != nullptr && s->stock_only;
+}
+
+MechConfig* LabScreen::current_config() {
+    return engine != nullptr ? engine->object_for_handle<MechConfig>(current_config_handle()) : nullptr;
+}
+
+std::uint32_t LabScreen::chassis_list_handle() const {
+    if (engine == nullptr) return 0;
+    return engine->chassis_config_list(engine->chassis_record(engine->mech_chassis(current_mech_record())));
+}
+
+void LabScreen::show_message(const char* text) {
+    message = text != nullptr ? text : "";
+    message_line.printf("%s", message.c_str());
+}
+
+void LabScreen::show_skin(std::int32_t index) {
+    if (engine == nullptr) return;
+    if (const std::uint32_t first_mech = engine->game_mech(lab_state() != nullptr ? lab_state()->pilot : 0, 0))
+        engine->set_mech_skin(first_mech, index);
+}
+
+// ---- Pages.
+
+void LabScreen::show_page(std::int32_t p, bool shown) {
+    endo.enabled = 0;
+    const bool multiplayer = engine != nullptr && engine->current_game_kind() == 3;
+    switch (p) {
+        case 0:
+            set_shown(chassis_list, shown);
+            set_shown(config_list, shown);
+            for (auto& b : config_buttons) set_shown(*b, shown);
+            set_shown(loadout, shown);
+            for (auto& b : chassis_sorts) set_shown(*b, shown);
+            set_shown(skins, shown && multiplayer);
+            if (shown) title[0] = text_of(engine, 396);
+            break;
+        case kIconCriticals:
+            if (shown && !choose_only()) endo.enabled = 1;
+            set_shown(assigned, shown);
+            for (auto& part : parts) set_shown(*part, shown);
+            set_shown(unassigned, shown);
+            if (shown) {
+                title[0] = text_of(engine, 426);
+                fill_item_lists();
+            } else if (engine != nullptr) {
+                engine->lab_highlight(-1);
+            }
+            break;
+        case kIconWeaponGroup:
+            if (shown && weapon_groups) show_weapon_groups(*weapon_groups, ungrouped, grouped);
+            set_shown(ungrouped, shown);
+            set_shown(grouped, shown);
+            if (shown) title[0] = text_of(engine, 397);
+            break;
+        default:
+            break;
+    }
+}
+
+void LabScreen::open_page(std::int32_t p) {
+    if (p == kIconAccept) {
+        if (engine != nullptr)
+            engine->store_take_chassis(store_id(), engine->mech_chassis(current_mech_record()));
+        if (LabState* s = lab_state()) (void)s->accept();
+        return;
+    }
+    if (p < 0 || p >= kPages) return;
+    show_page(page, false);
+    page = p;
+    show_page(page, true);
+    refresh(0);
+}
+
+// ---- Mechs and chassis.
+
+void LabScreen::show_mech(std::int32_t) {
+    fill_chassis_list();
+    refresh(0);
+}
+
+void LabScreen::chassis_changed(std::int32_t) {
+    fill_chassis_list();
+}
+
+void LabScreen::fill_chassis_list() {
+    chassis_list.clear();
+    chassis_list.select(-1);
+    LabState* s = lab_state();
+    if (engine == nullptr || s == nullptr || s->store == nullptr || current_mech_record() == 0) return;
+    struct Row {
+        std::int32_t chassis;
+        std::string name;
+        std::uint32_t item;
+    };
+    std::vector<Row> rows;
+    for (const auto& item : s->store->items) {
+        if (item->kind() != 0) continue;
+        rows.push_back({item->type(), lab_chassis_name(engine, item->type()), engine->item_id_of(item.get())});
+    }
+    const bool fixes = fixes_switch();
+    std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        return lab_chassis_before(chassis_sort, a.chassis, b.chassis, fixes, a.name, b.name);
+    });
+    const std::int32_t current = engine->mech_chassis(current_mech_record());
+    std::int32_t highlight = rows.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        chassis_list.add(rows[i].name.c_str(), static_cast<std::int32_t>(rows[i].item));
+        if (rows[i].chassis == current && highlight == 0 && rows[0].chassis != current)
+            highlight = static_cast<std::int32_t>(i);
+    }
+    chassis_list.select(highlight);
+}
+
+void LabScreen::select_chassis_row(std::int32_t row) {
+    if (edit_bar.config != 0 && !edit_name(false, false)) return;
+    if (engine == nullptr || row < 0 || row >= chassis_list.count()) return;
+    const std::uint32_t item = static_cast<std::uint32_t>(chassis_list.entries[static_cast<std::size_t>(row)].value);
+    const ConfigItem* base = engine->item_by_id(item).item;
+    const std::int32_t chassis = base != nullptr ? base->type() : -1;
+    if (const MechConfig* c = current_config()) {
+        if (c->chassis == chassis) return;
+        if (c->changed != 0 &&
+            engine->message_box_args(kYesNo, kQuestionTitle, kDropChangesText,
+                                     lab_chassis_name(engine, c->chassis).c_str(), c->name.c_str(), nullptr) != kYes)
+            return;
+    }
+    chassis_list.select(row);
+    if (LabState* s = lab_state()) (void)s->set_chassis(chassis);
+    refresh(0);
+}
+
+// ---- Configurations.
+
+void LabScreen::choose_config(std::uint32_t mech, std::uint32_t store) {
+    if (engine == nullptr || mech == 0 || engine->mech_config(mech) != 0) return;
+    const std::int32_t chassis = engine->mech_chassis(mech);
+    const std::uint32_t list = engine->chassis_config_list(engine->chassis_record(chassis));
+    if (list == 0) return;
+    const std::vector<std::uint32_t> members = engine->config_list_members(list);
+    for (std::uint32_t c : members) {
+        if (engine->config_flag(c, 30) != 0 || (choose_only() && engine->config_flag(c, 28) != 0)) continue;
+        if (!engine->store_can_build(store, chassis, mech, c)) continue;
+        engine->set_mech_config(mech, c, store);
+        if (engine->mech_config(mech) != 0) return;
+    }
+    if (!members.empty()) engine->set_mech_config(mech, members.front(), store);
+}
+
+void LabScreen::fill_config_list() {
+    config_list.clear();
+    config_list.select(-1);
+    const std::uint32_t mech = current_mech_record();
+    if (engine == nullptr || mech == 0) return;
+    const std::int32_t chassis = engine->mech_chassis(mech);
+    const std::uint32_t list = engine->chassis_config_list(engine->chassis_record(chassis));
+    if (list == 0) return;
+    const std::uint32_t store = store_id();
+    if (engine->mech_config(mech) == 0) choose_config(mech, store);
+    const bool unlimited = engine->store_unlimited(store) != 0;
+    for (std::uint32_t c : engine->config_list_members(list)) {
+        if (engine->config_flag(c, 30) != 0 || (choose_only() && engine->config_flag(c, 28) != 0)) continue;
+        std::string text = engine->config_name(c);
+        if (!unlimited && !engine->store_can_build(store, chassis, mech, c)) text += text_of(engine, kCannotSupplyText);
+        config_list.add(text.c_str(), static_cast<std::int32_t>(c));
+    }
+    // The mech's configuration: the last row of its name, none while it has unsaved changes.
+    const std::uint32_t own = engine->mech_config(mech);
+    if (own != 0 && engine->config_changed(own) == 0) {
+        const std::string name = engine->config_name(own);
+        for (std::int32_t i = 0; i < config_list.count(); ++i)
+            if (engine->config_name(static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(i)].value)) ==
+                name)
+                config_list.select(i);
+    }
+    const std::int32_t sel = config_list.selection;
+    const std::uint32_t selected =
+        sel >= 0 && sel < config_list.count()
+            ? static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(sel)].value)
+            : 0;
+    const bool user = selected != 0 && engine->config_flag(selected, 28) != 0;
+    config_buttons[kConfigAdd]->enabled = 0;
+    config_buttons[kConfigDelete]->enabled = user ? 1 : 0;
+    config_buttons[kConfigRename]->enabled = user ? 1 : 0;
+    config_buttons[kConfigSave]->enabled = own != 0 && !choose_only() ? 1 : 0;
+}
+
+void LabScreen::select_config_row(std::int32_t row) {
+    if (edit_bar.config != 0 && !edit_name(false, false)) return;
+    if (engine == nullptr || row < 0 || row >= config_list.count()) return;
+    const std::uint32_t mech = current_mech_record();
+    if (const MechConfig* c = current_config(); c != nullptr && c->changed != 0) {
+        if (engine->message_box_args(kYesNo, kQuestionTitle, kDropChangesText,
+                                     lab_chassis_name(engine, c->chassis).c_str(), c->name.c_str(), nullptr) != kYes)
+            return;
+    }
+    config_list.select(row);
+    engine->set_mech_config(mech, static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(row)].value),
+                            store_id());
+    refresh(0);
+}
+
+void LabScreen::save_copy() {
+    const std::uint32_t config = current_config_handle();
+    const std::uint32_t list = chassis_list_handle();
+    if (engine == nullptr || config == 0 || list == 0) return;
+    const std::string name = engine->config_name(config);
+    const bool taken = engine->config_list_find(list, name.c_str()) != 0;
+    const std::uint32_t copy = engine->config_copy(name.c_str(), config);
+    engine->config_list_add(list, copy);
+    fill_config_list();
+    for (std::int32_t i = 0; i < config_list.count(); ++i)
+        if (static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(i)].value) == copy) config_list.select(i);
+    if (taken) (void)edit_name(true, false);
+}
+
+void LabScreen::delete_config() {
+    const std::int32_t sel = config_list.selection;
+    if (engine == nullptr || sel < 0 || sel >= config_list.count()) return;
+    const auto config = static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(sel)].value);
+    if (engine->config_flag(config, 28) == 0) return;
+    const std::uint32_t list = chassis_list_handle();
+    engine->config_list_remove(list, config);
+    engine->config_delete(config);
+    (void)engine->config_list_save(list);
+    refresh(0);
+}
+
+bool LabScreen::edit_name(bool start, bool renaming) {
+    if (start) {
+        skins.enabled = 0;
+        edit_bar.start_edit(config_list, renaming);
+        return true;
+    }
+    finish_edit(edit_bar, false);
+    return edit_bar.config == 0;
+}
+
+void LabScreen::finish_edit(LabEditBar& bar, bool cancelled) {
+    if (bar.config == 0 || engine == nullptr) return;
+    const std::uint32_t named = bar.config;
+    const std::uint32_t list = chassis_list_handle();
+    const std::string typed = bar.editor.buffer != nullptr ? bar.editor.buffer : "";
+    const std::uint32_t current = current_config_handle();
+    auto done = [&] {
+        bar.hide();
+        bar.config = 0;
+        bar.set_focus(false);
+        refresh(0);
+    };
+    if (cancelled || typed.empty()) {
+        if (bar.renaming == 0) {
+            engine->config_list_remove(list, named);
+            engine->config_delete(named);
+        }
+        done();
+        return;
+    }
+    const std::uint32_t other = engine->config_list_find(list, typed.c_str());
+    const bool keeps_own_name = bar.renaming != 0 && typed == engine->config_name(named);
+    if (!keeps_own_name && other != 0) {
+        if (engine->config_flag(other, 28) == 0) {
+            show_message(text_of(engine, kStockNameText).c_str());
+            return;
+        }
+        bar.set_focus(false);
+        const std::int32_t answer = engine->message_box_number(kYesNo, kQuestionTitle, kReplaceUserText, 0);
+        if (answer != kYes) {
+            bar.set_focus(true);
+            return;
+        }
+        if (current != 0) engine->name_config(typed.c_str(), current);
+        engine->name_config(typed.c_str(), named);
+        if (other != named) {
+            engine->config_list_remove(list, other);
+            engine->config_delete(other);
+        }
+        (void)engine->config_list_save(list);
+        done();
+        return;
+    }
+    if (current != 0) engine->name_config(typed.c_str(), current);
+    engine->name_config(typed.c_str(), named);
+    (void)engine->config_list_save(list);
+    done();
+}
+
+// ---- The engine toggles.
+
+void LabScreen::engine_toggle(std::int32_t command) {
+    MechConfig* config = current_config();
+    if (config == nullptr || choose_only()) return;
+    std::string refusal;
+    if (!lab_engine_toggle(*config, command, refusal)) {
+        if (!refusal.empty()) show_message(refusal.c_str());
+        return;
+    }
+    config->changed = 1;
+    config->update_spaces();
+    refresh(0);
+}
+
+// ---- Items.
+
+void LabScreen::fill_item_lists() {
+    unassigned.clear();
+    assigned.clear();
+    LabState* s = lab_state();
+    MechConfig* config = current_config();
+    if (engine == nullptr || s == nullptr || s->store == nullptr || config == nullptr) return;
+    struct Row {
+        std::uint32_t id;
+        std::int32_t spaces;
+        LabItemSortRow sort;
+    };
+    std::vector<Row> rows;
+    for (const auto& item : s->store->items) {
+        const bool armour = item->kind() == 3 && (item->type() == 1 || item->type() == 2);
+        const bool accepted = armour_mode ? item_kind == 3 && armour : item->kind() == item_kind && !armour;
+        if (!accepted) continue;
+        LabItemSortRow sort;
+        sort.spaces = item->spaces();
+        sort.count = item->count;
+        sort.unit_mass = static_cast<float>(item->mass(1));
+        sort.unlimited = item->unlimited;
+        sort.ammunition = item->kind() == 2;
+        sort.order = item->type();
+        rows.push_back({engine->item_id_of(item.get()), item->spaces(), sort});
+    }
+    std::sort(rows.begin(), rows.end(),
+              [this](const Row& a, const Row& b) { return lab_item_before(item_sort, a.sort, b.sort); });
+    for (const Row& r : rows) (void)unassigned.add_config_item(r.id, r.spaces);
+    config->update_spaces();
+    const bool tech1 = mech_tech(config->chassis) == 1;
+    std::int32_t ferro_left = config->ferro != 0 ? (config->armor_tech == 1 ? 7 : 14) : 0;
+    std::int32_t endo_left = config->endo_steel != 0 ? (tech1 ? 7 : 14) : 0;
+    const bool full = config->free_spaces() <= 0;
+    for (std::int32_t loc : kLocationOrder) {
+        const std::int32_t header = assigned.add_text(engine->mech_part_name(loc, 0, 0), 0);
+        assigned.items[static_cast<std::size_t>(header)].id = static_cast<std::uint32_t>(loc);
+        auto fixed = [&](std::int32_t id, std::int32_t spaces) { (void)assigned.add_text(text_of(engine, id).c_str(), spaces); };
+        switch (loc) {
+            case 6:
+                fixed(590, 2), fixed(591, 2), fixed(592, 1);
+                break;
+            case 1:
+                fixed(593, 6), fixed(594, 4);
+                break;
+            case 7:
+            case 8:
+                if (config->xl != 0) fixed(595, tech1 ? 2 : 3);
+                break;
+            case 2:
+            case 3:
+                fixed(597, 1), fixed(598, 1);
+                break;
+            default:
+                fixed(725, 1), fixed(599, 1), fixed(600, 1), fixed(601, 1);
+                break;
+        }
+        if (full) {
+            std::int32_t here = config->free[loc];
+            const std::int32_t ferro = std::min(here, ferro_left);
+            if (ferro > 0) (void)assigned.add_text(text_of(engine, 456).c_str(), ferro);
+            ferro_left -= ferro;
+            here -= ferro;
+            const std::int32_t endo_fill = std::min(here, endo_left);
+            if (endo_fill > 0) (void)assigned.add_text("Endo-Steel Internals", endo_fill);
+            endo_left -= endo_fill;
+        }
+        for (const auto& item : config->items) {
+            if (item->location(config->chassis) != loc) continue;
+            const bool loose_sink = item->kind() == 3 && (item->type() == 9 || item->type() == 10) && item->group == -1;
+            (void)assigned.add_config_item(engine->item_id_of(item.get()), loose_sink ? 0 : item->spaces());
+        }
+    }
+    unassigned.layout_rows();
+    assigned.layout_rows();
+}
+
+void LabScreen::place_item(std::int32_t row) {
+    LabState* s = lab_state();
+    MechConfig* config = current_config();
+    if (engine == nullptr || s == nullptr || s->store == nullptr || config == nullptr || choose_only()) return;
+    if (row < 0 || row >= unassigned.item_count()) return;
+    ConfigItem* item = engine->item_by_id(unassigned.items[static_cast<std::size_t>(row)].id).item;
+    if (item == nullptr) return;
+    LabPlaceQuery query;
+    query.choose_only = choose_only();
+    query.armour_mode = armour_mode;
+    query.location = location;
+    std::vector<LabMount> mounts;
+    for (const GameEngine::ChassisMount& m : engine->chassis_mounts(engine->chassis_record(config->chassis))) {
+        mounts.push_back({m.location, m.value});
+        query.mount_locations.push_back(m.location);
+    }
+    if (!lab_can_place(*config, *item, query)) return;
+    Store& store = *s->store;
+    const std::string refusal = lab_place_refusal(*config, *item, lab_chassis_name(engine, config->chassis).c_str());
+    if (!refusal.empty()) {
+        show_message(refusal.c_str());
+        refresh(0);
+        return;
+    }
+    std::int32_t count = 1;
+    const std::int32_t kind = item->kind();
+    const bool armour = kind == 3 && (item->type() == 1 || item->type() == 2);
+    if (armour) {
+        if (ConfigItem* same = config->find_equal(item)) {
+            ++same->count;
+            (void)store.remove_count(item, 1);
+            config->armor_tons = std::max(0.0f, config->armor_tons + 0.5f);
+        } else {
+            ConfigItem* present = nullptr;
+            for (const auto& own : config->items)
+                if (own->kind() == 3 && own->type() == (config->ferro != 0 ? 2 : 1) &&
+                    (own->variant == 1) == (config->armor_tech == 1))
+                    present = own.get();
+            if (present != nullptr) {
+                std::int32_t moved = present->count;
+                if (!item->unlimited) moved = std::min(moved, item->count);
+                (void)store.add_copy(present, present->count);
+                (void)config->remove_count(present, present->count);
+                if (config->add_copy(item, moved) != nullptr) (void)store.remove_count(item, moved);
+                config->ferro = item->type() == 2 ? 1 : 0;
+                config->armor_tech = item->variant;
+                config->changed = 1;
+                config->update_spaces();
+                if (armor_points(config->armor_tech, config->ferro != 0, config->armor_tons) <
+                    [&] {
+                        std::int32_t sum = 0;
+                        for (std::int32_t a : config->armor) sum += a;
+                        return sum;
+                    }())
+                    config->distribute_armor();
+            } else if (config->add_copy(item, 1) != nullptr) {
+                (void)store.remove_count(item, 1);
+            }
+        }
+        config->changed = 1;
+        config->update_spaces();
+        refresh(0);
+        return;
+    }
+    if (kind == 2) count = ammo_step(item->type(), store.unlimited ? 100000 : item->count);
+    std::int32_t where = location;
+    if (kind == 1) where = lab_pick_mount(mounts, location, item->type(), lab_mount_toggle());
+    if (where >= 0 || kind != 1) {
+        if (ConfigItem* added = config->add_copy(item, count)) {
+            if (unassigned.select_sound_id != 0) unassigned.play_sound(1, 1.0f);
+            added->location_index = where;
+            if (!item->unlimited) (void)store.remove_count(item, count);
+            config->changed = 1;
+            config->update_spaces();
+        }
+    }
+    refresh(0);
+}
+
+void LabScreen::remove_item(std::int32_t row) {
+    LabState* s = lab_state();
+    MechConfig* config = current_config();
+    if (engine == nullptr || s == nullptr || s->store == nullptr || config == nullptr) return;
+    if (row >= 0 && row < assigned.item_count() && !choose_only() && config->user_made != 0) {
+        const std::uint32_t id = assigned.items[static_cast<std::size_t>(row)].id;
+        ConfigItem* item = id > 8 ? engine->item_by_id(id).item : nullptr;
+        if (item != nullptr && s->store->add_copy(item, item->count) != nullptr) {
+            (void)config->remove_count(item, item->count);
+            config->changed = 1;
+            config->update_spaces();
+        }
+    }
+    refresh(0);
+}
+
+// ---- Refresh and commands.
+
+void LabScreen::refresh(std::uint32_t config) {
+    if (engine == nullptr) return;
+    config_list.clear();
+    const std::int32_t chassis =
+        config != 0 ? engine->config_chassis(config) : engine->mech_chassis(current_mech_record());
+    const std::uint32_t record = engine->chassis_record(chassis);
+    LabState* s = lab_state();
+    const std::uint32_t pilot = s != nullptr ? s->pilot : 0;
+    if (record != 0) {
+        std::vector<GameEngine::SkinRow> rows;
+        engine->chassis_skins(record, rows);
+        skins.clear();
+        std::int32_t n = 0;
+        for (const auto& r : rows) {
+            if (r.handle == 0) continue;
+            skins.add(r.has_name ? r.name.c_str() : "", static_cast<std::int32_t>(r.handle));
+            ++n;
+        }
+        const std::uint32_t first_mech = engine->game_mech(pilot, 0);
+        std::int32_t index = engine->mech_skin(first_mech);
+        if (index < 1) index = 0;
+        index = std::min(index, n > 0 ? n - 1 : 0);
+        skins.CycleButton::select(index);
+        if (first_mech != 0) engine->set_mech_skin(first_mech, index);
+        skins.enabled = edit_bar.config == 0 ? 1 : 0;
+        fill_config_list();
+    }
+    if (MechConfig* c = current_config()) {
+        (void)lab_hold_engine_index(*c);
+        c->update_spaces();
+        const std::string chassis_name = lab_chassis_name(engine, c->chassis);
+        if (c->changed != 0) {
+            qloc::format_text_v(title[1], kChangedTitleText, chassis_name, c->name);
+        } else {
+            title[1] = chassis_name + ": " + c->name;
+        }
+        if (page == kIconCriticals) fill_item_lists();
+        if (page == kIconWeaponGroup && weapon_groups) show_weapon_groups(*weapon_groups, ungrouped, grouped);
+        page_icons[kIconCriticals]->enabled = 1;
+        page_icons[kIconWeaponGroup]->enabled = 1;
+        const bool user = c->user_made != 0;
+        engine_toggles[2]->enabled = user ? 1 : 0;
+        engine_toggles[3]->enabled = user ? 1 : 0;
+        const std::int32_t rating = 10 + 5 * std::max(c->engine_index, 0);
+        if (record != 0) {
+            engine_toggles[0]->enabled = rating < engine->chassis_max_engine(record) ? 1 : 0;
+            engine_toggles[1]->enabled = engine->chassis_min_engine(record) < rating ? 1 : 0;
+        }
+    } else {
+        title[1] = text_of(engine, kNoConfigText);
+        loadout.clear();
+        page_icons[kIconCriticals]->enabled = 0;
+        page_icons[kIconWeaponGroup]->enabled = 0;
+    }
+    page_icons[1]->hide();
+    page_icons[2]->hide();
+    page_icons[kIconMissionData]->hide();
+    bool all_valid = true;
+    const std::int32_t mechs = s != nullptr ? s->mech_count : mech_count;
+    for (std::int32_t i = 0; i < mechs; ++i) {
+        const MechConfig* c = engine->object_for_handle<MechConfig>(engine->game_mech_config(pilot, i));
+        if (c != nullptr && !engine->config_is_valid(*c)) all_valid = false;
+    }
+    page_icons[kIconAccept]->enabled = all_valid ? 1 : 0;
+}
+
+void LabScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t value) {
+    if (edit_bar.config != 0) {
+        if (command == 16) {
+            (void)edit_name(false, false);
+            return;
+        }
+        if (!edit_name(false, false)) return;
+    }
+    if (command >= 0 && command <= 6) {
+        open_page(command);
+        return;
+    }
+    switch (command) {
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+            if (engine != nullptr) (void)engine->lab_select_mech(command - 8);
+            break;
+        case 14:
+            if (current_config_handle() != 0) (void)edit_name(true, true);
+            break;
+        case 15:
+            delete_config();
+            break;
+        case 16:
+            save_copy();
+            break;
+        case 18:
+            if (value >= 1 && value <= 8) {
+                location = static_cast<std::int32_t>(value);
+                if (engine != nullptr) engine->lab_highlight(location);
+                fill_item_lists();
+            }
+            break;
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+            engine_toggle(command);
+            break;
+        case 23:
+        case 24:
+        case 25:
+        case 26: {
+            static constexpr std::int32_t kKinds[4] = {2, 3, 1, 3};
+            item_kind = kKinds[command - 23];
+            armour_mode = command == 26;
+            unassigned.first_shown = 0;
+            fill_item_lists();
+            break;
+        }
+        case 27:
+        case 28:
+        case 29:
+        case 30: {
+            static constexpr std::int32_t kSorts[4] = {0, 2, 1, 3};
+            item_sort = kSorts[command - 27];
+            fill_item_lists();
+            break;
+        }
+        case 31:
+        case 32:
+            chassis_sort = command - 31;
+            fill_chassis_list();
+            break;
+        default:
+            break;
+    }
+}
+
+LabScreen* lab_screen_of(GameEngine& engine, std::uint32_t address) {
+    return address != 0 ? dynamic_cast<LabScreen*>(engine.menu_screen(address)) : nullptr;
+}
+
+void register_lab_screen(GameEngine& engine) {
+    engine.screen_factories["make_lab_screen"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
+                                                    std::uint32_t address,
+                                                    qgame::UnportedArgs args) -> qtwod::Dialog* {
+        const std::int32_t mechs = args.empty() ? 0 : static_cast<std::int32_t>(args[0].value);
+        return new LabScreen(&e, static_cast<std::int32_t>(address), mechs);
+    };
+}
+
+}  // namespace korv3
