@@ -64,6 +64,29 @@ std::string lab_chassis_name(GameEngine* e, std::int32_t n) {
     return "notmech";
 }
 
+void LabChoiceList::select(std::int32_t index) {
+    if (lab == nullptr || index < 0 || index >= count()) return;
+    if (configs)
+        lab->select_config_row(index);
+    else
+        lab->select_chassis_row(index);
+}
+
+void LabPlacingList::select(std::int32_t n) {
+    if (lab == nullptr || n < 0 || n >= item_count()) return;
+    const std::uint32_t id = items[static_cast<std::size_t>(n)].id;
+    if (!assigned) {
+        if (engine != nullptr) engine->lab_place_item(n);
+        return;
+    }
+    if (id >= 1 && id <= 8) {
+        LabItemList::select(n);
+        lab->select_location(static_cast<std::int32_t>(id));
+    } else if (id != 0 && engine != nullptr) {
+        engine->lab_remove_item(n);
+    }
+}
+
 void LabPart::click() {
     if (enabled != 0) Control::click();
     report(1, static_cast<std::uint32_t>(location));
@@ -72,15 +95,15 @@ void LabPart::click() {
 LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_t mechs)
     : MenuScreen(facade, screen_handle),
       mech_count(mechs),
-      chassis_list(facade, -1),
-      config_list(facade, -1),
+      chassis_list(facade, this, false),
+      config_list(facade, this, true),
       edit_bar(facade),
       endo(facade),
       skins(facade),
       ungrouped(facade, -1, false),
       grouped(facade, -1, true),
-      unassigned(facade, -1),
-      assigned(facade, -1),
+      unassigned(facade, this, false),
+      assigned(facade, this, true),
       loadout(facade, -1) {
     for (std::int32_t i = 0; i < kPages; ++i) page_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, i);
     for (std::int32_t i = 0; i < kMechs; ++i) mech_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 8 + i);
@@ -253,7 +276,7 @@ void LabScreen::chassis_changed(std::int32_t) {
 
 void LabScreen::fill_chassis_list() {
     chassis_list.clear();
-    chassis_list.select(-1);
+    chassis_list.highlight(-1);
     LabState* s = lab_state();
     if (engine == nullptr || s == nullptr || s->store == nullptr || current_mech_record() == 0) return;
     struct Row {
@@ -271,13 +294,13 @@ void LabScreen::fill_chassis_list() {
         return lab_chassis_before(chassis_sort, a.chassis, b.chassis, fixes, a.name, b.name);
     });
     const std::int32_t current = engine->mech_chassis(current_mech_record());
-    std::int32_t highlight = rows.empty() ? -1 : 0;
+    std::int32_t highlight = -1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         chassis_list.add(rows[i].name.c_str(), static_cast<std::int32_t>(rows[i].item));
-        if (rows[i].chassis == current && highlight == 0 && rows[0].chassis != current)
-            highlight = static_cast<std::int32_t>(i);
+        if (rows[i].chassis == current && highlight < 0) highlight = static_cast<std::int32_t>(i);
     }
-    chassis_list.select(highlight);
+    if (highlight < 0 && !rows.empty()) highlight = 0;
+    chassis_list.highlight(highlight);
 }
 
 void LabScreen::select_chassis_row(std::int32_t row) {
@@ -293,7 +316,7 @@ void LabScreen::select_chassis_row(std::int32_t row) {
                                      lab_chassis_name(engine, c->chassis).c_str(), c->name.c_str(), nullptr) != kYes)
             return;
     }
-    chassis_list.select(row);
+    chassis_list.highlight(row);
     if (LabState* s = lab_state()) (void)s->set_chassis(chassis);
     refresh(0);
 }
@@ -317,7 +340,7 @@ void LabScreen::choose_config(std::uint32_t mech, std::uint32_t store) {
 
 void LabScreen::fill_config_list() {
     config_list.clear();
-    config_list.select(-1);
+    config_list.highlight(-1);
     const std::uint32_t mech = current_mech_record();
     if (engine == nullptr || mech == 0) return;
     const std::int32_t chassis = engine->mech_chassis(mech);
@@ -339,7 +362,7 @@ void LabScreen::fill_config_list() {
         for (std::int32_t i = 0; i < config_list.count(); ++i)
             if (engine->config_name(static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(i)].value)) ==
                 name)
-                config_list.select(i);
+                config_list.highlight(i);
     }
     const std::int32_t sel = config_list.selection;
     const std::uint32_t selected =
@@ -362,7 +385,7 @@ void LabScreen::select_config_row(std::int32_t row) {
                                      lab_chassis_name(engine, c->chassis).c_str(), c->name.c_str(), nullptr) != kYes)
             return;
     }
-    config_list.select(row);
+    config_list.highlight(row);
     engine->set_mech_config(mech, static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(row)].value),
                             store_id());
     refresh(0);
@@ -378,7 +401,7 @@ void LabScreen::save_copy() {
     engine->config_list_add(list, copy);
     fill_config_list();
     for (std::int32_t i = 0; i < config_list.count(); ++i)
-        if (static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(i)].value) == copy) config_list.select(i);
+        if (static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(i)].value) == copy) config_list.highlight(i);
     if (taken) (void)edit_name(true, false);
 }
 
@@ -641,6 +664,66 @@ void LabScreen::remove_item(std::int32_t row) {
     refresh(0);
 }
 
+void LabScreen::select_location(std::int32_t loc) {
+    location = loc;
+    if (engine != nullptr) engine->lab_highlight(loc);
+    fill_item_lists();
+}
+
+void LabScreen::fill_loadout() {
+    loadout.clear();
+    const MechConfig* config = current_config();
+    if (engine == nullptr || config == nullptr) return;
+    for (std::int32_t type = 0; type < weapon_count(); ++type) {
+        for (std::int32_t variant = 1; variant <= 2; ++variant) {
+            std::int32_t n = 0;
+            ConfigItem* first_weapon = nullptr;
+            for (const auto& i : config->items) {
+                if (i->kind() != 1 || i->type() != type || (i->variant == 1) != (variant == 1)) continue;
+                n += i->count;
+                if (first_weapon == nullptr) first_weapon = i.get();
+            }
+            if (n == 0) continue;
+            const char* label = engine->lab_item_label(engine->item_id_of(first_weapon));
+            const std::string name = label != nullptr ? label : "";
+            std::string row;
+            if (weapon_uses_ammo(type)) {
+                std::int32_t shots = 0;
+                for (const auto& i : config->items)
+                    if (i->kind() == 2 && i->type() == type) shots += i->count;
+                qloc::format_text_v(row, 453, n, name, shots);
+            } else {
+                char line[256];
+                std::snprintf(line, sizeof line, "%2d %s", n, name.c_str());
+                row = line;
+            }
+            if (row.size() > 255) row.resize(255);
+            loadout.add(row.c_str(), 0);
+        }
+    }
+    loadout.add("", 0);
+    std::string sinks;
+    qloc::format_text_v(sinks, 3915, config->heat_sinks, text_of(engine, config->double_sinks != 0 ? 464 : 463));
+    loadout.add(sinks.c_str(), 0);
+    for (std::int32_t type = 0; type < 15; ++type) {
+        if (type == 1 || type == 2 || type == 9 || type == 10) continue;
+        for (std::int32_t variant = 1; variant <= 2; ++variant) {
+            std::int32_t n = 0;
+            ConfigItem* first_item = nullptr;
+            for (const auto& i : config->items) {
+                if (i->kind() != 3 || i->type() != type || (i->variant == 1) != (variant == 1)) continue;
+                n += i->count;
+                if (first_item == nullptr) first_item = i.get();
+            }
+            if (n == 0) continue;
+            const char* label = engine->lab_item_label(engine->item_id_of(first_item));
+            char line[256];
+            std::snprintf(line, sizeof line, "%2d %s", n, label != nullptr ? label : "");
+            loadout.add(line, 0);
+        }
+    }
+}
+
 // ---- Refresh and commands.
 
 void LabScreen::refresh(std::uint32_t config) {
@@ -679,6 +762,7 @@ void LabScreen::refresh(std::uint32_t config) {
         } else {
             title[1] = chassis_name + ": " + c->name;
         }
+        fill_loadout();
         if (page == kIconCriticals) fill_item_lists();
         if (page == kIconWeaponGroup && weapon_groups) show_weapon_groups(*weapon_groups, ungrouped, grouped);
         page_icons[kIconCriticals]->enabled = 1;
@@ -738,11 +822,7 @@ void LabScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t va
             save_copy();
             break;
         case 18:
-            if (value >= 1 && value <= 8) {
-                location = static_cast<std::int32_t>(value);
-                if (engine != nullptr) engine->lab_highlight(location);
-                fill_item_lists();
-            }
+            if (value >= 1 && value <= 8) select_location(static_cast<std::int32_t>(value));
             break;
         case 19:
         case 20:

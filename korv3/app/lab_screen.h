@@ -33,6 +33,32 @@ public:
     std::int32_t location;
 };
 
+class LabScreen;
+
+// The lab's file lists whose chosen row the screen acts on: the chassis list
+// and the configuration list. `highlight` only marks a row.
+class LabChoiceList : public FileList {
+public:
+    LabChoiceList(GameEngine* facade, LabScreen* owning, bool configurations)
+        : FileList(facade, -1), lab(owning), configs(configurations) {}
+    void select(std::int32_t index) override;
+    void highlight(std::int32_t index) { FileList::select(index); }
+    LabScreen* lab;
+    const bool configs;
+};
+
+// The two item lists of the criticals page: a row of the unassigned list is
+// placed, an item row of the assigned list given back, a header of the
+// assigned list makes its location current.
+class LabPlacingList : public LabItemList {
+public:
+    LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list)
+        : LabItemList(facade, -1), lab(owning), assigned(assigned_list) {}
+    void select(std::int32_t n) override;
+    LabScreen* lab;
+    const bool assigned;
+};
+
 class LabScreen : public MenuScreen, public LabScreenCalls, public LabWidgetOwner {
 public:
     static constexpr std::int32_t kPages = 7;
@@ -84,6 +110,9 @@ public:
     void fill_chassis_list();
     void fill_config_list();
     void fill_item_lists();
+    // The assigned list's row chosen: a header makes its location current.
+    void select_location(std::int32_t location);
+    void fill_loadout();
 
     // The lab state's record.
     LabState* lab_state() const;
@@ -110,8 +139,8 @@ public:
     std::array<std::unique_ptr<ShellButton>, kPages> page_icons;
     std::array<std::unique_ptr<ShellButton>, kMechs> mech_icons;
     std::array<std::unique_ptr<LabPart>, 8> parts;
-    FileList chassis_list;
-    FileList config_list;
+    LabChoiceList chassis_list;
+    LabChoiceList config_list;
     std::array<std::unique_ptr<ShellButton>, 4> config_buttons;
     LabEditBar edit_bar;
     std::array<std::unique_ptr<ShellButton>, 4> engine_toggles;
@@ -121,8 +150,8 @@ public:
     LabWeaponList ungrouped;
     LabWeaponList grouped;
     std::array<std::unique_ptr<ShellButton>, 2> chassis_sorts;
-    LabItemList unassigned;
-    LabItemList assigned;
+    LabPlacingList unassigned;
+    LabPlacingList assigned;
     LabLoadoutList loadout;
 
 private:
