@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "draxel/qloc/text_table.h"
+#include "draxel/qreader/lookup.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_rules.h"
 #include "korv3/engine/game_engine.h"
@@ -70,6 +71,18 @@ void LabChoiceList::select(std::int32_t index) {
         lab->select_config_row(index);
     else
         lab->select_chassis_row(index);
+}
+
+bool LabChoiceList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
+    const bool read = FileList::read_layout(entry, screen_dialog);
+    if (!configs || lab == nullptr || entry == nullptr) return read;
+    for (std::size_t i = 0; i < lab->config_buttons.size(); ++i) {
+        if (const qrdr::Node* sub = qrdr::find_value(entry, kConfigButtonKeys[i])) {
+            lab->config_buttons[i]->read_layout(sub, screen_dialog);
+            lab->config_buttons[i]->after_bind();
+        }
+    }
+    return read;
 }
 
 void LabPlacingList::select(std::int32_t n) {
@@ -143,7 +156,6 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
         for (std::size_t i = 0; i < parts.size(); ++i) BindButton(parts[i].get(), kParts[i].key);
         BindButton(&chassis_list, "CHASSIS_LIST");
         BindButton(&config_list, "CONFIG_LIST");
-        for (std::size_t i = 0; i < 4; ++i) BindButton(config_buttons[i].get(), kConfigButtonKeys[i]);
         BindButton(&edit_bar, "CONFIG_EDIT");
         BindButton(&ungrouped, "WEAPONS_UNGROUPED");
         BindButton(&grouped, "WEAPONS_GROUPED");
@@ -762,6 +774,7 @@ void LabScreen::refresh(std::uint32_t config) {
         } else {
             title[1] = chassis_name + ": " + c->name;
         }
+        endo.CycleButton::select(c->endo_steel != 0 ? 1 : 0);
         fill_loadout();
         if (page == kIconCriticals) fill_item_lists();
         if (page == kIconWeaponGroup && weapon_groups) show_weapon_groups(*weapon_groups, ungrouped, grouped);

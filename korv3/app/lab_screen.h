@@ -42,6 +42,8 @@ public:
     LabChoiceList(GameEngine* facade, LabScreen* owning, bool configurations)
         : FileList(facade, -1), lab(owning), configs(configurations) {}
     void select(std::int32_t index) override;
+    // The configuration list also reads its four buttons from its own entry.
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     void highlight(std::int32_t index) { FileList::select(index); }
     LabScreen* lab;
     const bool configs;

@@ -16,16 +16,13 @@
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mechtables/weights.h"
 
-namespace {
+// lab_weights_fixture.cpp
+void install_lab_weights();
+void remove_lab_weights();
 
-// Every weapon 1 ton and 1 space.
-const korv3::WeaponLabRecord* one_ton(const char*) {
-    static const korv3::WeaponLabRecord row{1.0f, 1, 1.0f, 1, 0.25f};
-    return &row;
-}
+namespace {
 
 // Chassis 1 of the invented tables: tech 2, 25 tons; chassis 0: tech 1, 20 tons.
 constexpr std::int32_t kChassis = 1;
@@ -34,8 +31,7 @@ constexpr std::int32_t kTech1Chassis = 0;
 class LabRules : public ::testing::Test {
 protected:
     LabRules() {
-        korv3::set_stock_tables(&kv3test::invented_stock_tables());
-        korv3::set_weapon_lab_lookup(&one_ton);
+        install_lab_weights();
         table.texts = {{3534, "Too heavy by %1!s!"},
                        {3535, "XL needs %1!d! in each side torso"},
                        {3536, "XL needs %1!d! in all"},
@@ -45,8 +41,7 @@ protected:
     }
     ~LabRules() override {
         qloc::install_table(nullptr);
-        korv3::set_weapon_lab_lookup(nullptr);
-        korv3::set_stock_tables(nullptr);
+        remove_lab_weights();
     }
     qloc::TextTable table;
 };

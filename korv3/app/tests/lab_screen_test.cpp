@@ -1,0 +1,421 @@
+// The mech lab over a synthetic LABMENU, an invented chassis definition and a
+// fake store: the lab state enters with its screen and gives the mech its
+// chassis; a weapon is placed into a location and given back; the
+// configuration is saved as a copy, renamed and deleted; the engine, XL and
+// Endo-Steel refusals come in the message line with their excess; an import
+// for another chassis is refused, one of a taken name gets a number; the
+// mech's chassis is reselected without change.
+
+#include "korv3/app/lab_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "draxel/qloc/text_table.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/node_writer.h"
+#include "draxel/qreader/text_form.h"
+#include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/game_states.h"
+#include "korv3/app/tests/engine_record.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/mechdef/chassis_files.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "testing/qrd_entry_source.h"
+#include "testing/testing.h"
+
+// lab_weights_fixture.cpp
+void install_lab_weights();
+void remove_lab_weights();
+
+namespace {
+
+using korv3::app_test::FakeClock;
+using korv3::app_test::record_with;
+
+std::string qrd_of(const std::string& text) {
+    std::string copy = text;
+    std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
+    if (f == nullptr) return {};
+    qrdr::Node* tree = qrdr::read_text_file(f);
+    std::fclose(f);
+    if (tree == nullptr) return {};
+    std::vector<std::uint8_t> bytes;
+    qrdr::write_node(bytes, *tree);
+    qrdr::free_node(tree);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+constexpr const char* kEntry = "(POSITION (10 10) BITMAP (\"button\"))";
+
+std::string lab_dialog() {
+    std::string buttons;
+    for (const char* name : {"ICON_CHASSIS", "ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
+                             "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH1", "ICON_MECH2", "ICON_MECH3",
+                             "ICON_MECH4", "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
+        buttons += std::string(name) + " " + kEntry + " ";
+    buttons += "CONFIG_LIST (POSITION (20 20) SIZE 8 BAR (BITMAP \"bar\") CONFIG_SAVE " + std::string(kEntry) +
+               " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry + " CONFIG_ADD " + kEntry + ") ";
+    buttons += "CHASSIS_LIST (POSITION (20 200) SIZE 8) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200)) "
+               "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8)";
+    return "(LABMENU (PRIMITIVES (MESSAGE_AREA (POSITION (5 460) FONT \"f\")) BUTTONS (" + buttons + ")))";
+}
+
+// Chassis 1 ("badger"): engine ratings 50 to 300, a mount in the left arm
+// and one in the left torso, and one stock configuration.
+std::string badger_definition() {
+    return "version 2 engine_minmax (50 300) firepoints (fp_arm (radius 0.5 part " +
+           std::string(korv3::part_key(2)) + ") fp_torso (part " + korv3::part_key(7) +
+           ")) skins (MSG_BASE (tex_a tex_b)) configurations (MSG_STOCK ())\n";
+}
+
+class LabEngine : public korv3::app_test::QuietEngine {
+public:
+    using QuietEngine::QuietEngine;
+    std::int32_t message_box_number(std::int32_t, std::int32_t title, std::int32_t text, std::int32_t) override {
+        asked.push_back(std::to_string(title) + " " + std::to_string(text));
+        return answer;
+    }
+    std::int32_t message_box_args(std::int32_t, std::int32_t title, std::int32_t text, const char*, const char*,
+                                  const char*) override {
+        asked.push_back(std::to_string(title) + " " + std::to_string(text));
+        return answer;
+    }
+    std::int32_t random_number() override { return 7; }
+    std::vector<std::string> asked;
+    std::int32_t answer = 1;
+};
+
+class LabScreenTest : public ::testing::Test {
+protected:
+    LabScreenTest() : engine(record_with(clock)) {
+        install_lab_weights();
+        qtwod::set_current_host(&host);
+        table.texts = {{3531, "Replace it?"},
+                       {3532, "Welcome to the lab"},
+                       {3534, "Too heavy by %1!s!"},
+                       {3535, "XL: %1!d! in each side torso"},
+                       {3536, "XL: %1!d! in all"},
+                       {3537, "Endo: %1!d! needed, %2!d! free"},
+                       {3538, "Endo off: too heavy by %1!s!"},
+                       {4018, "A stock configuration has that name"},
+                       {574, " (short)"},
+                       {3459, "Badger"}};
+        qloc::install_table(&table);
+        korv3::set_mount_list({});
+        korv3::set_write_folder(dir.path().string());
+        korv3::install_game_paths();
+        korv3::set_configs_folder("");
+        source.put("dlgMechLabII.qrd", qrd_of(lab_dialog()));
+        source.put("dfn_badger.qrd", qrd_of(badger_definition()));
+        korv3::register_menu_routines(engine);
+        korv3::GameStates::virirod();
+        pilot.changed = false;
+        pilot.current = pilot.action.get();
+        pilot.action->player.mech = 1;
+        saved_pilot = korv3::current_pilot();
+        korv3::current_pilot() = &pilot;
+        store.add_weapon(0, 2);
+        store.add_weapon(0, 2);
+        store.add_equipment(11, 2, 3);
+    }
+    ~LabScreenTest() override {
+        korv3::LabState& lab = korv3::GameStates::instance().lab;
+        if (lab.pilot != 0) lab.leave();
+        engine.release_menus();
+        korv3::current_pilot() = saved_pilot;
+        korv3::free_mech_definitions();
+        korv3::set_mount_list({});
+        qloc::install_table(nullptr);
+        qtwod::set_current_host(nullptr);
+        remove_lab_weights();
+    }
+
+    // Enters the lab on the store; the screen it made.
+    korv3::LabScreen* enter(bool stock_only = false) {
+        korv3::LabState& lab = korv3::GameStates::instance().lab;
+        lab.pilot = 0x100;
+        lab.store = &store;
+        lab.stock_only = stock_only;
+        if (!lab.enter()) return nullptr;
+        return korv3::lab_screen_of(engine, lab.screen);
+    }
+    std::int32_t kind_of(std::uint32_t id) {
+        const korv3::ConfigItem* i = engine.item_by_id(id).item;
+        return i != nullptr ? i->kind() : -1;
+    }
+    korv3::MechConfig* config() { return pilot.action->player.config.get(); }
+    korv3::ChassisConfigs* chassis_list() { return korv3::mech_definition(1)->configs.get(); }
+    std::vector<std::string> listed(const korv3::LabScreen& screen) {
+        std::vector<std::string> out;
+        for (const auto& e : screen.config_list.entries) out.push_back(e.text);
+        return out;
+    }
+    std::int32_t row_named(const korv3::LabScreen& screen, const std::string& name) {
+        for (std::int32_t i = 0; i < screen.config_list.count(); ++i)
+            if (screen.config_list.entries[static_cast<std::size_t>(i)].text == name) return i;
+        return -1;
+    }
+
+    FakeClock clock;
+    qtwod_test::TextHost host;
+    qloc::TextTable table;
+    kv3test::TempDir dir;
+    kv3test::QrdEntrySource source;
+    LabEngine engine;
+    korv3::PilotFile pilot{"Lab"};
+    korv3::PilotFile* saved_pilot = nullptr;
+    korv3::Store store{0};
+};
+
+TEST_F(LabScreenTest, WithoutAGameTheLabIsNotEntered) {
+    korv3::LabState& lab = korv3::GameStates::instance().lab;
+    lab.pilot = 0;
+    lab.store = &store;
+    EXPECT_FALSE(lab.enter());
+    EXPECT_EQ(lab.screen, 0u);
+}
+
+TEST_F(LabScreenTest, EnteringMakesTheScreenAndGivesTheMechAStockConfiguration) {
+    ASSERT_NE(korv3::mech_definition(1), nullptr) << "the invented chassis reads";
+    ASSERT_NE(korv3::mech_definition(1)->configs, nullptr);
+    ASSERT_EQ(korv3::mech_definition(1)->configs->configs.size(), 1u);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->dialog_loaded);
+    EXPECT_EQ(screen->message, "Welcome to the lab");
+    EXPECT_EQ(screen->page, 0);
+    ASSERT_NE(config(), nullptr) << "the mech without a configuration takes the chassis's first";
+    EXPECT_EQ(config()->chassis, 1);
+    EXPECT_EQ(store.find_base(1)->count, 1) << "the store holds the edited mech's chassis";
+    EXPECT_EQ(screen->chassis_list.count(), 1);
+    EXPECT_EQ(screen->chassis_list.entries[0].text, "Badger");
+    EXPECT_EQ(screen->chassis_list.selection, 0);
+    ASSERT_EQ(screen->config_list.count(), 1);
+    EXPECT_EQ(screen->config_list.selection, 0) << "the mech's configuration is highlighted";
+    for (std::int32_t hidden : {1, 2, 5}) EXPECT_TRUE(screen->page_icons[hidden]->flags & qtwod::kHidden);
+    for (std::int32_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(screen->mech_icons[static_cast<std::size_t>(i)]->flags & qtwod::kHidden)
+            << "a game with one mech shows one mech icon";
+
+    // Reselecting the current mech changes nothing, the store included.
+    korv3::MechConfig* before = config();
+    EXPECT_TRUE(engine.lab_select_mech(0));
+    EXPECT_EQ(config(), before);
+    EXPECT_EQ(store.find_base(1)->count, 1);
+    EXPECT_FALSE(engine.lab_select_mech(3)) << "no such mech";
+}
+
+TEST_F(LabScreenTest, AWeaponIsPlacedIntoALocationsMountAndGivenBack) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    screen->on_command(3, 1, 0);  // the criticals page
+    screen->on_command(18, 1, 2);  // the left arm
+    EXPECT_EQ(engine.lab_selected_location(), 2);
+    ASSERT_GE(screen->unassigned.item_count(), 1);
+    const std::int32_t weapons_before = config()->weapon_count();
+    screen->unassigned.select(0);
+    ASSERT_EQ(config()->weapon_count(), weapons_before + 1);
+    korv3::ConfigItem* placed = nullptr;
+    for (const auto& i : config()->items)
+        if (i->kind() == 1) placed = i.get();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->location(1), 2) << "on the arm's mount";
+    EXPECT_EQ(config()->changed, 1);
+    EXPECT_EQ(store.items.size(), 3u) << "one of the two weapons left the store";
+
+    // A weapon in a location without a mount is not placed.
+    screen->on_command(18, 1, 4);
+    const std::int32_t now = config()->weapon_count();
+    for (std::int32_t r = 0; r < screen->unassigned.item_count(); ++r)
+        if (kind_of(screen->unassigned.items[static_cast<std::size_t>(r)].id) == 1) screen->unassigned.select(r);
+    EXPECT_EQ(config()->weapon_count(), now);
+
+    // Jump jets in an arm are refused; in a leg they go in.
+    screen->on_command(24, 1, 0);  // equipment
+    auto jump_jets_row = [&]() {
+        for (std::int32_t r = 0; r < screen->unassigned.item_count(); ++r)
+            if (kind_of(screen->unassigned.items[static_cast<std::size_t>(r)].id) == 3) return r;
+        return -1;
+    };
+    screen->on_command(18, 1, 2);
+    ASSERT_GE(jump_jets_row(), 0);
+    screen->unassigned.select(jump_jets_row());
+    EXPECT_EQ(config()->jump_jet_items(), 0);
+    screen->on_command(18, 1, 4);
+    screen->unassigned.select(jump_jets_row());
+    EXPECT_EQ(config()->jump_jet_items(), 1);
+}
+
+TEST_F(LabScreenTest, SavingRenamingAndDeletingConfigurations) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    const std::string stock = config()->name;
+    // The mech's configuration carries the stock name: the copy opens the name edit.
+    screen->on_command(16, 1, 0);
+    ASSERT_NE(screen->edit_bar.config, 0u);
+    EXPECT_EQ(chassis_list()->configs.size(), 2u);
+    // Cancelling removes the copy again.
+    screen->edit_bar.on_escape();
+    EXPECT_EQ(screen->edit_bar.config, 0u);
+    EXPECT_EQ(chassis_list()->configs.size(), 1u);
+
+    // Saved and named.
+    screen->on_command(16, 1, 0);
+    screen->edit_bar.set_text("Mine");
+    screen->edit_bar.on_enter();
+    EXPECT_EQ(screen->edit_bar.config, 0u);
+    ASSERT_EQ(chassis_list()->configs.size(), 2u);
+    EXPECT_EQ(chassis_list()->configs[1]->name, "Mine");
+    EXPECT_EQ(chassis_list()->configs[1]->user_made, 1);
+    EXPECT_EQ(config()->name, "Mine") << "the mech's configuration takes the name";
+    EXPECT_EQ(listed(*screen), (std::vector<std::string>{stock, "Mine"}));
+    EXPECT_EQ(screen->config_list.selection, 1);
+    EXPECT_EQ(screen->config_buttons[1]->enabled, 1) << "a user configuration can be renamed";
+
+    // A name with no copy under way adds the copy without an edit.
+    screen->on_command(16, 1, 0);
+    EXPECT_NE(screen->edit_bar.config, 0u) << "Mine is taken now";
+    screen->edit_bar.set_text("Second");
+    screen->edit_bar.on_enter();
+    ASSERT_EQ(chassis_list()->configs.size(), 3u);
+
+    // Renaming over a stock configuration's name: 4018, the edit stays open.
+    screen->config_list.highlight(row_named(*screen, "Second"));
+    screen->on_command(14, 1, 0);
+    ASSERT_NE(screen->edit_bar.config, 0u);
+    screen->edit_bar.set_text(stock.c_str());
+    screen->edit_bar.on_enter();
+    EXPECT_EQ(screen->message, "A stock configuration has that name");
+    EXPECT_NE(screen->edit_bar.config, 0u) << "the edit is kept";
+    // Over another user configuration: 3531 is asked; no keeps the edit, yes replaces it.
+    screen->edit_bar.set_text("Mine");
+    engine.answer = 2;
+    screen->edit_bar.on_enter();
+    EXPECT_EQ(engine.asked.back(), "311 3531");
+    EXPECT_NE(screen->edit_bar.config, 0u);
+    engine.answer = 1;
+    screen->edit_bar.on_enter();
+    EXPECT_EQ(screen->edit_bar.config, 0u);
+    ASSERT_EQ(chassis_list()->configs.size(), 2u) << "the other configuration of that name is gone";
+    EXPECT_EQ(chassis_list()->configs[1]->name, "Mine");
+
+    // Deleting the user configuration asks nothing.
+    const std::size_t asked = engine.asked.size();
+    screen->config_list.highlight(row_named(*screen, "Mine"));
+    screen->on_command(15, 1, 0);
+    EXPECT_EQ(chassis_list()->configs.size(), 1u);
+    EXPECT_EQ(engine.asked.size(), asked);
+    // A stock configuration is not deleted.
+    screen->config_list.highlight(0);
+    screen->on_command(15, 1, 0);
+    EXPECT_EQ(chassis_list()->configs.size(), 1u);
+}
+
+TEST_F(LabScreenTest, EngineXlAndEndoRefusalsComeInTheMessageLineInOrder) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    korv3::MechConfig& c = *config();
+    c.user_made = 1;
+    std::vector<std::string> said;
+    auto try_command = [&](std::int32_t command) {
+        screen->message.clear();
+        screen->on_command(command, 1, 0);
+        said.push_back(screen->message);
+    };
+    // 3534: the raised engine half a ton past the maximum.
+    c.engine_index = 11;
+    c.armor_tons = 0;
+    const double raised = c.mass(-1);
+    c.engine_index = 10;
+    c.armor_tons = static_cast<float>(korv3::mech_mass(1) - raised + 0.5);
+    try_command(19);
+    EXPECT_EQ(c.engine_index, 10);
+    c.armor_tons = 0;
+    // 3535: a side torso with too few free spaces; 3536: too few in all.
+    c.update_spaces();
+    c.free[7] = 2;
+    try_command(21);
+    c.free[7] = 3;
+    c.free[8] = 3;
+    c.free_total = c.engine_spaces() + 5;
+    try_command(21);
+    EXPECT_EQ(c.xl, 0);
+    // 3537: Endo-Steel on needs 14 free spaces.
+    screen->endo.step(1);
+    said.push_back(screen->message);
+    // 3538: Endo-Steel off when standard structure would be too heavy.
+    c.update_spaces();
+    c.endo_steel = 1;
+    c.armor_tons = 0;
+    c.armor_tons = static_cast<float>(korv3::mech_mass(1) - (c.mass(-1) - c.mass(3) + korv3::mech_mass(1) * 0.1) + 0.5);
+    screen->endo.CycleButton::select(1);
+    screen->endo.step(1);
+    said.push_back(screen->message);
+    const std::vector<std::string> expected = {"Too heavy by 0.5", "XL: 3 in each side torso", "XL: 6 in all",
+                                               "Endo: 14 needed, " + std::to_string(0) + " free",
+                                               "Endo off: too heavy by 0.5"};
+    ASSERT_EQ(said.size(), expected.size());
+    EXPECT_EQ(said[0], expected[0]);
+    EXPECT_EQ(said[1], expected[1]);
+    EXPECT_EQ(said[2], expected[2]);
+    EXPECT_EQ(said[3].rfind("Endo: 14 needed, ", 0), 0u) << said[3];
+    EXPECT_EQ(said[4], expected[4]);
+}
+
+TEST_F(LabScreenTest, AnEngineIndexPastTheTableIsHeldAtTheLastRating) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    config()->engine_index = 79;
+    screen->refresh(0);
+    EXPECT_EQ(config()->engine_index, 78);
+    EXPECT_GT(config()->mass(0), 0.0) << "the held engine weighs what the table says";
+}
+
+TEST_F(LabScreenTest, InChooseOnlyModeNothingIsEdited) {
+    korv3::LabScreen* screen = enter(true);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->config_buttons[3]->enabled, 0) << "CONFIG_SAVE";
+    const std::int32_t index = config()->engine_index;
+    screen->on_command(20, 1, 0);
+    EXPECT_EQ(config()->engine_index, index) << "the engine toggles do nothing";
+    screen->on_command(3, 1, 0);
+    screen->on_command(18, 1, 2);
+    const std::int32_t weapons = config()->weapon_count();
+    if (screen->unassigned.item_count() > 0) screen->unassigned.select(0);
+    EXPECT_EQ(config()->weapon_count(), weapons);
+}
+
+TEST_F(LabScreenTest, AnImportForAnotherChassisIsRefusedAndATakenNameGetsANumber) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    korv3::LabState& lab = korv3::GameStates::instance().lab;
+    const std::size_t before = chassis_list()->configs.size();
+
+    korv3::MechConfig foreign(2, "Foreign");
+    const std::uint32_t foreign_copy = engine.config_copy("Foreign", engine.handle_for(&foreign));
+    EXPECT_FALSE(lab.take_import(foreign_copy));
+    EXPECT_EQ(chassis_list()->configs.size(), before) << "not joined to this chassis's list";
+    EXPECT_EQ(screen->message, "The imported loadout is for another chassis.");
+
+    const std::string stock = config()->name;
+    korv3::MechConfig same(1, stock.c_str());
+    const std::uint32_t same_copy = engine.config_copy(stock.c_str(), engine.handle_for(&same));
+    EXPECT_TRUE(lab.take_import(same_copy));
+    ASSERT_EQ(chassis_list()->configs.size(), before + 1);
+    EXPECT_EQ(chassis_list()->configs.back()->name, stock + "7");
+    EXPECT_FALSE(lab.take_import(0)) << "no valid loadout changes nothing";
+    EXPECT_EQ(chassis_list()->configs.size(), before + 1);
+}
+
+}  // namespace
