@@ -419,3 +419,90 @@ TEST_F(LabScreenTest, AnImportForAnotherChassisIsRefusedAndATakenNameGetsANumber
 }
 
 }  // namespace
+
+namespace {
+
+// A saved configuration the limited store cannot supply carries 574 after
+// its name; with an unlimited store it does not.
+TEST_F(LabScreenTest, AConfigurationTheStoreCannotSupplyIsMarked) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    auto needs = std::make_unique<korv3::MechConfig>(1, "Needs");
+    needs->user_made = 1;
+    std::unique_ptr<korv3::ConfigItem> gun = korv3::make_item(1);
+    gun->set_type(5);
+    gun->variant = 2;
+    needs->add_copy(gun.get(), 1);
+    chassis_list()->configs.push_back(std::move(needs));
+    screen->refresh(0);
+    EXPECT_EQ(listed(*screen).back(), "Needs (short)");
+    store.unlimited = true;
+    screen->refresh(0);
+    EXPECT_EQ(listed(*screen).back(), "Needs");
+}
+
+// Choosing another configuration while the mech's has unsaved changes asks
+// 493 first; any answer but yes keeps everything.
+TEST_F(LabScreenTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    auto other = std::make_unique<korv3::MechConfig>(1, "Other");
+    other->user_made = 1;
+    chassis_list()->configs.push_back(std::move(other));
+    screen->refresh(0);
+    config()->changed = 1;
+    screen->refresh(0);
+    EXPECT_EQ(screen->config_list.selection, -1) << "a changed configuration highlights no row";
+    const std::int32_t row = row_named(*screen, "Other");
+    ASSERT_GE(row, 0);
+    engine.answer = 2;
+    screen->config_list.select(row);
+    EXPECT_EQ(engine.asked, std::vector<std::string>{"311 493"});
+    EXPECT_NE(config()->name, "Other") << "no: the configuration stays";
+    EXPECT_EQ(config()->changed, 1);
+    engine.answer = 1;
+    screen->config_list.select(row);
+    EXPECT_EQ(config()->name, "Other");
+    EXPECT_EQ(engine.asked.size(), 2u);
+    // Unchanged, no question.
+    screen->config_list.select(0);
+    EXPECT_EQ(engine.asked.size(), 2u);
+}
+
+// ICON_ACCEPT is off while any mech's configuration breaks the rules.
+TEST_F(LabScreenTest, AcceptIsOffWhileAConfigurationIsInvalid) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    screen->refresh(0);
+    EXPECT_EQ(screen->page_icons[6]->enabled, 1);
+    config()->armor_tons = 100.0f;  // far past the chassis's mass
+    screen->refresh(0);
+    EXPECT_EQ(screen->page_icons[6]->enabled, 0);
+}
+
+// A stored skin index past the chassis's skins selects the last one and is written back.
+TEST_F(LabScreenTest, ASkinIndexPastTheListTakesTheLast) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_GE(screen->skins.count(), 1);
+    pilot.action->player.first = 9;
+    screen->refresh(0);
+    EXPECT_EQ(screen->skins.selection, screen->skins.count() - 1);
+    EXPECT_EQ(pilot.action->player.first, screen->skins.count() - 1);
+    pilot.action->player.first = -3;
+    screen->refresh(0);
+    EXPECT_EQ(screen->skins.selection, 0);
+}
+
+// Accepting gives the edited mech's chassis item back and pops the state.
+TEST_F(LabScreenTest, AcceptingTakesTheLentChassisBack) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(store.find_base(1), nullptr);
+    pilot.action->player.lab_flag = 1;
+    screen->on_command(6, 1, 0);
+    EXPECT_EQ(store.find_base(1), nullptr) << "the chassis lent for the edit is gone again";
+    EXPECT_EQ(pilot.action->player.lab_flag, 0);
+}
+
+}  // namespace
