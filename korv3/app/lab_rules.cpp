@@ -1,6 +1,7 @@
 #include "korv3/app/lab_rules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 
 #include "draxel/qloc/text_table.h"
@@ -262,6 +263,15 @@ bool lab_armor_step(MechConfig& config, std::int32_t place, std::int32_t directi
         ++v;
     }
     return true;
+}
+
+std::int32_t lab_step_location(std::int32_t location, std::int32_t direction) {
+    static constexpr std::int32_t kOrder[8] = {6, 1, 7, 8, 2, 3, 4, 5};
+    const std::int32_t* at = std::find(std::begin(kOrder), std::end(kOrder), location);
+    if (at == std::end(kOrder)) return 6;
+    const auto i = at - std::begin(kOrder);
+    if (direction < 1) return kOrder[i > 0 ? i - 1 : 0];
+    return kOrder[i < 7 ? i + 1 : 7];
 }
 
 bool lab_chassis_before(std::int32_t key, std::int32_t a, std::int32_t b, bool fixes, const std::string& name_a,

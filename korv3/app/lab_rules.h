@@ -92,6 +92,12 @@ bool lab_armor_step(MechConfig& config, std::int32_t place, std::int32_t directi
 
 // ---- Orders.
 
+// The assigned list's arrows: from a location's header to the previous
+// (direction below 1) or next location in the order head, centre torso, left
+// torso, right torso, left arm, right arm, left leg, right leg, staying at
+// either end; from anything else to the head.
+std::int32_t lab_step_location(std::int32_t location, std::int32_t direction);
+
 // The chassis list's order (true when chassis a comes first): key 1 by the
 // chassis's mass, ties by number; key 0 by display name with the fixes
 // switch (byte by byte, equal names by number), else by number; other keys never.

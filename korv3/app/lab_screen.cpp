@@ -100,6 +100,15 @@ void LabPlacingList::select(std::int32_t n) {
     }
 }
 
+void LabPlacingList::scroll(std::int32_t delta) {
+    if (!assigned || lab == nullptr) {
+        LabItemList::scroll(delta);
+        return;
+    }
+    if (item_count() == 0) return;
+    lab->select_location(lab_step_location(lab->location, delta));
+}
+
 void LabPart::click() {
     if (enabled != 0) Control::click();
     report(1, static_cast<std::uint32_t>(location));

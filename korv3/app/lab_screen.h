@@ -57,6 +57,8 @@ public:
     LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list)
         : LabItemList(facade, -1), lab(owning), assigned(assigned_list) {}
     void select(std::int32_t n) override;
+    // The assigned list's arrows step from location to location.
+    void scroll(std::int32_t delta) override;
     LabScreen* lab;
     const bool assigned;
 };

@@ -345,6 +345,17 @@ TEST_F(LabRules, TheChassisListsOrders) {
     EXPECT_FALSE(korv3::lab_chassis_before(2, 1, 3, true, "a", "b")) << "another key: never";
 }
 
+TEST_F(LabRules, TheAssignedListsArrowsStepThroughTheLocationsAndStopAtTheEnds) {
+    std::vector<std::int32_t> down = {6};
+    for (int i = 0; i < 9; ++i) down.push_back(korv3::lab_step_location(down.back(), 1));
+    EXPECT_EQ(down, (std::vector<std::int32_t>{6, 1, 7, 8, 2, 3, 4, 5, 5, 5}));
+    std::vector<std::int32_t> up = {5};
+    for (int i = 0; i < 8; ++i) up.push_back(korv3::lab_step_location(up.back(), -1));
+    EXPECT_EQ(up, (std::vector<std::int32_t>{5, 4, 3, 2, 8, 7, 1, 6, 6}));
+    EXPECT_EQ(korv3::lab_step_location(-1, 1), 6) << "from no header: the head";
+    EXPECT_EQ(korv3::lab_step_location(0, -1), 6);
+}
+
 TEST_F(LabRules, TheItemListsOrders) {
     korv3::LabItemSortRow a, b;
     a.order = 5;
