@@ -109,6 +109,147 @@ void LabPlacingList::scroll(std::int32_t delta) {
     lab->select_location(lab_step_location(lab->location, delta));
 }
 
+// ---- The armour block.
+
+namespace {
+
+std::int32_t placed_points(const MechConfig& c) {
+    std::int32_t sum = 0;
+    for (std::int32_t a : c.armor) sum += a;
+    return sum;
+}
+
+// Where the toggles of every armour block stand, taken from the first block laid out.
+struct ArmorColumns {
+    std::int32_t x0 = 0, x1 = 0, y0 = 0;
+    bool set = false;
+};
+ArmorColumns& armor_columns() {
+    static ArmorColumns columns;
+    return columns;
+}
+
+}  // namespace
+
+void LabArmorRemove::click() {
+    if (enabled == 0 || lab == nullptr) return;
+    MechConfig* config = lab->current_config();
+    LabState* s = lab->lab_state();
+    if (config == nullptr || s == nullptr || s->store == nullptr) return;
+    ShellButton::click();
+    ConfigItem* armour = nullptr;
+    for (const auto& i : config->items) {
+        if (i->kind() == 3 && i->type() == (config->ferro != 0 ? 2 : 1) && i->variant == config->armor_tech) {
+            armour = i.get();
+            break;
+        }
+    }
+    if (armour == nullptr) return;
+    (void)s->store->add_equipment(armour->type(), config->armor_tech, 1);
+    (void)config->remove_count(armour, 1);
+    if (armor_points(config->armor_tech, config->ferro != 0, config->armor_tons) < placed_points(*config))
+        config->distribute_armor();
+    config->changed = 1;
+    config->update_spaces();
+    lab->refresh(0);
+}
+
+void LabArmorDistribute::click() {
+    if (lab == nullptr) return;
+    MechConfig* config = lab->current_config();
+    if (config == nullptr) return;
+    config->distribute_armor();
+    config->changed = 1;
+    config->update_spaces();
+    lab->refresh(0);
+}
+
+void LabArmorToggle::step(std::int32_t delta) {
+    const bool had_item = selection >= 0;
+    CycleButton::step(delta);
+    if (!had_item || lab == nullptr) return;
+    MechConfig* config = lab->current_config();
+    if (config == nullptr) return;
+    if (!lab_armor_step(*config, place, delta)) return;
+    config->changed = 1;
+    config->update_spaces();
+    lab->refresh(0);
+}
+
+void LabArmorToggle::update(const MechConfig& config) {
+    clear();
+    char points[16];
+    std::snprintf(points, sizeof points, "%d", config.armor[place]);
+    add(points, config.armor[place]);
+    CycleButton::select(0);
+}
+
+LabArmorTitles::LabArmorTitles(GameEngine* facade, LabScreen* owning)
+    : lab(owning), remove(facade, owning), distribute(facade, owning) {
+    for (std::int32_t p = 0; p < kPlaces; ++p)
+        toggles[static_cast<std::size_t>(p)] = std::make_unique<LabArmorToggle>(facade, owning, p);
+}
+
+bool LabArmorTitles::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
+    auto bind = [&](qtwod::Control& c, const char* key) {
+        if (const qrdr::Node* sub = entry != nullptr ? qrdr::find_value(entry, key) : nullptr) {
+            c.read_layout(sub, screen_dialog);
+            c.after_bind();
+        }
+    };
+    bind(remove, "ARMOR_REMOVE");
+    bind(distribute, "ARMOR_DISTRIBUTE");
+    const bool read = qtwod::Control::read_layout(entry, screen_dialog);
+    ArmorColumns& col = armor_columns();
+    if (!col.set) {
+        col = {x_ + 112, x_ + 172, y_ + 145, true};
+    }
+    // Place, column and row of each toggle.
+    struct Spot {
+        std::int32_t place, column, row;
+    };
+    static constexpr Spot kSpots[kPlaces] = {{6, 0, 0}, {0, 0, 1}, {3, 1, 1}, {1, 0, 2}, {4, 1, 2}, {2, 0, 3},
+                                             {5, 1, 3}, {7, 0, 4}, {8, 0, 5}, {9, 0, 6}, {10, 0, 7}};
+    for (const Spot& spot : kSpots) {
+        LabArmorToggle& t = *toggles[static_cast<std::size_t>(spot.place)];
+        bind(t, "ARMOR_TOGGLE");
+        t.move_to(spot.column == 0 ? col.x0 : col.x1, col.y0 + 15 * spot.row);
+    }
+    return read;
+}
+
+std::uint32_t LabArmorTitles::show(float alpha) {
+    const std::uint32_t shown = qtwod::Control::show(alpha);
+    (void)remove.show(alpha);
+    (void)distribute.show(alpha);
+    const bool editable = lab == nullptr || !lab->choose_only();
+    for (auto& t : toggles) {
+        (void)t->show(alpha);
+        t->enabled = editable ? 1 : 0;
+    }
+    remove.enabled = editable ? 1 : 0;
+    return shown;
+}
+
+void LabArmorTitles::hide() {
+    qtwod::Control::hide();
+    remove.hide();
+    distribute.hide();
+    for (auto& t : toggles) t->hide();
+}
+
+void LabArmorTitles::update(const MechConfig* config) {
+    if (config == nullptr) return;
+    const std::int32_t points = armor_points(config->armor_tech, config->ferro != 0, config->armor_tons);
+    distribute.enabled = points != placed_points(*config) ? 1 : 0;
+    const bool editable = lab == nullptr || !lab->choose_only();
+    remove.enabled = editable ? 1 : 0;
+    for (auto& t : toggles) {
+        t->update(*config);
+        t->enabled = editable ? 1 : 0;
+    }
+}
+
 void LabPart::click() {
     if (enabled != 0) Control::click();
     report(1, static_cast<std::uint32_t>(location));
@@ -136,6 +277,7 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
     }
     chassis_sorts[0] = std::make_unique<ShellButton>(facade, 31);
     chassis_sorts[1] = std::make_unique<ShellButton>(facade, 32);
+    armour = std::make_unique<LabArmorTitles>(facade, this);
     edit_bar.editor.resize_buffer(17);
     edit_bar.lab = this;
     endo.lab = this;
@@ -173,6 +315,7 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
         BindButton(&skins, "SKIN_LIST");
         BindButton(&unassigned, "UNASSIGNED_LIST");
         BindButton(&assigned, "ASSIGNED_LIST");
+        BindButton(armour.get(), "ARMOR_TITLES");
         BindButton(&loadout, "LOADOUT_LIST");
         close_file();
     }
@@ -252,6 +395,7 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
             set_shown(assigned, shown);
             for (auto& part : parts) set_shown(*part, shown);
             set_shown(unassigned, shown);
+            armour->hide();
             if (shown) {
                 title[0] = text_of(engine, 426);
                 fill_item_lists();
@@ -515,6 +659,12 @@ void LabScreen::engine_toggle(std::int32_t command) {
 // ---- Items.
 
 void LabScreen::fill_item_lists() {
+    if (page == kIconCriticals) {
+        set_shown(*armour, armour_mode);
+        set_shown(assigned, !armour_mode);
+        for (auto& part : parts) set_shown(*part, !armour_mode);
+        if (armour_mode && engine != nullptr) engine->lab_highlight(-1);
+    }
     unassigned.clear();
     assigned.clear();
     LabState* s = lab_state();
@@ -527,8 +677,8 @@ void LabScreen::fill_item_lists() {
     };
     std::vector<Row> rows;
     for (const auto& item : s->store->items) {
-        const bool armour = item->kind() == 3 && (item->type() == 1 || item->type() == 2);
-        const bool accepted = armour_mode ? item_kind == 3 && armour : item->kind() == item_kind && !armour;
+        const bool is_armour = item->kind() == 3 && (item->type() == 1 || item->type() == 2);
+        const bool accepted = armour_mode ? item_kind == 3 && is_armour : item->kind() == item_kind && !is_armour;
         if (!accepted) continue;
         LabItemSortRow sort;
         sort.spaces = item->spaces();
@@ -616,8 +766,8 @@ void LabScreen::place_item(std::int32_t row) {
     }
     std::int32_t count = 1;
     const std::int32_t kind = item->kind();
-    const bool armour = kind == 3 && (item->type() == 1 || item->type() == 2);
-    if (armour) {
+    const bool is_armour = kind == 3 && (item->type() == 1 || item->type() == 2);
+    if (is_armour) {
         if (ConfigItem* same = config->find_equal(item)) {
             ++same->count;
             (void)store.remove_count(item, 1);
@@ -784,6 +934,7 @@ void LabScreen::refresh(std::uint32_t config) {
             title[1] = chassis_name + ": " + c->name;
         }
         endo.CycleButton::select(c->endo_steel != 0 ? 1 : 0);
+        armour->update(c);
         fill_loadout();
         if (page == kIconCriticals) fill_item_lists();
         if (page == kIconWeaponGroup && weapon_groups) show_weapon_groups(*weapon_groups, ungrouped, grouped);

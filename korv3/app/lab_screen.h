@@ -63,6 +63,50 @@ public:
     const bool assigned;
 };
 
+// The armour block: a button that takes half a ton of armour off, one that
+// spreads the armour points over the body, and a cycle for each of the
+// eleven armour places whose arrows move single points.
+class LabArmorRemove : public ShellButton {
+public:
+    LabArmorRemove(GameEngine* facade, LabScreen* owning) : ShellButton(facade, -1), lab(owning) {}
+    void click() override;
+    LabScreen* lab;
+};
+
+class LabArmorDistribute : public ShellButton {
+public:
+    LabArmorDistribute(GameEngine* facade, LabScreen* owning) : ShellButton(facade, -1), lab(owning) {}
+    void click() override;
+    LabScreen* lab;
+};
+
+class LabArmorToggle : public CycleButton {
+public:
+    LabArmorToggle(GameEngine* facade, LabScreen* owning, std::int32_t armour_place)
+        : CycleButton(facade, -1), lab(owning), place(armour_place) {}
+    void step(std::int32_t delta) override;
+    // Shows the place's points as its only item.
+    void update(const MechConfig& config);
+    LabScreen* lab;
+    const std::int32_t place;
+};
+
+class LabArmorTitles : public qtwod::Control {
+public:
+    static constexpr std::int32_t kPlaces = 11;
+    LabArmorTitles(GameEngine* facade, LabScreen* owning);
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    std::uint32_t show(float alpha) override;
+    void hide() override;
+    // Fills the toggles and the buttons for the configuration; nothing for null.
+    void update(const MechConfig* config);
+
+    LabScreen* lab;
+    LabArmorRemove remove;
+    LabArmorDistribute distribute;
+    std::array<std::unique_ptr<LabArmorToggle>, kPlaces> toggles;
+};
+
 class LabScreen : public MenuScreen, public LabScreenCalls, public LabWidgetOwner {
 public:
     static constexpr std::int32_t kPages = 7;
@@ -157,6 +201,7 @@ public:
     LabPlacingList unassigned;
     LabPlacingList assigned;
     LabLoadoutList loadout;
+    std::unique_ptr<LabArmorTitles> armour;
 
 private:
     void save_copy();

@@ -506,3 +506,55 @@ TEST_F(LabScreenTest, AcceptingTakesTheLentChassisBack) {
 }
 
 }  // namespace
+
+namespace {
+
+std::int32_t placed(const korv3::MechConfig& c) {
+    std::int32_t sum = 0;
+    for (std::int32_t a : c.armor) sum += a;
+    return sum;
+}
+
+// The distribute button is on exactly while the placed points differ from
+// those the tonnage gives; removing half a ton spreads the points again only
+// when the places hold more than the new tonnage gives.
+TEST_F(LabScreenTest, TheArmourBlocksButtons) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    korv3::MechConfig& c = *config();
+    c.user_made = 1;
+    c.ferro = 0;
+    c.armor_tech = 2;
+    c.add_equipment(1, 2, 4);
+    c.armor_tons = 2.0f;  // 32 points
+    for (std::int32_t& a : c.armor) a = 0;
+    screen->refresh(0);
+    EXPECT_EQ(screen->armour->distribute.enabled, 1);
+    screen->armour->distribute.click();
+    EXPECT_EQ(placed(c), 32);
+    EXPECT_EQ(screen->armour->distribute.enabled, 0) << "every point placed";
+
+    // The places hold more than 1.5 tons give: spread again.
+    screen->armour->remove.click();
+    EXPECT_FLOAT_EQ(c.armor_tons, 1.5f);
+    EXPECT_EQ(placed(c), 24);
+    ASSERT_NE(store.find_same(c.items.back().get()), nullptr) << "the half ton went back to the store";
+    // Fewer placed than the tonnage gives: the places stay.
+    for (std::int32_t& a : c.armor) a = 0;
+    c.armor[0] = 5;
+    screen->armour->remove.click();
+    EXPECT_FLOAT_EQ(c.armor_tons, 1.0f);
+    EXPECT_EQ(c.armor[0], 5);
+    EXPECT_EQ(placed(c), 5);
+}
+
+TEST_F(LabScreenTest, InChooseOnlyModeTheArmourArrowsAndRemovalAreOff) {
+    korv3::LabScreen* screen = enter(true);
+    ASSERT_NE(screen, nullptr);
+    screen->refresh(0);
+    screen->armour->show(-1.0f);
+    EXPECT_EQ(screen->armour->remove.enabled, 0);
+    for (const auto& t : screen->armour->toggles) EXPECT_EQ(t->enabled, 0);
+}
+
+}  // namespace
