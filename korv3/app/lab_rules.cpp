@@ -7,6 +7,7 @@
 #include "draxel/qloc/text_table.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechconfig/store.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
 
@@ -291,6 +292,32 @@ bool lab_item_before(std::int32_t key, const LabItemSortRow& a, const LabItemSor
     if (key == 2 && !a.unlimited && !b.unlimited && a.count != b.count) return a.count < b.count;
     if (key == 1 && !a.ammunition && !b.ammunition && a.unit_mass != b.unit_mass) return a.unit_mass < b.unit_mass;
     return a.order < b.order;
+}
+
+std::vector<LabListRow> lab_unassigned_rows(const Store& store, std::int32_t kind, bool armour_mode,
+                                            std::int32_t sort_key, const MechConfig& config,
+                                            const LabPlaceQuery& query) {
+    std::vector<LabListRow> rows;
+    LabPlaceQuery judged = query;
+    judged.armour_mode = armour_mode;
+    for (const auto& item : store.items) {
+        const bool armour = is_armor(*item);
+        const bool accepted = armour_mode ? kind == kEquipment && armour : item->kind() == kind && !armour;
+        if (!accepted) continue;
+        LabListRow row;
+        row.item = item.get();
+        row.sort.spaces = item->spaces();
+        row.sort.count = item->count;
+        row.sort.unit_mass = static_cast<float>(item->mass(1));
+        row.sort.unlimited = item->unlimited;
+        row.sort.ammunition = item->kind() == kAmmunition;
+        row.sort.order = item->type();
+        row.placeable = lab_can_place(config, *item, judged);
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [sort_key](const LabListRow& a, const LabListRow& b) { return lab_item_before(sort_key, a.sort, b.sort); });
+    return rows;
 }
 
 }  // namespace korv3

@@ -16,6 +16,7 @@ namespace korv3 {
 
 class ConfigItem;
 class MechConfig;
+class Store;
 
 // ---- Placing store items.
 
@@ -117,5 +118,19 @@ struct LabItemSortRow {
 // unlimited; key 1 the smaller unit mass when neither is ammunition; else,
 // and on ties, the item order.
 bool lab_item_before(std::int32_t key, const LabItemSortRow& a, const LabItemSortRow& b);
+
+// One row of the unassigned list: the store's item and whether it may be
+// placed now (the list greys it when not).
+struct LabListRow {
+    ConfigItem* item = nullptr;
+    LabItemSortRow sort;
+    bool placeable = false;
+};
+// The unassigned list's rows for the store: in armour mode only armour (with
+// the kind filter on equipment), else the items of the kind filter but
+// armour, judged by the placement rules and put in the sort key's order.
+std::vector<LabListRow> lab_unassigned_rows(const Store& store, std::int32_t kind, bool armour_mode,
+                                            std::int32_t sort_key, const MechConfig& config,
+                                            const LabPlaceQuery& query);
 
 }  // namespace korv3

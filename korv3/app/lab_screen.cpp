@@ -669,30 +669,19 @@ void LabScreen::fill_item_lists() {
     assigned.clear();
     LabState* s = lab_state();
     MechConfig* config = current_config();
+    placeable.clear();
     if (engine == nullptr || s == nullptr || s->store == nullptr || config == nullptr) return;
-    struct Row {
-        std::uint32_t id;
-        std::int32_t spaces;
-        LabItemSortRow sort;
-    };
-    std::vector<Row> rows;
-    for (const auto& item : s->store->items) {
-        const bool is_armour = item->kind() == 3 && (item->type() == 1 || item->type() == 2);
-        const bool accepted = armour_mode ? item_kind == 3 && is_armour : item->kind() == item_kind && !is_armour;
-        if (!accepted) continue;
-        LabItemSortRow sort;
-        sort.spaces = item->spaces();
-        sort.count = item->count;
-        sort.unit_mass = static_cast<float>(item->mass(1));
-        sort.unlimited = item->unlimited;
-        sort.ammunition = item->kind() == 2;
-        sort.order = item->type();
-        rows.push_back({engine->item_id_of(item.get()), item->spaces(), sort});
-    }
-    std::sort(rows.begin(), rows.end(),
-              [this](const Row& a, const Row& b) { return lab_item_before(item_sort, a.sort, b.sort); });
-    for (const Row& r : rows) (void)unassigned.add_config_item(r.id, r.spaces);
     config->update_spaces();
+    LabPlaceQuery query;
+    query.choose_only = choose_only();
+    query.location = location;
+    for (const GameEngine::ChassisMount& m : engine->chassis_mounts(engine->chassis_record(config->chassis)))
+        query.mount_locations.push_back(m.location);
+    const std::vector<LabListRow> rows = lab_unassigned_rows(*s->store, item_kind, armour_mode, item_sort, *config, query);
+    for (const LabListRow& r : rows) {
+        (void)unassigned.add_config_item(engine->item_id_of(r.item), r.item->spaces());
+        placeable.push_back(r.placeable);
+    }
     const bool tech1 = mech_tech(config->chassis) == 1;
     std::int32_t ferro_left = config->ferro != 0 ? (config->armor_tech == 1 ? 7 : 14) : 0;
     std::int32_t endo_left = config->endo_steel != 0 ? (tech1 ? 7 : 14) : 0;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/text.h"
@@ -202,6 +203,8 @@ public:
     LabPlacingList assigned;
     LabLoadoutList loadout;
     std::unique_ptr<LabArmorTitles> armour;
+    // Whether each row of the unassigned list may be placed now.
+    std::vector<bool> placeable;
 
 private:
     void save_copy();
