@@ -294,6 +294,57 @@ bool lab_item_before(std::int32_t key, const LabItemSortRow& a, const LabItemSor
     return a.order < b.order;
 }
 
+std::vector<LabAssignedRow> lab_assigned_rows(const MechConfig& config, const std::function<std::string(std::int32_t id)>& text,
+                                              const std::function<std::string(std::int32_t location)>& location_name) {
+    static constexpr std::int32_t kOrder[8] = {6, 1, 7, 8, 2, 3, 4, 5};
+    std::vector<LabAssignedRow> rows;
+    auto fixed = [&](std::int32_t id, std::int32_t spaces) {
+        rows.push_back({0, text != nullptr ? text(id) : std::string(), spaces, nullptr});
+    };
+    const bool tech1 = mech_tech(config.chassis) == 1;
+    std::int32_t ferro_left = config.ferro != 0 ? (config.armor_tech == 1 ? 7 : 14) : 0;
+    std::int32_t endo_left = config.endo_steel != 0 ? (tech1 ? 7 : 14) : 0;
+    const bool full = config.free_spaces() <= 0;
+    for (std::int32_t loc : kOrder) {
+        rows.push_back({loc, location_name != nullptr ? location_name(loc) : std::string(), 0, nullptr});
+        switch (loc) {
+            case 6:
+                fixed(590, 2), fixed(591, 2), fixed(592, 1);
+                break;
+            case 1:
+                fixed(593, 6), fixed(594, 4);
+                break;
+            case 7:
+            case 8:
+                if (config.xl != 0) fixed(595, tech1 ? 2 : 3);
+                break;
+            case 2:
+            case 3:
+                fixed(597, 1), fixed(598, 1);
+                break;
+            default:
+                fixed(725, 1), fixed(599, 1), fixed(600, 1), fixed(601, 1);
+                break;
+        }
+        if (full) {
+            std::int32_t here = std::max(config.free[loc], 0);
+            const std::int32_t ferro = std::min(here, ferro_left);
+            if (ferro > 0) rows.push_back({0, text != nullptr ? text(456) : std::string(), ferro, nullptr});
+            ferro_left -= ferro;
+            here -= ferro;
+            const std::int32_t endo = std::min(here, endo_left);
+            if (endo > 0) rows.push_back({0, "Endo-Steel Internals", endo, nullptr});
+            endo_left -= endo;
+        }
+        for (const auto& item : config.items) {
+            if (item->location(config.chassis) != loc) continue;
+            const bool loose_sink = is_heat_sink(*item) && item->group == -1;
+            rows.push_back({0, std::string(), loose_sink ? 0 : item->spaces(), item.get()});
+        }
+    }
+    return rows;
+}
+
 std::vector<LabListRow> lab_unassigned_rows(const Store& store, std::int32_t kind, bool armour_mode,
                                             std::int32_t sort_key, const MechConfig& config,
                                             const LabPlaceQuery& query) {

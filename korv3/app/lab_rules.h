@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,22 @@ struct LabListRow {
 // The unassigned list's rows for the store: in armour mode only armour (with
 // the kind filter on equipment), else the items of the kind filter but
 // armour, judged by the placement rules and put in the sort key's order.
+// One row of the assigned list: a location's header (`location` 1-8), a
+// fixed part or a filler (a text and its spaces), or a placed item.
+struct LabAssignedRow {
+    std::int32_t location = 0;
+    std::string text;
+    std::int32_t spaces = 0;
+    ConfigItem* item = nullptr;
+};
+// The assigned list of a recomputed configuration, location by location in
+// the list's order: each header, its fixed parts (texts by game text number),
+// when the configuration has no free space left the ferro-fibrous and
+// Endo-Steel fillers of the location's free spaces, and its items (a heat
+// sink outside every group shows 0 spaces).
+std::vector<LabAssignedRow> lab_assigned_rows(const MechConfig& config, const std::function<std::string(std::int32_t id)>& text,
+                                              const std::function<std::string(std::int32_t location)>& location_name);
+
 std::vector<LabListRow> lab_unassigned_rows(const Store& store, std::int32_t kind, bool armour_mode,
                                             std::int32_t sort_key, const MechConfig& config,
                                             const LabPlaceQuery& query);

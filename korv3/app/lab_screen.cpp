@@ -39,8 +39,6 @@ constexpr std::int32_t kIconAccept = 6;
 constexpr std::int32_t kConfigAdd = 0, kConfigRename = 1, kConfigDelete = 2, kConfigSave = 3;
 constexpr std::int32_t kYes = 1;
 constexpr std::int32_t kYesNo = 1;
-// The assigned list's order of the body locations.
-constexpr std::int32_t kLocationOrder[8] = {6, 1, 7, 8, 2, 3, 4, 5};
 
 void set_shown(qtwod::Object2D& o, bool shown) {
     if (shown)
@@ -682,47 +680,17 @@ void LabScreen::fill_item_lists() {
         (void)unassigned.add_config_item(engine->item_id_of(r.item), r.item->spaces());
         placeable.push_back(r.placeable);
     }
-    const bool tech1 = mech_tech(config->chassis) == 1;
-    std::int32_t ferro_left = config->ferro != 0 ? (config->armor_tech == 1 ? 7 : 14) : 0;
-    std::int32_t endo_left = config->endo_steel != 0 ? (tech1 ? 7 : 14) : 0;
-    const bool full = config->free_spaces() <= 0;
-    for (std::int32_t loc : kLocationOrder) {
-        const std::int32_t header = assigned.add_text(engine->mech_part_name(loc, 0, 0), 0);
-        assigned.items[static_cast<std::size_t>(header)].id = static_cast<std::uint32_t>(loc);
-        auto fixed = [&](std::int32_t id, std::int32_t spaces) { (void)assigned.add_text(text_of(engine, id).c_str(), spaces); };
-        switch (loc) {
-            case 6:
-                fixed(590, 2), fixed(591, 2), fixed(592, 1);
-                break;
-            case 1:
-                fixed(593, 6), fixed(594, 4);
-                break;
-            case 7:
-            case 8:
-                if (config->xl != 0) fixed(595, tech1 ? 2 : 3);
-                break;
-            case 2:
-            case 3:
-                fixed(597, 1), fixed(598, 1);
-                break;
-            default:
-                fixed(725, 1), fixed(599, 1), fixed(600, 1), fixed(601, 1);
-                break;
-        }
-        if (full) {
-            std::int32_t here = config->free[loc];
-            const std::int32_t ferro = std::min(here, ferro_left);
-            if (ferro > 0) (void)assigned.add_text(text_of(engine, 456).c_str(), ferro);
-            ferro_left -= ferro;
-            here -= ferro;
-            const std::int32_t endo_fill = std::min(here, endo_left);
-            if (endo_fill > 0) (void)assigned.add_text("Endo-Steel Internals", endo_fill);
-            endo_left -= endo_fill;
-        }
-        for (const auto& item : config->items) {
-            if (item->location(config->chassis) != loc) continue;
-            const bool loose_sink = item->kind() == 3 && (item->type() == 9 || item->type() == 10) && item->group == -1;
-            (void)assigned.add_config_item(engine->item_id_of(item.get()), loose_sink ? 0 : item->spaces());
+    for (const LabAssignedRow& row : lab_assigned_rows(
+             *config, [this](std::int32_t id) { return text_of(engine, id); },
+             [this](std::int32_t loc) {
+                 const char* name = engine->mech_part_name(loc, 0, 0);
+                 return std::string(name != nullptr ? name : "");
+             })) {
+        if (row.item != nullptr) {
+            (void)assigned.add_config_item(engine->item_id_of(row.item), row.spaces);
+        } else {
+            const std::int32_t n = assigned.add_text(row.text.c_str(), row.spaces);
+            assigned.items[static_cast<std::size_t>(n)].id = static_cast<std::uint32_t>(row.location);
         }
     }
     unassigned.layout_rows();

@@ -377,3 +377,55 @@ TEST_F(LabRules, TheItemListsOrders) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no free space left every location's free spaces show the fillers:
+// ferro-fibrous first, then "Endo-Steel Internals", each as far as its
+// spaces still to show go.
+TEST_F(LabRules, AFullConfigurationFillsItsFreeSlotsWithFillerRows) {
+    auto config = config_with(0);
+    config->ferro = 1;
+    config->armor_tech = 2;  // 14 ferro-fibrous spaces
+    config->endo_steel = 1;  // tech 2 chassis: 14 Endo-Steel spaces
+    for (std::int32_t l = 1; l <= 8; ++l) config->free[l] = 0;
+    config->free[6] = 1;
+    config->free[2] = 10;
+    config->free[3] = 10;
+    config->free[4] = 2;
+    config->free_total = config->engine_spaces() + 14 + 14;
+    ASSERT_EQ(config->free_spaces(), 0);
+    auto text = [](std::int32_t id) { return "t" + std::to_string(id); };
+    auto name = [](std::int32_t loc) { return "L" + std::to_string(loc); };
+    std::vector<std::string> fillers;
+    std::int32_t location = 0;
+    for (const korv3::LabAssignedRow& row : korv3::lab_assigned_rows(*config, text, name)) {
+        if (row.location != 0) location = row.location;
+        if (row.text == "t456" || row.text == "Endo-Steel Internals")
+            fillers.push_back("L" + std::to_string(location) + " " + row.text + " " + std::to_string(row.spaces));
+    }
+    // The head's 1, the left arm's 10 and 3 of the right arm's are
+    // ferro-fibrous; the right arm's other 7, the left leg's 2 Endo-Steel.
+    EXPECT_EQ(fillers, (std::vector<std::string>{"L6 t456 1", "L2 t456 10", "L3 t456 3",
+                                                 "L3 Endo-Steel Internals 7", "L4 Endo-Steel Internals 2"}));
+    // With a free space left there are no fillers.
+    config->free_total += 1;
+    for (const korv3::LabAssignedRow& row : korv3::lab_assigned_rows(*config, text, name))
+        EXPECT_NE(row.text, "Endo-Steel Internals");
+}
+
+TEST_F(LabRules, TheAssignedListsFixedPartsAndHeaders) {
+    auto config = config_with(0);
+    config->xl = 1;
+    auto text = [](std::int32_t id) { return "t" + std::to_string(id); };
+    auto name = [](std::int32_t loc) { return "L" + std::to_string(loc); };
+    std::vector<std::string> shown;
+    for (const korv3::LabAssignedRow& row : korv3::lab_assigned_rows(*config, text, name))
+        shown.push_back(row.text + ":" + std::to_string(row.spaces));
+    EXPECT_EQ(shown, (std::vector<std::string>{"L6:0", "t590:2", "t591:2", "t592:1", "L1:0", "t593:6", "t594:4",
+                                               "L7:0", "t595:3", "L8:0", "t595:3", "L2:0", "t597:1", "t598:1",
+                                               "L3:0", "t597:1", "t598:1", "L4:0", "t725:1", "t599:1", "t600:1",
+                                               "t601:1", "L5:0", "t725:1", "t599:1", "t600:1", "t601:1"}));
+}
+
+}  // namespace
