@@ -33,6 +33,7 @@
 #include "korv3/pilot/pilot_file.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
+#include "upgrades/switches/switches.h"
 
 // lab_weights_fixture.cpp
 void install_lab_weights();
@@ -555,6 +556,59 @@ TEST_F(LabScreenTest, InChooseOnlyModeTheArmourArrowsAndRemovalAreOff) {
     screen->armour->show(-1.0f);
     EXPECT_EQ(screen->armour->remove.enabled, 0);
     for (const auto& t : screen->armour->toggles) EXPECT_EQ(t->enabled, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The chassis list sorted by mass and by name (by number without the fixes)
+// keeps the mech's chassis highlighted.
+TEST_F(LabScreenTest, TheChassisListsSortsKeepTheMechsChassisHighlighted) {
+    table.texts[3458] = "Zed";     // chassis 0, 20 t
+    table.texts[3463] = "Anvil";   // chassis 5, 45 t
+    qloc::install_table(&table);
+    store.add_base(5);
+    store.add_base(0);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : screen->chassis_list.entries) out.push_back(e.text);
+        return out;
+    };
+    screen->on_command(32, 1, 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Zed", "Badger", "Anvil"}));
+    EXPECT_EQ(screen->chassis_list.selection, 1);
+    const std::uint8_t fixes = korv3::switches().fixes;
+    korv3::switches().fixes = 1;
+    screen->on_command(31, 1, 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Anvil", "Badger", "Zed"})) << "by name with the fixes";
+    EXPECT_EQ(screen->chassis_list.selection, 1);
+    korv3::switches().fixes = 0;
+    screen->on_command(31, 1, 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Zed", "Badger", "Anvil"})) << "by number without the fixes";
+    EXPECT_EQ(screen->chassis_list.selection, 1);
+    korv3::switches().fixes = fixes;
+}
+
+// Choosing another chassis while the configuration has unsaved changes asks 493 first.
+TEST_F(LabScreenTest, ChoosingAnotherChassisAsksBeforeUnsavedChangesGo) {
+    store.add_base(0);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    config()->changed = 1;
+    std::int32_t other = -1;
+    for (std::int32_t i = 0; i < screen->chassis_list.count(); ++i)
+        if (i != screen->chassis_list.selection) other = i;
+    ASSERT_GE(other, 0);
+    engine.answer = 2;
+    screen->chassis_list.select(other);
+    EXPECT_EQ(engine.asked, std::vector<std::string>{"311 493"});
+    EXPECT_EQ(pilot.action->player.mech, 1) << "no: the chassis stays";
+    engine.answer = 1;
+    screen->chassis_list.select(other);
+    EXPECT_EQ(pilot.action->player.mech, 0);
 }
 
 }  // namespace
