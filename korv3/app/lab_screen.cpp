@@ -259,6 +259,8 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
       chassis_list(facade, this, false),
       config_list(facade, this, true),
       edit_bar(facade),
+      engine_table(facade),
+      engine_toggles(engine_table.toggles),
       endo(facade),
       skins(facade),
       ungrouped(facade, -1, false),
@@ -271,17 +273,17 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
     for (std::size_t i = 0; i < parts.size(); ++i) parts[i] = std::make_unique<LabPart>(facade, kParts[i].location);
     for (std::int32_t i = 0; i < 4; ++i) {
         config_buttons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 13 + i);
-        engine_toggles[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 19 + i);
     }
     chassis_sorts[0] = std::make_unique<ShellButton>(facade, 31);
     chassis_sorts[1] = std::make_unique<ShellButton>(facade, 32);
     armour = std::make_unique<LabArmorTitles>(facade, this);
+    mech_data = std::make_unique<LabMechData>(facade);
+    mech_data->cycle = &endo;
+    chassis_data = std::make_unique<LabChassisData>(facade);
     edit_bar.editor.resize_buffer(17);
     edit_bar.lab = this;
     endo.lab = this;
     skins.lab = this;
-    endo.add(text_of(facade, 722).c_str(), 0);
-    endo.add(text_of(facade, 604).c_str(), 1);
     if (facade != nullptr) {
         weapon_groups = std::make_unique<FacadeWeaponGroups>(*facade, [this] { return current_mech_record(); });
         ungrouped.lab = weapon_groups.get();
@@ -306,6 +308,7 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
         BindButton(&chassis_list, "CHASSIS_LIST");
         BindButton(&config_list, "CONFIG_LIST");
         BindButton(&edit_bar, "CONFIG_EDIT");
+        BindButton(&engine_table, "ENGINE_TABLE");
         BindButton(&ungrouped, "WEAPONS_UNGROUPED");
         BindButton(&grouped, "WEAPONS_GROUPED");
         BindButton(chassis_sorts[1].get(), "SORT_CHASSISMASS");
@@ -314,13 +317,15 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
         BindButton(&unassigned, "UNASSIGNED_LIST");
         BindButton(&assigned, "ASSIGNED_LIST");
         BindButton(armour.get(), "ARMOR_TITLES");
+        BindButton(mech_data.get(), "MECH_DATA");
+        BindButton(chassis_data.get(), "CHASSIS_DATA");
         BindButton(&loadout, "LOADOUT_LIST");
         close_file();
     }
     set_children_flags(0u);
     set_active(1);
     edit_bar.hide();
-    for (auto& t : engine_toggles) t->hide();
+    engine_table.hide();
     for (std::int32_t p = 0; p < kPages; ++p) show_page(p, false);
     page_icons[kIconMissionData]->enabled = 0;
     for (std::int32_t i = std::min(mech_count, kMechs); i < kMechs; ++i) mech_icons[static_cast<std::size_t>(i)]->hide();
@@ -376,6 +381,7 @@ void LabScreen::show_skin(std::int32_t index) {
 // ---- Pages.
 
 void LabScreen::show_page(std::int32_t p, bool shown) {
+    mech_data->show(-1.0f);
     endo.enabled = 0;
     const bool multiplayer = engine != nullptr && engine->current_game_kind() == 3;
     switch (p) {
@@ -384,6 +390,7 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
             set_shown(config_list, shown);
             for (auto& b : config_buttons) set_shown(*b, shown);
             set_shown(loadout, shown);
+            set_shown(*chassis_data, shown);
             for (auto& b : chassis_sorts) set_shown(*b, shown);
             set_shown(skins, shown && multiplayer);
             if (shown) title[0] = text_of(engine, 396);
@@ -394,6 +401,7 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
             for (auto& part : parts) set_shown(*part, shown);
             set_shown(unassigned, shown);
             armour->hide();
+            if (!shown) engine_table.hide();
             if (shown) {
                 title[0] = text_of(engine, 426);
                 fill_item_lists();
@@ -658,6 +666,7 @@ void LabScreen::engine_toggle(std::int32_t command) {
 
 void LabScreen::fill_item_lists() {
     if (page == kIconCriticals) {
+        set_shown(engine_table, item_kind == 3 && !armour_mode);
         set_shown(*armour, armour_mode);
         set_shown(assigned, !armour_mode);
         for (auto& part : parts) set_shown(*part, !armour_mode);
@@ -890,23 +899,20 @@ void LabScreen::refresh(std::uint32_t config) {
         } else {
             title[1] = chassis_name + ": " + c->name;
         }
-        endo.CycleButton::select(c->endo_steel != 0 ? 1 : 0);
+        chassis_data->update(c);
+        mech_data->update(c);
         armour->update(c);
         fill_loadout();
         if (page == kIconCriticals) fill_item_lists();
         if (page == kIconWeaponGroup && weapon_groups) show_weapon_groups(*weapon_groups, ungrouped, grouped);
         page_icons[kIconCriticals]->enabled = 1;
         page_icons[kIconWeaponGroup]->enabled = 1;
-        const bool user = c->user_made != 0;
-        engine_toggles[2]->enabled = user ? 1 : 0;
-        engine_toggles[3]->enabled = user ? 1 : 0;
-        const std::int32_t rating = 10 + 5 * std::max(c->engine_index, 0);
-        if (record != 0) {
-            engine_toggles[0]->enabled = rating < engine->chassis_max_engine(record) ? 1 : 0;
-            engine_toggles[1]->enabled = engine->chassis_min_engine(record) < rating ? 1 : 0;
-        }
+        engine_table.update(c, record != 0 ? engine->chassis_min_engine(record) : -1,
+                            record != 0 ? engine->chassis_max_engine(record) : -1);
     } else {
         title[1] = text_of(engine, kNoConfigText);
+        chassis_data->update(nullptr);
+        mech_data->update(nullptr);
         loadout.clear();
         page_icons[kIconCriticals]->enabled = 0;
         page_icons[kIconWeaponGroup]->enabled = 0;

@@ -18,6 +18,7 @@
 #include "draxel/qtwod/text.h"
 #include "korv3/app/file_list.h"
 #include "korv3/app/lab_item_list.h"
+#include "korv3/app/lab_tables.h"
 #include "korv3/app/lab_weapon_list.h"
 #include "korv3/app/lab_widgets.h"
 #include "korv3/app/menu_screens.h"
@@ -192,7 +193,9 @@ public:
     LabChoiceList config_list;
     std::array<std::unique_ptr<ShellButton>, 4> config_buttons;
     LabEditBar edit_bar;
-    std::array<std::unique_ptr<ShellButton>, 4> engine_toggles;
+    LabEngineTable engine_table;
+    // The engine table's four toggles (commands 19 to 22).
+    std::array<std::unique_ptr<ShellButton>, 4>& engine_toggles;
     LabEndoCycle endo;
     LabSkinList skins;
     std::unique_ptr<FacadeWeaponGroups> weapon_groups;
@@ -203,6 +206,8 @@ public:
     LabPlacingList assigned;
     LabLoadoutList loadout;
     std::unique_ptr<LabArmorTitles> armour;
+    std::unique_ptr<LabMechData> mech_data;
+    std::unique_ptr<LabChassisData> chassis_data;
     // Whether each row of the unassigned list may be placed now.
     std::vector<bool> placeable;
 

@@ -68,7 +68,9 @@ std::string lab_dialog() {
     buttons += "CONFIG_LIST (POSITION (20 20) SIZE 8 BAR (BITMAP \"bar\") CONFIG_SAVE " + std::string(kEntry) +
                " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry + " CONFIG_ADD " + kEntry + ") ";
     buttons += "CHASSIS_LIST (POSITION (20 200) SIZE 8) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200)) "
-               "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8)";
+               "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8) "
+               "MECH_DATA (POSITION (300 300) ENDOSTEEL " + std::string(kEntry) + ") ENGINE_TABLE (POSITION (300 100) "
+               "TOGGLE_RIGHT " + kEntry + " TOGGLE_LEFT " + kEntry + ") CHASSIS_DATA (POSITION (10 300))";
     return "(LABMENU (PRIMITIVES (MESSAGE_AREA (POSITION (5 460) FONT \"f\")) BUTTONS (" + buttons + ")))";
 }
 
@@ -609,6 +611,52 @@ TEST_F(LabScreenTest, ChoosingAnotherChassisAsksBeforeUnsavedChangesGo) {
     engine.answer = 1;
     screen->chassis_list.select(other);
     EXPECT_EQ(pilot.action->player.mech, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Rating up is off at the chassis's largest rating and down at its
+// smallest; the kind toggles are off for a stock configuration; the mech
+// data shows the total in the alternate font once it passes the maximum.
+TEST_F(LabScreenTest, TheTablesFollowTheConfiguration) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    korv3::MechConfig& c = *config();
+    struct Case {
+        std::int32_t index;
+        bool user;
+        std::int32_t up, down, kind;
+    };
+    const Case cases[] = {
+        {78, false, 0, 1, 0},  // rating 400, the largest a definition gives
+        {8, true, 1, 0, 1},    // rating 50, the smallest
+        {20, true, 1, 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.index);
+        c.engine_index = k.index;
+        c.user_made = k.user ? 1 : 0;
+        screen->refresh(0);
+        EXPECT_EQ(screen->engine_table.toggles[0]->enabled, k.up);
+        EXPECT_EQ(screen->engine_table.toggles[1]->enabled, k.down);
+        EXPECT_EQ(screen->engine_table.toggles[2]->enabled, k.kind);
+        EXPECT_EQ(screen->engine_table.toggles[3]->enabled, k.kind);
+        EXPECT_STREQ(screen->engine_table.rows[0]->value.text, std::to_string(10 + 5 * k.index).c_str());
+    }
+    c.engine_index = 20;
+    c.armor_tons = 0;
+    screen->refresh(0);
+    EXPECT_FALSE(screen->mech_data->overweight);
+    const double most = korv3::mech_mass(1);
+    EXPECT_STREQ(screen->mech_data->rows[3]->value.text, korv3::LabTable::decimal(most).c_str());
+    EXPECT_STREQ(screen->mech_data->rows[1]->value.text, korv3::LabTable::decimal(110.0 / most * 10.8).c_str())
+        << "walking speed: rating / mass x 10.8";
+    c.armor_tons = static_cast<float>(most);
+    screen->refresh(0);
+    EXPECT_TRUE(screen->mech_data->overweight);
+    EXPECT_STREQ(screen->chassis_data->rows[9]->value.text, korv3::LabTable::decimal(most).c_str());
 }
 
 }  // namespace
