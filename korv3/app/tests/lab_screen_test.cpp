@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -657,6 +658,49 @@ TEST_F(LabScreenTest, TheTablesFollowTheConfiguration) {
     screen->refresh(0);
     EXPECT_TRUE(screen->mech_data->overweight);
     EXPECT_STREQ(screen->chassis_data->rows[9]->value.text, korv3::LabTable::decimal(most).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+class KeyEngine : public LabEngine {
+public:
+    using LabEngine::LabEngine;
+    std::int32_t key_down(std::int32_t key) override { return key == held ? 1 : 0; }
+    std::int32_t held = 0;
+};
+
+std::int32_t loadouts_in(const std::filesystem::path& dir) {
+    std::int32_t n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+        if (e.path().extension() == ".k3c") ++n;
+    return n;
+}
+
+// Ctrl+X exports the configuration as a loadout, once for as long as it is
+// held; in choose-only mode the key does nothing.
+TEST_F(LabScreenTest, TheExportKeyOnlyOutsideChooseOnlyMode) {
+    korv3::GameStates::virirod();
+    KeyEngine keys(record_with(clock));
+    korv3::register_menu_routines(keys);
+    korv3::LabState& lab = korv3::GameStates::instance().lab;
+    for (const bool stock_only : {true, false}) {
+        SCOPED_TRACE(stock_only);
+        lab.pilot = 0x100;
+        lab.store = &store;
+        lab.stock_only = stock_only;
+        ASSERT_TRUE(lab.enter());
+        keys.held = korv3::LabState::kExportKey;
+        lab.lab_keys();
+        lab.lab_keys();
+        keys.held = 0;
+        lab.lab_keys();
+        EXPECT_EQ(loadouts_in(dir.path()), stock_only ? 0 : 1);
+        lab.leave();
+    }
+    keys.release_menus();
 }
 
 }  // namespace
