@@ -5,6 +5,7 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/qtwod/host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_rules.h"
 #include "korv3/engine/game_engine.h"
@@ -96,6 +97,14 @@ void LabPlacingList::select(std::int32_t n) {
     } else if (id != 0 && engine != nullptr) {
         engine->lab_remove_item(n);
     }
+}
+
+bool LabPlacingList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
+    const bool read = LabItemList::read_layout(entry, screen_dialog);
+    qtwod::Host* host = qtwod::current_host();
+    if (char* name = entry != nullptr ? qrdr::get_text(entry, "GREY_FONT") : nullptr; name != nullptr && host != nullptr)
+        grey_font = host->font_by_name(name);
+    return read;
 }
 
 void LabPlacingList::scroll(std::int32_t delta) {
@@ -686,7 +695,9 @@ void LabScreen::fill_item_lists() {
         query.mount_locations.push_back(m.location);
     const std::vector<LabListRow> rows = lab_unassigned_rows(*s->store, item_kind, armour_mode, item_sort, *config, query);
     for (const LabListRow& r : rows) {
-        (void)unassigned.add_config_item(engine->item_id_of(r.item), r.item->spaces());
+        const std::int32_t n = unassigned.add_config_item(engine->item_id_of(r.item), r.item->spaces());
+        // A row that cannot be placed now is greyed.
+        if (!r.placeable) unassigned.items[static_cast<std::size_t>(n)].font = unassigned.grey_font;
         placeable.push_back(r.placeable);
     }
     for (const LabAssignedRow& row : lab_assigned_rows(

@@ -59,10 +59,13 @@ public:
     LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list)
         : LabItemList(facade, -1), lab(owning), assigned(assigned_list) {}
     void select(std::int32_t n) override;
+    // The item list's keys and "GREY_FONT", the font of rows that cannot be placed.
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     // The assigned list's arrows step from location to location.
     void scroll(std::int32_t delta) override;
     LabScreen* lab;
     const bool assigned;
+    std::int32_t grey_font = 0;
 };
 
 // The armour block: a button that takes half a ton of armour off, one that

@@ -68,7 +68,7 @@ std::string lab_dialog() {
         buttons += std::string(name) + " " + kEntry + " ";
     buttons += "CONFIG_LIST (POSITION (20 20) SIZE 8 BAR (BITMAP \"bar\") CONFIG_SAVE " + std::string(kEntry) +
                " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry + " CONFIG_ADD " + kEntry + ") ";
-    buttons += "CHASSIS_LIST (POSITION (20 200) SIZE 8) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200)) "
+    buttons += "CHASSIS_LIST (POSITION (20 200) SIZE 8) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200) GREY_FONT \"grey\") "
                "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8) "
                "MECH_DATA (POSITION (300 300) ENDOSTEEL " + std::string(kEntry) + ") ENGINE_TABLE (POSITION (300 100) "
                "TOGGLE_RIGHT " + kEntry + " TOGGLE_LEFT " + kEntry + ") CHASSIS_DATA (POSITION (10 300))";
@@ -104,6 +104,7 @@ class LabScreenTest : public ::testing::Test {
 protected:
     LabScreenTest() : engine(record_with(clock)) {
         install_lab_weights();
+        host.fonts["grey"] = 7;
         qtwod::set_current_host(&host);
         table.texts = {{3531, "Replace it?"},
                        {3532, "Welcome to the lab"},
@@ -396,7 +397,10 @@ TEST_F(LabScreenTest, InChooseOnlyModeNothingIsEdited) {
     screen->on_command(3, 1, 0);
     screen->on_command(18, 1, 2);
     const std::int32_t weapons = config()->weapon_count();
-    if (screen->unassigned.item_count() > 0) screen->unassigned.select(0);
+    ASSERT_GT(screen->unassigned.item_count(), 0);
+    EXPECT_NE(screen->unassigned.grey_font, 0);
+    for (const auto& row : screen->unassigned.items) EXPECT_EQ(row.font, screen->unassigned.grey_font) << "greyed";
+    screen->unassigned.select(0);
     EXPECT_EQ(config()->weapon_count(), weapons);
 }
 
