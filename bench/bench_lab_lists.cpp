@@ -64,11 +64,13 @@ Fixture& fixture() {
 void BM_LabUnassignedRefill(benchmark::State& state) {
     Fixture& f = fixture();
     if (f.store.items.size() < 300) {
-        state.SkipWithError(("the store holds " + std::to_string(f.store.items.size()) + " items, not 300").c_str());
+        state.SkipWithError(
+            ("the store holds " + std::to_string(f.store.items.size()) + " items, not 300").c_str());
         return;
     }
     for (auto _ : state) {
-        std::vector<korv3::LabListRow> rows = korv3::lab_unassigned_rows(f.store, 1, false, 1, f.config, f.query);
+        std::vector<korv3::LabListRow> rows =
+            korv3::lab_unassigned_rows(f.store, 1, false, 1, f.config, f.query);
         benchmark::DoNotOptimize(rows.data());
     }
 }
@@ -84,7 +86,8 @@ void BM_PlainSortOfTheRows(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Row> rows;
         for (const auto& item : f.store.items)
-            if (item->kind() == 1) rows.push_back({item.get(), static_cast<float>(item->mass(1)), item->type()});
+            if (item->kind() == 1)
+                rows.push_back({item.get(), static_cast<float>(item->mass(1)), item->type()});
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
             return a.mass != b.mass ? a.mass < b.mass : a.order < b.order;
         });

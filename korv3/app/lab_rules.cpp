@@ -1,8 +1,8 @@
 #include "korv3/app/lab_rules.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 #include "draxel/qloc/text_table.h"
 #include "korv3/mechconfig/config_item.h"
@@ -60,8 +60,8 @@ std::int32_t place_partner(std::int32_t place) {
 }  // namespace
 
 std::int32_t lab_largest_armor(std::int32_t chassis) {
-    return 2 * (internal_points(chassis, 1) + 2 * internal_points(chassis, 2) + 2 * internal_points(chassis, 3) +
-                2 * internal_points(chassis, 4)) +
+    return 2 * (internal_points(chassis, 1) + 2 * internal_points(chassis, 2) +
+                2 * internal_points(chassis, 3) + 2 * internal_points(chassis, 4)) +
            9;
 }
 
@@ -83,7 +83,8 @@ bool lab_can_place(const MechConfig& config, const ConfigItem& item, const LabPl
     }
     const double unit_mass = item.kind() == kAmmunition ? 1.0 : item.mass(1);
     if (config.mass(-1) + unit_mass > max_mass) return false;
-    const bool counts_as_weapon = item.kind() == kWeapon || (item.kind() == kEquipment && item.type() == kTag);
+    const bool counts_as_weapon =
+        item.kind() == kWeapon || (item.kind() == kEquipment && item.type() == kTag);
     if (counts_as_weapon && config.weapon_count() > kLabMostWeapons) return false;
     if (item.kind() == kEquipment) {
         const std::int32_t type = item.type();
@@ -110,7 +111,8 @@ bool lab_can_place(const MechConfig& config, const ConfigItem& item, const LabPl
     }
     const std::int32_t location = query.location;
     if (location < 1 || location > 8) return true;
-    if (item.kind() == kEquipment && item.type() == kJumpJets && (location == 2 || location == 3 || location == 6))
+    if (item.kind() == kEquipment && item.type() == kJumpJets &&
+        (location == 2 || location == 3 || location == 6))
         return false;
     if (is_armor(item)) {
         const std::int32_t left = free_spaces - config.ferro_spaces();
@@ -149,8 +151,8 @@ bool lab_is_missile(std::int32_t weapon_type) {
     return (weapon_type >= 17 && weapon_type <= 20) || (weapon_type >= 26 && weapon_type <= 31);
 }
 
-std::int32_t lab_pick_mount(const std::vector<LabMount>& mounts, std::int32_t location, std::int32_t weapon_type,
-                            std::uint8_t& toggle) {
+std::int32_t lab_pick_mount(const std::vector<LabMount>& mounts, std::int32_t location,
+                            std::int32_t weapon_type, std::uint8_t& toggle) {
     std::vector<std::int32_t> here;
     for (std::size_t i = 0; i < mounts.size(); ++i)
         if (mounts[i].location == location) here.push_back(static_cast<std::int32_t>(i));
@@ -231,7 +233,8 @@ bool lab_hold_engine_index(MechConfig& config) {
         std::printf("kv3: lab: configuration \"%s\" has engine index %d, past the engine table; held at %d\n",
                     config.name.c_str(), config.engine_index, kLargestEngineIndex);
     }
-    // Differs from the old game: an index past the table rated 0 (and weighed nothing); the lab holds it at the last rating.
+    // Differs from the old game: an index past the table rated 0 (and weighed nothing); the lab holds it at
+    // the last rating.
     config.engine_index = kLargestEngineIndex;
     return true;
 }
@@ -275,8 +278,8 @@ std::int32_t lab_step_location(std::int32_t location, std::int32_t direction) {
     return kOrder[i < 7 ? i + 1 : 7];
 }
 
-bool lab_chassis_before(std::int32_t key, std::int32_t a, std::int32_t b, bool fixes, const std::string& name_a,
-                        const std::string& name_b) {
+bool lab_chassis_before(std::int32_t key, std::int32_t a, std::int32_t b, bool fixes,
+                        const std::string& name_a, const std::string& name_b) {
     if (key == 1) {
         const float ma = mech_mass(a), mb = mech_mass(b);
         if (ma != mb) return ma < mb;
@@ -290,12 +293,14 @@ bool lab_chassis_before(std::int32_t key, std::int32_t a, std::int32_t b, bool f
 bool lab_item_before(std::int32_t key, const LabItemSortRow& a, const LabItemSortRow& b) {
     if (key == 3 && a.spaces != b.spaces) return a.spaces < b.spaces;
     if (key == 2 && !a.unlimited && !b.unlimited && a.count != b.count) return a.count < b.count;
-    if (key == 1 && !a.ammunition && !b.ammunition && a.unit_mass != b.unit_mass) return a.unit_mass < b.unit_mass;
+    if (key == 1 && !a.ammunition && !b.ammunition && a.unit_mass != b.unit_mass)
+        return a.unit_mass < b.unit_mass;
     return a.order < b.order;
 }
 
-std::vector<LabAssignedRow> lab_assigned_rows(const MechConfig& config, const std::function<std::string(std::int32_t id)>& text,
-                                              const std::function<std::string(std::int32_t location)>& location_name) {
+std::vector<LabAssignedRow> lab_assigned_rows(
+    const MechConfig& config, const std::function<std::string(std::int32_t id)>& text,
+    const std::function<std::string(std::int32_t location)>& location_name) {
     static constexpr std::int32_t kOrder[8] = {6, 1, 7, 8, 2, 3, 4, 5};
     std::vector<LabAssignedRow> rows;
     auto fixed = [&](std::int32_t id, std::int32_t spaces) {
@@ -366,8 +371,9 @@ std::vector<LabListRow> lab_unassigned_rows(const Store& store, std::int32_t kin
         row.placeable = lab_can_place(config, *item, judged);
         rows.push_back(row);
     }
-    std::sort(rows.begin(), rows.end(),
-              [sort_key](const LabListRow& a, const LabListRow& b) { return lab_item_before(sort_key, a.sort, b.sort); });
+    std::sort(rows.begin(), rows.end(), [sort_key](const LabListRow& a, const LabListRow& b) {
+        return lab_item_before(sort_key, a.sort, b.sort);
+    });
     return rows;
 }
 

@@ -61,8 +61,8 @@ bool lab_is_missile(std::int32_t weapon_type);
 // alternate between the location's last and first mount, `toggle` (1 at the
 // start of the process) saying which comes next; a missile launcher takes the
 // last or first mount of a value above 0, or, without one, the plain choice.
-std::int32_t lab_pick_mount(const std::vector<LabMount>& mounts, std::int32_t location, std::int32_t weapon_type,
-                            std::uint8_t& toggle);
+std::int32_t lab_pick_mount(const std::vector<LabMount>& mounts, std::int32_t location,
+                            std::int32_t weapon_type, std::uint8_t& toggle);
 // The process-wide toggle the lab's placements share.
 std::uint8_t& lab_mount_toggle();
 
@@ -143,8 +143,9 @@ struct LabAssignedRow {
 // when the configuration has no free space left the ferro-fibrous and
 // Endo-Steel fillers of the location's free spaces, and its items (a heat
 // sink outside every group shows 0 spaces).
-std::vector<LabAssignedRow> lab_assigned_rows(const MechConfig& config, const std::function<std::string(std::int32_t id)>& text,
-                                              const std::function<std::string(std::int32_t location)>& location_name);
+std::vector<LabAssignedRow> lab_assigned_rows(
+    const MechConfig& config, const std::function<std::string(std::int32_t id)>& text,
+    const std::function<std::string(std::int32_t location)>& location_name);
 
 std::vector<LabListRow> lab_unassigned_rows(const Store& store, std::int32_t kind, bool armour_mode,
                                             std::int32_t sort_key, const MechConfig& config,

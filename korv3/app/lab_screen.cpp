@@ -22,16 +22,16 @@ namespace {
 
 constexpr const char* kLabFile = "dlgMechLabII.qrd";
 constexpr const char* kLabSection = "LABMENU";
-constexpr const char* kPageKeys[LabScreen::kPages] = {"ICON_CHASSIS",     "ICON_WEAPONS",     "ICON_EQUIPMENT",
-                                                      "ICON_CRITICALS",   "ICON_WEAPONGROUP", "ICON_MISSIONDATA",
-                                                      "ICON_ACCEPT"};
+constexpr const char* kPageKeys[LabScreen::kPages] = {
+    "ICON_CHASSIS",     "ICON_WEAPONS",     "ICON_EQUIPMENT", "ICON_CRITICALS",
+    "ICON_WEAPONGROUP", "ICON_MISSIONDATA", "ICON_ACCEPT"};
 struct PartKey {
     const char* key;
     std::int32_t location;
 };
 // PART_HEAD first, then the body in binding order.
-constexpr PartKey kParts[8] = {{"PART_HEAD", 6},  {"PART_TORSO", 1}, {"PART_LTORSO", 7}, {"PART_RTORSO", 8},
-                               {"PART_LLEG", 4},  {"PART_RLEG", 5},  {"PART_LARM", 2},   {"PART_RARM", 3}};
+constexpr PartKey kParts[8] = {{"PART_HEAD", 6}, {"PART_TORSO", 1}, {"PART_LTORSO", 7}, {"PART_RTORSO", 8},
+                               {"PART_LLEG", 4}, {"PART_RLEG", 5},  {"PART_LARM", 2},   {"PART_RARM", 3}};
 constexpr const char* kConfigButtonKeys[4] = {"CONFIG_ADD", "CONFIG_RENAME", "CONFIG_DELETE", "CONFIG_SAVE"};
 constexpr std::int32_t kIconCriticals = 3;
 constexpr std::int32_t kIconWeaponGroup = 4;
@@ -102,7 +102,8 @@ void LabPlacingList::select(std::int32_t n) {
 bool LabPlacingList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
     const bool read = LabItemList::read_layout(entry, screen_dialog);
     qtwod::Host* host = qtwod::current_host();
-    if (char* name = entry != nullptr ? qrdr::get_text(entry, "GREY_FONT") : nullptr; name != nullptr && host != nullptr)
+    if (char* name = entry != nullptr ? qrdr::get_text(entry, "GREY_FONT") : nullptr;
+        name != nullptr && host != nullptr)
         grey_font = host->font_by_name(name);
     return read;
 }
@@ -277,9 +278,12 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
       unassigned(facade, this, false),
       assigned(facade, this, true),
       loadout(facade, -1) {
-    for (std::int32_t i = 0; i < kPages; ++i) page_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, i);
-    for (std::int32_t i = 0; i < kMechs; ++i) mech_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 8 + i);
-    for (std::size_t i = 0; i < parts.size(); ++i) parts[i] = std::make_unique<LabPart>(facade, kParts[i].location);
+    for (std::int32_t i = 0; i < kPages; ++i)
+        page_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, i);
+    for (std::int32_t i = 0; i < kMechs; ++i)
+        mech_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 8 + i);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        parts[i] = std::make_unique<LabPart>(facade, kParts[i].location);
     for (std::int32_t i = 0; i < 4; ++i) {
         config_buttons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 13 + i);
     }
@@ -294,7 +298,8 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
     endo.lab = this;
     skins.lab = this;
     if (facade != nullptr) {
-        weapon_groups = std::make_unique<FacadeWeaponGroups>(*facade, [this] { return current_mech_record(); });
+        weapon_groups =
+            std::make_unique<FacadeWeaponGroups>(*facade, [this] { return current_mech_record(); });
         ungrouped.lab = weapon_groups.get();
         grouped.lab = weapon_groups.get();
     }
@@ -308,7 +313,8 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
         BindPrimitive(&panels[2], "PANEL_RIGHT");
         BindPrimitive(&panels[0], "PANEL_CENTER");
         BindPrimitive(&message_line, "MESSAGE_AREA");
-        for (std::int32_t i = 0; i < kPages; ++i) BindButton(page_icons[static_cast<std::size_t>(i)].get(), kPageKeys[i]);
+        for (std::int32_t i = 0; i < kPages; ++i)
+            BindButton(page_icons[static_cast<std::size_t>(i)].get(), kPageKeys[i]);
         for (std::int32_t i = 0; i < kMechs; ++i) {
             const std::string key = "ICON_MECH" + std::to_string(i + 1);
             BindButton(mech_icons[static_cast<std::size_t>(i)].get(), key.c_str());
@@ -337,7 +343,8 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
     engine_table.hide();
     for (std::int32_t p = 0; p < kPages; ++p) show_page(p, false);
     page_icons[kIconMissionData]->enabled = 0;
-    for (std::int32_t i = std::min(mech_count, kMechs); i < kMechs; ++i) mech_icons[static_cast<std::size_t>(i)]->hide();
+    for (std::int32_t i = std::min(mech_count, kMechs); i < kMechs; ++i)
+        mech_icons[static_cast<std::size_t>(i)]->hide();
     show_message(text_of(facade, kOpenText).c_str());
 }
 
@@ -383,7 +390,8 @@ void LabScreen::show_message(const char* text) {
 
 void LabScreen::show_skin(std::int32_t index) {
     if (engine == nullptr) return;
-    if (const std::uint32_t first_mech = engine->game_mech(lab_state() != nullptr ? lab_state()->pilot : 0, 0))
+    if (const std::uint32_t first_mech =
+            engine->game_mech(lab_state() != nullptr ? lab_state()->pilot : 0, 0))
         engine->set_mech_skin(first_mech, index);
 }
 
@@ -467,7 +475,8 @@ void LabScreen::fill_chassis_list() {
     std::vector<Row> rows;
     for (const auto& item : s->store->items) {
         if (item->kind() != 0) continue;
-        rows.push_back({item->type(), lab_chassis_name(engine, item->type()), engine->item_id_of(item.get())});
+        rows.push_back(
+            {item->type(), lab_chassis_name(engine, item->type()), engine->item_id_of(item.get())});
     }
     const bool fixes = fixes_switch();
     std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
@@ -486,14 +495,15 @@ void LabScreen::fill_chassis_list() {
 void LabScreen::select_chassis_row(std::int32_t row) {
     if (edit_bar.config != 0 && !edit_name(false, false)) return;
     if (engine == nullptr || row < 0 || row >= chassis_list.count()) return;
-    const std::uint32_t item = static_cast<std::uint32_t>(chassis_list.entries[static_cast<std::size_t>(row)].value);
+    const std::uint32_t item =
+        static_cast<std::uint32_t>(chassis_list.entries[static_cast<std::size_t>(row)].value);
     const ConfigItem* base = engine->item_by_id(item).item;
     const std::int32_t chassis = base != nullptr ? base->type() : -1;
     if (const MechConfig* c = current_config()) {
         if (c->chassis == chassis) return;
-        if (c->changed != 0 &&
-            engine->message_box_args(kYesNo, kQuestionTitle, kDropChangesText,
-                                     lab_chassis_name(engine, c->chassis).c_str(), c->name.c_str(), nullptr) != kYes)
+        if (c->changed != 0 && engine->message_box_args(kYesNo, kQuestionTitle, kDropChangesText,
+                                                        lab_chassis_name(engine, c->chassis).c_str(),
+                                                        c->name.c_str(), nullptr) != kYes)
             return;
     }
     chassis_list.highlight(row);
@@ -532,7 +542,8 @@ void LabScreen::fill_config_list() {
     for (std::uint32_t c : engine->config_list_members(list)) {
         if (engine->config_flag(c, 30) != 0 || (choose_only() && engine->config_flag(c, 28) != 0)) continue;
         std::string text = engine->config_name(c);
-        if (!unlimited && !engine->store_can_build(store, chassis, mech, c)) text += text_of(engine, kCannotSupplyText);
+        if (!unlimited && !engine->store_can_build(store, chassis, mech, c))
+            text += text_of(engine, kCannotSupplyText);
         config_list.add(text.c_str(), static_cast<std::int32_t>(c));
     }
     // The mech's configuration: the last row of its name, none while it has unsaved changes.
@@ -540,8 +551,8 @@ void LabScreen::fill_config_list() {
     if (own != 0 && engine->config_changed(own) == 0) {
         const std::string name = engine->config_name(own);
         for (std::int32_t i = 0; i < config_list.count(); ++i)
-            if (engine->config_name(static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(i)].value)) ==
-                name)
+            if (engine->config_name(static_cast<std::uint32_t>(
+                    config_list.entries[static_cast<std::size_t>(i)].value)) == name)
                 config_list.highlight(i);
     }
     const std::int32_t sel = config_list.selection;
@@ -562,12 +573,14 @@ void LabScreen::select_config_row(std::int32_t row) {
     const std::uint32_t mech = current_mech_record();
     if (const MechConfig* c = current_config(); c != nullptr && c->changed != 0) {
         if (engine->message_box_args(kYesNo, kQuestionTitle, kDropChangesText,
-                                     lab_chassis_name(engine, c->chassis).c_str(), c->name.c_str(), nullptr) != kYes)
+                                     lab_chassis_name(engine, c->chassis).c_str(), c->name.c_str(),
+                                     nullptr) != kYes)
             return;
     }
     config_list.highlight(row);
-    engine->set_mech_config(mech, static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(row)].value),
-                            store_id());
+    engine->set_mech_config(
+        mech, static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(row)].value),
+        store_id());
     refresh(0);
 }
 
@@ -581,7 +594,8 @@ void LabScreen::save_copy() {
     engine->config_list_add(list, copy);
     fill_config_list();
     for (std::int32_t i = 0; i < config_list.count(); ++i)
-        if (static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(i)].value) == copy) config_list.highlight(i);
+        if (static_cast<std::uint32_t>(config_list.entries[static_cast<std::size_t>(i)].value) == copy)
+            config_list.highlight(i);
     if (taken) (void)edit_name(true, false);
 }
 
@@ -693,7 +707,8 @@ void LabScreen::fill_item_lists() {
     query.location = location;
     for (const GameEngine::ChassisMount& m : engine->chassis_mounts(engine->chassis_record(config->chassis)))
         query.mount_locations.push_back(m.location);
-    const std::vector<LabListRow> rows = lab_unassigned_rows(*s->store, item_kind, armour_mode, item_sort, *config, query);
+    const std::vector<LabListRow> rows =
+        lab_unassigned_rows(*s->store, item_kind, armour_mode, item_sort, *config, query);
     for (const LabListRow& r : rows) {
         const std::int32_t n = unassigned.add_config_item(engine->item_id_of(r.item), r.item->spaces());
         // A row that cannot be placed now is greyed.
@@ -720,7 +735,8 @@ void LabScreen::fill_item_lists() {
 void LabScreen::place_item(std::int32_t row) {
     LabState* s = lab_state();
     MechConfig* config = current_config();
-    if (engine == nullptr || s == nullptr || s->store == nullptr || config == nullptr || choose_only()) return;
+    if (engine == nullptr || s == nullptr || s->store == nullptr || config == nullptr || choose_only())
+        return;
     if (row < 0 || row >= unassigned.item_count()) return;
     ConfigItem* item = engine->item_by_id(unassigned.items[static_cast<std::size_t>(row)].id).item;
     if (item == nullptr) return;
@@ -729,13 +745,15 @@ void LabScreen::place_item(std::int32_t row) {
     query.armour_mode = armour_mode;
     query.location = location;
     std::vector<LabMount> mounts;
-    for (const GameEngine::ChassisMount& m : engine->chassis_mounts(engine->chassis_record(config->chassis))) {
+    for (const GameEngine::ChassisMount& m :
+         engine->chassis_mounts(engine->chassis_record(config->chassis))) {
         mounts.push_back({m.location, m.value});
         query.mount_locations.push_back(m.location);
     }
     if (!lab_can_place(*config, *item, query)) return;
     Store& store = *s->store;
-    const std::string refusal = lab_place_refusal(*config, *item, lab_chassis_name(engine, config->chassis).c_str());
+    const std::string refusal =
+        lab_place_refusal(*config, *item, lab_chassis_name(engine, config->chassis).c_str());
     if (!refusal.empty()) {
         show_message(refusal.c_str());
         refresh(0);
@@ -765,8 +783,7 @@ void LabScreen::place_item(std::int32_t row) {
                 config->armor_tech = item->variant;
                 config->changed = 1;
                 config->update_spaces();
-                if (armor_points(config->armor_tech, config->ferro != 0, config->armor_tons) <
-                    [&] {
+                if (armor_points(config->armor_tech, config->ferro != 0, config->armor_tons) < [&] {
                         std::int32_t sum = 0;
                         for (std::int32_t a : config->armor) sum += a;
                         return sum;
@@ -851,7 +868,8 @@ void LabScreen::fill_loadout() {
     }
     loadout.add("", 0);
     std::string sinks;
-    qloc::format_text_v(sinks, 3915, config->heat_sinks, text_of(engine, config->double_sinks != 0 ? 464 : 463));
+    qloc::format_text_v(sinks, 3915, config->heat_sinks,
+                        text_of(engine, config->double_sinks != 0 ? 464 : 463));
     loadout.add(sinks.c_str(), 0);
     for (std::int32_t type = 0; type < 15; ++type) {
         if (type == 1 || type == 2 || type == 9 || type == 10) continue;

@@ -30,7 +30,8 @@ class LabState;
 // A body-location button: reports command 18 with its location.
 class LabPart : public ShellButton {
 public:
-    LabPart(GameEngine* facade, std::int32_t part_location) : ShellButton(facade, 18), location(part_location) {}
+    LabPart(GameEngine* facade, std::int32_t part_location)
+        : ShellButton(facade, 18), location(part_location) {}
     void click() override;
     std::int32_t location;
 };

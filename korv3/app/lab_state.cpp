@@ -71,7 +71,8 @@ bool LabState::select_mech(std::int32_t index) {
     if (LabScreen* s = lab_screen_of(*e, screen)) {
         s->show_mech(index);
     } else {
-        const qgame::UnportedArg parts[] = {qgame::arg(screen), qgame::arg(static_cast<std::uint32_t>(index))};
+        const qgame::UnportedArg parts[] = {qgame::arg(screen),
+                                            qgame::arg(static_cast<std::uint32_t>(index))};
         (void)e->unported("0x0044ce90", qgame::UnportedArgs{parts, parts + 2});
     }
     return true;

@@ -93,7 +93,8 @@ std::string LabTable::decimal(double value) {
 // ---- The engine table.
 
 LabEngineTable::LabEngineTable(GameEngine* facade) : LabTable(facade) {
-    for (std::int32_t i = 0; i < 4; ++i) toggles[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 19 + i);
+    for (std::int32_t i = 0; i < 4; ++i)
+        toggles[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 19 + i);
     add_rows(7);
 }
 
@@ -188,7 +189,8 @@ void LabMechData::update(const MechConfig* config) {
         run = rating / most * 1.5 * 10.8;
         walk = rating / most * 10.8;
         total = config->mass(-1);
-        if (cycle != nullptr && cycle->count() > 1) cycle->CycleButton::select(config->endo_steel != 0 ? 1 : 0);
+        if (cycle != nullptr && cycle->count() > 1)
+            cycle->CycleButton::select(config->endo_steel != 0 ? 1 : 0);
     }
     set_row(0, 583, decimal(run));
     set_row(1, 582, decimal(walk));
@@ -222,7 +224,8 @@ void LabChassisData::move_to(std::int32_t x, std::int32_t y) {
 void LabChassisData::update(const MechConfig* config) {
     move_to(x_, y_);
     for (std::int32_t k = 0; k < 8; ++k)
-        rows[static_cast<std::size_t>(k)]->value.printf("%s", decimal(config != nullptr ? config->mass(k) : 0.0).c_str());
+        rows[static_cast<std::size_t>(k)]->value.printf(
+            "%s", decimal(config != nullptr ? config->mass(k) : 0.0).c_str());
     rows[8]->value.printf("%s", decimal(config != nullptr ? config->mass(-1) : 0.0).c_str());
     rows[9]->value.printf("%s", decimal(config != nullptr ? config->mass(8) : 0.0).c_str());
 }

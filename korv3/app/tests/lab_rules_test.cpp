@@ -124,8 +124,8 @@ const PlaceCase kPlaceCases[] = {
     {"AWeaponPastTheMaximumMassIsRefused", nearly_full, 1, 0, at(-1), false},
     {"AmmunitionCountsATonWhateverItsStep", nearly_full, 2, 0, at(-1), false},
     {"TypeFourOnlyOnce", [](korv3::MechConfig& c) { c.add_copy(item(3, 4).get(), 1); }, 3, 4, at(-1), false},
-    {"TypeSixRefusedBesideTypeSeven", [](korv3::MechConfig& c) { c.add_copy(item(3, 7).get(), 1); }, 3, 6, at(-1),
-     false},
+    {"TypeSixRefusedBesideTypeSeven", [](korv3::MechConfig& c) { c.add_copy(item(3, 7).get(), 1); }, 3, 6,
+     at(-1), false},
     {"TypeZeroFiveTimes",
      [](korv3::MechConfig& c) {
          for (int i = 0; i < 4; ++i) c.add_copy(item(3, 0, 1 + i % 2).get(), 1);
@@ -139,7 +139,9 @@ const PlaceCase kPlaceCases[] = {
     {"ArmourModeRefusesAWeapon", nullptr, 1, 0, armour_mode(), false},
     {"ArmourModeTakesStandardArmour", nullptr, 3, 1, armour_mode(), true},
     {"ArmourModeRefusesArmourPastTheLargestArmour",
-     [](korv3::MechConfig& c) { c.armor_tons = static_cast<float>(korv3::lab_largest_armor(c.chassis)) / 16.0f; },
+     [](korv3::MechConfig& c) {
+         c.armor_tons = static_cast<float>(korv3::lab_largest_armor(c.chassis)) / 16.0f;
+     },
      3, 1, armour_mode(), false},
     {"OutsideArmourModeArmourIsNotListedAsPlaceable", nullptr, 3, 1, at(-1), true},
 };
@@ -402,7 +404,8 @@ TEST_F(LabRules, AFullConfigurationFillsItsFreeSlotsWithFillerRows) {
     for (const korv3::LabAssignedRow& row : korv3::lab_assigned_rows(*config, text, name)) {
         if (row.location != 0) location = row.location;
         if (row.text == "t456" || row.text == "Endo-Steel Internals")
-            fillers.push_back("L" + std::to_string(location) + " " + row.text + " " + std::to_string(row.spaces));
+            fillers.push_back("L" + std::to_string(location) + " " + row.text + " " +
+                              std::to_string(row.spaces));
     }
     // The head's 1, the left arm's 10 and 3 of the right arm's are
     // ferro-fibrous; the right arm's other 7, the left leg's 2 Endo-Steel.
@@ -422,10 +425,11 @@ TEST_F(LabRules, TheAssignedListsFixedPartsAndHeaders) {
     std::vector<std::string> shown;
     for (const korv3::LabAssignedRow& row : korv3::lab_assigned_rows(*config, text, name))
         shown.push_back(row.text + ":" + std::to_string(row.spaces));
-    EXPECT_EQ(shown, (std::vector<std::string>{"L6:0", "t590:2", "t591:2", "t592:1", "L1:0", "t593:6", "t594:4",
-                                               "L7:0", "t595:3", "L8:0", "t595:3", "L2:0", "t597:1", "t598:1",
-                                               "L3:0", "t597:1", "t598:1", "L4:0", "t725:1", "t599:1", "t600:1",
-                                               "t601:1", "L5:0", "t725:1", "t599:1", "t600:1", "t601:1"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"L6:0",   "t590:2", "t591:2", "t592:1", "L1:0",   "t593:6", "t594:4",
+                                        "L7:0",   "t595:3", "L8:0",   "t595:3", "L2:0",   "t597:1", "t598:1",
+                                        "L3:0",   "t597:1", "t598:1", "L4:0",   "t725:1", "t599:1", "t600:1",
+                                        "t601:1", "L5:0",   "t725:1", "t599:1", "t600:1", "t601:1"}));
 }
 
 }  // namespace

@@ -62,16 +62,23 @@ constexpr const char* kEntry = "(POSITION (10 10) BITMAP (\"button\"))";
 
 std::string lab_dialog() {
     std::string buttons;
-    for (const char* name : {"ICON_CHASSIS", "ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
-                             "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH1", "ICON_MECH2", "ICON_MECH3",
-                             "ICON_MECH4", "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
+    for (const char* name :
+         {"ICON_CHASSIS", "ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
+          "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH1", "ICON_MECH2", "ICON_MECH3", "ICON_MECH4",
+          "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
         buttons += std::string(name) + " " + kEntry + " ";
-    buttons += "CONFIG_LIST (POSITION (20 20) SIZE 8 BAR (BITMAP \"bar\") CONFIG_SAVE " + std::string(kEntry) +
-               " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry + " CONFIG_ADD " + kEntry + ") ";
-    buttons += "CHASSIS_LIST (POSITION (20 200) SIZE 8) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200) GREY_FONT \"grey\") "
-               "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8) "
-               "MECH_DATA (POSITION (300 300) ENDOSTEEL " + std::string(kEntry) + ") ENGINE_TABLE (POSITION (300 100) "
-               "TOGGLE_RIGHT " + kEntry + " TOGGLE_LEFT " + kEntry + ") CHASSIS_DATA (POSITION (10 300))";
+    buttons += "CONFIG_LIST (POSITION (20 20) SIZE 8 BAR (BITMAP \"bar\") CONFIG_SAVE " +
+               std::string(kEntry) + " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry +
+               " CONFIG_ADD " + kEntry + ") ";
+    buttons +=
+        "CHASSIS_LIST (POSITION (20 200) SIZE 8) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200) GREY_FONT "
+        "\"grey\") "
+        "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8) "
+        "MECH_DATA (POSITION (300 300) ENDOSTEEL " +
+        std::string(kEntry) +
+        ") ENGINE_TABLE (POSITION (300 100) "
+        "TOGGLE_RIGHT " +
+        kEntry + " TOGGLE_LEFT " + kEntry + ") CHASSIS_DATA (POSITION (10 300))";
     return "(LABMENU (PRIMITIVES (MESSAGE_AREA (POSITION (5 460) FONT \"f\")) BUTTONS (" + buttons + ")))";
 }
 
@@ -86,12 +93,13 @@ std::string badger_definition() {
 class LabEngine : public korv3::app_test::QuietEngine {
 public:
     using QuietEngine::QuietEngine;
-    std::int32_t message_box_number(std::int32_t, std::int32_t title, std::int32_t text, std::int32_t) override {
+    std::int32_t message_box_number(std::int32_t, std::int32_t title, std::int32_t text,
+                                    std::int32_t) override {
         asked.push_back(std::to_string(title) + " " + std::to_string(text));
         return answer;
     }
-    std::int32_t message_box_args(std::int32_t, std::int32_t title, std::int32_t text, const char*, const char*,
-                                  const char*) override {
+    std::int32_t message_box_args(std::int32_t, std::int32_t title, std::int32_t text, const char*,
+                                  const char*, const char*) override {
         asked.push_back(std::to_string(title) + " " + std::to_string(text));
         return answer;
     }
@@ -224,7 +232,7 @@ TEST_F(LabScreenTest, EnteringMakesTheScreenAndGivesTheMechAStockConfiguration) 
 TEST_F(LabScreenTest, AWeaponIsPlacedIntoALocationsMountAndGivenBack) {
     korv3::LabScreen* screen = enter();
     ASSERT_NE(screen, nullptr);
-    screen->on_command(3, 1, 0);  // the criticals page
+    screen->on_command(3, 1, 0);   // the criticals page
     screen->on_command(18, 1, 2);  // the left arm
     EXPECT_EQ(engine.lab_selected_location(), 2);
     ASSERT_GE(screen->unassigned.item_count(), 1);
@@ -243,7 +251,8 @@ TEST_F(LabScreenTest, AWeaponIsPlacedIntoALocationsMountAndGivenBack) {
     screen->on_command(18, 1, 4);
     const std::int32_t now = config()->weapon_count();
     for (std::int32_t r = 0; r < screen->unassigned.item_count(); ++r)
-        if (kind_of(screen->unassigned.items[static_cast<std::size_t>(r)].id) == 1) screen->unassigned.select(r);
+        if (kind_of(screen->unassigned.items[static_cast<std::size_t>(r)].id) == 1)
+            screen->unassigned.select(r);
     EXPECT_EQ(config()->weapon_count(), now);
 
     // Jump jets in an arm are refused; in a leg they go in.
@@ -363,7 +372,8 @@ TEST_F(LabScreenTest, EngineXlAndEndoRefusalsComeInTheMessageLineInOrder) {
     c.update_spaces();
     c.endo_steel = 1;
     c.armor_tons = 0;
-    c.armor_tons = static_cast<float>(korv3::mech_mass(1) - (c.mass(-1) - c.mass(3) + korv3::mech_mass(1) * 0.1) + 0.5);
+    c.armor_tons =
+        static_cast<float>(korv3::mech_mass(1) - (c.mass(-1) - c.mass(3) + korv3::mech_mass(1) * 0.1) + 0.5);
     screen->endo.CycleButton::select(1);
     screen->endo.step(1);
     said.push_back(screen->message);
@@ -399,7 +409,8 @@ TEST_F(LabScreenTest, InChooseOnlyModeNothingIsEdited) {
     const std::int32_t weapons = config()->weapon_count();
     ASSERT_GT(screen->unassigned.item_count(), 0);
     EXPECT_NE(screen->unassigned.grey_font, 0);
-    for (const auto& row : screen->unassigned.items) EXPECT_EQ(row.font, screen->unassigned.grey_font) << "greyed";
+    for (const auto& row : screen->unassigned.items)
+        EXPECT_EQ(row.font, screen->unassigned.grey_font) << "greyed";
     screen->unassigned.select(0);
     EXPECT_EQ(config()->weapon_count(), weapons);
 }
@@ -572,8 +583,8 @@ namespace {
 // The chassis list sorted by mass and by name (by number without the fixes)
 // keeps the mech's chassis highlighted.
 TEST_F(LabScreenTest, TheChassisListsSortsKeepTheMechsChassisHighlighted) {
-    table.texts[3458] = "Zed";     // chassis 0, 20 t
-    table.texts[3463] = "Anvil";   // chassis 5, 45 t
+    table.texts[3458] = "Zed";    // chassis 0, 20 t
+    table.texts[3463] = "Anvil";  // chassis 5, 45 t
     qloc::install_table(&table);
     store.add_base(5);
     store.add_base(0);
@@ -656,7 +667,8 @@ TEST_F(LabScreenTest, TheTablesFollowTheConfiguration) {
     EXPECT_FALSE(screen->mech_data->overweight);
     const double most = korv3::mech_mass(1);
     EXPECT_STREQ(screen->mech_data->rows[3]->value.text, korv3::LabTable::decimal(most).c_str());
-    EXPECT_STREQ(screen->mech_data->rows[1]->value.text, korv3::LabTable::decimal(110.0 / most * 10.8).c_str())
+    EXPECT_STREQ(screen->mech_data->rows[1]->value.text,
+                 korv3::LabTable::decimal(110.0 / most * 10.8).c_str())
         << "walking speed: rating / mass x 10.8";
     c.armor_tons = static_cast<float>(most);
     screen->refresh(0);
