@@ -233,8 +233,7 @@ bool lab_hold_engine_index(MechConfig& config) {
         std::printf("kv3: lab: configuration \"%s\" has engine index %d, past the engine table; held at %d\n",
                     config.name.c_str(), config.engine_index, kLargestEngineIndex);
     }
-    // Differs from the old game: an index past the table rated 0 (and weighed nothing); the lab holds it at
-    // the last rating.
+    // Differs from the old game: an index past the table rated 0 and weighed nothing; held at the last.
     config.engine_index = kLargestEngineIndex;
     return true;
 }

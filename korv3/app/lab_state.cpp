@@ -110,8 +110,7 @@ void LabState::lab_keys() {
     if (config == 0) return;
     const bool export_down = e->key_down(kExportKey) != 0;
     const bool import_down = !export_down && e->key_down(kImportKey) != 0;
-    // Differs from the old game: a held key exports or imports once, not
-    // once a frame for as long as it is held.
+    // Differs from the old game: a held key acts once, not once a frame while held.
     if (!export_down && !import_down) {
         key_held = false;
         return;
@@ -137,8 +136,7 @@ bool LabState::take_import(std::uint32_t imported) {
         return false;
     }
     if (e->config_chassis(imported) != chassis) {
-        // Differs from the old game: a loadout saved for another chassis
-        // joined the current chassis's list as it was; it is refused instead.
+        // Differs from the old game: a loadout of another chassis joined this list; it is refused.
         std::printf("kv3: lab: the imported loadout \"%s\" is for chassis %d, not %d; refused\n",
                     e->config_name(imported).c_str(), e->config_chassis(imported), chassis);
         e->lab_message(kOtherChassisImport);

@@ -695,9 +695,9 @@ std::int32_t loadouts_in(const std::filesystem::path& dir) {
     return n;
 }
 
-// Ctrl+X exports the configuration as a loadout, once for as long as it is
-// held; in choose-only mode the key does nothing.
-TEST_F(LabScreenTest, TheExportKeyOnlyOutsideChooseOnlyMode) {
+// Ctrl+X exports the configuration as a loadout and Ctrl+I imports one, each
+// once for as long as it is held; in choose-only mode the keys do nothing.
+TEST_F(LabScreenTest, TheLoadoutKeysActOnceAPressAndOnlyOutsideChooseOnlyMode) {
     korv3::GameStates::virirod();
     KeyEngine keys(record_with(clock));
     korv3::register_menu_routines(keys);
@@ -714,6 +714,25 @@ TEST_F(LabScreenTest, TheExportKeyOnlyOutsideChooseOnlyMode) {
         keys.held = 0;
         lab.lab_keys();
         EXPECT_EQ(loadouts_in(dir.path()), stock_only ? 0 : 1);
+        if (!stock_only) {
+            // Two loadouts to import; Ctrl+I held over two frames takes one of them.
+            std::filesystem::path exported;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+                if (e.path().extension() == ".k3c") exported = e.path();
+            std::filesystem::create_directories(dir.path() / "import");
+            std::filesystem::copy_file(exported, dir.path() / "import" / "a.k3c");
+            std::filesystem::copy_file(exported, dir.path() / "import" / "b.k3c");
+            const std::size_t before = chassis_list()->configs.size();
+            keys.held = korv3::LabState::kImportKey;
+            lab.lab_keys();
+            lab.lab_keys();
+            EXPECT_EQ(chassis_list()->configs.size(), before + 1) << "a held key imports once";
+            keys.held = 0;
+            lab.lab_keys();
+            keys.held = korv3::LabState::kImportKey;
+            lab.lab_keys();
+            EXPECT_EQ(chassis_list()->configs.size(), before + 2) << "pressed again: the second";
+        }
         lab.leave();
     }
     keys.release_menus();
