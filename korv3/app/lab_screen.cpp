@@ -10,6 +10,7 @@
 #include "korv3/app/lab_rules.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/display_names.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -39,6 +40,7 @@ constexpr std::int32_t kIconMissionData = 5;
 constexpr std::int32_t kIconAccept = 6;
 constexpr std::int32_t kConfigAdd = 0, kConfigRename = 1, kConfigDelete = 2, kConfigSave = 3;
 constexpr std::int32_t kYes = 1;
+constexpr std::int32_t kEngineRowText = 593;
 constexpr std::int32_t kYesNo = 1;
 
 void set_shown(qtwod::Object2D& o, bool shown) {
@@ -70,6 +72,21 @@ void LabChoiceList::select(std::int32_t index) {
         lab->select_config_row(index);
     else
         lab->select_chassis_row(index);
+}
+
+bool LabMessage::read_primitive(const qrdr::Node* node, const qtwod::Dialog* dialog) {
+    qtwod::Host* host = qtwod::current_host();
+    if (char* name = node != nullptr ? qrdr::get_text(node, "SOUND") : nullptr;
+        name != nullptr && host != nullptr)
+        sound = host->load_sound(name);
+    volume = 1.0f;
+    return qtwod::FontText::read_primitive(node, dialog);
+}
+
+void LabMessage::vprintf(const char* format, va_list values) {
+    qtwod::FontText::vprintf(format, values);
+    if (qtwod::Host* host = qtwod::current_host(); host != nullptr && sound != 0)
+        (void)host->play_sound(sound, volume);
 }
 
 bool LabChoiceList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
@@ -716,7 +733,18 @@ void LabScreen::fill_item_lists() {
         placeable.push_back(r.placeable);
     }
     for (const LabAssignedRow& row : lab_assigned_rows(
-             *config, [this](std::int32_t id) { return text_of(engine, id); },
+             *config,
+             [this, config](std::int32_t id) {
+                 if (id != kEngineRowText) return text_of(engine, id);
+                 // The centre torso's engine row names the configuration's engine.
+                 const std::string name =
+                     engine_name(config->engine_index, config->xl != 0,
+                                 [this](std::int32_t n) { return engine->message_string(n); });
+                 std::string row;
+                 qloc::format_text_v(row, kEngineRowText, name);
+                 if (row.size() > 63) row.resize(63);
+                 return row;
+             },
              [this](std::int32_t loc) {
                  const char* name = engine->mech_part_name(loc, 0, 0);
                  return std::string(name != nullptr ? name : "");

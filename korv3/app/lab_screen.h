@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,16 @@
 namespace korv3 {
 
 class LabState;
+
+// The message line: a font text that plays the sound its "SOUND" key names
+// whenever it shows a line.
+class LabMessage : public qtwod::FontText {
+public:
+    bool read_primitive(const qrdr::Node* node, const qtwod::Dialog* dialog) override;
+    void vprintf(const char* format, va_list values) override __attribute__((format(printf, 2, 0)));
+    std::uint32_t sound = 0;
+    float volume = 1.0f;
+};
 
 // A body-location button: reports command 18 with its location.
 class LabPart : public ShellButton {
@@ -187,7 +198,7 @@ public:
 
     qtwod::Image background;
     std::array<qtwod::Image, 3> panels;
-    qtwod::FontText message_line;
+    LabMessage message_line;
     std::string message;
     std::string title[2];
     std::array<std::unique_ptr<ShellButton>, kPages> page_icons;

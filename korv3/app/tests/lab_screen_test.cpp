@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -79,7 +80,8 @@ std::string lab_dialog() {
         ") ENGINE_TABLE (POSITION (300 100) "
         "TOGGLE_RIGHT " +
         kEntry + " TOGGLE_LEFT " + kEntry + ") CHASSIS_DATA (POSITION (10 300))";
-    return "(LABMENU (PRIMITIVES (MESSAGE_AREA (POSITION (5 460) FONT \"f\")) BUTTONS (" + buttons + ")))";
+    return "(LABMENU (PRIMITIVES (MESSAGE_AREA (POSITION (5 460) FONT \"f\" SOUND \"beep\")) BUTTONS (" +
+           buttons + ")))";
 }
 
 // Chassis 1 ("badger"): engine ratings 50 to 300, a mount in the left arm
@@ -113,6 +115,7 @@ protected:
     LabScreenTest() : engine(record_with(clock)) {
         install_lab_weights();
         host.fonts["grey"] = 7;
+        host.sounds["beep"] = 5;
         qtwod::set_current_host(&host);
         table.texts = {{3531, "Replace it?"},
                        {3532, "Welcome to the lab"},
@@ -123,7 +126,8 @@ protected:
                        {3538, "Endo off: too heavy by %1!s!"},
                        {4018, "A stock configuration has that name"},
                        {574, " (short)"},
-                       {3459, "Badger"}};
+                       {3459, "Badger"},
+                       {593, "Engine %1!s!"}};
         qloc::install_table(&table);
         korv3::set_mount_list({});
         korv3::set_write_folder(dir.path().string());
@@ -207,6 +211,9 @@ TEST_F(LabScreenTest, EnteringMakesTheScreenAndGivesTheMechAStockConfiguration) 
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->dialog_loaded);
     EXPECT_EQ(screen->message, "Welcome to the lab");
+    EXPECT_EQ(screen->message_line.sound, 5u);
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "play 5"), host.calls.end())
+        << "the message line plays its sound with the line";
     EXPECT_EQ(screen->page, 0);
     ASSERT_NE(config(), nullptr) << "the mech without a configuration takes the chassis's first";
     EXPECT_EQ(config()->chassis, 1);
@@ -235,6 +242,12 @@ TEST_F(LabScreenTest, AWeaponIsPlacedIntoALocationsMountAndGivenBack) {
     screen->on_command(3, 1, 0);   // the criticals page
     screen->on_command(18, 1, 2);  // the left arm
     EXPECT_EQ(engine.lab_selected_location(), 2);
+    bool engine_row = false;
+    for (const auto& row : screen->assigned.items)
+        engine_row = engine_row ||
+                     (row.text.rfind("Engine ", 0) == 0 &&
+                      row.text.find(std::to_string(10 + 5 * config()->engine_index)) != std::string::npos);
+    EXPECT_TRUE(engine_row) << "the centre torso's engine row names the engine and its rating";
     ASSERT_GE(screen->unassigned.item_count(), 1);
     const std::int32_t weapons_before = config()->weapon_count();
     screen->unassigned.select(0);
