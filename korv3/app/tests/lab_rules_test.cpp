@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ struct PlaceCase {
     korv3::LabPlaceQuery query;
     bool placeable;
 };
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CanPlace : public LabRules, public ::testing::WithParamInterface<PlaceCase> {};
 
@@ -272,6 +277,10 @@ struct XlCase {
     std::int32_t total_free;
     const char* refusal;
 };
+
+void PrintTo(const XlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class XlSwitch : public LabRules, public ::testing::WithParamInterface<XlCase> {};
 

@@ -24,6 +24,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/hud/hud_panels.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -91,6 +92,17 @@ std::string badger_definition() {
            std::string(korv3::part_key(2)) + ") fp_torso (part " + korv3::part_key(7) +
            ")) skins (MSG_BASE (tex_a tex_b)) configurations (MSG_STOCK ())\n";
 }
+
+// The test host, which also frees the plain pictures the lab's row bars make
+// for themselves when they give them back, as the game's host does.
+class LabHost : public qtwod_test::TextHost {
+public:
+    qimg::Image* release_image(qimg::Image* image) override {
+        (void)TextHost::release_image(image);
+        if (image != nullptr && image->flags == korv3::kPanelPlain) delete image;
+        return nullptr;
+    }
+};
 
 class LabEngine : public korv3::app_test::QuietEngine {
 public:
@@ -185,7 +197,7 @@ protected:
     }
 
     FakeClock clock;
-    qtwod_test::TextHost host;
+    LabHost host;
     qloc::TextTable table;
     kv3test::TempDir dir;
     kv3test::QrdEntrySource source;
