@@ -283,6 +283,7 @@ void LabPart::click() {
 LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_t mechs)
     : MenuScreen(facade, screen_handle),
       mech_count(mechs),
+      title_block(facade, -1),
       chassis_list(facade, this, false),
       config_list(facade, this, true),
       edit_bar(facade),
@@ -330,6 +331,7 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
         BindPrimitive(&panels[2], "PANEL_RIGHT");
         BindPrimitive(&panels[0], "PANEL_CENTER");
         BindPrimitive(&message_line, "MESSAGE_AREA");
+        BindButton(&title_block, "CURRENT_CHASSIS");
         for (std::int32_t i = 0; i < kPages; ++i)
             BindButton(page_icons[static_cast<std::size_t>(i)].get(), kPageKeys[i]);
         for (std::int32_t i = 0; i < kMechs; ++i) {
@@ -405,6 +407,11 @@ void LabScreen::show_message(const char* text) {
     message_line.printf("%s", message.c_str());
 }
 
+void LabScreen::show_titles() {
+    for (std::size_t i = 0; i < 2 && i < title_block.labels.size(); ++i)
+        if (title_block.labels[i] != nullptr) title_block.labels[i]->printf("%s", title[i].c_str());
+}
+
 void LabScreen::show_skin(std::int32_t index) {
     if (engine == nullptr) return;
     if (const std::uint32_t first_mech =
@@ -416,6 +423,7 @@ void LabScreen::show_skin(std::int32_t index) {
 
 void LabScreen::show_page(std::int32_t p, bool shown) {
     mech_data->show(-1.0f);
+    title_block.show(-1.0f);
     endo.enabled = 0;
     const bool multiplayer = engine != nullptr && engine->current_game_kind() == 3;
     switch (p) {
@@ -452,6 +460,7 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
         default:
             break;
     }
+    show_titles();
 }
 
 void LabScreen::open_page(std::int32_t p) {
@@ -974,6 +983,7 @@ void LabScreen::refresh(std::uint32_t config) {
         page_icons[kIconCriticals]->enabled = 0;
         page_icons[kIconWeaponGroup]->enabled = 0;
     }
+    show_titles();
     page_icons[1]->hide();
     page_icons[2]->hide();
     page_icons[kIconMissionData]->hide();

@@ -178,6 +178,8 @@ public:
     // The assigned list's row chosen: a header makes its location current.
     void select_location(std::int32_t location);
     void fill_loadout();
+    // Shows the two title texts in the title block.
+    void show_titles();
 
     // The lab state's record.
     LabState* lab_state() const;
@@ -201,6 +203,8 @@ public:
     LabMessage message_line;
     std::string message;
     std::string title[2];
+    // The title block: its first text the page's title, its second the mech's configuration.
+    ShellButton title_block;
     std::array<std::unique_ptr<ShellButton>, kPages> page_icons;
     std::array<std::unique_ptr<ShellButton>, kMechs> mech_icons;
     std::array<std::unique_ptr<LabPart>, 8> parts;

@@ -24,8 +24,8 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/tests/engine_record.h"
-#include "korv3/hud/hud_panels.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/hud/hud_panels.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
@@ -69,6 +69,7 @@ std::string lab_dialog() {
           "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH1", "ICON_MECH2", "ICON_MECH3", "ICON_MECH4",
           "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
         buttons += std::string(name) + " " + kEntry + " ";
+    buttons += "CURRENT_CHASSIS (POSITION (200 5) LABEL ((\"a\" 0 0) (\"b\" 0 14))) ";
     buttons += "CONFIG_LIST (POSITION (20 20) SIZE 8 BAR (BITMAP \"bar\") CONFIG_SAVE " +
                std::string(kEntry) + " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry +
                " CONFIG_ADD " + kEntry + ") ";
@@ -139,7 +140,9 @@ protected:
                        {4018, "A stock configuration has that name"},
                        {574, " (short)"},
                        {3459, "Badger"},
-                       {593, "Engine %1!s!"}};
+                       {593, "Engine %1!s!"},
+                       {396, "Chassis"},
+                       {3533, "%1!s!: %2!s! (changed)"}};
         qloc::install_table(&table);
         korv3::set_mount_list({});
         korv3::set_write_folder(dir.path().string());
@@ -228,6 +231,14 @@ TEST_F(LabScreenTest, EnteringMakesTheScreenAndGivesTheMechAStockConfiguration) 
         << "the message line plays its sound with the line";
     EXPECT_EQ(screen->page, 0);
     ASSERT_NE(config(), nullptr) << "the mech without a configuration takes the chassis's first";
+    ASSERT_EQ(screen->title_block.labels.size(), 2u);
+    EXPECT_STREQ(screen->title_block.labels[0]->text, "Chassis");
+    EXPECT_STREQ(screen->title_block.labels[1]->text, ("Badger: " + config()->name).c_str());
+    config()->changed = 1;
+    screen->refresh(0);
+    EXPECT_STREQ(screen->title_block.labels[1]->text, ("Badger: " + config()->name + " (changed)").c_str());
+    config()->changed = 0;
+    screen->refresh(0);
     EXPECT_EQ(config()->chassis, 1);
     EXPECT_EQ(store.find_base(1)->count, 1) << "the store holds the edited mech's chassis";
     EXPECT_EQ(screen->chassis_list.count(), 1);
