@@ -266,7 +266,30 @@ void LabArmorTitles::hide() {
 void LabArmorTitles::update(const MechConfig* config) {
     if (config == nullptr) return;
     const std::int32_t points = armor_points(config->armor_tech, config->ferro != 0, config->armor_tons);
-    distribute.enabled = points != placed_points(*config) ? 1 : 0;
+    const std::int32_t placed = placed_points(*config);
+    GameEngine* e = remove.engine;
+    auto child = [this](std::size_t i) -> qtwod::Text* { return i < labels.size() ? labels[i] : nullptr; };
+    // The tonnage on the remove button, the points the tonnage gives and
+    // those not yet placed, the armour's kind and each place's maximum.
+    for (qtwod::Text* part : remove.labels)
+        if (part != nullptr)
+            part->printf("%.1f %s", static_cast<double>(config->armor_tons), text_of(e, 3896).c_str());
+    std::string line;
+    if (qtwod::Text* t = child(4)) {
+        qloc::format_text_v(line, 3895, points);
+        t->printf("%s", line.c_str());
+    }
+    if (qtwod::Text* t = child(6)) {
+        qloc::format_text_v(line, 3895, points - placed);
+        t->printf("%s", line.c_str());
+    }
+    if (qtwod::Text* t = child(3))
+        t->printf("%s", text_of(e, config->armor_tech == 1 ? 4017 : config->ferro != 0 ? 437 : 722).c_str());
+    static constexpr std::int32_t kMaximumPlaces[8] = {6, 0, 1, 2, 7, 8, 9, 10};
+    for (std::size_t i = 0; i < 8; ++i)
+        if (qtwod::Text* t = child(19 + i))
+            t->printf("%d", lab_place_maximum(config->chassis, kMaximumPlaces[i]));
+    distribute.enabled = points != placed ? 1 : 0;
     const bool editable = lab == nullptr || !lab->choose_only();
     remove.enabled = editable ? 1 : 0;
     for (auto& t : toggles) {

@@ -23,6 +23,7 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
+#include "korv3/app/lab_rules.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/hud/hud_panels.h"
@@ -70,6 +71,11 @@ std::string lab_dialog() {
           "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
         buttons += std::string(name) + " " + kEntry + " ";
     buttons += "CURRENT_CHASSIS (POSITION (200 5) LABEL ((\"a\" 0 0) (\"b\" 0 14))) ";
+    std::string armour_texts;
+    for (int i = 0; i < 27; ++i) armour_texts += "(\"x\" 0 " + std::to_string(i) + ") ";
+    buttons += "ARMOR_TITLES (POSITION (300 200) LABEL (" + armour_texts +
+               ") ARMOR_REMOVE (POSITION (1 1) LABEL " + "((\"r\" 0 0))) ARMOR_DISTRIBUTE " + kEntry +
+               " ARMOR_TOGGLE " + kEntry + ") ";
     buttons += "CONFIG_LIST (POSITION (20 20) SIZE 8 BAR (BITMAP \"bar\") CONFIG_SAVE " +
                std::string(kEntry) + " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry +
                " CONFIG_ADD " + kEntry + ") ";
@@ -142,6 +148,9 @@ protected:
                        {3459, "Badger"},
                        {593, "Engine %1!s!"},
                        {396, "Chassis"},
+                       {3895, "%1!d! points"},
+                       {3896, "tons"},
+                       {722, "Standard"},
                        {3533, "%1!s!: %2!s! (changed)"}};
         qloc::install_table(&table);
         korv3::set_mount_list({});
@@ -588,6 +597,14 @@ TEST_F(LabScreenTest, TheArmourBlocksButtons) {
     screen->armour->distribute.click();
     EXPECT_EQ(placed(c), 32);
     EXPECT_EQ(screen->armour->distribute.enabled, 0) << "every point placed";
+    ASSERT_EQ(screen->armour->labels.size(), 27u);
+    EXPECT_STREQ(screen->armour->labels[3]->text, "Standard");
+    EXPECT_STREQ(screen->armour->labels[4]->text, "32 points");
+    EXPECT_STREQ(screen->armour->labels[6]->text, "0 points") << "none left to place";
+    EXPECT_STREQ(screen->armour->labels[19]->text, "9") << "the head's maximum";
+    EXPECT_STREQ(screen->armour->labels[20]->text, std::to_string(korv3::lab_place_maximum(1, 0)).c_str());
+    ASSERT_FALSE(screen->armour->remove.labels.empty());
+    EXPECT_STREQ(screen->armour->remove.labels[0]->text, "2.0 tons");
 
     // The places hold more than 1.5 tons give: spread again.
     screen->armour->remove.click();
