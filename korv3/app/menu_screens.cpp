@@ -14,6 +14,7 @@
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/app/lab_screen.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/quit_box.h"
@@ -641,6 +642,7 @@ std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_
 void register_menu_routines(GameEngine& engine) {
     register_briefing_screen(engine);
     register_mods_screen(engine);
+    register_lab_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
                                                    std::uint32_t address,
                                                    qgame::UnportedArgs) -> qtwod::Dialog* {

@@ -70,7 +70,7 @@ constexpr const char* kPartNames[] = {"Left Hand", "Right Hand", "Left Calf", "R
 }  // namespace
 
 void LabScene::draw(const LabWorld& lab) {
-    const auto shown = lab.mechs.find(lab_state().current);
+    const auto shown = lab.mechs.find(lab_view_state().current);
     if (shown != lab.mechs.end() && shown->second.node != nullptr)
         qmod::draw_camera(lab.camera, shown->second.node, 1);
 }
@@ -86,8 +86,8 @@ qcls::Node* LibraryLabScene::copy_mech_model(std::int32_t mech_index) {
     return tree != nullptr ? qcls::node_copy_with(tree, 1, 1) : nullptr;
 }
 
-LabState& lab_state() {
-    static LabState state;
+LabViewState& lab_view_state() {
+    static LabViewState state;
     return state;
 }
 
@@ -136,7 +136,7 @@ void GameEngine::place_lab_window() {
 }
 
 void GameEngine::lab_open() {
-    LabState& st = lab_state();
+    LabViewState& st = lab_view_state();
     if (!has_scene_nodes()) {
         st.loaded_world = true;
         if (lab_scene != nullptr) lab_scene->load_lab_world();
@@ -212,7 +212,7 @@ void GameEngine::drop_lab_world() {
 }
 
 std::int32_t GameEngine::lab_close() {
-    LabState& st = lab_state();
+    LabViewState& st = lab_view_state();
     drop_lab_world();
     st.records.clear();
     st.highlighted = 0;
@@ -233,7 +233,7 @@ void GameEngine::set_background_clear() {
 
 // Slot 571.
 void GameEngine::lab_clear_colour() {
-    if (lab_state().hardware != 0) set_background_clear();
+    if (lab_view_state().hardware != 0) set_background_clear();
 }
 
 // The lab's frame goes to the screen as the menus' frames do: the work
@@ -282,7 +282,7 @@ void GameEngine::lab_set_motion(std::uint32_t record, std::int32_t motion) {
 }
 
 void GameEngine::lab_turn(std::int32_t, float speed) {
-    LabState& st = lab_state();
+    LabViewState& st = lab_view_state();
     qcls::Node* node = lab_mech_node(st.current);
     if (node == nullptr) return;
     LabWorld& lab = *lab_world_;
@@ -301,7 +301,7 @@ void GameEngine::lab_turn(std::int32_t, float speed) {
 }
 
 void GameEngine::lab_highlight(std::int32_t part) {
-    qcls::Node* node = lab_mech_node(lab_state().highlighted);
+    qcls::Node* node = lab_mech_node(lab_view_state().highlighted);
     if (node == nullptr) return;
     for (const char* name : kLabParts) {
         if (qcls::Node* p = qcls::node_find_in_tree(node, name)) qcls::object3d_set_flag4(p, 0);

@@ -506,6 +506,24 @@ public:
     virtual bool open_lab(std::uint32_t store, bool stock_only);
     // The Lab state given those three; empty until the application sets it.
     std::function<qgame::State*(std::uint32_t pilot, Store* store, bool stock_only)> lab_state_for;
+    // The lab state while it is entered (it sets and clears this); null otherwise.
+    LabStateCalls* lab_state_calls = nullptr;
+    // ---- The lab screen's operations. The lab screen registered at the
+    // address (null for any other); the current lab screen is the lab state's.
+    LabScreenCalls* lab_screen(std::uint32_t address);
+    void lab_message(const char* text);
+    // -1 without a lab screen.
+    std::int32_t lab_selected_location();
+    void lab_place_item(std::int32_t row);
+    void lab_remove_item(std::int32_t row);
+    // Reported as the old routine without a lab state.
+    bool lab_select_mech(std::int32_t index);
+    void lab_select_panel(std::uint32_t address, std::int32_t page);
+    void lab_refresh(std::uint32_t address);
+    // The configuration of the lab state's current mech (0 without one).
+    std::uint32_t lab_current_config();
+    // Gives the configuration the name, marks it unchanged and recomputes it.
+    void name_config(const char* name, std::uint32_t config);
     // The shell's reallocation on the current briefing screen: rebuilt from
     // the game's store and the campaign's salvage store by the field bases
     // (the three values are the old store query's and are not needed), and

@@ -44,7 +44,7 @@ struct LabWorld {
 };
 
 // The lab screen's state, as the game states keep it for the lab screen.
-struct LabState {
+struct LabViewState {
     std::vector<std::uint32_t> records;
     std::uint32_t current = 0;
     std::uint32_t highlighted = 0;
@@ -62,7 +62,7 @@ struct LabState {
     float turn_speed[2] = {0.0f, 0.0f};
     float turn_angle = 0.0f;
 };
-LabState& lab_state();
+LabViewState& lab_view_state();
 
 // What the lab needs of the mission loader, the mech models and motions and
 // the model renderer; the facade holds one once those modules provide it.

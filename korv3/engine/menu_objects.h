@@ -12,6 +12,7 @@
 
 namespace korv3 {
 
+class LabScreenCalls;
 class MenuStateCalls;
 class MultiplayerGame;
 
@@ -57,6 +58,36 @@ public:
     virtual bool lab_returned() { return false; }
     // The pause screen stops its two sounds; false from every other screen.
     virtual bool stop_sounds() { return false; }
+    // The mech lab screen's own calls; null from every other screen.
+    virtual LabScreenCalls* lab_calls() { return nullptr; }
+};
+
+// What the facade asks of the mech lab's screen.
+class LabScreenCalls {
+public:
+    virtual ~LabScreenCalls() = default;
+    // A line in the screen's message line.
+    virtual void show_message(const char* text) = 0;
+    // The body location (1-8) whose header the assigned list has selected; -1 for none.
+    virtual std::int32_t selected_location() = 0;
+    virtual void refresh_current() = 0;
+    virtual void open_page(std::int32_t page) = 0;
+    // The row of the unassigned list placed into the current configuration,
+    // and the row of the assigned list given back to the store.
+    virtual void place_item(std::int32_t row) = 0;
+    virtual void remove_item(std::int32_t row) = 0;
+};
+
+// What the facade asks of the mech lab's state while it is entered.
+class LabStateCalls {
+public:
+    virtual ~LabStateCalls() = default;
+    // Makes mech `index` of the lab's game the one being edited.
+    virtual bool select_mech(std::int32_t index) = 0;
+    // The old address of the lab's screen (0 for none).
+    virtual std::uint32_t screen_address() const = 0;
+    // The handle of the mech record being edited (0 for none).
+    virtual std::uint32_t current_mech_record() = 0;
 };
 
 // What the facade asks of a menu state.

@@ -17,6 +17,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
+#include "korv3/app/lab_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
@@ -168,6 +169,10 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_EQ(briefing->name, "default");
         } else if (row.routine == kModsRoutine) {
             EXPECT_NE(dynamic_cast<korv3::ModsScreen*>(entry->screen), nullptr);
+        } else if (row.routine == korv3::LabState::kLabScreenRoutine) {
+            auto* lab = dynamic_cast<korv3::LabScreen*>(entry->screen);
+            ASSERT_NE(lab, nullptr) << "the lab's maker makes the lab screen";
+            EXPECT_EQ(lab->mech_count, 0x608f00) << "the routine's argument is the mech count";
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);

@@ -105,11 +105,11 @@ protected:
     void SetUp() override {
         qcls::scene_reset();
         korv3::clear_mod_mechs();
-        korv3::lab_state() = korv3::LabState{};
+        korv3::lab_view_state() = korv3::LabViewState{};
     }
     void TearDown() override {
         korv3::clear_mod_mechs();
-        korv3::lab_state() = korv3::LabState{};
+        korv3::lab_view_state() = korv3::LabViewState{};
         qcls::scene_reset();
     }
     void add_mod_mechs(int n) {
@@ -129,7 +129,7 @@ TEST_F(Lab, OneRecordPerMechIndexButNineteenIncludingTheModsMechs) {
     ASSERT_EQ(korv3::mech_count(), 22);
     Facade engine;
     engine.lab_open();
-    const korv3::LabState& st = korv3::lab_state();
+    const korv3::LabViewState& st = korv3::lab_view_state();
     ASSERT_EQ(st.records.size(), 21u);
     std::vector<std::int32_t> indexes;
     for (std::size_t i = 0; i < st.records.size(); ++i) {
@@ -176,15 +176,15 @@ TEST_F(Lab, TheFacadesOwnSceneLoadsTheLabWorldThroughTheMissionLoader) {
     korv3::set_mission_hooks(&loader);
     engine.lab_open();
     korv3::set_mission_hooks(wired);
-    EXPECT_TRUE(korv3::lab_state().loaded_world);
+    EXPECT_TRUE(korv3::lab_view_state().loaded_world);
     ASSERT_FALSE(loader.lines.empty());
     EXPECT_EQ(loader.lines.front(), "load_progress(0.1)") << loader.text();
     EXPECT_NE(std::find(loader.lines.begin(), loader.lines.end(), "reset_scene()"), loader.lines.end())
         << loader.text();
-    ASSERT_FALSE(korv3::lab_state().records.empty());
-    korv3::lab_state().current = korv3::lab_state().records.front();
+    ASSERT_FALSE(korv3::lab_view_state().records.empty());
+    korv3::lab_view_state().current = korv3::lab_view_state().records.front();
     engine.lab_turn(0, 1.0f);
-    EXPECT_EQ(engine.lab_world()->mechs.at(korv3::lab_state().current).node, nullptr);
+    EXPECT_EQ(engine.lab_world()->mechs.at(korv3::lab_view_state().current).node, nullptr);
     engine.lab_close();
 }
 
@@ -239,7 +239,7 @@ TEST_F(Lab, TheTurnWrapsPastPi) {
     Facade engine;
     engine.lab_scene = &scene;
     engine.lab_open();
-    korv3::LabState& st = korv3::lab_state();
+    korv3::LabViewState& st = korv3::lab_view_state();
     st.current = st.records[3];
     constexpr float pi = std::numbers::pi_v<float>;
     struct Case {
@@ -266,7 +266,7 @@ TEST_F(Lab, TheTurnWrapsPastPi) {
     }
     // The scene had no nodes: the lab loaded its world itself.
     EXPECT_EQ(scene.log[0], "load world");
-    EXPECT_TRUE(korv3::lab_state().loaded_world);
+    EXPECT_TRUE(korv3::lab_view_state().loaded_world);
     EXPECT_EQ(scene.log[1], "copy 3");
     EXPECT_EQ(scene.log[2], "make motion 0");
     EXPECT_EQ(scene.log.back(), "draw");
@@ -282,7 +282,7 @@ TEST_F(Lab, SetMotionIgnoresTheCurrentAndOutOfRangeMotions) {
     Facade engine;
     engine.lab_scene = &scene;
     engine.lab_open();
-    const std::uint32_t record = korv3::lab_state().records[5];
+    const std::uint32_t record = korv3::lab_view_state().records[5];
     struct Step {
         std::int32_t motion;
         std::vector<std::string> log;
@@ -305,7 +305,7 @@ TEST_F(Lab, SetMotionIgnoresTheCurrentAndOutOfRangeMotions) {
     }
     // A mech without a motion set has no motion object to change.
     scene.motions = -1;
-    const std::uint32_t other = korv3::lab_state().records[6];
+    const std::uint32_t other = korv3::lab_view_state().records[6];
     scene.log.clear();
     engine.lab_set_motion(other, 1);
     EXPECT_EQ(scene.log, (std::vector<std::string>{"copy 6"}));
@@ -322,7 +322,7 @@ TEST_F(Lab, HighlightTable) {
     Facade engine;
     engine.lab_scene = &scene;
     engine.lab_open();
-    korv3::lab_state().highlighted = korv3::lab_state().records[0];
+    korv3::lab_view_state().highlighted = korv3::lab_view_state().records[0];
     engine.lab_highlight(0);
     qcls::Node* node = engine.lab_world()->mechs.begin()->second.node;
     ASSERT_NE(node, nullptr);
@@ -413,7 +413,7 @@ TEST_F(Lab, OpeningSetsTheDrawWordAsideAndClearsBehindTheViewWithTheBackground) 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.hardware) + (c.renderer ? " with a renderer" : " without"));
         qcls::scene_reset();
-        korv3::lab_state() = korv3::LabState{};
+        korv3::lab_view_state() = korv3::LabViewState{};
         qvid::draw_control() = qvid::DrawControl{4, 0};
         qvid::background_colour() = qvid::BackgroundColour{10, 20, 30};
         fakeplat::Record record;
@@ -421,7 +421,7 @@ TEST_F(Lab, OpeningSetsTheDrawWordAsideAndClearsBehindTheViewWithTheBackground) 
         engine.set_draw_word(9);
         engine.old_write32(0x0072F348, c.hardware);
         engine.lab_open();
-        const korv3::LabState& st = korv3::lab_state();
+        const korv3::LabViewState& st = korv3::lab_view_state();
         EXPECT_EQ(st.saved_draw_word, 9);
         EXPECT_EQ(qvid::draw_control().word, 0);
         EXPECT_EQ(qvid::draw_control().frame_mode, 0);
@@ -443,7 +443,7 @@ TEST_F(Lab, TheTurnPlacesTheCameraAndAimsItAtTheTarget) {
     Facade engine;
     engine.lab_scene = &scene;
     engine.lab_open();
-    korv3::LabState& st = korv3::lab_state();
+    korv3::LabViewState& st = korv3::lab_view_state();
     st.current = st.records[0];
     constexpr float pi = std::numbers::pi_v<float>;
     struct Case {

@@ -1,0 +1,245 @@
+#pragma once
+// The mech lab's screen: the player picks a mech, its chassis and a
+// configuration, places and removes items, changes the engine and the
+// internal structure, and saves, renames and deletes the configurations kept
+// for the chassis. Everything it edits lives outside it (the game's mech
+// records, configurations, the item store, the chassis lists) and is reached
+// through the facade by handles. Refusals are told in the message line.
+//
+// Main thread only.
+
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draxel/qtwod/image.h"
+#include "draxel/qtwod/text.h"
+#include "korv3/app/file_list.h"
+#include "korv3/app/lab_item_list.h"
+#include "korv3/app/lab_tables.h"
+#include "korv3/app/lab_weapon_list.h"
+#include "korv3/app/lab_widgets.h"
+#include "korv3/app/menu_screens.h"
+
+namespace korv3 {
+
+class LabState;
+
+// The message line: a font text that plays the sound its "SOUND" key names
+// whenever it shows a line.
+class LabMessage : public qtwod::FontText {
+public:
+    bool read_primitive(const qrdr::Node* node, const qtwod::Dialog* dialog) override;
+    void vprintf(const char* format, va_list values) override __attribute__((format(printf, 2, 0)));
+    std::uint32_t sound = 0;
+    float volume = 1.0f;
+};
+
+// A body-location button: reports command 18 with its location.
+class LabPart : public ShellButton {
+public:
+    LabPart(GameEngine* facade, std::int32_t part_location)
+        : ShellButton(facade, 18), location(part_location) {}
+    void click() override;
+    std::int32_t location;
+};
+
+class LabScreen;
+
+// The lab's file lists whose chosen row the screen acts on: the chassis list
+// and the configuration list. `highlight` only marks a row.
+class LabChoiceList : public FileList {
+public:
+    LabChoiceList(GameEngine* facade, LabScreen* owning, bool configurations)
+        : FileList(facade, -1), lab(owning), configs(configurations) {}
+    void select(std::int32_t index) override;
+    // The configuration list also reads its four buttons from its own entry.
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    void highlight(std::int32_t index) { FileList::select(index); }
+    LabScreen* lab;
+    const bool configs;
+};
+
+// The two item lists of the criticals page: a row of the unassigned list is
+// placed, an item row of the assigned list given back, a header of the
+// assigned list makes its location current.
+class LabPlacingList : public LabItemList {
+public:
+    LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list)
+        : LabItemList(facade, -1), lab(owning), assigned(assigned_list) {}
+    void select(std::int32_t n) override;
+    // The item list's keys and "GREY_FONT", the font of rows that cannot be placed.
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    // The assigned list's arrows step from location to location.
+    void scroll(std::int32_t delta) override;
+    LabScreen* lab;
+    const bool assigned;
+    std::int32_t grey_font = 0;
+};
+
+// The armour block: a button that takes half a ton of armour off, one that
+// spreads the armour points over the body, and a cycle for each of the
+// eleven armour places whose arrows move single points.
+class LabArmorRemove : public ShellButton {
+public:
+    LabArmorRemove(GameEngine* facade, LabScreen* owning) : ShellButton(facade, -1), lab(owning) {}
+    void click() override;
+    LabScreen* lab;
+};
+
+class LabArmorDistribute : public ShellButton {
+public:
+    LabArmorDistribute(GameEngine* facade, LabScreen* owning) : ShellButton(facade, -1), lab(owning) {}
+    void click() override;
+    LabScreen* lab;
+};
+
+class LabArmorToggle : public CycleButton {
+public:
+    LabArmorToggle(GameEngine* facade, LabScreen* owning, std::int32_t armour_place)
+        : CycleButton(facade, -1), lab(owning), place(armour_place) {}
+    void step(std::int32_t delta) override;
+    // Shows the place's points as its only item.
+    void update(const MechConfig& config);
+    LabScreen* lab;
+    const std::int32_t place;
+};
+
+class LabArmorTitles : public qtwod::Control {
+public:
+    static constexpr std::int32_t kPlaces = 11;
+    LabArmorTitles(GameEngine* facade, LabScreen* owning);
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    std::uint32_t show(float alpha) override;
+    void hide() override;
+    // Fills the toggles and the buttons for the configuration; nothing for null.
+    void update(const MechConfig* config);
+
+    LabScreen* lab;
+    LabArmorRemove remove;
+    LabArmorDistribute distribute;
+    std::array<std::unique_ptr<LabArmorToggle>, kPlaces> toggles;
+};
+
+class LabScreen : public MenuScreen, public LabScreenCalls, public LabWidgetOwner {
+public:
+    static constexpr std::int32_t kPages = 7;
+    static constexpr std::int32_t kMechs = 4;
+    static constexpr std::int32_t kOpenText = 3532;
+    static constexpr std::int32_t kReplaceUserText = 3531;
+    static constexpr std::int32_t kStockNameText = 4018;
+    static constexpr std::int32_t kQuestionTitle = 311;
+    static constexpr std::int32_t kDropChangesText = 493;
+    static constexpr std::int32_t kCannotSupplyText = 574;
+    static constexpr std::int32_t kChangedTitleText = 3533;
+    static constexpr std::int32_t kNoConfigText = 585;
+
+    LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_t mechs);
+    ~LabScreen() override;
+
+    void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b) override;
+    LabScreenCalls* lab_calls() override { return this; }
+
+    // LabScreenCalls
+    void show_message(const char* text) override;
+    std::int32_t selected_location() override { return location; }
+    void refresh_current() override { refresh(0); }
+    void open_page(std::int32_t page) override;
+    void place_item(std::int32_t row) override;
+    void remove_item(std::int32_t row) override;
+
+    // LabWidgetOwner
+    MechConfig* current_config() override;
+    void show_message(const std::string& text) override { show_message(text.c_str()); }
+    void show_skin(std::int32_t index) override;
+    void finish_edit(LabEditBar& bar, bool cancelled) override;
+
+    // Refreshes every widget for the configuration (0: the current mech's).
+    void refresh(std::uint32_t config);
+    void show_page(std::int32_t page, bool shown);
+    void show_mech(std::int32_t mech);
+    // The lab state gave the current mech another chassis.
+    void chassis_changed(std::int32_t chassis);
+    // start 1 begins naming the configuration list's selected row; 0 finishes.
+    bool edit_name(bool start, bool renaming);
+    void choose_config(std::uint32_t mech, std::uint32_t store);
+    void engine_toggle(std::int32_t command);
+    // Picks the chassis of the chassis list's row; asks first when the
+    // configuration has unsaved changes.
+    void select_chassis_row(std::int32_t row);
+    void select_config_row(std::int32_t row);
+    // The lists' refills.
+    void fill_chassis_list();
+    void fill_config_list();
+    void fill_item_lists();
+    // The assigned list's row chosen: a header makes its location current.
+    void select_location(std::int32_t location);
+    void fill_loadout();
+    // Shows the two title texts in the title block.
+    void show_titles();
+
+    // The lab state's record.
+    LabState* lab_state() const;
+    std::uint32_t current_mech_record() const;
+    std::uint32_t current_config_handle() const;
+    std::uint32_t store_id() const;
+    bool choose_only() const;
+
+    std::int32_t mech_count = 0;
+    std::int32_t page = -1;
+    std::int32_t chassis_sort = 0;
+    std::int32_t item_kind = 1;
+    bool armour_mode = false;
+    std::int32_t item_sort = 0;
+    // The assigned list's selected location (-1 none).
+    std::int32_t location = -1;
+    bool dialog_loaded = false;
+
+    qtwod::Image background;
+    std::array<qtwod::Image, 3> panels;
+    LabMessage message_line;
+    std::string message;
+    std::string title[2];
+    // The title block: its first text the page's title, its second the mech's configuration.
+    ShellButton title_block;
+    std::array<std::unique_ptr<ShellButton>, kPages> page_icons;
+    std::array<std::unique_ptr<ShellButton>, kMechs> mech_icons;
+    std::array<std::unique_ptr<LabPart>, 8> parts;
+    LabChoiceList chassis_list;
+    LabChoiceList config_list;
+    std::array<std::unique_ptr<ShellButton>, 4> config_buttons;
+    LabEditBar edit_bar;
+    LabEngineTable engine_table;
+    // The engine table's four toggles (commands 19 to 22).
+    std::array<std::unique_ptr<ShellButton>, 4>& engine_toggles;
+    LabEndoCycle endo;
+    LabSkinList skins;
+    std::unique_ptr<FacadeWeaponGroups> weapon_groups;
+    LabWeaponList ungrouped;
+    LabWeaponList grouped;
+    std::array<std::unique_ptr<ShellButton>, 2> chassis_sorts;
+    LabPlacingList unassigned;
+    LabPlacingList assigned;
+    LabLoadoutList loadout;
+    std::unique_ptr<LabArmorTitles> armour;
+    std::unique_ptr<LabMechData> mech_data;
+    std::unique_ptr<LabChassisData> chassis_data;
+    // Whether each row of the unassigned list may be placed now.
+    std::vector<bool> placeable;
+
+private:
+    void save_copy();
+    void delete_config();
+    std::uint32_t chassis_list_handle() const;
+};
+
+// The lab screen at the old address, or null.
+LabScreen* lab_screen_of(GameEngine& engine, std::uint32_t address);
+
+// Registers the lab screen's maker with the facade.
+void register_lab_screen(GameEngine& engine);
+
+}  // namespace korv3
