@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/launch.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/ai_controls.h"
@@ -51,11 +53,6 @@ namespace {
 constexpr std::int32_t kReportLevel = 512;
 constexpr std::size_t kReportBytes = 512;
 constexpr std::uint32_t kPlayerActionPriority = 2;
-// The player's controls take every device.
-constexpr std::uint32_t kPlayerControlFlags = 3;
-// The old game object's record and the field that names the player's vehicle.
-constexpr std::uint32_t kOldPlayerRecord = 0x60861C;
-constexpr std::uint32_t kPlayerVehicleField = 20;
 // The intersection database's answer for a world without class data.
 constexpr int kNoWorldData = 5;
 
@@ -233,11 +230,24 @@ std::int32_t create_mission_vehicles(bool create) {
     // A record held keeps the vehicle file loaded while the records are read.
     const ai::AivRecord holder;
     const std::int32_t count = ai::aiv_file().entry_count();
+    // In a campaign the configurable mechs of the player's side become the
+    // lance's slots (made at launch), when the player's record has a team.
+    PilotFile* pilot = kind == kModeCampaign ? current_pilot() : nullptr;
+    CampaignGame* campaign = pilot != nullptr ? pilot->campaign_game() : nullptr;
+    ai::AivRecord player;
+    const bool gather = campaign != nullptr && ai::aiv_record_load(&player, "player") != nullptr && player.team != 0;
+    std::size_t lance = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         ai::AivRecord record;
         const char* record_name = nullptr;
         if (ai::aiv_record_at(&record, i, &record_name) == nullptr || record_name == nullptr) continue;
         if (std::strcmp(record_name, "player") == 0 || std::strcmp(record_name, "stealth") == 0) continue;
+        if (gather && record.chassis != -1 && record.team == player.team && (record.flags & ai::kCanConfigure) != 0) {
+            if (lance == campaign->lance.size()) campaign->lance.push_back(std::make_unique<MechSlot>(record.chassis));
+            campaign->lance[lance]->record_entry = i;
+            ++lance;
+            continue;
+        }
         // Differs from the old game: without the fixes the old buffers' names
         // are reproduced on a copy of the record's bytes, which is never
         // written back: a name of 32 or more characters overwrote the record's
@@ -267,6 +277,7 @@ std::int32_t create_mission_vehicles(bool create) {
                 break;
         }
     }
+    if (campaign != nullptr) campaign->lance_size = static_cast<std::int32_t>(lance);
     if (types != nullptr) qrdr::free_node(types);
     return made;
 }
@@ -379,6 +390,10 @@ void wire_player_module(const EngineLink* link) {
     calls.bind_camera = on ? &bind_camera_control : nullptr;
     calls.release_camera = on ? &release_camera_control : nullptr;
     calls.sensor_entities = on ? &sensor_entity_list : nullptr;
+    static std::unique_ptr<WiredLaunch> launch;
+    set_launch_hooks(nullptr);
+    launch = on ? std::make_unique<WiredLaunch>(*link) : nullptr;
+    set_launch_hooks(launch.get());
     if (GameEngine* engine = wired_engine(); on && engine != nullptr)
         engine->launch_player = [] { return launch_player_mech(); };
 }
@@ -392,51 +407,6 @@ void bind_camera_control(qcls::Node* camera) {
 void release_camera_control() {
     if (camera_control() == &g_camera) set_camera_control(nullptr);
     g_camera = CameraControl{};
-}
-
-bool launch_player_mech() {
-    ai::AivRecord record;
-    if (ai::aiv_record_load(&record, "player") == nullptr) return false;
-    // Made once and set up again on every later launch.
-    PlayerControls* controls = player_controls_create(kPlayerControlFlags);
-    // The player's unit (or lance slot 0) of the current game names the mech;
-    // without one the record's own mech.
-    std::int32_t mech = record.chassis;
-    if (PilotFile* pilot = current_pilot(); pilot != nullptr) {
-        const MechSlot* unit = nullptr;
-        if (ActionGame* ia = pilot->action_game(); ia != nullptr && engine_mode() == kModeInstantAction) {
-            unit = ia->unit(0);
-        } else if (CampaignGame* campaign = pilot->campaign_game();
-                   campaign != nullptr && engine_mode() == kModeCampaign && !campaign->lance.empty()) {
-            unit = campaign->lance.front().get();
-        }
-        if (unit != nullptr && unit->mech >= 0) mech = unit->mech;
-    }
-    VehicleRecord* v =
-        VehicleRecord::create(mech, static_cast<MechControls*>(controls), record.p10_flag, "player");
-    if (v == nullptr) return false;
-    apply_skin_number(v, record.skin, 0);
-    give_team(v, static_cast<std::uint32_t>(record.team));
-    controls->attach(v);
-    camera_follow(v);
-    if (CameraControl* camera = camera_control(); camera != nullptr) {
-        const std::int32_t id = camera->mode != nullptr ? camera->mode->id : kCameraTether;
-        CameraMode* mode = mech_mode(v, id);
-        if (mode == nullptr) mode = mech_mode(v, kCameraTether);
-        if (camera->set_target(v, mode)) camera->snap();
-    }
-    mech_player_refs().mech = v;
-    mech_player_refs().vehicle = v;
-    // The player record (the game object's old record) names its vehicle by
-    // handle: the mission's frame and the objectives look for it there.
-    if (GameEngine* engine = wired_engine(); engine != nullptr) {
-        const std::uint32_t player = engine->old_read32(kOldPlayerRecord);
-        if (player != 0) engine->old_write32(player + kPlayerVehicleField, engine->handle_for(v));
-    }
-    register_entity(v, static_cast<MechControls*>(controls), "player");
-    v->place(record.start_position, record.start_heading);
-    if (engine_mode() == kModeInstantAction) (void)place_instant_action_units(true);
-    return true;
 }
 
 namespace {
