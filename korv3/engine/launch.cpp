@@ -419,14 +419,7 @@ std::int32_t WiredLaunch::game_kind(std::uint32_t) {
 }
 
 void WiredLaunch::camera_follow(VehicleRecord* mech) {
-    korv3::camera_follow(mech);
-    CameraControl* camera = camera_control();
-    if (camera == nullptr || mech == nullptr) return;
-    CameraModes* modes = mech->data != nullptr ? static_cast<CameraModes*>(mech->data->cameras) : nullptr;
-    const std::int32_t id = camera->mode != nullptr ? camera->mode->id : kCameraTether;
-    CameraMode* mode = CameraModes::find(modes, id);
-    if (mode == nullptr) mode = CameraModes::find(modes, kCameraTether);
-    if (camera->set_target(mech, mode)) camera->snap();
+    camera_follow_vehicle(mech);
 }
 
 void WiredLaunch::camera_set_mode(std::uint32_t, std::int32_t mode) {

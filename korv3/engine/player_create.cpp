@@ -31,6 +31,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/launch.h"
+#include "korv3/engine/screenshot.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/ai_controls.h"
@@ -380,6 +381,66 @@ std::vector<std::uint32_t> sensor_entity_list() {
 
 }  // namespace
 
+void camera_follow_vehicle(VehicleRecord* vehicle) {
+    camera_follow(vehicle);
+    CameraControl* camera = camera_control();
+    if (camera == nullptr || vehicle == nullptr) return;
+    const std::int32_t id = camera->mode != nullptr ? camera->mode->id : kCameraTether;
+    CameraMode* mode = mech_mode(vehicle, id);
+    if (mode == nullptr) mode = mech_mode(vehicle, kCameraTether);
+    if (camera->set_target(vehicle, mode)) camera->snap();
+}
+
+std::int32_t camera_cycle_next() {
+    CameraControl* camera = camera_control();
+    VehicleRecord* v = camera != nullptr ? mech_entity(camera->followed) : nullptr;
+    if (v == nullptr || v->data == nullptr || v->data->cameras == nullptr) return -1;
+    const std::vector<CameraMode>& list = static_cast<CameraModes*>(v->data->cameras)->modes;
+    if (list.empty()) return -1;
+    std::size_t at = 0;
+    while (at < list.size() && &list[at] != camera->mode) ++at;
+    const std::int32_t next = list[at < list.size() ? (at + 1) % list.size() : 0].id;
+    camera_set_mode(next);
+    return next;
+}
+
+namespace {
+
+// Commands 97 (the next camera mode), 137 (the camera follows the next mech)
+// and 139, 140 and 142 (camera modes 0, 3 and 1).
+std::int64_t camera_cycle_command(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    return camera_cycle_next();
+}
+
+std::int64_t follow_next_mech_command(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return 0;
+    std::vector<void*> objects;
+    for (const ai::EntityHandle handle : ai::sensor_entities()) objects.push_back(engine->object_of_any_handle(handle));
+    void* next = next_follow_target(objects, camera_target(), [](void* o) { return mech_entity(o) != nullptr; });
+    if (VehicleRecord* mech = mech_entity(next); mech != nullptr) camera_follow_vehicle(mech);
+    return 0;
+}
+
+std::int64_t camera_mode_command(std::int32_t command, std::int64_t, std::int64_t, std::int64_t) {
+    switch (command) {
+        case 139:
+            camera_set_mode(kCameraTether);
+            break;
+        case 140:
+            camera_set_mode(kCameraGodseye);
+            break;
+        case 142:
+            camera_set_mode(kCameraAttach);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void wire_player_module(const EngineLink* link) {
     const bool on = link != nullptr;
     fill_player_calls(on);
@@ -390,6 +451,10 @@ void wire_player_module(const EngineLink* link) {
     calls.bind_camera = on ? &bind_camera_control : nullptr;
     calls.release_camera = on ? &release_camera_control : nullptr;
     calls.sensor_entities = on ? &sensor_entity_list : nullptr;
+    GameCommandCallbacks& commands = game_command_callbacks();
+    commands.camera_cycle = on ? &camera_cycle_command : nullptr;
+    commands.follow_next_mech = on ? &follow_next_mech_command : nullptr;
+    commands.camera_mode = on ? &camera_mode_command : nullptr;
     static std::unique_ptr<WiredLaunch> launch;
     set_launch_hooks(nullptr);
     launch = on ? std::make_unique<WiredLaunch>(*link) : nullptr;

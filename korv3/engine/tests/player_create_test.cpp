@@ -792,3 +792,41 @@ TEST_F(PlayerCreate, DutiesGoToThePlayerOrSayWhatIsMissing) {
     korv3::player_ai_params().reset();
     korv3::mech_player_refs().vehicle = nullptr;
 }
+
+// The camera commands over the launched mech: 97 moves to the next mode of
+// the mech's list (wrapping to the first), 139, 140 and 142 set the modes 0,
+// 3 and 1; the player module's unwiring takes the entries back.
+TEST_F(PlayerCreate, TheCameraCommandsCycleAndSetTheFollowedMechsModes) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    const korv3::EngineLink link{};
+    korv3::wire_player_module(&link);
+    korv3::set_launch_hooks(&launch_);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    ASSERT_EQ(korv3::camera_mode_id(), korv3::kCameraTether);
+    korv3::GameCommandCallbacks& commands = korv3::game_command_callbacks();
+    ASSERT_NE(commands.camera_cycle, nullptr);
+    ASSERT_NE(commands.camera_mode, nullptr);
+    ASSERT_NE(commands.follow_next_mech, nullptr);
+    // The list's order: tether, attach, second chase, from above, area, far chase.
+    for (const std::int32_t id : {1, 2, 3, 5, 4, 0}) {
+        EXPECT_EQ(commands.camera_cycle(97, 0, 0, 0), id);
+        EXPECT_EQ(korv3::camera_mode_id(), id);
+    }
+    const struct {
+        std::int32_t command;
+        std::int32_t id;
+    } modes[] = {{140, 3}, {142, 1}, {139, 0}};
+    for (const auto& m : modes) {
+        (void)commands.camera_mode(m.command, 0, 0, 0);
+        EXPECT_EQ(korv3::camera_mode_id(), m.id) << m.command;
+    }
+    korv3::VehicleRecord::free(v);
+    korv3::wire_player_module(nullptr);
+    EXPECT_EQ(commands.camera_cycle, nullptr);
+    EXPECT_EQ(commands.camera_mode, nullptr);
+    EXPECT_EQ(korv3::camera_control(), nullptr);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
