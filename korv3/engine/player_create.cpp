@@ -354,6 +354,23 @@ std::int32_t world_surfaces(float x, float y, float z, SurfaceHits* out) {
     return 0;
 }
 
+// The mission world's segment test, the followed mech's own node out of it
+// while it runs.
+bool world_segment_hit(void* vehicle, const float* from, const float* to, float* hit) {
+    qcls::Node* world = qmod::world_env().world;
+    if (world == nullptr) return false;
+    VehicleRecord* v = mech_entity(vehicle);
+    qcls::Node* own = v != nullptr ? v->root : nullptr;
+    const std::uint32_t kept = own != nullptr ? own->flags & qcls::kIntersectSurface : 0;
+    if (own != nullptr) (void)qcls::node_set_intersect(own, 0);
+    qcls::DiResults results;
+    const bool found = qcls::di_segment_nearest(world, from, to, &results) == 0 && results.count < qcls::kDiMaxHits;
+    if (own != nullptr && kept != 0) (void)qcls::node_set_intersect(own, 1);
+    if (!found) return false;
+    for (int k = 0; k < 3; ++k) hit[k] = results.hits[results.count].point[k];
+    return true;
+}
+
 CameraMode* mech_mode(void* vehicle, std::int32_t id) {
     VehicleRecord* v = mech_entity(vehicle);
     if (v == nullptr || v->data == nullptr) return nullptr;
@@ -366,6 +383,7 @@ void fill_player_calls(bool on) {
     camera_pose_of() = on ? &mech_pose : nullptr;
     camera_ground_at() = on ? &ground_under : nullptr;
     camera_mode_lookup() = on ? &mech_mode : nullptr;
+    camera_segment_hit() = on ? &world_segment_hit : nullptr;
     set_world_point_query(on ? &world_surfaces : nullptr);
     set_player_hooks(on ? &g_player_hooks : nullptr);
     if (!on) release_camera_control();
