@@ -211,7 +211,8 @@ bool launch_player_mech() {
     // 4.
     const std::uint32_t game = h.current_game();
     const UnitChoice unit = unit_choice(h.player_unit(game), record);
-    VehicleRecord* v = VehicleRecord::create(unit.mech, static_cast<MechControls*>(controls), record.p10_flag, "player");
+    VehicleRecord* v =
+        VehicleRecord::create(unit.mech, static_cast<MechControls*>(controls), record.p10_flag, "player");
     if (v == nullptr) return false;
     if (unit.config != nullptr) (void)v->apply_config(unit.config);
     // 5.
@@ -276,7 +277,8 @@ bool launch_player_mech() {
             save_pilot_file(h, game);
             break;
         case 4:
-            if (h.read_field(game, kGameVehicleField) == h.read_field(h.options_record(), kOptionsVehicleField)) {
+            if (h.read_field(game, kGameVehicleField) ==
+                h.read_field(h.options_record(), kOptionsVehicleField)) {
                 if (Hud* training = h.vehicle_hud(v); training != nullptr) h.objectives_show(training, -1.0f);
             }
             break;
@@ -286,7 +288,8 @@ bool launch_player_mech() {
     // 19.
     h.set_range(v, as_word(v->block.range));
     // 20. Without the fixes the outlines are set up whatever the vehicle.
-    const bool own = h.read_field(game, kGameVehicleField) == h.read_field(h.options_record(), kOptionsVehicleField);
+    const bool own =
+        h.read_field(game, kGameVehicleField) == h.read_field(h.options_record(), kOptionsVehicleField);
     if ((own && h.vehicle_hud(v) != nullptr) || !fixes_switch()) h.hud_panel_reset(game);
     // 21.
     empty_record_list(h, record_address);
@@ -317,7 +320,8 @@ void assume_duties(const ai::AivRecord* record, const char* name) {
     }
     ai::AiParams* params = player->controls == player_controls_get() ? player_ai_params().get() : nullptr;
     if (params == nullptr) {
-        (void)player_report(398, "Player controller has no ai parameters so cannot assume duties of %s", shown);
+        (void)player_report(398, "Player controller has no ai parameters so cannot assume duties of %s",
+                            shown);
         return;
     }
     if (record == nullptr || record->team != params->team || !record->conditions) return;
@@ -358,7 +362,8 @@ bool create_campaign_lance() {
 // ---- The wired launch.
 
 std::int64_t WiredLaunch::unported(const char* name, qgame::UnportedArgs args) {
-    return link_.unported != nullptr && link_.engine != nullptr ? link_.unported(link_.engine, name, args) : 0;
+    return link_.unported != nullptr && link_.engine != nullptr ? link_.unported(link_.engine, name, args)
+                                                                : 0;
 }
 
 std::uint32_t WiredLaunch::current_game() {
@@ -366,8 +371,9 @@ std::uint32_t WiredLaunch::current_game() {
 }
 
 std::uint32_t WiredLaunch::options_record() {
-    return link_.old_global_5f4c8c != nullptr && link_.engine != nullptr ? link_.old_global_5f4c8c(link_.engine)
-                                                                          : 0;
+    return link_.old_global_5f4c8c != nullptr && link_.engine != nullptr
+               ? link_.old_global_5f4c8c(link_.engine)
+               : 0;
 }
 
 std::uint32_t WiredLaunch::read_field(std::uint32_t address, std::uint32_t offset) {
@@ -407,7 +413,8 @@ void WiredLaunch::set_camera_mode_option(std::int32_t mode) {
 const MechSlot* WiredLaunch::player_unit(std::uint32_t) {
     PilotFile* pilot = current_pilot();
     if (pilot == nullptr) return nullptr;
-    if (ActionGame* ia = pilot->action_game(); ia != nullptr && engine_mode() == kModeInstantAction) return ia->unit(0);
+    if (ActionGame* ia = pilot->action_game(); ia != nullptr && engine_mode() == kModeInstantAction)
+        return ia->unit(0);
     if (CampaignGame* campaign = pilot->campaign_game();
         campaign != nullptr && engine_mode() == kModeCampaign && !campaign->lance.empty())
         return campaign->lance.front().get();
@@ -508,7 +515,8 @@ void WiredLaunch::squad_launch() {
 
 void WiredLaunch::pilot_commit_game(std::uint32_t) {
     if (PilotFile* pilot = current_pilot(); pilot != nullptr) {
-        if (CampaignGame* campaign = pilot->campaign_game(); campaign != nullptr) (void)campaign->next_game(false, false);
+        if (CampaignGame* campaign = pilot->campaign_game(); campaign != nullptr)
+            (void)campaign->next_game(false, false);
     }
 }
 
@@ -516,7 +524,8 @@ void WiredLaunch::instant_action_wave() {
     (void)place_instant_action_units(true);
 }
 
-void WiredLaunch::instant_action_objectives(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+void WiredLaunch::instant_action_objectives(std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                            std::uint32_t d) {
     mission_hooks()->add_destroy_all(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b),
                                      static_cast<std::int32_t>(c), static_cast<std::int32_t>(d));
 }

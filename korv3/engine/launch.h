@@ -134,7 +134,8 @@ public:
     void squad_launch() override;
     void pilot_commit_game(std::uint32_t game) override;
     void instant_action_wave() override;
-    void instant_action_objectives(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override;
+    void instant_action_objectives(std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                   std::uint32_t d) override;
     void net_launch_config(std::uint32_t game) override;
     void pilot_open(std::uint32_t game) override;
     std::int32_t pilot_write_header(std::uint32_t game) override;
