@@ -7,6 +7,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qmodel/view.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/targets.h"
@@ -230,8 +231,11 @@ bool launch_player_mech() {
     h.make_player_vehicle(game, v);
     // 9.
     h.place_player(game, record.start_position, record.start_heading);
-    // 10.
+    // 10. The camera's ground check sees through every zone while it follows again.
+    const auto zones = qmod::zone_test_state().tests_on;
+    qmod::zone_test_state().tests_on = 0;
     h.camera_follow(v);
+    qmod::zone_test_state().tests_on = zones;
     h.camera_set_mode(options, camera_mode);
     // 11.
     h.set_current_mech(0, v);
