@@ -55,6 +55,9 @@ struct WorldNode {
     std::uint32_t flags = 0x4;  // active
     std::int32_t model = -1;
     std::int32_t cell_x = -1, cell_z = -1;
+    // The node's box in its own frame (min x, y, z, max x, y, z), which the
+    // intersection tests read while its bounding-box flag is set.
+    float bbox[6] = {};
     std::uint32_t pool_word = 0x01FFFFFF;  // loaded, no next free slot
     std::string data;   // the class data
     std::string lists;  // what follows the class data (a world's lists and grid, a light's worlds)
@@ -114,6 +117,7 @@ inline std::string write_world(const WorldPlan& plan, WorldLayout* layout = null
             .i32(84, static_cast<std::int32_t>(n.parents.size()))
             .i32(92, static_cast<std::int32_t>(n.children.size()))
             .u32(208, n.pool_word);
+        for (std::size_t k = 0; k < 6; ++k) r.f32(116 + 4 * k, n.bbox[k]);
         l.record.push_back(l.node_offset + nodes.size());
         nodes += r.bytes;
     }

@@ -357,6 +357,11 @@ public:
     // A turret takes its switch events; a target record its done mark.
     void entity_event(std::uint32_t entity, std::uint32_t owner, std::int32_t event) override {
         EntityRecord* r = entity_record(entity);
+        // The turret module keeps its turrets' records: it hears their commands.
+        if (r == nullptr) {
+            if (auto* command = mission_entity_calls().turret_command) (void)command(entity, event);
+            return;
+        }
         if (is(r, EntityType::turret)) {
             switch (event) {
                 case 50:

@@ -76,6 +76,49 @@ void set_camera_aim(CameraControl& control, const math3d::Quat& delta) {
         (void)qcls::camera_set_rotate(control.camera, -pitch, heading + kHalfTurn, 0.0f);
 }
 
+float squared(const float* a, const float* b) {
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Keeps the camera out of walls: back along the line to the followed point
+// to the wall nearest that point, then 2 units off a wall at either side.
+void wall_probe(CameraControl& control, const float* p, const math3d::Vec3& u) {
+    CameraSegmentHit hit_of = camera_segment_hit();
+    if (hit_of == nullptr) return;
+    float* at = control.position;
+    const float beyond[3] = {at[0] + u.x, at[1] + u.y, at[2] + u.z};
+    float a[3] = {}, b[3] = {};
+    const bool from_point = hit_of(control.followed, p, beyond, a);
+    const bool from_camera = hit_of(control.followed, beyond, p, b);
+    if (from_point || from_camera) {
+        const float* h = from_point && from_camera ? (squared(a, p) <= squared(b, p) ? a : b) : from_point ? a : b;
+        at[0] = h[0] - u.x;
+        at[1] = h[1] - u.y;
+        at[2] = h[2] - u.z;
+    }
+    float nx = u.z, nz = -u.x;
+    const float length = std::sqrt(nx * nx + nz * nz);
+    if (length == 0.0f) return;
+    nx /= length;
+    nz /= length;
+    const float right[3] = {at[0] + 2.0f * nx, at[1], at[2] + 2.0f * nz};
+    const float left[3] = {at[0] - 2.0f * nx, at[1], at[2] - 2.0f * nz};
+    float h[3] = {};
+    if (hit_of(control.followed, at, right, h)) {
+        at[0] = h[0] - 2.0f * nx;
+        at[2] = h[2] - 2.0f * nz;
+    } else if (hit_of(control.followed, at, left, h)) {
+        at[0] = h[0] + 2.0f * nx;
+        at[2] = h[2] + 2.0f * nz;
+    }
+}
+
+// The modes whose camera the walls push: the two chase cameras and the area view.
+bool probes_walls(const CameraMode& mode) {
+    return mode.id == kCameraTether || mode.id == kCameraMorvane || mode.id == kCameraArea;
+}
+
 void place(CameraControl& control, const CameraMode& mode, const float* p, float d, const math3d::Quat& r,
            const float* o) {
     control.last_distance = d;
@@ -86,6 +129,7 @@ void place(CameraControl& control, const CameraMode& mode, const float* p, float
         control.position[0] = p[0] + d * u.x;
         control.position[1] = p[1] + d * u.y;
         control.position[2] = p[2] + d * u.z;
+        if (probes_walls(mode)) wall_probe(control, p, u);
     } else {
         for (int k = 0; k < 3; ++k) control.position[k] = p[k] + o[k];
     }
@@ -144,7 +188,33 @@ void ground_check(CameraControl& control, const CameraMode& mode, const CameraTa
     }
 }
 
+// Tells the sky whether anything lies within 100 units above the camera,
+// when that changed.
+void cover_check(CameraControl& control) {
+    CameraCovered told = camera_covered_call();
+    CameraSegmentHit hit_of = camera_segment_hit();
+    if (told == nullptr || hit_of == nullptr || control.followed == nullptr) return;
+    const float* at = control.position;
+    const float above[3] = {at[0], at[1] + 100.0f, at[2]};
+    float h[3] = {};
+    const bool covered = hit_of(control.followed, at, above, h);
+    const std::int8_t state = covered ? 1 : 0;
+    if (state == control.covered) return;
+    control.covered = state;
+    told(covered);
+}
+
 }  // namespace
+
+CameraSegmentHit& camera_segment_hit() {
+    static CameraSegmentHit hit = nullptr;
+    return hit;
+}
+
+CameraCovered& camera_covered_call() {
+    static CameraCovered call = nullptr;
+    return call;
+}
 
 CameraPoseOf& camera_pose_of() {
     static CameraPoseOf pose_of = nullptr;
@@ -172,6 +242,7 @@ void CameraControl::update(float frame_time) {
     place(*this, *mode, pose.position, d, r, mode->values);
     aim(*this, *mode, r);
     if (changed == 0) ground_check(*this, *mode, pose);
+    cover_check(*this);
 }
 
 void CameraControl::snap() {

@@ -51,6 +51,8 @@ struct CameraControl {
     float position[3] = {0.0f, 0.0f, 0.0f};
     std::uint8_t changed = 0;
     float last_frame_time = 0.0f;
+    // What the world's sky was last told: -1 nothing yet, 0 in the open, 1 covered.
+    std::int8_t covered = -1;
 };
 
 // Where a followed vehicle is: its point, rotation, scalar speed and
@@ -67,6 +69,16 @@ CameraPoseOf& camera_pose_of();
 // The highest ground at (x, z) no higher than y; false off the world.
 using CameraGroundAt = bool (*)(float x, float y, float z, float* ground);
 CameraGroundAt& camera_ground_at();
+
+// The world's segment test as the camera asks it: the hit nearest `from` on
+// the segment to `to` goes to `hit` (a point), the followed vehicle left out;
+// false when nothing is hit. Empty: the camera meets no walls and no cover.
+using CameraSegmentHit = bool (*)(void* vehicle, const float* from, const float* to, float* hit);
+CameraSegmentHit& camera_segment_hit();
+// Tells the world's sky effect that the camera is under cover (true) or in
+// the open; empty while the world has no sky effect.
+using CameraCovered = void (*)(bool covered);
+CameraCovered& camera_covered_call();
 
 // The active control's update; nothing without one.
 void camera_update(float frame_time);

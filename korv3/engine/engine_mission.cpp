@@ -319,6 +319,15 @@ void GameEngine::slot_392() {
     qcls::current_camera()->current = qcls::camera_data(camera);
 }
 
+// The camera entity's look: the controller's current mode looks that way.
+void GameEngine::slot_387(std::uint32_t address, std::int32_t value) {
+    if (address == 0 || address != camera_entity_address || camera_control() == nullptr) {
+        Engine::slot_387(address, value);
+        return;
+    }
+    camera_mode_notify(value);
+}
+
 void GameEngine::camera_mode_to_old() {
     if (camera_entity_address == 0) return;
     const std::int32_t mode = camera_mode_id();

@@ -703,6 +703,7 @@ public:
     // Slot 388: the world object of the handle drawn through the camera
     // object (the options' camera handle); 1 when either is missing.
     std::int32_t slot_388(std::uint32_t handle) override;
+    void slot_387(std::uint32_t address, std::int32_t value) override;
     // Slot 390: the first of the models a mech's chassis hangs on it, else
     // the old word at ((the word at the address plus 1668) plus 552) plus 4.
     // Slot 391: the scene node of a mech's arm (the second for the offset

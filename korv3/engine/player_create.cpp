@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/launch.h"
+#include "korv3/engine/screenshot.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/ai_controls.h"
@@ -51,11 +54,6 @@ namespace {
 constexpr std::int32_t kReportLevel = 512;
 constexpr std::size_t kReportBytes = 512;
 constexpr std::uint32_t kPlayerActionPriority = 2;
-// The player's controls take every device.
-constexpr std::uint32_t kPlayerControlFlags = 3;
-// The old game object's record and the field that names the player's vehicle.
-constexpr std::uint32_t kOldPlayerRecord = 0x60861C;
-constexpr std::uint32_t kPlayerVehicleField = 20;
 // The intersection database's answer for a world without class data.
 constexpr int kNoWorldData = 5;
 
@@ -233,11 +231,24 @@ std::int32_t create_mission_vehicles(bool create) {
     // A record held keeps the vehicle file loaded while the records are read.
     const ai::AivRecord holder;
     const std::int32_t count = ai::aiv_file().entry_count();
+    // In a campaign the configurable mechs of the player's side become the
+    // lance's slots (made at launch), when the player's record has a team.
+    PilotFile* pilot = kind == kModeCampaign ? current_pilot() : nullptr;
+    CampaignGame* campaign = pilot != nullptr ? pilot->campaign_game() : nullptr;
+    ai::AivRecord player;
+    const bool gather = campaign != nullptr && ai::aiv_record_load(&player, "player") != nullptr && player.team != 0;
+    std::size_t lance = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         ai::AivRecord record;
         const char* record_name = nullptr;
         if (ai::aiv_record_at(&record, i, &record_name) == nullptr || record_name == nullptr) continue;
         if (std::strcmp(record_name, "player") == 0 || std::strcmp(record_name, "stealth") == 0) continue;
+        if (gather && record.chassis != -1 && record.team == player.team && (record.flags & ai::kCanConfigure) != 0) {
+            if (lance == campaign->lance.size()) campaign->lance.push_back(std::make_unique<MechSlot>(record.chassis));
+            campaign->lance[lance]->record_entry = i;
+            ++lance;
+            continue;
+        }
         // Differs from the old game: without the fixes the old buffers' names
         // are reproduced on a copy of the record's bytes, which is never
         // written back: a name of 32 or more characters overwrote the record's
@@ -267,6 +278,7 @@ std::int32_t create_mission_vehicles(bool create) {
                 break;
         }
     }
+    if (campaign != nullptr) campaign->lance_size = static_cast<std::int32_t>(lance);
     if (types != nullptr) qrdr::free_node(types);
     return made;
 }
@@ -342,6 +354,23 @@ std::int32_t world_surfaces(float x, float y, float z, SurfaceHits* out) {
     return 0;
 }
 
+// The mission world's segment test, the followed mech's own node out of it
+// while it runs.
+bool world_segment_hit(void* vehicle, const float* from, const float* to, float* hit) {
+    qcls::Node* world = qmod::world_env().world;
+    if (world == nullptr) return false;
+    VehicleRecord* v = mech_entity(vehicle);
+    qcls::Node* own = v != nullptr ? v->root : nullptr;
+    const std::uint32_t kept = own != nullptr ? own->flags & qcls::kIntersectSurface : 0;
+    if (own != nullptr) (void)qcls::node_set_intersect(own, 0);
+    qcls::DiResults results;
+    const bool found = qcls::di_segment_nearest(world, from, to, &results) == 0 && results.count < qcls::kDiMaxHits;
+    if (own != nullptr && kept != 0) (void)qcls::node_set_intersect(own, 1);
+    if (!found) return false;
+    for (int k = 0; k < 3; ++k) hit[k] = results.hits[results.count].point[k];
+    return true;
+}
+
 CameraMode* mech_mode(void* vehicle, std::int32_t id) {
     VehicleRecord* v = mech_entity(vehicle);
     if (v == nullptr || v->data == nullptr) return nullptr;
@@ -354,6 +383,7 @@ void fill_player_calls(bool on) {
     camera_pose_of() = on ? &mech_pose : nullptr;
     camera_ground_at() = on ? &ground_under : nullptr;
     camera_mode_lookup() = on ? &mech_mode : nullptr;
+    camera_segment_hit() = on ? &world_segment_hit : nullptr;
     set_world_point_query(on ? &world_surfaces : nullptr);
     set_player_hooks(on ? &g_player_hooks : nullptr);
     if (!on) release_camera_control();
@@ -369,6 +399,66 @@ std::vector<std::uint32_t> sensor_entity_list() {
 
 }  // namespace
 
+void camera_follow_vehicle(VehicleRecord* vehicle) {
+    camera_follow(vehicle);
+    CameraControl* camera = camera_control();
+    if (camera == nullptr || vehicle == nullptr) return;
+    const std::int32_t id = camera->mode != nullptr ? camera->mode->id : kCameraTether;
+    CameraMode* mode = mech_mode(vehicle, id);
+    if (mode == nullptr) mode = mech_mode(vehicle, kCameraTether);
+    if (camera->set_target(vehicle, mode)) camera->snap();
+}
+
+std::int32_t camera_cycle_next() {
+    CameraControl* camera = camera_control();
+    VehicleRecord* v = camera != nullptr ? mech_entity(camera->followed) : nullptr;
+    if (v == nullptr || v->data == nullptr || v->data->cameras == nullptr) return -1;
+    const std::vector<CameraMode>& list = static_cast<CameraModes*>(v->data->cameras)->modes;
+    if (list.empty()) return -1;
+    std::size_t at = 0;
+    while (at < list.size() && &list[at] != camera->mode) ++at;
+    const std::int32_t next = list[at < list.size() ? (at + 1) % list.size() : 0].id;
+    camera_set_mode(next);
+    return next;
+}
+
+namespace {
+
+// Commands 97 (the next camera mode), 137 (the camera follows the next mech)
+// and 139, 140 and 142 (camera modes 0, 3 and 1).
+std::int64_t camera_cycle_command(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    return camera_cycle_next();
+}
+
+std::int64_t follow_next_mech_command(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return 0;
+    std::vector<void*> objects;
+    for (const ai::EntityHandle handle : ai::sensor_entities()) objects.push_back(engine->object_of_any_handle(handle));
+    void* next = next_follow_target(objects, camera_target(), [](void* o) { return mech_entity(o) != nullptr; });
+    if (VehicleRecord* mech = mech_entity(next); mech != nullptr) camera_follow_vehicle(mech);
+    return 0;
+}
+
+std::int64_t camera_mode_command(std::int32_t command, std::int64_t, std::int64_t, std::int64_t) {
+    switch (command) {
+        case 139:
+            camera_set_mode(kCameraTether);
+            break;
+        case 140:
+            camera_set_mode(kCameraGodseye);
+            break;
+        case 142:
+            camera_set_mode(kCameraAttach);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void wire_player_module(const EngineLink* link) {
     const bool on = link != nullptr;
     fill_player_calls(on);
@@ -379,6 +469,14 @@ void wire_player_module(const EngineLink* link) {
     calls.bind_camera = on ? &bind_camera_control : nullptr;
     calls.release_camera = on ? &release_camera_control : nullptr;
     calls.sensor_entities = on ? &sensor_entity_list : nullptr;
+    GameCommandCallbacks& commands = game_command_callbacks();
+    commands.camera_cycle = on ? &camera_cycle_command : nullptr;
+    commands.follow_next_mech = on ? &follow_next_mech_command : nullptr;
+    commands.camera_mode = on ? &camera_mode_command : nullptr;
+    static std::unique_ptr<WiredLaunch> launch;
+    set_launch_hooks(nullptr);
+    launch = on ? std::make_unique<WiredLaunch>(*link) : nullptr;
+    set_launch_hooks(launch.get());
     if (GameEngine* engine = wired_engine(); on && engine != nullptr)
         engine->launch_player = [] { return launch_player_mech(); };
 }
@@ -392,51 +490,6 @@ void bind_camera_control(qcls::Node* camera) {
 void release_camera_control() {
     if (camera_control() == &g_camera) set_camera_control(nullptr);
     g_camera = CameraControl{};
-}
-
-bool launch_player_mech() {
-    ai::AivRecord record;
-    if (ai::aiv_record_load(&record, "player") == nullptr) return false;
-    // Made once and set up again on every later launch.
-    PlayerControls* controls = player_controls_create(kPlayerControlFlags);
-    // The player's unit (or lance slot 0) of the current game names the mech;
-    // without one the record's own mech.
-    std::int32_t mech = record.chassis;
-    if (PilotFile* pilot = current_pilot(); pilot != nullptr) {
-        const MechSlot* unit = nullptr;
-        if (ActionGame* ia = pilot->action_game(); ia != nullptr && engine_mode() == kModeInstantAction) {
-            unit = ia->unit(0);
-        } else if (CampaignGame* campaign = pilot->campaign_game();
-                   campaign != nullptr && engine_mode() == kModeCampaign && !campaign->lance.empty()) {
-            unit = campaign->lance.front().get();
-        }
-        if (unit != nullptr && unit->mech >= 0) mech = unit->mech;
-    }
-    VehicleRecord* v =
-        VehicleRecord::create(mech, static_cast<MechControls*>(controls), record.p10_flag, "player");
-    if (v == nullptr) return false;
-    apply_skin_number(v, record.skin, 0);
-    give_team(v, static_cast<std::uint32_t>(record.team));
-    controls->attach(v);
-    camera_follow(v);
-    if (CameraControl* camera = camera_control(); camera != nullptr) {
-        const std::int32_t id = camera->mode != nullptr ? camera->mode->id : kCameraTether;
-        CameraMode* mode = mech_mode(v, id);
-        if (mode == nullptr) mode = mech_mode(v, kCameraTether);
-        if (camera->set_target(v, mode)) camera->snap();
-    }
-    mech_player_refs().mech = v;
-    mech_player_refs().vehicle = v;
-    // The player record (the game object's old record) names its vehicle by
-    // handle: the mission's frame and the objectives look for it there.
-    if (GameEngine* engine = wired_engine(); engine != nullptr) {
-        const std::uint32_t player = engine->old_read32(kOldPlayerRecord);
-        if (player != 0) engine->old_write32(player + kPlayerVehicleField, engine->handle_for(v));
-    }
-    register_entity(v, static_cast<MechControls*>(controls), "player");
-    v->place(record.start_position, record.start_heading);
-    if (engine_mode() == kModeInstantAction) (void)place_instant_action_units(true);
-    return true;
 }
 
 namespace {

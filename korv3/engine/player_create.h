@@ -87,6 +87,13 @@ void fill_player_calls(bool on);
 void bind_camera_control(qcls::Node* camera);
 void release_camera_control();
 
+// The camera follows the vehicle in its current mode's id (the tether when
+// the vehicle has no mode of that id) and is placed at once.
+void camera_follow_vehicle(VehicleRecord* vehicle);
+// The camera's next mode in the followed mech's list (after the last, the
+// first); its id, -1 without a followed mech with modes.
+std::int32_t camera_cycle_next();
+
 // GameEngine::launch_player: the player's mech from the record "player".
 bool launch_player_mech();
 

@@ -74,6 +74,10 @@ public:
     void set_camera_controller_mode(ObjectHandle, std::int32_t mode) override {
         if (current_engine != nullptr) camera_set_mode(mode);
     }
+    // An invincible mech's hits knock nothing back.
+    void set_invincible(ObjectHandle mech, bool on) override {
+        if (VehicleRecord* vehicle = mech_of(mech)) vehicle->hit_guard = on ? 1 : 0;
+    }
     ObjectHandle mech_weapons(ObjectHandle mech) override {
         VehicleRecord* vehicle = mech_of(mech);
         return vehicle != nullptr ? current_engine->handle_for(vehicle->weapon_groups) : 0;

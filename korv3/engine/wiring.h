@@ -54,6 +54,9 @@ struct MissionEntityCalls {
     bool (*release_turret)(std::uint32_t handle) = nullptr;
     // The turret module's end of the mission.
     void (*turrets_mission_end)() = nullptr;
+    // A live turret hears an animation's command (its owner's event); false
+    // for a handle that names no live turret.
+    bool (*turret_command)(std::uint32_t turret, std::int32_t code) = nullptr;
     // The sensors' entities, whose turrets leave the registry at the unload.
     std::vector<std::uint32_t> (*sensor_entities)() = nullptr;
     // The player module: the mission's player node and vehicles, the later

@@ -5,6 +5,7 @@
 
 #include "draxel/qutil/game_rand.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
@@ -326,7 +327,7 @@ std::int32_t mech_set_jets(VehicleRecord* mech, bool add) {
 
 // ---- Landing.
 
-void mech_landing_check(VehicleRecord* mech, float) {
+void mech_landing_check(VehicleRecord* mech, float dt) {
     if (mech == nullptr) return;
     MechCallbackTable& t = mech_callback_table();
     MechMotion& mo = mech->mech_motion;
@@ -334,6 +335,10 @@ void mech_landing_check(VehicleRecord* mech, float) {
     bool in_air = was_in_air;
     if (t.air_test != nullptr) {
         in_air = t.air_test(mech) != 0;
+    } else if (auto* probe = dynamic_cast<GroundProbe*>(mech->ground); probe != nullptr) {
+        // The skis follow the ground under the mech and give the body its
+        // vertical speed: a mech placed above the floor falls onto it.
+        in_air = probe->step(dt);
     } else if (mo.ground_height != nullptr) {
         in_air = mo.position[1] > mo.ground_height(mo.position[0], mo.position[2]);
     }

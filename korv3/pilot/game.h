@@ -72,6 +72,10 @@ public:
     // The mech lab's mark on the record; leaving the lab clears it on every
     // record of the game. Not part of the saved record, nor copied.
     std::uint8_t lab_flag = 0;
+    // A campaign lance slot's vehicle record (its number in the mission's
+    // vehicle file; -1 none), set when the mission's vehicles are made. Not
+    // part of the saved record, nor copied.
+    std::int32_t record_entry = -1;
 };
 
 // ---- The game kinds.

@@ -104,6 +104,13 @@ tur::Turret* turret_of_handle(std::uint32_t handle) {
     return live_turret(turrets->turret_of(handle));
 }
 
+bool turret_command(std::uint32_t handle, std::int32_t code) {
+    tur::Turret* turret = turret_of_handle(handle);
+    if (turret == nullptr) return false;
+    tur::Turret::on_command(turret, 0, code);
+    return true;
+}
+
 bool turrets_create(const char* file, std::int32_t value) {
     tur::WiredTurrets* turrets = tur::wired_turrets();
     if (turrets == nullptr) return false;
@@ -131,6 +138,7 @@ void wire_turret_module(const EngineLink* link) {
         mission.build_turrets = nullptr;
         mission.release_turret = nullptr;
         mission.turrets_mission_end = nullptr;
+        mission.turret_command = nullptr;
         mission_entity_test() = nullptr;
         tur::wire_turrets(nullptr);
         g_link = EngineLink{};
@@ -158,6 +166,7 @@ void wire_turret_module(const EngineLink* link) {
     mission.build_turrets = [](const char* file, std::int32_t value) { (void)turrets_create(file, value); };
     mission.release_turret = [](std::uint32_t handle) { return turret_remove(turret_of_handle(handle)); };
     mission.turrets_mission_end = &turrets_mission_end;
+    mission.turret_command = &turret_command;
 }
 
 }  // namespace korv3

@@ -20,6 +20,7 @@
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/object2d.h"
+#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
@@ -406,27 +407,12 @@ void WiredTurrets::anim_play_dir(std::uint32_t anim, std::uint32_t node) {
     if (auto* a = as<qeff::AnimEntry>(anim)) qeff::anim_play_dir(a, as<qcls::Node>(node), 0.0f, 0.0f, 0.0f);
 }
 
-namespace {
-// An owned animation's callback event: the id is a command to the turret
-// whose handle the animation keeps, while that handle names a live turret.
-void turret_anim_command(qeff::AnimEntry*, void* owner, std::int32_t id) {
-    WiredTurrets* wired = wired_turrets();
-    if (wired == nullptr) return;
-    const auto entity = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner));
-    Turret* t = wired->turret_of(entity);
-    if (t != nullptr && wired->live().contains(t)) Turret::on_command(t, 0, id);
-}
-}  // namespace
-
-// The owner is kept by its handle, not its address, so an event after the
-// turret is gone finds nothing rather than a deleted record.
+// The animation is linked to the turret as every mission entity's is: its
+// events reach the turret by its handle, not its address, so an event after
+// the turret is gone finds nothing rather than a deleted record.
 void WiredTurrets::set_anim_owner(std::uint32_t entity, std::uint32_t anim) {
-    auto* a = as<qeff::AnimEntry>(anim);
-    if (a == nullptr || record_of(entity) == nullptr) return;
-    void* owner = reinterpret_cast<void*>(static_cast<std::uintptr_t>(entity));
-    if (a->owner_callback != nullptr && (a->owner_callback != &turret_anim_command || a->owner_data != owner))
-        return;
-    qeff::anim_set_owner(a, &turret_anim_command, owner);
+    if (as<qeff::AnimEntry>(anim) == nullptr || record_of(entity) == nullptr) return;
+    (void)anim_owner_link(entity, anim);
 }
 
 std::uint32_t WiredTurrets::find_sound(const char* name) {

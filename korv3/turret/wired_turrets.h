@@ -231,6 +231,9 @@ bool turrets_create(const char* file, std::int32_t value);
 // A registered turret leaves the set, both maps and the turret list, and is
 // deleted (the engine is told); true when it was one.
 bool turret_remove(tur::Turret* turret);
+// The command of an animation the turret owns (wake, sleep, shut down or
+// passed on); false when the handle names no live turret.
+bool turret_command(std::uint32_t handle, std::int32_t code);
 // The mission's end: the build's icons and definitions go, and the aim points.
 void turrets_mission_end();
 

@@ -2,6 +2,7 @@
 // scene, the sound, the mechs, the camera and the campaign game.
 
 #include <cstdio>
+#include <memory>
 
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -10,6 +11,7 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qsis/si_script.h"
 #include "draxel/qsnd/sound_play.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/waynet.h"
@@ -17,8 +19,10 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/motion_archive.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/vehicle_unit/wired_unit.h"
@@ -130,6 +134,55 @@ void WiredFieldBases::ai_attacked(BasicVehicle* vehicle, void* attacker, std::in
         return;
     }
     FieldBaseHooks::ai_attacked(vehicle, attacker, part, amount, entity);
+}
+
+MobileHqScript* WiredFieldBases::mobilehq_new() {
+    auto* hq = new MobileHqScript;
+    hq->loading = true;
+    auto motion = std::make_unique<qsis::Script>();
+    motion->name = "mobilehq";
+    if (load_motion(*motion, "mobilehq")) {
+        motion->set_frame_rate(30.0f);
+        motion->set_loop_time(1.0f);
+        hq->frame_rate = 30.0f;
+        hq->motion = motion.release();
+    } else {
+        veh_basic_hooks()->report(1024, "si_script", 117, "Script (mobilehq) not loaded");
+    }
+    hq->loop_time = 1.0f;
+    hq->loading = false;
+    return hq;
+}
+
+void WiredFieldBases::mobilehq_free(MobileHqScript* script) {
+    if (script == nullptr) return;
+    delete static_cast<qsis::Script*>(script->motion);
+    delete script;
+}
+
+void* WiredFieldBases::script_animation(MobileHqScript* script, const char* name) {
+    auto* motion = script != nullptr ? static_cast<qsis::Script*>(script->motion) : nullptr;
+    return motion != nullptr && name != nullptr ? motion->find_object(name, true) : nullptr;
+}
+
+void WiredFieldBases::script_sample_position(void* animation, float t, float* out) {
+    if (animation == nullptr) {
+        FieldBaseHooks::script_sample_position(animation, t, out);
+        return;
+    }
+    math3d::Vec3 at{};
+    static_cast<qsis::ScriptObject*>(animation)->position_at(t, &at);
+    out[0] = at.x, out[1] = at.y, out[2] = at.z;
+}
+
+void WiredFieldBases::script_sample_rotation(void* animation, float t, float* out) {
+    if (animation == nullptr) {
+        FieldBaseHooks::script_sample_rotation(animation, t, out);
+        return;
+    }
+    math3d::Quat q{};
+    static_cast<qsis::ScriptObject*>(animation)->rotation_at(t, &q);
+    out[0] = q.w, out[1] = q.x, out[2] = q.y, out[3] = q.z;
 }
 
 // The mission clock: the dock sequence times its radio cues against it.

@@ -150,6 +150,14 @@ public:
     void animations_folder(const char* /*folder*/, bool /*first*/) override {}
     // The campaign's field-base count; 3 outside a campaign.
     std::int32_t campaign_base_count() override;
+    // The "mobilehq" motion drives the arms and covers: loaded from the
+    // motions (reported when it is not there), its objects by name, sampled
+    // at a time of 0 (closed) to 1 (open).
+    MobileHqScript* mobilehq_new() override;
+    void mobilehq_free(MobileHqScript* script) override;
+    void* script_animation(MobileHqScript* script, const char* name) override;
+    void script_sample_position(void* animation, float t, float* out) override;
+    void script_sample_rotation(void* animation, float t, float* out) override;
     void end_guidance() override;
     // A registered vehicle's world position; anything else the report.
     bool position_of(void* entity, float* out) override;

@@ -7,7 +7,8 @@
 //     mech_<key>_1.flt and the cockpit mech_<key>_hud.flt, over one material
 //     list;
 //   - its textures in qbd/rmechtex.qbd (a hull and a trim texture);
-//   - its motions <key>_<gait> and falls <key>_<fall> in qbd/motion.qbd;
+//   - its motions <key>_<gait> and falls <key>_<fall> in qbd/motion.qbd (with
+//     the field base's "mobilehq");
 // with the weapons table weapons.qrd naming the weapons the loadouts carry,
 // the names of the mechs, weapons and equipment in the message library, and
 // one pilot in pilots/. The stock table that maps keys to numbers is the old
@@ -677,6 +678,22 @@ void add_motions(std::vector<QbdRow>& rows, const std::string& key, const BodyPl
     rows.push_back({key + "_collapser", action(b, fall, 0.5f, 1.0f, 0.4f, false, 2.0f)});
 }
 
+// The field base's "mobilehq" motion: over its one-second loop the four arms
+// and the three covers turn open by a quarter turn about x, from where they
+// stand.
+std::string mobilehq_motion() {
+    constexpr std::uint32_t frames = 30;
+    std::vector<Track> t;
+    for (const char* name : {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
+        Track track{name, {}};
+        track.keys.resize(frames + 1);
+        for (std::uint32_t i = 0; i <= frames; ++i)
+            pitch(track.keys[i].q, 0.5f * kPi * static_cast<float>(i) / static_cast<float>(frames));
+        t.push_back(std::move(track));
+    }
+    return script_bytes(1.0f, frames, t);
+}
+
 // ---- Reader data.
 
 using namespace kv3test::qrd;
@@ -1059,6 +1076,7 @@ void write_mechs(GameBuild& game) {
     std::vector<QbdRow> motions;
     add_motions(motions, kPlayerMech.key, brul, large);
     add_motions(motions, kEnemyMech.key, vexa, large);
+    motions.push_back({"mobilehq", mobilehq_motion()});
     game.tree.file("qbd/motion.qbd", build_qbd(motions));
 
     // The definitions and the weapons table.

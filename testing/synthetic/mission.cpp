@@ -116,7 +116,8 @@ Mesh box(float half_x, float half_z, float height, std::int32_t material) {
                {{1, 2, 6, 5}, {1, 0, 0}},
                {{2, 3, 7, 6}, {0, 0, 1}},
                {{3, 0, 4, 7}, {-1, 0, 0}},
-               {{4, 5, 6, 7}, {0, 1, 0}}};
+               // Wound as the ground is, so that it faces up as its normal does.
+               {{7, 6, 5, 4}, {0, 1, 0}}};
     m.material = material;
     return m;
 }
@@ -319,8 +320,18 @@ WorldPlan mission_world(std::int32_t cells) {
     const auto prop = [&](const char* name, MissionModel model, float x, float y, float z, std::int32_t cx,
                           std::int32_t cz) {
         WorldNode n{name, kObject3d};
+        // Active, with a bounding box; the ground and the props are the
+        // surfaces the mechs stand on and the camera keeps out of.
         n.flags = 0x4 | 0x100;
+        if (model != kModelSky) n.flags |= 0x8 | 0x10;
         n.model = model;
+        const std::vector<float>& p = meshes[static_cast<std::size_t>(model)].points;
+        for (std::size_t k = 0; k + 2 < p.size(); k += 3) {
+            for (std::size_t a = 0; a < 3; ++a) {
+                if (k == 0 || p[k + a] < n.bbox[a]) n.bbox[a] = p[k + a];
+                if (k == 0 || p[k + a] > n.bbox[3 + a]) n.bbox[3 + a] = p[k + a];
+            }
+        }
         n.cell_x = cx;
         n.cell_z = cz;
         n.data = object3d(x, y, z);

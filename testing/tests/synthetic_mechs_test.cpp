@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechanim/mech_anim.h"
+#include "draxel/qsis/si_script.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -297,6 +299,28 @@ TEST_F(SyntheticMechs, EveryMotionAndFallLoads) {
             ASSERT_NE(action, nullptr) << name << "\n" << reports_text();
             for (std::size_t leg = 0; leg < 4; ++leg) EXPECT_NE(action->leg_roles[leg], nullptr) << name;
         }
+    }
+    EXPECT_EQ(reports_text(), "");
+    korv3::motions_close();
+}
+
+// The field base's "mobilehq" motion: its seven parts, closed at 0 and a
+// quarter turn open about x at the loop's end.
+TEST_F(SyntheticMechs, TheFieldBasesMotionMovesItsArmsAndCovers) {
+    ASSERT_TRUE(korv3::motions_open(at("qbd/motion.qbd").c_str()));
+    qsis::Script script;
+    script.name = "mobilehq";
+    ASSERT_TRUE(korv3::load_motion(script, "mobilehq")) << reports_text();
+    script.set_loop_time(1.0f);
+    for (const char* part : {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
+        qsis::ScriptObject* object = script.find_object(part, true);
+        ASSERT_NE(object, nullptr) << part;
+        math3d::Quat closed{}, open{};
+        object->rotation_at(0.0f, &closed);
+        object->rotation_at(0.999f, &open);
+        EXPECT_NEAR(closed.w, 1.0f, 1e-4f) << part;
+        EXPECT_NEAR(open.w, std::cos(0.25f * 3.14159265f * 0.999f), 2e-3f) << part;
+        EXPECT_GT(open.x, 0.3f) << part;
     }
     EXPECT_EQ(reports_text(), "");
     korv3::motions_close();

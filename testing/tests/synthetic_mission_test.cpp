@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -251,6 +252,25 @@ TEST_F(SyntheticWorld, TheWorldReadsWholeWithTheNodesTheMissionLoadFinds) {
     }
     // The ground's model is shared by every ground node.
     EXPECT_EQ(qcls::list_find(qcls::kListAll, "ground")->model->parent_count, 16);
+}
+
+// The mechs stand on the ground and the props: a point query from above
+// finds the ground's height in every cell, and the base's roof above the
+// ground where it stands.
+TEST_F(SyntheticWorld, PointQueriesFindTheGroundAndTheProps) {
+    ASSERT_EQ(read_world(game()), 0) << reports_text() << said;
+    qcls::Node* world = qcls::list_find(qcls::kListWorld, "world1");
+    ASSERT_NE(world, nullptr);
+    const struct {
+        float x, z, top;
+    } cases[] = {{290.0f, 740.0f, 0.0f}, {10.0f, 1010.0f, 0.0f}, {1000.0f, 20.0f, 0.0f}, {200.0f, 800.0f, 30.0f}};
+    for (const auto& c : cases) {
+        qcls::DiResults results;
+        ASSERT_EQ(qcls::di_point(world, c.x, 100.0f, c.z, &results), 0) << c.x << " " << c.z;
+        float highest = -1000.0f;
+        for (std::int32_t i = 0; i < results.count; ++i) highest = std::max(highest, results.hits[i].point[1]);
+        EXPECT_NEAR(highest, c.top, 1e-3f) << c.x << " " << c.z;
+    }
 }
 
 // Every texture the world names is in the world's texture archive and reads

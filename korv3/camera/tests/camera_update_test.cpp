@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
@@ -141,3 +142,125 @@ TEST_F(CameraUpdate, NoPoseOrNoModeLeavesTheCamera) {
 }
 
 }  // namespace
+
+// ---- Walls and cover over a stub world: a wall across z at `g_wall_z`
+// (for x from `g_wall_x0` on) and a roof at `g_roof_y` above every point.
+namespace {
+
+float g_wall_z = 1000.0f;
+float g_wall_x0 = -1000.0f;
+float g_roof_y = 1000.0f;
+void* g_left_out = nullptr;
+
+bool segment_hit(void* vehicle, const float* from, const float* to, float* hit) {
+    g_left_out = vehicle;
+    float best = 2.0f;
+    const float d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    if (d[2] != 0.0f) {
+        const float t = (g_wall_z - from[2]) / d[2];
+        if (t >= 0.0f && t <= 1.0f && from[0] + t * d[0] >= g_wall_x0) best = t;
+    }
+    if (d[1] != 0.0f) {
+        const float t = (g_roof_y - from[1]) / d[1];
+        if (t >= 0.0f && t <= 1.0f && t < best) best = t;
+    }
+    if (best > 1.0f) return false;
+    for (int k = 0; k < 3; ++k) hit[k] = from[k] + best * d[k];
+    return true;
+}
+
+std::vector<bool> g_told;
+void covered(bool on) {
+    g_told.push_back(on);
+}
+
+class CameraWalls : public CameraUpdate {
+protected:
+    void SetUp() override {
+        CameraUpdate::SetUp();
+        g_wall_z = 1000.0f;
+        g_wall_x0 = -1000.0f;
+        g_roof_y = 1000.0f;
+        g_told.clear();
+        korv3::camera_segment_hit() = &segment_hit;
+        korv3::camera_covered_call() = &covered;
+    }
+    void TearDown() override {
+        korv3::camera_segment_hit() = nullptr;
+        korv3::camera_covered_call() = nullptr;
+        CameraUpdate::TearDown();
+    }
+    void settle(std::int32_t id) {
+        follow(id);
+        control.snap();
+        for (int i = 0; i < 90; ++i) control.update(1.0f / 30.0f);
+    }
+};
+
+}  // namespace
+
+// A wall between the mech and its chase camera brings the camera in front of
+// it, by the desired position's unit step, in the modes that probe; the
+// cockpit and the view from above stay where their mode puts them.
+TEST_F(CameraWalls, AWallBehindTheMechBringsTheChaseCamerasInFrontOfIt) {
+    // With no wall the tether sits 12 units behind (+z) the mech at z = 20.
+    settle(korv3::kCameraTether);
+    const float free_z = control.position[2];
+    ASSERT_GT(free_z, 28.0f);
+    const struct {
+        std::int32_t id;
+        bool pushed;
+    } cases[] = {{korv3::kCameraTether, true},
+                 {korv3::kCameraMorvane, true},
+                 {korv3::kCameraGodseye, false},
+                 {korv3::kCameraAttach, false}};
+    for (const auto& c : cases) {
+        g_wall_z = 1000.0f;
+        settle(c.id);
+        const float unwalled = control.position[2];
+        g_wall_z = 25.0f;
+        for (int i = 0; i < 3; ++i) control.update(1.0f / 30.0f);
+        if (c.pushed) {
+            EXPECT_LT(control.position[2], 25.0f) << c.id;
+            EXPECT_GT(control.position[2], 23.0f) << c.id << ": one unit step short of the wall";
+            EXPECT_EQ(g_left_out, &g_vehicle) << "the followed vehicle is left out of the test";
+        } else {
+            EXPECT_FLOAT_EQ(control.position[2], unwalled) << c.id;
+        }
+    }
+}
+
+// A wall beside the camera (along its line of sight) keeps it 2 units away.
+TEST_F(CameraWalls, AWallAtTheSideKeepsTheCameraTwoUnitsOff) {
+    settle(korv3::kCameraTether);
+    const float x = control.position[0];
+    // A wall along z through x + 1, on the camera's right: the stub's wall is
+    // across z, so the test's own segments find it only sideways.
+    g_wall_z = 1000.0f;
+    korv3::camera_segment_hit() = [](void*, const float* from, const float* to, float* hit) {
+        const float wx = 11.0f;
+        if ((from[0] - wx) * (to[0] - wx) > 0.0f || from[0] == to[0]) return false;
+        const float t = (wx - from[0]) / (to[0] - from[0]);
+        for (int k = 0; k < 3; ++k) hit[k] = from[k] + t * (to[k] - from[k]);
+        return true;
+    };
+    ASSERT_NEAR(x, 10.0f, 1e-3f);
+    control.update(1.0f / 30.0f);
+    EXPECT_NEAR(control.position[0], 9.0f, 1e-3f) << "2 units off the wall at x = 11";
+}
+
+// The sky hears of cover only when it changes: a roof above the camera, then
+// none, then none again.
+TEST_F(CameraWalls, TheSkyIsToldOfCoverOnlyWhenItChanges) {
+    g_roof_y = 50.0f;
+    settle(korv3::kCameraTether);
+    EXPECT_EQ(g_told, std::vector<bool>{true});
+    g_roof_y = 1000.0f;
+    control.update(1.0f / 30.0f);
+    control.update(1.0f / 30.0f);
+    EXPECT_EQ(g_told, (std::vector<bool>{true, false}));
+    korv3::camera_covered_call() = nullptr;
+    g_roof_y = 50.0f;
+    control.update(1.0f / 30.0f);
+    EXPECT_EQ(g_told, (std::vector<bool>{true, false})) << "a world without a sky effect is told nothing";
+}

@@ -94,7 +94,7 @@ TEST_F(FacadeServicesTest, TheWiredOptionsHooksComeWithTheFacadeAndGoWithTheCurr
         EXPECT_TRUE(korv3::options_hooks()->desktop_size(&w, &h));
         EXPECT_EQ(w, 1920);
         // A report through the hooks lands in the facade's log.
-        korv3::options_hooks()->set_invincible(0, true);
+        (void)korv3::options_hooks()->unported("mech+0x630=", qgame::UnportedArgs{});
         EXPECT_EQ(a.unported_log().counts().count("mech+0x630="), 1u);
     }
     EXPECT_NE(korv3::options_hooks(), &korv3::wired_options_hooks());

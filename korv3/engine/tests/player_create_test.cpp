@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,11 @@
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/launch.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
@@ -98,8 +101,10 @@ protected:
             return nullptr;
         });
         write_aiv(key + "_01");
+        korv3::set_launch_hooks(&launch_);
     }
     void TearDown() override {
+        korv3::set_launch_hooks(nullptr);
         korv3::release_player_node();
         korv3::clear_named_entities();
         for (korv3::VehicleRecord* v : made_) {
@@ -138,6 +143,8 @@ protected:
         for (std::int32_t i = 0; i < count; ++i) made_.push_back(entities[i].entity);
     }
     ListingBuild listing_;
+    // The launch over no engine: every engine entry is skipped.
+    korv3::WiredLaunch launch_{korv3::EngineLink{}};
     korv3::ai::AiNet net_{1};
     std::vector<korv3::VehicleRecord*> made_;
 };
@@ -604,3 +611,222 @@ TEST_F(PlayerCreate, TheGroundQueryAnswersFromTheMissionWorld) {
 }
 
 }  // namespace
+
+// ---- The launch through its hooks.
+
+namespace {
+
+constexpr std::uint32_t kGame = 0x1000;
+constexpr std::uint32_t kOptions = 0x2000;
+
+// Every step the launch asks of its hooks, as one line each: the reporting
+// defaults by their label (a text argument after it), the field reads and
+// writes by record and offset, the cockpit nodes by name. The game kind is
+// the test's; the file slot holds a handle; the HUD is a stand-in that no
+// default touches.
+class RecordingLaunch : public korv3::LaunchHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        std::string line = name;
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (args[i].text != nullptr) line += std::string(" ") + args[i].text;
+        trace.push_back(line);
+        return 0;
+    }
+    std::uint32_t game_record() override { return korv3::kOldGameRecord; }
+    std::uint32_t current_game() override { return kGame; }
+    std::uint32_t options_record() override { return kOptions; }
+    std::uint32_t read_field(std::uint32_t address, std::uint32_t offset) override {
+        trace.push_back("read " + where(address) + "+" + std::to_string(offset));
+        return address == kGame && offset == korv3::kGameFileSlot ? 7u : 0u;
+    }
+    void write_field(std::uint32_t address, std::uint32_t offset, std::uint32_t value) override {
+        trace.push_back("write " + where(address) + "+" + std::to_string(offset) + "=" + std::to_string(value));
+    }
+    void write_byte(std::uint32_t address, std::uint32_t offset, std::uint32_t value) override {
+        trace.push_back("byte " + where(address) + "+" + std::to_string(offset) + "=" + std::to_string(value));
+    }
+    std::int32_t game_kind(std::uint32_t game) override {
+        LaunchHooks::game_kind(game);
+        return kind;
+    }
+    void camera_follow(korv3::VehicleRecord* mech) override {
+        LaunchHooks::camera_follow(mech);
+        if (cockpit && mech != nullptr && mech->data != nullptr && mech->data->hud_cage == nullptr) give_cockpit(mech);
+    }
+    korv3::Hud* vehicle_hud(korv3::VehicleRecord* mech) override {
+        LaunchHooks::vehicle_hud(mech);
+        return reinterpret_cast<korv3::Hud*>(&hud_stand_in);
+    }
+    void set_current_node(std::uint32_t, qcls::Node* node) override {
+        trace.push_back(std::string("node ") + (node != nullptr ? node->name : "none"));
+    }
+    // A cockpit holding the first and the third cycle's nodes.
+    void give_cockpit(korv3::VehicleRecord* mech) {
+        auto cage = std::make_unique<korv3::HudCage>();
+        cage->node = qcls::object3d_create();
+        for (const char* name : {"cpit_ania", "cpit_anic"}) {
+            qcls::Node* child = qcls::object3d_create();
+            (void)qcls::node_set_name(child, name);
+            (void)qcls::node_add_child(cage->node, child);
+        }
+        mech->data->hud_cage = std::move(cage);
+    }
+    static std::string where(std::uint32_t address) {
+        if (address == kGame) return "game";
+        if (address == kOptions) return "options";
+        if (address == korv3::kOldGameRecord) return "record";
+        return std::to_string(address);
+    }
+    std::vector<std::string> trace;
+    std::int32_t kind = 0;
+    bool cockpit = true;
+    int hud_stand_in = 0;
+};
+
+}  // namespace
+
+// The steps of the launch in their order for each game kind: the camera
+// before and after the placing, the cockpit's cycle scripts of the nodes it
+// has, the starts-shut-down byte (never in a network game), the kind's own
+// steps, then the range, the radar outlines, the record's list and the
+// message box. A mech without cockpit nodes runs no script.
+TEST_F(PlayerCreate, TheLaunchRunsItsStepsInOrderForEachGameKind) {
+    const std::vector<std::string> head = {
+        "0x00491d20", "0x0040d1b0", "0x0040ce70", "game.vt+0x34", "0x0041ce30", "0x0040ae70", "read options+4",
+        "0x004f3430", "0x004782c0", "0x004782f0", "0x0041ce30", "0x0040ae70", "0x004108a0", "0x00430aa0",
+        "hud.vt+0x64", "ictl.vt+0x88", "0x0040ce70", "0x0040ce10", "game.vt+0x2c"};
+    const std::vector<std::string> cockpit = {"node cpit_ania", "0x00595990 support\\cpit_cycleA.gw",
+                                              "node cpit_anic", "0x00595990 support\\cpit_cycleC.gw", "0x005190d0"};
+    const std::vector<std::string> pilot_file = {"0x00478ce0", "0x004794f0", "read game+16", "CloseHandle",
+                                                 "write game+16=4294967295"};
+    const std::vector<std::string> tail = {"0x004d6d20",  "read game+20", "read options+100", "0x00430aa0",
+                                           "0x0043d920",  "read record+192", "0x0040f0a0", "0x00537520"};
+    struct Case {
+        std::int32_t kind;
+        bool cockpit;
+        const char* shut_down_byte;
+        std::vector<std::string> own;
+    };
+    // The chassis keeps its cockpit once given: the row without one comes first.
+    std::vector<Case> cases = {
+        {3, false, "byte game+89=0", {"0x0046da80"}},
+        {1, true, "byte game+89=1", {"0x0049e5e0", "0x00478f10"}},
+        {2, true, "byte game+89=1", {"0x0049dc80", "0x0045c4a0"}},
+        {4, true, "byte game+89=1", {"read game+20", "read options+100", "0x00430aa0", "hud.vt+0x60"}},
+    };
+    cases[0].own.insert(cases[0].own.end(), pilot_file.begin(), pilot_file.end());
+    cases[2].own.insert(cases[2].own.end(), pilot_file.begin(), pilot_file.end());
+    // The player starts shut down.
+    const std::string p12 = "p12 ( " + key + " 0 1 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + " )\n";
+    for (const Case& c : cases) {
+        RecordingLaunch hooks;
+        hooks.kind = c.kind;
+        hooks.cockpit = c.cockpit;
+        korv3::set_launch_hooks(&hooks);
+        ASSERT_TRUE(korv3::launch_player_mech()) << c.kind;
+        std::vector<std::string> want = head;
+        if (c.cockpit) want.insert(want.end(), cockpit.begin(), cockpit.end());
+        want.push_back(c.shut_down_byte);
+        want.insert(want.end(), c.own.begin(), c.own.end());
+        want.insert(want.end(), tail.begin(), tail.end());
+        EXPECT_EQ(hooks.trace, want) << "kind " << c.kind;
+        korv3::set_launch_hooks(&launch_);
+    }
+    // The mechs are the registered "player"s (the default hooks made none the player's).
+    std::int32_t count = 0;
+    korv3::NamedEntity* entities = korv3::named_entities(&count);
+    for (std::int32_t i = 0; i < count; ++i) made_.push_back(entities[i].entity);
+    ASSERT_FALSE(made_.empty());
+    korv3::MechData* data = made_.front()->data;
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->hud_cage, nullptr);
+    qcls::node_delete_tree(data->hud_cage->node);
+    data->hud_cage.reset();
+}
+
+// The duties of an empty lance slot's record go to the player: reported when
+// the player, its controls or their AI parameters are missing; otherwise the
+// record's duties (conditions that switch a valve) of the player's own team.
+TEST_F(PlayerCreate, DutiesGoToThePlayerOrSayWhatIsMissing) {
+    korv3::VehicleRecord player;
+    korv3::ai::AivRecord duty;
+    duty.team = 1;
+    duty.conditions = std::make_unique<korv3::ai::ConditionList>();
+    korv3::ai::ParamCondition switches;
+    switches.valve = reinterpret_cast<korv3::ai::Valve*>(&duty);
+    duty.conditions->push_back(korv3::ai::ParamCondition{});
+    duty.conditions->push_back(switches);
+    struct Case {
+        bool has_player;
+        bool has_controls;
+        bool has_params;
+        const char* name;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, false, false, "lance_02", "player:390 Player does not exist so cannot assume duties of lance_02"},
+        {true, false, false, nullptr, "player:394 Player has no controller so cannot assume duties of (null)"},
+        {true, true, false, "lance_03",
+         "player:398 Player controller has no ai parameters so cannot assume duties of lance_03"},
+    };
+    for (const Case& c : cases) {
+        korv3::mech_player_refs().vehicle = c.has_player ? &player : nullptr;
+        player.controls = c.has_controls ? korv3::player_controls_create(3) : nullptr;
+        korv3::player_ai_params().reset();
+        testing::internal::CaptureStderr();
+        korv3::assume_duties(&duty, c.name);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.line), std::string::npos) << c.line;
+    }
+    player.controls = korv3::player_controls_create(3);
+    korv3::player_ai_params() = std::make_unique<korv3::ai::AiParams>();
+    korv3::player_ai_params()->team = 1;
+    korv3::assume_duties(&duty, "lance_02");
+    ASSERT_TRUE(korv3::player_ai_params()->conditions);
+    EXPECT_EQ(korv3::player_ai_params()->conditions->size(), 1u);
+    duty.team = 2;
+    korv3::assume_duties(&duty, "lance_02");
+    EXPECT_EQ(korv3::player_ai_params()->conditions->size(), 1u);
+    player.controls = nullptr;
+    korv3::player_ai_params().reset();
+    korv3::mech_player_refs().vehicle = nullptr;
+}
+
+// The camera commands over the launched mech: 97 moves to the next mode of
+// the mech's list (wrapping to the first), 139, 140 and 142 set the modes 0,
+// 3 and 1; the player module's unwiring takes the entries back.
+TEST_F(PlayerCreate, TheCameraCommandsCycleAndSetTheFollowedMechsModes) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    const korv3::EngineLink link{};
+    korv3::wire_player_module(&link);
+    korv3::set_launch_hooks(&launch_);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    ASSERT_EQ(korv3::camera_mode_id(), korv3::kCameraTether);
+    korv3::GameCommandCallbacks& commands = korv3::game_command_callbacks();
+    ASSERT_NE(commands.camera_cycle, nullptr);
+    ASSERT_NE(commands.camera_mode, nullptr);
+    ASSERT_NE(commands.follow_next_mech, nullptr);
+    // The list's order: tether, attach, second chase, from above, area, far chase.
+    for (const std::int32_t id : {1, 2, 3, 5, 4, 0}) {
+        EXPECT_EQ(commands.camera_cycle(97, 0, 0, 0), id);
+        EXPECT_EQ(korv3::camera_mode_id(), id);
+    }
+    const struct {
+        std::int32_t command;
+        std::int32_t id;
+    } modes[] = {{140, 3}, {142, 1}, {139, 0}};
+    for (const auto& m : modes) {
+        (void)commands.camera_mode(m.command, 0, 0, 0);
+        EXPECT_EQ(korv3::camera_mode_id(), m.id) << m.command;
+    }
+    korv3::VehicleRecord::free(v);
+    korv3::wire_player_module(nullptr);
+    EXPECT_EQ(commands.camera_cycle, nullptr);
+    EXPECT_EQ(commands.camera_mode, nullptr);
+    EXPECT_EQ(korv3::camera_control(), nullptr);
+    korv3::set_mech_data_hooks(&data_hooks);
+}

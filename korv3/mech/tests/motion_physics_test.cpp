@@ -14,6 +14,7 @@
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_motion.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
 
@@ -107,6 +108,26 @@ TEST_F(MotionPhysics, AMechClimbsATwentyDegreeSlopeForThreeHundredStepsWithoutLe
     // 35 degree limit.
     for (int side = 0; side < 2; ++side)
         EXPECT_NEAR(probe->tilt_sine[side], -std::sin(g_ground.angle), 1e-3f);
+}
+
+// The motion step's landing check runs the mech's ground probe: a mech
+// placed above a flat floor is airborne, falls with the probe's vertical
+// speed and, within 60 steps, stands on the floor and is no longer airborne.
+TEST_F(MotionPhysics, TheLandingCheckStepsTheProbeSoAMechPlacedAboveTheFloorSettlesOnIt) {
+    korv3::mech_callback_table() = korv3::MechCallbackTable{};
+    std::unique_ptr<korv3::GroundProbe> probe(korv3::GroundProbe::create(&v, 2.0f, 12.0f));
+    v.ground = probe.get();
+    v.block.height = 10.0f;
+    matrix[10] = 8.0f;
+    korv3::mech_landing_check(&v, kStep);
+    EXPECT_EQ(v.airborne, 1);
+    EXPECT_LT(v.local_velocity[1], 0.0f) << "the probe gives the body its fall";
+    for (int i = 1; i < 60; ++i) {
+        korv3::mech_landing_check(&v, kStep);
+        matrix[10] += v.local_velocity[1] * kStep;
+    }
+    EXPECT_NEAR(matrix[10], 0.0f, 0.05f);
+    EXPECT_EQ(v.airborne, 0);
 }
 
 TEST_F(MotionPhysics, OnAFortyDegreeSlopeTheSkisHoldTheirLimitAndTheBodySlidesDown) {

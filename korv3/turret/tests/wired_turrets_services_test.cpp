@@ -25,11 +25,14 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/anim_owner_links.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/turret/turret.h"
 #include "korv3/turret/wired_turrets.h"
@@ -149,11 +152,38 @@ TEST_F(WiredTurretServices, DamageTintIsARedFogAndTheEffectModelScrolls) {
     wired->start_texture_scroll(0);
 }
 
+// The animations' owner links as the program keeps them, over the test's
+// handles: an owner's event goes to the mission's turret command.
+class LinkHooks : public korv3::ai::AnimOwnerHooks {
+public:
+    static void callback(qeff::AnimEntry* entry, void* data, std::int32_t code) {
+        korv3::anim_owner_event(give(entry), static_cast<korv3::AnimOwnerLink*>(data), code);
+    }
+    std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
+    std::int32_t callback_kind(std::uint32_t animation) override {
+        const auto* e = static_cast<qeff::AnimEntry*>(resolve(animation));
+        if (e == nullptr || e->owner_callback == nullptr) return 0;
+        return e->owner_callback == &callback ? 1 : 2;
+    }
+    void* callback_data(std::uint32_t animation) override {
+        const auto* e = static_cast<qeff::AnimEntry*>(resolve(animation));
+        return e != nullptr ? e->owner_data : nullptr;
+    }
+    void take_callback(std::uint32_t animation, void* data) override {
+        if (auto* e = static_cast<qeff::AnimEntry*>(resolve(animation))) qeff::anim_set_owner(e, &callback, data);
+    }
+    void entity_event(std::uint32_t entity, std::uint32_t, std::int32_t event) override {
+        if (auto* command = korv3::mission_entity_calls().turret_command) (void)command(entity, event);
+    }
+};
+
 // An auxiliary animation's callback events are commands to its live turret:
 // 51 puts it to sleep, 50 wakes it, 52 shuts it down. An animation another
 // owns stays theirs; a turret out of the live set, or whose handle names
 // nothing, takes no more commands.
 TEST_F(WiredTurretServices, AnOwnedAnimationCommandsItsTurret) {
+    LinkHooks links;
+    korv3::ai::set_anim_owner_hooks(&links);
     Turret turret;
     turret.alive = 1;
     const std::uint32_t entity = give(&turret);
@@ -184,6 +214,11 @@ TEST_F(WiredTurretServices, AnOwnedAnimationCommandsItsTurret) {
     qeff::AnimEntry unowned;
     wired->set_anim_owner(0, give(&unowned));
     EXPECT_EQ(unowned.owner_callback, nullptr);
+    // The link is one of the mission's owner links, with the turret as its owner.
+    ASSERT_EQ(korv3::anim_owner_links().size(), 1u);
+    EXPECT_EQ(korv3::anim_owner_links().front().owner, static_cast<std::int32_t>(entity));
+    korv3::anim_owner_links_free();
+    korv3::ai::set_anim_owner_hooks(nullptr);
 }
 
 // The node that fired names its mech by its owner marks; a mech's kill goes

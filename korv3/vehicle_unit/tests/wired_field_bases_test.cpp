@@ -3,6 +3,7 @@
 // records the reports.
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,8 +27,11 @@
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/motion_archive.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "testing/qbd_writer.h"
+#include "testing/testing.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/veh_basic/camera_mode.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
@@ -542,3 +546,71 @@ TEST_F(WiredFieldBasesTest, ClockFrameCounterAndPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+void put32(std::string& out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFFu));
+}
+void putf(std::string& out, float f) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &f, sizeof v);
+    put32(out, v);
+}
+
+// A binary SI script of one second and one frame: "arm01" turns a quarter
+// turn about x, at the origin.
+std::string arm_script() {
+    std::string out;
+    put32(out, 4);
+    putf(out, 1.0f);
+    put32(out, 1);
+    put32(out, 1);
+    putf(out, -1.0f);
+    putf(out, 1.0f);
+    put32(out, 5);
+    out += "arm01";
+    put32(out, 8 | 4);
+    for (int key = 0; key < 2; ++key)
+        for (int k = 0; k < 3; ++k) putf(out, 0.0f);
+    const float half = 0.7853982f;
+    for (const float f : {1.0f, 0.0f, 0.0f, 0.0f, std::cos(half), std::sin(half), 0.0f, 0.0f}) putf(out, f);
+    return out;
+}
+
+}  // namespace
+
+// The field base's script is the "mobilehq" motion: without one the record
+// holds no motion and its parts no animation; with one its parts are its
+// objects by name, sampled from closed (0) to open (1).
+TEST_F(WiredFieldBasesTest, TheMobileHqScriptIsTheMotionOfThatName) {
+    korv3::MobileHqScript* none = hooks_->mobilehq_new();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->motion, nullptr);
+    EXPECT_EQ(hooks_->script_animation(none, "arm01"), nullptr);
+    EXPECT_EQ(none->loop_time, 1.0f);
+    hooks_->mobilehq_free(none);
+
+    kv3test::TempDir dir;
+    const std::string path = (dir.path() / "motion.qbd").string();
+    kv3test::write_file(path, kv3test::build_qbd({{"mobilehq", arm_script()}}));
+    ASSERT_TRUE(korv3::motions_open(path.c_str()));
+    korv3::MobileHqScript* hq = hooks_->mobilehq_new();
+    ASSERT_NE(hq->motion, nullptr);
+    EXPECT_FALSE(hq->loading);
+    void* arm = hooks_->script_animation(hq, "arm01");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(hooks_->script_animation(hq, "cover_left"), nullptr);
+    float q[4] = {};
+    hooks_->script_sample_rotation(arm, 0.0f, q);
+    EXPECT_NEAR(q[0], 1.0f, 1e-4f);
+    hooks_->script_sample_rotation(arm, 0.999f, q);
+    // About a quarter turn about x by then.
+    EXPECT_NEAR(q[0], std::cos(0.7853982f), 0.05f);
+    EXPECT_GT(q[1], 0.6f);
+    float at[3] = {1.0f, 1.0f, 1.0f};
+    hooks_->script_sample_position(arm, 0.5f, at);
+    EXPECT_EQ(at[0], 0.0f);
+    hooks_->mobilehq_free(hq);
+    korv3::motions_close();
+}

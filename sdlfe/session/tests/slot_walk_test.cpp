@@ -30,6 +30,7 @@
 #include "korv3/app/core_state.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/launch.h"
 #include "korv3/engine/program_objective_hooks.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/wiring.h"
@@ -614,6 +615,15 @@ void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
         (void)set;
         (void)installed;
 #include "korv3/hud/shade_hooks.def"
+    }
+    {
+        using Cls = korv3::LaunchHooks;
+        Set& set = walk.begin("LaunchHooks");
+        Cls* installed = &korv3::launch_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/engine/launch_hooks.def"
     }
     {
         using Cls = korv3::EntityFacts;
