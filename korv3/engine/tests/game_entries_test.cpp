@@ -109,7 +109,7 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
     // A kept multiplayer entry that another wiring set.
-    korv3::net_callbacks().slot_48 = reinterpret_cast<korv3::UntypedCall>(&korv3::fill_default_calls);
+    korv3::net_callbacks().game_record = [] { return static_cast<korv3::NetGameRecord*>(nullptr); };
     FakeClock clock;
     korv3::Platform record;
     record.clock = &clock;
