@@ -28,6 +28,7 @@
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/net_game_wiring.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
@@ -436,6 +437,8 @@ bool launch_player_mech() {
     register_entity(v, static_cast<MechControls*>(controls), "player");
     v->place(record.start_position, record.start_heading);
     if (engine_mode() == kModeInstantAction) (void)place_instant_action_units(true);
+    // A network mission: the mech is published to the other players and stands at its numbered spawn.
+    (void)net_launch_player(v);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/net_game_wiring.h"
 
 #include <algorithm>
 #include <chrono>
@@ -650,6 +651,7 @@ void wire_game_net(bool fill) {
     clear_net_callbacks();
     // With `fill`, the entries carried out so far; the rest join with the modules they reach.
     if (fill) fill_net_entries();
+    fill_net_game_ops(fill);
 }
 
 GameEngine* wired_engine() {
