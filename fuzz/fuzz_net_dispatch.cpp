@@ -2,11 +2,14 @@
 // network mission's dispatch on a host that already knows two remote players
 // and on a client: every game message type from any sender id, with the
 // mechs and the scene standing in as recording fakes.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/net/net_game.h"

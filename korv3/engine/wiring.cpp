@@ -642,6 +642,7 @@ void wire_game(const EngineLink* link) {
         fill_anim_view_queries(false);
         fill_cheat_callbacks(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
+        fill_net_game_ops(false);
         install_command_target(nullptr);
         uninstall_asset_trace();
     }

@@ -5,6 +5,8 @@
 // messages without the mech module. A FakeMech is handed to the module as an
 // opaque vehicle pointer; nothing ever reads it as a VehicleRecord.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>

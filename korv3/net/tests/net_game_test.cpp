@@ -71,6 +71,19 @@ Bytes state_at(float x, float y, float z, std::uint32_t word = 0) {
     return m;
 }
 
+// The dispatch fuzz target's input: a host flag byte, then for each message
+// its sender (u32) and length (u16) before its bytes.
+std::string dispatch_seed(bool host, const std::vector<std::pair<std::uint32_t, Bytes>>& messages) {
+    std::string out(1, host ? '\1' : '\0');
+    for (const auto& [sender, m] : messages) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(sender >> (8 * i));
+        out += static_cast<char>(m.size() & 255U);
+        out += static_cast<char>(m.size() >> 8);
+        out.append(m.begin(), m.end());
+    }
+    return out;
+}
+
 // One machine of a session over the in-memory transport: its local player,
 // the host's id, the table's players and the recording world.
 class NetGame : public ::testing::Test {
@@ -170,6 +183,10 @@ TEST_F(NetGame, SentMessagesHaveTheirGoldenLayouts) {
         {25, le({0x001C0019U, 0x80, 3, f(1.5F), f(-2.0F), f(8.0F), f(4.0F)}), true, 0},
     };
     ASSERT_EQ(transport.sent.size(), want.size());
+    std::vector<std::pair<std::uint32_t, Bytes>> seed = {{2, state_at(1, 2, 3)}};
+    for (const Golden& g : want) seed.emplace_back(2, g.bytes);
+    kv3test::save_seed("fuzz_net_dispatch", "catalogue_host", dispatch_seed(true, seed));
+    kv3test::save_seed("fuzz_net_dispatch", "catalogue_client", dispatch_seed(false, seed));
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(transport.sent[i].bytes, want[i].bytes) << "type " << want[i].type;
         EXPECT_EQ(transport.sent[i].guaranteed, want[i].guaranteed) << "type " << want[i].type;
@@ -204,6 +221,7 @@ TEST_F(NetGame, TheStateMessageCarriesEachFieldAtItsOffset) {
     s.part_marks = (1U << 1) | (1U << 7) | (1U << 9);
     m.parts[1] = {1.0F, 0.001F, 0.0F};
     const Bytes out = net_build_state(as_vehicle(&m));
+    kv3test::save_seed("fuzz_net_apply_state", "events_and_parts", std::string(out.begin(), out.end()));
     // 60 + 2 events + 3 counted part words (type 9 is counted but never written).
     ASSERT_EQ(out.size(), 60U + 2 + 12);
     EXPECT_EQ(out[2] | (out[3] << 8), 74);
