@@ -18,6 +18,7 @@
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/connect_screen.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/tests/engine_record.h"
@@ -168,6 +169,11 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_EQ(briefing->name, "default");
         } else if (row.routine == kModsRoutine) {
             EXPECT_NE(dynamic_cast<korv3::ModsScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0x493260) {
+            // The Multiplayer state's connect screen, with the owner it shows the lobby for.
+            auto* connect = dynamic_cast<korv3::ConnectScreen*>(entry->screen);
+            ASSERT_NE(connect, nullptr);
+            EXPECT_EQ(connect->owner, 0x608f00u);
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);
