@@ -535,7 +535,11 @@ void net_remote_mech_create(std::uint32_t player_id) {
     std::vector<std::uint32_t> words((size - kBlockHead) / 4);
     std::memcpy(words.data(), block.data() + kBlockHead, words.size() * 4);
     std::unique_ptr<MechConfig> config = MechConfig::from_remote(words.data(), words.size());
-    if (config == nullptr || config->chassis != chassis || !config->fits_rules()) {
+    if (config == nullptr || config->chassis != chassis) {
+        refuse_mech(player_id, "its configuration is made for another chassis");
+        return;
+    }
+    if (!config->fits_rules()) {
         refuse_mech(player_id, "its configuration breaks the rules of its chassis");
         return;
     }
