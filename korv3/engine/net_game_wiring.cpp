@@ -1,5 +1,6 @@
 #include "korv3/engine/net_game_wiring.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -19,6 +20,7 @@
 #include "korv3/net/message_layer.h"
 #include "korv3/net/net_game.h"
 #include "korv3/net/session.h"
+#include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
 namespace {
@@ -147,12 +149,23 @@ void vehicle_frame(VehicleRecord* v, float step) {
     net_vehicle_frame(v, step);
 }
 
-// A mech's own network events: its death (19, with the killer), a marked part
-// (21) and a queued action (23) go out through the game messages.
+// A mech's own network events: its death (19, with the killer), a fired
+// weapon (22, queued for the next state), a marked part (21) and a queued
+// action (23) go out through the game messages.
 std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other) {
     switch (type) {
         case kNetKill:
             return static_cast<std::int32_t>(net_send_event(v, kNetKill, reinterpret_cast<std::uintptr_t>(other)));
+        case kNetWeaponFired: {
+            // The weapon's place in the mech's list and the groups' fire mode ride in the next state.
+            WeaponGroups* groups = v != nullptr ? v->weapon_groups : nullptr;
+            if (groups == nullptr) return 0;
+            const auto& list = groups->weapons;
+            const auto it = std::find(list.begin(), list.end(), static_cast<Weapon*>(other));
+            if (it == list.end()) return 0;
+            net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->fire_mode, nullptr);
+            return 0;
+        }
         case kNetMarkPart:
         case kNetAction:
             return static_cast<std::int32_t>(
