@@ -208,8 +208,9 @@ void fill_net_game_ops(bool fill) {
     g_game.record.first_total = &g_game.first_total;
     g_game.record.second_total = &g_game.second_total;
     g_game.record.respawn = g_game.respawn;
-    t.game_record = &game_record;
-    t.game_clock = &game_seconds;
+    // The engine facade's entries outlive the wiring; one the facade has already given is kept.
+    if (t.game_record == nullptr) t.game_record = &game_record;
+    if (t.game_clock == nullptr) t.game_clock = &game_seconds;
 }
 
 bool net_launch_player(VehicleRecord* vehicle) {

@@ -1,5 +1,7 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/engine/net_game_wiring.h"
+#include "korv3/weapon/beam_update.h"
+#include "korv3/weapon/shot.h"
 
 #include <algorithm>
 #include <chrono>
@@ -594,6 +596,8 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().in_mode_3 = &in_mode_3;
         // A mech's network events, the killer's credit and the active camera's mode.
         mech_part_callbacks().net_send = &net_send_vehicle;
+        // The beam weapons' per-frame update in the shot update's seam.
+        shot_seams().beam_update = &beam_update;
         mech_part_callbacks().credit_kill = &credit_kill_entry;
         mech_take_hit_handler() = &take_hit_on_mech;
         mech_part_callbacks().camera_mode_id = &camera_mode_id;
@@ -643,6 +647,7 @@ void wire_game(const EngineLink* link) {
         fill_cheat_callbacks(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         fill_net_game_ops(false);
+        shot_seams().beam_update = nullptr;
         install_command_target(nullptr);
         uninstall_asset_trace();
     }
