@@ -1,4 +1,5 @@
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/game_clock.h"
 #include "korv3/engine/net_game_wiring.h"
 #include "korv3/weapon/beam_update.h"
 #include "korv3/weapon/shot.h"
@@ -598,6 +599,7 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().net_send = &net_send_vehicle;
         // The beam weapons' per-frame update in the shot update's seam.
         shot_seams().beam_update = &beam_update;
+        beam_world().frame_step = [] { return game_clock.step; };
         mech_part_callbacks().credit_kill = &credit_kill_entry;
         mech_take_hit_handler() = &take_hit_on_mech;
         mech_part_callbacks().camera_mode_id = &camera_mode_id;
@@ -648,6 +650,7 @@ void wire_game(const EngineLink* link) {
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         fill_net_game_ops(false);
         shot_seams().beam_update = nullptr;
+        beam_world().frame_step = nullptr;
         install_command_target(nullptr);
         uninstall_asset_trace();
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "draxel/qutil/compat.h"
+#include "draxel/qutil/game_rand.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -19,8 +20,9 @@ float frame_step() {
 }
 
 float fraction() {
+    // The game's random numbers, so the jitter is part of the game's sequence.
     const auto f = beam_world().random;
-    return f != nullptr ? f() : 0.5F;
+    return f != nullptr ? f() : static_cast<float>(game_rand()) * (1.0F / 32767.0F);
 }
 
 float width_of(const WeaponDefinition* d, float age) {

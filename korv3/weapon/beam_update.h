@@ -43,7 +43,7 @@ struct BeamWorld {
     void (*charge)(Beam* beam, float value) = nullptr;
     // A multi-target beam's targets (points and objects), at most `most`.
     std::int32_t (*targets)(Beam* beam, float (*points)[3], void** objects, std::int32_t most) = nullptr;
-    // A fresh random fraction (the game's random numbers) and the frame step.
+    // A fresh random fraction (empty: the game's random numbers) and the frame step.
     float (*random)() = nullptr;
     float (*frame_step)() = nullptr;
 };
