@@ -1,4 +1,5 @@
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/connect_screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -643,6 +644,7 @@ void register_menu_routines(GameEngine& engine) {
     register_briefing_screen(engine);
     register_mods_screen(engine);
     register_lab_screen(engine);
+    register_connect_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
                                                    std::uint32_t address,
                                                    qgame::UnportedArgs) -> qtwod::Dialog* {

@@ -431,14 +431,14 @@ void clear_net_callbacks() {
     NetCallbacks kept{};
     kept.slot_28 = table.slot_28;
     kept.slot_30 = table.slot_30;
-    kept.slot_37 = table.slot_37;
-    kept.slot_47 = table.slot_47;
-    kept.slot_48 = table.slot_48;
-    kept.slot_49 = table.slot_49;
-    kept.slot_50 = table.slot_50;
-    kept.slot_51 = table.slot_51;
-    kept.slot_52 = table.slot_52;
-    kept.slot_57 = table.slot_57;
+    kept.after_spawn = table.after_spawn;
+    kept.respawn_done = table.respawn_done;
+    kept.game_record = table.game_record;
+    kept.game_clock = table.game_clock;
+    kept.time_left = table.time_left;
+    kept.notice_hook = table.notice_hook;
+    kept.time_up = table.time_up;
+    kept.game_over_engine = table.game_over_engine;
     table = kept;
 }
 

@@ -214,6 +214,8 @@ struct BlockWord {
 
 namespace korv3 {
 
+struct NetGameRecord;
+
 struct NetCallbacks {
 #include "korv3/engine/calls/net_callbacks.def"
 };

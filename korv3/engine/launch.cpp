@@ -16,6 +16,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/net_game_wiring.h"
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/wiring.h"
@@ -48,7 +49,6 @@ static_assert(kOperationCount == 48);
 constinit LaunchHooks g_default_launch;
 constinit qgame::HookSlot<LaunchHooks> g_launch{&g_default_launch};
 
-NetLaunchSpawn g_net_spawn = nullptr;
 
 // The player's controls take every device.
 constexpr std::uint32_t kPlayerControlFlags = 3;
@@ -75,10 +75,6 @@ LaunchHooks& launch_hooks() {
 
 void set_launch_hooks(LaunchHooks* hooks) {
     g_launch.install(hooks);
-}
-
-NetLaunchSpawn& net_launch_spawn() {
-    return g_net_spawn;
 }
 
 // ---- The defaults that do more than report.
@@ -535,7 +531,7 @@ void WiredLaunch::instant_action_objectives(std::uint32_t a, std::uint32_t b, st
 }
 
 void WiredLaunch::net_launch_config(std::uint32_t) {
-    if (player_vehicle() != nullptr && g_net_spawn != nullptr) g_net_spawn(player_vehicle());
+    if (player_vehicle() != nullptr) (void)net_launch_player(player_vehicle());
 }
 
 void WiredLaunch::pilot_open(std::uint32_t) {

@@ -90,12 +90,6 @@ void assume_duties(const ai::AivRecord* record, const char* name);
 // "player"'s into them; null before the first launch.
 std::unique_ptr<ai::AiParams>& player_ai_params();
 
-// A network game's spawn data for the player's mech: the network layer sets
-// it ("Multiplayer in play, connect screen"); empty, a network launch places
-// the mech at its record only.
-using NetLaunchSpawn = void (*)(VehicleRecord* mech);
-NetLaunchSpawn& net_launch_spawn();
-
 // The launch hooks over the engine: the link's entries (an unset entry is
 // skipped with the result 0) and the landed modules.
 class WiredLaunch : public LaunchHooks {

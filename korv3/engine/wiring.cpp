@@ -1,4 +1,8 @@
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/game_clock.h"
+#include "korv3/engine/net_game_wiring.h"
+#include "korv3/weapon/beam_update.h"
+#include "korv3/weapon/shot.h"
 
 #include <algorithm>
 #include <chrono>
@@ -600,6 +604,9 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().in_mode_3 = &in_mode_3;
         // A mech's network events, the killer's credit and the active camera's mode.
         mech_part_callbacks().net_send = &net_send_vehicle;
+        // The beam weapons' per-frame update in the shot update's seam.
+        shot_seams().beam_update = &beam_update;
+        beam_world().frame_step = [] { return game_clock.step; };
         mech_part_callbacks().credit_kill = &credit_kill_entry;
         mech_take_hit_handler() = &take_hit_on_mech;
         mech_part_callbacks().camera_mode_id = &camera_mode_id;
@@ -648,6 +655,9 @@ void wire_game(const EngineLink* link) {
         fill_anim_view_queries(false);
         fill_cheat_callbacks(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
+        fill_net_game_ops(false);
+        shot_seams().beam_update = nullptr;
+        beam_world().frame_step = nullptr;
         install_command_target(nullptr);
         uninstall_asset_trace();
     }
@@ -657,6 +667,7 @@ void wire_game_net(bool fill) {
     clear_net_callbacks();
     // With `fill`, the entries carried out so far; the rest join with the modules they reach.
     if (fill) fill_net_entries();
+    fill_net_game_ops(fill);
 }
 
 GameEngine* wired_engine() {

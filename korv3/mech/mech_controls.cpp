@@ -35,10 +35,12 @@ void approach(float& v, float target, float rate, float t) {
 
 float fast_exp(float x) {
     // Differs from the old game: saturated instead of overflowing the int.
-    const double scaled = static_cast<double>(x) * 12102200.0;
+    // The product is a float product (rounded to float), truncated afterwards.
+    const float product = x * 12102200.0f;
+    const double scaled = static_cast<double>(product);
     const double bias = static_cast<double>(0x3F800000);
     // Bits below 0 give 0; above the largest finite f32 give that value.
-    if (scaled + bias <= 0.0) return 0.0f;
+    if (!(scaled + bias > 0.0)) return 0.0f;  // not a number gives 0 too
     if (scaled + bias >= static_cast<double>(0x7F7FFFFF)) return std::numeric_limits<float>::max();
     const std::int32_t bits = static_cast<std::int32_t>(scaled) + 0x3F800000;
     float out;

@@ -303,6 +303,10 @@ double MechConfig::mass(std::int32_t part) const {
 bool MechConfig::is_valid(bool check_checksum) const {
     if (chassis == 7) return true;
     if (check_checksum && static_cast<std::uint32_t>(stored_checksum) != checksum()) return false;
+    return fits_rules();
+}
+
+bool MechConfig::fits_rules() const {
     if (static_cast<float>(mass(-1) - 0.23999999463558197) > mech_mass(chassis)) return false;
     for (const auto& e : items) {
         if (e->location_index == -1 && e->spaces() != 0) return false;

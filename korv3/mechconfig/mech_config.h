@@ -52,6 +52,9 @@ public:
     double mass(std::int32_t part) const;
     void distribute_armor();
     bool is_valid(bool check_checksum) const;
+    // The rules of is_valid without its free pass for chassis 7 and without
+    // the checksum: what a configuration from another player must meet.
+    bool fits_rules() const;
 
     // ---- Records.
     std::uint32_t write(std::FILE* file);

@@ -6,6 +6,7 @@
 //   c1.gs                the world's script, which reads the world
 //   qbd/c1/rtexture.qbd  the world's textures
 //   qbd/c1/reader.qbd    world.qrd: the sky and weather of block m1
+//   qbd/c1/readermp1.qbd the network mission c1mp1: the player's start and four spawns
 //   qbd/c1/readerm1.qbd  the mission: objectives, vehicle records, valves,
 //                        AI nets, the field base's net, the waynet, a region
 //   qbd/reader.qbd       briefing.qrd: the mission's briefing (brief_c11);
@@ -517,6 +518,21 @@ void write_mission(GameBuild& game) {
                encode(ai_file({text("player"), list(player), text("stealth"),
                                list(head(0, kBase[0], kBase[1] - 200, 0)), text("vexa_01"), list(vexa),
                                text("mobilehq_01"), list(base), text("truck_01"), list(truck)})));
+
+    // The network mission c1mp1 on the same world: the player's start and the
+    // numbered spawns "remote_0" to "remote_3" round the pad, where each
+    // player's mech is placed by its player number, and no AI.
+    const std::string mp1 = "qbd/c1/readermp1.qbd";
+    std::vector<Item> mp_records = {text("player"), list(player)};
+    for (std::int32_t k = 0; k < 4; ++k) {
+        std::vector<Item> spawn = head(0, kPad[0] + 60.0f * static_cast<float>(k), kPad[1] - 80, 90.0f * static_cast<float>(k));
+        spawn.insert(spawn.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
+        mp_records.push_back(text("remote_" + std::to_string(k)));
+        mp_records.push_back(list(spawn));
+    }
+    game.entry(mp1, "aiv.qrd", encode(ai_file(mp_records)));
+    game.entry(mp1, "objectives.qrd",
+               encode(list({text("mp1"), list({text("desc"), text("Last mech standing")})})));
 
     // The vehicle types the records' type words name: the ground vehicle and
     // the field base, each with its camera mode and its drive's settings.

@@ -19,6 +19,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_screen.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/connect_screen.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/tests/engine_record.h"
@@ -173,6 +174,11 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             auto* lab = dynamic_cast<korv3::LabScreen*>(entry->screen);
             ASSERT_NE(lab, nullptr) << "the lab's maker makes the lab screen";
             EXPECT_EQ(lab->mech_count, 0x608f00) << "the routine's argument is the mech count";
+        } else if (row.routine == 0x493260) {
+            // The Multiplayer state's connect screen, with the owner it shows the lobby for.
+            auto* connect = dynamic_cast<korv3::ConnectScreen*>(entry->screen);
+            ASSERT_NE(connect, nullptr);
+            EXPECT_EQ(connect->owner, 0x608f00u);
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);

@@ -109,7 +109,7 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
     // A kept multiplayer entry that another wiring set.
-    korv3::net_callbacks().slot_48 = reinterpret_cast<korv3::UntypedCall>(&korv3::fill_default_calls);
+    korv3::net_callbacks().game_record = [] { return static_cast<korv3::NetGameRecord*>(nullptr); };
     FakeClock clock;
     korv3::Platform record;
     record.clock = &clock;
@@ -129,6 +129,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             // squad menu's HUD calls and its target choice.
             "net:35", "net:44", "net:46", "net:65", "net:66", "net:81", "net:82", "net:43",
             "frame:0", "frame:1", "frame:4", "frame:6", "frame:7", "frame:8", "frame:14",
+            // The network mission's clock and the vehicles' network step.
+            "net:49", "vehicle_frame:26",
         };
         // The weapon table: the asset trace's entries, the two defaults (8 and 27) and the mech
         // build's fire points (12); the HUD's (53 to 58, 64 to 68), the force-feedback bank's (28)
@@ -225,9 +227,10 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         korv3::clear_named_entities();
 
         korv3::wire_engine(nullptr);
-        // The kept multiplayer entry, and the defaults that no unwiring step owns (the map's, the
-        // HUD's interference raise and message, the chat panel's close, the force-feedback hit).
-        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "pocket_hud:3", "mech_hud:4",
+        // The kept multiplayer entries (the game record and the clock), and the defaults that no
+        // unwiring step owns (the map's, the HUD's interference raise and message, the chat panel's
+        // close, the force-feedback hit).
+        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "net:49", "pocket_hud:3", "mech_hud:4",
                                                          "mech_hud:11", "mech_life:16", "mech_part:13"}));
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);

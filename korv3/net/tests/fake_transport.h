@@ -2,6 +2,7 @@
 // An in-memory transport: the tests put messages in its queue and read what
 // was sent; the table operations answer from plain lists.
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -78,10 +79,30 @@ public:
         out = members[group];
         return true;
     }
-    bool set_data(bool, std::uint32_t, const void*, std::uint32_t) override { return true; }
-    bool get_data(bool, std::uint32_t, void*, std::uint32_t& size) override {
-        size = 0;
-        return false;
+    // Player data is kept and read back; group data is not kept.
+    bool set_data(bool is_group, std::uint32_t id, const void* data, std::uint32_t length) override {
+        if (is_group) return true;
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        if (p == nullptr || length == 0)
+            player_data.erase(id);
+        else
+            player_data[id].assign(p, p + length);
+        return true;
+    }
+    bool get_data(bool is_group, std::uint32_t id, void* buffer, std::uint32_t& size) override {
+        const auto it = is_group ? player_data.end() : player_data.find(id);
+        if (it == player_data.end()) {
+            size = 0;
+            return false;
+        }
+        const auto n = static_cast<std::uint32_t>(it->second.size());
+        if (buffer == nullptr || size < n) {
+            size = n;
+            return buffer == nullptr;
+        }
+        std::memcpy(buffer, it->second.data(), n);
+        size = n;
+        return true;
     }
     std::uint32_t enum_sessions(const std::string& address, std::vector<qnet::FoundSession>& out) override {
         searched.push_back(address);
@@ -126,6 +147,7 @@ public:
     std::vector<qnet::PlayerEntry> player_list, group_list;
     std::map<std::uint32_t, std::vector<std::uint32_t>> members;
     std::vector<qnet::FoundSession> found;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> player_data;
 };
 
 }  // namespace kv3test

@@ -1,0 +1,228 @@
+#include "korv3/engine/net_game_wiring.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/entry_services.h"
+#include "korv3/engine/game_clock.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/engine/net_entries.h"
+#include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/net_game.h"
+#include "korv3/net/session.h"
+#include "korv3/weapon/weapon_groups.h"
+
+namespace korv3 {
+namespace {
+
+// The running network game's record as the engine keeps it: the session's
+// player count, no kill or time limit of its own (the host rules set those),
+// respawns allowed.
+struct EngineNetGame {
+    NetGameRecord record;
+    float next_notice = 5.0F;
+    float end_time = 0.0F;
+    std::int32_t end_state = 0;
+    std::int32_t first_total = 0;
+    std::int32_t second_total = 0;
+    std::uint8_t respawn[3] = {1, 0, 1};
+};
+EngineNetGame g_game;
+
+NetGameRecord* game_record() {
+    if (!net_game_installed()) return nullptr;
+    g_game.record.players = static_cast<std::int32_t>(net_players().players.size());
+    return &g_game.record;
+}
+
+float game_seconds() {
+    return game_clock.game_time;
+}
+
+bool view(VehicleRecord* v, NetVehicleView& out) {
+    if (v == nullptr) return false;
+    for (int i = 0; i < 3; ++i) out.velocity[i] = v->world_velocity[i];
+    for (int i = 0; i < 4; ++i) out.orientation[i] = v->orientation[i];
+    out.alive = v->alive != 0;
+    out.motion_state = static_cast<std::int32_t>(v->motion_state);
+    out.shut_down = v->shut_down;
+    if (v->controls != nullptr) {
+        out.has_controls = true;
+        out.throttle_command = v->controls->throttle_target;
+        out.turn = v->controls->turn;
+        out.third_axis = v->controls->jump;
+    }
+    out.has_body = v->data != nullptr;
+    out.chassis = v->data != nullptr ? v->data->chassis : 0;
+    return true;
+}
+
+void set_orientation(VehicleRecord* v, const float* q) {
+    for (int i = 0; i < 4; ++i) v->orientation[i] = q[i];
+}
+
+void set_drive(VehicleRecord* v, float throttle, float turn) {
+    if (v->controls == nullptr) return;
+    (void)set_drive_axis(*v->controls, throttle);
+    v->controls->turn_target = turn;
+}
+
+void set_third_axis(VehicleRecord* v, float value) {
+    if (v->controls == nullptr) return;
+    v->controls->jump_target = value;
+    v->controls->jump_latch = 0;
+}
+
+void change(VehicleRecord* v, NetChange what, std::int32_t value) {
+    switch (what) {
+        case NetChange::shut_down:
+            v->set_shut_down(value);
+            return;
+        default:
+            // The other state changes join with the vehicle operations they reach.
+            return;
+    }
+}
+
+bool chassis_exists(std::int32_t chassis) {
+    return mech_valid(chassis);
+}
+
+VehicleRecord* make_remote(std::uint32_t player, std::int32_t chassis, MechConfig* config, const char* name) {
+    auto* controls = new NetControls;
+    VehicleRecord* v = VehicleRecord::create(chassis, static_cast<MechControls*>(controls), 0,
+                                             name != nullptr ? name : "remote");
+    if (v == nullptr) {
+        delete controls;
+        return nullptr;
+    }
+    controls->attach(v);
+    if (config != nullptr) (void)v->apply_config(config);
+    v->network_peer = &net_state(v);
+    v->not_player = 1;
+    register_entity(v, static_cast<MechControls*>(controls), name != nullptr ? name : "remote");
+    std::printf("kv3: network: remote mech of player %u built\n", player);
+    return v;
+}
+
+bool rebuild(VehicleRecord* v, std::int32_t chassis, MechConfig* config, const char* name) {
+    v->config = config;
+    if (!v->virirod(chassis, name)) return false;
+    v->network_peer = &net_state(v);
+    return true;
+}
+
+void destroy(VehicleRecord* v) {
+    delete_mech(v);
+}
+
+void place(VehicleRecord* v, const float* p, float heading) {
+    v->place(p, heading);
+}
+
+void move_to(VehicleRecord* v, const float* p) {
+    v->move_to(p);
+}
+
+// The team word's masks, as the player's mech change keeps them.
+void set_team(VehicleRecord* v, std::uint32_t team) {
+    v->block.side = team;
+    v->block.friends = team & ~1U;
+    v->block.hostiles = ~v->block.friends & ~1U;
+}
+
+const char* name(VehicleRecord* v) {
+    return object_name(v, 0, 0, 0);
+}
+
+void vehicle_frame(VehicleRecord* v, float step) {
+    net_vehicle_frame(v, step);
+}
+
+// A mech's own network events: its death (19, with the killer), a fired
+// weapon (22, queued for the next state), a marked part (21) and a queued
+// action (23) go out through the game messages.
+std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other) {
+    switch (type) {
+        case kNetKill:
+            return static_cast<std::int32_t>(net_send_event(v, kNetKill, reinterpret_cast<std::uintptr_t>(other)));
+        case kNetWeaponFired: {
+            // The weapon's place in the mech's list and the groups' fire mode ride in the next state.
+            WeaponGroups* groups = v != nullptr ? v->weapon_groups : nullptr;
+            if (groups == nullptr) return 0;
+            const auto& list = groups->weapons;
+            const auto it = std::find(list.begin(), list.end(), static_cast<Weapon*>(other));
+            if (it == list.end()) return 0;
+            net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->fire_mode, nullptr);
+            return 0;
+        }
+        case kNetMarkPart:
+        case kNetAction:
+            return static_cast<std::int32_t>(
+                net_send_event(v, static_cast<std::uint32_t>(type), reinterpret_cast<std::uintptr_t>(other)));
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void fill_net_game_ops(bool fill) {
+    NetVehicleOps& o = net_vehicle_ops();
+    o = NetVehicleOps{};
+    NetCallbacks& t = net_callbacks();
+    vehicle_frame_callbacks().network_step = fill ? &vehicle_frame : nullptr;
+    net_vehicle_sender() = fill ? &send_vehicle_event : nullptr;
+    if (GameEngine* engine = wired_engine(); engine != nullptr)
+        engine->net_game_remove = fill ? std::function<void()>(&net_game_remove) : std::function<void()>{};
+    if (!fill) return;
+    o.clock_ms = &clock_ms;
+    o.view = &view;
+    o.set_orientation = &set_orientation;
+    o.set_drive = &set_drive;
+    o.set_third_axis = &set_third_axis;
+    o.change = &change;
+    o.chassis_exists = &chassis_exists;
+    o.make_remote = &make_remote;
+    o.rebuild = &rebuild;
+    o.destroy = &destroy;
+    o.place = &place;
+    o.move_to = &move_to;
+    o.set_team = &set_team;
+    o.name = &name;
+    g_game = EngineNetGame{};
+    g_game.record.kill_limit = INT_MAX;
+    g_game.record.next_notice_time = &g_game.next_notice;
+    g_game.record.end_time = &g_game.end_time;
+    g_game.record.end_state = &g_game.end_state;
+    g_game.record.first_total = &g_game.first_total;
+    g_game.record.second_total = &g_game.second_total;
+    g_game.record.respawn = g_game.respawn;
+    // The engine facade's entries outlive the wiring; one the facade has already given is kept.
+    if (t.game_record == nullptr) t.game_record = &game_record;
+    if (t.game_clock == nullptr) t.game_clock = &game_seconds;
+}
+
+bool net_launch_player(VehicleRecord* vehicle) {
+    if (vehicle == nullptr || !net_session_up()) return false;
+    net_game_install();
+    const std::vector<std::uint32_t> record =
+        vehicle->config != nullptr ? vehicle->config->to_remote() : std::vector<std::uint32_t>{};
+    const bool placed = net_local_mech_start(vehicle, record, 0, 0, 0);
+    std::printf("kv3: network: local mech published as player %u%s\n", net_local_player_id(),
+                placed ? ", placed at its spawn" : "");
+    std::fflush(stdout);
+    return placed;
+}
+
+}  // namespace korv3
