@@ -187,6 +187,21 @@ void MenuScreen::set_up_old_surfaces() {
     engine->unported("old video surface set-up", qgame::UnportedArgs{parts, parts + 4});
 }
 
+bool MenuScreen::share_main_menu_background() {
+    if (main_menu == nullptr || main_menu == this || main_menu->scroll.picture == nullptr) return false;
+    const ScrollImage& under = main_menu->scroll;
+    scroll.use_picture(under.picture);
+    scroll.scrolling = under.scrolling;
+    scroll.step_x = under.step_x;
+    scroll.step_y = under.step_y;
+    scroll.offset_x = under.offset_x;
+    scroll.offset_y = under.offset_y;
+    scroll.fraction = under.fraction;
+    scroll.move_to(under.scrolling != 0 ? under.x_ : 0, under.scrolling != 0 ? under.y_ : 0);
+    add(&scroll);
+    return true;
+}
+
 void MenuScreen::capture_background() {
     set_active(1);
     cursor_object.hide();

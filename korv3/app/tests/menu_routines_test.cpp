@@ -20,6 +20,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
+#include "korv3/app/pilot_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
@@ -149,6 +150,26 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
                 EXPECT_EQ(options->screen, next);
                 EXPECT_EQ(widened, std::vector<std::uint32_t>{screen_row->routine});
                 next += rounded(screen_row->old_size);
+            } else if (auto* pilot = dynamic_cast<korv3::PilotState*>(state)) {
+                // The pilot state builds its screen and registers it, widened as its routine.
+                EXPECT_EQ(pilot->screen, next);
+                EXPECT_NE(pilot->pilot_screen, nullptr);
+                ASSERT_NE(engine.menu_entry(next), nullptr);
+                EXPECT_EQ(engine.menu_entry(next)->made_outside, 1);
+                EXPECT_EQ(widened, std::vector<std::uint32_t>{0x486f40});
+                next += rounded(korv3::PilotScreen::kOldSize);
+            } else if (auto* game = dynamic_cast<korv3::GameMenuState*>(state); game != nullptr && game->kind == 0) {
+                // The Action state makes the Instant Action screen as its own.
+                EXPECT_EQ(game->screen, next);
+                next += rounded(korv3::menu_routine_row(0x488bc0)->old_size);
+            } else if (game != nullptr && game->kind == 3) {
+                // The multiplayer state makes its connect, lobby and team screens.
+                EXPECT_EQ(state->screen, 0u);
+                const std::uint32_t pages[] = {0x493260, 0x495f90, 0x49bd80};
+                for (std::size_t p = 0; p < 3; ++p) {
+                    EXPECT_EQ(game->pages.screens[p], next);
+                    next += rounded(korv3::menu_routine_row(pages[p])->old_size);
+                }
             } else {
                 EXPECT_EQ(state->screen, 0u);
             }
@@ -485,7 +506,7 @@ TEST_F(MenuRoutineTest, ThePilotStateTakesItsScreensModeAndOtherStatesReport) {
     engine.set_pilot_screen_mode(pilot, 2);
     auto* state = dynamic_cast<korv3::PilotState*>(engine.menu_state(pilot));
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->screen_mode, 2);
+    EXPECT_EQ(state->kind, 2);
     EXPECT_TRUE(engine.reports.empty());
     engine.set_pilot_screen_mode(credits, 1);
     engine.set_pilot_screen_mode(0x1234, 1);
