@@ -17,6 +17,8 @@
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/quit_box.h"
+#include "korv3/app/pause_screen.h"
+#include "korv3/app/salvage_screen.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/mods_settings.h"
 
@@ -655,6 +657,8 @@ std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_
 
 void register_menu_routines(GameEngine& engine) {
     register_briefing_screen(engine);
+    register_pause_screen(engine);
+    register_salvage_screen(engine);
     register_mods_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
                                                    std::uint32_t address,

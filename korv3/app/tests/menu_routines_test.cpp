@@ -20,7 +20,9 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
+#include "korv3/app/pause_screen.h"
 #include "korv3/app/pilot_screen.h"
+#include "korv3/app/salvage_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
@@ -189,6 +191,14 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_EQ(briefing->name, "default");
         } else if (row.routine == kModsRoutine) {
             EXPECT_NE(dynamic_cast<korv3::ModsScreen*>(entry->screen), nullptr);
+        } else if (row.routine == korv3::kPauseScreenRoutine) {
+            auto* pause = dynamic_cast<korv3::PauseScreen*>(entry->screen);
+            ASSERT_NE(pause, nullptr);
+            EXPECT_EQ(pause->owner, 0x608f00u);
+        } else if (row.routine == 0x47d3b0) {
+            auto* salvage = dynamic_cast<korv3::SalvageScreen*>(entry->screen);
+            ASSERT_NE(salvage, nullptr);
+            EXPECT_EQ(salvage->owner, 0x608f00u);
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);
