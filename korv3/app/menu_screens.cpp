@@ -17,6 +17,7 @@
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/quit_box.h"
+#include "korv3/app/options_screens.h"
 #include "korv3/app/pause_screen.h"
 #include "korv3/app/salvage_screen.h"
 #include "korv3/engine/game_engine.h"
@@ -659,6 +660,7 @@ void register_menu_routines(GameEngine& engine) {
     register_briefing_screen(engine);
     register_pause_screen(engine);
     register_salvage_screen(engine);
+    register_options_screens(engine);
     register_mods_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
                                                    std::uint32_t address,

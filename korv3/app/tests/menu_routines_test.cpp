@@ -20,6 +20,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
+#include "korv3/app/options_screens.h"
 #include "korv3/app/pause_screen.h"
 #include "korv3/app/pilot_screen.h"
 #include "korv3/app/salvage_screen.h"
@@ -195,6 +196,10 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             auto* pause = dynamic_cast<korv3::PauseScreen*>(entry->screen);
             ASSERT_NE(pause, nullptr);
             EXPECT_EQ(pause->owner, 0x608f00u);
+        } else if (row.routine == 0x4379f0) {
+            EXPECT_NE(dynamic_cast<korv3::GameOptionsScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0xf0000001) {
+            EXPECT_NE(dynamic_cast<korv3::UpgradesScreen*>(entry->screen), nullptr);
         } else if (row.routine == 0x47d3b0) {
             auto* salvage = dynamic_cast<korv3::SalvageScreen*>(entry->screen);
             ASSERT_NE(salvage, nullptr);
@@ -243,7 +248,7 @@ TEST_F(MenuRoutineTest, UnknownRoutinesAreReportedAndMakeNothing) {
 }
 
 TEST_F(MenuRoutineTest, OldCallsReachTheScreenAtItsAddress) {
-    const std::uint32_t a = run(0x4379f0, 7);
+    const std::uint32_t a = run(0x438f60, 7);
     auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(a));
     ASSERT_NE(stub, nullptr);
     float seconds = 0.5f;
@@ -311,7 +316,7 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
         {0x48aef0, "Campaign State: its screen is not in this build yet; Escape or a click goes back"},
         {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
         {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
-        {0x438be0, "Game Options State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x43a640, "Gfx and Audio Options State: its screen is not in this build yet; Escape or a click goes back"},
         {0x4295e0, "Credits State: its screen is not in this build yet; Escape or a click goes back"},
     };
     for (const Case& c : cases) {
