@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "draxel/qgame/app.h"
 #include "draxel/qin/controls_file.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/options/video_modes.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -87,6 +89,8 @@ void StateBackButton::click() {
         leave_state(engine, game->owner);
     } else if (auto* up = dynamic_cast<UpgradesScreen*>(s)) {
         leave_state(engine, up->owner);
+    } else if (auto* gfx = dynamic_cast<GfxAudioScreen*>(s)) {
+        leave_state(engine, gfx->owner);
     }
 }
 
@@ -350,7 +354,258 @@ void UpgradesScreen::exchange(bool save) {
     write_switch("precisemouse", switches().precise_mouse);
 }
 
+// ---- The graphics and sound options screen.
+
+namespace {
+
+// The level cycles hold the engine's levels reversed: 0 is the item of value 2.
+std::int32_t reversed_level(std::int32_t level) {
+    return level >= 0 && level <= 2 ? 2 - level : -1;
+}
+
+constexpr std::uint32_t kGameOptionsSlot = 0x609868;
+constexpr std::int32_t kExitStateNumber = 4;
+
+}  // namespace
+
+std::vector<std::string>& gfx_device_names() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void VolumeSlider::click() {
+    ShellSlider::click();
+    apply();
+}
+
+void VolumeSlider::apply() {
+    if (engine == nullptr) return;
+    if (kind == kMusic) {
+        engine->set_cd_volume(value);
+    } else {
+        engine->set_sound_volume(value);
+    }
+}
+
+void GfxAudioScreen::AcceptButton::click() {
+    SlideButton::click();
+    auto* s = dynamic_cast<GfxAudioScreen*>(screen());
+    if (s == nullptr || engine == nullptr) return;
+    if (qgame::App* a = qgame::App::instance()) a->pop_state(1);
+    screen_call(engine->state_screen(s->owner), kCallExchange, 1);
+}
+
+void GfxAudioScreen::DeviceCycle::click() {
+    TextCycle::click();
+    if (auto* s = dynamic_cast<GfxAudioScreen*>(screen())) s->device_update(s->chosen_device());
+}
+
+GfxAudioScreen::GfxAudioScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t owner_address)
+    : MenuScreen(facade, screen_handle),
+      music(facade, VolumeSlider::kMusic),
+      effects(facade, VolumeSlider::kEffects),
+      shadows(facade),
+      self_shadows(facade),
+      lighting(facade),
+      resolution(facade, {}),
+      device(facade),
+      textures(facade, {}),
+      sound_quality(facade, {}),
+      object_detail(facade, {{64, 0}, {57, 1}, {56, 2}}),
+      special_effects(facade, {{64, 0}, {57, 1}, {56, 2}}),
+      accept(facade),
+      back(facade),
+      owner(owner_address) {
+    set_up_old_surfaces();
+    const bool fast = fast_menu_bit(engine);
+    if (load("dlgOptions.qrd", "GFX_AUDIO_OPTIONDIALOG", fast)) {
+        if (!share_main_menu_background()) BindPrimitive(&scroll, "BACKGROUND");
+        BindPrimitive(&lines_image, "LINES");
+        BindPrimitive(&lines1_image, "LINES1");
+        BindButton(&accept, "ACCEPT");
+        BindButton(&back, "BACK");
+        if (fast) {
+            capture_background();
+            remove(&scroll);
+            remove(&lines_image);
+            remove(&lines1_image);
+            accept.set_blank(true);
+            back.set_blank(true);
+        }
+        BindButton(&shadows, "SHADOWS");
+        BindButton(&music, "MUSICSLIDER");
+        BindButton(&effects, "SFXSLIDER");
+        BindButton(&self_shadows, "SELF_SHADOWS");
+        BindButton(&lighting, "LIGHTING");
+        BindButton(&device, "VIDEO_DEVICE");
+        BindButton(&resolution, "RESOLUTION");
+        BindButton(&textures, "TEXTURES");
+        BindButton(&sound_quality, "SOUND_QUALITY");
+        BindButton(&object_detail, "OBJECT_DETAIL");
+        BindButton(&special_effects, "SPECIAL_EFFECTS");
+        close_file();
+    }
+    set_children_flags(fast ? qtwod::kRetained : 0u);
+    set_active(1);
+}
+
+GfxAudioScreen::~GfxAudioScreen() {
+    for (qtwod::Object2D* o : std::initializer_list<qtwod::Object2D*>{
+             &music, &effects, &shadows, &self_shadows, &lighting, &resolution, &device, &textures, &sound_quality,
+             &object_detail, &special_effects, &accept, &back, &lines_image, &lines1_image}) {
+        remove(o);
+    }
+}
+
+std::int32_t GfxAudioScreen::chosen_device() const {
+    const CycleButton::Item* it = device.item(device.selection);
+    return it != nullptr ? it->value : kept_device;
+}
+
+void GfxAudioScreen::fill_resolutions(std::int32_t d) {
+    const std::int32_t previous = resolution.selection >= 0 ? resolution.chosen() : 0;
+    std::int32_t lo = 0;
+    std::int32_t hi = 0;
+    if (engine != nullptr) (void)engine->vmode_range(d, &lo, &hi);
+    resolution.table.clear();
+    static constexpr std::pair<std::int32_t, std::int32_t> kFixed[] = {{65, 3},   {66, 5},   {67, 6},  {68, 7},
+                                                                       {4058, 8}, {4059, 9}, {4060, 10}};
+    for (const auto& [text_id, value] : kFixed) {
+        if (lo <= value && value <= hi) resolution.table.emplace_back(text_id, value);
+    }
+    resolution.fill_items();
+    for (std::int32_t mode = 11; mode <= 20; ++mode) {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        if (mode < lo || mode > hi || !video_mode_size(mode, width, height)) continue;
+        char size[32];
+        std::snprintf(size, sizeof size, "%dx%d", static_cast<int>(width), static_cast<int>(height));
+        resolution.add(size, mode);
+    }
+    resolution.show_value(std::clamp(previous, lo, hi));
+}
+
+void GfxAudioScreen::fill_textures(std::int32_t d) {
+    if (engine == nullptr) return;
+    textures.table.clear();
+    const auto caps = [this](std::int32_t bit) { return engine->capabilities(bit) != 0; };
+    if (d == kSoftwareDevice) {
+        if (caps(0x100)) textures.table.emplace_back(24, 6);
+        if (caps(0x200)) textures.table.emplace_back(23, 5);
+        if (caps(0x400)) textures.table.emplace_back(20, 0);
+    } else {
+        const std::int32_t bytes = engine->video_memory();
+        const std::int32_t mb = bytes > 0 ? bytes / (1024 * 1024) : 2;
+        if (caps(0x1) && mb > 1) textures.table.emplace_back(24, 6);
+        if (caps(0x2) && mb > 3) textures.table.emplace_back(23, 5);
+        if (caps(0x4) && mb > 7) textures.table.emplace_back(21, 3);
+    }
+    textures.fill_items();
+    const std::int32_t level = engine->texture_memory();
+    if (level != 0) {
+        textures.show_value(level);
+    } else {
+        textures.select(textures.count() - 1);
+    }
+}
+
+void GfxAudioScreen::device_update(std::int32_t d) {
+    fill_resolutions(d);
+    fill_textures(d);
+    const bool hardware = d >= 0;
+    for (OnOffCycle* c : {&shadows, &lighting, &self_shadows}) {
+        c->enabled = hardware ? 1 : 0;
+        c->invalidate();
+    }
+    if (engine == nullptr) return;
+    const std::int32_t previous = engine->hw_card_dev();
+    engine->set_hw_card_dev(d);
+    lighting.show_value(engine->gfx_flags() & 1);
+    special_effects.show_value(reversed_level(engine->effects_level()));
+    self_shadows.show_value(engine->shadow_parts() != 0 ? 1 : 0);
+    shadows.show_value(engine->shadow() != 0 ? 1 : 0);
+    engine->set_hw_card_dev(previous);
+}
+
+void GfxAudioScreen::exchange(bool save) {
+    if (engine == nullptr) return;
+    if (!save) {
+        for (TextCycle* c : std::initializer_list<TextCycle*>{&shadows, &self_shadows, &lighting, &object_detail,
+                                                             &special_effects}) {
+            c->fill_items();
+        }
+        sound_quality.table.clear();
+        if (engine->capabilities(0x40000) != 0) sound_quality.table.emplace_back(56, 0);
+        if (engine->capabilities(0x10000) != 0) sound_quality.table.emplace_back(64, 2);
+        sound_quality.fill_items();
+        device.clear();
+        if (engine->capabilities(0xFF) != 0) {
+            const auto& names = gfx_device_names();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                device.add(names[i].substr(0, 63).c_str(), static_cast<std::int32_t>(i));
+            }
+        }
+        music.set_value(engine->cd_volume());
+        effects.set_value(engine->sound_volume());
+        resolution.show_value(engine->ingame_vmode());
+        kept_device = engine->hw_card_dev();
+        device.show_value(kept_device);
+        sound_quality.show_value(engine->sound_lod());
+        object_detail.show_value(reversed_level(engine->object_lod()));
+        // Filled for the device, then the stored resolution within its range.
+        const std::int32_t stored = engine->ingame_vmode();
+        device_update(kept_device);
+        std::int32_t lo = 0;
+        std::int32_t hi = 0;
+        (void)engine->vmode_range(kept_device, &lo, &hi);
+        resolution.show_value(std::clamp(stored, lo, hi));
+        return;
+    }
+    const std::int32_t chosen = chosen_device();
+    bool restart = false;
+    if (chosen != kept_device) {
+        if (engine->message_box(1, kDeviceTitle, engine->text_of_id(kDeviceText)) == 1) {
+            engine->set_hw_card_dev(chosen);
+            restart = true;
+        } else {
+            engine->set_hw_card_dev(kept_device);
+        }
+    }
+    // Differs from the old game: it switched to the exit state (and had the
+    // game options written) before this screen's other options were written,
+    // so a confirmed device change lost every other change made here; now
+    // they are written first and the restart follows.
+    music.apply();
+    engine->set_texture_memory(textures.chosen());
+    effects.apply();
+    engine->set_sound_lod(sound_quality.chosen());
+    engine->set_object_lod(reversed_level(object_detail.chosen()));
+    engine->set_effects_level(reversed_level(special_effects.chosen()));
+    engine->set_ingame_vmode(resolution.chosen());
+    const std::int32_t flags = engine->gfx_flags() & ~1;
+    const bool hardware = engine->hw_card_dev() >= 0 && engine->capabilities(0xFF) != 0;
+    if (hardware) {
+        engine->set_gfx_flags(flags | (lighting.chosen() & 1));
+        engine->set_shadow_parts(self_shadows.chosen());
+        engine->set_shadow(shadows.chosen());
+    } else {
+        engine->set_gfx_flags(flags);
+        engine->set_shadow_parts(0);
+        engine->set_shadow(0);
+    }
+    if (!restart) return;
+    engine->switch_to_state(kExitStateNumber);
+    if (const std::uint32_t game_options = engine->old_read32(kGameOptionsSlot); game_options != 0) {
+        screen_call(engine->state_screen(game_options), kCallExchange, 1);
+    }
+}
+
 void register_options_screens(GameEngine& engine) {
+    engine.screen_factories["make_gfx_audio_screen"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t owner,
+                                                          std::uint32_t address,
+                                                          qgame::UnportedArgs) -> qtwod::Dialog* {
+        return new GfxAudioScreen(&e, static_cast<std::int32_t>(address), owner);
+    };
     engine.screen_factories["make_game_options_screen"] = [](GameEngine& e, const MenuRoutineRow&,
                                                              std::uint32_t owner, std::uint32_t address,
                                                              qgame::UnportedArgs) -> qtwod::Dialog* {

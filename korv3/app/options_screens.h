@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "korv3/app/briefing_screen.h"
@@ -147,6 +149,70 @@ public:
     qtwod::Image lines1_image;
     qtwod::Image boxes[7];
     qtwod::Text note;
+    const std::uint32_t owner;
+};
+
+// A slider whose every move sets its volume at once: the music's or the effects'.
+class VolumeSlider : public ShellSlider {
+public:
+    enum Kind : std::int32_t { kMusic = 0, kEffects = 1 };
+    VolumeSlider(GameEngine* facade, std::int32_t volume_kind) : engine(facade), kind(volume_kind) {}
+    void click() override;
+    // The volume takes the slider's place.
+    void apply();
+    GameEngine* engine = nullptr;
+    const std::int32_t kind;
+};
+
+// The 3D devices the renderer offers, by index (names of at most 63
+// characters); empty until the renderer lists them, and then the device
+// cycle offers none.
+std::vector<std::string>& gfx_device_names();
+
+class GfxAudioScreen : public MenuScreen {
+public:
+    // The question before the device changes: its title and text.
+    static constexpr std::int32_t kDeviceTitle = 3886;
+    static constexpr std::int32_t kDeviceText = 3887;
+    static constexpr std::int32_t kSoftwareDevice = -1;
+
+    class AcceptButton : public SlideButton {
+    public:
+        explicit AcceptButton(GameEngine* facade) : SlideButton(facade, -1) {}
+        void click() override;
+    };
+    class DeviceCycle : public TextCycle {
+    public:
+        explicit DeviceCycle(GameEngine* facade) : TextCycle(facade, {}) {}
+        void click() override;
+    };
+
+    GfxAudioScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t owner_address);
+    ~GfxAudioScreen() override;
+    void exchange(bool save) override;
+    // The lists, the switches and their values for device d.
+    void device_update(std::int32_t device);
+    void fill_resolutions(std::int32_t device);
+    void fill_textures(std::int32_t device);
+    // The selected device (the kept one without a selection).
+    std::int32_t chosen_device() const;
+
+    VolumeSlider music;
+    VolumeSlider effects;
+    OnOffCycle shadows;
+    OnOffCycle self_shadows;
+    OnOffCycle lighting;
+    TextCycle resolution;
+    DeviceCycle device;
+    TextCycle textures;
+    TextCycle sound_quality;
+    TextCycle object_detail;
+    TextCycle special_effects;
+    AcceptButton accept;
+    StateBackButton back;
+    qtwod::Image lines_image;
+    qtwod::Image lines1_image;
+    std::int32_t kept_device = 0;
     const std::uint32_t owner;
 };
 

@@ -198,6 +198,8 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_EQ(pause->owner, 0x608f00u);
         } else if (row.routine == 0x4379f0) {
             EXPECT_NE(dynamic_cast<korv3::GameOptionsScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0x438f60) {
+            EXPECT_NE(dynamic_cast<korv3::GfxAudioScreen*>(entry->screen), nullptr);
         } else if (row.routine == 0xf0000001) {
             EXPECT_NE(dynamic_cast<korv3::UpgradesScreen*>(entry->screen), nullptr);
         } else if (row.routine == 0x47d3b0) {
@@ -248,7 +250,7 @@ TEST_F(MenuRoutineTest, UnknownRoutinesAreReportedAndMakeNothing) {
 }
 
 TEST_F(MenuRoutineTest, OldCallsReachTheScreenAtItsAddress) {
-    const std::uint32_t a = run(0x438f60, 7);
+    const std::uint32_t a = run(0x42a590, 7);
     auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(a));
     ASSERT_NE(stub, nullptr);
     float seconds = 0.5f;
@@ -277,7 +279,7 @@ TEST_F(MenuRoutineTest, OldCallsReachTheScreenAtItsAddress) {
         EXPECT_TRUE(handled);
         EXPECT_EQ(engine.reports, std::vector<std::string>{r.report});
     }
-    call(a + 82044, 0);
+    call(a + korv3::menu_routine_row(0x42a590)->old_size, 0);
     EXPECT_FALSE(handled) << "past the screen's range the general router goes on";
 
     call(a, korv3::kCallDelete);
@@ -316,7 +318,7 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
         {0x48aef0, "Campaign State: its screen is not in this build yet; Escape or a click goes back"},
         {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
         {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
-        {0x43a640, "Gfx and Audio Options State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x42d9d0, "Controls Configure State: its screen is not in this build yet; Escape or a click goes back"},
         {0x4295e0, "Credits State: its screen is not in this build yet; Escape or a click goes back"},
     };
     for (const Case& c : cases) {

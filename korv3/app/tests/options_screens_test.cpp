@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <array>
+
+#include "draxel/qgame/app.h"
+#include "korv3/app/menu_states.h"
 
 #include "draxel/qin/controls_file.h"
 #include "draxel/qreader/node.h"
@@ -233,6 +237,176 @@ TEST_F(OptionsScreensTest, TheHostsUpgradesLockTheFiveCycles) {
     EXPECT_EQ(korv3::switches().water, 0) << "the host's switches stay";
     EXPECT_EQ(korv3::switches().precise_mouse, 1);
     EXPECT_EQ(cfg(), "precisemouse=1\r\nwidemenus=1\r\n");
+}
+
+// ---- The graphics and sound options.
+
+class GfxEngine : public QuietEngine {
+public:
+    using QuietEngine::QuietEngine;
+    std::int32_t capabilities(std::int32_t mask) override { return mask & caps; }
+    std::int32_t vmode_range(std::int32_t device, std::int32_t* lowest, std::int32_t* highest) override {
+        *lowest = device < 0 ? 3 : 5;
+        *highest = device < 0 ? 5 : 20;
+        return 1;
+    }
+    std::int32_t caps = 0xFF | 0x7 | 0x700 | 0x50000;
+};
+
+// The game options state's screen: what the options were when the restart wrote it.
+class RecordingScreen : public korv3::MenuScreen {
+public:
+    RecordingScreen(korv3::GameEngine* e, std::vector<std::string>* seen) : MenuScreen(e, 0), seen_(seen) {}
+    void exchange(bool save) override {
+        if (save) {
+            seen_->push_back("sound " + std::to_string(engine->sound_lod()) + " vmode " +
+                             std::to_string(engine->ingame_vmode()));
+        }
+    }
+
+private:
+    std::vector<std::string>* seen_;
+};
+
+class Probe : public qgame::State {
+public:
+    bool enter() override {
+        ++entered;
+        return true;
+    }
+    int entered = 0;
+};
+
+class GfxAudioTest : public OptionsScreensTest {
+protected:
+    void SetUp() override {
+        OptionsScreensTest::SetUp();
+        entries.put("dlgOptions.qrd",
+                    qrd_of("(GFX_AUDIO_OPTIONDIALOG (BUTTONS (" +
+                           buttons({"ACCEPT", "BACK", "SHADOWS", "MUSICSLIDER", "SFXSLIDER", "SELF_SHADOWS",
+                                    "LIGHTING", "VIDEO_DEVICE", "RESOLUTION", "TEXTURES", "SOUND_QUALITY",
+                                    "OBJECT_DETAIL", "SPECIAL_EFFECTS"}) +
+                           ")))"));
+        korv3::gfx_device_names() = {"Card A", "Card B"};
+        gfx.fixed_state_by_id = [this](std::int32_t id) -> qgame::State* { return id == 4 ? &exit_state : nullptr; };
+        saved_ = {gfx.hw_card_dev(), gfx.sound_lod(), gfx.ingame_vmode(), gfx.shadow(), gfx.shadow_parts()};
+        qgame::App::set_instance(&app);
+    }
+    void TearDown() override {
+        qgame::App::set_instance(nullptr);
+        gfx.set_hw_card_dev(saved_[0]);
+        gfx.set_sound_lod(saved_[1]);
+        gfx.set_ingame_vmode(saved_[2]);
+        gfx.set_shadow(saved_[3]);
+        gfx.set_shadow_parts(saved_[4]);
+        korv3::gfx_device_names().clear();
+        OptionsScreensTest::TearDown();
+    }
+    GfxEngine gfx{record_with(clock)};
+    qgame::App app;
+    Probe exit_state;
+    std::array<std::int32_t, 5> saved_{};
+};
+
+TEST_F(GfxAudioTest, AConfirmedDeviceChangeWritesEveryOtherOptionBeforeTheRestart) {
+    std::vector<std::string> seen;
+    gfx.screen_factories["make_game_options_screen"] = [&seen](korv3::GameEngine& e, const korv3::MenuRoutineRow&,
+                                                               std::uint32_t, std::uint32_t,
+                                                               qgame::UnportedArgs) -> qtwod::Dialog* {
+        return new RecordingScreen(&e, &seen);
+    };
+    korv3::register_menu_states(gfx);
+    const qgame::UnportedArg owner[] = {qgame::arg(0u)};
+    gfx.old_write32(0x609868, gfx.run_menu_routine(0x438be0, qgame::UnportedArgs{owner, owner + 1}));
+    struct Case {
+        std::int32_t answer;
+        std::int32_t device;
+        std::vector<std::string> seen;
+        int restarts;
+    };
+    const Case cases[] = {{2, 0, {}, 0}, {1, 1, {"sound 0 vmode 7"}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        qgame::App stack;
+        qgame::App::set_instance(&stack);
+        seen.clear();
+        exit_state.entered = 0;
+        gfx.set_hw_card_dev(0);
+        gfx.set_sound_lod(2);
+        gfx.set_ingame_vmode(5);
+        gfx.message_box_override = [&c](std::int32_t, std::int32_t, std::int32_t) {
+            return static_cast<std::uint32_t>(c.answer);
+        };
+        korv3::GfxAudioScreen screen(&gfx, 0, 0);
+        screen.exchange(false);
+        EXPECT_EQ(screen.kept_device, 0);
+        screen.device.show_value(1);
+        screen.sound_quality.show_value(0);
+        screen.resolution.show_value(7);
+        screen.exchange(true);
+        EXPECT_EQ(gfx.hw_card_dev(), c.device);
+        EXPECT_EQ(gfx.sound_lod(), 0) << "written whatever the answer";
+        EXPECT_EQ(gfx.ingame_vmode(), 7);
+        EXPECT_EQ(seen, c.seen) << "the game options are written with the new values in place";
+        // The pop of the options state, and the switch to the exit state after a yes.
+        EXPECT_EQ(stack.pending_commands(), static_cast<std::size_t>(c.restarts));
+        qgame::App::set_instance(&app);
+    }
+}
+
+TEST_F(GfxAudioTest, TheSoftwareDeviceDisablesAndZeroesTheShadows) {
+    gfx.set_hw_card_dev(-1);
+    gfx.set_shadow(1);
+    gfx.set_shadow_parts(1);
+    korv3::GfxAudioScreen screen(&gfx, 0, 0);
+    screen.exchange(false);
+    for (korv3::OnOffCycle* c : {&screen.shadows, &screen.lighting, &screen.self_shadows}) EXPECT_EQ(c->enabled, 0);
+    screen.shadows.show_value(1);
+    screen.self_shadows.show_value(1);
+    screen.exchange(true);
+    EXPECT_EQ(gfx.shadow(), 0);
+    EXPECT_EQ(gfx.shadow_parts(), 0);
+}
+
+TEST_F(GfxAudioTest, TheResolutionIsClampedToTheDevicesRange) {
+    struct Case {
+        std::int32_t device;
+        std::int32_t stored;
+        std::int32_t shown;
+    };
+    const Case cases[] = {{-1, 7, 5}, {-1, 3, 3}, {0, 3, 5}, {0, 9, 9}};
+    for (const Case& c : cases) {
+        gfx.set_hw_card_dev(c.device);
+        gfx.set_ingame_vmode(c.stored);
+        korv3::GfxAudioScreen screen(&gfx, 0, 0);
+        screen.exchange(false);
+        EXPECT_EQ(screen.resolution.chosen(), c.shown) << c.device << " " << c.stored;
+    }
+    // A hardware range up to 20 lists the sized modes after the fixed items.
+    gfx.set_hw_card_dev(0);
+    korv3::GfxAudioScreen screen(&gfx, 0, 0);
+    screen.exchange(false);
+    std::vector<std::int32_t> values;
+    for (std::int32_t i = 0; i < screen.resolution.count(); ++i) values.push_back(screen.resolution.value_at(i));
+    ASSERT_GE(values.size(), 6u);
+    EXPECT_EQ(std::vector<std::int32_t>(values.begin(), values.begin() + 6), (std::vector<std::int32_t>{5, 6, 7, 8, 9, 10}));
+    for (std::size_t i = 6; i < values.size(); ++i) {
+        EXPECT_GE(values[i], 11);
+        EXPECT_LE(values[i], 20);
+    }
+}
+
+TEST_F(GfxAudioTest, TheVolumeSlidersActAtOnce) {
+    korv3::GfxAudioScreen screen(&gfx, 0, 0);
+    screen.exchange(false);
+    screen.music.set_value(0.25f);
+    screen.music.apply();
+    screen.effects.set_value(0.75f);
+    screen.effects.apply();
+    EXPECT_FLOAT_EQ(gfx.cd_volume(), 0.25f);
+    EXPECT_FLOAT_EQ(gfx.sound_volume(), 0.75f);
+    screen.back.click();
+    EXPECT_FLOAT_EQ(gfx.cd_volume(), 0.25f) << "BACK does not undo what the slider wrote";
 }
 
 }  // namespace
