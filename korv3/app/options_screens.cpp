@@ -276,7 +276,7 @@ UpgradesScreen::UpgradesScreen(GameEngine* facade, std::int32_t screen_handle, s
         BindPrimitive(&lines_image, "LINES");
         BindPrimitive(&lines1_image, "LINES1");
         for (int i = 0; i < 7; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "BOX%d", i + 1);
             BindPrimitive(&boxes[i], name);
         }
