@@ -112,6 +112,7 @@ public:
     std::int32_t handle = 0;
     std::uint8_t done_ = 0;
     qtwod::Image still;
+    // The objects already spread over a wide canvas.
     std::vector<qtwod::Object2D*> registered;
     ScrollImage scroll;
 };
