@@ -605,6 +605,9 @@ bool MainState::enter() {
     } else if (a != nullptr && a->credits != 0) {
         a->credits = 0;
         click_main_menu(*this, kCredits);
+    } else if (a != nullptr && a->return_flag()) {
+        a->set_return_flag(false);
+        click_main_menu(*this, kTraining);
     }
     // Without a mod campaign to play, the mod campaign played before (if any) is left.
     const bool campaign_to_play = entry.mode == 1 && !entry.campaign.empty() && !entry.left;

@@ -7,6 +7,7 @@
 
 #include "draxel/qgame/hook_form.h"
 #include "korv3/app/game_states.h"
+#include "korv3/app/wide_menus.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
 #include "upgrades/switches/switches.h"
@@ -75,6 +76,7 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
     set_first_state(&states.intro);
     after_intro_ = &states.main;
     register_menu_routines(engine_);
+    install_wide_menus(engine_);
     engine_.fixed_state_by_id = [this](std::int32_t id) { return state_by_id(id); };
     engine_.push_fade = [](std::int32_t pop_value, std::int32_t direction, std::int32_t picture_kind,
                            float duration, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
@@ -102,6 +104,7 @@ Korv3App::~Korv3App() {
     engine_.fixed_shell_state = nullptr;
     engine_.fixed_state_by_id = nullptr;
     engine_.push_fade = nullptr;
+    engine_.widen_hook = nullptr;
     engine_.app_movies = nullptr;
     engine_.lab_state_for = nullptr;
     engine_.lab_items = nullptr;

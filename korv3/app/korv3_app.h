@@ -67,6 +67,10 @@ public:
     }
     bool pending_instant_action() const { return pending_instant_action_; }
     bool pending_follow_up() const { return pending_follow_up_; }
+    // Set by quitting a training mission from the pause screen: the main
+    // shell's next entry clears it and opens the training pilot screen again.
+    void set_return_flag(bool on) { return_flag_ = on; }
+    bool return_flag() const { return return_flag_; }
 
     // The state that follows the intro: the main shell unless the run names another.
     void set_after_intro(qgame::State* state) { after_intro_ = state; }
@@ -110,6 +114,7 @@ private:
     std::int32_t slot89_answer_ = 0;
     bool pending_instant_action_ = false;
     bool pending_follow_up_ = false;
+    bool return_flag_ = false;
     std::int32_t cd_switch_ = 0;
     bool movies_ = true;
     bool display_chosen_ = false;

@@ -19,6 +19,9 @@
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/quit_box.h"
+#include "korv3/app/options_screens.h"
+#include "korv3/app/pause_screen.h"
+#include "korv3/app/salvage_screen.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/mods_settings.h"
 
@@ -187,6 +190,21 @@ void MenuScreen::set_up_old_surfaces() {
     const qgame::UnportedArg parts[] = {qgame::arg(engine->surface_primary()), qgame::arg(engine->surface_back()),
                                         qgame::arg(engine->surface_canvas()), qgame::arg(engine->surface_work())};
     engine->unported("old video surface set-up", qgame::UnportedArgs{parts, parts + 4});
+}
+
+bool MenuScreen::share_main_menu_background() {
+    if (main_menu == nullptr || main_menu == this || main_menu->scroll.picture == nullptr) return false;
+    const ScrollImage& under = main_menu->scroll;
+    scroll.use_picture(under.picture);
+    scroll.scrolling = under.scrolling;
+    scroll.step_x = under.step_x;
+    scroll.step_y = under.step_y;
+    scroll.offset_x = under.offset_x;
+    scroll.offset_y = under.offset_y;
+    scroll.fraction = under.fraction;
+    scroll.move_to(under.scrolling != 0 ? under.x_ : 0, under.scrolling != 0 ? under.y_ : 0);
+    add(&scroll);
+    return true;
 }
 
 void MenuScreen::capture_background() {
@@ -642,6 +660,9 @@ std::uint32_t screen_call(std::uint32_t handle, std::uint32_t call, std::uint32_
 
 void register_menu_routines(GameEngine& engine) {
     register_briefing_screen(engine);
+    register_pause_screen(engine);
+    register_salvage_screen(engine);
+    register_options_screens(engine);
     register_mods_screen(engine);
     register_lab_screen(engine);
     register_connect_screen(engine);

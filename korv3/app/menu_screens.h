@@ -97,6 +97,10 @@ public:
     std::uint8_t done() const override;
     // Freezes the screen's look into its still background.
     void capture_background();
+    // The main menu's scrolling background goes on under this screen from
+    // where it had got to (the picture stays the main menu's); false, with
+    // nothing changed, without a main menu picture.
+    bool share_main_menu_background();
     // Hands the engine's four screen surfaces to the old drawing set-up, as
     // every menu screen does when it is made.
     void set_up_old_surfaces();
@@ -108,6 +112,7 @@ public:
     std::int32_t handle = 0;
     std::uint8_t done_ = 0;
     qtwod::Image still;
+    // The objects already spread over a wide canvas.
     std::vector<qtwod::Object2D*> registered;
     ScrollImage scroll;
 };

@@ -1,7 +1,13 @@
 #include "korv3/app/menu_states.h"
 
+#include <cstdio>
+
+#include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/pilot_screen.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace korv3 {
 
@@ -22,6 +28,18 @@ std::uint32_t run_routine(std::uint32_t routine, std::uint32_t own_address) {
     const qgame::UnportedArg parts[] = {qgame::arg(own_address)};
     return e->run_menu_routine(routine, qgame::UnportedArgs{parts, parts + 1});
 }
+
+void pop_with(std::int32_t value) {
+    if (qgame::App* a = qgame::App::instance()) a->pop_state(value);
+}
+
+// The old global that holds the pilot state's handle.
+constexpr std::uint32_t kPilotStateSlot = 0x609858;
+// The screens the multiplayer state makes: connect, lobby, team; and the Instant Action screen.
+constexpr std::uint32_t kPageRoutines[3] = {0x493260, 0x495f90, 0x49bd80};
+constexpr std::uint32_t kActionScreenRoutine = 0x488bc0;
+// The Load state's number.
+constexpr std::int32_t kLoadStateNumber = 6;
 
 }  // namespace
 
@@ -84,6 +102,206 @@ IaModsState::IaModsState(std::uint8_t mp_list, std::uint32_t own_address)
     : FreshScreenState(mp_list != 0 ? "MP Mods State" : "IA Mods State", own_address,
                        mp_list != 0 ? 0xf0000009 : 0xf0000005),
       list_flag(mp_list) {}
+
+// ---- The pilot state.
+
+PilotState::PilotState(std::uint32_t own_address) : MenuState("Pilot State", own_address) {
+    GameEngine* e = current_engine;
+    auto* made = new PilotScreen(e, 0);
+    const std::uint32_t handle = e != nullptr ? e->register_screen(made, PilotScreen::kOldSize) : 0;
+    if (handle == 0) {
+        delete made;
+        return;
+    }
+    made->handle = static_cast<std::int32_t>(handle);
+    pilot_screen = made;
+    screen = handle;
+}
+
+PilotState::~PilotState() {
+    // While the facade holds the screen its delete (the base's) frees it; a
+    // screen the facade has forgotten is the state's to free.
+    if (screen == 0) delete pilot_screen;
+    pilot_screen = nullptr;
+}
+
+void PilotState::set_kind(std::int32_t game_kind) {
+    kind = game_kind;
+    if (pilot_screen != nullptr) pilot_screen->set_kind(kind);
+}
+
+bool PilotState::enter() {
+    GameEngine* e = engine();
+    if (e != nullptr && e->net_session_up()) {
+        // A network game knows its player: no pilot screen.
+        if (current_pilot() == nullptr) {
+            const char* player = e->net_player_name(e->net_local_player());
+            PilotFile* p = pilot_create(player != nullptr ? player : "");
+            current_pilot() = p;
+            e->set_old_pilot(p);
+        }
+        pop_with(2);
+        return ShellState::enter();
+    }
+    if (PilotScreen* s = pilot_screen) {
+        s->current = current_pilot();
+        s->set_kind(kind);
+        s->rename_bar.hide();
+        s->new_bar.stop_editing();
+        s->rename_bar.stop_editing();
+        s->fill_pilots(true, nullptr);
+    }
+    return ShellState::enter();
+}
+
+void PilotState::back() {
+    if (pilot_screen != nullptr && pilot_screen->editing()) return;
+    current_pilot() = nullptr;
+    if (GameEngine* e = engine()) e->set_old_pilot(nullptr);
+    pop_with(3);
+}
+
+// ---- The game menu states.
+
+GameMenuState::GameMenuState(const char* state_name, std::int32_t game_kind, std::uint32_t own_address)
+    : MenuState(state_name, own_address), kind(game_kind) {
+    if (kind == kMultiplayerKind) {
+        for (std::size_t i = 0; i < 3; ++i) pages.screens[i] = run_routine(kPageRoutines[i], own_address);
+    } else if (kind == kAction) {
+        screen = run_routine(kActionScreenRoutine, own_address);
+    }
+}
+
+GameMenuState::~GameMenuState() {
+    if (kind == kMultiplayerKind) {
+        for (std::uint32_t& page : pages.screens) {
+            if (page != 0 && page != screen) screen_call(page, kCallDelete, 1);
+            page = 0;
+        }
+        screen = 0;
+    }
+    MoviePlayer& p = movie_player();
+    if (movie != 0 && p.stop) p.stop(movie);
+    movie = 0;
+}
+
+PilotState* GameMenuState::pilot_state() {
+    GameEngine* e = current_engine;
+    return e != nullptr ? dynamic_cast<PilotState*>(e->menu_state(e->old_read32(kPilotStateSlot))) : nullptr;
+}
+
+bool GameMenuState::enter() {
+    GameEngine* e = engine();
+    Korv3App* a = app();
+    static constexpr std::int32_t kPilotKinds[4] = {PilotScreen::kInstantAction, PilotScreen::kCampaign,
+                                                    PilotScreen::kTraining, PilotScreen::kMultiplayer};
+    ShellState::enter();
+    if (PilotState* p = pilot_state()) p->set_kind(kPilotKinds[std::min(kind, 3)]);
+    if (kind == kAction && a != nullptr && a->pending_follow_up() && current_pilot() != nullptr) {
+        // A start entry chose the pilot already: straight to the Instant Action screen.
+        current_pilot()->select_game(PilotScreen::kInstantAction);
+        a->set_pending(a->pending_instant_action(), false);
+        if (e != nullptr) e->fill_action_screen(screen);
+        return true;
+    }
+    if (e != nullptr) push_state_handle(e->old_read32(kPilotStateSlot), 0);
+    return true;
+}
+
+void GameMenuState::resume(std::int32_t value) {
+    GameEngine* e = engine();
+    PilotFile* pilot = current_pilot();
+    switch (kind) {
+        case kCampaign: {
+            if (value == 3) {
+                pop_with(1);
+                return;
+            }
+            if (value != 2 || pilot == nullptr) return;
+            const auto* game = dynamic_cast<const CampaignGame*>(pilot->current);
+            const std::optional<std::string> opening = game != nullptr ? game->start_movie() : std::nullopt;
+            Korv3App* a = app();
+            MoviePlayer& player = movie_player();
+            if (opening && (a == nullptr || a->movies()) && player.start) movie = player.start(opening->c_str());
+            return;
+        }
+        case kTraining:
+            if (value == 3) {
+                ShellState::resume(0);
+                pop_with(1);
+            } else if (value == 2) {
+                ShellState::resume(1);
+                pop_with(0);
+                if (pilot != nullptr) pilot->select_game(PilotScreen::kTraining);
+                if (e != nullptr) e->switch_to_state(kLoadStateNumber);
+            }
+            return;
+        case kAction:
+            if (value == 3) {
+                ShellState::resume(0);
+                pop_with(1);
+            } else if (value == 2) {
+                if (pilot != nullptr) pilot->select_game(PilotScreen::kInstantAction);
+                ShellState::resume(1);
+                if (e != nullptr) e->fill_action_screen(screen);
+            } else if (value == 4) {
+                ShellState::resume(1);
+            }
+            return;
+        default:
+            if (value == 4) {
+                ShellState::resume(1);
+                if (e != nullptr) e->lobby_back_from_lab(pages.screens[1]);
+            } else if (value == 3) {
+                ShellState::resume(0);
+                if (e != nullptr) (void)e->set_multiplayer(false);
+                pop_with(1);
+            } else if (value == 2) {
+                ShellState::resume(1);
+                if (e != nullptr) {
+                    (void)e->set_multiplayer(true);
+                    if (current_pilot() == nullptr) {
+                        const char* player = e->net_player_name(e->net_local_player());
+                        current_pilot() = pilot_create(player != nullptr ? player : "");
+                        e->set_old_pilot(current_pilot());
+                    }
+                    if (current_pilot() != nullptr) current_pilot()->select_game(PilotScreen::kMultiplayer);
+                    e->attach_pilot_screens(pages.screens[0], pages.screens[1]);
+                }
+            }
+            return;
+    }
+}
+
+bool GameMenuState::frame() {
+    if (kind == kCampaign) {
+        MoviePlayer& player = movie_player();
+        if (movie != 0) {
+            if (player.step && player.step(movie)) return false;
+            if (player.stop) player.stop(movie);
+            movie = 0;
+        }
+        // The chosen game's mission loads in place of the shell.
+        pop_with(0);
+        if (GameEngine* e = engine()) e->switch_to_state(kLoadStateNumber);
+        return false;
+    }
+    return ShellState::frame();
+}
+
+void GameMenuState::leave() {
+    if (kind == kCampaign) {
+        MoviePlayer& player = movie_player();
+        if (movie != 0 && player.stop) player.stop(movie);
+        movie = 0;
+    }
+    ShellState::leave();
+}
+
+void GameMenuState::back() {
+    if (kind == kCampaign || kind == kMultiplayerKind) return;
+    MenuState::back();
+}
 
 void register_menu_states(GameEngine& engine) {
     using Row = const MenuRoutineRow&;

@@ -4,7 +4,7 @@
 // screen goes through the engine facade. The options states make their screen
 // once and keep it; the credits and MODS states make a fresh one on every
 // entry and let it go when they are left. The pilot and game-menu states stand
-// here until their own screens come.
+// here; the pilot state runs the pilot screen.
 //
 // Main thread only.
 
@@ -67,34 +67,61 @@ public:
     const std::uint8_t list_flag;
 };
 
-// The pilot state and the Action, Campaign, Training and Multiplayer states
-// until their screens come: they hold their place and their kind. Until the
-// pilot screen is pushed on entry and answers back, Escape leaves every kind
-// directly, so that no kind is a dead end.
+class PilotScreen;
+
+// The pilot state runs the pilot screen and pops itself with 2 (a pilot was
+// accepted) or 3 (cancelled); during a network session it never shows it.
 class PilotState : public MenuState {
 public:
-    explicit PilotState(std::uint32_t own_address) : MenuState("Pilot State", own_address) {}
-    // The mode its screen is shown in, kept until the pilot screen comes.
+    // Builds the pilot screen and registers it with the facade (which owns
+    // it from then on and deletes it by the state's delete); without a
+    // handle the screen goes and the state runs without one.
+    explicit PilotState(std::uint32_t own_address);
+    ~PilotState() override;
+    bool enter() override;
+    // Escape: with no bar editing, no pilot and pop with 3.
+    void back() override;
+    // The facade's operation for the pilot state.
     bool set_screen_mode(std::int32_t mode) override {
-        screen_mode = mode;
+        set_kind(mode);
         return true;
     }
-    std::int32_t screen_mode = 0;
+    void set_kind(std::int32_t game_kind);
+
+    PilotScreen* pilot_screen = nullptr;  // owned through the facade's handle `screen`
+    // 1 campaign, 2 Instant Action, 3 multiplayer, 4 training; -1 until set.
+    std::int32_t kind = -1;
 };
 
+// The Action (0), Campaign (1), Training (2) and Multiplayer (3) states: each
+// pushes the pilot state on entry and acts on its answer.
 class GameMenuState : public MenuState {
 public:
-    GameMenuState(const char* state_name, std::int32_t game_kind, std::uint32_t own_address)
-        : MenuState(state_name, own_address), kind(game_kind) {}
+    enum Kind : std::int32_t { kAction = 0, kCampaign = 1, kTraining = 2, kMultiplayerKind = 3 };
+    // Makes the kind's screens: the multiplayer pages, the Instant Action screen.
+    GameMenuState(const char* state_name, std::int32_t game_kind, std::uint32_t own_address);
+    ~GameMenuState() override;
+    bool enter() override;
+    bool frame() override;
+    void leave() override;
+    // 2: a pilot was accepted, 3: cancelled, 4: back from the mech lab.
+    void resume(std::int32_t value) override;
+    // Campaign and Multiplayer: nothing; the others pop with 1.
+    void back() override;
     // The multiplayer state's pages; null for the other kinds.
     MultiplayerPages* multiplayer_pages() override { return kind == kMultiplayerKind ? &pages : nullptr; }
     void forget_screens() override {
         MenuState::forget_screens();
         pages = MultiplayerPages{pages.page, pages.enter, {0, 0, 0}};
     }
-    static constexpr std::int32_t kMultiplayerKind = 3;
     const std::int32_t kind;
     MultiplayerPages pages;
+    // The campaign's opening movie (a movie player's handle, 0 for none).
+    std::uint32_t movie = 0;
+
+private:
+    // The pilot state the Main state made (the old global), or null.
+    static PilotState* pilot_state();
 };
 
 // The options state's name and screen routine of each kind; null and 0 past 3.

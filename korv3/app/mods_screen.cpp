@@ -167,22 +167,8 @@ ModsScreen::ModsScreen(GameEngine* facade, std::int32_t screen_handle)
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
     if (load("dialog.qrd", "MODSDIALOG", !fast)) {
         bound = true;
-        if (main_menu != nullptr && main_menu->scroll.picture != nullptr) {
-            // The main menu's background goes on under this screen from where
-            // it had got to; the picture stays the main menu's.
-            const ScrollImage& under = main_menu->scroll;
-            scroll.use_picture(under.picture);
-            scroll.scrolling = under.scrolling;
-            scroll.step_x = under.step_x;
-            scroll.step_y = under.step_y;
-            scroll.offset_x = under.offset_x;
-            scroll.offset_y = under.offset_y;
-            scroll.fraction = under.fraction;
-            scroll.move_to(under.scrolling != 0 ? under.x_ : 0, under.scrolling != 0 ? under.y_ : 0);
-            add(&scroll);
-        } else {
-            BindPrimitive(&scroll, "BACKGROUND");
-        }
+        // The main menu's background goes on under this screen.
+        if (!share_main_menu_background()) BindPrimitive(&scroll, "BACKGROUND");
         BindPrimitive(&lines_image, "LINES");
         BindPrimitive(&lines2_image, "LINES2");
         lines2_picture = mods_lines_picture(lines2_image.picture, true);

@@ -540,14 +540,24 @@ bool TrainingGame::load(std::FILE* file) {
     return Game::load(file) && read_i32(file, lesson) && read_i32(file, value);
 }
 
+namespace {
+constexpr std::int32_t kTrainingTitles[4] = {542, 546, 548, 550};
+constexpr std::int32_t kTrainingDescriptions[4] = {543, 547, 549, 551};
+}  // namespace
+
+std::int32_t training_name_id(std::int32_t scenario) {
+    return kTrainingTitles[std::clamp(scenario, 1, 4) - 1];
+}
+
+std::int32_t training_text_id(std::int32_t scenario) {
+    return kTrainingDescriptions[std::clamp(scenario, 1, 4) - 1];
+}
+
 std::optional<std::string> TrainingGame::text(std::int32_t type) {
-    const std::size_t l = static_cast<std::size_t>(std::clamp(lesson, 1, 4) - 1);
-    static constexpr std::int32_t kTitles[4] = {542, 546, 548, 550};
-    static constexpr std::int32_t kDescriptions[4] = {543, 547, 549, 551};
     switch (type) {
     case 4: return message(267);
-    case 12: return message(kTitles[l]);
-    case 16: return message(kDescriptions[l]);
+    case 12: return message(training_name_id(lesson));
+    case 16: return message(training_text_id(lesson));
     default: return std::nullopt;
     }
 }

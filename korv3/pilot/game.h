@@ -259,8 +259,19 @@ public:
     std::int32_t kind() const override { return 4; }
     std::optional<std::string> text(std::int32_t type) override;
 
+    // Whether scenario 1..4 was completed: bit n-1 of `value`.
+    bool completed(std::int32_t scenario) const {
+        return scenario >= 1 && scenario <= 4 && ((value >> (scenario - 1)) & 1) != 0;
+    }
+
     std::int32_t value = 0;
+    // The chosen scenario, 1..4.
     std::int32_t lesson = 1;
 };
+
+// The game text ids of a training scenario's name and description (the
+// scenario clamped to 1..4).
+std::int32_t training_name_id(std::int32_t scenario);
+std::int32_t training_text_id(std::int32_t scenario);
 
 }  // namespace korv3

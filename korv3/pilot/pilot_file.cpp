@@ -9,6 +9,7 @@
 #include "korv3/mechtables/mod_numbers.h"
 #include "draxel/qpaths/mounts.h"
 #include "tolvek/files/safe_path.h"
+#include "tolvek/files/windows_name.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -71,7 +72,13 @@ bool whole(std::FILE* file) {
 bool pilot_name_allowed(const std::string& name) {
     if (name.empty()) return false;
     if (name.find_first_of("/\\:") != std::string::npos) return false;
-    return tolvek::is_safe_relative_path(name) && name != "." && name.find("..") == std::string::npos;
+    if (!tolvek::is_safe_relative_path(name) || name == "." || name.find("..") != std::string::npos) return false;
+    // Differs from the old game: a device name (CON, NUL, COM1...) or a name
+    // ending in a dot or a blank made a pilot file Windows cannot hold or
+    // that opened a device; such names are refused on every system, so a
+    // pilots folder moves between systems whole.
+    std::string kept;
+    return tolvek::check_windows_name(name, &kept) && kept == name;
 }
 
 namespace {

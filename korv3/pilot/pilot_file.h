@@ -71,7 +71,9 @@ private:
 };
 
 // Pilot names: at most 63 characters; names that are not plain file names
-// ("/", "\", ":", "..") are refused by every operation that makes a path.
+// ("/", "\", ":", "..") or that Windows cannot hold as a file name (a device
+// name such as CON, NUL or COM1 before the first dot, a trailing dot or
+// blank, < > " | ? *) are refused by every operation that makes a path.
 bool pilot_name_allowed(const std::string& name);
 
 void set_pilots_folder(const std::string& folder);  // empty: "pilots"

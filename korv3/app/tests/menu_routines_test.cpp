@@ -22,6 +22,10 @@
 #include "korv3/app/connect_screen.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/mods_screen.h"
+#include "korv3/app/options_screens.h"
+#include "korv3/app/pause_screen.h"
+#include "korv3/app/pilot_screen.h"
+#include "korv3/app/salvage_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "platform/clock.h"
@@ -151,6 +155,26 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
                 EXPECT_EQ(options->screen, next);
                 EXPECT_EQ(widened, std::vector<std::uint32_t>{screen_row->routine});
                 next += rounded(screen_row->old_size);
+            } else if (auto* pilot = dynamic_cast<korv3::PilotState*>(state)) {
+                // The pilot state builds its screen and registers it, widened as its routine.
+                EXPECT_EQ(pilot->screen, next);
+                EXPECT_NE(pilot->pilot_screen, nullptr);
+                ASSERT_NE(engine.menu_entry(next), nullptr);
+                EXPECT_EQ(engine.menu_entry(next)->made_outside, 1);
+                EXPECT_EQ(widened, std::vector<std::uint32_t>{0x486f40});
+                next += rounded(korv3::PilotScreen::kOldSize);
+            } else if (auto* game = dynamic_cast<korv3::GameMenuState*>(state); game != nullptr && game->kind == 0) {
+                // The Action state makes the Instant Action screen as its own.
+                EXPECT_EQ(game->screen, next);
+                next += rounded(korv3::menu_routine_row(0x488bc0)->old_size);
+            } else if (game != nullptr && game->kind == 3) {
+                // The multiplayer state makes its connect, lobby and team screens.
+                EXPECT_EQ(state->screen, 0u);
+                const std::uint32_t pages[] = {0x493260, 0x495f90, 0x49bd80};
+                for (std::size_t p = 0; p < 3; ++p) {
+                    EXPECT_EQ(game->pages.screens[p], next);
+                    next += rounded(korv3::menu_routine_row(pages[p])->old_size);
+                }
             } else {
                 EXPECT_EQ(state->screen, 0u);
             }
@@ -179,6 +203,20 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             auto* connect = dynamic_cast<korv3::ConnectScreen*>(entry->screen);
             ASSERT_NE(connect, nullptr);
             EXPECT_EQ(connect->owner, 0x608f00u);
+        } else if (row.routine == korv3::kPauseScreenRoutine) {
+            auto* pause = dynamic_cast<korv3::PauseScreen*>(entry->screen);
+            ASSERT_NE(pause, nullptr);
+            EXPECT_EQ(pause->owner, 0x608f00u);
+        } else if (row.routine == 0x4379f0) {
+            EXPECT_NE(dynamic_cast<korv3::GameOptionsScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0x438f60) {
+            EXPECT_NE(dynamic_cast<korv3::GfxAudioScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0xf0000001) {
+            EXPECT_NE(dynamic_cast<korv3::UpgradesScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0x47d3b0) {
+            auto* salvage = dynamic_cast<korv3::SalvageScreen*>(entry->screen);
+            ASSERT_NE(salvage, nullptr);
+            EXPECT_EQ(salvage->owner, 0x608f00u);
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);
@@ -223,7 +261,7 @@ TEST_F(MenuRoutineTest, UnknownRoutinesAreReportedAndMakeNothing) {
 }
 
 TEST_F(MenuRoutineTest, OldCallsReachTheScreenAtItsAddress) {
-    const std::uint32_t a = run(0x4379f0, 7);
+    const std::uint32_t a = run(0x42a590, 7);
     auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(a));
     ASSERT_NE(stub, nullptr);
     float seconds = 0.5f;
@@ -252,7 +290,7 @@ TEST_F(MenuRoutineTest, OldCallsReachTheScreenAtItsAddress) {
         EXPECT_TRUE(handled);
         EXPECT_EQ(engine.reports, std::vector<std::string>{r.report});
     }
-    call(a + 82044, 0);
+    call(a + korv3::menu_routine_row(0x42a590)->old_size, 0);
     EXPECT_FALSE(handled) << "past the screen's range the general router goes on";
 
     call(a, korv3::kCallDelete);
@@ -291,7 +329,7 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
         {0x48aef0, "Campaign State: its screen is not in this build yet; Escape or a click goes back"},
         {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
         {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
-        {0x438be0, "Game Options State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x42d9d0, "Controls Configure State: its screen is not in this build yet; Escape or a click goes back"},
         {0x4295e0, "Credits State: its screen is not in this build yet; Escape or a click goes back"},
     };
     for (const Case& c : cases) {
@@ -496,7 +534,7 @@ TEST_F(MenuRoutineTest, ThePilotStateTakesItsScreensModeAndOtherStatesReport) {
     engine.set_pilot_screen_mode(pilot, 2);
     auto* state = dynamic_cast<korv3::PilotState*>(engine.menu_state(pilot));
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->screen_mode, 2);
+    EXPECT_EQ(state->kind, 2);
     EXPECT_TRUE(engine.reports.empty());
     engine.set_pilot_screen_mode(credits, 1);
     engine.set_pilot_screen_mode(0x1234, 1);

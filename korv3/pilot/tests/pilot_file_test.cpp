@@ -209,6 +209,37 @@ TEST_F(PilotFileTest, NamesAreCutFoldedAndRefusedWhenNotPlain) {
     EXPECT_EQ(korv3::pilot_find(nullptr), nullptr);
 }
 
+TEST_F(PilotFileTest, NamesWindowsCannotHoldAreRefusedOnEverySystem) {
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"NUL", false},      {"con", false},       {"Com1", false}, {"lpt9.kv3", false}, {"aux.x", false},
+        {"prn", false},      {"ann.", false},      {"ann ", false}, {"a<b", false},      {"a|b", false},
+        {"a*b", false},      {"a?b", false},       {"a\"b", false}, {"console", true},   {"com10", true},
+        {"nul-pilot", true}, {"ann smith", true},  {"Ann.B", true},
+    };
+    korv3::PilotFile* keeper = korv3::pilot_create("Keeper");
+    ASSERT_TRUE(keeper);
+    ::testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        EXPECT_EQ(korv3::pilot_name_allowed(c.name), c.allowed) << c.name;
+        korv3::PilotFile* made = korv3::pilot_create(c.name);
+        EXPECT_EQ(made != nullptr, c.allowed) << c.name;
+        if (!c.allowed) {
+            EXPECT_FALSE(keeper->rename(c.name)) << c.name;
+        }
+        if (made != nullptr) {
+            EXPECT_TRUE(korv3::pilot_delete(c.name)) << c.name;
+        }
+    }
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(keeper->name(), "Keeper");
+    EXPECT_FALSE(fs::exists(pilot_path("NUL")));
+    EXPECT_FALSE(fs::exists(pilot_path("ann.")));
+}
+
 TEST_F(PilotFileTest, LoadingAllRegistersTheListedFiles) {
     korv3::pilot_create("Bob");
     korv3::pilot_create("Cy");
