@@ -213,6 +213,24 @@ public:
     bool field_base_position(float* point) override;
     bool field_bases_called() override;
     bool field_base_docked() override;
+
+    // The handle resolution and the old-global slots (wired_brain.cpp). A
+    // handle stands, in this order, for the squad menu's command target
+    // marker while it is the menu's order target, a target record of the
+    // mission's target list, a registered vehicle, or any other object (as
+    // a rule a mech); 0 or an unknown handle for nothing.
+    void object_created(std::int32_t size, void* object) override;
+    ai::EntityHandle handle_for(void* object) override;
+    float mission_time() override;
+    float health(ai::EntityHandle h) override;
+    void position(ai::EntityHandle h, float* point) override;
+    std::int32_t game_mode() override;
+    ai::EntityHandle player_vehicle_handle() override;
+    void count_old_event() override;
+    std::int32_t line_of_sight(const float* from, const float* to, std::int32_t value, std::uint8_t* flag) override;
+    bool player_friend_mask(std::uint32_t* mask) override;
+    float speed_fraction(ai::EntityHandle h, float x) override;
+    void describe(ai::EntityHandle h, ai::EntityDescription* description) override;
 };
 
 class WiredWaynets : public WaynetHooks {
