@@ -19,6 +19,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
+#include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 
@@ -211,6 +212,91 @@ void WiredBrainHooks::describe(ai::EntityHandle handle, ai::EntityDescription* d
     for (std::int32_t i = 0; named != nullptr && i < count; ++i)
         if (e.object != nullptr && named[i].entity == e.object) description->name = named[i].name;
     description->count = 0;
+}
+
+ai::EntityHandle WiredBrainHooks::mech_handle(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kVehicle) return 0;
+    if (e.kind == Kind::kOther && mech_of(e.object) != nullptr) return handle;
+    return ai::BrainHooks::mech_handle(handle);
+}
+
+bool WiredBrainHooks::field_base_take_mech(ai::EntityHandle handle) {
+    return ::korv3::field_base_take_mech(object_of(handle));
+}
+
+void WiredBrainHooks::set_shut_down(ai::EntityHandle handle, std::int32_t on) {
+    if (VehicleRecord* mech = mech_of(object_of(handle))) mech->set_shut_down(on);
+}
+
+bool WiredBrainHooks::is_shut_down(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    VehicleRecord* mech = e.kind == Kind::kOther ? mech_of(e.object) : nullptr;
+    return mech != nullptr && mech->shut_down;
+}
+
+float WiredBrainHooks::heat(ai::EntityHandle handle) {
+    const VehicleRecord* mech = mech_of(object_of(handle));
+    return mech != nullptr ? mech->heat : 0.0f;
+}
+
+// A target record names its node by handle; the marker, a vehicle and a mech
+// hold theirs, whose handle is given on first use.
+ai::EntityHandle WiredBrainHooks::node_handle(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    switch (e.kind) {
+        case Kind::kMarker:
+            return handle_for(e.marker->node);
+        case Kind::kTarget:
+            return e.target->entity;
+        case Kind::kVehicle:
+            return handle_for(static_cast<BasicVehicle*>(e.object)->node);
+        case Kind::kOther:
+            if (VehicleRecord* mech = mech_of(e.object)) return handle_for(mech->root);
+            break;
+        case Kind::kNone:
+            break;
+    }
+    return 0;
+}
+
+ai::EntityHandle WiredBrainHooks::target_node_handle(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    switch (e.kind) {
+        case Kind::kMarker:
+            return handle_for(e.marker->node);
+        case Kind::kTarget:
+            return e.target->target_node != 0 ? e.target->target_node : e.target->entity;
+        case Kind::kVehicle:
+            // A vehicle's second body node is the vehicle module's: until it answers, the report.
+            return ai::BrainHooks::target_node_handle(handle);
+        case Kind::kOther:
+            if (VehicleRecord* mech = mech_of(e.object)) return handle_for(mech->target_node);
+            break;
+        case Kind::kNone:
+            break;
+    }
+    return 0;
+}
+
+bool WiredBrainHooks::node_intersects(ai::EntityHandle node) {
+    const auto* n = static_cast<const qcls::Node*>(object_of(node));
+    return n != nullptr && (n->flags & qcls::kIntersectSurface) != 0;
+}
+
+void WiredBrainHooks::set_node_intersects(ai::EntityHandle node, std::uint8_t on) {
+    if (auto* n = static_cast<qcls::Node*>(object_of(node))) (void)qcls::node_set_intersect(n, on);
+}
+
+bool WiredBrainHooks::is_field_base(ai::EntityHandle handle) {
+    return ::korv3::is_field_base(object_of(handle));
+}
+
+float WiredBrainHooks::current_speed(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kVehicle) return vehicle_speed(static_cast<const BasicVehicle*>(e.object));
+    // A mech's speed is the mech module's: until it answers, the report.
+    return ai::BrainHooks::current_speed(handle);
 }
 
 }  // namespace korv3

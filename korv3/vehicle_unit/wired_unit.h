@@ -231,6 +231,17 @@ public:
     bool player_friend_mask(std::uint32_t* mask) override;
     float speed_fraction(ai::EntityHandle h, float x) override;
     void describe(ai::EntityHandle h, ai::EntityDescription* description) override;
+    ai::EntityHandle mech_handle(ai::EntityHandle h) override;
+    bool field_base_take_mech(ai::EntityHandle h) override;
+    void set_shut_down(ai::EntityHandle h, std::int32_t on) override;
+    bool is_shut_down(ai::EntityHandle h) override;
+    float heat(ai::EntityHandle h) override;
+    ai::EntityHandle node_handle(ai::EntityHandle h) override;
+    ai::EntityHandle target_node_handle(ai::EntityHandle h) override;
+    bool node_intersects(ai::EntityHandle node) override;
+    void set_node_intersects(ai::EntityHandle node, std::uint8_t on) override;
+    bool is_field_base(ai::EntityHandle h) override;
+    float current_speed(ai::EntityHandle h) override;
 };
 
 class WiredWaynets : public WaynetHooks {

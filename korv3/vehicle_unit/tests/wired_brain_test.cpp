@@ -283,3 +283,69 @@ TEST_F(WiredBrainTest, TheControlsQueryStillReports) {
 }
 
 }  // namespace
+
+namespace {
+
+// The queries of a handle that names nothing answer their empty value and
+// report nothing; the mech query reports, as the old code did, for what is
+// neither a vehicle nor a mech.
+TEST_F(WiredBrainTest, QueriesOfNothingAnswerEmpty) {
+    for (const std::uint32_t handle : {0u, 0x1000ffu}) {
+        EXPECT_EQ(brain_->node_handle(handle), 0u);
+        EXPECT_EQ(brain_->target_node_handle(handle), 0u);
+        EXPECT_FALSE(brain_->is_shut_down(handle));
+        EXPECT_EQ(brain_->heat(handle), 0.0f);
+        EXPECT_FALSE(brain_->node_intersects(handle));
+        brain_->set_node_intersects(handle, 1);
+        brain_->set_shut_down(handle, 1);
+        EXPECT_FALSE(brain_->is_field_base(handle));
+    }
+    EXPECT_TRUE(facade_.reports.empty());
+    EXPECT_EQ(brain_->mech_handle(0x1000ffu), 0u);
+    EXPECT_EQ(facade_.reports, std::vector<std::string>{"vehicle.vt+0x50"});
+}
+
+TEST_F(WiredBrainTest, AMechAnswersForItselfAndItsNodes) {
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    mech.root = node_at(1.0f, 2.0f, 3.0f);
+    mech.target_node = node_at(1.0f, 5.0f, 3.0f);
+    mech.heat = 0.75f;
+    const std::uint32_t h = facade_.handle_for(&mech);
+    EXPECT_EQ(brain_->mech_handle(h), h);
+    EXPECT_EQ(facade_.object_of(brain_->node_handle(h)), mech.root);
+    EXPECT_EQ(facade_.object_of(brain_->target_node_handle(h)), mech.target_node);
+    EXPECT_EQ(brain_->heat(h), 0.75f);
+    float point[3] = {};
+    brain_->position(h, point);
+    EXPECT_EQ(point[1], 2.0f);
+    EXPECT_FALSE(brain_->is_shut_down(h));
+    mech.shut_down = true;
+    EXPECT_TRUE(brain_->is_shut_down(h));
+    korv3::ai::EntityDescription d;
+    brain_->describe(h, &d);
+    ASSERT_NE(d.position, nullptr);
+    EXPECT_EQ(d.position[1], 2.0f);
+    EXPECT_TRUE(facade_.reports.empty());
+    korv3::mech_set_remove(&mech);
+}
+
+TEST_F(WiredBrainTest, ATargetRecordsTargetNodeFallsBackOnItsNode) {
+    qcls::Node* node = node_at(0.0f, 0.0f, 0.0f);
+    korv3::ai::Target* t = add_target(1.0f, 1.0f, node);
+    EXPECT_EQ(brain_->node_handle(t->handle), t->entity);
+    EXPECT_EQ(brain_->target_node_handle(t->handle), t->entity);
+    t->target_node = 0x100077u;
+    EXPECT_EQ(brain_->target_node_handle(t->handle), 0x100077u);
+}
+
+TEST_F(WiredBrainTest, TheIntersectFlagOfANodeByHandle) {
+    qcls::Node* node = node_at(0.0f, 0.0f, 0.0f);
+    const std::uint32_t h = facade_.handle_for(node);
+    brain_->set_node_intersects(h, 1);
+    EXPECT_TRUE(brain_->node_intersects(h));
+    brain_->set_node_intersects(h, 0);
+    EXPECT_FALSE(brain_->node_intersects(h));
+}
+
+}  // namespace
