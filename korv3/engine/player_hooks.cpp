@@ -7,6 +7,7 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qutil/game_rand.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -107,6 +108,8 @@ public:
     }
 
     std::int32_t game_kind() override { return engine_mode(); }
+    void end_vehicle_setup() override {}
+    std::int32_t random() override { return game_rand(); }
 
     std::uint32_t new_unit(std::uint32_t, std::int32_t mech) override {
         auto made = std::make_unique<MechSlot>(mech);

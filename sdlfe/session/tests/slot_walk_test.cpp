@@ -19,6 +19,7 @@
 #include "draxel/qfmv/host.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/mission/player_time.h"
 #include "korv3/ai/basic_controls_hooks.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain_hooks.h"
@@ -642,6 +643,15 @@ void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
         (void)set;
         (void)installed;
 #include "korv3/ai/brain_hooks.def"
+    }
+    {
+        using Cls = korv3::PlayerHooks;
+        Set& set = walk.begin("PlayerHooks");
+        Cls* installed = korv3::player_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/mission/player_hooks.def"
     }
     {
         using Cls = korv3::ai::AnimOwnerHooks;
