@@ -40,7 +40,6 @@
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/vehicle_tables.h"
-#include "korv3/engine/view_hooks.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mechconfig/config_item.h"
@@ -293,7 +292,6 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
     qsnd::music_setup(platform_.files, platform_.music, "music");
     options_hooks_install(&wired_options_hooks());
     wire_engine(this);
-    install_view_hooks(this);
     install_program_pilot_hooks(this);
     fmv_host_install(this);
     // A weapon's location is its mount's body location in the chassis's definition.
@@ -354,7 +352,6 @@ GameEngine::~GameEngine() {
         qsnd::sound_device().instance_released = nullptr;
         options_hooks_install(nullptr);
         wire_engine(nullptr);
-        install_view_hooks(nullptr);
         install_program_pilot_hooks(nullptr);
         fmv_host_install(nullptr);
         set_mount_location_lookup(nullptr);

@@ -5,8 +5,8 @@
 // modules ask the camera through their call-table entries: the look of the
 // current mode, the jump-jet option, the camera's own vehicle, the kind of
 // the current mode, and the centring of a followed mech's torso when it
-// falls. The facade installs them at its construction and removes them at
-// its destruction.
+// falls. The engine wiring installs them with a facade and removes them
+// when it unwires.
 //
 // Main thread only.
 
