@@ -13,6 +13,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/behaviour.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
@@ -219,6 +220,12 @@ ai::EntityHandle WiredBrainHooks::mech_handle(ai::EntityHandle handle) {
     if (e.kind == Kind::kVehicle) return 0;
     if (e.kind == Kind::kOther && mech_of(e.object) != nullptr) return handle;
     return ai::BrainHooks::mech_handle(handle);
+}
+
+// The squad turns on the player: the sensors' squad entries take the player's
+// team among their foes.
+void WiredBrainHooks::player_turns_hostile(std::int32_t, std::int32_t, std::int32_t) {
+    ai::squad_turn_on_player();
 }
 
 bool WiredBrainHooks::field_base_take_mech(ai::EntityHandle handle) {

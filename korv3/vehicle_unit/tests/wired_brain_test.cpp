@@ -15,6 +15,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/behaviour.h"
+#include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -346,6 +347,28 @@ TEST_F(WiredBrainTest, TheIntersectFlagOfANodeByHandle) {
     EXPECT_TRUE(brain_->node_intersects(h));
     brain_->set_node_intersects(h, 0);
     EXPECT_FALSE(brain_->node_intersects(h));
+}
+
+}  // namespace
+
+namespace {
+
+// The player's record stops counting the top team bit among its foes when
+// the squad turns on it, and nothing is reported.
+TEST_F(WiredBrainTest, TheSquadTurnsOnThePlayer) {
+    struct Sensors : korv3::ai::SensorHooks {
+        korv3::ai::AiTarget player;
+        std::uint32_t player_vehicle() override { return 0x100123u; }
+        korv3::ai::AiTarget* ai_target(std::uint32_t handle) override {
+            return handle == 0x100123u ? &player : nullptr;
+        }
+    } sensors;
+    sensors.player.hostiles = 0xFFFFFFFEu;
+    korv3::ai::set_sensor_hooks(&sensors);
+    brain_->player_turns_hostile(1, 2, 3);
+    korv3::ai::set_sensor_hooks(nullptr);
+    EXPECT_EQ(sensors.player.hostiles, 0x7FFFFFFEu);
+    EXPECT_TRUE(facade_.reports.empty());
 }
 
 }  // namespace
