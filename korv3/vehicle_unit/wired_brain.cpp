@@ -222,6 +222,21 @@ ai::EntityHandle WiredBrainHooks::mech_handle(ai::EntityHandle handle) {
     return ai::BrainHooks::mech_handle(handle);
 }
 
+// A friend hit the target: a vehicle's brain notes it in its fire plan, a
+// mech's controls track the target; anything else is the old routine's.
+void WiredBrainHooks::aim_attacker_at(ai::EntityHandle attacker, ai::EntityHandle target) {
+    const Entity e = resolve(attacker);
+    if (e.kind == Kind::kVehicle) {
+        vehicle_aim_brain(static_cast<BasicVehicle*>(e.object), object_of(target));
+        return;
+    }
+    if (VehicleRecord* mech = e.kind == Kind::kOther ? mech_of(e.object) : nullptr) {
+        mech_take_target(mech, target);
+        return;
+    }
+    ai::BrainHooks::aim_attacker_at(attacker, target);
+}
+
 // The squad turns on the player: the sensors' squad entries take the player's
 // team among their foes.
 void WiredBrainHooks::player_turns_hostile(std::int32_t, std::int32_t, std::int32_t) {

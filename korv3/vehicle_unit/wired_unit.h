@@ -233,6 +233,7 @@ public:
     void describe(ai::EntityHandle h, ai::EntityDescription* description) override;
     ai::EntityHandle mech_handle(ai::EntityHandle h) override;
     void player_turns_hostile(std::int32_t a, std::int32_t b, std::int32_t c) override;
+    void aim_attacker_at(ai::EntityHandle attacker, ai::EntityHandle target) override;
     bool field_base_take_mech(ai::EntityHandle h) override;
     void set_shut_down(ai::EntityHandle h, std::int32_t on) override;
     bool is_shut_down(ai::EntityHandle h) override;
