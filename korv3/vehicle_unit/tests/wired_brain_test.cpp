@@ -372,3 +372,37 @@ TEST_F(WiredBrainTest, TheSquadTurnsOnThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SpeedCase {
+    const char* what;
+    float top_rate;  // the controls' top speed rate
+    float speed;
+    float expected;
+};
+
+class SpeedFraction : public WiredBrainTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+// A registered vehicle's throttle for a speed stays within 0..1.
+TEST_P(SpeedFraction, AVehiclesThrottleForASpeedIsClamped) {
+    const SpeedCase& c = GetParam();
+    korv3::VehicleControls controls;
+    controls.rates[1] = c.top_rate;
+    controls.rate_damping[1] = 1.0f;
+    korv3::BasicVehicle vehicle;
+    vehicle.controls = &controls;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    EXPECT_FLOAT_EQ(brain_->speed_fraction(facade_.handle_for(&vehicle), c.speed), c.expected) << c.what;
+    EXPECT_TRUE(facade_.reports.empty());
+    vehicle.controls = nullptr;
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Brain, SpeedFraction,
+                         ::testing::Values(SpeedCase{"half", 20.0f, 10.0f, 0.5f},
+                                           SpeedCase{"above the top speed", 20.0f, 50.0f, 1.0f},
+                                           SpeedCase{"negative", 20.0f, -5.0f, 0.0f},
+                                           SpeedCase{"no top rate", 0.0f, 10.0f, 0.0f}));
+
+}  // namespace
