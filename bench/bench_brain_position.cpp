@@ -39,7 +39,9 @@ struct World {
 
     World() {
         g_table = &table;
-        link.object_for_handle = [](qgame::Unported*, std::uint32_t h) { return g_table->object_for_any_handle(h); };
+        link.object_for_handle = [](qgame::Unported*, std::uint32_t h) {
+            return g_table->object_for_any_handle(h);
+        };
         link.handle_for = [](qgame::Unported*, void* o) { return g_table->handle_for_any(o); };
         for (int i = 0; i < kTargets; ++i) {
             auto t = std::make_unique<korv3::ai::Target>(0, 0, korv3::ai::DamagePart{}, nullptr, 0);
@@ -83,7 +85,8 @@ void BM_BareHandleLookups(benchmark::State& state) {
     World world;
     for (auto _ : state) {
         for (int i = 0; i < kCalls; ++i) {
-            void* object = world.table.object_for_any_handle(world.handles[static_cast<std::size_t>(i % kMechs)]);
+            void* object =
+                world.table.object_for_any_handle(world.handles[static_cast<std::size_t>(i % kMechs)]);
             benchmark::DoNotOptimize(object);
         }
     }

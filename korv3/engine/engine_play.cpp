@@ -60,8 +60,9 @@ std::int32_t GameEngine::campaign_slot(std::int32_t index) {
     CampaignGame* game = pilot_campaign();
     if (game == nullptr || index < 0 || index >= kCarriedWords) return 0;
     const std::uint8_t* b = game->carried_bytes.data() + 4 * index;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                     static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+        static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 void GameEngine::set_campaign_value(std::int32_t value) {

@@ -66,7 +66,8 @@ EntityHeader* vehicle_masks(void* o) {
 // The three team masks in their order: own, friendly, hostile.
 template <EntityHeader* (*Masks)(void*)>
 constexpr FieldRule mask_rules[3] = {
-    {Owner::kMech, 192, [](void* o) { return Masks(o)->side; }, [](void* o, std::uint32_t v) { Masks(o)->side = v; }},
+    {Owner::kMech, 192, [](void* o) { return Masks(o)->side; },
+     [](void* o, std::uint32_t v) { Masks(o)->side = v; }},
     {Owner::kMech, 196, [](void* o) { return Masks(o)->friends; },
      [](void* o, std::uint32_t v) { Masks(o)->friends = v; }},
     {Owner::kMech, 200, [](void* o) { return Masks(o)->hostiles; },
@@ -87,7 +88,8 @@ constexpr FieldRule kFieldRules[] = {
     {Owner::kMech, 196, mask_rules<mech_masks>[1].read, mask_rules<mech_masks>[1].write},
     {Owner::kMech, 200, mask_rules<mech_masks>[2].read, mask_rules<mech_masks>[2].write},
     {Owner::kVehicle, 4, [](void* o) { return handle_of(static_cast<BasicVehicle*>(o)->node); }, nullptr},
-    {Owner::kVehicle, 228, [](void* o) { return handle_of(static_cast<BasicVehicle*>(o)->controls); }, nullptr},
+    {Owner::kVehicle, 228, [](void* o) { return handle_of(static_cast<BasicVehicle*>(o)->controls); },
+     nullptr},
     {Owner::kVehicle, 192, mask_rules<vehicle_masks>[0].read, mask_rules<vehicle_masks>[0].write},
     {Owner::kVehicle, 196, mask_rules<vehicle_masks>[1].read, mask_rules<vehicle_masks>[1].write},
     {Owner::kVehicle, 200, mask_rules<vehicle_masks>[2].read, mask_rules<vehicle_masks>[2].write},
@@ -132,7 +134,8 @@ public:
     }
 
     void poke32(std::uint32_t address, std::uint32_t offset, std::uint32_t value) override {
-        if (const FieldRule* rule = rule_for(address, offset, true)) return rule->write(object_of(address), value);
+        if (const FieldRule* rule = rule_for(address, offset, true))
+            return rule->write(object_of(address), value);
         if (GameEngine* engine = wired_engine()) engine->old_write32(address + offset, value);
     }
 

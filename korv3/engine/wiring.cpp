@@ -44,18 +44,18 @@
 #include "korv3/engine/vehicle_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/vehicle_tables.h"
+#include "korv3/engine/view_hooks.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
-#include "korv3/engine/view_hooks.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/mods/saved_mods.h"
 #include "korv3/pilot/game.h"
-#include "upgrades/editor/editor.h"
 #include "platform/os/process.h"
+#include "upgrades/editor/editor.h"
 
 namespace korv3 {
 namespace {

@@ -158,7 +158,8 @@ const char* PlayerHooks::mech_key(std::int32_t mech) {
 }
 
 void PlayerHooks::entity_position(std::uint32_t entity, float* point) {
-    const auto at = static_cast<std::uint32_t>(qgame::Report<std::uint32_t>{this, kLabel_entity_position}(entity));
+    const auto at =
+        static_cast<std::uint32_t>(qgame::Report<std::uint32_t>{this, kLabel_entity_position}(entity));
     if (point == nullptr) return;
     for (std::uint32_t i = 0; i < 3; ++i) {
         const std::uint32_t word = peek32(at, 4 * i);

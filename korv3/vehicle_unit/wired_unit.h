@@ -227,7 +227,8 @@ public:
     std::int32_t game_mode() override;
     ai::EntityHandle player_vehicle_handle() override;
     void count_old_event() override;
-    std::int32_t line_of_sight(const float* from, const float* to, std::int32_t value, std::uint8_t* flag) override;
+    std::int32_t line_of_sight(const float* from, const float* to, std::int32_t value,
+                               std::uint8_t* flag) override;
     bool player_friend_mask(std::uint32_t* mask) override;
     float speed_fraction(ai::EntityHandle h, float x) override;
     void describe(ai::EntityHandle h, ai::EntityDescription* description) override;

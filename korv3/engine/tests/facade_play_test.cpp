@@ -93,7 +93,8 @@ struct CampaignCase {
 };
 
 // The carried bytes are 0x01..0x10, so word i is 0x(4i+4)(4i+3)(4i+2)(4i+1).
-class CampaignSlots : public fakeplat::ScratchPilotTest, public ::testing::WithParamInterface<CampaignCase> {};
+class CampaignSlots : public fakeplat::ScratchPilotTest,
+                      public ::testing::WithParamInterface<CampaignCase> {};
 
 TEST_P(CampaignSlots, TheCampaignsFourCarriedWordsAndNothingElse) {
     const CampaignCase& c = GetParam();
@@ -111,8 +112,10 @@ TEST_P(CampaignSlots, TheCampaignsFourCarriedWordsAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Facade, CampaignSlots,
-                         ::testing::Values(CampaignCase{"first", 0, 0x04030201}, CampaignCase{"last", 3, 0x100F0E0D},
-                                           CampaignCase{"past the end", 4, 0}, CampaignCase{"negative", -1, 0}));
+                         ::testing::Values(CampaignCase{"first", 0, 0x04030201},
+                                           CampaignCase{"last", 3, 0x100F0E0D},
+                                           CampaignCase{"past the end", 4, 0},
+                                           CampaignCase{"negative", -1, 0}));
 
 TEST_F(FacadePlayTest, TheCampaignValueAndMarksBelongToTheCurrentCampaign) {
     RecordingEngine engine(fake.platform());

@@ -37,7 +37,7 @@ struct FieldCase {
     bool unit;  // else the player's vehicle
     std::uint32_t offset;
     std::uint32_t written;
-    bool to_object;          // the write reaches the object, else the store of old globals
+    bool to_object;           // the write reaches the object, else the store of old globals
     std::uint32_t read_back;  // what the read then gives
 };
 
@@ -55,17 +55,18 @@ TEST_P(FieldRules, AKnownObjectsFieldElseTheStore) {
     EXPECT_TRUE(engine.reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Player, FieldRules,
-                         ::testing::Values(FieldCase{"unit mech index", true, 4, 9, true, 9},
-                                           FieldCase{"unit first word", true, 12, 0x55, true, 0x55},
-                                           FieldCase{"unit second word", true, 16, 0x66, true, 0x66},
-                                           FieldCase{"unit third word: not a field here", true, 20, 0x77, false, 0x77},
-                                           FieldCase{"unit configuration: read only", true, 8, 0x88, false, 0},
-                                           FieldCase{"own team", false, 192, 0x4, true, 0x4},
-                                           FieldCase{"friendly teams", false, 196, 0x6, true, 0x6},
-                                           FieldCase{"hostile teams", false, 200, 0xf8, true, 0xf8},
-                                           FieldCase{"controls: read only", false, 892, 0x99, false, 0},
-                                           FieldCase{"another offset", false, 96, 0x12, false, 0x12}));
+INSTANTIATE_TEST_SUITE_P(
+    Player, FieldRules,
+    ::testing::Values(FieldCase{"unit mech index", true, 4, 9, true, 9},
+                      FieldCase{"unit first word", true, 12, 0x55, true, 0x55},
+                      FieldCase{"unit second word", true, 16, 0x66, true, 0x66},
+                      FieldCase{"unit third word: not a field here", true, 20, 0x77, false, 0x77},
+                      FieldCase{"unit configuration: read only", true, 8, 0x88, false, 0},
+                      FieldCase{"own team", false, 192, 0x4, true, 0x4},
+                      FieldCase{"friendly teams", false, 196, 0x6, true, 0x6},
+                      FieldCase{"hostile teams", false, 200, 0xf8, true, 0xf8},
+                      FieldCase{"controls: read only", false, 892, 0x99, false, 0},
+                      FieldCase{"another offset", false, 96, 0x12, false, 0x12}));
 
 TEST_F(WiredPlayerHooksTest, AUnitReadsItsIndexAndConfigurationHandle) {
     const std::uint32_t unit = hooks.new_unit(0x12345678u, 11);

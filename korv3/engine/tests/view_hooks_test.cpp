@@ -24,9 +24,12 @@ struct Installed {
 
 Installed installed() {
     const korv3::ControlsCallbacks& c = korv3::controls_callbacks();
-    return {korv3::camera_changed_call() != nullptr, korv3::mech_callback_table().fall_start == &korv3::camera_leave_centred,
-            c.view_index == &korv3::camera_look,    c.jump_jets_available == &korv3::options_bit7,
-            c.player_vehicle != nullptr,            c.camera_kind == &korv3::current_camera_kind};
+    return {korv3::camera_changed_call() != nullptr,
+            korv3::mech_callback_table().fall_start == &korv3::camera_leave_centred,
+            c.view_index == &korv3::camera_look,
+            c.jump_jets_available == &korv3::options_bit7,
+            c.player_vehicle != nullptr,
+            c.camera_kind == &korv3::current_camera_kind};
 }
 
 constexpr Installed kAll{true, true, true, true, true, true};
@@ -111,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LookCase{"no camera", false, false, 4, korv3::CameraKind::kMech, 0, -1},
                       LookCase{"no mode", true, false, 4, korv3::CameraKind::kMech, 0, -1},
                       LookCase{"a mech mode looking up", true, true, 4, korv3::CameraKind::kMech, 4, 1},
-                      LookCase{"a cockpit mode looking ahead", true, true, 2, korv3::CameraKind::kCockpit, 2, 2}));
+                      LookCase{"a cockpit mode looking ahead", true, true, 2, korv3::CameraKind::kCockpit, 2,
+                               2}));
 
 TEST(ViewHooks, JumpJetsFollowTheOption) {
     const std::int32_t saved = korv3::kv2_jump_jets();

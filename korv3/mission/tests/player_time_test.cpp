@@ -24,14 +24,20 @@ public:
     std::uint32_t old_word_at_64(std::uint32_t address) override {
         return note("old_word_at_64 " + std::to_string(address)), 7;
     }
-    void update_player_vehicle(std::uint32_t h, float s) override { note("update_player_vehicle " + args(h, s)); }
+    void update_player_vehicle(std::uint32_t h, float s) override {
+        note("update_player_vehicle " + args(h, s));
+    }
     void update_stealth(std::uint32_t h, float s) override { note("update_stealth " + args(h, s)); }
     void clear_old_global_6099c0() override { note("clear_old_global_6099c0"); }
     void update_entities(float s) override { note("update_entities " + std::to_string(s)); }
     void update_wrecks(float s) override { note("update_wrecks " + std::to_string(s)); }
     std::int32_t game_kind() override { return note("game_kind"), kind; }
-    void update_texture_cycles(std::int32_t v) override { note("update_texture_cycles " + std::to_string(v)); }
-    void player_vehicle_refresh(std::uint32_t h, float s) override { note("player_vehicle_refresh " + args(h, s)); }
+    void update_texture_cycles(std::int32_t v) override {
+        note("update_texture_cycles " + std::to_string(v));
+    }
+    void player_vehicle_refresh(std::uint32_t h, float s) override {
+        note("player_vehicle_refresh " + args(h, s));
+    }
     void update_view(std::uint32_t h, float s) override { note("update_view " + args(h, s)); }
 
 private:
@@ -77,12 +83,14 @@ TEST_F(PlayerTime, TheHooksInTheirOrder) {
         std::vector<std::string> trace;
     };
     const std::string s = std::to_string(0.05f);
-    const std::vector<std::string> head = {"frame_step",        "player_vehicle_handle", "update_player_vehicle 5 " + s,
-                                           "old_global_609a2c", "old_global_5f4c8c",     "old_word_at_64 6"};
+    const std::vector<std::string> head = {
+        "frame_step",        "player_vehicle_handle", "update_player_vehicle 5 " + s,
+        "old_global_609a2c", "old_global_5f4c8c",     "old_word_at_64 6"};
     auto with = [&](std::vector<std::string> middle, std::vector<std::string> tail) {
         std::vector<std::string> t = head;
         t.insert(t.end(), middle.begin(), middle.end());
-        t.insert(t.end(), {"clear_old_global_6099c0", "update_entities " + s, "update_wrecks " + s, "game_kind"});
+        t.insert(t.end(),
+                 {"clear_old_global_6099c0", "update_entities " + s, "update_wrecks " + s, "game_kind"});
         t.insert(t.end(), tail.begin(), tail.end());
         t.insert(t.end(), {"player_vehicle_handle", "player_vehicle_refresh 5 " + s, "old_global_5f4c8c",
                            "update_view 6 " + s});

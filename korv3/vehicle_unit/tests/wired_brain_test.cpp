@@ -182,11 +182,11 @@ TEST_F(WiredBrainTest, TheOrderedMarkerComesBeforeATargetRecord) {
 
 struct OldRecordCase {
     const char* what;
-    std::uint32_t record;        // the old global 0x0060861C
-    std::uint32_t player;        // the record's word at +0x14
-    std::int32_t game_mode;      // slot 31: the engine's mode, 0 while none is wired
-    std::uint32_t handle;        // slot 33
-    bool friend_mask;            // slot 99
+    std::uint32_t record;    // the old global 0x0060861C
+    std::uint32_t player;    // the record's word at +0x14
+    std::int32_t game_mode;  // slot 31: the engine's mode, 0 while none is wired
+    std::uint32_t handle;    // slot 33
+    bool friend_mask;        // slot 99
 };
 
 class OldRecord : public WiredBrainTest, public ::testing::WithParamInterface<OldRecordCase> {};
