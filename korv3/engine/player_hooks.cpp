@@ -122,8 +122,7 @@ public:
         return h;
     }
 
-    // Differs from the old game: every allocation takes its own 256-byte
-    // block, an empty one too, so no two callers share an address.
+    // Differs from the old game: an empty allocation takes a 256-byte block too, so no two callers share an address.
     std::uint32_t old_new(std::uint32_t size) override { return allocate(size); }
     std::uint32_t old_new_block(std::uint32_t size) override { return allocate(size); }
 
