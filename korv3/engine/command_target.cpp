@@ -54,9 +54,7 @@ qcls::Node* marker_node() {
 
 // Whether the handle is the current marker's and the menu's order target.
 bool is_ordered_marker(std::uint32_t handle) {
-    if (g_marker == nullptr || handle == 0) return false;
-    if (g_env.order_target == nullptr || g_env.order_target() != handle) return false;
-    return object_of(handle) == g_marker.get();
+    return ordered_marker(handle) != nullptr;
 }
 
 // The input command whose state says the order key is down.
@@ -112,6 +110,12 @@ CommandTargetEnv& command_target_env() {
 
 CommandTarget* current_marker() {
     return g_marker.get();
+}
+
+CommandTarget* ordered_marker(std::uint32_t handle) {
+    if (g_marker == nullptr || handle == 0) return nullptr;
+    if (g_env.order_target == nullptr || g_env.order_target() != handle) return nullptr;
+    return object_of(handle) == g_marker.get() ? g_marker.get() : nullptr;
 }
 
 std::uint32_t make_marker() {

@@ -50,6 +50,9 @@ CommandTargetEnv& command_target_env();
 
 // The current marker; null when there is none.
 CommandTarget* current_marker();
+// The current marker while the handle names it and it is the squad menu's
+// order target; null otherwise.
+CommandTarget* ordered_marker(std::uint32_t handle);
 
 // Installs the entries with a private copy of the link, or clears them with null.
 void install_command_target(const EngineLink* link);

@@ -356,6 +356,21 @@ public:
     void spread_frame_step() override;
     void draw_part_shadows(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
+    // ---- The game's own state: the network pump, the fixed states, the
+    // in-game editor's frame, the pilot's campaign and Instant Action games
+    // and the running mission's outcome flags.
+    bool keep_running() override;
+    void net_pump() override;
+    void switch_to_state_4() override;
+    std::int32_t editor_frame() override;
+    std::int32_t campaign_value() override;
+    std::int32_t campaign_slot(std::int32_t index) override;
+    void set_campaign_value(std::int32_t value) override;
+    void campaign_clear_marks() override;
+    std::int32_t action_game_values(std::int32_t* kind, std::int32_t* wave, std::int32_t* count) override;
+    bool mission_flag_a() override;
+    bool mission_flag_b() override;
+
     // ---- Options and game settings (the options module's settings as they stand).
     const char* current_pilot_name() override;
     float frame_step() override;

@@ -1,4 +1,5 @@
 #include "korv3/engine/player_create.h"
+#include "korv3/engine/player_hooks.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -300,15 +301,6 @@ namespace {
 
 CameraControl g_camera;
 
-// The engine's step is the player's frame length; the player's vehicle and
-// the game kind as the frame's hooks ask them.
-class WiredPlayerHooks final : public PlayerHooks {
-public:
-    float frame_length() override { return mech_player_refs().frame_step; }
-    std::int32_t game_kind() override { return engine_mode(); }
-};
-WiredPlayerHooks g_player_hooks;
-
 bool mech_pose(void* vehicle, CameraTargetPose* out) {
     VehicleRecord* v = mech_entity(vehicle);
     if (v == nullptr || v->root == nullptr) return false;
@@ -385,7 +377,7 @@ void fill_player_calls(bool on) {
     camera_mode_lookup() = on ? &mech_mode : nullptr;
     camera_segment_hit() = on ? &world_segment_hit : nullptr;
     set_world_point_query(on ? &world_surfaces : nullptr);
-    set_player_hooks(on ? &g_player_hooks : nullptr);
+    set_player_hooks(on ? &wired_player_hooks() : nullptr);
     if (!on) release_camera_control();
 }
 
@@ -461,6 +453,8 @@ std::int64_t camera_mode_command(std::int32_t command, std::int64_t, std::int64_
 
 void wire_player_module(const EngineLink* link) {
     const bool on = link != nullptr;
+    // The handles of the player objects name nothing across two engines.
+    reset_player_maps();
     fill_player_calls(on);
     MissionEntityCalls& calls = mission_entity_calls();
     calls.create_player = on ? &create_mission_vehicles : nullptr;

@@ -48,6 +48,7 @@
 #include "korv3/engine/vehicle_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/vehicle_tables.h"
+#include "korv3/engine/view_hooks.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
@@ -57,8 +58,8 @@
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/mods/saved_mods.h"
 #include "korv3/pilot/game.h"
-#include "upgrades/editor/editor.h"
 #include "platform/os/process.h"
+#include "upgrades/editor/editor.h"
 
 namespace korv3 {
 namespace {
@@ -569,6 +570,9 @@ void wire_engine(GameEngine* engine) {
         };
         const EngineLink link = make_link(engine);
         wire_game(&link);
+        // The camera's calls and the mech and controls entries it answers, after the game's
+        // tables were filled.
+        install_view_hooks(engine);
         // Until the mission set-up is ported, the entries still empty get their reporting defaults
         // here, after the game's wiring (filled entries keep what they hold).
         fill_default_calls();
@@ -588,6 +592,7 @@ void wire_engine(GameEngine* engine) {
         entity_sources().handle_of = nullptr;
         if (g_entity_module_wiring != nullptr) g_entity_module_wiring(nullptr, nullptr);
         wire_game(nullptr);
+        install_view_hooks(nullptr);
     }
 }
 

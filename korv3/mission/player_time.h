@@ -8,36 +8,34 @@
 
 #include <cstdint>
 
+#include "draxel/qgame/hook_form.h"
+
+namespace korv3::ai {
+class AivRecord;
+}
+
 namespace korv3 {
 
-// What the player code asks of the engine and the game. Each default does
-// nothing and answers 0; the port overrides what it carries out.
-class PlayerHooks {
+// What the player module asks of the engine and the game, by 32-bit object
+// handles and old addresses: the mission's set-up, the games' units, the
+// vehicle records, mechs, vehicles and field bases it makes, reads and writes
+// of old memory, and its per-frame action. Each default body reports its old
+// routine through slot 1 and answers 0 (the rows without a label report
+// nothing); the operations and their labels are listed once, in
+// player_hooks.def.
+class PlayerHooks : public qgame::Unported {
 public:
-    virtual ~PlayerHooks() = default;
-    // The engine's last frame length in seconds.
-    virtual float frame_length() { return 0.0f; }
-    // The player's vehicle, a second and a third handle, and the handle the
-    // hooks derive from the second.
-    virtual std::uint32_t player_vehicle() { return 0; }
-    virtual std::uint32_t second_handle() { return 0; }
-    virtual std::uint32_t third_handle() { return 0; }
-    virtual std::uint32_t derived_handle(std::uint32_t /*second*/) { return 0; }
-    // A handle's time step.
-    virtual void handle_time_step(std::uint32_t /*handle*/, float /*step*/) {}
-    virtual void frame_bookkeeping() {}
-    // The two game-wide time steps.
-    virtual void global_time_step_a(float /*step*/) {}
-    virtual void global_time_step_b(float /*step*/) {}
-    // The game kind (2 instant action, 3 multiplayer).
-    virtual std::int32_t game_kind() { return 0; }
-    virtual void network_constant(std::int32_t /*value*/) {}
-    // The first and the second handle's time step once more.
-    virtual std::int64_t first_time_step(std::uint32_t /*handle*/, float /*step*/) { return 0; }
-    virtual std::int64_t second_time_step(std::uint32_t /*handle*/, float /*step*/) { return 0; }
+    constexpr PlayerHooks() = default;
+
+#define KV3_HOOK KV3_HOOK_DECLARE
+#define KV3_HOOK_OWN KV3_HOOK_OWN_DECLARE
+#include "korv3/mission/player_hooks.def"
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
 };
 
-// Makes `hooks` current; null puts back the default (an instance of PlayerHooks).
+// Makes `hooks` current; null puts back the module's default object, which
+// keeps every default body and whose reports go nowhere.
 void set_player_hooks(PlayerHooks* hooks);
 PlayerHooks* player_hooks();
 
@@ -51,9 +49,9 @@ float player_step_rate();
 // Frames seen since the start.
 std::int32_t player_frames();
 
-// Once a frame: the frame counter, the step and its rate, then the hooks in
-// their order; answers the last hook's result.
-std::int64_t player_frame_time();
+// Once a frame: the frame counter, the step and its rate, then the hooks of
+// the per-frame action in their order.
+void player_frame_time();
 
 // The values as they are before the first frame (for the program's restart and tests).
 void player_time_reset();

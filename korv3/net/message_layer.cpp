@@ -106,6 +106,10 @@ std::uint32_t net_receive(int n) {
     return count;
 }
 
+void net_pump() {
+    (void)net_receive(-1);
+}
+
 void net_shutdown() {
     qnet::SessionState& s = qnet::session_state();
     if (!s.initialised) return;

@@ -68,5 +68,8 @@ void net_deliver(std::uint32_t sender, const void* data, std::uint64_t size);
 // Takes up to n messages (n <= 0: all waiting) and delivers them; how many were taken.
 std::uint32_t net_receive(int n);
 void net_shutdown();
+// The per-frame pump: every message waiting is handed to its handlers.
+// Nothing without a session.
+void net_pump();
 
 }  // namespace korv3

@@ -41,6 +41,12 @@ inline bool network_game_running() {
     return remote_entity_registry().handlers_installed != 0;
 }
 
+// The registry's first field: non-zero while a network game needs its frames
+// to go on with the window inactive.
+inline std::int32_t net_keep_running() {
+    return remote_entity_registry().handlers_installed;
+}
+
 // The multiplayer game's message handlers put in place (the decay rate then
 // is -0.3) or taken away.
 void remote_handlers_installed(bool installed);

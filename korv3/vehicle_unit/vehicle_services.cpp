@@ -260,6 +260,10 @@ std::int32_t vehicle_engine_at(BasicVehicle* vehicle, const float* position) {
 
 // ---- Brains.
 
+void mech_take_target(VehicleRecord* mech, std::uint32_t handle) {
+    if (mech != nullptr && mech->controls != nullptr) mech->controls->take_target(handle);
+}
+
 void vehicle_aim_brain(BasicVehicle* vehicle, void* target) {
     ai::Brain* brain = own_brain(vehicle);
     if (brain == nullptr) return;

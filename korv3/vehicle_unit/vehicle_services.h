@@ -155,6 +155,8 @@ BasicVehicle* stealth_overlay_call(void* object, std::int32_t value, std::int32_
 // With AI vehicle controls and a brain: the brain's fire plan records the
 // target (by its brain-hooks handle) as the friend it hit and starts over.
 void vehicle_aim_brain(BasicVehicle* vehicle, void* target);
+// A mech's controls track the entity of the handle; nothing without controls.
+void mech_take_target(VehicleRecord* mech, std::uint32_t handle);
 // False unless alive; with AI vehicle controls and a brain, whether the
 // brain is not made inert by its parameters; true otherwise.
 bool vehicle_ready(const BasicVehicle* vehicle);

@@ -221,6 +221,38 @@ public:
     bool field_base_position(float* point) override;
     bool field_bases_called() override;
     bool field_base_docked() override;
+
+    // The handle resolution and the old-global slots (wired_brain.cpp). A
+    // handle stands, in this order, for the squad menu's command target
+    // marker while it is the menu's order target, a target record of the
+    // mission's target list, a registered vehicle, or any other object (as
+    // a rule a mech); 0 or an unknown handle for nothing.
+    void object_created(std::int32_t size, void* object) override;
+    ai::EntityHandle handle_for(void* object) override;
+    float mission_time() override;
+    float health(ai::EntityHandle h) override;
+    void position(ai::EntityHandle h, float* point) override;
+    std::int32_t game_mode() override;
+    ai::EntityHandle player_vehicle_handle() override;
+    void count_old_event() override;
+    std::int32_t line_of_sight(const float* from, const float* to, std::int32_t value,
+                               std::uint8_t* flag) override;
+    bool player_friend_mask(std::uint32_t* mask) override;
+    float speed_fraction(ai::EntityHandle h, float x) override;
+    void describe(ai::EntityHandle h, ai::EntityDescription* description) override;
+    ai::EntityHandle mech_handle(ai::EntityHandle h) override;
+    void player_turns_hostile(std::int32_t a, std::int32_t b, std::int32_t c) override;
+    void aim_attacker_at(ai::EntityHandle attacker, ai::EntityHandle target) override;
+    bool field_base_take_mech(ai::EntityHandle h) override;
+    void set_shut_down(ai::EntityHandle h, std::int32_t on) override;
+    bool is_shut_down(ai::EntityHandle h) override;
+    float heat(ai::EntityHandle h) override;
+    ai::EntityHandle node_handle(ai::EntityHandle h) override;
+    ai::EntityHandle target_node_handle(ai::EntityHandle h) override;
+    bool node_intersects(ai::EntityHandle node) override;
+    void set_node_intersects(ai::EntityHandle node, std::uint8_t on) override;
+    bool is_field_base(ai::EntityHandle h) override;
+    float current_speed(ai::EntityHandle h) override;
 };
 
 class WiredWaynets : public WaynetHooks {

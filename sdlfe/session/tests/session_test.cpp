@@ -10,13 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/player_hooks.h"
+#include "korv3/engine/view_hooks.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/hud/program_hud_hooks.h"
+#include "korv3/mission/player_time.h"
 #include "korv3/turret/turret_hooks.h"
 #include "korv3/turret/wired_turrets.h"
+#include "korv3/vehicle_unit/wired_unit.h"
 #include "platform/clock.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
@@ -312,6 +317,31 @@ TEST(SessionWirings, TheFacadeComesWithTheHudAndTakesItAway) {
     EXPECT_EQ(korv3::tur::turret_hooks, korv3::tur::default_turret_hooks());
     EXPECT_NE(&korv3::hud_hooks(), &korv3::program_hud_hooks());
     EXPECT_EQ(korv3::mech_sim_callbacks().hud_command, nullptr);
+    sdlfe::session::unregister_module_wirings();
+}
+
+// While the session's facade lives, the brain, player and view hooks are the
+// wired ones; its end puts the defaults back, and a second facade wires them
+// again (the player's handle sets emptied each time).
+TEST(SessionWirings, TheBrainPlayerAndViewHooksAreWiredForTheFacadesLife) {
+    sdlfe::session::register_module_wirings();
+    for (int round = 0; round < 2; ++round) {
+        {
+            FixedClock clock;
+            korv3::Platform record;
+            record.clock = &clock;
+            korv3::GameEngine engine(record, "");
+            EXPECT_NE(dynamic_cast<korv3::WiredBrainHooks*>(korv3::ai::brain_hooks()), nullptr) << round;
+            EXPECT_EQ(korv3::player_hooks(), &korv3::wired_player_hooks()) << round;
+            EXPECT_EQ(korv3::view_hooks_engine(), &engine) << round;
+            // A unit made through the wired hooks is known to its field reads.
+            const std::uint32_t unit = korv3::player_hooks()->new_unit(0, 7);
+            EXPECT_EQ(korv3::player_hooks()->peek32(unit, 4), 7u);
+        }
+        EXPECT_EQ(dynamic_cast<korv3::WiredBrainHooks*>(korv3::ai::brain_hooks()), nullptr);
+        EXPECT_NE(korv3::player_hooks(), &korv3::wired_player_hooks());
+        EXPECT_EQ(korv3::view_hooks_engine(), nullptr);
+    }
     sdlfe::session::unregister_module_wirings();
 }
 

@@ -41,6 +41,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/mission/player_time.h"
 #include "korv3/objectives/objective_hooks.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_hooks.h"
@@ -652,6 +653,15 @@ void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
         (void)set;
         (void)installed;
 #include "korv3/ai/brain_hooks.def"
+    }
+    {
+        using Cls = korv3::PlayerHooks;
+        Set& set = walk.begin("PlayerHooks");
+        Cls* installed = korv3::player_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/mission/player_hooks.def"
     }
     {
         using Cls = korv3::ai::AnimOwnerHooks;

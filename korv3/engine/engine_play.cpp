@@ -1,0 +1,98 @@
+// The facade's answers about the game's own state: whether frames go on with
+// the window inactive, the network pump, the move to the fixed state 4, the
+// in-game editor's frame, the current pilot's campaign and Instant Action
+// games and the running mission's outcome flags. Each answers 0 (or does
+// nothing) when the object it reads is missing.
+
+#include <cstring>
+
+#include "korv3/engine/game_engine.h"
+#include "korv3/mission/mission.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/remote_entities.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "upgrades/editor/editor.h"
+
+namespace korv3 {
+
+namespace {
+
+CampaignGame* pilot_campaign() {
+    PilotFile* pilot = current_pilot();
+    return pilot != nullptr ? pilot->campaign_game() : nullptr;
+}
+
+ActionGame* pilot_action() {
+    PilotFile* pilot = current_pilot();
+    return pilot != nullptr ? pilot->action_game() : nullptr;
+}
+
+// The campaign's four carried words are its 16 carried bytes, little-endian.
+constexpr std::int32_t kCarriedWords = 4;
+
+}  // namespace
+
+bool GameEngine::keep_running() {
+    return net_keep_running() != 0;
+}
+
+void GameEngine::net_pump() {
+    korv3::net_pump();
+}
+
+void GameEngine::switch_to_state_4() {
+    constexpr std::int32_t kState4 = 4;
+    switch_to_state(kState4);
+}
+
+// The MODS mission's step runs first inside the editor's frame.
+std::int32_t GameEngine::editor_frame() {
+    return korv3::editor_frame();
+}
+
+std::int32_t GameEngine::campaign_value() {
+    CampaignGame* game = pilot_campaign();
+    return game != nullptr ? game->carried_value : 0;
+}
+
+std::int32_t GameEngine::campaign_slot(std::int32_t index) {
+    CampaignGame* game = pilot_campaign();
+    if (game == nullptr || index < 0 || index >= kCarriedWords) return 0;
+    const std::uint8_t* b = game->carried_bytes.data() + 4 * index;
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+        static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+void GameEngine::set_campaign_value(std::int32_t value) {
+    if (CampaignGame* game = pilot_campaign()) game->carried_value = value;
+}
+
+void GameEngine::campaign_clear_marks() {
+    CampaignGame* game = pilot_campaign();
+    if (game == nullptr) return;
+    for (auto& slot : game->lance)
+        if (slot != nullptr) slot->lab_flag = 0;
+}
+
+std::int32_t GameEngine::action_game_values(std::int32_t* kind, std::int32_t* wave, std::int32_t* count) {
+    ActionGame* game = pilot_action();
+    const std::int32_t k = game != nullptr ? game->mode : 0;
+    const std::int32_t w = game != nullptr ? game->wave : 0;
+    const std::int32_t c = game != nullptr ? game->waves_played : 0;
+    if (kind != nullptr) *kind = k;
+    if (wave != nullptr) *wave = w;
+    if (count != nullptr) *count = c;
+    return c;
+}
+
+bool GameEngine::mission_flag_a() {
+    return mission_state().ended != 0;
+}
+
+bool GameEngine::mission_flag_b() {
+    return mission_state().failed != 0;
+}
+
+}  // namespace korv3

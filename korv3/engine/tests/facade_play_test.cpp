@@ -1,0 +1,181 @@
+// The facade's answers about the game's own state: they carry the work out
+// (nothing reported), read the current pilot's campaign and Instant Action
+// games only when that game is current, and answer 0 without one.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "draxel/qgame/app.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/tests/scratch_pilot_test.h"
+#include "korv3/mission/mission.h"
+#include "korv3/net/remote_entities.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "upgrades/editor/editor.h"
+
+namespace {
+
+using RecordingEngine = fakeplat::ReportingEngine;
+using FacadePlayTest = fakeplat::ScratchPilotTest;
+
+// Every one of these slots is carried out: none reports, with or without a
+// pilot, a session or an application.
+TEST_F(FacadePlayTest, TheGameStateSlotsReportNothing) {
+    RecordingEngine engine(fake.platform());
+    std::int32_t a = -1, b = -1, c = -1;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"net_pump", [&] { engine.net_pump(); }},
+        {"switch_to_state_4", [&] { engine.switch_to_state_4(); }},
+        {"editor_frame", [&] { (void)engine.editor_frame(); }},
+        {"campaign_value", [&] { (void)engine.campaign_value(); }},
+        {"campaign_slot", [&] { (void)engine.campaign_slot(0); }},
+        {"set_campaign_value", [&] { engine.set_campaign_value(3); }},
+        {"campaign_clear_marks", [&] { engine.campaign_clear_marks(); }},
+        {"action_game_values", [&] { (void)engine.action_game_values(&a, &b, &c); }},
+        {"mission_flag_a", [&] { (void)engine.mission_flag_a(); }},
+        {"mission_flag_b", [&] { (void)engine.mission_flag_b(); }},
+    };
+    for (const auto& [name, call] : calls) {
+        call();
+        EXPECT_EQ(engine.reports, std::vector<std::string>{}) << name;
+        engine.reports.clear();
+    }
+}
+
+TEST_F(FacadePlayTest, KeepRunningFollowsTheRemoteRegistrysFirstField) {
+    RecordingEngine engine(fake.platform());
+    korv3::RemoteEntityRegistry& r = korv3::remote_entity_registry();
+    const std::uint8_t saved = r.handlers_installed;
+    r.handlers_installed = 0;
+    EXPECT_FALSE(engine.keep_running());
+    r.handlers_installed = 1;
+    EXPECT_TRUE(engine.keep_running());
+    r.handlers_installed = saved;
+}
+
+TEST_F(FacadePlayTest, SwitchToState4AsksForTheFixedState4) {
+    RecordingEngine engine(fake.platform());
+    std::vector<std::int32_t> asked;
+    engine.fixed_state_by_id = [&](std::int32_t id) -> qgame::State* {
+        asked.push_back(id);
+        return nullptr;
+    };
+    engine.switch_to_state_4();
+    EXPECT_EQ(asked, std::vector<std::int32_t>{4});
+}
+
+int g_mods_frames = 0;
+
+TEST_F(FacadePlayTest, EditorFrameRunsTheModsStepThenTheEditorsFrame) {
+    RecordingEngine engine(fake.platform());
+    korv3::EditorNetCommands& commands = korv3::editor_net_commands();
+    const korv3::EditorNetCommands saved = commands;
+    g_mods_frames = 0;
+    commands.mods_frame = [] { ++g_mods_frames; };
+    const int saved_on = korv3::editor_state().on;
+    korv3::editor_state().on = 0;
+    EXPECT_EQ(engine.editor_frame(), 0);  // the editor is closed
+    EXPECT_EQ(g_mods_frames, 1);
+    korv3::editor_state().on = saved_on;
+    commands = saved;
+}
+
+struct CampaignCase {
+    const char* what;
+    std::int32_t index;
+    std::int32_t expected;
+};
+
+// The carried bytes are 0x01..0x10, so word i is 0x(4i+4)(4i+3)(4i+2)(4i+1).
+class CampaignSlots : public fakeplat::ScratchPilotTest,
+                      public ::testing::WithParamInterface<CampaignCase> {};
+
+TEST_P(CampaignSlots, TheCampaignsFourCarriedWordsAndNothingElse) {
+    const CampaignCase& c = GetParam();
+    RecordingEngine engine(fake.platform());
+    EXPECT_EQ(engine.campaign_slot(c.index), 0) << "no pilot";
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    auto campaign = korv3::make_campaign_game(&pilot, 1, 1);
+    for (int i = 0; i < 16; ++i) campaign->carried_bytes[i] = static_cast<std::uint8_t>(i + 1);
+    pilot.current = pilot.lab.get();
+    EXPECT_EQ(engine.campaign_slot(c.index), 0) << "the lab is current";
+    pilot.current = campaign.get();
+    EXPECT_EQ(engine.campaign_slot(c.index), c.expected) << c.what;
+    korv3::current_pilot() = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Facade, CampaignSlots,
+                         ::testing::Values(CampaignCase{"first", 0, 0x04030201},
+                                           CampaignCase{"last", 3, 0x100F0E0D},
+                                           CampaignCase{"past the end", 4, 0},
+                                           CampaignCase{"negative", -1, 0}));
+
+TEST_F(FacadePlayTest, TheCampaignValueAndMarksBelongToTheCurrentCampaign) {
+    RecordingEngine engine(fake.platform());
+    engine.set_campaign_value(9);  // no pilot: nothing
+    EXPECT_EQ(engine.campaign_value(), 0);
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    auto campaign = korv3::make_campaign_game(&pilot, 1, 1);
+    campaign->lance.push_back(std::make_unique<korv3::MechSlot>(2));
+    campaign->lance.push_back(nullptr);
+    campaign->lance.push_back(std::make_unique<korv3::MechSlot>(4));
+    for (auto& slot : campaign->lance)
+        if (slot) slot->lab_flag = 1;
+    pilot.current = campaign.get();
+    engine.set_campaign_value(-7);
+    EXPECT_EQ(engine.campaign_value(), -7);
+    EXPECT_EQ(campaign->carried_value, -7);
+    engine.campaign_clear_marks();
+    EXPECT_EQ(campaign->lance[0]->lab_flag, 0);
+    EXPECT_EQ(campaign->lance[2]->lab_flag, 0);
+    korv3::current_pilot() = nullptr;
+}
+
+TEST_F(FacadePlayTest, ActionGameValuesAreZeroWithoutAnInstantActionGame) {
+    RecordingEngine engine(fake.platform());
+    std::int32_t kind = -1, wave = -1, count = -1;
+    EXPECT_EQ(engine.action_game_values(&kind, &wave, &count), 0);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(wave, 0);
+    EXPECT_EQ(count, 0);
+
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    pilot.action->mode = 2;
+    pilot.action->wave = 5;
+    pilot.action->waves_played = 3;
+    pilot.current = pilot.lab.get();
+    EXPECT_EQ(engine.action_game_values(&kind, &wave, &count), 0);
+    EXPECT_EQ(wave, 0);
+    pilot.current = pilot.action.get();
+    EXPECT_EQ(engine.action_game_values(&kind, &wave, &count), 3);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(wave, 5);
+    EXPECT_EQ(count, 3);
+    korv3::current_pilot() = nullptr;
+}
+
+TEST_F(FacadePlayTest, TheMissionFlagsAreItsOutcome) {
+    RecordingEngine engine(fake.platform());
+    korv3::MissionState& m = korv3::mission_state();
+    const korv3::MissionState saved = m;
+    m.ended = 1;
+    m.failed = 0;
+    EXPECT_TRUE(engine.mission_flag_a());
+    EXPECT_FALSE(engine.mission_flag_b());
+    m.ended = 0;
+    m.failed = 1;
+    EXPECT_FALSE(engine.mission_flag_a());
+    EXPECT_TRUE(engine.mission_flag_b());
+    m = saved;
+}
+
+}  // namespace

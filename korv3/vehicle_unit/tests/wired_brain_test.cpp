@@ -1,0 +1,408 @@
+// The brain hooks' handle resolution over a fake facade (a handle table and a
+// store of old globals behind the engine link): the kinds in their order,
+// handle 0, the marker's and a target record's answers, the old-global slots
+// with and without the old game record, the stale handle of a reused address,
+// the later of two registered names, and the one slot that still reports.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qmodel/environment.h"
+#include "korv3/ai/behaviour.h"
+#include "korv3/ai/sensor_hooks.h"
+#include "korv3/ai/targets.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/mission.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
+#include "korv3/vehicle_unit/wired_unit.h"
+
+namespace {
+
+// What the engine facade keeps for the link: handles from 0x100001 up, never
+// reused, and the store of old globals.
+struct FakeFacade {
+    std::vector<void*> objects;
+    std::map<std::uint32_t, std::uint32_t> words;
+    std::vector<std::string> reports;
+
+    std::uint32_t handle_for(void* object) {
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (objects[i] == object) return static_cast<std::uint32_t>(0x100001u + i);
+        objects.push_back(object);
+        return static_cast<std::uint32_t>(0x100000u + objects.size());
+    }
+    void* object_of(std::uint32_t handle) const {
+        if (handle <= 0x100000u || handle - 0x100001u >= objects.size()) return nullptr;
+        return objects[handle - 0x100001u];
+    }
+    void drop(const void* object) {
+        for (void*& o : objects)
+            if (o == object) o = nullptr;
+    }
+};
+FakeFacade* g_facade = nullptr;
+
+korv3::EngineLink fake_link() {
+    korv3::EngineLink l;
+    l.unported = [](qgame::Unported*, const char* name, qgame::UnportedArgs) -> std::int64_t {
+        g_facade->reports.emplace_back(name);
+        return 0;
+    };
+    l.old_read = [](qgame::Unported*, std::uint32_t a) { return g_facade->words[a]; };
+    l.old_write = [](qgame::Unported*, std::uint32_t a, std::uint32_t v) { g_facade->words[a] = v; };
+    l.object_for_handle = [](qgame::Unported*, std::uint32_t h) { return g_facade->object_of(h); };
+    l.handle_for = [](qgame::Unported*, void* o) { return g_facade->handle_for(o); };
+    l.drop_handle = [](qgame::Unported*, void* o) { g_facade->drop(o); };
+    return l;
+}
+
+std::uint32_t g_order_target = 0;
+
+class WiredBrainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_facade = &facade_;
+        g_order_target = 0;
+        korv3::install_vehicle_unit_calls(&link_);
+        (void)korv3::install_vehicle_hooks(&link_);
+        korv3::install_command_target(&link_);
+        korv3::command_target_env().order_target = [] { return g_order_target; };
+        brain_ = korv3::ai::brain_hooks();
+        ASSERT_NE(dynamic_cast<korv3::WiredBrainHooks*>(brain_), nullptr);
+    }
+    void TearDown() override {
+        korv3::ai::target_list().clear();
+        korv3::clear_named_entities();
+        korv3::command_target_env().order_target = nullptr;
+        korv3::install_command_target(nullptr);
+        (void)korv3::install_vehicle_hooks(nullptr);
+        korv3::install_vehicle_unit_calls(nullptr);
+        korv3::reset_vehicles();
+        qmod::world_env().world = nullptr;
+        g_facade = nullptr;
+    }
+    // A target record named by its own handle, its scene node at (x, y, z).
+    korv3::ai::Target* add_target(float health, float max_health, qcls::Node* node) {
+        auto* t = new korv3::ai::Target(0, 0, korv3::ai::DamagePart{}, nullptr, 0);
+        owned_.emplace_back(t);
+        t->handle = facade_.handle_for(t);
+        t->entity = node != nullptr ? facade_.handle_for(node) : 0;
+        t->health = health;
+        t->max_health = max_health;
+        korv3::ai::target_list().push_back(t);
+        return t;
+    }
+    qcls::Node* node_at(float x, float y, float z) {
+        qcls::Node* node = qcls::object3d_create();
+        qcls::object3d_set_translate(node, x, y, z);
+        return node;
+    }
+
+    FakeFacade facade_;
+    korv3::EngineLink link_ = fake_link();
+    korv3::ai::BrainHooks* brain_ = nullptr;
+    std::vector<std::unique_ptr<korv3::ai::Target>> owned_;
+};
+
+TEST_F(WiredBrainTest, HandleZeroAndAnUnknownHandleNameNothing) {
+    for (const std::uint32_t handle : {0u, 0x1000ffu, 0x200000u}) {
+        float point[3] = {7.0f, 8.0f, 9.0f};
+        EXPECT_EQ(brain_->health(handle), 0.0f) << handle;
+        brain_->position(handle, point);
+        EXPECT_EQ(point[0], 0.0f);
+        EXPECT_EQ(point[1], 0.0f);
+        EXPECT_EQ(point[2], 0.0f);
+        korv3::ai::EntityDescription d;
+        d.name = "kept";
+        d.count = 5;
+        brain_->describe(handle, &d);
+        EXPECT_STREQ(d.name, "kept");
+        EXPECT_EQ(d.position, nullptr);
+    }
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+struct HealthCase {
+    const char* what;
+    float health, max_health;
+    float expected;
+};
+
+class TargetHealth : public WiredBrainTest, public ::testing::WithParamInterface<HealthCase> {};
+
+TEST_P(TargetHealth, IsHealthOverFullHealth) {
+    const HealthCase& c = GetParam();
+    korv3::ai::Target* t = add_target(c.health, c.max_health, nullptr);
+    EXPECT_FLOAT_EQ(brain_->health(t->handle), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Brain, TargetHealth,
+                         ::testing::Values(HealthCase{"a quarter", 10.0f, 40.0f, 0.25f},
+                                           HealthCase{"whole", 40.0f, 40.0f, 1.0f},
+                                           HealthCase{"no full health", 10.0f, 0.0f, 0.0f}));
+
+TEST_F(WiredBrainTest, ATargetRecordsPositionIsItsNodes) {
+    korv3::ai::Target* t = add_target(1.0f, 1.0f, node_at(3.0f, 4.0f, 5.0f));
+    float point[3] = {};
+    brain_->position(t->handle, point);
+    EXPECT_EQ(point[0], 3.0f);
+    EXPECT_EQ(point[1], 4.0f);
+    EXPECT_EQ(point[2], 5.0f);
+}
+
+// The marker comes first: while it is the menu's order target it answers
+// 100.0 and its node's point, even for a handle a target record also holds;
+// once the menu orders something else the target record answers.
+TEST_F(WiredBrainTest, TheOrderedMarkerComesBeforeATargetRecord) {
+    const std::uint32_t marker = korv3::make_marker();
+    ASSERT_NE(marker, 0u);
+    qcls::object3d_set_translate(korv3::current_marker()->node, 1.0f, 2.0f, 6.0f);
+    korv3::ai::Target* t = add_target(10.0f, 40.0f, nullptr);
+    t->handle = marker;
+
+    g_order_target = marker;
+    EXPECT_EQ(brain_->health(marker), 100.0f);
+    float point[3] = {};
+    brain_->position(marker, point);
+    EXPECT_EQ(point[2], 6.0f);
+
+    g_order_target = 0;
+    EXPECT_FLOAT_EQ(brain_->health(marker), 0.25f);
+}
+
+struct OldRecordCase {
+    const char* what;
+    std::uint32_t record;    // the old global 0x0060861C
+    std::uint32_t player;    // the record's word at +0x14
+    std::int32_t game_mode;  // slot 31: the engine's mode, 0 while none is wired
+    std::uint32_t handle;    // slot 33
+    bool friend_mask;        // slot 99
+};
+
+class OldRecord : public WiredBrainTest, public ::testing::WithParamInterface<OldRecordCase> {};
+
+TEST_P(OldRecord, SlotsReadTheOldGameRecord) {
+    const OldRecordCase& c = GetParam();
+    facade_.words[0x0060861Cu] = c.record;
+    if (c.record != 0) facade_.words[c.record + 0x14u] = c.player;
+    EXPECT_EQ(brain_->game_mode(), c.game_mode) << c.what;
+    EXPECT_EQ(brain_->player_vehicle_handle(), c.handle) << c.what;
+    std::uint32_t mask = 0xabcdu;
+    EXPECT_EQ(brain_->player_friend_mask(&mask), c.friend_mask) << c.what;
+    // The player's handle names nothing here: its mask is 0.
+    EXPECT_EQ(mask, c.friend_mask ? 0u : 0xabcdu) << c.what;
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Brain, OldRecord,
+                         ::testing::Values(OldRecordCase{"no record", 0, 0, -1, 0, false},
+                                           OldRecordCase{"a record, no player", 0x01000000u, 0, 0, 0, false},
+                                           OldRecordCase{"a record with a player", 0x01000000u, 0x100009u, 0,
+                                                         0x100009u, true}));
+
+TEST_F(WiredBrainTest, ThePlayersFriendMaskIsItsVehicles) {
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    mech.block.friends = 0x16u;
+    facade_.words[0x0060861Cu] = 0x01000000u;
+    facade_.words[0x01000014u] = facade_.handle_for(&mech);
+    std::uint32_t mask = 0;
+    EXPECT_TRUE(brain_->player_friend_mask(&mask));
+    EXPECT_EQ(mask, 0x16u);
+    korv3::mech_set_remove(&mech);
+}
+
+TEST_F(WiredBrainTest, CountOldEventTwiceAddsTwo) {
+    facade_.words[0x006099C0u] = 40;
+    brain_->count_old_event();
+    brain_->count_old_event();
+    EXPECT_EQ(facade_.words[0x006099C0u], 42u);
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+TEST_F(WiredBrainTest, LineOfSightWithoutAWorldIsClear) {
+    qmod::world_env().world = nullptr;
+    const float from[3] = {0, 0, 0}, to[3] = {0, 0, 10};
+    std::uint8_t flag = 9;
+    EXPECT_EQ(brain_->line_of_sight(from, to, 3, &flag), 1);
+    EXPECT_EQ(flag, 0);
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+// The AI announces an object made at the address of a freed one: the old
+// handle names nothing from then on, and the new object gets a new handle.
+TEST_F(WiredBrainTest, ObjectCreatedDropsAStaleHandle) {
+    int place = 0;
+    const std::uint32_t old = brain_->handle_for(&place);
+    ASSERT_NE(old, 0u);
+    brain_->object_created(32, &place);
+    EXPECT_EQ(facade_.object_of(old), nullptr);
+    const std::uint32_t fresh = brain_->handle_for(&place);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(facade_.object_of(fresh), &place);
+}
+
+TEST_F(WiredBrainTest, DescribeTakesTheLaterOfTwoNames) {
+    korv3::VehicleRecord mech;
+    korv3::register_entity(&mech, nullptr, "first");
+    korv3::register_entity(&mech, nullptr, "second");
+    korv3::ai::EntityDescription d;
+    d.count = 7;
+    brain_->describe(facade_.handle_for(&mech), &d);
+    ASSERT_NE(d.name, nullptr);
+    EXPECT_STREQ(d.name, "second");
+    EXPECT_EQ(d.count, 0);
+}
+
+TEST_F(WiredBrainTest, MissionTimeIsTheMissionsClock) {
+    korv3::MissionState& m = korv3::mission_state();
+    const float saved = m.clock;
+    m.clock = 12.5f;
+    EXPECT_EQ(brain_->mission_time(), 12.5f);
+    m.clock = saved;
+}
+
+// Known gap: the controls query of the old engine is not carried out; it is
+// reported on every call and answers false.
+TEST_F(WiredBrainTest, TheControlsQueryStillReports) {
+    int object = 0;
+    const std::uint32_t h = facade_.handle_for(&object);
+    EXPECT_FALSE(brain_->entity_controls_query(h));
+    EXPECT_FALSE(brain_->entity_controls_query(h));
+    EXPECT_EQ(facade_.reports, (std::vector<std::string>{"entity.vt+0x40.vt+0x140.ictl.vt+0x70",
+                                                         "entity.vt+0x40.vt+0x140.ictl.vt+0x70"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The queries of a handle that names nothing answer their empty value and
+// report nothing; the mech query reports, as the old code did, for what is
+// neither a vehicle nor a mech.
+TEST_F(WiredBrainTest, QueriesOfNothingAnswerEmpty) {
+    for (const std::uint32_t handle : {0u, 0x1000ffu}) {
+        EXPECT_EQ(brain_->node_handle(handle), 0u);
+        EXPECT_EQ(brain_->target_node_handle(handle), 0u);
+        EXPECT_FALSE(brain_->is_shut_down(handle));
+        EXPECT_EQ(brain_->heat(handle), 0.0f);
+        EXPECT_FALSE(brain_->node_intersects(handle));
+        brain_->set_node_intersects(handle, 1);
+        brain_->set_shut_down(handle, 1);
+        EXPECT_FALSE(brain_->is_field_base(handle));
+    }
+    EXPECT_TRUE(facade_.reports.empty());
+    EXPECT_EQ(brain_->mech_handle(0x1000ffu), 0u);
+    EXPECT_EQ(facade_.reports, std::vector<std::string>{"vehicle.vt+0x50"});
+}
+
+TEST_F(WiredBrainTest, AMechAnswersForItselfAndItsNodes) {
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    mech.root = node_at(1.0f, 2.0f, 3.0f);
+    mech.target_node = node_at(1.0f, 5.0f, 3.0f);
+    mech.heat = 0.75f;
+    const std::uint32_t h = facade_.handle_for(&mech);
+    EXPECT_EQ(brain_->mech_handle(h), h);
+    EXPECT_EQ(facade_.object_of(brain_->node_handle(h)), mech.root);
+    EXPECT_EQ(facade_.object_of(brain_->target_node_handle(h)), mech.target_node);
+    EXPECT_EQ(brain_->heat(h), 0.75f);
+    float point[3] = {};
+    brain_->position(h, point);
+    EXPECT_EQ(point[1], 2.0f);
+    EXPECT_FALSE(brain_->is_shut_down(h));
+    mech.shut_down = true;
+    EXPECT_TRUE(brain_->is_shut_down(h));
+    korv3::ai::EntityDescription d;
+    brain_->describe(h, &d);
+    ASSERT_NE(d.position, nullptr);
+    EXPECT_EQ(d.position[1], 2.0f);
+    EXPECT_TRUE(facade_.reports.empty());
+    korv3::mech_set_remove(&mech);
+}
+
+TEST_F(WiredBrainTest, ATargetRecordsTargetNodeFallsBackOnItsNode) {
+    qcls::Node* node = node_at(0.0f, 0.0f, 0.0f);
+    korv3::ai::Target* t = add_target(1.0f, 1.0f, node);
+    EXPECT_EQ(brain_->node_handle(t->handle), t->entity);
+    EXPECT_EQ(brain_->target_node_handle(t->handle), t->entity);
+    t->target_node = 0x100077u;
+    EXPECT_EQ(brain_->target_node_handle(t->handle), 0x100077u);
+}
+
+TEST_F(WiredBrainTest, TheIntersectFlagOfANodeByHandle) {
+    qcls::Node* node = node_at(0.0f, 0.0f, 0.0f);
+    const std::uint32_t h = facade_.handle_for(node);
+    brain_->set_node_intersects(h, 1);
+    EXPECT_TRUE(brain_->node_intersects(h));
+    brain_->set_node_intersects(h, 0);
+    EXPECT_FALSE(brain_->node_intersects(h));
+}
+
+}  // namespace
+
+namespace {
+
+// The player's record stops counting the top team bit among its foes when
+// the squad turns on it, and nothing is reported.
+TEST_F(WiredBrainTest, TheSquadTurnsOnThePlayer) {
+    struct Sensors : korv3::ai::SensorHooks {
+        korv3::ai::AiTarget player;
+        std::uint32_t player_vehicle() override { return 0x100123u; }
+        korv3::ai::AiTarget* ai_target(std::uint32_t handle) override {
+            return handle == 0x100123u ? &player : nullptr;
+        }
+    } sensors;
+    sensors.player.hostiles = 0xFFFFFFFEu;
+    korv3::ai::set_sensor_hooks(&sensors);
+    brain_->player_turns_hostile(1, 2, 3);
+    korv3::ai::set_sensor_hooks(nullptr);
+    EXPECT_EQ(sensors.player.hostiles, 0x7FFFFFFEu);
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct SpeedCase {
+    const char* what;
+    float top_rate;  // the controls' top speed rate
+    float speed;
+    float expected;
+};
+
+class SpeedFraction : public WiredBrainTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+// A registered vehicle's throttle for a speed stays within 0..1.
+TEST_P(SpeedFraction, AVehiclesThrottleForASpeedIsClamped) {
+    const SpeedCase& c = GetParam();
+    korv3::VehicleControls controls;
+    controls.rates[1] = c.top_rate;
+    controls.rate_damping[1] = 1.0f;
+    korv3::BasicVehicle vehicle;
+    vehicle.controls = &controls;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    EXPECT_FLOAT_EQ(brain_->speed_fraction(facade_.handle_for(&vehicle), c.speed), c.expected) << c.what;
+    EXPECT_TRUE(facade_.reports.empty());
+    vehicle.controls = nullptr;
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Brain, SpeedFraction,
+                         ::testing::Values(SpeedCase{"half", 20.0f, 10.0f, 0.5f},
+                                           SpeedCase{"above the top speed", 20.0f, 50.0f, 1.0f},
+                                           SpeedCase{"negative", 20.0f, -5.0f, 0.0f},
+                                           SpeedCase{"no top rate", 0.0f, 10.0f, 0.0f}));
+
+}  // namespace
