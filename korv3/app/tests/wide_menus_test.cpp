@@ -82,6 +82,8 @@ protected:
     void TearDown() override {
         korv3::wide_modes = saved_wide_;
         korv3::reset_switches();
+        // A widened picture belongs to its image, which gives it back through the host.
+        images.clear();
         qtwod::set_current_host(nullptr);
     }
     // An image at (x, y) with a picture of the width, added to the screen.

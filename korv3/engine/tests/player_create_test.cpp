@@ -4,6 +4,7 @@
 // name without the fixes, and the launch of the player's mech.
 
 #include "korv3/engine/player_create.h"
+#include "korv3/hud/hud_wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,13 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
+#include "draxel/qimage/texture_archive.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/qtwod/host.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_object.h"
@@ -85,8 +88,22 @@ public:
     void register_vehicle(korv3::VehicleRecord* vehicle) override { korv3::mech_set_add(vehicle); }
 };
 
+// The launch makes the player's HUD, whose panels make picture records of
+// their own and give them back through the 2D host: this host frees them, as
+// the game's does.
+class FreeingHost : public qtwod::Host {
+public:
+    FreeingHost() { qtwod::set_current_host(this); }
+    ~FreeingHost() override { qtwod::set_current_host(nullptr); }
+    qimg::Image* release_image(qimg::Image* image) override {
+        qimg::free_image(image);
+        return nullptr;
+    }
+};
+
 class PlayerCreate : public mechtest::World {
 protected:
+    FreeingHost host_;
     void SetUp() override {
         mechtest::World::SetUp();
         korv3::set_mech_build_hooks(&listing_);
@@ -104,6 +121,8 @@ protected:
         korv3::set_launch_hooks(&launch_);
     }
     void TearDown() override {
+        // The launch's HUDs go while the host that frees their pictures is up.
+        korv3::forget_vehicle_huds();
         korv3::set_launch_hooks(nullptr);
         korv3::release_player_node();
         korv3::clear_named_entities();

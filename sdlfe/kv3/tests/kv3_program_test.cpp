@@ -1953,9 +1953,9 @@ TEST_F(Kv3Run, InstallFromACueSheetPutsItsTracksInTheMusicFolder) {
 }
 
 // Each of the main menu's first six buttons, pressed by its key or clicked,
-// opens its state, which says on screen that its screen is still to come;
-// Escape or a click brings the main menu back, whose picture is the one of a
-// run that pressed nothing.
+// opens its state; a state whose screen is still to come says so on screen.
+// Escape (or, on a screen still to come, a click) brings the main menu back,
+// whose picture is the one of a run that pressed nothing.
 TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -1981,21 +1981,27 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         const char* button;
         const char* key;  // the button's key, as a DirectInput key code
         const char* state;
+        bool stub;  // its screen is not in this build yet
     };
+    // The four game kinds open the pilot screen first, which Escape leaves.
     const Case cases[] = {
-        {"INSTANT ACTION", "23", "Action State"},  {"NEW CAMPAIGN", "46", "Campaign State"},
-        {"MULTIPLAYER", "50", "Multiplayer State"}, {"TRAINING", "20", "Training State"},
-        {"OPTIONS", "24", "Game Options State"},    {"CREDITS", "19", "Credits State"},
+        {"INSTANT ACTION", "23", "Action State", false},  {"NEW CAMPAIGN", "46", "Campaign State", false},
+        {"MULTIPLAYER", "50", "Multiplayer State", false}, {"TRAINING", "20", "Training State", false},
+        {"OPTIONS", "24", "Game Options State", false},    {"CREDITS", "19", "Credits State", true},
     };
     std::vector<std::pair<std::string, std::vector<std::string>>> routes;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         routes.push_back({c.key, {"--tap", std::string(c.key) + "@20", "--tap", "1@35"}});
         // The synthetic menu's buttons stand one above the other, 50 pixels
-        // apart, their middles at x 520 from y 67; the way back is a click on
-        // an empty part of the screen.
-        routes.push_back({"click" + std::to_string(i),
-                          {"--click-at", "520," + std::to_string(67 + 50 * i) + "@20", "--click-at", "100,100@35"}});
+        // apart, their middles at x 520 from y 67; the way back from a screen
+        // not built yet is a click on an empty part of it, from a built one
+        // Escape, then that click on the main menu takes the pointer off its button.
+        std::vector<std::string> back = {"--click-at", "100,100@35"};
+        if (!c.stub) back = {"--tap", "1@35", "--click-at", "100,100@45"};
+        std::vector<std::string> route = {"--click-at", "520," + std::to_string(67 + 50 * i) + "@20"};
+        route.insert(route.end(), back.begin(), back.end());
+        routes.push_back({"click" + std::to_string(i), route});
     }
     for (std::size_t r = 0; r < routes.size(); ++r) {
         const Case& c = cases[r / 2];
@@ -2005,9 +2011,13 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         const std::size_t said = text.find(std::string("kv3: ") + c.state +
                                            ": its screen is not in this build yet; Escape or a click goes back");
         ASSERT_NE(opened, std::string::npos) << text;
-        ASSERT_NE(said, std::string::npos) << text;
-        EXPECT_LT(opened, said);
-        EXPECT_NE(text.find("kv3: state Main State (frame ", said), std::string::npos) << text;
+        if (c.stub) {
+            ASSERT_NE(said, std::string::npos) << text;
+            EXPECT_LT(opened, said);
+        } else {
+            EXPECT_EQ(said, std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("kv3: state Main State (frame ", opened), std::string::npos) << text;
         EXPECT_TRUE(picture == untouched) << "the main menu after " << c.button << " and Escape differs";
     }
 }
