@@ -470,6 +470,9 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
         copy_view_rect(read32(mission + kMissionThirdView));
     }
     (void)g->draw_camera_view();
+    // The editor's frame (and a MODS mission's edit step) draws its marks into
+    // the view just drawn, once a frame.
+    (void)g->editor_frame();
     view_routine(kOverlayFade);
     view_routine(kAnimatedViews);
     if (kind == 2) g->scene_end();

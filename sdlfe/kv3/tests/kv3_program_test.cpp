@@ -2089,6 +2089,32 @@ TEST_F(Kv3Run, TheSetupMenusPicturesAreWrittenInOrder) {
 #endif
 }
 
+#ifdef KV3_TEST_DOORS
+// A mission started to be edited from MODS: the editor opens with the mission,
+// and the edit step's test door saves net_01 into the campaign's copy, whose
+// mission archive then holds it.
+TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "KV3_EDIT_SAVE_AT=60"});
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
+                           "--entry-edit", "c1", "1", "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33",
+                           "--frames", "160"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: Save as answered with \"Korvash 3, my edit\" (KV3_EDIT_SAVE_AT)")) << text;
+    const std::string saved = "Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm1.qbd: in your copy, "
+                              "played from MODS; running now";
+    EXPECT_TRUE(has_line(text, "kv3: editor: " + saved)) << text;
+    const std::string archive =
+        kv3test::read_file(fs::path(w) / "mods" / "Korvash 3, my edit" / "qbd" / "c1" / "readerm1.qbd");
+    EXPECT_NE(archive.find("net_01.qrd"), std::string::npos);
+}
+#endif
+
 // A start into a campaign entry, with the arguments the MODS screen's PLAY
 // gives the next process: the main menu sends the player into the entry's
 // campaign (or its menu), the way back to the main menu leaves the entry, and
