@@ -221,7 +221,7 @@ void GameMenu::Impl::open(std::int32_t page_index) {
     release_held_inputs();
     is_open = true;
     page = std::clamp<std::int32_t>(page_index, 0, static_cast<std::int32_t>(kMenuPages.size()) - 1);
-    change_confirm = reset_confirm = false;
+    change_confirm = reset_confirm = confirm_update = false;
     status_text.clear();
     status_kind = 0;
     pending_action = -1;
@@ -238,6 +238,7 @@ void GameMenu::Impl::close() {
     if (prompt_open) say("menu: the update prompt: NOT NOW");
     is_open = false;
     prompt_open = false;
+    confirm_update = change_confirm = reset_confirm = false;
     dirty = true;
     unfinished_update.clear();
     if (check_job && !check_job->finished.load()) check_job.reset();
@@ -573,7 +574,7 @@ void GameMenu::Impl::set_focus(std::int32_t id) {
     dirty = true;
     if (id >= 100 && id <= 105 && id - 100 != page) {
         page = id - 100;
-        change_confirm = reset_confirm = false;
+        change_confirm = reset_confirm = confirm_update = false;
         status_text.clear();
         status_kind = 0;
     }
@@ -628,7 +629,7 @@ void GameMenu::Impl::activate(std::int32_t id) {
     if (!refused) play(false);
     if (id >= 100 && id <= 105) {
         page = id - 100;
-        change_confirm = reset_confirm = false;
+        change_confirm = reset_confirm = confirm_update = false;
         status_text.clear();
         status_kind = 0;
         dirty = true;

@@ -170,8 +170,19 @@ struct GameMenu::Impl {
     void draw_update_prompt() { seam("draw_update_prompt"); }
     void page_body(std::int32_t index);
 
-    // ---- Controls of the pages that start and stop the jobs ----
+    // ---- Page controls ----
+    // Ids 40 to 49 go to update_prompt, the others are the pages' buttons.
     void page_control(std::int32_t id);
+    // Opens an address through the hook, else the system; true when it opened.
+    bool open_address(const std::string& address);
+    void open_folder(const std::string& path, const std::string& label);
+    void copy_path(const std::string& path);
+    std::string log_folder() const;
+    std::string report_page_address() const;
+    // The update controls of UPDATES and of the update prompt.
+    void update_prompt(std::int32_t id);
+    // Sets the check-at-start switch and writes it into the update choices.
+    void write_ask_at_start(bool ask);
 
     // ---- Background jobs ----
     void start_check();
@@ -226,6 +237,8 @@ struct GameMenu::Impl {
     bool is_open = false;
     std::int32_t page = 0;
     bool change_confirm = false;
+    // UPDATE NOW on UPDATES has asked its question.
+    bool confirm_update = false;
     std::string report_address;
     std::string status_text;
     std::uint8_t status_kind = 0;
@@ -332,5 +345,9 @@ std::vector<GameMenu::Impl::TestKey> parse_test_keys(std::string_view text,
 // The sentence about the record that a check wrote (or could not write) for a
 // folder whose game's own check found nothing; empty when none was tried.
 std::string record_sentence(const GameMenu::Impl::CheckResult& result);
+
+// The file:// address of a folder path: backslashes as slashes, every byte but
+// ASCII letters, digits and "-./:_~" percent-encoded.
+std::string file_address(std::string_view path);
 
 }  // namespace tolvek::sdl

@@ -70,30 +70,6 @@ GameMenu::Impl::CheckJob::~CheckJob() {
 
 // ---------------------------------------------------------------- controls
 
-void GameMenu::Impl::page_control(std::int32_t id) {
-    switch (id) {
-        case 41:
-            start_work(kCheckWork);
-            return;
-        case 43:
-            focus = 43;
-            start_work(kUpdateWork);
-            return;
-        case 50:
-            start_check();
-            return;
-        case 51:
-            cancel_check();
-            return;
-        case 56:
-            reset_settings();
-            return;
-        default:
-            seam(id >= 40 && id <= 49 ? "update_control" : "page_control");
-            return;
-    }
-}
-
 void GameMenu::Impl::no_worker(const std::string& what) {
     // Differs from the old game: a thread the system refuses ended the game
     // with an uncaught error; the menu says so on its message line and goes on.
