@@ -762,6 +762,10 @@ void GameMenu::Impl::register_button(std::int32_t id, float x, float y, float w,
 void GameMenu::Impl::page_body(std::int32_t index) {
     static constexpr const char* kPages[] = {"files_page",       "updates_page", "report_page",
                                              "check_files_page", "reset_page",   "data_page"};
+    if (index == 1) {
+        updates_page(438, 206, 634, 602);
+        return;
+    }
     if (index >= 0 && index < 6) seam(kPages[index]);
 }
 

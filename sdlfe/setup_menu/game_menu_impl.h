@@ -169,6 +169,12 @@ struct GameMenu::Impl {
     void release_mouse() { seam("release_mouse"); }
     void draw_update_prompt() { seam("draw_update_prompt"); }
     void page_body(std::int32_t index);
+    // The UPDATES page in the page area (left edge, top, width, bottom).
+    void updates_page(float x, float y, float width, float bottom);
+    // A repository, a catalog address and a key: this copy can check.
+    bool update_source_complete() const;
+    // The sentence of the box above UPDATE NOW.
+    std::string backup_note() const;
 
     // ---- Page controls ----
     // Ids 40 to 49 go to update_prompt, the others are the pages' buttons.
@@ -345,6 +351,17 @@ std::vector<GameMenu::Impl::TestKey> parse_test_keys(std::string_view text,
 // The sentence about the record that a check wrote (or could not write) for a
 // folder whose game's own check found nothing; empty when none was tried.
 std::string record_sentence(const GameMenu::Impl::CheckResult& result);
+
+// One line of a release's notes as the UPDATES page draws it.
+struct NoteItem {
+    // 1 a heading, 0 text.
+    std::uint8_t kind = 0;
+    std::string text;
+    bool operator==(const NoteItem&) const = default;
+};
+// The notes' small mark-up: "#" headings, "- " and "* " list lines as
+// bullets, bold, underline and code markers dropped, empty lines skipped.
+std::vector<NoteItem> note_items(std::string_view text);
 
 // The file:// address of a folder path: backslashes as slashes, every byte but
 // ASCII letters, digits and "-./:_~" percent-encoded.

@@ -563,10 +563,10 @@ TEST_F(MenuTest, PageBodiesAreCalledByPage) {
     menu->open_game_files();
     menu->frame();
     EXPECT_TRUE(impl().seams.count("files_page"));
-    EXPECT_FALSE(impl().seams.count("updates_page"));
-    impl().activate(101);
+    EXPECT_FALSE(impl().seams.count("report_page"));
+    impl().activate(102);
     menu->frame();
-    EXPECT_TRUE(impl().seams.count("updates_page"));
+    EXPECT_TRUE(impl().seams.count("report_page"));
     EXPECT_TRUE(impl().seams.count("release_mouse"));
 }
 

@@ -1,0 +1,158 @@
+// The UPDATES page: the notes' mark-up, the buttons each state offers, the
+// download's bar, and the backup note naming the folder the backup gets.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "sdlfe/setup_menu/tests/menu_fixture.h"
+#include "tolvek/kit/backup.h"
+
+namespace tolvek::sdl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NoteItems, TheMarkUpRules) {
+    struct Case {
+        const char* text;
+        std::vector<NoteItem> items;
+    };
+    const Case cases[] = {
+        {"  * item  \r", {{0, "\xE2\x80\xA2 item"}}},
+        {"- **Faster** loading", {{0, "\xE2\x80\xA2 Faster loading"}}},
+        {"*item", {{0, "*item"}}},
+        {"a**b**c", {{0, "abc"}}},
+        {"a*b", {{0, "a*b"}}},
+        {"__x__", {{0, "x"}}},
+        {"a_b", {{0, "a_b"}}},
+        {"#Title", {{1, "Title"}}},
+        {"# # Title", {{1, "Title"}}},
+        {"## New maps", {{1, "New maps"}}},
+        {"the `settings` file", {{0, "the settings file"}}},
+        {"---", {{0, "---"}}},
+        {"###", {}},
+        {"**", {}},
+        {"``", {}},
+        {"first\r\n\r\n   \nsecond", {{0, "first"}, {0, "second"}}},
+        {"", {}},
+        {"\n\n", {}},
+        {"tail\n# Head\n- one", {{0, "tail"}, {1, "Head"}, {0, "\xE2\x80\xA2 one"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(note_items(c.text), c.items) << '"' << c.text << '"';
+}
+
+class UpdatesPageTest : public MenuTest {
+protected:
+    MenuHooks source_hooks(bool complete = true) {
+        auto h = hooks();
+        h.update_source.identity.repo = "korvash/kv3";
+        h.update_source.catalogs = {"https://updates.example/catalog"};
+        if (complete) h.update_source.keys = {std::string(64, 'a')};
+        h.update_source.player_paths = {"saves"};
+        return h;
+    }
+    std::vector<std::int32_t> page_buttons() {
+        impl().lay_out();
+        std::vector<std::int32_t> ids;
+        for (const auto& b : impl().items)
+            if (b.pane == 1) ids.push_back(b.id);
+        return ids;
+    }
+    void offer(bool files, const char* page, const char* refusal) {
+        impl().update.verdict = 2;
+        impl().update.newest = "v3.1.0";
+        impl().update.message = "Korvash 3 3.1.0 is out.";
+        impl().update.notes = {{"v3.1.0", "## New\n- a fix"}};
+        impl().update.files.clear();
+        if (files) impl().update.files.resize(1);
+        impl().update.page = page;
+        impl().update_refusal = refusal;
+        impl().update_known = true;
+    }
+};
+
+TEST_F(UpdatesPageTest, EachStateOffersItsButtons) {
+    using Ids = std::vector<std::int32_t>;
+    struct Case {
+        const char* name;
+        bool complete;
+        std::int32_t verdict;  // -1: not checked
+        bool files;
+        const char* page;
+        const char* refusal;
+        bool confirm;
+        bool downloading;
+        Ids ids;
+    };
+    const Case cases[] = {
+        {"no keys, an update held", false, 2, true, "https://r.example", "", false, false, {}},
+        {"not checked yet", true, -1, false, "", "", false, false, {40, 41}},
+        {"no newer release", true, 1, false, "", "", false, false, {40, 41}},
+        {"an update", true, 2, true, "https://r.example", "", false, false, {40, 41, 42}},
+        {"the question asked", true, 2, true, "https://r.example", "", true, false, {40, 41, 43, 44}},
+        {"downloading", true, 2, true, "https://r.example", "", true, true, {40, 41}},
+        {"no files", true, 2, false, "https://r.example", "", false, false, {40, 41, 45}},
+        {"cannot update itself", true, 2, true, "https://r.example", "read-only folder", false, false, {40, 41, 45}},
+        {"cannot, no release page", true, 2, true, "", "read-only folder", false, false, {40, 41}},
+    };
+    for (const Case& c : cases) {
+        make(source_hooks(c.complete));
+        menu->open_game_files();
+        impl().activate(101);
+        if (c.verdict == 2) offer(c.files, c.page, c.refusal);
+        else if (c.verdict >= 0) {
+            impl().update.verdict = c.verdict;
+            impl().update_known = true;
+        }
+        impl().confirm_update = c.confirm;
+        if (c.downloading) impl().work = GameMenu::Impl::kUpdateWork;
+        EXPECT_EQ(page_buttons(), c.ids) << c.name;
+        impl().work = GameMenu::Impl::kNoWork;
+        menu.reset();
+    }
+}
+
+TEST_F(UpdatesPageTest, TheDownloadBarIsItsShareOf298) {
+    using Px = std::array<std::uint8_t, 4>;
+    for (const std::int32_t p : {250, 500, 1000}) {
+        make(source_hooks());
+        menu->open_game_files();
+        impl().activate(101);
+        offer(true, "", "");
+        impl().confirm_update = true;
+        impl().work = GameMenu::Impl::kUpdateWork;
+        impl().work_progress = p;
+        impl().dirty = true;
+        menu->frame();
+        ASSERT_GT(rec.pictures, 0);
+        const int end = 438 + 1 + 298 * p / 1000;  // the bar's first pixel past its end
+        const int y = 602 - 26;
+        EXPECT_EQ(rec.pixel(end - 2, y), (Px{242, 165, 31, 255})) << p;
+        if (p < 1000) {
+            EXPECT_EQ(rec.pixel(end + 1, y), (Px{16, 21, 27, 255})) << p;
+        }
+        impl().work = GameMenu::Impl::kNoWork;
+        menu.reset();
+    }
+}
+
+TEST_F(UpdatesPageTest, TheBackupNoteNamesTheFolderTheBackupMakes) {
+    // 2026-03-01 14:05:09 UTC; the stamp is local time, so the name is compared, not spelled.
+    set_backup_clock([] { return std::time_t{1772373909}; });
+    make(source_hooks());
+    const std::string note = impl().backup_note();
+    const fs::path data = folder / "data";
+    fs::create_directories(data / "saves");
+    std::ofstream(data / "saves" / "one.sav") << "save";
+    const Outcome made = backup_make(data.string(), {"saves"}, "update", 0);
+    set_backup_clock({});
+    ASSERT_TRUE(made.ok) << made.text;
+    const std::string name = fs::path(made.folder).filename().string();
+    EXPECT_EQ(note, "Your saves and settings are backed up first, to Backups/" + name + " in your data folder.");
+    EXPECT_NE(name.find(" update"), std::string::npos) << name;
+    EXPECT_TRUE(fs::is_directory(data / "Backups" / name));
+}
+
+}  // namespace
+}  // namespace tolvek::sdl::test
