@@ -167,7 +167,9 @@ struct GameMenu::Impl {
         seam("start_live");
     }
     void release_mouse() { seam("release_mouse"); }
-    void draw_update_prompt() { seam("draw_update_prompt"); }
+    void draw_update_prompt();
+    // The prompt's content and buttons; the panel's height from its top.
+    float update_prompt_body(bool available, const std::string& details);
     void page_body(std::int32_t index);
     // The UPDATES page in the page area (left edge, top, width, bottom).
     void updates_page(float x, float y, float width, float bottom);

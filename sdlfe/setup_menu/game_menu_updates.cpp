@@ -175,4 +175,83 @@ void GameMenu::Impl::updates_page(float x, float y, float width, float bottom) {
               x + w + 14, row + 24);
 }
 
+// ---------------------------------------------------------------- the update prompt
+
+void GameMenu::Impl::draw_update_prompt() {
+    std::string details = "You have " + own_version() + ".";
+    if (!update.files.empty() && update.files.front().file.size != 0)
+        details += " The update is " + size_text(update.files.front().file.size) + ".";
+    const UpdateSource& source = hooks.update_source;
+    if (!source.player_paths.empty() || source.player_paths_now) details += " Your saves and settings are backed up first.";
+    details += " See what's new under UPDATES in the setup menu.";
+    const bool available = update.verdict == 2;
+
+    const bool was = painting;
+    painting = false;
+    const float h = update_prompt_body(available, details);
+    items.clear();
+    painting = was;
+    fill(340, 200, 600, h, theme.panel);
+    outline(340, 200, 600, h, theme.line);
+    update_prompt_body(available, details);
+    for (const Button& b : std::vector<Button>(items)) draw_button(b);
+}
+
+float GameMenu::Impl::update_prompt_body(bool available, const std::string& details) {
+    constexpr float left = 368, width = 544, top = 200;
+    MenuFont& font = heading_menu_font;
+    MenuFont& text_font = body_menu_font;
+    const std::string name = hooks.game_title.empty() ? "the game" : hooks.game_title;
+    std::string heading = hooks.game_title.empty() ? "THE GAME" : hooks.game_title;
+    for (char& c : heading)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    draw_text(font, heading, 15, theme.accent, left, 233);
+
+    const auto big = [&](std::int32_t id, const std::string& label, float x, float y) {
+        const float w = static_cast<float>(font.text_width(label, 19) + 48);
+        register_button(id, x, y, w, 48, label, 1, true);
+        return x + w;
+    };
+    const auto small = [&](std::int32_t id, const std::string& label, float x, float y) {
+        const float w = static_cast<float>(font.text_width(label, 17) + 36);
+        register_button(id, x, y, w, 44, label, 1, false);
+        return x + w;
+    };
+
+    float y = 256;
+    if (!unfinished_update.empty()) {
+        y += paragraph(text_font, "The update to " + name + " " + unfinished_update + " didn't finish.", 28,
+                       theme.text_strong, left, y, width) +
+             10;
+        const std::string rest = available ? " Try again, or get it from its release page."
+                                           : " Try again from UPDATES in the setup menu.";
+        y += paragraph(text_font, "This is still " + own_version() + ", and it works as before." + rest, 17,
+                       theme.text_strong, left, y, width) +
+             18;
+        if (available) {
+            float right = big(46, "UPDATE NOW", left, y);
+            if (!update.page.empty()) right = small(49, "RELEASE PAGE", right + 12, y + 2);
+            small(47, "NOT NOW", right + 12, y + 2);
+        } else {
+            big(47, "OK", left, y);
+        }
+        return y + 48 + 24 - top;
+    }
+    y += paragraph(text_font, name + " " + parse_version(update.newest) + " is available.", 28, theme.text_strong,
+                   left, y, width) +
+         10;
+    if (offer_from_launcher) {
+        y += paragraph(text_font,
+                       "You have " + own_version() + ". Update it from the launcher: it keeps this copy up to date.",
+                       17, theme.text_strong, left, y, width) +
+             18;
+        big(47, "LATER", left, y);
+        return y + 48 + 24 - top;
+    }
+    y += paragraph(text_font, details, 17, theme.text_strong, left, y, width) + 18;
+    const float right = big(46, "UPDATE NOW", left, y);
+    small(48, "DON'T ASK AGAIN", small(47, "NOT NOW", right + 12, y + 2) + 12, y + 2);
+    return y + 48 + 24 - top;
+}
+
 }  // namespace tolvek::sdl

@@ -154,5 +154,78 @@ TEST_F(UpdatesPageTest, TheBackupNoteNamesTheFolderTheBackupMakes) {
     EXPECT_TRUE(fs::is_directory(data / "Backups" / name));
 }
 
+TEST_F(UpdatesPageTest, ThePromptsButtonsPerCase) {
+    struct Want {
+        std::int32_t id;
+        const char* label;
+        bool primary;
+    };
+    struct Case {
+        const char* name;
+        const char* unfinished;
+        bool available;
+        bool launcher;
+        const char* page;
+        std::vector<Want> buttons;
+    };
+    const Case cases[] = {
+        {"did not finish, nothing newer", "v3.0.1", false, false, "https://r.example", {{47, "OK", true}}},
+        {"did not finish, an update, no release page", "v3.0.1", true, false, "",
+         {{46, "UPDATE NOW", true}, {47, "NOT NOW", false}}},
+        {"did not finish, an update, a release page", "v3.0.1", true, false, "https://r.example",
+         {{46, "UPDATE NOW", true}, {49, "RELEASE PAGE", false}, {47, "NOT NOW", false}}},
+        {"the launcher's update", "", true, true, "https://r.example", {{47, "LATER", true}}},
+        {"an update", "", true, false, "https://r.example",
+         {{46, "UPDATE NOW", true}, {47, "NOT NOW", false}, {48, "DON'T ASK AGAIN", false}}},
+    };
+    for (const Case& c : cases) {
+        make(source_hooks());
+        menu->open_game_files();
+        if (c.available) offer(true, c.page, "");
+        impl().update.page = c.page;
+        impl().unfinished_update = c.unfinished;
+        impl().offer_from_launcher = c.launcher;
+        impl().prompt_open = true;
+        impl().lay_out();
+        const auto& items = impl().items;
+        ASSERT_EQ(items.size(), c.buttons.size()) << c.name;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].id, c.buttons[i].id) << c.name;
+            EXPECT_EQ(items[i].label, c.buttons[i].label) << c.name;
+            EXPECT_EQ(items[i].primary, c.buttons[i].primary) << c.name;
+            EXPECT_EQ(items[i].pane, 1) << c.name;
+            // The first button starts the row at the content's left edge.
+            if (i == 0) EXPECT_EQ(items[i].x, 368.0f) << c.name;
+            else EXPECT_EQ(items[i].x, items[i - 1].x + items[i - 1].width + 12) << c.name;
+        }
+        menu.reset();
+    }
+}
+
+TEST_F(UpdatesPageTest, ThePromptGrowsWithItsWrappedTitle) {
+    float heights[2] = {};
+    float lines[2] = {};
+    float title_line = 0;
+    const char* titles[] = {"Korvash 3", "Korvash 3: The Very Long Edition Of The Game With Every Add-On Pack"};
+    for (int i = 0; i < 2; ++i) {
+        auto h = source_hooks();
+        h.game_title = titles[i];
+        make(std::move(h));
+        menu->open_game_files();
+        offer(true, "", "");
+        impl().prompt_open = true;
+        impl().lay_out();
+        const std::string title = std::string(titles[i]) + " 3.1.0 is available.";
+        lines[i] = static_cast<float>(impl().body_menu_font.wrap_text(title, 28, 544).size());
+        title_line = static_cast<float>(impl().body_menu_font.line_height(28));
+        heights[i] = impl().update_prompt_body(true, "You have 3.0.0.");
+        impl().items.clear();
+        menu.reset();
+    }
+    EXPECT_EQ(lines[0], 1.0f);
+    EXPECT_GT(lines[1], 1.0f);
+    EXPECT_EQ(heights[1] - heights[0], (lines[1] - lines[0]) * title_line);
+}
+
 }  // namespace
 }  // namespace tolvek::sdl::test
