@@ -233,6 +233,18 @@ void GameMenu::Impl::open(std::int32_t page_index) {
     say("menu: open (" + std::string(kMenuPages[static_cast<std::size_t>(page)]) + ")");
 }
 
+void GameMenu::Impl::release_mouse() {
+    if (mouse_released) return;
+    mouse_released = true;
+    cursor_was_shown = SDL_CursorVisible();
+    mouse_was_relative = hooks.window && SDL_GetWindowRelativeMouseMode(hooks.window);
+    if (mouse_was_relative) SDL_SetWindowRelativeMouseMode(hooks.window, false);
+    if (cursor_was_shown && !mouse_was_relative) return;
+    if (!cursor_was_shown) SDL_ShowCursor();
+    say(std::string("menu: the mouse let go (") + (mouse_was_relative ? "relative" : "absolute") + ", cursor " +
+        (cursor_was_shown ? "shown" : "hidden") + " before)");
+}
+
 void GameMenu::Impl::close() {
     if (!is_open) return;
     if (prompt_open) say("menu: the update prompt: NOT NOW");

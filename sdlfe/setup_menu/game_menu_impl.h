@@ -166,7 +166,7 @@ struct GameMenu::Impl {
         live_started = true;
         seam("start_live");
     }
-    void release_mouse() { seam("release_mouse"); }
+    void release_mouse();
     void draw_update_prompt();
     // The prompt's content and buttons; the panel's height from its top.
     float update_prompt_body(bool available, const std::string& details);

@@ -567,7 +567,6 @@ TEST_F(MenuTest, PageBodiesAreCalledByPage) {
     impl().activate(102);
     menu->frame();
     EXPECT_TRUE(impl().seams.count("report_page"));
-    EXPECT_TRUE(impl().seams.count("release_mouse"));
 }
 
 TEST_F(MenuTest, NotKnownWhenTheGameFolderIsEmpty) {

@@ -280,3 +280,45 @@ TEST_F(ControlsTest, NotNowClosesTheMenuWithItsLine) {
 
 }  // namespace
 }  // namespace tolvek::sdl::test
+
+namespace tolvek::sdl::test {
+namespace {
+
+TEST_F(MenuTest, TheMouseIsLetGoAndGivenBackAsItWas) {
+    struct Case {
+        bool shown;
+        bool relative;
+        const char* line;  // empty: nothing changed, nothing said
+    };
+    const Case cases[] = {
+        {false, true, "menu: the mouse let go (relative, cursor hidden before)"},
+        {true, true, "menu: the mouse let go (relative, cursor shown before)"},
+        {false, false, "menu: the mouse let go (absolute, cursor hidden before)"},
+        {true, false, ""},
+    };
+    for (const Case& c : cases) {
+        rec.log.clear();
+        if (c.shown) SDL_ShowCursor();
+        else SDL_HideCursor();
+        if (!SDL_SetWindowRelativeMouseMode(window, c.relative)) GTEST_SKIP() << "no relative mode: " << SDL_GetError();
+        make();
+        menu->open_game_files();
+        EXPECT_TRUE(SDL_CursorVisible()) << c.line;
+        EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(window)) << c.line;
+        bool said = false;
+        for (const auto& l : rec.log) said = said || l.rfind("menu: the mouse let go", 0) == 0;
+        if (*c.line) EXPECT_TRUE(rec.logged(c.line)) << c.line;
+        else EXPECT_FALSE(said);
+        // A second opening while open changes nothing.
+        menu->open_game_files();
+        menu->close();
+        EXPECT_EQ(SDL_CursorVisible(), c.shown) << c.line;
+        EXPECT_EQ(SDL_GetWindowRelativeMouseMode(window), c.relative) << c.line;
+        menu.reset();
+    }
+    SDL_SetWindowRelativeMouseMode(window, false);
+    SDL_ShowCursor();
+}
+
+}  // namespace
+}  // namespace tolvek::sdl::test
