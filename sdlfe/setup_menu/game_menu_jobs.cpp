@@ -318,14 +318,35 @@ void GameMenu::Impl::after_update() {
         dirty = true;
         if (job == kCheckWork) {
             take_update_check(work_update, work_log);
-            seam("report_update_check");
+            say("menu: checked: " + update.message);
             return;
         }
-        seam("report_update");
-        if (work_applied)
+        // Each line goes to the game's log and to the kit's update.log.
+        const auto tell = [this](const std::string& log_line, const std::string& record) {
+            say(log_line);
+            append_update_log(hooks.data_folder, record, false);
+        };
+        if (!work_downloaded.empty()) {
+            const std::string downloaded =
+                "downloaded " + work_downloaded + "; SHA256SUMS signed with the game's key, its checksum matches";
+            tell("menu: update: " + downloaded, downloaded);
+        }
+        if (work_applied) {
+            const std::int32_t kind = hooks.install_kind;
+            const std::string name = install_kind_name(kind);
+            const std::string swap = kind >= 2 && kind <= 4 ? "the swap runs once the game has closed (" + name + ")"
+                                                            : "swapped in (" + name + "), restarting";
+            std::string updated = "updated: " + work_updated;
+            if (!work_backup.empty()) updated += " (backup: " + work_backup + ")";
+            tell("menu: update: " + swap, swap);
+            tell("menu: " + updated, updated);
             quit = true;
-        else
+        } else {
+            const std::string reason = work_error.empty() ? work_updated : work_error;
+            tell("menu: no update: " + reason, "no update: " + reason);
             update_running = false;
+            if (is_open) set_status(reason, 1);
+        }
     }
     if (!quit) return;
     close();

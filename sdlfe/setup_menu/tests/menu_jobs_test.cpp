@@ -590,3 +590,99 @@ TEST_F(ResetTest, ASixthResetDropsTheOldest) {
 
 }  // namespace
 }  // namespace tolvek::sdl::test
+
+namespace tolvek::sdl::test {
+namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(MenuTest, AnUpdatePutInPlaceTellsTheSwapPerInstallKind) {
+    struct Case {
+        std::int32_t kind;
+        const char* swap;
+    };
+    const Case cases[] = {
+        {0, "swapped in (unknown), restarting"},
+        {1, "swapped in (development), restarting"},
+        {2, "the swap runs once the game has closed (windows-setup-user)"},
+        {3, "the swap runs once the game has closed (windows-setup-machine)"},
+        {4, "the swap runs once the game has closed (folder)"},
+        {5, "swapped in (appimage), restarting"},
+        {6, "swapped in (mac-app), restarting"},
+        {7, "swapped in (unknown), restarting"},
+    };
+    for (const Case& c : cases) {
+        rec.log.clear();
+        int quits = 0;
+        auto h = hooks();
+        h.install_kind = c.kind;
+        h.quit_for_update = [&] { ++quits; };
+        const std::filesystem::path data = h.data_folder;
+        std::filesystem::remove_all(data);
+        make(std::move(h));
+        menu->open_game_files();
+        auto& m = impl();
+        m.work = GameMenu::Impl::kUpdateWork;
+        m.work_downloaded = "kv3-3.1.0.zip";
+        m.work_applied = true;
+        m.work_updated = "3.0.0 to 3.1.0";
+        m.work_backup = c.kind == 4 ? "/data/Backups/2026-03-01 14.05.09 update" : "";
+        m.after_update();
+        const std::string downloaded =
+            "downloaded kv3-3.1.0.zip; SHA256SUMS signed with the game's key, its checksum matches";
+        const std::string updated = c.kind == 4 ? "updated: 3.0.0 to 3.1.0 (backup: /data/Backups/2026-03-01 14.05.09 update)"
+                                                : "updated: 3.0.0 to 3.1.0";
+        const auto a = rec.index_of("menu: update: " + downloaded);
+        const auto b = rec.index_of(std::string("menu: update: ") + c.swap);
+        const auto d = rec.index_of("menu: " + updated);
+        EXPECT_GE(a, 0) << c.kind;
+        EXPECT_LT(a, b) << c.kind;
+        EXPECT_LT(b, d) << c.kind;
+        EXPECT_FALSE(menu->is_open()) << c.kind;
+        EXPECT_EQ(quits, 1) << c.kind;
+        const std::string log = read_text(data / "update.log");
+        EXPECT_NE(log.find(downloaded), std::string::npos) << c.kind << log;
+        EXPECT_NE(log.find(c.swap), std::string::npos) << c.kind << log;
+        EXPECT_NE(log.find(updated), std::string::npos) << c.kind << log;
+        menu.reset();
+    }
+}
+
+TEST_F(MenuTest, AFailedUpdateIsLoggedAndShownOnlyWhileTheMenuIsOpen) {
+    for (const bool open : {true, false}) {
+        rec.log.clear();
+        auto h = hooks();
+        const std::filesystem::path data = h.data_folder;
+        std::filesystem::remove_all(data);
+        make(std::move(h));
+        if (open) menu->open_game_files();
+        auto& m = impl();
+        m.work = GameMenu::Impl::kUpdateWork;
+        m.update_running = true;
+        m.work_error = "the download stopped at 40%";
+        m.after_update();
+        EXPECT_TRUE(rec.logged("menu: no update: the download stopped at 40%"));
+        EXPECT_NE(read_text(data / "update.log").find("no update: the download stopped at 40%"), std::string::npos);
+        EXPECT_FALSE(m.update_running);
+        EXPECT_EQ(m.status_text, open ? "the download stopped at 40%" : "");
+        EXPECT_EQ(m.status_kind, open ? 1 : 0);
+        menu.reset();
+    }
+}
+
+TEST_F(MenuTest, CheckNowLogsTheVerdictsSentence) {
+    make();
+    auto& m = impl();
+    m.work = GameMenu::Impl::kCheckWork;
+    m.work_update.verdict = 2;
+    m.work_update.message = "Korvash 3 1.12.0 is out; you have 1.11.0.";
+    m.after_update();
+    EXPECT_TRUE(rec.logged("menu: checked: Korvash 3 1.12.0 is out; you have 1.11.0."));
+    EXPECT_EQ(m.work, GameMenu::Impl::kNoWork);
+}
+
+}  // namespace
+}  // namespace tolvek::sdl::test
