@@ -279,6 +279,7 @@ void GameMenu::Impl::close() {
 
 void GameMenu::Impl::frame() {
     if (redraw_asked.exchange(false)) dirty = true;
+    if (live_written.exchange(false)) dirty = true;
     poll_updates();
     const std::uint64_t now = hooks.clock ? hooks.clock() : SDL_GetTicks();
     play_test_keys(now);

@@ -40,6 +40,11 @@ struct MenuSteps {
     std::function<Outcome(const UpdateSource&, std::int32_t kind, const std::string& data_folder,
                           const std::string& archive, bool github, const std::string& version, const std::string& log)>
         apply;
+    // Fetches the signed setup catalog and writes the kit's live values from it.
+    std::function<bool(const std::vector<std::string>& catalogs, const std::vector<std::string>& keys,
+                       const std::string& game_key, const std::string& kit_folder, bool allow_file,
+                       const std::function<bool()>& go_on)>
+        fetch_live;
     // Starts `body` on `thread`; false when the system gives no thread.
     std::function<bool(std::thread& thread, std::function<void()> body)> start_thread;
 };
@@ -161,11 +166,9 @@ struct GameMenu::Impl {
 
     // ---- Joined later; for now each records that it was called ----
     void seam(const char* name) { seams.insert(name); }
-    void start_live() {
-        if (live_started) return;
-        live_started = true;
-        seam("start_live");
-    }
+    // Refreshes the kit's live values in the background, once per menu and
+    // only when they are due.
+    void start_live();
     void release_mouse();
     void draw_update_prompt();
     // The prompt's content and buttons; the panel's height from its top.

@@ -3,12 +3,15 @@
 // download and installation behind UPDATE NOW, the start-up update check's
 // result, and the reset of the settings after a backup.
 
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "sdlfe/setup_menu/game_menu_impl.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/download/setup_catalog.h"
 #include "tolvek/kit/backup.h"
+#include "tolvek/kit/live_settings.h"
 #include "tolvek/kit/versions.h"
 #include "tolvek/updater/apply_update.h"
 #include "tolvek/updater/self_update.h"
@@ -35,6 +38,13 @@ MenuSteps default_menu_steps() {
                  const std::string& archive, bool github, const std::string& version,
                  const std::string& log) {
         return apply_update(source, kind, data_folder, archive, github, version, log);
+    };
+    s.fetch_live = [](const std::vector<std::string>& catalogs, const std::vector<std::string>& keys,
+                      const std::string& game_key, const std::string& kit_folder, bool allow_file,
+                      const std::function<bool()>& go_on) {
+        // The kit's own functions report through the kit's log; the worker
+        // does not call the game's log hook from its thread.
+        return fetch_live_settings(catalogs, keys, game_key, kit_folder, allow_file, {}, go_on);
     };
     s.start_thread = [](std::thread& thread, std::function<void()> body) {
         try {
@@ -255,6 +265,27 @@ void GameMenu::Impl::download_update_job(const UpdateCheck& check, const std::st
     work_error = error;
     work_downloaded = from;
     work_done = true;
+}
+
+// ---------------------------------------------------------------- live values
+
+void GameMenu::Impl::start_live() {
+    if (live_started) return;
+    live_started = true;
+    const UpdateSource& source = hooks.update_source;
+    if (kit_test_run() || source.catalogs.empty() || source.keys.empty() || source.identity.repo.empty() ||
+        hooks.data_folder.empty())
+        return;
+    const std::int64_t now = source.clock ? source.clock() : static_cast<std::int64_t>(std::time(nullptr));
+    if (!read_live_settings_time(hooks.data_folder, now)) return;
+    // The worker keeps its own copies; of the menu it touches only the two flags.
+    const bool started = steps.start_thread(
+        live_thread, [this, fetch = steps.fetch_live, catalogs = source.catalogs, keys = source.keys,
+                      repo = source.identity.repo, kit_folder = hooks.data_folder, allow_file = source.allow_file] {
+            const std::function<bool()> go_on = [this] { return !live_stop.load(); };
+            if (fetch(catalogs, keys, repo, kit_folder, allow_file, go_on) && !live_stop.load()) live_written = true;
+        });
+    if (!started) say("menu: the live values were not refreshed: the system gave no thread");
 }
 
 // ---------------------------------------------------------------- polling

@@ -405,9 +405,9 @@ TEST_F(MenuTest, LauncherAndAskAtStartDecideStartLive) {
             ASSERT_TRUE(write_update_choices(h.data_folder, choices));
         }
         make(std::move(h));
-        EXPECT_EQ(impl().seams.count("start_live") != 0, c.starts) << (c.launcher ? c.launcher : "unset");
+        EXPECT_EQ(impl().live_started, c.starts) << (c.launcher ? c.launcher : "unset");
         menu->open_game_files();
-        EXPECT_TRUE(impl().seams.count("start_live"));  // the first opening tries it
+        EXPECT_TRUE(impl().live_started);  // the first opening tries it
         menu.reset();
     }
     unsetenv("TOL_LAUNCHER");

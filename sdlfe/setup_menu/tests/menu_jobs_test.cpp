@@ -686,3 +686,101 @@ TEST_F(MenuTest, CheckNowLogsTheVerdictsSentence) {
 
 }  // namespace
 }  // namespace tolvek::sdl::test
+
+namespace tolvek::sdl::test {
+namespace {
+
+class LiveTest : public MenuTest {
+protected:
+    static constexpr std::int64_t kNow = 1'800'000'000;
+    MenuHooks live_hooks(std::int64_t read_ago) {
+        auto h = hooks();
+        h.update_source.identity.repo = "korvash/kv3";
+        h.update_source.catalogs = {"https://updates.example/catalog"};
+        h.update_source.keys = {std::string(64, 'a')};
+        h.update_source.clock = [] { return kNow; };
+        std::filesystem::create_directories(h.data_folder);
+        std::ofstream(std::filesystem::path(h.data_folder) / "setup-kit-live.json")
+            << "{\"read\": " << (kNow - read_ago) << "}";
+        return h;
+    }
+    void count_starts() {
+        menu_steps().start_thread = [this](std::thread& thread, std::function<void()> body) {
+            ++starts;
+            thread = std::thread(std::move(body));
+            return true;
+        };
+    }
+    int starts = 0;
+};
+
+TEST_F(LiveTest, TheRefreshStartsOnlyWhenDue) {
+    struct Case {
+        const char* name;
+        std::int64_t read_ago;
+        bool test_run;
+        bool repo;
+        int starts;
+    };
+    const Case cases[] = {
+        {"three hours old", 3 * 3600, false, true, 0},
+        {"four hours old", 4 * 3600, false, true, 1},
+        {"a minute in the future", -60, false, true, 1},
+        {"a kit test run", 4 * 3600, true, true, 0},
+        {"no repository", 4 * 3600, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        starts = 0;
+        count_starts();
+        if (c.test_run) setenv("TOL_VEK_TEST", "1", 1);
+        auto h = live_hooks(c.read_ago);
+        if (!c.repo) h.update_source.identity.repo.clear();
+        make(std::move(h));
+        for (int i = 0; i < 10; ++i) {
+            menu->open_game_files();
+            menu->close();
+        }
+        EXPECT_EQ(starts, c.starts) << c.name;
+        menu.reset();
+        unsetenv("TOL_VEK_TEST");
+    }
+}
+
+TEST_F(LiveTest, AWrittenRefreshRepaintsOnceAndTheMenuStopsARunningOne) {
+    std::atomic<int> calls{0};
+    menu_steps().fetch_live = [&](const std::vector<std::string>&, const std::vector<std::string>& keys,
+                                  const std::string& game_key, const std::string& kit_folder, bool,
+                                  const std::function<bool()>&) {
+        ++calls;
+        EXPECT_EQ(game_key, "korvash/kv3");
+        EXPECT_EQ(keys.size(), 1u);
+        EXPECT_FALSE(kit_folder.empty());
+        return true;
+    };
+    make(live_hooks(5 * 3600));
+    ASSERT_TRUE(impl().live_thread.joinable());
+    impl().live_thread.join();
+    EXPECT_EQ(calls.load(), 1);
+    impl().dirty = false;
+    menu->frame();
+    EXPECT_TRUE(impl().dirty);
+    impl().dirty = false;
+    menu->frame();
+    EXPECT_FALSE(impl().dirty);
+    menu.reset();
+
+    // A fetch that runs until it is told to stop: destroying the menu stops and joins it.
+    std::atomic<bool> told{false};
+    menu_steps().fetch_live = [&](const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
+                                  const std::string&, bool, const std::function<bool()>& go_on) {
+        while (go_on()) std::this_thread::yield();
+        told = true;
+        return true;
+    };
+    make(live_hooks(5 * 3600));
+    menu.reset();
+    EXPECT_TRUE(told.load());
+}
+
+}  // namespace
+}  // namespace tolvek::sdl::test
