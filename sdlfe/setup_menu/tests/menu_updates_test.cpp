@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "sdlfe/setup_menu/tests/menu_fixture.h"
+#include "testing/testing.h"
 #include "tolvek/kit/backup.h"
 
 namespace tolvek::sdl::test {
@@ -39,7 +40,10 @@ TEST(NoteItems, TheMarkUpRules) {
         {"\n\n", {}},
         {"tail\n# Head\n- one", {{0, "tail"}, {1, "Head"}, {0, "\xE2\x80\xA2 one"}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(note_items(c.text), c.items) << '"' << c.text << '"';
+    for (const Case& c : cases) {
+        EXPECT_EQ(note_items(c.text), c.items) << '"' << c.text << '"';
+        kv3test::save_seed("fuzz_release_notes", "notes" + std::to_string(&c - cases), c.text);
+    }
 }
 
 class UpdatesPageTest : public MenuTest {
