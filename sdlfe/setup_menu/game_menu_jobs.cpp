@@ -172,7 +172,23 @@ void GameMenu::Impl::take_check_result() {
         say("menu: check: " + sentence);
         set_status(sentence, result.record_written ? 0 : 1);
     }
-    seam("report_check");
+    for (const CheckResult& result : check_job->results) {
+        const std::string prefix = "menu: check: " + result.label + ": ";
+        if (result.own_check_run) {
+            say(prefix + "the game's own check, problems: " + std::to_string(result.own_problems.size()) +
+                (result.record_written ? ", record written" : ""));
+            for (const std::string& problem : result.own_problems) say("menu: check: " + problem);
+            continue;
+        }
+        const FilesCheck& files = result.files;
+        if (!files.has_record) say(prefix + "no record");
+        else if (!files.message.empty()) say(prefix + files.message);
+        else
+            say(prefix + std::to_string(files.as_installed) + " as installed, " + std::to_string(files.changed.size()) +
+                " changed, " + std::to_string(files.missing.size()) + " missing");
+        for (const std::string& path : files.changed) say("menu: check: changed: " + path);
+        for (const std::string& path : files.missing) say("menu: check: missing: " + path);
+    }
     if (focus == 51) focus = 50;
     dirty = true;
 }

@@ -94,7 +94,10 @@ TEST_F(JobsTest, CheckMyFilesFindsOneChangedAndOneMissingFile) {
     EXPECT_EQ(results[0].files.missing, std::vector<std::string>{"sub/c.txt"});
     EXPECT_FALSE(results[0].own_check_run);
     EXPECT_EQ(impl().focus, 50);  // off CANCEL once the check is taken
-    EXPECT_TRUE(impl().seams.count("report_check"));
+    const auto counts = rec.index_of("menu: check: The program: 1 as installed, 1 changed, 1 missing");
+    ASSERT_GE(counts, 0);
+    EXPECT_EQ(rec.index_of("menu: check: changed: b.txt"), counts + 1);
+    EXPECT_EQ(rec.index_of("menu: check: missing: sub/c.txt"), counts + 2);
 }
 
 TEST_F(JobsTest, ARunningCheckRedrawsItsPageAtMostEvery200Ms) {
@@ -780,6 +783,62 @@ TEST_F(LiveTest, AWrittenRefreshRepaintsOnceAndTheMenuStopsARunningOne) {
     make(live_hooks(5 * 3600));
     menu.reset();
     EXPECT_TRUE(told.load());
+}
+
+}  // namespace
+}  // namespace tolvek::sdl::test
+
+namespace tolvek::sdl::test {
+namespace {
+
+// The report's lines for finished results handed to it directly.
+TEST_F(MenuTest, TheCheckReportSaysWhatEachPlaceGave) {
+    using Result = GameMenu::Impl::CheckResult;
+    struct Case {
+        const char* name;
+        Result result;
+        std::vector<std::string> lines;
+    };
+    const auto files = [](bool record, std::int32_t as_installed, std::vector<std::string> changed,
+                          std::vector<std::string> missing, std::string message) {
+        FilesCheck f;
+        f.has_record = record;
+        f.as_installed = as_installed;
+        f.changed = std::move(changed);
+        f.missing = std::move(missing);
+        f.message = std::move(message);
+        return f;
+    };
+    const Case cases[] = {
+        {"no record", {"The program", files(false, 0, {}, {}, ""), false, {}, false, ""},
+         {"menu: check: The program: no record"}},
+        {"an unreadable record", {"The program", files(true, 0, {}, {}, "the record cannot be read"), false, {}, false, ""},
+         {"menu: check: The program: the record cannot be read"}},
+        {"clean", {"The game files", files(true, 12, {}, {}, ""), false, {}, false, ""},
+         {"menu: check: The game files: 12 as installed, 0 changed, 0 missing"}},
+        {"two changed, one missing", {"The program", files(true, 5, {"a.dll", "b/c.txt"}, {"d.bin"}, ""), false, {}, false, ""},
+         {"menu: check: The program: 5 as installed, 2 changed, 1 missing", "menu: check: changed: a.dll",
+          "menu: check: changed: b/c.txt", "menu: check: missing: d.bin"}},
+        {"own check, record written", {"The game files", files(false, 0, {}, {}, ""), true, {}, true, ""},
+         {"menu: check: The game files: the game's own check, problems: 0, record written"}},
+        {"own check, problems", {"The game files", files(false, 0, {}, {}, ""), true, {"no maps", "a bad disc"}, false, ""},
+         {"menu: check: The game files: the game's own check, problems: 2", "menu: check: no maps",
+          "menu: check: a bad disc"}},
+    };
+    for (const Case& c : cases) {
+        make();
+        impl().check_job = std::make_unique<GameMenu::Impl::CheckJob>();
+        impl().check_job->results = {c.result};
+        impl().check_job->thread = std::thread([] {});
+        rec.log.clear();
+        impl().take_check_result();
+        std::vector<std::string> said;
+        for (const auto& line : rec.log)
+            if (line.rfind("menu: check: ", 0) == 0 && line.find("there was no record") == std::string::npos)
+                said.push_back(line);
+        EXPECT_EQ(said, c.lines) << c.name;
+        menu.reset();
+    }
 }
 
 }  // namespace
