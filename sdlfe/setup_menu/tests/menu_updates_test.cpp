@@ -117,6 +117,53 @@ TEST_F(UpdatesPageTest, EachStateOffersItsButtons) {
     }
 }
 
+// The status paragraph of view B: its text follows the check's state, and a
+// failed check's summary is drawn in the problem colour.
+TEST_F(UpdatesPageTest, TheStatusLineFollowsTheCheck) {
+    using Px = std::array<std::uint8_t, 4>;
+    struct Case {
+        const char* name;
+        bool known;
+        std::int32_t verdict;
+        bool checking;
+        bool problem_colour;
+    };
+    const Case cases[] = {
+        {"not checked yet", false, 0, false, false},
+        {"checking", false, 0, true, false},
+        {"checked, no newer release", true, 1, false, false},
+        {"the check failed", true, 0, false, true},
+    };
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (const Case& c : cases) {
+        make(source_hooks());
+        menu->open_game_files();
+        impl().activate(101);
+        impl().update_known = c.known;
+        impl().update.verdict = c.verdict;
+        impl().update.message = "No update could be checked for: no home answered.";
+        if (c.checking) impl().work = GameMenu::Impl::kCheckWork;
+        impl().dirty = true;
+        menu->frame();
+        impl().work = GameMenu::Impl::kNoWork;
+        bool bad = false;
+        std::vector<std::uint8_t> band;
+        for (int y = 206; y < 240; ++y)
+            for (int x = 438; x < 1072; ++x) {
+                const Px p = rec.pixel(x, y);
+                bad = bad || p == Px{255, 150, 128, 255};
+                band.insert(band.end(), p.begin(), p.end());
+            }
+        EXPECT_EQ(bad, c.problem_colour) << c.name;
+        rows.push_back(std::move(band));
+        menu.reset();
+    }
+    // Three different texts: not checked, checking, the summary.
+    EXPECT_NE(rows[0], rows[1]);
+    EXPECT_NE(rows[0], rows[2]);
+    EXPECT_NE(rows[1], rows[2]);
+}
+
 TEST_F(UpdatesPageTest, TheDownloadBarIsItsShareOf298) {
     using Px = std::array<std::uint8_t, 4>;
     for (const std::int32_t p : {250, 500, 1000}) {
