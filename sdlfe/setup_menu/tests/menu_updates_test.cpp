@@ -164,6 +164,43 @@ TEST_F(UpdatesPageTest, TheStatusLineFollowsTheCheck) {
     EXPECT_NE(rows[1], rows[2]);
 }
 
+// Notes longer than their space: "More on the release page." (drawn at the
+// bottom less 194) only when the check has a release page address, and
+// never for notes that fit.
+TEST_F(UpdatesPageTest, CutNotesPointToTheReleasePageOnlyWithAnAddress) {
+    std::string long_notes;
+    for (int i = 0; i < 40; ++i) long_notes += "- item " + std::to_string(i) + "\n";
+    struct Case {
+        const char* name;
+        std::string notes;
+        const char* page;
+        bool more;
+    };
+    const Case cases[] = {
+        {"cut, an address", long_notes, "https://r.example", true},
+        {"cut, no address", long_notes, "", false},
+        {"fits, an address", "- one item", "https://r.example", false},
+    };
+    for (const Case& c : cases) {
+        make(source_hooks());
+        menu->open_game_files();
+        impl().activate(101);
+        offer(true, c.page, "");
+        impl().update.notes = {{"v3.1.0", c.notes}};
+        impl().dirty = true;
+        menu->frame();
+        // The line's band, right of where the longest drawn item could end.
+        bool lit = false;
+        for (int y = 602 - 194 - 6; y < 602 - 194 + 6; ++y)
+            for (int x = 438; x < 600; ++x) {
+                const auto p = rec.pixel(x, y);
+                lit = lit || (p[0] > 120 && p[1] > 120 && p[2] > 120);
+            }
+        EXPECT_EQ(lit, c.more) << c.name;
+        menu.reset();
+    }
+}
+
 TEST_F(UpdatesPageTest, TheDownloadBarIsItsShareOf298) {
     using Px = std::array<std::uint8_t, 4>;
     for (const std::int32_t p : {250, 500, 1000}) {
