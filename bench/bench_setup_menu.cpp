@@ -1,7 +1,9 @@
 // The setup menu's open page repainted at 1920 x 1080 (layout, clear, frame,
 // tabs and texts through the font cache) beside one fill of the same canvas
 // on the same software renderer; and CHECK MY FILES over a program folder of
-// 2,000 small files with their record beside hashing the same files plainly.
+// 2,000 small files with their record beside hashing the same files plainly;
+// the UPDATES page laid out over 40 KB of release notes beside one plain
+// wrapping of the same text.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -106,6 +108,55 @@ void BM_CheckMyFiles(benchmark::State& state) {
         state.SkipWithError("not all files matched");
 }
 BENCHMARK(BM_CheckMyFiles)->Unit(benchmark::kMillisecond);
+
+// 40 KB of release notes: headings, list lines with bold words and plain lines.
+const std::string& forty_kb_of_notes() {
+    static const std::string notes = [] {
+        std::string text;
+        for (int i = 0; text.size() < 40 * 1024; ++i) {
+            text += "## Changes " + std::to_string(i) + "\n";
+            text += "- **Faster** loading of the `maps` and the mechs' __paint__ in every mission\r\n";
+            text += "A plain line that tells what changed in this release and why it matters.\n\n";
+        }
+        return text;
+    }();
+    return notes;
+}
+
+void BM_MeasureNotesPlainly(benchmark::State& state) {
+    Video video;
+    tolvek::sdl::MenuHooks hooks;
+    hooks.window = video.window;
+    hooks.log = [](const std::string&) {};
+    tolvek::sdl::GameMenu menu(std::move(hooks), {});
+    const std::string& notes = forty_kb_of_notes();
+    for (auto _ : state) benchmark::DoNotOptimize(menu.impl().body_menu_font.wrap_text(notes, 17, 634).size());
+}
+KV3_BASELINE(BM_LayOutReleaseNotes, BM_MeasureNotesPlainly);
+
+// The UPDATES page's measuring pass over one release with 40 KB of notes:
+// the mark-up is read whole, the items are wrapped until the space is full.
+void BM_LayOutReleaseNotes(benchmark::State& state) {
+    Video video;
+    tolvek::sdl::MenuHooks hooks;
+    hooks.window = video.window;
+    hooks.log = [](const std::string&) {};
+    hooks.update_source.identity.repo = "korvash/kv3";
+    hooks.update_source.catalogs = {"https://updates.example/catalog"};
+    hooks.update_source.keys = {std::string(64, 'a')};
+    tolvek::sdl::GameMenu menu(std::move(hooks), {});
+    auto& impl = menu.impl();
+    menu.open_game_files();
+    impl.activate(101);
+    impl.update.verdict = 2;
+    impl.update.newest = "v9.0.0";
+    impl.update.notes = {{"v9.0.0", forty_kb_of_notes()}};
+    for (auto _ : state) {
+        impl.lay_out();
+        benchmark::DoNotOptimize(impl.items.size());
+    }
+}
+BENCHMARK(BM_LayOutReleaseNotes);
 
 }  // namespace
 

@@ -221,7 +221,7 @@ void GameMenu::Impl::open(std::int32_t page_index) {
     release_held_inputs();
     is_open = true;
     page = std::clamp<std::int32_t>(page_index, 0, static_cast<std::int32_t>(kMenuPages.size()) - 1);
-    change_confirm = reset_confirm = false;
+    change_confirm = reset_confirm = confirm_update = false;
     status_text.clear();
     status_kind = 0;
     pending_action = -1;
@@ -233,11 +233,24 @@ void GameMenu::Impl::open(std::int32_t page_index) {
     say("menu: open (" + std::string(kMenuPages[static_cast<std::size_t>(page)]) + ")");
 }
 
+void GameMenu::Impl::release_mouse() {
+    if (mouse_released) return;
+    mouse_released = true;
+    cursor_was_shown = SDL_CursorVisible();
+    mouse_was_relative = hooks.window && SDL_GetWindowRelativeMouseMode(hooks.window);
+    if (mouse_was_relative) SDL_SetWindowRelativeMouseMode(hooks.window, false);
+    if (cursor_was_shown && !mouse_was_relative) return;
+    if (!cursor_was_shown) SDL_ShowCursor();
+    say(std::string("menu: the mouse let go (") + (mouse_was_relative ? "relative" : "absolute") + ", cursor " +
+        (cursor_was_shown ? "shown" : "hidden") + " before)");
+}
+
 void GameMenu::Impl::close() {
     if (!is_open) return;
     if (prompt_open) say("menu: the update prompt: NOT NOW");
     is_open = false;
     prompt_open = false;
+    confirm_update = change_confirm = reset_confirm = false;
     dirty = true;
     unfinished_update.clear();
     if (check_job && !check_job->finished.load()) check_job.reset();
@@ -266,6 +279,7 @@ void GameMenu::Impl::close() {
 
 void GameMenu::Impl::frame() {
     if (redraw_asked.exchange(false)) dirty = true;
+    if (live_written.exchange(false)) dirty = true;
     poll_updates();
     const std::uint64_t now = hooks.clock ? hooks.clock() : SDL_GetTicks();
     play_test_keys(now);
@@ -573,7 +587,7 @@ void GameMenu::Impl::set_focus(std::int32_t id) {
     dirty = true;
     if (id >= 100 && id <= 105 && id - 100 != page) {
         page = id - 100;
-        change_confirm = reset_confirm = false;
+        change_confirm = reset_confirm = confirm_update = false;
         status_text.clear();
         status_kind = 0;
     }
@@ -628,7 +642,7 @@ void GameMenu::Impl::activate(std::int32_t id) {
     if (!refused) play(false);
     if (id >= 100 && id <= 105) {
         page = id - 100;
-        change_confirm = reset_confirm = false;
+        change_confirm = reset_confirm = confirm_update = false;
         status_text.clear();
         status_kind = 0;
         dirty = true;
@@ -761,6 +775,10 @@ void GameMenu::Impl::register_button(std::int32_t id, float x, float y, float w,
 void GameMenu::Impl::page_body(std::int32_t index) {
     static constexpr const char* kPages[] = {"files_page",       "updates_page", "report_page",
                                              "check_files_page", "reset_page",   "data_page"};
+    if (index == 1) {
+        updates_page(438, 206, 634, 602);
+        return;
+    }
     if (index >= 0 && index < 6) seam(kPages[index]);
 }
 

@@ -40,6 +40,11 @@ struct MenuSteps {
     std::function<Outcome(const UpdateSource&, std::int32_t kind, const std::string& data_folder,
                           const std::string& archive, bool github, const std::string& version, const std::string& log)>
         apply;
+    // Fetches the signed setup catalog and writes the kit's live values from it.
+    std::function<bool(const std::vector<std::string>& catalogs, const std::vector<std::string>& keys,
+                       const std::string& game_key, const std::string& kit_folder, bool allow_file,
+                       const std::function<bool()>& go_on)>
+        fetch_live;
     // Starts `body` on `thread`; false when the system gives no thread.
     std::function<bool(std::thread& thread, std::function<void()> body)> start_thread;
 };
@@ -161,17 +166,34 @@ struct GameMenu::Impl {
 
     // ---- Joined later; for now each records that it was called ----
     void seam(const char* name) { seams.insert(name); }
-    void start_live() {
-        if (live_started) return;
-        live_started = true;
-        seam("start_live");
-    }
-    void release_mouse() { seam("release_mouse"); }
-    void draw_update_prompt() { seam("draw_update_prompt"); }
+    // Refreshes the kit's live values in the background, once per menu and
+    // only when they are due.
+    void start_live();
+    void release_mouse();
+    void draw_update_prompt();
+    // The prompt's content and buttons; the panel's height from its top.
+    float update_prompt_body(bool available, const std::string& details);
     void page_body(std::int32_t index);
+    // The UPDATES page in the page area (left edge, top, width, bottom).
+    void updates_page(float x, float y, float width, float bottom);
+    // A repository, a catalog address and a key: this copy can check.
+    bool update_source_complete() const;
+    // The sentence of the box above UPDATE NOW.
+    std::string backup_note() const;
 
-    // ---- Controls of the pages that start and stop the jobs ----
+    // ---- Page controls ----
+    // Ids 40 to 49 go to update_prompt, the others are the pages' buttons.
     void page_control(std::int32_t id);
+    // Opens an address through the hook, else the system; true when it opened.
+    bool open_address(const std::string& address);
+    void open_folder(const std::string& path, const std::string& label);
+    void copy_path(const std::string& path);
+    std::string log_folder() const;
+    std::string report_page_address() const;
+    // The update controls of UPDATES and of the update prompt.
+    void update_prompt(std::int32_t id);
+    // Sets the check-at-start switch and writes it into the update choices.
+    void write_ask_at_start(bool ask);
 
     // ---- Background jobs ----
     void start_check();
@@ -226,6 +248,8 @@ struct GameMenu::Impl {
     bool is_open = false;
     std::int32_t page = 0;
     bool change_confirm = false;
+    // UPDATE NOW on UPDATES has asked its question.
+    bool confirm_update = false;
     std::string report_address;
     std::string status_text;
     std::uint8_t status_kind = 0;
@@ -332,5 +356,20 @@ std::vector<GameMenu::Impl::TestKey> parse_test_keys(std::string_view text,
 // The sentence about the record that a check wrote (or could not write) for a
 // folder whose game's own check found nothing; empty when none was tried.
 std::string record_sentence(const GameMenu::Impl::CheckResult& result);
+
+// One line of a release's notes as the UPDATES page draws it.
+struct NoteItem {
+    // 1 a heading, 0 text.
+    std::uint8_t kind = 0;
+    std::string text;
+    bool operator==(const NoteItem&) const = default;
+};
+// The notes' small mark-up: "#" headings, "- " and "* " list lines as
+// bullets, bold, underline and code markers dropped, empty lines skipped.
+std::vector<NoteItem> note_items(std::string_view text);
+
+// The file:// address of a folder path: backslashes as slashes, every byte but
+// ASCII letters, digits and "-./:_~" percent-encoded.
+std::string file_address(std::string_view path);
 
 }  // namespace tolvek::sdl

@@ -3,12 +3,15 @@
 // download and installation behind UPDATE NOW, the start-up update check's
 // result, and the reset of the settings after a backup.
 
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "sdlfe/setup_menu/game_menu_impl.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/download/setup_catalog.h"
 #include "tolvek/kit/backup.h"
+#include "tolvek/kit/live_settings.h"
 #include "tolvek/kit/versions.h"
 #include "tolvek/updater/apply_update.h"
 #include "tolvek/updater/self_update.h"
@@ -35,6 +38,13 @@ MenuSteps default_menu_steps() {
                  const std::string& archive, bool github, const std::string& version,
                  const std::string& log) {
         return apply_update(source, kind, data_folder, archive, github, version, log);
+    };
+    s.fetch_live = [](const std::vector<std::string>& catalogs, const std::vector<std::string>& keys,
+                      const std::string& game_key, const std::string& kit_folder, bool allow_file,
+                      const std::function<bool()>& go_on) {
+        // The kit's own functions report through the kit's log; the worker
+        // does not call the game's log hook from its thread.
+        return fetch_live_settings(catalogs, keys, game_key, kit_folder, allow_file, {}, go_on);
     };
     s.start_thread = [](std::thread& thread, std::function<void()> body) {
         try {
@@ -69,30 +79,6 @@ GameMenu::Impl::CheckJob::~CheckJob() {
 }
 
 // ---------------------------------------------------------------- controls
-
-void GameMenu::Impl::page_control(std::int32_t id) {
-    switch (id) {
-        case 41:
-            start_work(kCheckWork);
-            return;
-        case 43:
-            focus = 43;
-            start_work(kUpdateWork);
-            return;
-        case 50:
-            start_check();
-            return;
-        case 51:
-            cancel_check();
-            return;
-        case 56:
-            reset_settings();
-            return;
-        default:
-            seam(id >= 40 && id <= 49 ? "update_control" : "page_control");
-            return;
-    }
-}
 
 void GameMenu::Impl::no_worker(const std::string& what) {
     // Differs from the old game: a thread the system refuses ended the game
@@ -186,7 +172,23 @@ void GameMenu::Impl::take_check_result() {
         say("menu: check: " + sentence);
         set_status(sentence, result.record_written ? 0 : 1);
     }
-    seam("report_check");
+    for (const CheckResult& result : check_job->results) {
+        const std::string prefix = "menu: check: " + result.label + ": ";
+        if (result.own_check_run) {
+            say(prefix + "the game's own check, problems: " + std::to_string(result.own_problems.size()) +
+                (result.record_written ? ", record written" : ""));
+            for (const std::string& problem : result.own_problems) say("menu: check: " + problem);
+            continue;
+        }
+        const FilesCheck& files = result.files;
+        if (!files.has_record) say(prefix + "no record");
+        else if (!files.message.empty()) say(prefix + files.message);
+        else
+            say(prefix + std::to_string(files.as_installed) + " as installed, " + std::to_string(files.changed.size()) +
+                " changed, " + std::to_string(files.missing.size()) + " missing");
+        for (const std::string& path : files.changed) say("menu: check: changed: " + path);
+        for (const std::string& path : files.missing) say("menu: check: missing: " + path);
+    }
     if (focus == 51) focus = 50;
     dirty = true;
 }
@@ -281,6 +283,27 @@ void GameMenu::Impl::download_update_job(const UpdateCheck& check, const std::st
     work_done = true;
 }
 
+// ---------------------------------------------------------------- live values
+
+void GameMenu::Impl::start_live() {
+    if (live_started) return;
+    live_started = true;
+    const UpdateSource& source = hooks.update_source;
+    if (kit_test_run() || source.catalogs.empty() || source.keys.empty() || source.identity.repo.empty() ||
+        hooks.data_folder.empty())
+        return;
+    const std::int64_t now = source.clock ? source.clock() : static_cast<std::int64_t>(std::time(nullptr));
+    if (!read_live_settings_time(hooks.data_folder, now)) return;
+    // The worker keeps its own copies; of the menu it touches only the two flags.
+    const bool started = steps.start_thread(
+        live_thread, [this, fetch = steps.fetch_live, catalogs = source.catalogs, keys = source.keys,
+                      repo = source.identity.repo, kit_folder = hooks.data_folder, allow_file = source.allow_file] {
+            const std::function<bool()> go_on = [this] { return !live_stop.load(); };
+            if (fetch(catalogs, keys, repo, kit_folder, allow_file, go_on) && !live_stop.load()) live_written = true;
+        });
+    if (!started) say("menu: the live values were not refreshed: the system gave no thread");
+}
+
 // ---------------------------------------------------------------- polling
 
 void GameMenu::Impl::poll_updates() {
@@ -342,14 +365,35 @@ void GameMenu::Impl::after_update() {
         dirty = true;
         if (job == kCheckWork) {
             take_update_check(work_update, work_log);
-            seam("report_update_check");
+            say("menu: checked: " + update.message);
             return;
         }
-        seam("report_update");
-        if (work_applied)
+        // Each line goes to the game's log and to the kit's update.log.
+        const auto tell = [this](const std::string& log_line, const std::string& record) {
+            say(log_line);
+            append_update_log(hooks.data_folder, record, false);
+        };
+        if (!work_downloaded.empty()) {
+            const std::string downloaded =
+                "downloaded " + work_downloaded + "; SHA256SUMS signed with the game's key, its checksum matches";
+            tell("menu: update: " + downloaded, downloaded);
+        }
+        if (work_applied) {
+            const std::int32_t kind = hooks.install_kind;
+            const std::string name = install_kind_name(kind);
+            const std::string swap = kind >= 2 && kind <= 4 ? "the swap runs once the game has closed (" + name + ")"
+                                                            : "swapped in (" + name + "), restarting";
+            std::string updated = "updated: " + work_updated;
+            if (!work_backup.empty()) updated += " (backup: " + work_backup + ")";
+            tell("menu: update: " + swap, swap);
+            tell("menu: " + updated, updated);
             quit = true;
-        else
+        } else {
+            const std::string reason = work_error.empty() ? work_updated : work_error;
+            tell("menu: no update: " + reason, "no update: " + reason);
             update_running = false;
+            if (is_open) set_status(reason, 1);
+        }
     }
     if (!quit) return;
     close();

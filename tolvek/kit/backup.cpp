@@ -148,6 +148,8 @@ void prune(const fs::path& backups, const std::string& kind, std::int32_t keep) 
 
 }  // namespace
 
+std::string backup_name_now(const std::string& kind) { return stamp_text(backup_now()) + " " + kind; }
+
 Outcome backup_make(const std::string& data_folder, const std::vector<std::string>& items,
                     const std::string& kind, std::int32_t keep) {
     // Differs from the old game: an empty data folder put the Backups folder
@@ -160,7 +162,7 @@ Outcome backup_make(const std::string& data_folder, const std::vector<std::strin
         ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) return failed("the Backups folder could not be made (" + ec.message() + ")");
 
-    const std::string base = stamp_text(backup_now()) + " " + kind;
+    const std::string base = backup_name_now(kind);
     fs::path dest = backups / base;
     for (int n = 2; something_at(dest) || something_at(fs::path(dest.native() + ".part")); ++n)
         dest = backups / (base + " (" + std::to_string(n) + ")");

@@ -25,6 +25,10 @@ inline constexpr const char* kBackupRecordName = "virirod-backup.txt";
 Outcome backup_make(const std::string& data_folder, const std::vector<std::string>& items,
                     const std::string& kind, std::int32_t keep);
 
+// The name a backup of `kind` made now gets under Backups ("2026-03-01
+// 14.05.09 update"); a second backup in the same second adds " (2)".
+std::string backup_name_now(const std::string& kind);
+
 // Test seam: the clock the backup's stamp is read from (empty: the system's).
 void set_backup_clock(std::function<std::time_t()> clock);
 

@@ -35,6 +35,7 @@
 #include "testing/qrd_writer.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
+#include "tolvek/updater/tests/update_world.h"
 #include "tolvek/updater/usage_counts.h"
 #include "upgrades/json/tests/stored_zip.h"
 
@@ -2885,3 +2886,27 @@ TEST_F(Kv3Run, AWindowLargerThanTheDeviceDrawsEndsWithTwo) {
         EXPECT_EQ(o.out.find("kv3: GPU: "), std::string::npos) << o.out;
     }
 }
+
+#ifdef KV3_TEST_DOORS
+// The setup menu over the running game: UPDATES, then CHECK NOW against a
+// signed test world of the updater; the check's verdict reaches the log.
+TEST_F(Kv3Run, CheckNowOnUpdatesChecksTheTestWorld) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    kv3test::UpdateWorld world;
+    world.home("github", {{"v9.0.0", "## New\n- a newer game", "", true, true, "", "", -1}});
+    world.write_catalog();
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    // Down to UPDATES, right into the page (the check-at-start switch), down to CHECK NOW, Return.
+    env.insert(env.end(), {"KV3_MENU_AT=20:drdx", "KV3_UPDATE_WORLD=" + world.root().string(),
+                           "KV3_UPDATE_KEY=" + world.key().public_hex(), "KV3_COUNTS_TO="});
+    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "600"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    const std::size_t checked = text.find("menu: checked: Version 9.0.0 is available (this copy is ");
+    EXPECT_NE(checked, std::string::npos) << text;
+    EXPECT_EQ(text.find("menu: check at start: "), std::string::npos) << text;
+}
+#endif

@@ -405,9 +405,9 @@ TEST_F(MenuTest, LauncherAndAskAtStartDecideStartLive) {
             ASSERT_TRUE(write_update_choices(h.data_folder, choices));
         }
         make(std::move(h));
-        EXPECT_EQ(impl().seams.count("start_live") != 0, c.starts) << (c.launcher ? c.launcher : "unset");
+        EXPECT_EQ(impl().live_started, c.starts) << (c.launcher ? c.launcher : "unset");
         menu->open_game_files();
-        EXPECT_TRUE(impl().seams.count("start_live"));  // the first opening tries it
+        EXPECT_TRUE(impl().live_started);  // the first opening tries it
         menu.reset();
     }
     unsetenv("TOL_LAUNCHER");
@@ -563,11 +563,10 @@ TEST_F(MenuTest, PageBodiesAreCalledByPage) {
     menu->open_game_files();
     menu->frame();
     EXPECT_TRUE(impl().seams.count("files_page"));
-    EXPECT_FALSE(impl().seams.count("updates_page"));
-    impl().activate(101);
+    EXPECT_FALSE(impl().seams.count("report_page"));
+    impl().activate(102);
     menu->frame();
-    EXPECT_TRUE(impl().seams.count("updates_page"));
-    EXPECT_TRUE(impl().seams.count("release_mouse"));
+    EXPECT_TRUE(impl().seams.count("report_page"));
 }
 
 TEST_F(MenuTest, NotKnownWhenTheGameFolderIsEmpty) {

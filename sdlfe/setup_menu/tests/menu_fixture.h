@@ -54,6 +54,10 @@ protected:
         settings.hint_starts = 0;
         menu_steps() = default_menu_steps();
         menu_steps().settings = [this] { return settings; };
+        // The live values are never fetched from the network in a test.
+        menu_steps().fetch_live = [](const std::vector<std::string>&, const std::vector<std::string>&,
+                                     const std::string&, const std::string&, bool,
+                                     const std::function<bool()>&) { return false; };
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
         window = SDL_CreateWindow("menu", 1280, 720, SDL_WINDOW_HIDDEN);

@@ -94,7 +94,10 @@ TEST_F(JobsTest, CheckMyFilesFindsOneChangedAndOneMissingFile) {
     EXPECT_EQ(results[0].files.missing, std::vector<std::string>{"sub/c.txt"});
     EXPECT_FALSE(results[0].own_check_run);
     EXPECT_EQ(impl().focus, 50);  // off CANCEL once the check is taken
-    EXPECT_TRUE(impl().seams.count("report_check"));
+    const auto counts = rec.index_of("menu: check: The program: 1 as installed, 1 changed, 1 missing");
+    ASSERT_GE(counts, 0);
+    EXPECT_EQ(rec.index_of("menu: check: changed: b.txt"), counts + 1);
+    EXPECT_EQ(rec.index_of("menu: check: missing: sub/c.txt"), counts + 2);
 }
 
 TEST_F(JobsTest, ARunningCheckRedrawsItsPageAtMostEvery200Ms) {
@@ -586,6 +589,256 @@ TEST_F(ResetTest, ASixthResetDropsTheOldest) {
     EXPECT_EQ(names.size(), 5u);
     EXPECT_EQ(std::find(names.begin(), names.end(), made[0]), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), made[5]), names.end());
+}
+
+}  // namespace
+}  // namespace tolvek::sdl::test
+
+namespace tolvek::sdl::test {
+namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(MenuTest, AnUpdatePutInPlaceTellsTheSwapPerInstallKind) {
+    struct Case {
+        std::int32_t kind;
+        const char* swap;
+    };
+    const Case cases[] = {
+        {0, "swapped in (unknown), restarting"},
+        {1, "swapped in (development), restarting"},
+        {2, "the swap runs once the game has closed (windows-setup-user)"},
+        {3, "the swap runs once the game has closed (windows-setup-machine)"},
+        {4, "the swap runs once the game has closed (folder)"},
+        {5, "swapped in (appimage), restarting"},
+        {6, "swapped in (mac-app), restarting"},
+        {7, "swapped in (unknown), restarting"},
+    };
+    for (const Case& c : cases) {
+        rec.log.clear();
+        int quits = 0;
+        auto h = hooks();
+        h.install_kind = c.kind;
+        h.quit_for_update = [&] { ++quits; };
+        const std::filesystem::path data = h.data_folder;
+        std::filesystem::remove_all(data);
+        make(std::move(h));
+        menu->open_game_files();
+        auto& m = impl();
+        m.work = GameMenu::Impl::kUpdateWork;
+        m.work_downloaded = "kv3-3.1.0.zip";
+        m.work_applied = true;
+        m.work_updated = "3.0.0 to 3.1.0";
+        m.work_backup = c.kind == 4 ? "/data/Backups/2026-03-01 14.05.09 update" : "";
+        m.after_update();
+        const std::string downloaded =
+            "downloaded kv3-3.1.0.zip; SHA256SUMS signed with the game's key, its checksum matches";
+        const std::string updated = c.kind == 4 ? "updated: 3.0.0 to 3.1.0 (backup: /data/Backups/2026-03-01 14.05.09 update)"
+                                                : "updated: 3.0.0 to 3.1.0";
+        const auto a = rec.index_of("menu: update: " + downloaded);
+        const auto b = rec.index_of(std::string("menu: update: ") + c.swap);
+        const auto d = rec.index_of("menu: " + updated);
+        EXPECT_GE(a, 0) << c.kind;
+        EXPECT_LT(a, b) << c.kind;
+        EXPECT_LT(b, d) << c.kind;
+        EXPECT_FALSE(menu->is_open()) << c.kind;
+        EXPECT_EQ(quits, 1) << c.kind;
+        const std::string log = read_text(data / "update.log");
+        EXPECT_NE(log.find(downloaded), std::string::npos) << c.kind << log;
+        EXPECT_NE(log.find(c.swap), std::string::npos) << c.kind << log;
+        EXPECT_NE(log.find(updated), std::string::npos) << c.kind << log;
+        menu.reset();
+    }
+}
+
+TEST_F(MenuTest, AFailedUpdateIsLoggedAndShownOnlyWhileTheMenuIsOpen) {
+    for (const bool open : {true, false}) {
+        rec.log.clear();
+        auto h = hooks();
+        const std::filesystem::path data = h.data_folder;
+        std::filesystem::remove_all(data);
+        make(std::move(h));
+        if (open) menu->open_game_files();
+        auto& m = impl();
+        m.work = GameMenu::Impl::kUpdateWork;
+        m.update_running = true;
+        m.work_error = "the download stopped at 40%";
+        m.after_update();
+        EXPECT_TRUE(rec.logged("menu: no update: the download stopped at 40%"));
+        EXPECT_NE(read_text(data / "update.log").find("no update: the download stopped at 40%"), std::string::npos);
+        EXPECT_FALSE(m.update_running);
+        EXPECT_EQ(m.status_text, open ? "the download stopped at 40%" : "");
+        EXPECT_EQ(m.status_kind, open ? 1 : 0);
+        menu.reset();
+    }
+}
+
+TEST_F(MenuTest, CheckNowLogsTheVerdictsSentence) {
+    make();
+    auto& m = impl();
+    m.work = GameMenu::Impl::kCheckWork;
+    m.work_update.verdict = 2;
+    m.work_update.message = "Korvash 3 1.12.0 is out; you have 1.11.0.";
+    m.after_update();
+    EXPECT_TRUE(rec.logged("menu: checked: Korvash 3 1.12.0 is out; you have 1.11.0."));
+    EXPECT_EQ(m.work, GameMenu::Impl::kNoWork);
+}
+
+}  // namespace
+}  // namespace tolvek::sdl::test
+
+namespace tolvek::sdl::test {
+namespace {
+
+class LiveTest : public MenuTest {
+protected:
+    static constexpr std::int64_t kNow = 1'800'000'000;
+    MenuHooks live_hooks(std::int64_t read_ago) {
+        auto h = hooks();
+        h.update_source.identity.repo = "korvash/kv3";
+        h.update_source.catalogs = {"https://updates.example/catalog"};
+        h.update_source.keys = {std::string(64, 'a')};
+        h.update_source.clock = [] { return kNow; };
+        std::filesystem::create_directories(h.data_folder);
+        std::ofstream(std::filesystem::path(h.data_folder) / "setup-kit-live.json")
+            << "{\"read\": " << (kNow - read_ago) << "}";
+        return h;
+    }
+    void count_starts() {
+        menu_steps().start_thread = [this](std::thread& thread, std::function<void()> body) {
+            ++starts;
+            thread = std::thread(std::move(body));
+            return true;
+        };
+    }
+    int starts = 0;
+};
+
+TEST_F(LiveTest, TheRefreshStartsOnlyWhenDue) {
+    struct Case {
+        const char* name;
+        std::int64_t read_ago;
+        bool test_run;
+        bool repo;
+        int starts;
+    };
+    const Case cases[] = {
+        {"three hours old", 3 * 3600, false, true, 0},
+        {"four hours old", 4 * 3600, false, true, 1},
+        {"a minute in the future", -60, false, true, 1},
+        {"a kit test run", 4 * 3600, true, true, 0},
+        {"no repository", 4 * 3600, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        starts = 0;
+        count_starts();
+        if (c.test_run) setenv("TOL_VEK_TEST", "1", 1);
+        auto h = live_hooks(c.read_ago);
+        if (!c.repo) h.update_source.identity.repo.clear();
+        make(std::move(h));
+        for (int i = 0; i < 10; ++i) {
+            menu->open_game_files();
+            menu->close();
+        }
+        EXPECT_EQ(starts, c.starts) << c.name;
+        menu.reset();
+        unsetenv("TOL_VEK_TEST");
+    }
+}
+
+TEST_F(LiveTest, AWrittenRefreshRepaintsOnceAndTheMenuStopsARunningOne) {
+    std::atomic<int> calls{0};
+    menu_steps().fetch_live = [&](const std::vector<std::string>&, const std::vector<std::string>& keys,
+                                  const std::string& game_key, const std::string& kit_folder, bool,
+                                  const std::function<bool()>&) {
+        ++calls;
+        EXPECT_EQ(game_key, "korvash/kv3");
+        EXPECT_EQ(keys.size(), 1u);
+        EXPECT_FALSE(kit_folder.empty());
+        return true;
+    };
+    make(live_hooks(5 * 3600));
+    ASSERT_TRUE(impl().live_thread.joinable());
+    impl().live_thread.join();
+    EXPECT_EQ(calls.load(), 1);
+    impl().dirty = false;
+    menu->frame();
+    EXPECT_TRUE(impl().dirty);
+    impl().dirty = false;
+    menu->frame();
+    EXPECT_FALSE(impl().dirty);
+    menu.reset();
+
+    // A fetch that runs until it is told to stop: destroying the menu stops and joins it.
+    std::atomic<bool> told{false};
+    menu_steps().fetch_live = [&](const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
+                                  const std::string&, bool, const std::function<bool()>& go_on) {
+        while (go_on()) std::this_thread::yield();
+        told = true;
+        return true;
+    };
+    make(live_hooks(5 * 3600));
+    menu.reset();
+    EXPECT_TRUE(told.load());
+}
+
+}  // namespace
+}  // namespace tolvek::sdl::test
+
+namespace tolvek::sdl::test {
+namespace {
+
+// The report's lines for finished results handed to it directly.
+TEST_F(MenuTest, TheCheckReportSaysWhatEachPlaceGave) {
+    using Result = GameMenu::Impl::CheckResult;
+    struct Case {
+        const char* name;
+        Result result;
+        std::vector<std::string> lines;
+    };
+    const auto files = [](bool record, std::int32_t as_installed, std::vector<std::string> changed,
+                          std::vector<std::string> missing, std::string message) {
+        FilesCheck f;
+        f.has_record = record;
+        f.as_installed = as_installed;
+        f.changed = std::move(changed);
+        f.missing = std::move(missing);
+        f.message = std::move(message);
+        return f;
+    };
+    const Case cases[] = {
+        {"no record", {"The program", files(false, 0, {}, {}, ""), false, {}, false, ""},
+         {"menu: check: The program: no record"}},
+        {"an unreadable record", {"The program", files(true, 0, {}, {}, "the record cannot be read"), false, {}, false, ""},
+         {"menu: check: The program: the record cannot be read"}},
+        {"clean", {"The game files", files(true, 12, {}, {}, ""), false, {}, false, ""},
+         {"menu: check: The game files: 12 as installed, 0 changed, 0 missing"}},
+        {"two changed, one missing", {"The program", files(true, 5, {"a.dll", "b/c.txt"}, {"d.bin"}, ""), false, {}, false, ""},
+         {"menu: check: The program: 5 as installed, 2 changed, 1 missing", "menu: check: changed: a.dll",
+          "menu: check: changed: b/c.txt", "menu: check: missing: d.bin"}},
+        {"own check, record written", {"The game files", files(false, 0, {}, {}, ""), true, {}, true, ""},
+         {"menu: check: The game files: the game's own check, problems: 0, record written"}},
+        {"own check, problems", {"The game files", files(false, 0, {}, {}, ""), true, {"no maps", "a bad disc"}, false, ""},
+         {"menu: check: The game files: the game's own check, problems: 2", "menu: check: no maps",
+          "menu: check: a bad disc"}},
+    };
+    for (const Case& c : cases) {
+        make();
+        impl().check_job = std::make_unique<GameMenu::Impl::CheckJob>();
+        impl().check_job->results = {c.result};
+        impl().check_job->thread = std::thread([] {});
+        rec.log.clear();
+        impl().take_check_result();
+        std::vector<std::string> said;
+        for (const auto& line : rec.log)
+            if (line.rfind("menu: check: ", 0) == 0 && line.find("there was no record") == std::string::npos)
+                said.push_back(line);
+        EXPECT_EQ(said, c.lines) << c.name;
+        menu.reset();
+    }
 }
 
 }  // namespace
