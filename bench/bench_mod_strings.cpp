@@ -38,7 +38,8 @@ const Input& input() {
             else if (i % 100 == 1)
                 out.file += "no id here\n";
             else if (i % 3 == 0)
-                out.file += std::string(hex) + "=Caf\xC3\xA9 number " + std::to_string(i) + "\\nsecond line\n";
+                out.file +=
+                    std::string(hex) + "=Caf\xC3\xA9 number " + std::to_string(i) + "\\nsecond line\n";
             else if (i % 3 == 1)
                 out.file += "MSG_" + std::to_string(i) + "=a \\\\ text of the mod\n";
             else
@@ -57,7 +58,8 @@ void BM_ReadStringsFile(benchmark::State& state) {
         state.ResumeTiming();
         korv3::PendingNames pending;
         std::vector<std::string> lines;
-        benchmark::DoNotOptimize(korv3::read_strings_file(in.file, "M/strings.txt", texts, in.names, pending, lines));
+        benchmark::DoNotOptimize(
+            korv3::read_strings_file(in.file, "M/strings.txt", texts, in.names, pending, lines));
         benchmark::DoNotOptimize(texts.size());
     }
     state.SetItemsProcessed(state.iterations() * kLines);

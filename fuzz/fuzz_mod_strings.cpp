@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         const std::string& l = lines[i];
         if (!l.starts_with("  M/strings.txt line ")) std::abort();
-        if (!l.ends_with(": no id= here, left out") && !l.ends_with(": a character the game cannot show, left out"))
+        if (!l.ends_with(": no id= here, left out") &&
+            !l.ends_with(": a character the game cannot show, left out"))
             std::abort();
     }
     for (const auto& [id, text] : texts)

@@ -103,7 +103,8 @@ ModStringsReader g_reader = nullptr;
 }  // namespace
 
 std::int32_t read_strings_file(std::string_view bytes, std::string_view path, TextsById& texts,
-                               const IdsByName& names, PendingNames& pending, std::vector<std::string>& lines) {
+                               const IdsByName& names, PendingNames& pending,
+                               std::vector<std::string>& lines) {
     const auto left_out = [&lines, path](std::int64_t number, const char* reason) {
         lines.push_back("  " + std::string(path) + " line " + std::to_string(number) + reason);
     };

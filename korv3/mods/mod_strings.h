@@ -28,7 +28,8 @@ inline constexpr std::size_t kModTextMaxBytes = 511;
 // names are appended to `pending`, report lines (the summary last) to `lines`.
 // Answers how many lines were taken.
 std::int32_t read_strings_file(std::string_view bytes, std::string_view path, TextsById& texts,
-                               const IdsByName& names, PendingNames& pending, std::vector<std::string>& lines);
+                               const IdsByName& names, PendingNames& pending,
+                               std::vector<std::string>& lines);
 
 // Reads the strings.txt of every folder in the mount record's mod folders and
 // lays their texts over `texts`; then, when `new_names` is given, stores the

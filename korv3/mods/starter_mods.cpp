@@ -30,12 +30,9 @@ struct Button {
 };
 
 constexpr Button kGermanButtons[] = {
-    {"MSG_CAMPAIGN_BTN", "K A M P A G N E"},
-    {"MSG_INSTANT_ACTION_BTN", "S O F O R T - E I N S A T Z"},
-    {"MSG_TRAINING_BTN", "T R A I N I N G"},
-    {"MSG_MP_BTN", "M E H R S P I E L E R"},
-    {"MSG_OPTIONS_BTN", "O P T I O N E N"},
-    {"MSG_CREDITS_BTN", "M I T W I R K E N D E"},
+    {"MSG_CAMPAIGN_BTN", "K A M P A G N E"}, {"MSG_INSTANT_ACTION_BTN", "S O F O R T - E I N S A T Z"},
+    {"MSG_TRAINING_BTN", "T R A I N I N G"}, {"MSG_MP_BTN", "M E H R S P I E L E R"},
+    {"MSG_OPTIONS_BTN", "O P T I O N E N"},  {"MSG_CREDITS_BTN", "M I T W I R K E N D E"},
     {"MSG_QUIT_BTN", "B E E N D E N"},
 };
 
@@ -47,7 +44,8 @@ Produced translation(const std::string& install) {
         p.reason = "the install's Korv3Msg.dll did not read";
         return p;
     }
-    std::string strings = "# The main menu's buttons in German: a message's number = its text (the name above each).\n";
+    std::string strings =
+        "# The main menu's buttons in German: a message's number = its text (the name above each).\n";
     for (const Button& b : kGermanButtons) {
         const auto it = table.ids.find(b.name);
         if (it == table.ids.end()) {
@@ -65,19 +63,20 @@ Produced translation(const std::string& install) {
 
 Produced mission() {
     Produced p;
-    p.files["mod.txt"] = starter_mod_txt("Starter: One Mission",
-                                         "A campaign of one mission: the game's own c1 mission 1.") +
-                         "campaign=one_mission.txt\n";
+    p.files["mod.txt"] =
+        starter_mod_txt("Starter: One Mission", "A campaign of one mission: the game's own c1 mission 1.") +
+        "campaign=one_mission.txt\n";
     p.files["one_mission.txt"] =
-        "# One mission in play order: its world (c1) and its number (1); the briefing and movie are the game's.\n"
+        "# One mission in play order: its world (c1) and its number (1); the briefing and movie are the "
+        "game's.\n"
         "name=Starter: One Mission\n"
         "stock=default\n"
         "op=The Drop bases=3\n"
         "mission=c1 1\n";
-    p.files["about_this_mod.txt"] = starter_about_text(
-        "mission",
-        "A custom campaign of one mission, on the game's own c1 mission 1, with its own pilots (MODS, CAMPAIGNS: "
-        "Starter: One Mission; one_mission.txt).");
+    p.files["about_this_mod.txt"] = starter_about_text("mission",
+                                                       "A custom campaign of one mission, on the game's own "
+                                                       "c1 mission 1, with its own pilots (MODS, CAMPAIGNS: "
+                                                       "Starter: One Mission; one_mission.txt).");
     return p;
 }
 
@@ -86,15 +85,18 @@ Produced salvage() {
     p.files["mod.txt"] =
         starter_mod_txt("Starter: Generous Salvage",
                         "Every kill's salvage is offered (the original offers it one time in two).") +
-        "# 0 to 100: how many times in 100 a destroyed vehicle's weapons, and a destroyed mech that lost a leg, are "
+        "# 0 to 100: how many times in 100 a destroyed vehicle's weapons, and a destroyed mech that lost a "
+        "leg, are "
         "offered.\n"
         "salvage_chance=100\n"
-        "# One mission of its own, over the line above: its world's folder, its number, 0 to 100. For example:\n"
+        "# One mission of its own, over the line above: its world's folder, its number, 0 to 100. For "
+        "example:\n"
         "# mission_salvage=c1 2 50\n";
-    p.files["about_this_mod.txt"] = starter_about_text(
-        "salvage",
-        "Sets how often a kill's salvage is offered: always (salvage_chance=100 in mod.txt). Tick it for a campaign "
-        "on MODS; the main menu's campaign is never changed.");
+    p.files["about_this_mod.txt"] =
+        starter_about_text("salvage",
+                           "Sets how often a kill's salvage is offered: always (salvage_chance=100 in "
+                           "mod.txt). Tick it for a campaign "
+                           "on MODS; the main menu's campaign is never changed.");
     return p;
 }
 
@@ -122,7 +124,8 @@ bool write_bytes(const fs::path& path, const std::string& content) {
 
 std::string starter_mod_txt(std::string_view name, std::string_view description) {
     return "name=" + std::string(name) + "\nfor=" + this_game_key() +
-           "\nauthor=Korvash 3 rebuild (a starter mod)\nversion=1\ndescription=" + std::string(description) + "\n";
+           "\nauthor=Korvash 3 rebuild (a starter mod)\nversion=1\ndescription=" + std::string(description) +
+           "\n";
 }
 
 std::string starter_about_text(std::string_view kind, std::string_view about) {
@@ -132,7 +135,8 @@ std::string starter_about_text(std::string_view kind, std::string_view about) {
            ".md in the rebuild's source, or the Starter mods section of the modding guide.\n";
 }
 
-tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& install, const std::string& mods_folder) {
+tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& install,
+                                  const std::string& mods_folder) {
     tolvek::Outcome out;
     const std::string name = "starter_" + std::string(kind);
     const fs::path folder = fs::path(mods_folder) / name;
@@ -147,7 +151,8 @@ tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& inst
     // The folder is made here or not at all: anything of its name already
     // there (a folder, a file, a link) makes this false.
     if (!fs::create_directory(folder, ec) || ec) {
-        out.text = "Not made: " + out.folder + " is there already (rename or remove it yourself to make it again).";
+        out.text =
+            "Not made: " + out.folder + " is there already (rename or remove it yourself to make it again).";
         return out;
     }
     for (const auto& [file, content] : p.files) {

@@ -18,6 +18,7 @@ std::string starter_about_text(std::string_view kind, std::string_view about);
 // Writes <mods_folder>/starter_<kind>. `folder` is that path whatever the
 // outcome; `text` the sentence for the user. Nothing is made on disk when the
 // kind is refused, and an existing folder of that name is never touched.
-tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& install, const std::string& mods_folder);
+tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& install,
+                                  const std::string& mods_folder);
 
 }  // namespace korv3

@@ -73,7 +73,8 @@ TEST_F(ChangedEntries, ACopyBecomesTheEntriesItChangesOrAdds) {
     EXPECT_EQ(r.changed, 1);
     EXPECT_EQ(r.added, 2);
     EXPECT_FALSE(fs::exists(copy));
-    EXPECT_EQ(entries_of(entries), (std::vector<Entry>{{"New1.qrd", "n1"}, {"Menu.qrd", "changed"}, {"new2.qrd", ""}}));
+    EXPECT_EQ(entries_of(entries),
+              (std::vector<Entry>{{"New1.qrd", "n1"}, {"Menu.qrd", "changed"}, {"new2.qrd", ""}}));
     EXPECT_EQ(kv3test::read_file(entries),
               build_qbd({{"New1.qrd", "n1"}, {"Menu.qrd", "changed"}, {"new2.qrd", ""}}));
 }
@@ -86,8 +87,8 @@ TEST_F(ChangedEntries, TheCopyStaysWholeWhenItCannotBeConverted) {
         std::string game;
         const char* entries_before;  // null: nothing there
     } cases[] = {
-        {"two names equal but for case in the copy", build_qbd({{"a.qrd", "1"}, {"A.QRD", "2"}}), build_qbd(kGame),
-         nullptr},
+        {"two names equal but for case in the copy", build_qbd({{"a.qrd", "1"}, {"A.QRD", "2"}}),
+         build_qbd(kGame), nullptr},
         {"two names equal but for case in the game's", changed,
          build_qbd({{"menu.qrd", "m"}, {"MENU.QRD", "M"}}), nullptr},
         {"an entries file already there", changed, build_qbd(kGame), "mine"},
@@ -126,10 +127,11 @@ TEST_F(ChangedEntries, ASixtyFourByteNameReachesTheMergedArchive) {
     EXPECT_EQ(entries_of(entries), (std::vector<Entry>{{n64, "long"}}));
     const std::string image = build_qbd(kGame);
     std::int32_t laid = 0;
-    const std::vector<std::uint8_t> merged =
-        korv3::apply_changed_entries(std::vector<std::uint8_t>(image.begin(), image.end()), entries.string(), &laid, nullptr);
+    const std::vector<std::uint8_t> merged = korv3::apply_changed_entries(
+        std::vector<std::uint8_t>(image.begin(), image.end()), entries.string(), &laid, nullptr);
     EXPECT_EQ(laid, 1);
-    const std::vector<QbdRow> rows = {{"hud.qrd", "hud"}, {"menu.qrd", "menu"}, {"pilot.qrd", "pilot"}, {n64, "long"}};
+    const std::vector<QbdRow> rows = {
+        {"hud.qrd", "hud"}, {"menu.qrd", "menu"}, {"pilot.qrd", "pilot"}, {n64, "long"}};
     EXPECT_EQ(std::string(merged.begin(), merged.end()), build_qbd(rows));
 }
 
@@ -156,7 +158,8 @@ TEST(KeepChangedEntries, CountsTheCopiesOfAMod) {
     EXPECT_EQ(korv3::keep_changed_entries(mod.string(), ""), (std::array<std::int32_t, 4>{}));
     EXPECT_TRUE(fs::exists(mod / "qbd" / "reader.qbd"));
 
-    EXPECT_EQ(korv3::keep_changed_entries(mod.string(), install.string()), (std::array<std::int32_t, 4>{1, 3, 1, 2}));
+    EXPECT_EQ(korv3::keep_changed_entries(mod.string(), install.string()),
+              (std::array<std::int32_t, 4>{1, 3, 1, 2}));
     EXPECT_FALSE(fs::exists(mod / "qbd" / "reader.qbd"));
     EXPECT_EQ(entries_of(mod / "qbd" / "reader.qbd.entries"),
               (std::vector<Entry>{{"menu.qrd", "mine"}, {"a.qrd", "1"}, {"b.qrd", "2"}}));

@@ -57,7 +57,8 @@ ReadOne read_one(std::string_view file, const korv3::IdsByName& names = {}) {
     ReadOne r;
     r.texts = {{5, "game five"}, {7, "game seven"}};
     r.taken = korv3::read_strings_file(file, "M/strings.txt", r.texts, names, r.pending, r.lines);
-    kv3test::save_seed("fuzz_mod_strings", "line-" + std::to_string(std::hash<std::string_view>{}(file)), file);
+    kv3test::save_seed("fuzz_mod_strings", "line-" + std::to_string(std::hash<std::string_view>{}(file)),
+                       file);
     return r;
 }
 
@@ -108,7 +109,8 @@ TEST(ModStringsLine, KeysEscapesAndTheCodePage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const ReadOne r = read_one("# head\n\n" + c.line + "\n", names);
-        const std::string summary = "mod strings: " + std::to_string(c.id >= 0 ? 1 : 0) + " from M/strings.txt";
+        const std::string summary =
+            "mod strings: " + std::to_string(c.id >= 0 ? 1 : 0) + " from M/strings.txt";
         if (c.id < 0) {
             EXPECT_EQ(r.lines, (Lines{"  M/strings.txt line 3" + std::string(c.reason), summary}));
             EXPECT_EQ(r.texts, (korv3::TextsById{{5, "game five"}, {7, "game seven"}}));
@@ -124,12 +126,18 @@ TEST(ModStringsLine, KeysEscapesAndTheCodePage) {
 }
 
 TEST(ModStringsFile, AByteOrderMarkAndCrLfReadAsPlainAndEveryLineIsCounted) {
-    const ReadOne r = read_one("\xEF\xBB\xBF" "5=five\r\n# note\r\n\r\n   \t\r\nno equals\r\n7=seven\r\n0x9=last");
+    const ReadOne r = read_one(
+        "\xEF\xBB\xBF"
+        "5=five\r\n# note\r\n\r\n   \t\r\nno equals\r\n7=seven\r\n0x9=last");
     EXPECT_EQ(r.texts, (korv3::TextsById{{5, "five"}, {7, "seven"}, {9, "last"}}));
-    EXPECT_EQ(r.lines, (Lines{"  M/strings.txt line 5: no id= here, left out", "mod strings: 3 from M/strings.txt"}));
+    EXPECT_EQ(r.lines,
+              (Lines{"  M/strings.txt line 5: no id= here, left out", "mod strings: 3 from M/strings.txt"}));
     // A byte order mark anywhere but at the start is part of the line.
-    const ReadOne later = read_one("5=x\n\xEF\xBB\xBF" "7=y\n");
-    EXPECT_EQ(later.lines, (Lines{"  M/strings.txt line 2: no id= here, left out", "mod strings: 1 from M/strings.txt"}));
+    const ReadOne later = read_one(
+        "5=x\n\xEF\xBB\xBF"
+        "7=y\n");
+    EXPECT_EQ(later.lines,
+              (Lines{"  M/strings.txt line 2: no id= here, left out", "mod strings: 1 from M/strings.txt"}));
     EXPECT_EQ(later.texts.at(7), "game seven");
 }
 
@@ -139,14 +147,16 @@ TEST(ModStringsFile, OnlyCommentsGiveTheSummaryWithNothingTaken) {
 }
 
 TEST(ModStringsFile, TheLaterLineWinsAndNamesWaitForTheEnd) {
-    const ReadOne r = read_one("5=first\n5=second\nNEW @ 0x1000=big\nNEW=too soon\n @0x6=no name\nOTHER@MENU=m\n",
-                               korv3::IdsByName{{"MENU", 7}});
+    const ReadOne r =
+        read_one("5=first\n5=second\nNEW @ 0x1000=big\nNEW=too soon\n @0x6=no name\nOTHER@MENU=m\n",
+                 korv3::IdsByName{{"MENU", 7}});
     EXPECT_EQ(r.texts.at(5), "second");
     EXPECT_EQ(r.texts.at(4096), "big");
     EXPECT_EQ(r.texts.at(6), "no name");
     EXPECT_EQ(r.texts.at(7), "m");
     EXPECT_EQ(r.pending, (korv3::PendingNames{{"NEW", 4096}, {"OTHER", 7}}));
-    EXPECT_EQ(r.lines, (Lines{"  M/strings.txt line 4: no id= here, left out", "mod strings: 5 from M/strings.txt"}));
+    EXPECT_EQ(r.lines,
+              (Lines{"  M/strings.txt line 4: no id= here, left out", "mod strings: 5 from M/strings.txt"}));
 }
 
 // ---- Mounted mods on disk.
@@ -173,10 +183,12 @@ TEST_F(ModStringsMounted, TheModMountedFirstWins) {
     const Lines lines = korv3::mod_strings(table.texts, table.ids, &table.ids);
     const std::string fa = a.string() + "/strings.txt";
     const std::string fb = b.string() + "/strings.txt";
-    EXPECT_EQ(lines, (Lines{"  " + fb + " line 4: no id= here, left out", "  " + fb + " line 5: no id= here, left out",
-                            "mod strings: 3 from " + fb, "mod strings: 3 from " + fa}));
-    EXPECT_EQ(table.texts, (korv3::TextsById{
-                               {5, "from A"}, {6, "only B"}, {8, "game eight"}, {32, "a new"}, {33, "a"}, {34, "b"}}));
+    EXPECT_EQ(lines, (Lines{"  " + fb + " line 4: no id= here, left out",
+                            "  " + fb + " line 5: no id= here, left out", "mod strings: 3 from " + fb,
+                            "mod strings: 3 from " + fa}));
+    EXPECT_EQ(table.texts,
+              (korv3::TextsById{
+                  {5, "from A"}, {6, "only B"}, {8, "game eight"}, {32, "a new"}, {33, "a"}, {34, "b"}}));
     EXPECT_EQ(table.ids, (korv3::IdsByName{{"KNOWN", 33}, {"NAME_A", 32}}));
 }
 
@@ -194,17 +206,21 @@ TEST_F(ModStringsMounted, WithoutAReceiverNoNameIsRecorded) {
 // and names.
 TEST(ModStringsRoundTrip, TheAddsLinesReadBackAsTheModsLibrary) {
     kv3test::TempDir dir;
-    const auto dll = [](const std::vector<kv3test::PeMessage>& texts, const std::vector<kv3test::PeKey>& keys) {
+    const auto dll = [](const std::vector<kv3test::PeMessage>& texts,
+                        const std::vector<kv3test::PeKey>& keys) {
         kv3test::PeDll d;
         d.languages.push_back(texts);
         d.keys = keys;
         return kv3test::build_message_dll(d).bytes;
     };
-    const std::string game_dll = dll({{1, "Start", 0}, {2, "Quit", 0}, {3, "Same", 0}},
-                                     {{"MENU_START", 1}, {"MENU_QUIT", 2}});
-    const std::string mod_dll =
-        dll({{1, "Start", 0}, {2, "Leave\r\nnow \\ \x80\xE9", 0}, {3, "Same", 0}, {31, " New ", 0}, {4000, "", 0}},
-            {{"MENU_START", 1}, {"MENU_QUIT", 2}, {"MENU_NEW", 31}, {"AGAIN", 3}});
+    const std::string game_dll =
+        dll({{1, "Start", 0}, {2, "Quit", 0}, {3, "Same", 0}}, {{"MENU_START", 1}, {"MENU_QUIT", 2}});
+    const std::string mod_dll = dll({{1, "Start", 0},
+                                     {2, "Leave\r\nnow \\ \x80\xE9", 0},
+                                     {3, "Same", 0},
+                                     {31, " New ", 0},
+                                     {4000, "", 0}},
+                                    {{"MENU_START", 1}, {"MENU_QUIT", 2}, {"MENU_NEW", 31}, {"AGAIN", 3}});
     kv3test::write_file(dir / "game" / "Korv3Msg.dll", game_dll);
     kv3test::write_file(dir / "mod" / "Korv3Msg.dll", mod_dll);
     const korv3::DllTexts t = korv3::mod_strings_from_dll((dir / "mod" / "Korv3Msg.dll").string(),

@@ -21,8 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<kv3test::PeKey> kButtons = {
-    {"MSG_CAMPAIGN_BTN", 101}, {"MSG_INSTANT_ACTION_BTN", 102}, {"MSG_TRAINING_BTN", 103}, {"MSG_MP_BTN", 104},
-    {"MSG_OPTIONS_BTN", 105},  {"MSG_CREDITS_BTN", 106},        {"MSG_QUIT_BTN", 107},
+    {"MSG_CAMPAIGN_BTN", 101}, {"MSG_INSTANT_ACTION_BTN", 102}, {"MSG_TRAINING_BTN", 103},
+    {"MSG_MP_BTN", 104},       {"MSG_OPTIONS_BTN", 105},        {"MSG_CREDITS_BTN", 106},
+    {"MSG_QUIT_BTN", 107},
 };
 
 std::set<std::string> files_in(const fs::path& folder) {
@@ -44,10 +45,13 @@ struct StarterMods : ::testing::Test {
         dll.keys = keys;
         kv3test::write_file(install / "Korv3Msg.dll", kv3test::build_message_dll(dll).bytes);
     }
-    tolvek::Outcome make(const std::string& kind) { return korv3::make_starter_mods(kind, install.string(), mods.string()); }
+    tolvek::Outcome make(const std::string& kind) {
+        return korv3::make_starter_mods(kind, install.string(), mods.string());
+    }
 };
 
-const std::string kHead = "for=" + korv3::this_game_key() + "\nauthor=Korvash 3 rebuild (a starter mod)\nversion=1\n";
+const std::string kHead =
+    "for=" + korv3::this_game_key() + "\nauthor=Korvash 3 rebuild (a starter mod)\nversion=1\n";
 
 TEST_F(StarterMods, EachKindWritesItsFiles) {
     const struct {
@@ -60,17 +64,21 @@ TEST_F(StarterMods, EachKindWritesItsFiles) {
          {"about_this_mod.txt", "mod.txt"},
          "name=Starter: Generous Salvage\n" + kHead +
              "description=Every kill's salvage is offered (the original offers it one time in two).\n"
-             "# 0 to 100: how many times in 100 a destroyed vehicle's weapons, and a destroyed mech that lost a leg, "
+             "# 0 to 100: how many times in 100 a destroyed vehicle's weapons, and a destroyed mech that "
+             "lost a leg, "
              "are offered.\nsalvage_chance=100\n"
-             "# One mission of its own, over the line above: its world's folder, its number, 0 to 100. For example:\n"
+             "# One mission of its own, over the line above: its world's folder, its number, 0 to 100. For "
+             "example:\n"
              "# mission_salvage=c1 2 50\n",
          "Sets how often a kill's salvage is offered: always (salvage_chance=100 in mod.txt). Tick it for a "
          "campaign on MODS; the main menu's campaign is never changed."},
         {"mission",
          {"about_this_mod.txt", "mod.txt", "one_mission.txt"},
          "name=Starter: One Mission\n" + kHead +
-             "description=A campaign of one mission: the game's own c1 mission 1.\ncampaign=one_mission.txt\n",
-         "A custom campaign of one mission, on the game's own c1 mission 1, with its own pilots (MODS, CAMPAIGNS: "
+             "description=A campaign of one mission: the game's own c1 mission "
+             "1.\ncampaign=one_mission.txt\n",
+         "A custom campaign of one mission, on the game's own c1 mission 1, with its own pilots (MODS, "
+         "CAMPAIGNS: "
          "Starter: One Mission; one_mission.txt)."},
         {"translation",
          {"about_this_mod.txt", "mod.txt", "strings.txt"},
@@ -97,7 +105,8 @@ TEST_F(StarterMods, EachKindWritesItsFiles) {
         }
     }
     EXPECT_EQ(kv3test::read_file(mods / "starter_mission" / "one_mission.txt"),
-              "# One mission in play order: its world (c1) and its number (1); the briefing and movie are the game's.\n"
+              "# One mission in play order: its world (c1) and its number (1); the briefing and movie are "
+              "the game's.\n"
               "name=Starter: One Mission\nstock=default\nop=The Drop bases=3\nmission=c1 1\n");
     EXPECT_EQ(kv3test::read_file(mods / "starter_translation" / "strings.txt"),
               "# The main menu's buttons in German: a message's number = its text (the name above each).\n"
