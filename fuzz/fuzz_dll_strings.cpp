@@ -5,17 +5,22 @@
 // a 4-byte id, a length byte and that many text bytes; a name the same way) so
 // that any names and texts reach the comparison. The lines must be whole:
 // each ends in one LF, holds no CR, has its "=" after an id in "0x" form, and
-// they are as many as counted.
+// they are as many as counted. Read back by the reader of strings.txt over
+// the player's table, they give the mod's texts (line breaks as CR LF, cut to
+// what the game holds) and its new names; only ids above 0x7fffffff, which a
+// strings.txt key cannot carry, are left out.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "draxel/qloc/text_table.h"
 #include "fuzz/fuzz_input.h"
 #include "korv3/mods/mod_dll_strings.h"
+#include "korv3/mods/mod_strings.h"
 
 namespace {
 
@@ -38,6 +43,71 @@ qloc::TextTable table_of_bytes(std::string_view bytes) {
         name = !name;
     }
     return t;
+}
+
+std::string without_cr(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+// A library text as the reader gives it back: CR dropped, LF as CR LF, cut.
+std::string as_read_back(std::string_view text) {
+    std::string out;
+    for (char c : without_cr(text)) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    if (out.size() > korv3::kModTextMaxBytes) out.resize(korv3::kModTextMaxBytes);
+    return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game, const korv3::DllDifferences& d) {
+    qloc::TextTable back = game;
+    korv3::PendingNames pending;
+    std::vector<std::string> report;
+    const std::int32_t taken = korv3::read_strings_file(d.lines, "M/strings.txt", back.texts, back.ids, pending, report);
+    std::int32_t negative = 0;
+    for (std::size_t at = 0; at < d.lines.size();) {
+        const std::size_t end = d.lines.find('\n', at);
+        const std::string_view line(d.lines.data() + at, end - at);
+        const std::string_view key = line.substr(0, line.find('='));
+        const std::size_t sign = key.find('@');
+        const std::size_t digits = (sign == std::string_view::npos ? 0 : sign + 1) + 2;
+        if (key.size() - digits == 8 && key[digits] >= '8') ++negative;
+        at = end + 1;
+    }
+    if (taken + negative != d.taken) std::abort();
+    for (const auto& [id, text] : mod.texts) {
+        if (id < 0) continue;
+        const auto it = back.texts.find(id);
+        if (it == back.texts.end()) std::abort();
+        // An id the lines left alone keeps the player's text, equal but for CR.
+        if (it->second != as_read_back(text) && without_cr(it->second) != without_cr(text)) std::abort();
+    }
+    // Each new name whose id has a text points at it, unless blanks at its ends
+    // make it another name's twin or nothing.
+    std::map<std::string, int, std::less<>> twins;
+    for (const auto& [name, id] : mod.ids) ++twins[std::string(trimmed(name))];
+    for (const auto& [name, id] : mod.ids) {
+        if (id < 0 || !mod.texts.contains(id) || name.empty() || trimmed(name) != name || twins[name] != 1) continue;
+        if (name.find_first_of("=@#\r\n") != std::string::npos) continue;
+        for (const auto& [n, i] : pending)
+            if (n == name && i != id) std::abort();
+        const auto g = game.ids.find(name);
+        if (g != game.ids.end() && g->second == id) continue;
+        bool found = false;
+        for (const auto& [n, i] : pending) found = found || (n == name && i == id);
+        if (!found) std::abort();
+    }
 }
 
 bool read_table(const std::string& path, std::string_view bytes, qloc::TextTable& t) {
@@ -83,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
     if (lines != d.taken || named != d.named) std::abort();
+    check_read_back(mod, game, d);
     return 0;
 }

@@ -742,8 +742,9 @@ bool GameEngine::open_message_table(const char* path) {
         exit_process(1);
         return false;
     }
-    // The enabled mods' texts, through the mods' seam while the mount list is not empty.
-    if (mod_strings && !mount_list().folders.empty()) {
+    // The mounted mods' texts over the game's; the game's own folders are always
+    // mounted, so only the mod folders tell whether there is anything to read.
+    if (mod_strings && !mount_list().mod_folders.empty()) {
         for (const std::string& line : mod_strings(*table)) std::printf("kv3: %s\n", line.c_str());
     }
     message_table_ = std::move(table);

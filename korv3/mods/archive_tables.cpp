@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -80,6 +81,80 @@ bool read_archive_entries(std::string_view path, std::vector<ArchiveEntry>& entr
     a.destroy();
     if (!ok) entries.clear();
     return ok;
+}
+
+namespace {
+
+// The entries by their lower-cased names; false when two names are equal but for case.
+bool index_by_name(const std::vector<ArchiveEntry>& entries, std::map<std::string, const ArchiveEntry*>& out) {
+    for (const ArchiveEntry& e : entries)
+        if (!out.emplace(ascii_lower(e.name), &e).second) return false;
+    return true;
+}
+
+bool write_entries_file(const std::string& path, const std::vector<const ArchiveEntry*>& list) {
+    qutl::Archive a;
+    a.init();
+    bool ok = a.create(path.c_str());
+    for (std::size_t i = 0; ok && i < list.size(); ++i)
+        ok = a.add_entry(list[i]->name.c_str(), list[i]->data.data(), static_cast<std::uint32_t>(list[i]->data.size()));
+    a.close();
+    ok = ok && a.write_failed == 0;
+    a.destroy();
+    return ok;
+}
+
+bool reads_back_as(const std::string& path, const std::vector<const ArchiveEntry*>& list) {
+    std::vector<ArchiveEntry> back;
+    if (!read_archive_entries(path, back) || back.size() != list.size()) return false;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (ascii_lower(back[i].name) != ascii_lower(list[i]->name) || back[i].data != list[i]->data) return false;
+    return true;
+}
+
+}  // namespace
+
+EntriesFileResult entries_from_archive(const std::string& copy_path, const std::string& game_path) {
+    // For the archive writer as well as the reads: both paths lie outside the game's folders.
+    UnconfinedScope unconfined;
+    EntriesFileResult result;
+    std::vector<ArchiveEntry> copy;
+    std::vector<ArchiveEntry> game;
+    if (!read_archive_entries(copy_path, copy) || !read_archive_entries(game_path, game)) return result;
+    std::map<std::string, const ArchiveEntry*> copy_names;
+    std::map<std::string, const ArchiveEntry*> game_names;
+    if (!index_by_name(copy, copy_names) || !index_by_name(game, game_names)) return result;
+
+    std::vector<const ArchiveEntry*> list;
+    std::int32_t changed = 0;
+    std::int32_t added = 0;
+    for (const ArchiveEntry& e : copy) {
+        const auto it = game_names.find(ascii_lower(e.name));
+        if (it == game_names.end()) {
+            ++added;
+        } else if (it->second->data == e.data) {
+            continue;
+        } else {
+            ++changed;
+        }
+        list.push_back(&e);
+    }
+    std::error_code ec;
+    if (list.empty()) {
+        if (fs::remove(copy_path, ec) && !ec) result.status = 1;
+        return result;
+    }
+    const std::string entries_path = copy_path + ".entries";
+    const fs::file_status there = fs::symlink_status(entries_path, ec);
+    if (ec ? ec != std::errc::no_such_file_or_directory : fs::exists(there)) return result;
+    if (write_entries_file(entries_path, list) && reads_back_as(entries_path, list)) {
+        if (fs::remove(copy_path, ec) && !ec) {
+            result = {2, changed, added};
+            return result;
+        }
+    }
+    fs::remove(entries_path, ec);
+    return result;
 }
 
 std::vector<std::string> read_archive_table(std::string_view path) {

@@ -42,6 +42,24 @@ bool is_reader_archive(std::string_view path);
 // are neither listed nor entered.
 std::vector<std::string> list_reader_files(std::string_view folder);
 
+// What entries_from_archive did with a mod's whole copy of a reader archive.
+struct EntriesFileResult {
+    // 0 the copy left as it was, 1 the copy changed nothing and was removed,
+    // 2 the copy turned into its entries file and removed.
+    std::int32_t status = 0;
+    std::int32_t changed = 0;  // entries whose bytes differ from the game's entry of that name
+    std::int32_t added = 0;    // entries whose names the game's archive lacks
+};
+
+// Replaces a mod's whole copy of a reader archive with the entries file beside
+// it (<copy>.entries) holding only the entries it changes or adds, in the
+// copy's order; a copy that changes nothing is removed. Names are compared
+// ignoring letter case. The copy stays whole, and no entries file is left,
+// when either archive does not read, either holds two names equal but for
+// case, something is already at the entries file's path, or the entries file
+// does not read back as written.
+EntriesFileResult entries_from_archive(const std::string& copy_path, const std::string& game_path);
+
 // Lays the entries of the entries file over the archive image: an entry of the
 // same name (letter case ignored) takes the new bytes in its place, a new name
 // is appended. `counter`, when given, rises by one for each entry laid.

@@ -97,6 +97,7 @@ public:
     explicit OnlyMount(const std::string& folder) : saved_(mount_list()) {
         Mounts own;
         own.folders.push_back(folder);
+        own.mod_folders.push_back(folder);
         own.write_folder = folder;
         own.confined = saved_.confined;
         set_mount_list(own);

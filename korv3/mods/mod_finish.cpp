@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "draxel/qpaths/mounts.h"
+#include "korv3/mods/archive_tables.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_names.h"
@@ -71,8 +73,28 @@ bool about_left_out(const std::string& subject, const std::vector<std::string>& 
 
 }  // namespace
 
-std::array<std::int32_t, 4> keep_changed_entries(const std::string&, const std::string&) {
-    return {};
+std::array<std::int32_t, 4> keep_changed_entries(const std::string& mod_folder, const std::string& install) {
+    std::array<std::int32_t, 4> counts{};  // converted, entries kept, identical removed, not converted
+    if (install.empty()) return counts;
+    for (const std::string& rel : list_reader_files(mod_folder)) {
+        if (!is_reader_archive(rel)) continue;
+        const std::string game = find_ignoring_case(install, rel);
+        std::error_code ec;
+        if (game.empty() || !fs::is_regular_file(fs::symlink_status(game, ec))) {
+            ++counts[3];
+            continue;
+        }
+        const EntriesFileResult r = entries_from_archive(mod_folder + "/" + rel, game);
+        if (r.status == 1) {
+            ++counts[2];
+        } else if (r.status == 2) {
+            ++counts[0];
+            counts[1] += r.changed + r.added;
+        } else {
+            ++counts[3];
+        }
+    }
+    return counts;
 }
 
 ModFinish finish_added_mod(const std::string& write_dir, StagedMod& staged, std::int32_t game,

@@ -40,9 +40,10 @@ extern const char kCannotMoveMod[];
 ModFinish finish_added_mod(const std::string& write_dir, StagedMod& staged, std::int32_t game,
                            const std::string& install);
 
-// Cuts the mod's reader archives down to the entries that differ from the
-// install's; returns the four counts of ModFinish::archives.
-// This build converts no archive yet: every count is 0.
+// Cuts the mod's whole copies of reader archives down to the entries that
+// differ from the install's archive of the same relative path (found ignoring
+// case); returns the four counts of ModFinish::archives. Counts only: a copy
+// left whole is counted, never logged. All 0 when `install` is empty.
 std::array<std::int32_t, 4> keep_changed_entries(const std::string& mod_folder, const std::string& install);
 
 }  // namespace korv3

@@ -233,7 +233,11 @@ std::vector<std::uint8_t> lay_entries(const std::vector<std::uint8_t>& base,
     for (const std::vector<LaidEntry>& layer : layers) {
         for (const LaidEntry& entry : layer) {
             // A name is compared as the C string it is stored as.
-            const std::string name = entry.name.substr(0, entry.name.find('\0'));
+            std::string name = entry.name.substr(0, entry.name.find('\0'));
+            // Differs from the old game: a new record kept 63 bytes of the name
+            // where the archive writer and the readers keep the whole 64-byte
+            // field, so a 64-byte entry of a mod went in under another name.
+            if (name.size() > kNameBytes) name.resize(kNameBytes);
             auto found = first_of.find(ascii_lower(name));
             std::size_t at;
             if (found != first_of.end()) {
@@ -241,7 +245,7 @@ std::vector<std::uint8_t> lay_entries(const std::vector<std::uint8_t>& base,
                 total -= records[at].size;
             } else {
                 Record r{};
-                std::memcpy(r.bytes + 8, name.data(), std::min<std::size_t>(name.size(), kNameBytes - 1));
+                std::memcpy(r.bytes + 8, name.data(), name.size());
                 records.push_back(r);
                 at = records.size() - 1;
                 first_of.emplace(ascii_lower(record_name(r.bytes)), at);

@@ -44,6 +44,7 @@
 #include "korv3/mech/mechlib.h"
 #include "korv3/forcefx/effect_file_update.h"
 #include "korv3/forcefx/force_effects.h"
+#include "korv3/mods/mod_strings.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/valvemap/valve_map.h"
@@ -503,6 +504,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     std::optional<int> exit_status;
     SdlPump* running_pump = nullptr;
     engine.make_force_effects = &korv3::make_force_effects;
+    engine.mod_strings = [](qloc::TextTable& table) { return korv3::mod_strings(table.texts, table.ids, &table.ids); };
     engine.exit_hook = [&exit_status, &running_pump](std::int32_t status) {
         if (!exit_status) exit_status = status;
         if (running_pump != nullptr) running_pump->quit();

@@ -30,6 +30,7 @@
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_game.h"
+#include "korv3/mods/starter_mods.h"
 #include "korv3/mods/mod_hand_over.h"
 #include "korv3/mods/mod_needs.h"
 #include "korv3/mods/mod_report.h"
@@ -378,7 +379,12 @@ int program(int argc, const char* const* argv) {
             std::puts("error: no install or write dir to make it from (--install DIR, --write-dir DIR)");
             return 1;
         }
-        return not_in_this_build("--make-starter");
+        // The two kinds that derive content from the install's reader archive are still to come.
+        if (args.make_starter == "mech" || args.make_starter == "weapon") return not_in_this_build("--make-starter");
+        const std::string& install = args.install.empty() ? args.cfg_install : args.install;
+        const tolvek::Outcome made = korv3::make_starter_mods(args.make_starter, install, args.write_dir + "/mods");
+        std::puts(made.text.c_str());
+        return made.ok ? 0 : 1;
     }
     // The check and the report read a mod against the same install, so that
     // what one says the mod adds the other does not leave out.

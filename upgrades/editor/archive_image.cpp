@@ -47,7 +47,11 @@ std::vector<std::uint8_t> archive_set_entry(std::span<const std::uint8_t> image,
 
     std::vector<std::uint8_t> index(image.begin() + static_cast<std::ptrdiff_t>(data_end),
                                     image.end() - static_cast<std::ptrdiff_t>(kFooter));
-    const std::string wanted(name);
+    // Differs from the old game: a new entry's name kept 63 bytes while the
+    // archive writer keeps 64 (a full field has no zero), so a mod's entry of a
+    // 64-byte name, written into its entries file whole, was laid over the
+    // game's archive under another name; both now keep the same 64 bytes.
+    const std::string wanted(name.substr(0, std::min(name.size(), kNameBytes)));
     std::int64_t match = -1;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* record = index.data() + i * kRecord;
@@ -61,7 +65,7 @@ std::vector<std::uint8_t> archive_set_entry(std::span<const std::uint8_t> image,
     if (match < 0) {
         if (!add) return {};
         std::uint8_t record[kRecord] = {};
-        std::memcpy(record + 8, wanted.data(), std::min<std::size_t>(wanted.size(), kNameBytes - 1));
+        std::memcpy(record + 8, wanted.data(), wanted.size());
         index.insert(index.end(), record, record + kRecord);
         match = static_cast<std::int64_t>(records++);
     }

@@ -343,7 +343,7 @@ TEST(LayEntries, OnePassEqualsLayingOneEntryAtATime) {
         {"two base entries of one name: the first takes it",
          build_qbd({{"d", "1"}, {"D", "2"}}),
          {{e("d", "z")}}},
-        {"a 64-byte name is stored cut to 63 and added again",
+        {"a 64-byte name is kept whole and found again in another case",
          build_qbd({{"a", "1"}}),
          {{e(long_name, "p")}, {e(long_upper, "q")}}},
         {"the records' other bytes are kept",
@@ -367,6 +367,21 @@ TEST(LayEntries, OnePassEqualsLayingOneEntryAtATime) {
         EXPECT_EQ(korv3::lay_entries(to_bytes(c.base), c.layers, &counter), expected);
         EXPECT_EQ(counter, laid);
     }
+}
+
+// A name fills the whole 64-byte field, as the archive writer stores it in an
+// entries file: the merged archive keeps it, and a longer name or another
+// letter case finds the same record.
+TEST(LayEntries, ASixtyFourByteNameKeepsItsWholeField) {
+    const std::string n64(64, 'n');
+    std::string upper = n64;
+    upper[0] = 'N';
+    const auto e = [](std::string name, std::string data) {
+        return korv3::LaidEntry{std::move(name), to_bytes(data)};
+    };
+    const std::vector<std::vector<korv3::LaidEntry>> layers = {{e(n64, "p")}, {e(upper, "q"), e(n64 + "tail", "r")}};
+    EXPECT_EQ(korv3::lay_entries(to_bytes(build_qbd({{"a", "1"}})), layers, nullptr),
+              to_bytes(build_qbd({{"a", "1"}, {n64, "r"}})));
 }
 
 TEST(LayEntries, ABaseWhoseTableDoesNotReadGivesNothing) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -364,8 +365,9 @@ TEST_F(Kv3Run, CheckModToldAModsContent) {
               "warning: qbd/soundsH.qbd: sound boom: it cannot be read as a sound. The rebuild: this sound is not "
               "played; the rest of the file is used. The original game: not known.\n"
               "strings.txt: added\n"
-              "strings.txt: its texts are not read by this build\n"
-              "7 files, 1 archives, 2 reader entries checked; 0 errors, 6 warnings\n");
+              "warning: " + mod + "/strings.txt line 1: no id= here, left out\n"
+              "mod strings: 0 from " + mod + "/strings.txt\n"
+              "7 files, 1 archives, 2 reader entries checked; 0 errors, 7 warnings\n");
     EXPECT_EQ(checked.code, 0);
 
     const Outcome reported = run({"--write-dir", w, "--install", install, "--mod-report", mod});
@@ -535,6 +537,51 @@ TEST_F(Kv3Run, AnEntryMountsItsCampaignsMods) {
                          "kv3: entry m~tour: its mods are not all there (untick or import them again): "
                          "x; the game's own start instead"))
         << log(w);
+}
+
+// --make-starter writes its mod once: a second run leaves the folder alone
+// and ends with 1.
+TEST_F(Kv3Run, MakeStarterWritesTheModOnce) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_install("game");
+    const fs::path folder = dir / "w" / "mods" / "starter_salvage";
+    const std::vector<std::string> args = {"--write-dir", w, "--install", install, "--hidden", "--no-launcher",
+                                           "--make-starter", "salvage"};
+    // Said on standard output, which the log has taken over by then.
+    Outcome o = run(args);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(has_line(log(w), "Made " + folder.string() + ": turn it on in MODS and restart.")) << log(w);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"about_this_mod.txt", "mod.txt"}));
+    const std::string mod_txt = kv3test::read_file(folder / "mod.txt");
+    o = run(args);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_TRUE(has_line(log(w), "Not made: " + folder.string() +
+                                     " is there already (rename or remove it yourself to make it again)."))
+        << log(w);
+    EXPECT_EQ(kv3test::read_file(folder / "mod.txt"), mod_txt);
+}
+
+// Two mounted mods' strings.txt at the start: one summary line a file, the
+// mod mounted first read last, a refused line named with its file and line.
+TEST_F(Kv3Run, MountedModsTextsAreReadAtTheStart) {
+    const std::string w = (dir / "w").string();
+    const std::string install = make_game("game");
+    kv3test::ModTree tree(dir / "w");
+    tree.mod_txt("a", {"name=A"}).file("a", "strings.txt", "5=from A\n").mod_txt("b", {"name=B"}).file(
+        "b", "strings.txt", "# B\n5=from B\nno id here\n");
+    std::vector<std::string> args = {"--write-dir", w, "--install", install, "--mod", "a", "--mod", "b"};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    run(args, kSessionEnv);
+    const std::string text = log(w);
+    const std::string fa = (dir / "w" / "mods" / "a").string() + "/strings.txt";
+    const std::string fb = (dir / "w" / "mods" / "b").string() + "/strings.txt";
+    EXPECT_TRUE(has_line(text, "kv3:   " + fb + " line 3: no id= here, left out")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: mod strings: 1 from " + fb)) << text;
+    EXPECT_TRUE(has_line(text, "kv3: mod strings: 1 from " + fa)) << text;
+    EXPECT_LT(text.find("kv3: mod strings: 1 from " + fb), text.find("kv3: mod strings: 1 from " + fa));
 }
 
 // --entry with --entry-play for a mod's campaign: the main menu plays the

@@ -37,9 +37,32 @@ TEST(ArchiveSetEntry, AppendsAMissingNameOnlyWhenAsked) {
     EXPECT_EQ(put(image, "b.qrd", "B", true), build_qbd({{"a.qrd", "AA"}, {"b.qrd", "B"}}));
     EXPECT_EQ(put(image, "b.qrd", "B", false), "");
     EXPECT_EQ(put(build_qbd({}), "first.qrd", "1", true), build_qbd({{"first.qrd", "1"}}));
-    // A new record keeps 63 bytes of a long name and a NUL.
-    const std::string long_name(70, 'x');
-    EXPECT_EQ(put(image, long_name, "L", true), build_qbd({{"a.qrd", "AA"}, {long_name.substr(0, 63), "L"}}));
+}
+
+// A name field holds 64 bytes with no zero, as the archive writer and the
+// readers take it: a new record keeps them all, and a longer name stands for
+// the record whose field holds its first 64 bytes.
+TEST(ArchiveSetEntry, NamesKeepTheWholeSixtyFourByteField) {
+    const std::string n64 = std::string(60, 'n') + ".qrd";
+    const std::string image = build_qbd({{"a.qrd", "AA"}});
+    const std::string with64 = build_qbd({{"a.qrd", "AA"}, {n64, "L"}});
+    const struct {
+        const char* what;
+        std::string image;
+        std::string name;
+        bool add;
+        std::string expected;
+    } cases[] = {
+        {"a 64-byte name added", image, n64, true, with64},
+        {"a 70-byte name added", image, n64 + "xxxxxx", true, with64},
+        {"a 64-byte name replaced", with64, n64, false, build_qbd({{"a.qrd", "AA"}, {n64, "new"}})},
+        {"a longer name replaces it", with64, n64 + "tail", true, build_qbd({{"a.qrd", "AA"}, {n64, "new"}})},
+        {"one byte less is another name", with64, n64.substr(0, 63), false, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string data = c.expected == with64 ? "L" : "new";
+        EXPECT_EQ(put(c.image, c.name, data, c.add), c.expected) << c.what;
+    }
 }
 
 TEST(ArchiveSetEntry, PacksTheDataAndKeepsTheRestOfEachRecord) {
