@@ -58,29 +58,30 @@ TEST(ModdingReference, PagesStandInTheirOrderWithTheirFormAndNotes) {
         const char* title;
         bool keys_only;
         const char* note;  // nullptr: none
+        std::size_t rows;
     } want[] = {
-        {"mod.txt", "mod.txt", false, nullptr},
-        {"campaign", "A custom campaign's file", false, nullptr},
-        {"weapons.qrd", "weapons.qrd", false, "BALLISTICS"},
-        {"dfn", "dfn_<mech>.qrd (a mech's definition)", false, nullptr},
-        {"aiv.qrd", "aiv.qrd (a mission's vehicles)", false, ""},
-        {"targets.qrd", "targets.qrd (the objects one can target)", false, ""},
-        {"net", "net_NN.qrd, waynet_NN.qrd (the AI's paths)", false, nullptr},
-        {"region", "reg_<name>.qrd (the AI's regions)", false, nullptr},
-        {"valves.qrd", "valves.qrd (a mission's switches)", false, ""},
-        {"objectives.qrd", "objectives.qrd (a mission's goals)", false, ""},
-        {"aiturrets.qrd", "aiTurrets.qrd (the turrets)", false, "TURRET"},
-        {"vehicle.qrd", "vehicle.qrd (the vehicles)", false, ";@top"},
-        {"world.qrd", "world.qrd (a mission's sky and weather)", false, ""},
-        {"landmines.qrd", "landmines.qrd (a world's mines)", false, "m<n>"},
-        {"hud.qrd", "hud.qrd (the cockpit's layout)", false, ""},
-        {"sounds.qrd", "sounds.qrd (the sounds)", false, "SETS"},
-        {"dialog", "The dialogs (dialog.qrd, dlg*.qrd, briefing.qrd)", false, ";any:BUTTONS;any:PRIMITIVES"},
-        {"interp", "Script commands (interp.qbd, a world's .gs and .gw)", false, nullptr},
-        {"json:motion", "JSON: A motion (motion.qbd's entries)", true, nullptr},
-        {"json:mechlib", "JSON: A mech's models and materials (mechlib.qbd)", true, nullptr},
-        {"json:anim", "JSON: A world's animations (anim.qbd)", true, nullptr},
-        {"json:draxel", "JSON: A world (draxel.qbd)", true, nullptr},
+        {"mod.txt", "mod.txt", false, nullptr, 26},
+        {"campaign", "A custom campaign's file", false, nullptr, 6},
+        {"weapons.qrd", "weapons.qrd", false, "BALLISTICS", 97},
+        {"dfn", "dfn_<mech>.qrd (a mech's definition)", false, nullptr, 90},
+        {"aiv.qrd", "aiv.qrd (a mission's vehicles)", false, "", 20},
+        {"targets.qrd", "targets.qrd (the objects one can target)", false, "", 12},
+        {"net", "net_NN.qrd, waynet_NN.qrd (the AI's paths)", false, nullptr, 27},
+        {"region", "reg_<name>.qrd (the AI's regions)", false, nullptr, 3},
+        {"valves.qrd", "valves.qrd (a mission's switches)", false, "", 24},
+        {"objectives.qrd", "objectives.qrd (a mission's goals)", false, "", 36},
+        {"aiturrets.qrd", "aiTurrets.qrd (the turrets)", false, "TURRET", 25},
+        {"vehicle.qrd", "vehicle.qrd (the vehicles)", false, ";@top", 30},
+        {"world.qrd", "world.qrd (a mission's sky and weather)", false, "", 33},
+        {"landmines.qrd", "landmines.qrd (a world's mines)", false, "m<n>", 2},
+        {"hud.qrd", "hud.qrd (the cockpit's layout)", false, "", 19},
+        {"sounds.qrd", "sounds.qrd (the sounds)", false, "SETS", 29},
+        {"dialog", "The dialogs (dialog.qrd, dlg*.qrd, briefing.qrd)", false, ";any:BUTTONS;any:PRIMITIVES", 73},
+        {"interp", "Script commands (interp.qbd, a world's .gs and .gw)", false, nullptr, 186},
+        {"json:motion", "JSON: A motion (motion.qbd's entries)", true, nullptr, 11},
+        {"json:mechlib", "JSON: A mech's models and materials (mechlib.qbd)", true, nullptr, 89},
+        {"json:anim", "JSON: A world's animations (anim.qbd)", true, nullptr, 181},
+        {"json:draxel", "JSON: A world (draxel.qbd)", true, nullptr, 172},
     };
     const std::vector<korv3::ReferencePage>& pages = korv3::modding_reference_pages();
     ASSERT_EQ(pages.size(), std::size(want));
@@ -93,6 +94,7 @@ TEST(ModdingReference, PagesStandInTheirOrderWithTheirFormAndNotes) {
             EXPECT_EQ(pages[i].record_blocks, nullptr);
         else
             EXPECT_STREQ(pages[i].record_blocks, want[i].note);
+        EXPECT_EQ(pages[i].rows.size(), want[i].rows);
         EXPECT_FALSE(pages[i].where.empty());
         EXPECT_FALSE(pages[i].read_by.empty());
         EXPECT_FALSE(pages[i].syntax.empty());
@@ -224,6 +226,43 @@ TEST(ModdingReference, MechlibPageNamesMatrix) {
     EXPECT_EQ(keys[0], "Colored");
     EXPECT_EQ(keys[1], "Matrix");
     EXPECT_EQ(keys[2], "Object3d");
+}
+
+// Rows that share a key are told apart by their In, or stand as their own
+// rows where the file's spelling differs only in case.
+TEST(ModdingReference, RowsSharingAKeyStandEachInTheirPlace) {
+    const std::string doc = korv3::write_modding_reference();
+    const char* const commands = "Script commands (interp.qbd, a world's .gs and .gw)";
+    const char* const dialogs = "The dialogs (dialog.qrd, dlg*.qrd, briefing.qrd)";
+    const struct {
+        const char* heading;
+        const char* key;
+        const char* in;
+        const char* rest;  // the cells after In
+    } cases[] = {
+        {commands, "Echo", "command", "- | - | any word starting with it | Logs the rest of the line. |"},
+        {commands, "echo", "command", "- | - | any word starting with it | Logs the rest of the line. |"},
+        {commands, "SEQ", "command", "- | - | a prefix |"},
+        {commands, "SEQSetPause", "command", "i | - | exact name |"},
+        {commands, "WorldSetGravity", "KV3", "f | - | exact name |"},
+        {commands, "Quit", "preprocessor", "- | - | exact name |"},
+        {dialogs, "OFFSET", "a button or picture", "list: x y | 0 0 | - |"},
+        {dialogs, "offset", "the briefing", "list: x y | 0 0 | - |"},
+        {"weapons.qrd", "radius", "CRATER, QUICKSAND", "list: min max | the world's | - |"},
+        {"weapons.qrd", "radius", "SALVO, BURST", "float (m) | 0 | - |"},
+        {"dfn_<mech>.qrd (a mech's definition)", "max_turn_rate", "top", "float (rad/s) | 1.2566 (72 deg/s) | - |"},
+        {"dfn_<mech>.qrd (a mech's definition)", "max_turn_rate", "configurations/<name>/engine",
+         "float (rad/s) | the mech's | - |"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " in " + c.in);
+        const std::string line = row_line(doc, c.heading, c.key, c.in);
+        ASSERT_FALSE(line.empty());
+        const std::string head = "| `" + std::string(c.key) + "` | " + c.in + " | " + c.rest;
+        EXPECT_EQ(line.substr(0, head.size()), head);
+    }
+    // `Echo` stands before `echo`.
+    EXPECT_LT(doc.find("\n| `Echo` |"), doc.find("\n| `echo` |"));
 }
 
 TEST(ModdingReference, TwoWritesGiveTheSameBytesAnd22Pages) {
