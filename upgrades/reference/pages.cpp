@@ -1735,7 +1735,7 @@ ReferencePage& modding_reference_page<19>(ReferencePage& page) {
     };
     return fill_page(page, "json:motion", "JSON: A motion (motion.qbd's entries)",
                      "`qbd\\motion\\<motion>.json` or `qbd\\motion.zip`",
-                     "`qsis::motion_from_json` (`draxel/qsiscript/si_script_json`)",
+                     "`qsis::motion_from_json` (`draxel/qsis/si_script_json`)",
                      "korv3ax's JSON as its unqbd writes it, read back into the file the game reads (a mod's folder or zip of it is used ahead of the game's own). The members below are the ones our reader takes; any other is ignored, a missing one refuses the file with its line and place.",
                      rows, nullptr, true);
 }
