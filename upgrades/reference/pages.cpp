@@ -85,7 +85,7 @@ ReferencePage& modding_reference_page<1>(ReferencePage& page) {
     return fill_page(page, "mod.txt", "mod.txt",
                      "the mod folder's root (`mods\\<mod>\\mod.txt`)",
                      "ours: `korv3::mod_parse`, `mech_row_parse`, `weapon_row_parse`",
-                     "\"`key=value` lines, the key in any case, spaces around either trimmed; `#` starts a comment line. An unknown key is ignored (a newer mod still loads). `world`, `ia_world`, `mech`, `weapon`, `campaign`, `needs` and `conflicts` may repeat. The values of `mech=` and `weapon=` are a name and then `key=value` words; there an unknown key refuses the line.\"",
+                     "`key=value` lines, the key in any case, spaces around either trimmed; `#` starts a comment line. An unknown key is ignored (a newer mod still loads). `world`, `ia_world`, `mech`, `weapon`, `campaign`, `needs` and `conflicts` may repeat. The values of `mech=` and `weapon=` are a name and then `key=value` words; there an unknown key refuses the line.",
                      rows, nullptr, false);
 }
 
@@ -109,7 +109,7 @@ ReferencePage& modding_reference_page<2>(ReferencePage& page) {
     return fill_page(page, "campaign", "A custom campaign's file",
                      "the mod, named by mod.txt's `campaign=`",
                      "ours: `korv3::campaign_parse`",
-                     "\"`key=value` lines as mod.txt's (a UTF-8 mark at the start allowed). Unlike mod.txt, an unknown key or a line without `=` refuses the campaign whole, its line named. `op=` and `mission=` repeat, in play order; every `op=` needs a `mission=` after it.\"",
+                     "`key=value` lines as mod.txt's (a UTF-8 mark at the start allowed). Unlike mod.txt, an unknown key or a line without `=` refuses the campaign whole, its line named. `op=` and `mission=` repeat, in play order; every `op=` needs a `mission=` after it.",
                      rows, nullptr, false);
 }
 
@@ -315,7 +315,7 @@ ReferencePage& modding_reference_page<3>(ReferencePage& page) {
     return fill_page(page, "weapons.qrd", "weapons.qrd",
                      "`qbd\\reader.qbd` (or the mod's own reader entry)",
                      "`qwep::init` 0x00583880, `read_effect` 0x00584bb0; `korv3::WeaponType` 0x004af4f0",
-                     "\"A reader file: `KEY value` pairs and `( ... )` lists. Keys match exactly, case included. `BALLISTICS` holds one `NAME ( ... )` record a weapon (the name is how `dfn_*.qrd` and mod.txt's `weapon=` name it). A key the game does not know is never looked at. A flag (`flag 0/1`) left out keeps the weapon's default (off unless said). `IMPACT` holds an effect block per soil name the world knows (the first, the default, also for any soil without its own).\"",
+                     "A reader file: `KEY value` pairs and `( ... )` lists. Keys match exactly, case included. `BALLISTICS` holds one `NAME ( ... )` record a weapon (the name is how `dfn_*.qrd` and mod.txt's `weapon=` name it). A key the game does not know is never looked at. A flag (`flag 0/1`) left out keeps the weapon's default (off unless said). `IMPACT` holds an effect block per soil name the world knows (the first, the default, also for any soil without its own).",
                      rows, "BALLISTICS", false);
 }
 
@@ -507,7 +507,7 @@ ReferencePage& modding_reference_page<4>(ReferencePage& page) {
     return fill_page(page, "dfn", "dfn_<mech>.qrd (a mech's definition)",
                      "`qbd\\reader.qbd`, `dfn_<mech>.qrd` (a mod's new mech: mod.txt's `mech=`)",
                      "`korv3::read_dfn` 0x0046ba40 and its blocks; the cameras 0x004215d0; the gaits and canned effects 0x00431a70",
-                     "\"A reader file as weapons.qrd's (keys exact, case included; a key the game does not know is never looked at). Angles are degrees in the file. `configurations`, `firepoints`, `skins` and the `camera`, `canned` and `motion` blocks hold `NAME ( ... )` records: the names are the modder's (a loadout's message key, a firepoint's node, a view's or effect's or gait's fixed name listed below). Every lookup searches the block depth first, so a key inside a nested record can answer for its parent's.\"",
+                     "A reader file as weapons.qrd's (keys exact, case included; a key the game does not know is never looked at). Angles are degrees in the file. `configurations`, `firepoints`, `skins` and the `camera`, `canned` and `motion` blocks hold `NAME ( ... )` records: the names are the modder's (a loadout's message key, a firepoint's node, a view's or effect's or gait's fixed name listed below). Every lookup searches the block depth first, so a key inside a nested record can answer for its parent's.",
                      rows, nullptr, false);
 }
 
@@ -559,7 +559,7 @@ ReferencePage& modding_reference_page<5>(ReferencePage& page) {
     return fill_page(page, "aiv.qrd", "aiv.qrd (a mission's vehicles)",
                      "each world's reader archive",
                      "`QRdrAiv` 0x004df730 (`korv3/qrdraiv`)",
-                     "\"One record per entity, by the name the world gives it: `\"name\" (kind (x y z) yaw [team] tag value ...)`, the first items by place, then tags. Most tags are lists of numbers by place (docs/ai.md section 3 says where each lands). The team comes from the name when it is not given: `player` 1, `stealth` 0, others 2.\"",
+                     "One record per entity, by the name the world gives it: `\"name\" (kind (x y z) yaw [team] tag value ...)`, the first items by place, then tags. Most tags are lists of numbers by place (docs/ai.md section 3 says where each lands). The team comes from the name when it is not given: `player` 1, `stealth` 0, others 2.",
                      rows, "", false);
 }
 
@@ -595,7 +595,7 @@ ReferencePage& modding_reference_page<6>(ReferencePage& page) {
     return fill_page(page, "targets.qrd", "targets.qrd (the objects one can target)",
                      "each world's reader archive",
                      "`QRdrTarget` 0x004e08c0 (`korv3/qrdraiv`)",
-                     "\"One record per world object by its name: `\"name\" (kind key value ...)`.\"",
+                     "One record per world object by its name: `\"name\" (kind key value ...)`.",
                      rows, "", false);
 }
 
@@ -661,7 +661,7 @@ ReferencePage& modding_reference_page<7>(ReferencePage& page) {
     return fill_page(page, "net", "net_NN.qrd, waynet_NN.qrd (the AI's paths)",
                      "each world's reader archive",
                      "`QRdrAiNet` (`korv3/qrdrainet`; docs/ai.md)",
-                     "\"A net: `version`, `name`, `netparams`, then `node_N` records (found by their prefix) with their links and the keys below. Most keys are lists whose first item switches the setting on.\"",
+                     "A net: `version`, `name`, `netparams`, then `node_N` records (found by their prefix) with their links and the keys below. Most keys are lists whose first item switches the setting on.",
                      rows, nullptr, false);
 }
 
@@ -679,7 +679,7 @@ ReferencePage& modding_reference_page<8>(ReferencePage& page) {
     return fill_page(page, "region", "reg_<name>.qrd (the AI's regions)",
                      "each world's reader archive",
                      "`QRdrAiNet`'s region form (`korv3/qrdrainet`; docs/ai.md, Regions)",
-                     "\"A region is a net file whose `node_N` records outline an area by place; the nets' keys apply, of which only these are looked up for a region.\"",
+                     "A region is a net file whose `node_N` records outline an area by place; the nets' keys apply, of which only these are looked up for a region.",
                      rows, nullptr, false);
 }
 
@@ -739,7 +739,7 @@ ReferencePage& modding_reference_page<9>(ReferencePage& page) {
     return fill_page(page, "valves.qrd", "valves.qrd (a mission's switches)",
                      "each world's reader archive",
                      "the valve reader 0x004e2330 (`korv3/qrdrvalve`; docs/ai.md, valves)",
-                     "\"One record per valve by its name. A condition tag makes the valve's value from others named in its `namelist`; the action tags fire when the valve takes their value (`update` and `delayupdate` on any change). Lists of raw words; the second of a pair wins (`sound_once` after `sound`).\"",
+                     "One record per valve by its name. A condition tag makes the valve's value from others named in its `namelist`; the action tags fire when the valve takes their value (`update` and `delayupdate` on any change). Lists of raw words; the second of a pair wins (`sound_once` after `sound`).",
                      rows, "", false);
 }
 
@@ -823,7 +823,7 @@ ReferencePage& modding_reference_page<10>(ReferencePage& page) {
     return fill_page(page, "objectives.qrd", "objectives.qrd (a mission's goals)",
                      "each world's reader archive",
                      "`objectives_load` 0x0045c2d0 and the condition reader 0x0045c920 (`korv3/mech_objective`; docs/objectives.md)",
-                     "\"One block per mission (`m1`, `m2`, ...). Each group holds `type (arguments)` pairs; the types are destroy_entity, node_change, reach_area, valve_change, obj_list, and training's weapon_fire, heat_warning, target_object, weapon_select, time_limit, face_object, reach_velocity, aim_at_object, view_object, key_press, mouse_press, joystick_press, weapon_group_select, User_Command. Lookups search depth first, so a nested condition's key can answer for its parent's.\"",
+                     "One block per mission (`m1`, `m2`, ...). Each group holds `type (arguments)` pairs; the types are destroy_entity, node_change, reach_area, valve_change, obj_list, and training's weapon_fire, heat_warning, target_object, weapon_select, time_limit, face_object, reach_velocity, aim_at_object, view_object, key_press, mouse_press, joystick_press, weapon_group_select, User_Command. Lookups search depth first, so a nested condition's key can answer for its parent's.",
                      rows, "", false);
 }
 
@@ -885,7 +885,7 @@ ReferencePage& modding_reference_page<11>(ReferencePage& page) {
     return fill_page(page, "aiturrets.qrd", "aiTurrets.qrd (the turrets)",
                      "`qbd\\reader.qbd`",
                      "`Turret::setup` 0x004a6270 (`korv3/turret`)",
-                     "\"`GENERIC_DESTROY_ANIM`, then `TURRET` holding one record per turret type, by the name the world's turret nodes carry (docs/vehicles.md, The turrets).\"",
+                     "`GENERIC_DESTROY_ANIM`, then `TURRET` holding one record per turret type, by the name the world's turret nodes carry (docs/vehicles.md, The turrets).",
                      rows, "TURRET", false);
 }
 
@@ -1035,7 +1035,7 @@ ReferencePage& modding_reference_page<13>(ReferencePage& page) {
     return fill_page(page, "world.qrd", "world.qrd (a mission's sky and weather)",
                      "each world's reader archive",
                      "the world parameters (`korv3/mission_world`; multiplayer's `mpinfo.qrd` `world_params` the same)",
-                     "\"One block per mission (`m1`, `m2`, ...).\"",
+                     "One block per mission (`m1`, `m2`, ...).",
                      rows, "", false);
 }
 
@@ -1051,7 +1051,7 @@ ReferencePage& modding_reference_page<14>(ReferencePage& page) {
     return fill_page(page, "landmines.qrd", "landmines.qrd (a world's mines)",
                      "each world's reader archive",
                      "`landmines_load` 0x004135c0 (`korv3/landmines`)",
-                     "\"`weapon` and `radius`, then one block per mission (`m1`, ...) of `(x y z)` points, each an armed mine.\"",
+                     "`weapon` and `radius`, then one block per mission (`m1`, ...) of `(x y z)` points, each an armed mine.",
                      rows, "m<n>", false);
 }
 
@@ -1101,7 +1101,7 @@ ReferencePage& modding_reference_page<15>(ReferencePage& page) {
     return fill_page(page, "hud.qrd", "hud.qrd (the cockpit's layout)",
                      "`qbd\\reader.qbd`",
                      "the HUD (`korv3/hud`; docs/hud.md)",
-                     "\"One block per screen size (`V640x480`, `V800x600`, ... `V1600x1200`); the port takes `V640x480` and moves each piece with the screen's edge it belongs to.\"",
+                     "One block per screen size (`V640x480`, `V800x600`, ... `V1600x1200`); the port takes `V640x480` and moves each piece with the screen's edge it belongs to.",
                      rows, "", false);
 }
 
@@ -1171,7 +1171,7 @@ ReferencePage& modding_reference_page<16>(ReferencePage& page) {
     return fill_page(page, "sounds.qrd", "sounds.qrd (the sounds)",
                      "`qbd\\reader.qbd`",
                      "qSound's reader (`draxel/qsound/qsnd_init`)",
-                     "\"The sound settings, then `SETS`: each set's sounds by name with their keys, and `SOUND_GROUPS`. A sound's flags are keys alone.\"",
+                     "The sound settings, then `SETS`: each set's sounds by name with their keys, and `SOUND_GROUPS`. A sound's flags are keys alone.",
                      rows, "SETS", false);
 }
 
@@ -1329,7 +1329,7 @@ ReferencePage& modding_reference_page<17>(ReferencePage& page) {
     return fill_page(page, "dialog", "The dialogs (dialog.qrd, dlg*.qrd, briefing.qrd)",
                      "`qbd\\reader.qbd`",
                      "qTwoD's dialog reader (`Dialog::load` 0x0059f010) and each screen's binds (docs/twod.md, menus.md)",
-                     "\"One record per dialog by the name its screen asks for (`MAINMENU`, `GAME_OPTION_DIALOG`, `MESSAGEBOX`, ...). `PRIMITIVES` and `BUTTONS` hold the dialog's pictures and controls by name; a screen binds the names it knows (an unknown name is never shown, a missing one is reported and left out). The keys below are read by every screen's binds; this list is what the menus the check opens read (every main menu screen, the options' pages, the briefing, the message box).\"",
+                     "One record per dialog by the name its screen asks for (`MAINMENU`, `GAME_OPTION_DIALOG`, `MESSAGEBOX`, ...). `PRIMITIVES` and `BUTTONS` hold the dialog's pictures and controls by name; a screen binds the names it knows (an unknown name is never shown, a missing one is reported and left out). The keys below are read by every screen's binds; this list is what the menus the check opens read (every main menu screen, the options' pages, the briefing, the message box).",
                      rows, ";any:BUTTONS;any:PRIMITIVES", false);
 }
 
@@ -1713,7 +1713,7 @@ ReferencePage& modding_reference_page<18>(ReferencePage& page) {
     return fill_page(page, "interp", "Script commands (interp.qbd, a world's .gs and .gw)",
                      "`qbd\\interp.qbd` (a mod's own scripts)",
                      "the preprocessor 0x00590e80, the dispatcher 0x00591300 (`qint::dispatch`), KV3's pre hook 0x004107e0",
-                     "\"One command a line, its words split by spaces; `$name` expands a macro (`set`). The type is the arguments in the order the command reads them: `s` text, `f` a number with a point, `i` a whole number, `b` on/off (`on` or `true`, anything else off), `-` none. Most names match any longer word that starts with them (`CameraSetFOVwide` is `CameraSetFOV`); those marked exact must be the whole word. Most commands act on the current node, which `FindNode`, `FindSubNode` and the `New*` commands set. Messages go nowhere in the shipped game (the console is not built). An unknown word is skipped.\"",
+                     "One command a line, its words split by spaces; `$name` expands a macro (`set`). The type is the arguments in the order the command reads them: `s` text, `f` a number with a point, `i` a whole number, `b` on/off (`on` or `true`, anything else off), `-` none. Most names match any longer word that starts with them (`CameraSetFOVwide` is `CameraSetFOV`); those marked exact must be the whole word. Most commands act on the current node, which `FindNode`, `FindSubNode` and the `New*` commands set. Messages go nowhere in the shipped game (the console is not built). An unknown word is skipped.",
                      rows, nullptr, false);
 }
 

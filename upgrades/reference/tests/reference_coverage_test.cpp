@@ -1,7 +1,7 @@
-// The JSON pages follow their readers: each reader runs over small fixtures
-// of its own form with the key observer installed, and every member name it
-// looks up must stand on its page, and every name on the page must be one a
-// reader looked up.
+// The pages follow their readers: each reader runs over small fixtures of
+// its own file with the key observer installed; every key or member name it
+// looks up must stand on its page, and every name on the page (the
+// not-checked rows aside) must be one the reader looked up.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,11 @@
 
 #include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qreader/key_observer.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
 #include "draxel/qsis/si_script_json.h"
+#include "korv3/landmines/landmines.h"
+#include "korv3/weapon/weapon_file.h"
 #include "upgrades/reference/reference.h"
 
 namespace {
@@ -115,12 +119,43 @@ std::string model() {
            R"(], "models": [)" + kMesh + "]}";
 }
 
+// A reader file in its text form, read into a tree as the game's loader
+// would give it.
+qrdr::Node* text_tree(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) return nullptr;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    qrdr::Node* tree = qrdr::read_text_file(f);
+    std::fclose(f);
+    return tree;
+}
+
+const char* const kLandmines = "weapon (mine_gun) radius (5.0) m1 ((1.0 2.0 3.0) (4.0 5.0 6.0))";
+
+bool read_landmines(std::string& error) {
+    static korv3::WeaponDefinition weapon;
+    korv3::LandmineCalls& calls = korv3::landmine_calls();
+    calls = korv3::LandmineCalls{};
+    calls.load = [](const char*, const char*) { return text_tree(kLandmines); };
+    calls.free_tree = [](qrdr::Node* tree) { qrdr::free_node(tree); };
+    calls.find_weapon = [](const char*) { return &weapon; };
+    const bool read = korv3::landmines_load("landmines.qrd", "m1", "m1") && korv3::landmine_count() == 2;
+    korv3::landmines_clear();
+    calls = korv3::LandmineCalls{};
+    if (!read) error = "the mines were not read";
+    return read;
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
+    // Names the fixtures give their records and blocks (the page's record
+    // blocks): looked up by the reader, but no keys of the file.
+    std::set<std::string> own_names = {};
 };
 
-TEST(ReferenceCoverage, JsonPagesNameEveryMemberTheirReadersTake) {
+TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
     const Form forms[] = {
         {"json:motion",
          {[](std::string& error) {
@@ -136,6 +171,7 @@ TEST(ReferenceCoverage, JsonPagesNameEveryMemberTheirReadersTake) {
               std::vector<std::uint8_t> bytes;
               return qcls::mechlib_model_from_json(model(), bytes, error);
           }}},
+        {"landmines.qrd", {read_landmines}, {"m1"}},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.page);
@@ -146,8 +182,9 @@ TEST(ReferenceCoverage, JsonPagesNameEveryMemberTheirReadersTake) {
         }
         const std::set<std::string> page = page_keys(form.page);
         ASSERT_FALSE(page.empty());
-        EXPECT_EQ(joined(minus(recorder.keys(), page)), "") << "read but not on the page";
-        EXPECT_EQ(joined(minus(page, recorder.keys())), "") << "on the page but read by no reader";
+        const std::set<std::string> read = minus(recorder.keys(), form.own_names);
+        EXPECT_EQ(joined(minus(read, page)), "") << "read but not on the page";
+        EXPECT_EQ(joined(minus(page, read)), "") << "on the page but read by no reader";
     }
 }
 

@@ -97,7 +97,10 @@ TEST(ModdingReference, PagesStandInTheirOrderWithTheirFormAndNotes) {
         EXPECT_EQ(pages[i].rows.size(), want[i].rows);
         EXPECT_FALSE(pages[i].where.empty());
         EXPECT_FALSE(pages[i].read_by.empty());
-        EXPECT_FALSE(pages[i].syntax.empty());
+        ASSERT_FALSE(pages[i].syntax.empty());
+        // The texts are the program's own, not quotations of them.
+        for (std::string_view text : {pages[i].where, pages[i].read_by, pages[i].syntax})
+            EXPECT_NE(text.front(), '"') << text;
     }
     // The same list, not a second one, on a later call.
     EXPECT_EQ(&korv3::modding_reference_pages(), &pages);
