@@ -16,6 +16,8 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qsis/si_script_json.h"
+#include "draxel/qreader/lookup.h"
+#include "korv3/ai/target_record.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/weapon/weapon_file.h"
 #include "upgrades/reference/reference.h"
@@ -147,6 +149,18 @@ bool read_landmines(std::string& error) {
     return read;
 }
 
+// One targets.qrd record, read as the mission's target list reads each.
+bool read_targets(std::string& error) {
+    qrdr::Node* tree = text_tree("bunker (2 health (50.0) height (4.0))");
+    const qrdr::Node* value = tree != nullptr ? qrdr::find_value(tree, "bunker") : nullptr;
+    korv3::ai::TargetRecord record;
+    const bool read = value != nullptr && korv3::ai::read_target_record(&record, value, "bunker") != nullptr &&
+                      record.health == 50.0f && record.height == 4.0f;
+    qrdr::free_node(tree);
+    if (!read) error = "the target record was not read";
+    return read;
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
@@ -172,6 +186,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
               return qcls::mechlib_model_from_json(model(), bytes, error);
           }}},
         {"landmines.qrd", {read_landmines}, {"m1"}},
+        {"targets.qrd", {read_targets}, {"bunker"}},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.page);
