@@ -64,6 +64,7 @@
 #include "upgrades/editor/help.h"
 #include "upgrades/json/anim_from_mod.h"
 #include "upgrades/json/mod_json_lookup.h"
+#include "upgrades/reference/reference.h"
 
 #ifdef KV3_TEST_DOORS
 #include "korv3/mechtables/tests/invented_tables.h"
@@ -93,6 +94,21 @@ int write_guide(const std::string& path) {
         return 1;
     }
     std::printf("kv3: the editor's guide written to %s\n", path.c_str());
+    return 0;
+}
+
+// --reference FILE: the modding reference in place of FILE.
+int write_reference(const std::string& path) {
+    // Differs from the old game: it printed the written line and left a
+    // truncated file when the write failed; here the file is put in place
+    // whole or not at all, and a failure is said so and ends with 1.
+    if (!platform::replace_file(path, korv3::write_modding_reference(), ".saving")) {
+        const std::string reason = platform::replace_failure_reason(errno);
+        std::fprintf(stderr, "kv3: the modding reference could not be written to %s (%s)\n", path.c_str(),
+                     reason.c_str());
+        return 1;
+    }
+    std::printf("kv3: the modding reference written to %s\n", path.c_str());
     return 0;
 }
 
@@ -298,7 +314,7 @@ int program(int argc, const char* const* argv) {
     // Modes that end before SDL. Those whose parts (the documents, the
     // answers to another program) are not in this build say so rather than
     // start the game in their place.
-    if (!args.reference.empty()) return not_in_this_build("--reference");
+    if (!args.reference.empty()) return write_reference(args.reference);
     if (!args.editor_guide.empty()) return write_guide(args.editor_guide);
     if (args.status) return not_in_this_build("--status");
     if (!args.setup_args.empty()) return not_in_this_build("--setup");

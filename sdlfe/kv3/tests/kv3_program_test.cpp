@@ -199,7 +199,6 @@ TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
         std::string option;
     };
     const Case cases[] = {
-        {{"--reference", "ref.md"}, "--reference"},
         {{"--status"}, "--status"},
         {{"--setup", "--describe"}, "--setup"},
     };
@@ -212,7 +211,6 @@ TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
     }
     // They end before the settings folder: no log anywhere in the home folder.
     EXPECT_TRUE(fs::is_empty(home()));
-    EXPECT_FALSE(fs::exists(dir / "ref.md"));
 }
 
 // Every mode this build answers with "not part of this build yet" is marked so
@@ -226,7 +224,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         std::string row;  // the start of its row in program.md
     };
     const Case cases[] = {
-        {{"--reference", "ref.md"}, "--reference", "| `--reference "},
         {{"--status"}, "--status", "| `--status`"},
         {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
@@ -272,8 +269,41 @@ TEST_F(Kv3Run, EditorGuideIsTheCommittedGuideAndAFailedWriteSaysSo) {
 
     // With --reference too, the reference's answer comes first and no guide is written.
     const Outcome both = run({"--reference", (dir / "ref.md").string(), "--editor-guide", (dir / "g.md").string()});
-    EXPECT_EQ(both.code, 1);
+    EXPECT_EQ(both.code, 0);
+    EXPECT_TRUE(fs::exists(dir / "ref.md"));
     EXPECT_FALSE(fs::exists(dir / "g.md"));
+}
+
+// The reference written by the tool mode is the committed
+// docs/modding-reference.md, byte for byte, twice alike, and it is written
+// before anything else is looked at: no settings folder, game or mods, even
+// with a game and mods on the command line. A path that cannot be written is
+// said so, ends with 1 and leaves nothing behind.
+TEST_F(Kv3Run, ModdingReferenceIsTheCommittedDocumentAndAFailedWriteSaysSo) {
+    const std::string game = make_game("game");
+    const std::string out = (dir / "out.md").string();
+    kv3test::write_file(dir / "out.md", "an older reference, longer than nothing");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, game, "--mod", "m", "--reference", out});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "kv3: the modding reference written to " + out + "\n");
+    EXPECT_EQ(o.err, "");
+    const std::string written = kv3test::read_file(dir / "out.md");
+    EXPECT_EQ(written, kv3test::read_file(fs::path(KV3_DOCS_DIR) / "modding-reference.md"));
+    EXPECT_FALSE(fs::exists(w));
+    EXPECT_TRUE(fs::is_empty(home()));
+
+    const Outcome again = run({"--reference", out});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(kv3test::read_file(dir / "out.md"), written);
+
+    const std::string bad = (dir / "missing" / "r.md").string();
+    const Outcome failed = run({"--reference", bad});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "kv3: the modding reference could not be written to " + bad + " (" +
+                              std::make_error_code(std::errc::no_such_file_or_directory).message() + ")\n");
+    EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST_F(Kv3Run, CheckModPrintsItsFindingsAndEndsWithOneOnAnError) {
@@ -2863,6 +2893,15 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
          1,
          [](const std::string& p, const std::string& why) {
              return "kv3: the editor's guide could not be written to " + p + " (" + why + ")\n";
+         },
+         false},
+        {"--reference",
+         [&](const std::string& p, const std::string&) {
+             return run({"--reference", p});
+         },
+         1,
+         [](const std::string& p, const std::string& why) {
+             return "kv3: the modding reference could not be written to " + p + " (" + why + ")\n";
          },
          false},
         {"--launcher-shot",

@@ -1,0 +1,206 @@
+// The pages follow their readers: each reader runs over small fixtures of
+// its own file with the key observer installed; every key or member name it
+// looks up must stand on its page, and every name on the page (the
+// not-checked rows aside) must be one the reader looked up.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draxel/qclass/cls_mechlib_json.h"
+#include "draxel/qreader/key_observer.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
+#include "draxel/qsis/si_script_json.h"
+#include "draxel/qreader/lookup.h"
+#include "korv3/ai/target_record.h"
+#include "korv3/landmines/landmines.h"
+#include "korv3/weapon/weapon_file.h"
+#include "upgrades/reference/reference.h"
+
+namespace {
+
+// Records every key the readers look up while it lives.
+class KeyRecorder {
+public:
+    KeyRecorder() {
+        saved_ = *qrdr::key_observer();
+        saved_context_ = *qrdr::key_observer_context();
+        *qrdr::key_observer() = &KeyRecorder::observe;
+        *qrdr::key_observer_context() = this;
+    }
+    ~KeyRecorder() {
+        *qrdr::key_observer() = saved_;
+        *qrdr::key_observer_context() = saved_context_;
+    }
+    KeyRecorder(const KeyRecorder&) = delete;
+    KeyRecorder& operator=(const KeyRecorder&) = delete;
+
+    const std::set<std::string>& keys() const { return keys_; }
+
+private:
+    static void observe(void* context, const char* key, const void*) {
+        static_cast<KeyRecorder*>(context)->keys_.insert(key);
+    }
+    qrdr::KeyObserver saved_ = nullptr;
+    void* saved_context_ = nullptr;
+    std::set<std::string> keys_;
+};
+
+std::set<std::string> page_keys(std::string_view page_key) {
+    std::set<std::string> keys;
+    for (const korv3::ReferencePage& page : korv3::modding_reference_pages())
+        if (page.key == page_key)
+            for (const korv3::ReferenceRow& row : page.rows)
+                if (!row.unchecked) keys.insert(std::string(row.key));
+    return keys;
+}
+
+std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
+    std::set<std::string> out;
+    for (const std::string& k : a)
+        if (!b.count(k)) out.insert(k);
+    return out;
+}
+
+std::string joined(const std::set<std::string>& keys) {
+    std::string out;
+    for (const std::string& k : keys) out += (out.empty() ? "" : ", ") + k;
+    return out;
+}
+
+const char* const kMotion = R"({"name": "walk", "loop_time": 1.5, "frame_count": 2, "parts": [
+  {"name": "torso", "frames": [
+    {"translation": {"x": 0, "y": 1, "z": 2}, "rotation": {"w": 1, "x": 0, "y": 0, "z": 0}},
+    {"translation": {"x": 0, "y": 1, "z": 3}, "rotation": {"w": 0, "x": 1, "y": 0, "z": 0}}]}]})";
+
+const char* const kMaterials = R"([
+  {"Colored": {"color": {"r": 255, "g": 0, "b": 0}, "alpha": 255}},
+  {"Textured": {"texture_name": "skin", "ptr": 0}}])";
+
+const char* const kBox = R"({"a": {"x": -1, "y": -2, "z": -3}, "b": {"x": 1, "y": 2, "z": 3}})";
+
+// One node: `transform` is the node's transform member, `model` its model index.
+std::string node(const std::string& name, int index, const std::string& parents, const std::string& children,
+                 const std::string& model, const std::string& transform) {
+    return R"({"name": ")" + name + R"(", "flags": {}, "update_flags": 0, "zone_id": 0, "data_ptr": 0, "index": )" +
+           std::to_string(index) + R"(, "parent_indices": )" + parents + R"(, "child_indices": )" + children +
+           R"(, "parent_array_ptr": 0, "child_array_ptr": 0, "field192": 0, "field196": 0, "field200": 0,
+  "field204": 0, "model_index": )" + model + R"(, "area_partition": {"x": 1, "z": 2},
+  "node_bbox": )" + kBox + R"(, "model_bbox": )" + kBox + R"(, "child_bbox": )" + kBox + R"(,
+  "data": {"Object3d": {"opacity": 0.5, "color": {"r": 1, "g": 0.5, "b": 0}, "unk": 0, "signs": 0,
+  "transform": )" + transform + "}}}";
+}
+
+const char* const kMesh = R"({"model_type": "Default", "facade_mode": "CylindricalY", "flags": {"lighting": true},
+    "parent_count": 1,
+    "vertices": [{"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0}],
+    "normals": [], "morphs": null, "lights": [],
+    "polygons": [{"flags": {"show_backface": true}, "priority": -3, "zone_set": [5, -1],
+      "vertex_indices": [0, 1, 2], "normal_indices": null, "vertex_colors": [],
+      "materials": [{"material_index": 0, "uv_coords": [{"u": 0, "v": 1}, {"u": 1, "v": 0}, {"u": 1, "v": 1}]}],
+      "vertex_indices_ptr": 0, "normal_indices_ptr": 0, "uvs_ptr": 0, "vertex_colors_ptr": 0, "matl_refs_ptr": 0}],
+    "texture_scroll": {"u": 0.5, "v": 0}, "bbox_mid": {"x": 1, "y": 2, "z": 3}, "bbox_diag": 4,
+    "polygons_ptr": 0, "vertices_ptr": 0, "normals_ptr": 0, "lights_ptr": 0, "morphs_ptr": 0})";
+
+// A root with the Initial transform, a child with a Matrix and one with
+// rotate, translate and scale: every transform form the reader takes.
+std::string model() {
+    const std::string matrix = R"({"Matrix": {"r00": 1, "r01": 0, "r02": 0, "r10": 0, "r11": 1, "r12": 0,
+        "r20": 0, "r21": 0, "r22": 1, "r30": 1, "r31": 2, "r32": 3}})";
+    const std::string rts = R"({"RotateTranslateScale": {"rotate": {"x": 0, "y": 0, "z": 0},
+        "translate": {"x": 1, "y": 2, "z": 3}, "scale": {"x": 1, "y": 1, "z": 1},
+        "original": {"r00": 1, "r01": 0, "r02": 0, "r10": 0, "r11": 1, "r12": 0,
+                     "r20": 0, "r21": 0, "r22": 1, "r30": 0, "r31": 0, "r32": 0}}})";
+    return R"({"nodes": [)" + node("root", 0, "[]", "[1, 2]", "null", R"("Initial")") + "," +
+           node("arm", 1, "[0]", "[]", "0", matrix) + "," + node("leg", 0, "[0]", "[]", "null", rts) +
+           R"(], "models": [)" + kMesh + "]}";
+}
+
+// A reader file in its text form, read into a tree as the game's loader
+// would give it.
+qrdr::Node* text_tree(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) return nullptr;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    qrdr::Node* tree = qrdr::read_text_file(f);
+    std::fclose(f);
+    return tree;
+}
+
+const char* const kLandmines = "weapon (mine_gun) radius (5.0) m1 ((1.0 2.0 3.0) (4.0 5.0 6.0))";
+
+bool read_landmines(std::string& error) {
+    static korv3::WeaponDefinition weapon;
+    korv3::LandmineCalls& calls = korv3::landmine_calls();
+    calls = korv3::LandmineCalls{};
+    calls.load = [](const char*, const char*) { return text_tree(kLandmines); };
+    calls.free_tree = [](qrdr::Node* tree) { qrdr::free_node(tree); };
+    calls.find_weapon = [](const char*) { return &weapon; };
+    const bool read = korv3::landmines_load("landmines.qrd", "m1", "m1") && korv3::landmine_count() == 2;
+    korv3::landmines_clear();
+    calls = korv3::LandmineCalls{};
+    if (!read) error = "the mines were not read";
+    return read;
+}
+
+// One targets.qrd record, read as the mission's target list reads each.
+bool read_targets(std::string& error) {
+    qrdr::Node* tree = text_tree("bunker (2 health (50.0) height (4.0))");
+    const qrdr::Node* value = tree != nullptr ? qrdr::find_value(tree, "bunker") : nullptr;
+    korv3::ai::TargetRecord record;
+    const bool read = value != nullptr && korv3::ai::read_target_record(&record, value, "bunker") != nullptr &&
+                      record.health == 50.0f && record.height == 4.0f;
+    qrdr::free_node(tree);
+    if (!read) error = "the target record was not read";
+    return read;
+}
+
+struct Form {
+    const char* page;
+    std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
+    // Names the fixtures give their records and blocks (the page's record
+    // blocks): looked up by the reader, but no keys of the file.
+    std::set<std::string> own_names = {};
+};
+
+TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
+    const Form forms[] = {
+        {"json:motion",
+         {[](std::string& error) {
+             std::string out;
+             return qsis::motion_from_json(kMotion, out, error);
+         }}},
+        {"json:mechlib",
+         {[](std::string& error) {
+              std::vector<std::uint8_t> bytes;
+              return qcls::mechlib_materials_from_json(kMaterials, bytes, error);
+          },
+          [](std::string& error) {
+              std::vector<std::uint8_t> bytes;
+              return qcls::mechlib_model_from_json(model(), bytes, error);
+          }}},
+        {"landmines.qrd", {read_landmines}, {"m1"}},
+        {"targets.qrd", {read_targets}, {"bunker"}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.page);
+        KeyRecorder recorder;
+        for (auto* reading : form.readings) {
+            std::string error;
+            EXPECT_TRUE(reading(error)) << error;
+        }
+        const std::set<std::string> page = page_keys(form.page);
+        ASSERT_FALSE(page.empty());
+        const std::set<std::string> read = minus(recorder.keys(), form.own_names);
+        EXPECT_EQ(joined(minus(read, page)), "") << "read but not on the page";
+        EXPECT_EQ(joined(minus(page, read)), "") << "on the page but read by no reader";
+    }
+}
+
+}  // namespace
