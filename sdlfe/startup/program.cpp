@@ -27,6 +27,7 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/install_tables.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mods/anim_defs.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_game.h"
@@ -516,6 +517,8 @@ int program(int argc, const char* const* argv) {
     // A mod whose mod.txt says anim=defs adds definitions one by one and does
     // not replace a world's whole animation file with its JSON form.
     korv3::install_anim_from_mods(sdlfe::mod_adds_anim_defs);
+    // The definition files mods add to a world, merged into its animations.
+    korv3::anim_defs::install_anim_defs();
 
     if (args.install.empty() || korv3::find_ignoring_case(args.install, "qbd/reader.qbd").empty()) {
         // The error box comes with the SDL front end.
