@@ -28,6 +28,7 @@
 #include "korv3/mechtables/install_tables.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/anim_defs.h"
+#include "korv3/mods/campaign_move.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_game.h"
@@ -400,8 +401,12 @@ int program(int argc, const char* const* argv) {
     }
     if (args.list_mods) return not_in_this_build("--mods");
 
-    // Campaign entry. The move of old mods to their campaigns comes here.
-    // A usable entry gives its campaign's mods, pilots and configs folders; without one the
+    // An older write folder's game-wide ticks and mod pilots move into their
+    // campaigns once, before the campaign entry is chosen.
+    for (const std::string& line : korv3::move_mods_to_campaigns(args.write_dir))
+        std::printf("kv3: %s\n", line.c_str());
+
+    // Campaign entry. A usable entry gives its campaign's mods, pilots and configs folders; without one the
     // player's usual folders are used.
     korv3::set_pilots_folder("");
     korv3::set_configs_folder("");
