@@ -11,6 +11,7 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/qeff_anim_json.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
 
@@ -135,6 +136,31 @@ std::string slashes(std::string_view path) {
     std::string out(path);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
+}
+
+// One definition file read and encoded; the names it gives of other files
+// (its motion scripts) are read beside it.
+bool read_def_file(const std::string& path, const fs::path& folder, std::string& key, std::string& bytes,
+                   std::string& error) {
+    std::string json;
+    if (platform::read_capped_file(path, json, kMaxDefFileBytes, "an animation definition") !=
+        platform::ReadWhole::ok)
+        json.clear();
+    const qeff::JsonFileReader resolve = [&folder](std::string_view name) -> std::string {
+        // Differs from the old game: a name the definition gives was joined
+        // to the folder as it stood; only a plain name inside the folder is
+        // opened here.
+        if (name.empty() || !qeff::plain_document_name(name)) return {};
+        std::string text;
+        if (platform::read_regular_file((folder / std::string(name)).string(), text, kMaxDefFileBytes) !=
+            platform::ReadWhole::ok)
+            return {};
+        return text;
+    };
+    std::vector<std::uint8_t> encoded;
+    if (!qeff::anim_def_from_json(json, resolve, encoded, key, error)) return false;
+    bytes.assign(encoded.begin(), encoded.end());
+    return true;
 }
 
 void note(std::vector<std::string>* notes, std::string line) {
@@ -263,26 +289,8 @@ std::vector<DefFile> mod_def_files(std::string_view game_path, std::string_view 
             // A folder with metadata.json is a whole archive in JSON form.
             if (f == &f1 && has_entry(folder / "metadata.json")) continue;
             for (const std::string& path : own_files(folder, def_file_name_ok)) {
-                std::string json, key, error;
-                std::vector<std::uint8_t> bytes;
-                const qeff::JsonFileReader resolve = [&folder](std::string_view name) -> std::string {
-                    // Differs from the old game: a name the definition gives was
-                    // joined to the folder as it stood; only a plain name inside
-                    // the mod's folder is opened here.
-                    if (name.empty() || !qeff::plain_document_name(name)) return {};
-                    std::string text;
-                    if (platform::read_regular_file((folder / std::string(name)).string(), text,
-                                                    kMaxDefFileBytes) != platform::ReadWhole::ok)
-                        return {};
-                    return text;
-                };
-                const platform::ReadWhole got =
-                    platform::read_capped_file(path, json, kMaxDefFileBytes, "an animation definition");
-                if (got != platform::ReadWhole::ok) {
-                    note(notes, path + ": it does not read; left out");
-                    continue;
-                }
-                if (!qeff::anim_def_from_json(json, resolve, bytes, key, error)) {
+                std::string key, bytes, error;
+                if (!read_def_file(path, folder, key, bytes, error)) {
                     note(notes, path + ": " + error + "; left out");
                     continue;
                 }
@@ -296,7 +304,7 @@ std::vector<DefFile> mod_def_files(std::string_view game_path, std::string_view 
                     continue;
                 }
                 taken.emplace(key, path);
-                accepted.push_back(DefFile{key, path, std::string(bytes.begin(), bytes.end())});
+                accepted.push_back(DefFile{key, path, std::move(bytes)});
             }
         }
     }
@@ -357,6 +365,103 @@ bool def_names_in_world(std::string_view bytes, std::string* missing) {
         }
     }
     return true;
+}
+
+int build_for_original(std::string_view dir, std::string_view install, std::vector<std::string>& lines) {
+    int errors = 0;
+    std::vector<std::string> worlds;
+    {
+        std::error_code ec;
+        fs::directory_iterator it(fs::path(install) / "qbd", ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::error_code sec;
+            if (fs::is_directory(it->status(sec)) && fs::is_regular_file(fs::status(it->path() / "anim.qbd", sec)))
+                worlds.push_back(it->path().filename().string());
+        }
+    }
+    std::sort(worlds.begin(), worlds.end());
+    const fs::path mod(dir);
+    for (const std::string& world : worlds) {
+        const fs::path sources[2] = {mod / "qbd" / world / "anim", mod / "qbd" / "anim"};
+        std::vector<DefFile> accepted;
+        std::set<std::string> taken;
+        for (const fs::path& folder : sources) {
+            if (!is_real_folder(folder) || has_entry(folder / "metadata.json")) continue;
+            for (const std::string& path : own_files(folder, def_file_name_ok)) {
+                std::string key, bytes, error;
+                if (!read_def_file(path, folder, key, bytes, error)) {
+                    lines.push_back("error: " + path + ": " + error + " (left out)");
+                    ++errors;
+                    continue;
+                }
+                if (taken.insert(key).second) accepted.push_back(DefFile{key, path, std::move(bytes)});
+            }
+        }
+        for (const fs::path& folder : sources) {
+            std::vector<std::string> names;
+            std::error_code ec;
+            fs::directory_iterator it(folder, ec), end;
+            for (; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                if (name.size() >= 10 && ends_with(lower(name), ".flt.json")) names.push_back(name);
+            }
+            std::sort(names.begin(), names.end());
+            for (const std::string& name : names)
+                lines.push_back(world + ": " + name +
+                                " is a node file: the original reads nodes only from the world's draxel.qbd, so "
+                                "its defs need that node there");
+        }
+        if (accepted.empty()) continue;
+
+        std::string original;
+        const std::string install_file = (fs::path(install) / "qbd" / world / "anim.qbd").string();
+        if (platform::read_capped_file(install_file, original, platform::kMaxGameFileBytes, "an animation file") !=
+            platform::ReadWhole::ok)
+            original.clear();
+        std::string error;
+        const std::string merged = merge_defs(original, accepted, &error);
+        if (merged.empty()) {
+            lines.push_back("error: " + world + ": " + error);
+            ++errors;
+            continue;
+        }
+        const fs::path out_folder = mod / "original" / "qbd" / world;
+        const fs::path out = out_folder / "anim.qbd";
+        const std::string shown = slashes(out.string());
+        std::error_code ec;
+        fs::create_directories(out_folder, ec);
+        // Differs from the old game: a backup, folder or output that could not
+        // be written still gave the summary line and a result of success; here
+        // it is an error, the earlier output stays whole (the new bytes go
+        // through a temporary name), and a failed backup stops the write.
+        bool ok = true;
+        if (fs::symlink_status(out, ec).type() != fs::file_type::not_found) {
+            std::error_code copy_ec;
+            const std::string bak = out.string() + ".bak";
+            std::string before;
+            ok = platform::read_capped_file(out.string(), before, platform::kMaxGameFileBytes, "an animation file") ==
+                     platform::ReadWhole::ok &&
+                 write_file_replacing(bak, before);
+            if (!ok) lines.push_back("error: " + world + ": " + slashes(bak) + " could not be written");
+        }
+        if (ok && !write_file_replacing(out.string(), merged)) {
+            lines.push_back("error: " + world + ": " + shown + " could not be written");
+            ok = false;
+        }
+        if (!ok) {
+            ++errors;
+            continue;
+        }
+        AnimFileLayout before_layout, after_layout;
+        const std::size_t had =
+            read_layout(as_bytes(original), original.size(), before_layout) ? before_layout.defs.size() : 0;
+        const std::size_t has =
+            read_layout(as_bytes(merged), merged.size(), after_layout) ? after_layout.defs.size() : 0;
+        lines.push_back(world + ": " + std::to_string(accepted.size()) + " def files, " +
+                        std::to_string(static_cast<long long>(has) - static_cast<long long>(had)) +
+                        " added, written to " + shown);
+    }
+    return errors;
 }
 
 namespace {

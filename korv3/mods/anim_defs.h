@@ -67,6 +67,14 @@ std::string anim_file_to_read(std::string_view game_path);
 // first missing name in `missing`, or "(a short def)".
 bool def_names_in_world(std::string_view bytes, std::string* missing);
 
+// Builds the old game's program's animation files from the mod in `dir`: for
+// every world of the install with an anim.qbd for which the mod has
+// definitions (its qbd/<world>/anim, then its qbd/anim), the install's file
+// with them merged, written to <dir>/original/qbd/<world>/anim.qbd (the
+// earlier output kept as anim.qbd.bak). Lines are appended to `lines`; the
+// result is the number of errors.
+int build_for_original(std::string_view dir, std::string_view install, std::vector<std::string>& lines);
+
 // Fills the animation loader's mod slots (the loose copy, the mounted test,
 // the definition files, the world check and the merge).
 void install_anim_defs();

@@ -373,7 +373,11 @@ int program(int argc, const char* const* argv) {
             std::puts("error: no install to build from (--install DIR)");
             return 1;
         }
-        return not_in_this_build("--build-anim");
+        std::vector<std::string> lines;
+        const int errors = korv3::anim_defs::build_for_original(
+            args.build_anim, args.install.empty() ? args.cfg_install : args.install, lines);
+        for (const std::string& line : lines) std::puts(line.c_str());
+        return errors != 0 ? 1 : 0;
     }
     if (!args.make_starter.empty()) {
         if ((args.install.empty() && args.cfg_install.empty()) || args.write_dir.empty()) {

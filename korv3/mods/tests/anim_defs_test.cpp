@@ -355,3 +355,96 @@ TEST_F(AnimDefsWorld, NodeNamesTheDefinitionNeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+class BuildAnim : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path install = dir / "install";
+    fs::path m = dir / "mod";
+    std::string arch = archive(0, {encode({"z", "z", "z"}), encode({"door", "open", "door"})});
+
+    int run(std::vector<std::string>& lines) { return ad::build_for_original(m.string(), install.string(), lines); }
+    std::string out(const std::string& world, const char* name = "anim.qbd") const {
+        const fs::path p = m / "original/qbd" / world / name;
+        return fs::exists(p) ? kv3test::read_file(p) : "(none)";
+    }
+};
+
+TEST_F(BuildAnim, WorldsLinesBackupAndOwnKeysFirst) {
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    write_file(install / "qbd/c2/anim.qbd", arch);
+    write_file(install / "qbd/c3/other.qbd", "no anim");
+    write_file(m / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    write_file(m / "qbd/c1/anim/Tree.FLT.json", "{}");
+    write_file(m / "qbd/anim/crane.json", def_json("crane", "lift", "crane"));
+    write_file(m / "qbd/anim/door.json", def_json("door", "open", "door"));  // c1's own comes first
+    write_file(m / "qbd/c3/anim/gate.json", def_json("gate", "shut", "gate"));  // no anim.qbd in c3
+    std::vector<std::string> lines;
+    EXPECT_EQ(run(lines), 0);
+    const std::string to1 = (m / "original/qbd/c1/anim.qbd").generic_string();
+    const std::string to2 = (m / "original/qbd/c2/anim.qbd").generic_string();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "c1: Tree.FLT.json is a node file: the original reads nodes only from the world's "
+                         "draxel.qbd, so its defs need that node there",
+                         "c1: 2 def files, 1 added, written to " + to1,
+                         "c2: 2 def files, 1 added, written to " + to2,
+                     }));
+    ad::AnimFileLayout layout;
+    const std::string first = out("c1");
+    ASSERT_TRUE(ad::read_layout(u8(first), first.size(), layout));
+    ASSERT_EQ(layout.defs.size(), 3u);
+    EXPECT_EQ(layout.defs[2].key, "crane-lift");
+    EXPECT_EQ(out("c3"), "(none)");
+    EXPECT_EQ(out("c1", "anim.qbd.bak"), "(none)");
+    lines.clear();
+    EXPECT_EQ(run(lines), 0);
+    EXPECT_EQ(out("c1", "anim.qbd.bak"), first);
+}
+
+TEST_F(BuildAnim, ErrorsCountAndAFailedWorldKeepsItsOutput) {
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    write_file(m / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    std::vector<std::string> lines;
+    ASSERT_EQ(run(lines), 0);
+    const std::string first = out("c1");
+    // A broken definition is an error; the rest still merges.
+    write_file(m / "qbd/c1/anim/bad.json", "{");
+    lines.clear();
+    EXPECT_EQ(run(lines), 1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("error: " + (m / "qbd/c1/anim/bad.json").string() + ": ", 0), 0u) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" (left out)")) << lines[0];
+    // An install file that does not read: an error, and the earlier output and backup stay.
+    fs::remove(m / "qbd/c1/anim/bad.json");
+    const std::string bak = out("c1", "anim.qbd.bak");
+    write_file(install / "qbd/c1/anim.qbd", "broken");
+    lines.clear();
+    EXPECT_EQ(run(lines), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"error: c1: the anim.qbd does not read"}));
+    EXPECT_EQ(out("c1"), first);
+    EXPECT_EQ(out("c1", "anim.qbd.bak"), bak);
+}
+
+TEST_F(BuildAnim, AnOutputThatCannotBeWrittenIsAnError) {
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    write_file(m / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    // A folder where the output file belongs cannot be replaced by a file.
+    fs::create_directories(m / "original/qbd/c1/anim.qbd/x");
+    std::vector<std::string> lines;
+    EXPECT_EQ(run(lines), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("error: c1: ")) << lines[0];
+    EXPECT_TRUE(fs::is_directory(m / "original/qbd/c1/anim.qbd/x"));
+}
+
+TEST_F(BuildAnim, NothingToDoIsNoError) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(run(lines), 0);  // no install qbd folder at all
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    EXPECT_EQ(run(lines), 0);  // a mod without definitions
+    EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
