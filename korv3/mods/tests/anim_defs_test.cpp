@@ -10,6 +10,8 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qeffect/qeff_anim_json.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/tests/anim_json_fixture.h"
 #include "draxel/qpaths/mounts.h"
@@ -445,6 +447,83 @@ TEST_F(BuildAnim, NothingToDoIsNoError) {
     write_file(install / "qbd/c1/anim.qbd", arch);
     EXPECT_EQ(run(lines), 0);  // a mod without definitions
     EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The world load with the slots filled: two mods' definition files merged
+// into a test-written world's anim.qbd, with the clash and the definition
+// naming a node the world lacks left out and noted.
+class AnimDefsLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qcls::scene_reset();
+        korv3::set_mount_list(korv3::Mounts{});
+        qeff::anim_game_calls() = qeff::AnimGameCalls{};
+    }
+    void TearDown() override {
+        qeff::anim_unload_if_loaded();
+        qeff::anim_set_world(nullptr);
+        qeff::anim_game_calls() = qeff::AnimGameCalls{};
+        korv3::set_mount_list(korv3::Mounts{});
+        qcls::scene_reset();
+    }
+    static qcls::Node* node(const char* name, qcls::Node* parent) {
+        qcls::Node* n = qcls::object3d_create();
+        qcls::node_set_name(n, name);
+        if (parent) qcls::node_add_child(parent, n);
+        return n;
+    }
+    static std::string encoded(const std::string& name, const std::string& anim) {
+        std::vector<std::uint8_t> bytes;
+        std::string key, error;
+        EXPECT_TRUE(qeff::anim_def_from_json(def_json(name, anim, name), {}, bytes, key, error)) << error;
+        return std::string(bytes.begin(), bytes.end());
+    }
+    TempDir dir;
+};
+
+TEST_F(AnimDefsLoad, TwoModsMergedClashAndMissingNodeLeftOut) {
+    qcls::Node* world = node("world", nullptr);
+    node("door", node("open", world));
+    node("crane", node("lift", world));
+    node("pole", node("stand", world));
+    const fs::path game = dir / "game";
+    write_file(game / "qbd/c1/anim.qbd", archive(0, {encoded("zero", "zero"), encoded("pole", "stand")}));
+    const fs::path d = dir / "d", a = dir / "a", b = dir / "b";
+    // A definitions-only mod's whole file is for the old program: never read.
+    write_file(d / "mod.txt", "anim=defs\n");
+    write_file(d / "qbd/c1/anim.qbd", "for the old program only");
+    write_file(a / "mod.txt", "name=A\n");
+    write_file(a / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    write_file(b / "mod.txt", "name=B\n");
+    write_file(b / "qbd/anim/door.json", def_json("door", "open", "door"));
+    write_file(b / "qbd/anim/ghost.json", def_json("ghost", "open", "ghost"));
+    write_file(b / "qbd/anim/lift.json", def_json("crane", "lift", "crane"));
+    for (const fs::path& m : {d, a, b}) korv3::add_mod_mount(m.string());
+    korv3::add_mount(game.string());
+    korv3::set_confined(true);
+    korv3::install_game_paths();
+    ad::install_anim_defs();
+
+    qeff::anim_set_world(world);
+    qeff::anim_enable(1);
+    qeff::anim_set_file("qbd\\c1\\anim.qbd");
+    testing::internal::CaptureStderr();
+    const int loaded = qeff::anim_load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded, 0) << said;
+    // The table names an entry by its file's first name (the anim_name).
+    std::vector<std::string> roots;
+    for (const auto& e : qeff::anim_table().defs) roots.push_back(std::string(e->name) + "/" + e->anim_root_name);
+    EXPECT_EQ(roots, (std::vector<std::string>{"zero/zero", "stand/pole", "open/door", "lift/crane"}));
+    EXPECT_EQ(said, "kv3: mod: " + (b / "qbd/anim/door.json").string() + ": door-open is " +
+                        (a / "qbd/c1/anim/door.json").string() + "'s, which comes first; left out\n" +
+                        "kv3: mod: " + (b / "qbd/anim/ghost.json").string() +
+                        ": ghost-open names ghost, which this world does not have; left out\n" +
+                        "kv3: mod: 2 animation def files into qbd\\c1\\anim.qbd\n");
 }
 
 }  // namespace
