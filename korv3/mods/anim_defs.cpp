@@ -367,6 +367,48 @@ bool def_names_in_world(std::string_view bytes, std::string* missing) {
     return true;
 }
 
+bool is_def_file(std::string_view mod_folder, std::string_view path, std::string& world) {
+    const std::string l = lower(path);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = l.find('/', start);
+        parts.push_back(l.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (!def_file_name_ok(parts.back())) return false;
+    if (parts.size() == 3 && parts[0] == "qbd" && parts[1] == "anim") {
+        world.clear();
+        return true;
+    }
+    if (parts.size() == 4 && parts[0] == "qbd" && parts[2] == "anim") {
+        const fs::path folder = (fs::path(mod_folder) / std::string(path)).parent_path();
+        if (has_entry(folder / "metadata.json") || parts[3] == "metadata.json") return false;
+        world = parts[1];
+        return true;
+    }
+    return false;
+}
+
+std::string def_file_key(const std::string& path) {
+    std::string text;
+    if (platform::read_capped_file(path, text, kMaxDefFileBytes, "an animation definition") !=
+        platform::ReadWhole::ok)
+        return {};
+    qutl_json::Value doc;
+    if (!qutl_json::parse(text, doc, nullptr) || doc.kind != qutl_json::kObject) return {};
+    const qutl_json::Value* name = doc.find("name");
+    const qutl_json::Value* anim_name = doc.find("anim_name");
+    if (!name || !anim_name || name->kind != qutl_json::kString || anim_name->kind != qutl_json::kString ||
+        name->text().empty() || anim_name->text().empty())
+        return {};
+    const qutl_json::Value* root = doc.find("anim_root_name");
+    const std::string_view root_text =
+        root && root->kind == qutl_json::kString ? std::string_view(root->text()) : std::string_view();
+    return def_key(name->text(), anim_name->text(), root_text);
+}
+
 int build_for_original(std::string_view dir, std::string_view install, std::vector<std::string>& lines) {
     int errors = 0;
     std::vector<std::string> worlds;

@@ -67,6 +67,16 @@ std::string anim_file_to_read(std::string_view game_path);
 // first missing name in `missing`, or "(a short def)".
 bool def_names_in_world(std::string_view bytes, std::string* missing);
 
+// Whether the file at `path` (relative to the mod's folder `mod_folder`) is a
+// definition file: qbd/anim/<file> (then `world` becomes empty: every world)
+// or qbd/<world>/anim/<file> outside a whole archive's JSON export (then
+// `world` becomes the world in lower case). Other shapes leave `world` alone.
+bool is_def_file(std::string_view mod_folder, std::string_view path, std::string& world);
+
+// The definition key a definition file gives, read from its JSON alone; empty
+// when it does not parse or lacks its name or anim_name.
+std::string def_file_key(const std::string& path);
+
 // Builds the old game's program's animation files from the mod in `dir`: for
 // every world of the install with an anim.qbd for which the mod has
 // definitions (its qbd/<world>/anim, then its qbd/anim), the install's file
