@@ -45,14 +45,14 @@ std::vector<std::string> shared_files(const std::vector<std::string>& a, const s
 // definitions that meet one of its (same key, same world or either for all),
 // and the worlds for which the upper mod carries the whole file. True when
 // anything was added.
-bool share_animations(ModListInfo& row, const ModAnimFiles& mine, const ModAnimFiles& above) {
+bool share_animations(ModListRow& row, const ModAnimFiles& mine, const ModAnimFiles& above) {
     bool shared = false;
     for (const auto& [world, key] : mine.defs) {
         const bool meets = std::any_of(above.defs.begin(), above.defs.end(), [&](const auto& other) {
             return other.second == key && (other.first == world || world.empty() || other.first.empty());
         });
         if (meets) {
-            row.shared_animations.push_back((world.empty() ? std::string("all worlds") : world) + " " + key);
+            row.shared_anim_defs.push_back((world.empty() ? std::string("all worlds") : world) + " " + key);
             shared = true;
         }
     }
@@ -64,8 +64,8 @@ bool share_animations(ModListInfo& row, const ModAnimFiles& mine, const ModAnimF
             worlds.insert(def.first);
     }
     for (const std::string& w : worlds) {
-        if (holds(row.add_only_worlds, w)) continue;
-        row.add_only_worlds.push_back(w);
+        if (holds(row.anim_add_only_worlds, w)) continue;
+        row.anim_add_only_worlds.push_back(w);
         shared = true;
     }
     return shared;
@@ -101,17 +101,17 @@ ModAnimFiles mod_anim_files(const std::string& folder) {
     return out;
 }
 
-std::vector<ModListInfo> mod_list_info(std::string_view write_folder, const std::vector<std::string>& on) {
+std::vector<ModListRow> mod_list_info(std::string_view write_folder, const std::vector<std::string>& on) {
     return mod_list_info(scan_mods(write_folder), on);
 }
 
-std::vector<ModListInfo> mod_list_info(const std::vector<ModInfo>& scanned,
+std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned,
                                        const std::vector<std::string>& on) {
-    std::vector<ModListInfo> rows;
+    std::vector<ModListRow> rows;
     std::vector<bool> taken(scanned.size(), false);
     auto take = [&](std::size_t i) {
         taken[i] = true;
-        ModListInfo row;
+        ModListRow row;
         row.info = scanned[i];
         row.on = holds(on, row.info.folder);
         rows.push_back(std::move(row));
@@ -129,7 +129,7 @@ std::vector<ModListInfo> mod_list_info(const std::vector<ModInfo>& scanned,
 
     std::vector<std::vector<std::string>> files;
     files.reserve(rows.size());
-    for (const ModListInfo& row : rows)
+    for (const ModListRow& row : rows)
         files.push_back(row.info.problem.empty() ? content_files(row.info) : std::vector<std::string>{});
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // The mods on lead the rows in mount order and the mount takes each
@@ -139,10 +139,10 @@ std::vector<ModListInfo> mod_list_info(const std::vector<ModInfo>& scanned,
             if (i == j || !rows[j].on || (rows[i].on && j > i)) continue;
             const std::vector<std::string> shared = shared_files(files[i], files[j]);
             if (shared.empty()) continue;
-            rows[i].winners.push_back(rows[j].info.folder);
+            rows[i].shares_with.push_back(rows[j].info.folder);
             for (const std::string& s : shared) push_unique(rows[i].shared_files, s);
         }
-        if (rows[i].info.problem.empty()) rows[i].needs = campaign_entry_needs(rows[i].info, scanned, on);
+        if (rows[i].info.problem.empty()) rows[i].needs_lines = campaign_entry_needs(rows[i].info, scanned, on);
     }
     // Animations: among the mods that are on, a definition or a world's whole
     // file of a mod higher in the list wins over the same of a lower one.
@@ -153,7 +153,7 @@ std::vector<ModListInfo> mod_list_info(const std::vector<ModInfo>& scanned,
         if (rows[i].info.anim_defs_only) anims[i].whole_worlds.clear();
         for (std::size_t j = 0; j < i; ++j) {
             if (!rows[j].on || !rows[j].info.problem.empty()) continue;
-            if (share_animations(rows[i], anims[i], anims[j])) push_unique(rows[i].winners, rows[j].info.folder);
+            if (share_animations(rows[i], anims[i], anims[j])) push_unique(rows[i].shares_with, rows[j].info.folder);
         }
     }
     return rows;

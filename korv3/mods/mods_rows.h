@@ -21,13 +21,13 @@ namespace korv3 {
 
 // One row for each mod of the mods folder: first those named in `on`, in that
 // order (a name without a mod gives no row; a name given twice one row), then
-// the others in the scan's order. A row is on when `on` names it; its winners
+// the others in the scan's order. A row is on when `on` names it; its shares_with
 // are the mods it shares a content file with that the mount takes first (the
 // first on wins; a mod that is off loses to every mod that is on), with the
 // shared files; its needs are what turning it on would not make work.
-std::vector<ModListInfo> mod_list_info(std::string_view write_folder, const std::vector<std::string>& on);
+std::vector<ModListRow> mod_list_info(std::string_view write_folder, const std::vector<std::string>& on);
 // The same over mods already scanned.
-std::vector<ModListInfo> mod_list_info(const std::vector<ModInfo>& scanned,
+std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned,
                                        const std::vector<std::string>& on);
 
 // A mod's animation files as the mods list compares them: its definition

@@ -24,13 +24,13 @@ struct RowsFixture : ::testing::Test {
     kv3test::ModTree tree{dir / "w"};
     std::string w = (dir / "w").string();
 
-    Names folders(const std::vector<korv3::ModListInfo>& rows) const {
+    Names folders(const std::vector<korv3::ModListRow>& rows) const {
         Names out;
-        for (const korv3::ModListInfo& r : rows) out.push_back(r.info.folder + (r.on ? "+" : ""));
+        for (const korv3::ModListRow& r : rows) out.push_back(r.info.folder + (r.on ? "+" : ""));
         return out;
     }
-    const korv3::ModListInfo& row(const std::vector<korv3::ModListInfo>& rows, const std::string& folder) {
-        for (const korv3::ModListInfo& r : rows)
+    const korv3::ModListRow& row(const std::vector<korv3::ModListRow>& rows, const std::string& folder) {
+        for (const korv3::ModListRow& r : rows)
             if (r.info.folder == folder) return r;
         ADD_FAILURE() << folder;
         return rows.front();
@@ -58,7 +58,7 @@ TEST_F(RowsFixture, RowTextsMarkProblemsOverlapsAndTickedWarnings) {
     const auto off = korv3::mod_list_info(w, {});
     const auto on = korv3::mod_list_info(w, {"needy"});
     const struct {
-        const std::vector<korv3::ModListInfo>* rows;
+        const std::vector<korv3::ModListRow>* rows;
         const char* folder;
         const char* text;
     } cases[] = {
@@ -85,10 +85,10 @@ TEST_F(RowsFixture, TheFirstModOnWinsTheFilesItSharesAndAModOffLosesToEveryModOn
         .mod_txt("three", {"name=Three"})
         .file("three", "qbd/rimage.qbd", "3");
     const auto rows = korv3::mod_list_info(w, {"two", "one"});
-    EXPECT_TRUE(row(rows, "two").winners.empty());
-    EXPECT_EQ(row(rows, "one").winners, Names{"two"});
+    EXPECT_TRUE(row(rows, "two").shares_with.empty());
+    EXPECT_EQ(row(rows, "one").shares_with, Names{"two"});
     EXPECT_EQ(row(rows, "one").shared_files, Names{"qbd/rimage.qbd"});
-    EXPECT_EQ(row(rows, "three").winners, (Names{"two", "one"}));
+    EXPECT_EQ(row(rows, "three").shares_with, (Names{"two", "one"}));
     EXPECT_EQ(korv3::mod_list_label(row(rows, "one")), "[x] One !");
     EXPECT_EQ(korv3::mod_list_label(row(rows, "two")), "[x] Two");
     EXPECT_EQ(korv3::cannot_be_used_text(row(rows, "one"), rows), "Shares 1 file with Two, which wins");
@@ -106,7 +106,7 @@ TEST_F(RowsFixture, AnEditorCopyAndItsBaseShareNoFileInTheSharesText) {
         .file("copy", "qbd/c1/readerm2.qbd", "c");
     const auto rows = korv3::mod_list_info(w, {"base", "copy"});
     for (const char* folder : {"base", "copy"}) {
-        EXPECT_TRUE(row(rows, folder).winners.empty()) << folder;
+        EXPECT_TRUE(row(rows, folder).shares_with.empty()) << folder;
         EXPECT_EQ(korv3::cannot_be_used_text(row(rows, folder), rows).find("Shares"), std::string::npos);
     }
 }
@@ -184,11 +184,11 @@ TEST_F(RowsFixture, AnimationsSharedWithAModAbove) {
         {{"up"}, {}, {}, {}},           // a mod that is off shares nothing of its animations
     };
     for (const Case& c : cases) {
-        const std::vector<korv3::ModListInfo> rows = korv3::mod_list_info(w, c.on);
-        const korv3::ModListInfo& low = row(rows, "low");
-        EXPECT_EQ(low.shared_animations, c.shared_low) << c.on.front();
-        EXPECT_EQ(low.add_only_worlds, c.worlds_low) << c.on.front();
-        EXPECT_EQ(low.winners, c.winners_low) << c.on.front();
+        const std::vector<korv3::ModListRow> rows = korv3::mod_list_info(w, c.on);
+        const korv3::ModListRow& low = row(rows, "low");
+        EXPECT_EQ(low.shared_anim_defs, c.shared_low) << c.on.front();
+        EXPECT_EQ(low.anim_add_only_worlds, c.worlds_low) << c.on.front();
+        EXPECT_EQ(low.shares_with, c.winners_low) << c.on.front();
     }
 }
 
