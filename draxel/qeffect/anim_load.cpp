@@ -22,6 +22,7 @@
 #include "draxel/qeffect/anim_save.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qutil/game_rand.h"
+#include "platform/os/regular_file.h"
 #include "upgrades/switches/switches.h"
 
 namespace qeff {
@@ -505,7 +506,9 @@ int anim_load() {
         }
         if (file == nullptr && g_game.mod_loose_file) {
             const std::string loose = g_game.mod_loose_file(file_name);
-            if (!loose.empty()) file = qutl::open_game_file(loose.c_str(), "rb");
+            // The slot gives a path on disk (past a definitions-only mod's copy),
+            // not a game path: the game-path opener would refuse it as outside.
+            if (!loose.empty()) file = platform::open_regular_file(loose);
         }
     }
     if (file == nullptr) file = qutl::open_game_file(to_open.c_str(), "rb");

@@ -27,6 +27,8 @@ std::string element_path(std::string_view path, std::size_t index) {
     return out;
 }
 
+}  // namespace
+
 // Differs from the old game: a document's name from the JSON went into the
 // file name as it stood, so "../x" or an absolute name read a JSON file
 // outside the mod's folder. A name holding a separator, a drive colon or ".."
@@ -35,6 +37,8 @@ bool plain_document_name(std::string_view name) {
     if (name.empty()) return true;
     return name.find_first_of("/\\:") == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
+
+namespace {
 
 // A document name of at most 255 characters at `path`, refused unless plain.
 bool document_name(std::string& error, const Value& value, std::string_view path, std::string& out) {

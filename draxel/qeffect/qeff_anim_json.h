@@ -71,6 +71,10 @@ DocLoader doc_loader(const JsonFileReader& read_file,
                      std::map<std::string, qutl_json::Value, std::less<>>& cache, std::string& message,
                      bool& failed);
 
+// True for a document name that stays inside its folder: no "/", "\\", ":"
+// or ".." (an empty name counts as plain: it names nothing).
+bool plain_document_name(std::string_view name);
+
 // The text less a final ".flt" (lower case), when something is left of it.
 std::string strip_flt(std::string_view text);
 // The name a definition is known under: name-anim_name-anim_root_name, each

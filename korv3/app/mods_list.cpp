@@ -13,7 +13,7 @@ bool holds(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::string title_of(const ModListInfo& row) {
+std::string title_of(const ModListRow& row) {
     return row.info.name.empty() ? row.info.folder : row.info.name;
 }
 
@@ -29,22 +29,22 @@ bool ModsList::is_always_on(const std::string& folder) const {
     return holds(always_on, folder);
 }
 
-std::string ModsList::line_text(const ModListInfo& row) const {
+std::string ModsList::line_text(const ModListRow& row) const {
     std::string text = mod_list_label(row);
     if (always_on.empty() || text.size() <= 2) return text;
     if (is_always_on(row.info.folder) && text.compare(0, 3, "[x]") == 0) return "[on]" + text.substr(3);
     return text.insert(3, " ");
 }
 
-std::string ModsList::always_on_note(const ModListInfo& row) const {
+std::string ModsList::always_on_note(const ModListRow& row) const {
     std::string title;
-    for (const ModListInfo& r : mod_rows) {
+    for (const ModListRow& r : mod_rows) {
         if (r.info.folder == row.info.folder) {
             title = r.info.name;
             break;
         }
     }
-    for (const ModListInfo& r : mod_rows) {
+    for (const ModListRow& r : mod_rows) {
         if (!is_always_on(r.info.folder) || r.info.folder == row.info.folder) continue;
         for (const auto& need : r.info.needs) {
             if (need.first == row.info.folder || (!title.empty() && need.first == title))
@@ -54,13 +54,13 @@ std::string ModsList::always_on_note(const ModListInfo& row) const {
     return "Part of this campaign: always on.";
 }
 
-const ModListInfo* ModsList::selected_row() const {
+const ModListRow* ModsList::selected_row() const {
     if (selection < 0 || selection >= static_cast<std::int32_t>(mod_rows.size())) return nullptr;
     return &mod_rows[static_cast<std::size_t>(selection)];
 }
 
 std::string ModsList::details() const {
-    const ModListInfo* row = selected_row();
+    const ModListRow* row = selected_row();
     if (row == nullptr) return {};
     const std::string d = cannot_be_used_text(*row, mod_rows);
     if (!is_always_on(row->info.folder)) return d;
@@ -79,7 +79,7 @@ bool ModsList::on_control(std::int32_t action, bool* changed) {
     if (action == kList) return true;
     if (action != kToggle && action != kUp && action != kDown) return false;
     note.clear();
-    const ModListInfo* row = selected_row();
+    const ModListRow* row = selected_row();
     if (row == nullptr) return true;
     const std::string name = row->info.folder;
     if (is_always_on(name)) {
@@ -98,7 +98,7 @@ bool ModsList::on_control(std::int32_t action, bool* changed) {
     mods_list_lines(*this, mods_root, ticks, own, hide_campaign_mods);
     for (std::size_t i = 0; i < mod_rows.size(); ++i) {
         if (mod_rows[i].info.folder != name) continue;
-        const std::vector<std::string> warnings = mod_rows[i].needs;
+        const std::vector<std::string> warnings = mod_rows[i].needs_lines;
         select(static_cast<std::int32_t>(i));
         if (turning_on && !warnings.empty()) {
             note = warnings.front();
@@ -129,11 +129,11 @@ void mods_list_lines(ModsList& list, const std::string& write_folder, const std:
 
     std::vector<std::string> on = list.always_on;
     on.insert(on.end(), list.tick_list.begin(), list.tick_list.end());
-    std::vector<ModListInfo> found = mod_list_info(scanned, on);
+    std::vector<ModListRow> found = mod_list_info(scanned, on);
 
     // The named mods lead the found rows, in the order of `on`; a ticked name
     // without a mod gets its row in that place.
-    std::vector<ModListInfo> ordered;
+    std::vector<ModListRow> ordered;
     std::vector<std::string> placed;
     std::size_t next = 0;
     for (const std::string& name : on) {
@@ -145,7 +145,7 @@ void mods_list_lines(ModsList& list, const std::string& write_folder, const std:
             // Differs from the old game: a ticked mod gone from the mods folder
             // is listed, so that its box can turn it off; it stayed ticked
             // with no line to untick it by.
-            ModListInfo ghost;
+            ModListRow ghost;
             ghost.info.folder = name;
             ghost.info.problem = kTickedModGone;
             ghost.on = true;
@@ -155,7 +155,7 @@ void mods_list_lines(ModsList& list, const std::string& write_folder, const std:
     for (; next < found.size(); ++next) ordered.push_back(std::move(found[next]));
 
     list.mod_rows.clear();
-    for (ModListInfo& row : ordered) {
+    for (ModListRow& row : ordered) {
         const bool ghost = row.info.problem == kTickedModGone && row.info.path.empty();
         if (!ghost && !holds(list.always_on, row.info.folder)) {
             if (hide_campaign_mods && row.info.makes_campaign()) continue;

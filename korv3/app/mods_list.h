@@ -30,9 +30,9 @@ public:
     ModsList(GameEngine* facade, std::int32_t command_id);
 
     bool is_always_on(const std::string& folder) const;
-    std::string line_text(const ModListInfo& row) const;
-    std::string always_on_note(const ModListInfo& row) const;
-    const ModListInfo* selected_row() const;
+    std::string line_text(const ModListRow& row) const;
+    std::string always_on_note(const ModListRow& row) const;
+    const ModListRow* selected_row() const;
     std::string details() const;
     void all_off();
     // The font of the first row text, which the lines are fitted in; null without rows.
@@ -49,7 +49,7 @@ public:
     std::vector<std::string> always_on;
     bool hide_campaign_mods = false;
     bool hide_campaign_only = false;
-    std::vector<ModListInfo> mod_rows;  // one a line, in line order
+    std::vector<ModListRow> mod_rows;  // one a line, in line order
     std::string note;
 };
 

@@ -370,7 +370,7 @@ void ModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) 
             if (info_open) {
                 subject = info_subject;
             } else if (details_subject == kSubjectMod) {
-                if (const ModListInfo* row = mods_list.selected_row()) subject = row->info.folder;
+                if (const ModListRow* row = mods_list.selected_row()) subject = row->info.folder;
             } else if (const CampaignRow* row = chosen_campaign_row()) {
                 subject = row->mod;
             }
@@ -604,7 +604,7 @@ void ModsScreen::show_details() {
     const std::string& write = mods_write_folder();
     const CampaignRow* chosen_row = chosen_campaign_row();
     if (details_subject == kSubjectMod) {
-        if (const ModListInfo* r = mods_list.selected_row()) {
+        if (const ModListRow* r = mods_list.selected_row()) {
             name = r->info.name.empty() ? r->info.folder : r->info.name;
             info = r->info.author.empty() ? "unknown author" : r->info.author;
             if (!r->info.version.empty()) info += ", version " + r->info.version;
@@ -700,7 +700,7 @@ void ModsScreen::toggle_missions() {
         tell(title + " cannot be played: " + row->state);
         return;
     }
-    const ModListInfo* chosen_mod = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
+    const ModListRow* chosen_mod = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
     if (chosen_mod != nullptr && !chosen_mod->on) {
         const std::string mod_title =
             chosen_mod->info.name.empty() ? chosen_mod->info.folder : chosen_mod->info.name;
@@ -743,7 +743,7 @@ RemovalPlan ModsScreen::plan_removal() const {
         return plan;
     }
     if (details_subject == kSubjectMod) {
-        const ModListInfo* row = mods_list.selected_row();
+        const ModListRow* row = mods_list.selected_row();
         if (row == nullptr) {
             plan.refusal = "Choose a mod or a campaign.";
         } else if (row->info.makes_campaign()) {
@@ -824,7 +824,7 @@ std::vector<std::string> mods_info_opening(const CampaignRow& row, const ModsLis
     else
         lines.push_back(row.title + " is the game's own campaign.");
     std::string on;
-    for (const ModListInfo& r : mods.mod_rows) {
+    for (const ModListRow& r : mods.mod_rows) {
         if (!r.on || mods.is_always_on(r.info.folder)) continue;
         on += (on.empty() ? "" : ", ") + (r.info.name.empty() ? r.info.folder : r.info.name);
     }
@@ -846,7 +846,7 @@ void ModsScreen::info() {
     std::string name;
     std::string title;
     std::vector<std::string> lines;
-    const ModListInfo* mod_row = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
+    const ModListRow* mod_row = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
     const std::int32_t chosen = campaign_list.selection;
     if (mod_row != nullptr) {
         name = mod_row->info.folder;
@@ -871,8 +871,8 @@ void ModsScreen::info() {
     }
     if (!found) name.clear();
     if (!name.empty())
-        for (const ModListInfo& r : mods_list.mod_rows)
-            if (r.info.folder == name) lines.insert(lines.end(), r.needs.begin(), r.needs.end());
+        for (const ModListRow& r : mods_list.mod_rows)
+            if (r.info.folder == name) lines.insert(lines.end(), r.needs_lines.begin(), r.needs_lines.end());
     std::int32_t errors = 0;
     std::int32_t warnings = 0;
     if (found) {
@@ -1105,7 +1105,7 @@ std::string ModsScreen::hover_text(std::uint32_t command) const {
         if (campaign.empty()) campaign = "the campaign";
     }
     std::string mod;
-    const ModListInfo* row = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
+    const ModListRow* row = details_subject == kSubjectMod ? mods_list.selected_row() : nullptr;
     if (row != nullptr) mod = row->info.name.empty() ? row->info.folder : row->info.name;
     std::string other = mods_overlap_partner(mods_list);
     if (other.empty()) other = "another mod";
@@ -1192,18 +1192,18 @@ void ModsScreen::hover_help() {
 }
 
 std::string mods_overlap_partner(const ModsList& list) {
-    const ModListInfo* row = list.selected_row();
+    const ModListRow* row = list.selected_row();
     if (row == nullptr || !row->on || list.is_always_on(row->info.folder)) return {};
-    auto title = [](const ModListInfo& r) { return r.info.name.empty() ? r.info.folder : r.info.name; };
-    if (!row->winners.empty()) {
-        const std::string& first = row->winners.front();
-        for (const ModListInfo& other : list.mod_rows)
+    auto title = [](const ModListRow& r) { return r.info.name.empty() ? r.info.folder : r.info.name; };
+    if (!row->shares_with.empty()) {
+        const std::string& first = row->shares_with.front();
+        for (const ModListRow& other : list.mod_rows)
             if (other.info.folder == first) return title(other);
         return first;
     }
-    for (const ModListInfo& other : list.mod_rows) {
+    for (const ModListRow& other : list.mod_rows) {
         if (!other.on) continue;
-        for (const std::string& o : other.winners)
+        for (const std::string& o : other.shares_with)
             if (o == row->info.folder) return title(other);
     }
     return {};

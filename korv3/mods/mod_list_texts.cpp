@@ -24,31 +24,31 @@ std::string joined(const std::vector<std::string>& parts, const char* between) {
 
 }  // namespace
 
-std::string mod_list_label(const ModListInfo& row) {
+std::string mod_list_label(const ModListRow& row) {
     std::string label = row.on ? "[x] " : "[ ] ";
     label += row.info.name.empty() ? row.info.folder : row.info.name;
-    if (!row.info.problem.empty() || !row.winners.empty() || (row.on && !row.needs.empty())) label += " !";
+    if (!row.info.problem.empty() || !row.shares_with.empty() || (row.on && !row.needs_lines.empty())) label += " !";
     return label;
 }
 
-std::string mod_shares_text(const ModListInfo& row, const std::vector<ModListInfo>& rows) {
+std::string mod_shares_text(const ModListRow& row, const std::vector<ModListRow>& rows) {
     std::string note;
-    if (row.unread_animation_files >= 1)
-        note = counted(row.unread_animation_files, " animation file", " animation files") +
+    if (row.unread_anim_files >= 1)
+        note = counted(row.unread_anim_files, " animation file", " animation files") +
                " Varrow's Reach does not read";
-    if (row.winners.empty()) return note;
+    if (row.shares_with.empty()) return note;
 
     std::vector<std::string> names;
-    for (const std::string& key : row.winners) {
+    for (const std::string& key : row.shares_with) {
         std::string name = key;
-        for (const ModListInfo& other : rows)
+        for (const ModListRow& other : rows)
             if (other.info.folder == key && !other.info.name.empty()) {
                 name = other.info.name;
                 break;
             }
         names.push_back(name);
     }
-    const std::string winners = joined(names, ", ");
+    const std::string shares_with = joined(names, ", ");
 
     std::int64_t loose = 0, entries = 0;
     std::set<std::string> archives;
@@ -79,30 +79,30 @@ std::string mod_shares_text(const ModListInfo& row, const std::vector<ModListInf
         if (entries != 1) p += " in " + std::to_string(top_count);
         parts.push_back(p + ")");
     }
-    if (!row.shared_rows.empty())
+    if (!row.shared_mechs_weapons.empty())
         parts.push_back(
-            counted(static_cast<std::int64_t>(row.shared_rows.size()), " mech/weapon", " mechs/weapons"));
-    if (!row.shared_animations.empty())
+            counted(static_cast<std::int64_t>(row.shared_mechs_weapons.size()), " mech/weapon", " mechs/weapons"));
+    if (!row.shared_anim_defs.empty())
         parts.push_back(
-            counted(static_cast<std::int64_t>(row.shared_animations.size()), " animation", " animations"));
-    if (row.shared_salvage != 0)
-        parts.push_back(row.shared_salvage == 1 ? "its salvage chance" : "its salvage chances");
-    const std::string worlds = joined(row.add_only_worlds, ", ");
+            counted(static_cast<std::int64_t>(row.shared_anim_defs.size()), " animation", " animations"));
+    if (row.shared_salvage_count != 0)
+        parts.push_back(row.shared_salvage_count == 1 ? "its salvage chance" : "its salvage chances");
+    const std::string worlds = joined(row.anim_add_only_worlds, ", ");
 
     std::string sentence;
     if (!parts.empty()) {
-        sentence = "Shares " + joined(parts, " and ") + " with " + winners;
+        sentence = "Shares " + joined(parts, " and ") + " with " + shares_with;
         sentence += worlds.empty() ? ", which wins" : ", which wins; its animations only add to " + worlds;
     } else {
-        sentence = "Its animations only add to " + worlds + ": " + winners + " has the whole world's";
+        sentence = "Its animations only add to " + worlds + ": " + shares_with + " has the whole world's";
     }
     if (!note.empty()) sentence += "; " + note;
     return sentence;
 }
 
-std::string cannot_be_used_text(const ModListInfo& row, const std::vector<ModListInfo>& rows) {
+std::string cannot_be_used_text(const ModListRow& row, const std::vector<ModListRow>& rows) {
     if (!row.info.problem.empty()) return "Cannot be used: " + row.info.problem;
-    std::string needs = joined(row.needs, " ");
+    std::string needs = joined(row.needs_lines, " ");
     if (!needs.empty() && !row.on) needs = "Turned on: " + needs;
     const std::string shares = mod_shares_text(row, rows);
     if (!needs.empty() && !shares.empty()) return needs + " " + shares;

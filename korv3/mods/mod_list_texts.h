@@ -15,26 +15,26 @@
 namespace korv3 {
 
 // One row of the mods list as the list's builder fills it for a campaign.
-struct ModListInfo {
+struct ModListRow {
     ModInfo info;  // info.problem is the reason the mod cannot be used
     bool on = false;
     std::vector<std::string> shared_files;  // loose paths, or "<archive>: <entry>"
-    std::vector<std::string> shared_rows;   // mech and weapon rows
-    std::int32_t shared_salvage = 0;        // salvage keys shared
-    std::vector<std::string> shared_animations;
-    std::vector<std::string> add_only_worlds;
-    std::int32_t unread_animation_files = 0;  // the expansion's count
-    std::vector<std::string> winners;         // folder names of the mods that win over it
-    std::vector<std::string> needs;           // whole sentences of needs and conflicts
+    std::vector<std::string> shared_mechs_weapons;   // mech and weapon rows
+    std::int32_t shared_salvage_count = 0;        // salvage keys shared
+    std::vector<std::string> shared_anim_defs;
+    std::vector<std::string> anim_add_only_worlds;
+    std::int32_t unread_anim_files = 0;  // the expansion's count
+    std::vector<std::string> shares_with;         // folder names of the mods that win over it
+    std::vector<std::string> needs_lines;     // whole sentences of needs and conflicts
 };
 
 // "[x] " or "[ ] ", the name (its folder when it has none), " !" when it
 // cannot be used, loses to another mod, or is on with needs.
-std::string mod_list_label(const ModListInfo& row);
+std::string mod_list_label(const ModListRow& row);
 // The details line of the chosen row ("Cannot be used: ...", its needs, what it shares).
-std::string cannot_be_used_text(const ModListInfo& row, const std::vector<ModListInfo>& rows);
+std::string cannot_be_used_text(const ModListRow& row, const std::vector<ModListRow>& rows);
 // What the row shares with the mods that win over it, and the expansion's note.
-std::string mod_shares_text(const ModListInfo& row, const std::vector<ModListInfo>& rows);
+std::string mod_shares_text(const ModListRow& row, const std::vector<ModListRow>& rows);
 
 // One row of the MODS screen's campaigns list.
 struct CampaignRow {

@@ -27,6 +27,8 @@
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/install_tables.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mods/anim_defs.h"
+#include "korv3/mods/campaign_move.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_game.h"
@@ -388,7 +390,11 @@ int program(int argc, const char* const* argv) {
             std::puts("error: no install to build from (--install DIR)");
             return 1;
         }
-        return not_in_this_build("--build-anim");
+        std::vector<std::string> lines;
+        const int errors = korv3::anim_defs::build_for_original(
+            args.build_anim, args.install.empty() ? args.cfg_install : args.install, lines);
+        for (const std::string& line : lines) std::puts(line.c_str());
+        return errors != 0 ? 1 : 0;
     }
     if (!args.make_starter.empty()) {
         if ((args.install.empty() && args.cfg_install.empty()) || args.write_dir.empty()) {
@@ -421,8 +427,12 @@ int program(int argc, const char* const* argv) {
     }
     if (args.list_mods) return not_in_this_build("--mods");
 
-    // Campaign entry. The move of old mods to their campaigns comes here.
-    // A usable entry gives its campaign's mods, pilots and configs folders; without one the
+    // An older write folder's game-wide ticks and mod pilots move into their
+    // campaigns once, before the campaign entry is chosen.
+    for (const std::string& line : korv3::move_mods_to_campaigns(args.write_dir))
+        std::printf("kv3: %s\n", line.c_str());
+
+    // Campaign entry. A usable entry gives its campaign's mods, pilots and configs folders; without one the
     // player's usual folders are used.
     korv3::set_pilots_folder("");
     korv3::set_configs_folder("");
@@ -538,6 +548,8 @@ int program(int argc, const char* const* argv) {
     // A mod whose mod.txt says anim=defs adds definitions one by one and does
     // not replace a world's whole animation file with its JSON form.
     korv3::install_anim_from_mods(sdlfe::mod_adds_anim_defs);
+    // The definition files mods add to a world, merged into its animations.
+    korv3::anim_defs::install_anim_defs();
 
     if (args.install.empty() || korv3::find_ignoring_case(args.install, "qbd/reader.qbd").empty()) {
         // The error box comes with the SDL front end.

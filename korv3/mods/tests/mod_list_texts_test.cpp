@@ -16,123 +16,123 @@ namespace {
 
 namespace fs = std::filesystem;
 
-korv3::ModListInfo row(const std::string& folder, const std::string& name = {}) {
-    korv3::ModListInfo r;
+korv3::ModListRow row(const std::string& folder, const std::string& name = {}) {
+    korv3::ModListRow r;
     r.info.folder = folder;
     r.info.name = name;
     return r;
 }
 
 TEST(ModListTexts, TheWorkedExamples) {
-    const korv3::ModListInfo big = row("bigpack", "Big Pack");
+    const korv3::ModListRow big = row("bigpack", "Big Pack");
     struct Case {
         const char* what;
-        korv3::ModListInfo r;
+        korv3::ModListRow r;
         std::string label;  // empty: not checked
         std::string details;
     };
     std::vector<Case> cases;
     {
-        korv3::ModListInfo r = row("mymod");
+        korv3::ModListRow r = row("mymod");
         r.info.problem = "no mod.txt";
-        r.needs = {"It needs the mod X, which is off."};
-        r.winners = {"bigpack"};
-        r.unread_animation_files = 2;
+        r.needs_lines = {"It needs the mod X, which is off."};
+        r.shares_with = {"bigpack"};
+        r.unread_anim_files = 2;
         cases.push_back({"unusable", r, "[ ] mymod !", "Cannot be used: no mod.txt"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
-        r.needs = {"S"};
+        korv3::ModListRow r = row("m", "M");
+        r.needs_lines = {"S"};
         cases.push_back({"off with needs", r, "[ ] M", "Turned on: S"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
-        r.needs = {"S1", "S2"};
+        r.needs_lines = {"S1", "S2"};
         cases.push_back({"on with needs", r, "[x] M !", "S1 S2"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
         r.shared_files = {"a.txt", "b.txt"};
-        r.winners = {"bigpack"};
+        r.shares_with = {"bigpack"};
         cases.push_back({"two loose files", r, "[x] M !", "Shares 2 files with Big Pack, which wins"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
         r.shared_files = {"a.qbd: x.qrd"};
-        r.winners = {"bigpack"};
+        r.shares_with = {"bigpack"};
         cases.push_back({"one entry", r, "", "Shares 1 entry in 1 file (x.qrd) with Big Pack, which wins"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
         r.shared_files = {"a.qbd: x.qrd", "b.qbd: x.qrd", "b.qbd: y.qrd", "loose.txt"};
-        r.winners = {"bigpack"};
+        r.shares_with = {"bigpack"};
         cases.push_back({"entries and a file", r, "",
                          "Shares 1 file and 3 entries in 2 files (x.qrd in 2) with Big Pack, which wins"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
-        r.add_only_worlds = {"w1", "w2"};
-        r.winners = {"P", "Q"};
+        r.anim_add_only_worlds = {"w1", "w2"};
+        r.shares_with = {"P", "Q"};
         cases.push_back(
             {"add-only worlds", r, "", "Its animations only add to w1, w2: P, Q has the whole world's"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
-        r.shared_rows = {"Atlas"};
-        r.shared_salvage = 3;
-        r.add_only_worlds = {"w1"};
-        r.winners = {"bigpack"};
+        r.shared_mechs_weapons = {"Atlas"};
+        r.shared_salvage_count = 3;
+        r.anim_add_only_worlds = {"w1"};
+        r.shares_with = {"bigpack"};
         cases.push_back(
             {"row, salvage, world", r, "",
              "Shares 1 mech/weapon and its salvage chances with Big Pack, which wins; its animations only "
              "add to w1"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
-        r.unread_animation_files = 4;
+        r.unread_anim_files = 4;
         cases.push_back(
             {"expansion note alone", r, "[x] M", "4 animation files Varrow's Reach does not read"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
         r.shared_files = {"a.txt"};
-        r.winners = {"bigpack"};
-        r.unread_animation_files = 1;
+        r.shares_with = {"bigpack"};
+        r.unread_anim_files = 1;
         cases.push_back(
             {"sentence and note", r, "",
              "Shares 1 file with Big Pack, which wins; 1 animation file Varrow's Reach does not read"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
         r.shared_files = {"a.txt"};
-        r.winners = {"nosuchrow", "noname"};
+        r.shares_with = {"nosuchrow", "noname"};
         cases.push_back({"winner keys shown", r, "", "Shares 1 file with nosuchrow, noname, which wins"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
         r.shared_files = {"x", ":", "a: b: c", "b.qbd: zz", "a.qbd: aa"};
-        r.shared_animations = {"walk"};
-        r.winners = {"bigpack"};
+        r.shared_anim_defs = {"walk"};
+        r.shares_with = {"bigpack"};
         cases.push_back(
             {"short texts are loose, ties go to byte order", r, "",
              "Shares 2 files and 3 entries in 3 files (aa in 1) and 1 animation with Big Pack, which wins"});
     }
     {
-        korv3::ModListInfo r = row("m", "M");
+        korv3::ModListRow r = row("m", "M");
         r.on = true;
         cases.push_back({"nothing to say", r, "[x] M", ""});
     }
-    const std::vector<korv3::ModListInfo> list{big, row("noname", "")};
+    const std::vector<korv3::ModListRow> list{big, row("noname", "")};
     for (const Case& c : cases) {
         if (!c.label.empty()) {
             EXPECT_EQ(korv3::mod_list_label(c.r), c.label) << c.what;

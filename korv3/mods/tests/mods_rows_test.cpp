@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korv3/mods/campaigns.h"
@@ -21,13 +24,13 @@ struct RowsFixture : ::testing::Test {
     kv3test::ModTree tree{dir / "w"};
     std::string w = (dir / "w").string();
 
-    Names folders(const std::vector<korv3::ModListInfo>& rows) const {
+    Names folders(const std::vector<korv3::ModListRow>& rows) const {
         Names out;
-        for (const korv3::ModListInfo& r : rows) out.push_back(r.info.folder + (r.on ? "+" : ""));
+        for (const korv3::ModListRow& r : rows) out.push_back(r.info.folder + (r.on ? "+" : ""));
         return out;
     }
-    const korv3::ModListInfo& row(const std::vector<korv3::ModListInfo>& rows, const std::string& folder) {
-        for (const korv3::ModListInfo& r : rows)
+    const korv3::ModListRow& row(const std::vector<korv3::ModListRow>& rows, const std::string& folder) {
+        for (const korv3::ModListRow& r : rows)
             if (r.info.folder == folder) return r;
         ADD_FAILURE() << folder;
         return rows.front();
@@ -55,7 +58,7 @@ TEST_F(RowsFixture, RowTextsMarkProblemsOverlapsAndTickedWarnings) {
     const auto off = korv3::mod_list_info(w, {});
     const auto on = korv3::mod_list_info(w, {"needy"});
     const struct {
-        const std::vector<korv3::ModListInfo>* rows;
+        const std::vector<korv3::ModListRow>* rows;
         const char* folder;
         const char* text;
     } cases[] = {
@@ -82,10 +85,10 @@ TEST_F(RowsFixture, TheFirstModOnWinsTheFilesItSharesAndAModOffLosesToEveryModOn
         .mod_txt("three", {"name=Three"})
         .file("three", "qbd/rimage.qbd", "3");
     const auto rows = korv3::mod_list_info(w, {"two", "one"});
-    EXPECT_TRUE(row(rows, "two").winners.empty());
-    EXPECT_EQ(row(rows, "one").winners, Names{"two"});
+    EXPECT_TRUE(row(rows, "two").shares_with.empty());
+    EXPECT_EQ(row(rows, "one").shares_with, Names{"two"});
     EXPECT_EQ(row(rows, "one").shared_files, Names{"qbd/rimage.qbd"});
-    EXPECT_EQ(row(rows, "three").winners, (Names{"two", "one"}));
+    EXPECT_EQ(row(rows, "three").shares_with, (Names{"two", "one"}));
     EXPECT_EQ(korv3::mod_list_label(row(rows, "one")), "[x] One !");
     EXPECT_EQ(korv3::mod_list_label(row(rows, "two")), "[x] Two");
     EXPECT_EQ(korv3::cannot_be_used_text(row(rows, "one"), rows), "Shares 1 file with Two, which wins");
@@ -103,7 +106,7 @@ TEST_F(RowsFixture, AnEditorCopyAndItsBaseShareNoFileInTheSharesText) {
         .file("copy", "qbd/c1/readerm2.qbd", "c");
     const auto rows = korv3::mod_list_info(w, {"base", "copy"});
     for (const char* folder : {"base", "copy"}) {
-        EXPECT_TRUE(row(rows, folder).winners.empty()) << folder;
+        EXPECT_TRUE(row(rows, folder).shares_with.empty()) << folder;
         EXPECT_EQ(korv3::cannot_be_used_text(row(rows, folder), rows).find("Shares"), std::string::npos);
     }
 }
@@ -130,6 +133,63 @@ TEST(ModsMissionList, FindModInfoMatchesTheFolderExactly) {
     mods[1].name = "second";
     EXPECT_EQ(korv3::find_mod_info(mods, "tour").name, "second");
     EXPECT_TRUE(korv3::find_mod_info(mods, "TOUR").folder.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string anim_def(const std::string& name, const std::string& anim, const std::string& root) {
+    return R"({"name": ")" + name + R"(", "anim_name": ")" + anim + R"(", "anim_root_name": ")" + root + R"("})";
+}
+
+TEST_F(RowsFixture, AModsAnimationFilesByWorldAndWholeWorlds) {
+    tree.mod_txt("m", {"name=M"})
+        .file("m", "qbd/anim/Crane.JSON", anim_def("crane", "lift", "crane"))
+        .file("m", "qbd/C1/anim/door.json", anim_def("door", "open", "frame"))
+        .file("m", "qbd/c1/anim/si-script-spin.json", "{}")
+        .file("m", "qbd/c1/anim/tree.flt.json", "{}")
+        .file("m", "qbd/c1/anim/nameless.json", R"({"anim_name": "x"})")
+        .file("m", "qbd/c1/anim.qbd", "whole")
+        .file("m", "qbd/c1/anim.zip", "whole")
+        .file("m", "qbd/c2/anim/metadata.json", "{}")
+        .file("m", "qbd/c2/anim/gate.json", anim_def("gate", "shut", "gate"))
+        .folder("bare");
+    korv3::ModAnimFiles files = korv3::mod_anim_files(tree.mod("m").string());
+    std::sort(files.defs.begin(), files.defs.end());
+    EXPECT_EQ(files.defs, (std::vector<std::pair<std::string, std::string>>{{"", "crane-lift"},
+                                                                           {"c1", "door-open-frame"}}));
+    EXPECT_EQ(files.whole_worlds, (std::set<std::string>{"c1", "c2"}));
+    const korv3::ModAnimFiles none = korv3::mod_anim_files(tree.mod("bare").string());
+    EXPECT_TRUE(none.defs.empty() && none.whole_worlds.empty());
+}
+
+TEST_F(RowsFixture, AnimationsSharedWithAModAbove) {
+    tree.mod_txt("up", {"name=Up"})
+        .file("up", "qbd/c1/anim/door.json", anim_def("door", "open", "door"))
+        .file("up", "qbd/c1/anim.qbd", "whole")
+        .mod_txt("low", {"name=Low"})
+        .file("low", "qbd/anim/door.json", anim_def("door", "open", "door"))
+        .file("low", "qbd/c2/anim/gate.json", anim_def("gate", "shut", "gate"))
+        .mod_txt("defs", {"name=Defs", "anim=defs"})
+        .file("defs", "qbd/c2/anim.qbd", "for the old program");
+    struct Case {
+        Names on;
+        Names shared_low, worlds_low, winners_low;
+    };
+    const Case cases[] = {
+        {{"up", "low"}, {"all worlds door-open"}, {"c1"}, {"up"}},
+        {{"low", "up"}, {}, {}, {}},  // the lower of the two is now up
+        {{"defs", "low"}, {}, {}, {}},  // a definitions-only mod's whole file only adds
+        {{"up"}, {}, {}, {}},           // a mod that is off shares nothing of its animations
+    };
+    for (const Case& c : cases) {
+        const std::vector<korv3::ModListRow> rows = korv3::mod_list_info(w, c.on);
+        const korv3::ModListRow& low = row(rows, "low");
+        EXPECT_EQ(low.shared_anim_defs, c.shared_low) << c.on.front();
+        EXPECT_EQ(low.anim_add_only_worlds, c.worlds_low) << c.on.front();
+        EXPECT_EQ(low.shares_with, c.winners_low) << c.on.front();
+    }
 }
 
 }  // namespace

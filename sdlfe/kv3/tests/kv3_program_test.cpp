@@ -227,7 +227,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         {{"--status"}, "--status", "| `--status`"},
         {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
-        {{"--build-anim", "w", "--install", install}, "--build-anim", "| `--build-anim "},
         {{"--make-starter", "mech", "--install", install}, "--make-starter", "| `--make-starter "},
     };
     const std::string doc = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");
@@ -246,6 +245,57 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         const std::string line = doc.substr(row + 1, doc.find('\n', row + 1) - row - 1);
         EXPECT_NE(line.find("*(not in this build yet)*"), std::string::npos) << line;
     }
+}
+
+// An animation file of the install: definition 0 and "door", each a bare
+// 316-byte record and an empty reset block.
+std::string bare_anim_file() {
+    const auto def = [](const std::string& name, const std::string& anim) {
+        std::string d(380, '\0');
+        d.replace(0, anim.size(), anim);
+        d.replace(32, name.size(), name);
+        d.replace(68, name.size(), name);
+        return d;
+    };
+    std::string a = std::string("\x16\x06\x17\x08\x27\0\0\0\0\0\0\0", 12) + std::string(68, '\0');
+    a[12 + 10] = 2;
+    return a + def("zero", "zero") + def("door", "open");
+}
+
+std::string door_def_json(const std::string& name, const std::string& anim) {
+    return R"({"name": ")" + name + R"(", "anim_name": ")" + anim + R"(", "anim_root_name": ")" + name +
+           R"(", "has_callbacks": false, "auto_reset_node_states": false, "local_nodes_only": false,
+  "proximity_damage": false, "active": true, "activation": "OnCall", "health": 10,
+  "activ_prereq_min_to_satisfy": 0, "network_log": null, "save_log": null, "execution": "None",
+  "reset_time": null, "objects": null, "nodes": null, "lights": null, "puffers": null,
+  "dynamic_sounds": null, "static_sounds": null, "effects": null, "activ_prereqs": null,
+  "anim_refs": null, "sequences": null, "reset_state": null, "ptrs": null})";
+}
+
+// --build-anim merges a mod's definitions into the install's world file for
+// the old program; a rerun keeps the earlier output as anim.qbd.bak, and a
+// broken definition ends the run with 1.
+TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
+    const std::string install = make_install("game");
+    kv3test::write_file(dir / "game/qbd/c1/anim.qbd", bare_anim_file());
+    const fs::path mod = dir / "mod";
+    kv3test::write_file(mod / "qbd/c1/anim/door.json", door_def_json("door", "open"));
+    kv3test::write_file(mod / "qbd/anim/crane.json", door_def_json("crane", "lift"));
+    const std::string w = (dir / "w").string();
+    const std::vector<std::string> args = {"--write-dir", w,      "--hidden",  "--no-launcher",
+                                           "--build-anim", mod.string(), "--install", install};
+    const std::string out = (mod / "original/qbd/c1/anim.qbd").generic_string();
+    Outcome o = run(args);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_TRUE(has_line(log(w), "c1: 2 def files, 1 added, written to " + out)) << log(w);
+    const std::string first = kv3test::read_file(out);
+    o = run(args);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(kv3test::read_file(out + ".bak"), first);
+    kv3test::write_file(mod / "qbd/anim/broken.json", "{\"name\": ");
+    o = run(args);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(log(w).find("\nerror: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << log(w);
 }
 
 // The guide written by the tool mode is the committed docs/editor-guide.md,

@@ -1,0 +1,529 @@
+#include "korv3/mods/anim_defs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qeffect/qeff_anim_json.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/tests/anim_json_fixture.h"
+#include "draxel/qpaths/mounts.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace ad = korv3::anim_defs;
+namespace fs = std::filesystem;
+using kv3test::TempDir;
+using kv3test::write_file;
+
+void put32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// One encoded definition: the names, table counts (objects, nodes, lights,
+// dynamic sounds) with element names (element 0 left empty), a reset block of
+// `reset` bytes and `seqs` empty sequence blocks; `mark` fills an unread byte.
+struct Enc {
+    std::string name = {}, anim_name = {}, root = {};
+    std::vector<std::string> objects = {}, nodes = {}, lights = {}, sounds = {};
+    int reset = 0;
+    int seqs = 0;
+    char mark = 0;
+};
+
+std::string table(const std::vector<std::string>& names, std::size_t size) {
+    if (names.empty()) return {};
+    std::string out((names.size() + 1) * size, '\0');
+    for (std::size_t k = 0; k < names.size(); ++k) std::memcpy(&out[(k + 1) * size], names[k].data(), names[k].size());
+    return out;
+}
+
+std::string encode(const Enc& e) {
+    std::string d(316, '\0');
+    std::memcpy(&d[0], e.anim_name.data(), e.anim_name.size());
+    std::memcpy(&d[32], e.name.data(), e.name.size());
+    std::memcpy(&d[68], e.root.data(), e.root.size());
+    d[64] = e.mark;
+    d[264] = static_cast<char>(e.seqs);
+    const auto count = [](const std::vector<std::string>& v) { return static_cast<char>(v.empty() ? 0 : v.size() + 1); };
+    d[265] = count(e.objects);
+    d[266] = count(e.nodes);
+    d[267] = count(e.lights);
+    d[269] = count(e.sounds);
+    d += table(e.objects, 96) + table(e.nodes, 40) + table(e.lights, 44) + table(e.sounds, 44);
+    std::string block(64, '\0');
+    put32(block, 60, static_cast<std::uint32_t>(e.reset));
+    d += block + std::string(static_cast<std::size_t>(e.reset), 'r');
+    for (int s = 0; s < e.seqs; ++s) d += std::string(64, '\0');
+    return d;
+}
+
+// An archive of `n` list records, the definitions given (the first is the
+// keyless definition 0) and a tail.
+std::string archive(std::uint32_t n, const std::vector<std::string>& defs, const std::string& tail = "TAIL") {
+    std::string a(12 + 84 * n + 68, '\0');
+    put32(a, 0, qeff::kAnimSignature);
+    put32(a, 4, qeff::kAnimVersion);
+    put32(a, 8, n);
+    for (std::size_t i = 12; i < 12 + 84 * n; ++i) a[i] = static_cast<char>(i);
+    const std::size_t info = 12 + 84 * n;
+    a[info] = 'I';
+    a[info + 10] = static_cast<char>(defs.size() & 0xff);
+    a[info + 11] = static_cast<char>(defs.size() >> 8);
+    for (const std::string& d : defs) a += d;
+    return a + tail;
+}
+
+const std::uint8_t* u8(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+
+TEST(AnimDefsLayout, SpansAndKeysOfAnArchive) {
+    const std::string d0 = encode({"zero", "z", "zero"});
+    const std::string d1 = encode({"door.flt", "open", "door.flt", {}, {}, {}, {}, 5, 2});
+    const std::string d2 = encode({"lamp", "blink", ""});
+    const std::string a = archive(2, {d0, d1, d2});
+    ad::AnimFileLayout layout;
+    ASSERT_TRUE(ad::read_layout(u8(a), a.size(), layout));
+    EXPECT_EQ(layout.info_offset, 12u + 168u);
+    EXPECT_EQ(layout.defs_offset, 80u + 168u);
+    ASSERT_EQ(layout.defs.size(), 3u);
+    EXPECT_EQ(layout.defs[0].key, "");
+    EXPECT_EQ(layout.defs[1].key, "door-open");
+    EXPECT_EQ(layout.defs[2].key, "lamp-blink-");  // no root: a trailing "-"
+    EXPECT_EQ(layout.defs[1].offset, layout.defs_offset + d0.size());
+    EXPECT_EQ(layout.defs[1].size, d1.size());
+    EXPECT_EQ(layout.defs_end, a.size() - 4);
+}
+
+TEST(AnimDefsLayout, RefusesWhatDoesNotFit) {
+    const std::string good = archive(1, {encode({"a", "b", "a"}), encode({"c", "d", "c", {}, {}, {}, {}, 8, 1})});
+    struct Row {
+        const char* what;
+        std::string bytes;
+    };
+    std::string bad_sig = good;
+    bad_sig[0] = 0;
+    std::string bad_version = good;
+    bad_version[4] = 38;
+    std::string negative_d = good;
+    negative_d[12 + 84 + 11] = static_cast<char>(0x80);
+    // A record count whose 32-bit offset sum wraps round to a small number.
+    std::string wraps = good;
+    put32(wraps, 8, 0x030C30C3);  // 84 * N + 80 is 76 in 32 bits
+    std::string huge_reset = good;
+    put32(huge_reset, good.size() - 4 - 64 - 8 - 64 + 60, 0x7fffffff);  // d1's reset block
+    const std::vector<Row> rows = {
+        {"short", good.substr(0, 11)},
+        {"signature", bad_sig},
+        {"version", bad_version},
+        {"negative count", negative_d},
+        {"wrapping record count", wraps},
+        {"definitions cut", good.substr(0, good.size() - 4 - 20)},
+        {"reset length past the end", huge_reset},
+    };
+    for (const Row& r : rows) {
+        ad::AnimFileLayout layout;
+        EXPECT_FALSE(ad::read_layout(u8(r.bytes), r.bytes.size(), layout)) << r.what;
+    }
+    ad::AnimFileLayout layout;
+    EXPECT_TRUE(ad::read_layout(u8(good), good.size(), layout));
+}
+
+TEST(AnimDefsMerge, OneFileIntoAnEmptyArchive) {
+    const std::string a = archive(0, {}, "tail!");
+    const std::string def = encode({"x", "y", "x", {}, {}, {}, {}, 3, 0, 'm'});
+    std::string error = "untouched";
+    const std::string out = ad::merge_defs(a, {{"x-y", "p", def}}, &error);
+    std::string want = a.substr(0, 80);
+    want[12 + 10] = 1;
+    EXPECT_EQ(out, want + def + "tail!");
+    EXPECT_EQ(error, "untouched");
+}
+
+TEST(AnimDefsMerge, ReplacesInPlaceAndAppendsNewKeys) {
+    const std::vector<std::string> defs = {
+        encode({"z", "z", "z"}),           encode({"a", "one", "a", {}, {}, {}, {}, 0, 0, '1'}),
+        encode({"b", "two", "b"}),         encode({"c", "three", "c", {}, {}, {}, {}, 0, 0, '3'}),
+        encode({"c", "three", "c", {}, {}, {}, {}, 0, 0, '4'}),
+    };
+    const std::string a = archive(1, defs);
+    const std::string repl = encode({"c", "three", "c", {}, {}, {}, {}, 7, 0, 'R'});
+    const std::string later_same = encode({"c", "three", "c", {}, {}, {}, {}, 1, 0, 'L'});
+    const std::string added = encode({"n", "new", "n", {}, {}, {}, {}, 0, 0, 'N'});
+    std::string error;
+    const std::string out =
+        ad::merge_defs(a, {{"c-three", "m1", repl}, {"c-three", "m2", later_same}, {"n-new", "m3", added}}, &error);
+    ad::AnimFileLayout layout;
+    ASSERT_TRUE(ad::read_layout(u8(out), out.size(), layout)) << error;
+    ASSERT_EQ(layout.defs.size(), 6u);
+    const auto bytes_of = [&](std::size_t i) { return out.substr(layout.defs[i].offset, layout.defs[i].size); };
+    EXPECT_EQ(bytes_of(1), defs[1]);
+    EXPECT_EQ(bytes_of(3), repl);     // definition 3 replaced in place
+    EXPECT_EQ(bytes_of(4), defs[4]);  // its second of the key keeps its bytes
+    EXPECT_EQ(bytes_of(5), added);
+    EXPECT_EQ(out.substr(0, 12 + 84), a.substr(0, 12 + 84));
+    EXPECT_EQ(out[12 + 84], 'I');
+    EXPECT_EQ(out.substr(out.size() - 4), "TAIL");
+}
+
+TEST(AnimDefsMerge, LimitOf32767Definitions) {
+    const std::string small = encode({"s", "s", "s"});
+    std::vector<std::string> defs(32766, small);
+    const std::string a = archive(0, defs);
+    std::string error;
+    const std::string one = encode({"k", "a", "k"}), two = encode({"k", "b", "k"});
+    const std::string out = ad::merge_defs(a, {{"k-a", "p", one}}, &error);
+    ASSERT_FALSE(out.empty()) << error;
+    EXPECT_EQ(static_cast<unsigned char>(out[22]) | static_cast<unsigned char>(out[23]) << 8, 32767);
+    EXPECT_TRUE(ad::merge_defs(a, {{"k-a", "p", one}, {"k-b", "p", two}}, &error).empty());
+    EXPECT_EQ(error, "more than 32767 animations");
+    EXPECT_TRUE(ad::merge_defs("not an archive", {{"k-a", "p", one}}, &error).empty());
+    EXPECT_EQ(error, "the anim.qbd does not read");
+}
+
+// The definition document of the three names.
+std::string def_json(const std::string& name, const std::string& anim_name, const std::string& root) {
+    anim_json_test::Members m = anim_json_test::default_def();
+    anim_json_test::set(m, "name", "\"" + name + "\"");
+    anim_json_test::set(m, "anim_name", "\"" + anim_name + "\"");
+    anim_json_test::set(m, "anim_root_name", "\"" + root + "\"");
+    return anim_json_test::to_json(m);
+}
+
+class AnimDefsMods : public ::testing::Test {
+protected:
+    void SetUp() override { korv3::set_mount_list(korv3::Mounts{}); }
+    void TearDown() override { korv3::set_mount_list(korv3::Mounts{}); }
+
+    std::string mod(const std::string& key, const std::string& mod_txt = "name=" + std::string("m") + "\n") {
+        const fs::path folder = dir / key;
+        write_file(folder / "mod.txt", mod_txt);
+        korv3::add_mod_mount(folder.string());
+        return folder.string();
+    }
+    TempDir dir;
+};
+
+const char* const kGamePath = "qbd\\c1\\anim.qbd";
+
+TEST_F(AnimDefsMods, OrderClashesAndSkippedFolders) {
+    const std::string a = mod("a");
+    const std::string b = mod("b");
+    write_file(fs::path(a) / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    write_file(fs::path(a) / "qbd/anim/Lamp.JSON", def_json("lamp", "blink", "lamp"));
+    write_file(fs::path(a) / "qbd/anim/lamp2.json", def_json("lamp", "blink", "lamp"));  // same key, sorts later
+    write_file(fs::path(a) / "qbd/anim/si-script-spin.json", "{}");
+    write_file(fs::path(a) / "qbd/anim/tree.flt.json", "{}");
+    write_file(fs::path(a) / "qbd/anim/sub/deep.json", def_json("deep", "x", "deep"));
+    write_file(fs::path(b) / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    write_file(fs::path(b) / "qbd/c1/anim/broken.json", "{ not json");
+    // b's world folder is a whole archive's JSON export: passed over whole.
+    write_file(fs::path(b) / "qbd/c1/anim/metadata.json", "{}");
+    write_file(fs::path(b) / "qbd/anim/crane.json", def_json("crane", "lift", "crane"));
+
+    std::vector<std::string> notes;
+    const std::vector<ad::DefFile> files = ad::mod_def_files(kGamePath, "", &notes);
+    std::vector<std::string> keys;
+    for (const ad::DefFile& f : files) keys.push_back(f.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"door-open", "lamp-blink", "crane-lift"}));
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1].path, (fs::path(a) / "qbd/anim/Lamp.JSON").string());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], (fs::path(a) / "qbd/anim/lamp2.json").string() + ": lamp-blink is " + files[1].path +
+                            "'s, which comes first; left out");
+
+    // Without metadata.json, b's copy of door clashes with a's, and its broken file is noted.
+    fs::remove(fs::path(b) / "qbd/c1/anim/metadata.json");
+    notes.clear();
+    ad::mod_def_files(kGamePath, "", &notes);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[1].rfind((fs::path(b) / "qbd/c1/anim/broken.json").string() + ": line 1", 0), 0u) << notes[1];
+    EXPECT_TRUE(notes[1].ends_with("; left out")) << notes[1];
+    EXPECT_EQ(notes[2], (fs::path(b) / "qbd/c1/anim/door.json").string() + ": door-open is " +
+                            (fs::path(a) / "qbd/c1/anim/door.json").string() + "'s, which comes first; left out");
+}
+
+TEST_F(AnimDefsMods, AWholeArchiveModLimitsReplacements) {
+    const std::string a = mod("a");
+    const std::string b = mod("b");
+    const std::string c = mod("c");
+    const std::string defs_only = mod("d", "anim=defs\n");
+    write_file(fs::path(a) / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    write_file(fs::path(b) / "qbd/c1/anim.zip", "zip");
+    write_file(fs::path(b) / "qbd/c1/anim/gate.json", def_json("gate", "shut", "gate"));
+    write_file(fs::path(c) / "qbd/anim/gate.json", def_json("gate", "shut", "gate"));
+    write_file(fs::path(c) / "qbd/anim/new.json", def_json("new", "one", "new"));
+    const std::string arch = archive(0, {encode({"z", "z", "z"}), encode({"door", "open", "door"}),
+                                         encode({"gate", "shut", "gate"})});
+    std::vector<std::string> notes;
+    std::vector<std::string> keys;
+    for (const ad::DefFile& f : ad::mod_def_files(kGamePath, arch, &notes)) keys.push_back(f.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"door-open", "new-one"}));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], (fs::path(b) / "qbd/c1/anim/gate.json").string() + ": gate-shut is " + b +
+                            "'s whole anim file's, which comes first; left out");
+
+    // A definitions-only mod's whole archive sets no limit.
+    fs::remove(fs::path(b) / "qbd/c1/anim.zip");
+    write_file(fs::path(defs_only) / "qbd/c1/anim.qbd", arch);
+    keys.clear();
+    for (const ad::DefFile& f : ad::mod_def_files(kGamePath, arch, nullptr)) keys.push_back(f.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"door-open", "gate-shut", "new-one"}));
+}
+
+TEST_F(AnimDefsMods, ScriptsResolveOnlyByPlainNamesBesideTheDefinition) {
+    const std::string a = mod("a");
+    write_file(fs::path(a) / "qbd/c1/anim/si-script-spin.json", R"({"frames": []})");
+    write_file(fs::path(a) / "qbd/c1/si-script-out.json", R"({"frames": []})");
+    const auto with_script = [](const std::string& key, const std::string& script) {
+        anim_json_test::Members m = anim_json_test::kinds_def();
+        anim_json_test::set(m, "name", "\"" + key + "\"");
+        anim_json_test::set(m, "anim_root_name", "\"" + key + "\"");
+        anim_json_test::set(m, "sequences",
+                            R"([{"name": "seq", "seq_state": "Initial", "reset_state": "OnCall", "pointer": 7,
+                                 "events": [{"start": null, "data": {"ObjectMotionSiScript":
+                                 {"script": ")" + script + R"(", "name": "n1"}}}]}])");
+        return anim_json_test::to_json(m);
+    };
+    write_file(fs::path(a) / "qbd/c1/anim/inside.json", with_script("inside", "si-script-spin"));
+    write_file(fs::path(a) / "qbd/c1/anim/outside.json", with_script("outside", "../si-script-out"));
+    std::vector<std::string> notes;
+    const std::vector<ad::DefFile> files = ad::mod_def_files(kGamePath, "", &notes);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].key, "inside-all_root");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("outside.json: "), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("not a plain file name"), std::string::npos) << notes[0];
+}
+
+TEST_F(AnimDefsMods, ReadingPastADefinitionsOnlyCopy) {
+    const std::string game = (dir / "game").string();
+    write_file(dir / "game/qbd/c1/anim.qbd", "game's");
+    const std::string d = mod("d", "anim=defs\n");
+    write_file(fs::path(d) / "qbd/c1/anim.qbd", "defs-only's");
+    korv3::add_mount(game);
+    EXPECT_EQ(ad::anim_file_to_read(kGamePath), (dir / "game/qbd/c1/anim.qbd").string());
+    const std::string o = mod("o");
+    write_file(fs::path(o) / "qbd/c1/anim.qbd", "other's");
+    EXPECT_EQ(ad::anim_file_to_read(kGamePath), (fs::path(o) / "qbd/c1/anim.qbd").string());
+    EXPECT_TRUE(ad::mod_is_defs_only(0));
+    EXPECT_FALSE(ad::mod_is_defs_only(1));
+    EXPECT_FALSE(ad::mod_is_defs_only(2));
+}
+
+class AnimDefsWorld : public ::testing::Test {
+protected:
+    void SetUp() override { qcls::scene_reset(); }
+    void TearDown() override { qcls::scene_reset(); }
+    static void node(const char* name) { qcls::node_set_name(qcls::object3d_create(), name); }
+};
+
+TEST_F(AnimDefsWorld, NodeNamesTheDefinitionNeeds) {
+    node("door");
+    node("hinge");
+    struct Row {
+        const char* what;
+        Enc def;
+        bool ok;
+        std::string missing;
+    };
+    const std::vector<Row> rows = {
+        {"all in the world", {"door", "open", "door", {"hinge"}, {"hinge"}}, true, ""},
+        {"object missing", {"door", "open", "door", {"panel"}}, false, "panel"},
+        {"root missing", {"door", "open", "frame"}, false, "frame"},
+        {"name missing, case counts", {"Door", "open", ""}, false, "Door"},
+        {"its own light", {"door", "open", "door", {}, {"lamp"}, {"lamp"}}, true, ""},
+        {"its own dynamic sound", {"door", "open", "door", {"creak"}, {}, {}, {"creak"}}, true, ""},
+    };
+    for (const Row& r : rows) {
+        std::string missing = "untouched";
+        EXPECT_EQ(ad::def_names_in_world(encode(r.def), &missing), r.ok) << r.what;
+        EXPECT_EQ(missing, r.ok ? "untouched" : r.missing) << r.what;
+    }
+    std::string missing;
+    EXPECT_FALSE(ad::def_names_in_world(std::string(315, '\0'), &missing));
+    EXPECT_EQ(missing, "(a short def)");
+    std::string counts_past(316, '\0');
+    counts_past[265] = 1;
+    EXPECT_FALSE(ad::def_names_in_world(counts_past, &missing));
+    EXPECT_EQ(missing, "(a short def)");
+}
+
+}  // namespace
+
+namespace {
+
+class BuildAnim : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path install = dir / "install";
+    fs::path m = dir / "mod";
+    std::string arch = archive(0, {encode({"z", "z", "z"}), encode({"door", "open", "door"})});
+
+    int run(std::vector<std::string>& lines) { return ad::build_for_original(m.string(), install.string(), lines); }
+    std::string out(const std::string& world, const char* name = "anim.qbd") const {
+        const fs::path p = m / "original/qbd" / world / name;
+        return fs::exists(p) ? kv3test::read_file(p) : "(none)";
+    }
+};
+
+TEST_F(BuildAnim, WorldsLinesBackupAndOwnKeysFirst) {
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    write_file(install / "qbd/c2/anim.qbd", arch);
+    write_file(install / "qbd/c3/other.qbd", "no anim");
+    write_file(m / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    write_file(m / "qbd/c1/anim/Tree.FLT.json", "{}");
+    write_file(m / "qbd/anim/crane.json", def_json("crane", "lift", "crane"));
+    write_file(m / "qbd/anim/door.json", def_json("door", "open", "door"));  // c1's own comes first
+    write_file(m / "qbd/c3/anim/gate.json", def_json("gate", "shut", "gate"));  // no anim.qbd in c3
+    std::vector<std::string> lines;
+    EXPECT_EQ(run(lines), 0);
+    const std::string to1 = (m / "original/qbd/c1/anim.qbd").generic_string();
+    const std::string to2 = (m / "original/qbd/c2/anim.qbd").generic_string();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "c1: Tree.FLT.json is a node file: the original reads nodes only from the world's "
+                         "draxel.qbd, so its defs need that node there",
+                         "c1: 2 def files, 1 added, written to " + to1,
+                         "c2: 2 def files, 1 added, written to " + to2,
+                     }));
+    ad::AnimFileLayout layout;
+    const std::string first = out("c1");
+    ASSERT_TRUE(ad::read_layout(u8(first), first.size(), layout));
+    ASSERT_EQ(layout.defs.size(), 3u);
+    EXPECT_EQ(layout.defs[2].key, "crane-lift");
+    EXPECT_EQ(out("c3"), "(none)");
+    EXPECT_EQ(out("c1", "anim.qbd.bak"), "(none)");
+    lines.clear();
+    EXPECT_EQ(run(lines), 0);
+    EXPECT_EQ(out("c1", "anim.qbd.bak"), first);
+}
+
+TEST_F(BuildAnim, ErrorsCountAndAFailedWorldKeepsItsOutput) {
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    write_file(m / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    std::vector<std::string> lines;
+    ASSERT_EQ(run(lines), 0);
+    const std::string first = out("c1");
+    // A broken definition is an error; the rest still merges.
+    write_file(m / "qbd/c1/anim/bad.json", "{");
+    lines.clear();
+    EXPECT_EQ(run(lines), 1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("error: " + (m / "qbd/c1/anim/bad.json").string() + ": ", 0), 0u) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" (left out)")) << lines[0];
+    // An install file that does not read: an error, and the earlier output and backup stay.
+    fs::remove(m / "qbd/c1/anim/bad.json");
+    const std::string bak = out("c1", "anim.qbd.bak");
+    write_file(install / "qbd/c1/anim.qbd", "broken");
+    lines.clear();
+    EXPECT_EQ(run(lines), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"error: c1: the anim.qbd does not read"}));
+    EXPECT_EQ(out("c1"), first);
+    EXPECT_EQ(out("c1", "anim.qbd.bak"), bak);
+}
+
+TEST_F(BuildAnim, AnOutputThatCannotBeWrittenIsAnError) {
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    write_file(m / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    // A folder where the output file belongs cannot be replaced by a file.
+    fs::create_directories(m / "original/qbd/c1/anim.qbd/x");
+    std::vector<std::string> lines;
+    EXPECT_EQ(run(lines), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("error: c1: ")) << lines[0];
+    EXPECT_TRUE(fs::is_directory(m / "original/qbd/c1/anim.qbd/x"));
+}
+
+TEST_F(BuildAnim, NothingToDoIsNoError) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(run(lines), 0);  // no install qbd folder at all
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    EXPECT_EQ(run(lines), 0);  // a mod without definitions
+    EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The world load with the slots filled: two mods' definition files merged
+// into a test-written world's anim.qbd, with the clash and the definition
+// naming a node the world lacks left out and noted.
+class AnimDefsLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qcls::scene_reset();
+        korv3::set_mount_list(korv3::Mounts{});
+        qeff::anim_game_calls() = qeff::AnimGameCalls{};
+    }
+    void TearDown() override {
+        qeff::anim_unload_if_loaded();
+        qeff::anim_set_world(nullptr);
+        qeff::anim_game_calls() = qeff::AnimGameCalls{};
+        korv3::set_mount_list(korv3::Mounts{});
+        qcls::scene_reset();
+    }
+    static qcls::Node* node(const char* name, qcls::Node* parent) {
+        qcls::Node* n = qcls::object3d_create();
+        qcls::node_set_name(n, name);
+        if (parent) qcls::node_add_child(parent, n);
+        return n;
+    }
+    static std::string encoded(const std::string& name, const std::string& anim) {
+        std::vector<std::uint8_t> bytes;
+        std::string key, error;
+        EXPECT_TRUE(qeff::anim_def_from_json(def_json(name, anim, name), {}, bytes, key, error)) << error;
+        return std::string(bytes.begin(), bytes.end());
+    }
+    TempDir dir;
+};
+
+TEST_F(AnimDefsLoad, TwoModsMergedClashAndMissingNodeLeftOut) {
+    qcls::Node* world = node("world", nullptr);
+    node("door", node("open", world));
+    node("crane", node("lift", world));
+    node("pole", node("stand", world));
+    const fs::path game = dir / "game";
+    write_file(game / "qbd/c1/anim.qbd", archive(0, {encoded("zero", "zero"), encoded("pole", "stand")}));
+    const fs::path d = dir / "d", a = dir / "a", b = dir / "b";
+    // A definitions-only mod's whole file is for the old program: never read.
+    write_file(d / "mod.txt", "anim=defs\n");
+    write_file(d / "qbd/c1/anim.qbd", "for the old program only");
+    write_file(a / "mod.txt", "name=A\n");
+    write_file(a / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
+    write_file(b / "mod.txt", "name=B\n");
+    write_file(b / "qbd/anim/door.json", def_json("door", "open", "door"));
+    write_file(b / "qbd/anim/ghost.json", def_json("ghost", "open", "ghost"));
+    write_file(b / "qbd/anim/lift.json", def_json("crane", "lift", "crane"));
+    for (const fs::path& m : {d, a, b}) korv3::add_mod_mount(m.string());
+    korv3::add_mount(game.string());
+    korv3::set_confined(true);
+    korv3::install_game_paths();
+    ad::install_anim_defs();
+
+    qeff::anim_set_world(world);
+    qeff::anim_enable(1);
+    qeff::anim_set_file("qbd\\c1\\anim.qbd");
+    testing::internal::CaptureStderr();
+    const int loaded = qeff::anim_load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded, 0) << said;
+    // The table names an entry by its file's first name (the anim_name).
+    std::vector<std::string> roots;
+    for (const auto& e : qeff::anim_table().defs) roots.push_back(std::string(e->name) + "/" + e->anim_root_name);
+    EXPECT_EQ(roots, (std::vector<std::string>{"zero/zero", "stand/pole", "open/door", "lift/crane"}));
+    EXPECT_EQ(said, "kv3: mod: " + (b / "qbd/anim/door.json").string() + ": door-open is " +
+                        (a / "qbd/c1/anim/door.json").string() + "'s, which comes first; left out\n" +
+                        "kv3: mod: " + (b / "qbd/anim/ghost.json").string() +
+                        ": ghost-open names ghost, which this world does not have; left out\n" +
+                        "kv3: mod: 2 animation def files into qbd\\c1\\anim.qbd\n");
+}
+
+}  // namespace
