@@ -86,6 +86,8 @@ FilesInUse default_files_in_use(const FilesInUseQuery& q) {
             // download, another game's folder) is said and offered on the launcher's find screen
             // instead of being taken and saved to kv3.cfg unasked.
             if (korv3::beside_program_folder(place)) answer.offer = answer.beside_program = true;
+            std::error_code ec;
+            answer.found_by_search = fs::is_regular_file(fs::path(place) / "kv3-install.txt", ec);
             return answer;
         }
     }
@@ -109,10 +111,6 @@ bool default_mark_first_setup(const std::string& settings_folder) {
     return tolvek::sdl::mark_first_setup(settings_folder);
 }
 
-FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
-    const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
-    return s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
-}
 
 bool interactive_run(const GameFilesArgs& a) {
     return !a.hidden && a.frames == 0 && a.shot_file.empty() && a.campaign_chain.empty() &&
@@ -137,6 +135,16 @@ bool save(const GameFilesServices& s, const std::string& settings_folder, const 
 }
 
 }  // namespace
+
+FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
+    const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
+    return s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
+}
+
+std::string files_gone_note(const FilesInUse& answer, const GameFilesArgs& args, const GameFilesServices& s) {
+    return s.gone_note ? s.gone_note(answer, args.cfg_install, args.write_dir)
+                       : default_gone_note(answer, args.cfg_install, args.write_dir);
+}
 
 bool same_folder(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
@@ -228,8 +236,7 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
     } else if (!fixed && !args.no_launcher && !args.setup) {
         const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
         const FilesInUse answer = s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
-        const std::string note = s.gone_note ? s.gone_note(answer, args.cfg_install, args.write_dir)
-                                             : default_gone_note(answer, args.cfg_install, args.write_dir);
+        const std::string note = files_gone_note(answer, args, s);
         if (!note.empty() && (!answer.found || same_folder(answer.folder, args.cfg_install))) {
             put_out(s, format_line("kv3: %s The find screen.\n", note));
             req.files_problem = note;

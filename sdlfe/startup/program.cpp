@@ -51,6 +51,7 @@
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/disc_install_cli.h"
 #include "sdlfe/startup/game_files.h"
+#include "sdlfe/startup/setup_answers.h"
 #include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/movie_helper.h"
@@ -299,7 +300,7 @@ int program(int argc, const char* const* argv) {
     // start the game in their place.
     if (!args.reference.empty()) return not_in_this_build("--reference");
     if (!args.editor_guide.empty()) return write_guide(args.editor_guide);
-    if (args.status) return not_in_this_build("--status");
+    if (args.status) return answer_status(args);
     if (!args.setup_args.empty()) return not_in_this_build("--setup");
 
     // Unattended runs leave the user's desktop alone.

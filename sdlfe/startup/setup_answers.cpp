@@ -1,0 +1,137 @@
+#include "sdlfe/startup/setup_answers.h"
+
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "korv3/config/kv3cfg.h"
+#include "korv3/setup/install_check.h"
+#include "korv3/source/source_rules.h"
+#include "sdlfe/startup/settings_folder.h"
+
+namespace sdlfe {
+
+namespace {
+
+constexpr const char* kFoundBySearch = "found by the search, not set up yet";
+
+// Standard output pointed at standard error while the answer is made, so that
+// whatever is logged meanwhile cannot land in the answer.
+class OutputToErrors {
+public:
+    OutputToErrors() {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        if (saved_ >= 0) ::dup2(2, 1);
+    }
+    ~OutputToErrors() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            ::dup2(saved_, 1);
+            ::close(saved_);
+        }
+    }
+    OutputToErrors(const OutputToErrors&) = delete;
+    OutputToErrors& operator=(const OutputToErrors&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+std::string drive_words(const korv3::setup::DiscDrive& d) {
+    return d.label.empty() || d.label == d.path ? d.path : d.label + " (" + d.path + ")";
+}
+
+}  // namespace
+
+tolvek::KitAnswer status_answer(Args args, const StatusServices& s) {
+    tolvek::KitAnswer a;
+    a.game = "korv3";
+    a.version = program_version();
+    a.setup = 1;
+    a.play = 1;
+
+    bool settings = !args.write_dir.empty();
+    if (!settings) {
+        settings = s.find_settings_folder ? s.find_settings_folder(args.write_dir)
+                                          : settings_folder(args.write_dir, false, nullptr, kGameTitle);
+        if (!settings) {
+            args.write_dir.clear();
+            a.note = "the data folder cannot be used";
+        }
+    }
+    if (settings) {
+        korv3::CfgValues cfg;
+        korv3::read_settings_file(args.write_dir, cfg);
+        if (cfg.install) args.cfg_install = *cfg.install;
+    }
+
+    bool found = false;
+    std::string folder, version, check_note;
+    bool complete = false, by_search = false;
+    const bool install_given = !args.install.empty();
+    if (install_given) {
+        const korv3::setup::Result r = korv3::setup::check_game_folder(args.install, args.write_dir, false);
+        found = true;
+        folder = r.folder.empty() ? args.install : r.folder;
+        complete = r.ok;
+        version = r.version;
+        check_note = r.message;
+    } else {
+        const FilesInUse in_use = find_files(args, s.files);
+        if (in_use.found && !in_use.folder.empty()) {
+            found = true;
+            folder = in_use.folder;
+            const korv3::setup::Result r = korv3::setup::check_game_folder(folder, args.write_dir, false);
+            complete = r.ok;
+            version = in_use.data_version.empty() ? r.version : in_use.data_version;
+            check_note = r.message;
+            by_search = in_use.found_by_search;
+        }
+    }
+
+    if (found) {
+        a.where = folder;
+        if (complete) {
+            a.files_state = tolvek::FilesState::ready;
+            if (version != "unknown") a.data = version;
+            if (by_search) a.note = kFoundBySearch;
+        } else {
+            a.files_state = tolvek::FilesState::incomplete;
+            if (!check_note.empty()) a.missing.push_back(check_note);
+        }
+    } else if (!install_given) {
+        const auto drives = s.disc_drives ? s.disc_drives() : korv3::setup::disc_drives();
+        for (const korv3::setup::DiscDrive& d : drives) {
+            const int game = s.installer_game ? s.installer_game(d.path)
+                                              : static_cast<int>(korv3::source::installer_version_from_folder(d.path));
+            if (game != 1) continue;
+            // Differs from the old game: an installer disc in a drive is no installed game; the old
+            // answer called it ready, and the launcher then offered to play files that are not there.
+            a.note = "Korvash 3 is not installed; its installer disc is in " + drive_words(d) + ".";
+            break;
+        }
+    }
+
+    if (a.files_state != tolvek::FilesState::ready && !install_given) {
+        FilesInUse none;
+        none.folder = folder;
+        const std::string gone = files_gone_note(none, args, s.files);
+        if (!gone.empty()) a.note = gone;
+    }
+    a.user = args.write_dir;
+    return a;
+}
+
+int answer_status(const Args& args, const StatusServices& services) {
+    tolvek::KitAnswer answer;
+    {
+        const OutputToErrors hold;
+        answer = status_answer(args, services);
+    }
+    std::puts(tolvek::write_kit_answer(answer).c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace sdlfe
