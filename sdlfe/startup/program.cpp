@@ -301,7 +301,7 @@ int program(int argc, const char* const* argv) {
     if (!args.reference.empty()) return not_in_this_build("--reference");
     if (!args.editor_guide.empty()) return write_guide(args.editor_guide);
     if (args.status) return answer_status(args);
-    if (!args.setup_args.empty()) return not_in_this_build("--setup");
+    if (!args.setup_args.empty()) return serve_setup_ask(args, setup_ask_services());
 
     // Unattended runs leave the user's desktop alone.
     if (!args.launcher_shot.empty() || !args.shot_file.empty()) args.hidden = true;

@@ -1,13 +1,17 @@
 #include "sdlfe/startup/setup_answers.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include <unistd.h>
 
 #include "korv3/config/kv3cfg.h"
 #include "korv3/setup/install_check.h"
 #include "korv3/source/source_rules.h"
+#include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/settings_folder.h"
+#include "tolvek/updater/setup_message.h"
 
 namespace sdlfe {
 
@@ -132,6 +136,49 @@ int answer_status(const Args& args, const StatusServices& services) {
     std::puts(tolvek::write_kit_answer(answer).c_str());
     std::fflush(stdout);
     return 0;
+}
+
+SetupAskServices& setup_ask_services() {
+    static SetupAskServices services;
+    return services;
+}
+
+int serve_setup_ask(Args args, const SetupAskServices& s) {
+    if (args.write_dir.empty()) {
+        const bool found = s.find_settings_folder ? s.find_settings_folder(args.write_dir)
+                                                  : settings_folder(args.write_dir, false, nullptr, kGameTitle);
+        if (!found) args.write_dir.clear();
+    }
+    if (args.write_dir.empty()) {
+        tolvek::SetupMessage refused;
+        refused.done = true;
+        refused.message = "The data folder cannot be used.";
+        // Differs from the old game: the sentence also goes in the summary, the one text a last line
+        // carries; in the message alone it was never written and the launcher showed no reason.
+        refused.summary = refused.message;
+        std::puts(tolvek::setup_message_json(refused).c_str());
+        std::fflush(stdout);
+        return 2;
+    }
+    if (!s.serve) {
+        std::fprintf(stderr, "kv3: --setup is not part of this build yet\n");
+        return 1;
+    }
+    while (args.write_dir.size() > 1 && args.write_dir.back() == '/') args.write_dir.pop_back();
+    korv3::CfgValues cfg;
+    korv3::read_settings_file(args.write_dir, cfg);
+    if (cfg.install) args.cfg_install = *cfg.install;
+    settle_game_folder_at_start(args.write_dir, args.cfg_install);
+
+    const SetupServed served = s.serve(args);
+    if (!served.install_folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(args.write_dir, ec);  // a failure shows in the save
+        const bool saved = s.save_install ? s.save_install(args.write_dir, served.install_folder)
+                                          : korv3::cfg_set_install(args.write_dir, served.install_folder);
+        if (saved) std::fprintf(stderr, "kv3: install %s saved to kv3.cfg\n", served.install_folder.c_str());
+    }
+    return served.code;
 }
 
 }  // namespace sdlfe

@@ -33,4 +33,29 @@ tolvek::KitAnswer status_answer(Args args, const StatusServices& services = {});
 // line made meanwhile goes to standard error) and answers the exit code, 0.
 int answer_status(const Args& args, const StatusServices& services = {});
 
+// What a served setup request came to.
+struct SetupServed {
+    int code = 1;                // the process's exit code: 0 done, 1 failed or cancelled, 2 refused
+    std::string install_folder;  // the folder a setup ended with an install in; may be empty
+};
+
+struct SetupAskServices {
+    // Finds the settings folder when none was given. Default: settings_folder without boxes.
+    std::function<bool(std::string& write_dir)> find_settings_folder;
+    // Serves `args.setup_args` for this game with the settings of `args.write_dir`,
+    // reporting on standard output in setup message lines. Empty: this build
+    // has no setup server, and the request is refused as not in this build.
+    std::function<SetupServed(const Args& args)> serve;
+    // Saves the install into kv3.cfg. Default: korv3::cfg_set_install (made absolute).
+    std::function<bool(const std::string& settings_folder, const std::string& install)> save_install;
+};
+
+// The process's setup server slot, which the game's setup answers fill.
+SetupAskServices& setup_ask_services();
+
+// --setup REQUEST: serves the request and answers the exit code. Without a
+// settings folder one last message says "The data folder cannot be used." and
+// the code is 2. A setup that ends with an install saves it into kv3.cfg.
+int serve_setup_ask(Args args, const SetupAskServices& services);
+
 }  // namespace sdlfe

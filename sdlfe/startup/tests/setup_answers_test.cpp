@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
+#include "tolvek/updater/setup_message.h"
 
 namespace {
 
@@ -140,6 +144,68 @@ TEST(AnswerStatus, StandardOutputCarriesOnlyTheAnswer) {
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     ASSERT_TRUE(tolvek::read_kit_answer(out, back, nullptr)) << out;
     EXPECT_EQ(back.user, dir.path().string());
+}
+
+TEST(ServeSetupAsk, WithoutASettingsFolderOneLastLineAndCodeTwo) {
+    sdlfe::SetupAskServices s;
+    s.find_settings_folder = [](std::string&) { return false; };
+    bool served = false;
+    s.serve = [&served](const Args&) {
+        served = true;
+        return sdlfe::SetupServed{};
+    };
+    Args args;
+    args.setup_args = {"--describe"};
+    ::testing::internal::CaptureStdout();
+    const int code = sdlfe::serve_setup_ask(args, s);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 2);
+    EXPECT_FALSE(served);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    tolvek::SetupMessage m;
+    ASSERT_TRUE(tolvek::read_setup_message(out, m)) << out;
+    EXPECT_TRUE(m.done);
+    // The last line carries the sentence (its "message" is a progress line's key only).
+    EXPECT_EQ(m.summary, "The data folder cannot be used.");
+}
+
+TEST(ServeSetupAsk, AnEndingInstallIsSavedOnceAndAbsolute) {
+    kv3test::TempDir dir;
+    const auto settings = dir / "new-settings";  // not there yet: made for the save
+    const auto old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    sdlfe::SetupAskServices s;
+    s.serve = [](const Args& a) {
+        EXPECT_EQ(a.setup_args, std::vector<std::string>{"--install"});
+        return sdlfe::SetupServed{0, "games/kv3"};
+    };
+    Args args;
+    args.write_dir = settings.string() + "//";
+    args.setup_args = {"--install"};
+    const int code = sdlfe::serve_setup_ask(args, s);
+    // Twice: the second setup's line replaces the first.
+    sdlfe::serve_setup_ask(args, s);
+    std::filesystem::current_path(old_cwd);
+    EXPECT_EQ(code, 0);
+    std::ifstream in(settings / "kv3.cfg");
+    std::string line;
+    std::vector<std::string> installs;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // kv3.cfg keeps CR LF line ends
+        if (line.rfind("install=", 0) == 0) installs.push_back(line);
+    }
+    ASSERT_EQ(installs.size(), 1u);
+    const std::string saved = installs[0].substr(8);
+    EXPECT_TRUE(std::filesystem::path(saved).is_absolute()) << saved;
+    EXPECT_EQ(std::filesystem::path(saved), (dir.path() / "games" / "kv3").lexically_normal());
+}
+
+TEST(ServeSetupAsk, WithoutAServerTheRequestIsRefused) {
+    kv3test::TempDir dir;
+    Args args = in_settings(dir);
+    args.setup_args = {"--describe"};
+    EXPECT_EQ(sdlfe::serve_setup_ask(args, sdlfe::SetupAskServices{}), 1);
 }
 
 }  // namespace
