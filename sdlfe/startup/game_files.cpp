@@ -1,4 +1,7 @@
 #include "sdlfe/startup/game_files.h"
+#include "korv3/setup/install_check.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 
 #include "korv3/config/kv3cfg.h"
 #include "korv3/oldgame/old_install.h"
+#include "korv3/setup/install_check.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/updater/usage_counts.h"
 
@@ -94,9 +98,8 @@ FilesInUse default_files_in_use(const FilesInUseQuery& q) {
     return answer;
 }
 
-std::string default_gone_note(const FilesInUse&, const std::string& cfg_install, const std::string&) {
-    if (cfg_install.empty() || is_folder(cfg_install)) return {};
-    return "Korvash 3: the game files are no longer in " + cfg_install + ".";
+std::string default_gone_note(const FilesInUse&, const std::string& cfg_install, const std::string& write_dir) {
+    return game_files_gone_note(cfg_install, write_dir);
 }
 
 // kv3.cfg's one line editor: the install line first, every other line kept.
@@ -144,6 +147,19 @@ FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
 std::string files_gone_note(const FilesInUse& answer, const GameFilesArgs& args, const GameFilesServices& s) {
     return s.gone_note ? s.gone_note(answer, args.cfg_install, args.write_dir)
                        : default_gone_note(answer, args.cfg_install, args.write_dir);
+}
+
+std::string game_files_gone_note(const std::string& install, const std::string& write_dir) {
+    if (install.empty()) return {};
+    std::string shown = install;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    if (!is_folder(install)) return "Korvash 3's game files are gone from " + shown + ".";
+    // A folder the setup put in place answers for itself; only one without the record is checked.
+    if (!korv3::lacks_install_record(install)) return {};
+    const korv3::setup::Result check = korv3::setup::check_game_folder(install, write_dir, false);
+    if (check.ok) return {};
+    return "Korvash 3's game files in " + shown + " are no longer complete" +
+           (check.message.empty() ? std::string(".") : ": " + check.message);
 }
 
 bool same_folder(const std::string& a, const std::string& b) {

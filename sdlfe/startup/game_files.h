@@ -96,6 +96,12 @@ FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& servic
 // The services' note on files that are gone (or its default's) for the answer.
 std::string files_gone_note(const FilesInUse& answer, const GameFilesArgs& args, const GameFilesServices& services);
 
+// The note on the settings' install folder when its files are gone ("Korvash
+// 3's game files are gone from ..."), or, for a folder without this program's
+// install record, no longer complete; empty when there is nothing to say. The
+// folder is shown with "\" separators in the note only.
+std::string game_files_gone_note(const std::string& install, const std::string& write_dir);
+
 // Both paths non-empty and equal byte for byte, or naming the same existing
 // file-system object.
 bool same_folder(const std::string& a, const std::string& b);

@@ -30,6 +30,12 @@ StatusServices quiet(std::vector<DiscDrive> drives = {}, int installer_game = 0)
     return s;
 }
 
+std::string backslashed(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
 Args in_settings(const kv3test::TempDir& dir) {
     Args a;
     a.write_dir = dir.path().string();
@@ -94,7 +100,8 @@ TEST(StatusAnswer, GoneFilesOfTheSettingsGiveTheNote) {
     kv3test::write_file(dir / "kv3.cfg", "install=" + gone + "\n");
     const tolvek::KitAnswer a = sdlfe::status_answer(in_settings(dir), quiet({{"/d", "D"}}, 1));
     EXPECT_EQ(a.files_state, FilesState::missing);
-    EXPECT_NE(a.note.find(gone), std::string::npos) << "the gone note wins over the drive's: " << a.note;
+    // The gone note wins over the drive's.
+    EXPECT_EQ(a.note, "Korvash 3's game files are gone from " + backslashed(gone) + ".");
 }
 
 TEST(StatusAnswer, FilesFoundByTheSearchAreReadyButNotSetUp) {
@@ -144,6 +151,30 @@ TEST(AnswerStatus, StandardOutputCarriesOnlyTheAnswer) {
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     ASSERT_TRUE(tolvek::read_kit_answer(out, back, nullptr)) << out;
     EXPECT_EQ(back.user, dir.path().string());
+}
+
+TEST(GameFilesGoneNote, GoneIncompleteOrNothingToSay) {
+    kv3test::TempDir dir;
+    const auto whole = dir / "whole";
+    kv3test::write_game_folder(whole);
+    kv3test::write_file(dir / "damaged/readme.txt", "x");
+    kv3test::write_file(dir / "recorded/kv3-install.txt", "source=disc\n");
+    struct Case {
+        std::string folder;
+        std::string note;
+    };
+    const std::string damaged = (dir / "damaged").string();
+    const Case cases[] = {
+        {"", ""},
+        {(dir / "gone").string(), "Korvash 3's game files are gone from " + backslashed((dir / "gone").string()) + "."},
+        {damaged, "Korvash 3's game files in " + backslashed(damaged) + " are no longer complete: No Korvash 3 was found in " +
+                      damaged + ": it has no qbd folder with the game's data."},
+        // The setup's own install answers for itself, even with its files damaged.
+        {(dir / "recorded").string(), ""},
+        {whole.string(), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdlfe::game_files_gone_note(c.folder, dir.path().string()), c.note) << c.folder;
 }
 
 TEST(ServeSetupAsk, WithoutASettingsFolderOneLastLineAndCodeTwo) {
