@@ -8,6 +8,7 @@
 
 #include "korv3/config/kv3cfg.h"
 #include "korv3/setup/install_check.h"
+#include "korv3/setup/install_lacks.h"
 #include "korv3/source/source_rules.h"
 #include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/settings_folder.h"
@@ -100,6 +101,11 @@ tolvek::KitAnswer status_answer(Args args, const StatusServices& s) {
             a.files_state = tolvek::FilesState::ready;
             if (version != "unknown") a.data = version;
             if (by_search) a.note = kFoundBySearch;
+            if (settings) {
+                for (std::string& line : korv3::check_install_files(folder, version, args.write_dir))
+                    a.missing.push_back(std::move(line));
+                a.lacks = korv3::install_lacks_of(folder, version, args.write_dir);
+            }
         } else {
             a.files_state = tolvek::FilesState::incomplete;
             if (!check_note.empty()) a.missing.push_back(check_note);

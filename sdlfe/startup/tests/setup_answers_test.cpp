@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,8 @@ TEST(StatusAnswer, FilesFoundByTheSearchAreReadyButNotSetUp) {
         EXPECT_EQ(a.where, game.string());
         EXPECT_EQ(a.note, by_search ? "found by the search, not set up yet" : "");
         EXPECT_NE(a.data, "unknown");
+        // The synthetic game has its movies; no music is anywhere.
+        EXPECT_NE(std::find(a.lacks.begin(), a.lacks.end(), "music"), a.lacks.end());
     }
 }
 
