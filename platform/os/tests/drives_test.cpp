@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/testing.h"
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ class DiscMounts : public ::testing::TestWithParam<MountCase> {};
 
 TEST_P(DiscMounts, KeepsOnlyDiscFileSystemsInOrder) {
     const MountCase& c = GetParam();
+    kv3test::save_seed("fuzz_mountinfo", "table" + std::to_string(c.roots.size()) + "_" +
+                       std::to_string(c.text.size()), c.text);
     const auto mounts = disc_mounts_in_mountinfo(c.text);
     std::vector<std::string> roots, sources;
     for (const auto& m : mounts) {

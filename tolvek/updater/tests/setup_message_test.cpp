@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/testing.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -82,7 +84,11 @@ std::vector<WriteCase> write_cases() {
 }
 
 TEST(SetupMessageJson, WritesEachKindWithItsKeysInOrder) {
-    for (const WriteCase& c : write_cases()) EXPECT_EQ(tolvek::setup_message_json(c.message), c.line) << c.what;
+    int n = 0;
+    for (const WriteCase& c : write_cases()) {
+        EXPECT_EQ(tolvek::setup_message_json(c.message), c.line) << c.what;
+        kv3test::save_seed("fuzz_setup_message", "written" + std::to_string(n++), c.line);
+    }
 }
 
 TEST(SetupMessageJson, WrittenLinesReadBackAsTheirKind) {
@@ -123,6 +129,7 @@ TEST(ReadSetupMessage, RefusalsAndLenientValues) {
         {R"({"done": false, "at": "250000"})", true, false, 0.25},
     };
     for (const ReadCase& c : cases) {
+        kv3test::save_seed("fuzz_setup_message", "read" + std::to_string(&c - cases), c.line);
         SetupMessage m;
         m.summary = "kept";
         EXPECT_EQ(tolvek::read_setup_message(c.line, m), c.reads) << c.line;
