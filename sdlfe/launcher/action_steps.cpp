@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "korv3/setup/disc_drives.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/settings_key.h"
@@ -163,7 +164,11 @@ ActionSteps stand_ins() {
     s.check_place_folder = [](Launcher&, const std::string&, std::int32_t, std::string&) { return true; };
     s.movies_to_convert = [](Launcher&) { return false; };
     s.vulkan_check_mode = [] { return static_cast<std::int32_t>(sdlfe::vulkan_check_mode()); };
-    s.disc_drive_roots = [] { return std::vector<std::string>(); };
+    s.disc_drive_roots = [] {
+        std::vector<std::string> roots;
+        for (const korv3::setup::DiscDrive& d : korv3::setup::disc_drives()) roots.push_back(d.path);
+        return roots;
+    };
     s.game_folder_for_pick = [](const std::string& picked, std::int32_t g) {
         std::error_code ec;
         if (!fs::exists(picked, ec) || fs::is_empty(picked, ec)) return picked;

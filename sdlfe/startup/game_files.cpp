@@ -1,4 +1,7 @@
 #include "sdlfe/startup/game_files.h"
+#include "korv3/setup/install_check.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 
 #include "korv3/config/kv3cfg.h"
 #include "korv3/oldgame/old_install.h"
+#include "korv3/setup/install_check.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/updater/usage_counts.h"
 
@@ -86,15 +90,16 @@ FilesInUse default_files_in_use(const FilesInUseQuery& q) {
             // download, another game's folder) is said and offered on the launcher's find screen
             // instead of being taken and saved to kv3.cfg unasked.
             if (korv3::beside_program_folder(place)) answer.offer = answer.beside_program = true;
+            std::error_code ec;
+            answer.found_by_search = fs::is_regular_file(fs::path(place) / "kv3-install.txt", ec);
             return answer;
         }
     }
     return answer;
 }
 
-std::string default_gone_note(const FilesInUse&, const std::string& cfg_install, const std::string&) {
-    if (cfg_install.empty() || is_folder(cfg_install)) return {};
-    return "Korvash 3: the game files are no longer in " + cfg_install + ".";
+std::string default_gone_note(const FilesInUse&, const std::string& cfg_install, const std::string& write_dir) {
+    return game_files_gone_note(cfg_install, write_dir);
 }
 
 // kv3.cfg's one line editor: the install line first, every other line kept.
@@ -109,10 +114,6 @@ bool default_mark_first_setup(const std::string& settings_folder) {
     return tolvek::sdl::mark_first_setup(settings_folder);
 }
 
-FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
-    const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
-    return s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
-}
 
 bool interactive_run(const GameFilesArgs& a) {
     return !a.hidden && a.frames == 0 && a.shot_file.empty() && a.campaign_chain.empty() &&
@@ -137,6 +138,29 @@ bool save(const GameFilesServices& s, const std::string& settings_folder, const 
 }
 
 }  // namespace
+
+FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
+    const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
+    return s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
+}
+
+std::string files_gone_note(const FilesInUse& answer, const GameFilesArgs& args, const GameFilesServices& s) {
+    return s.gone_note ? s.gone_note(answer, args.cfg_install, args.write_dir)
+                       : default_gone_note(answer, args.cfg_install, args.write_dir);
+}
+
+std::string game_files_gone_note(const std::string& install, const std::string& write_dir) {
+    if (install.empty()) return {};
+    std::string shown = install;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    if (!is_folder(install)) return "Korvash 3's game files are gone from " + shown + ".";
+    // A folder the setup put in place answers for itself; only one without the record is checked.
+    if (!korv3::lacks_install_record(install)) return {};
+    const korv3::setup::Result check = korv3::setup::check_game_folder(install, write_dir, false);
+    if (check.ok) return {};
+    return "Korvash 3's game files in " + shown + " are no longer complete" +
+           (check.message.empty() ? std::string(".") : ": " + check.message);
+}
 
 bool same_folder(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
@@ -228,8 +252,7 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
     } else if (!fixed && !args.no_launcher && !args.setup) {
         const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
         const FilesInUse answer = s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
-        const std::string note = s.gone_note ? s.gone_note(answer, args.cfg_install, args.write_dir)
-                                             : default_gone_note(answer, args.cfg_install, args.write_dir);
+        const std::string note = files_gone_note(answer, args, s);
         if (!note.empty() && (!answer.found || same_folder(answer.folder, args.cfg_install))) {
             put_out(s, format_line("kv3: %s The find screen.\n", note));
             req.files_problem = note;

@@ -38,6 +38,9 @@ struct FilesInUse {
     std::string data_version;
     std::string note;
     bool beside_program = false;  // found by the search around the program's own folder
+    // Found by the search among the old game's guessed folders and holding this
+    // program's install record, though no setting names it yet.
+    bool found_by_search = false;
 };
 
 // The answer of an earlier installs' search, for the report at start.
@@ -86,6 +89,18 @@ struct GameFilesServices {
     std::function<void(const std::string&)> out;
     std::function<void(const std::string&)> err;
 };
+
+// Where the game files in use are, through the services' search (or its default).
+FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& services);
+
+// The services' note on files that are gone (or its default's) for the answer.
+std::string files_gone_note(const FilesInUse& answer, const GameFilesArgs& args, const GameFilesServices& services);
+
+// The note on the settings' install folder when its files are gone ("Korvash
+// 3's game files are gone from ..."), or, for a folder without this program's
+// install record, no longer complete; empty when there is nothing to say. The
+// folder is shown with "\" separators in the note only.
+std::string game_files_gone_note(const std::string& install, const std::string& write_dir);
 
 // Both paths non-empty and equal byte for byte, or naming the same existing
 // file-system object.

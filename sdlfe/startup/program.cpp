@@ -54,6 +54,7 @@
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/disc_install_cli.h"
 #include "sdlfe/startup/game_files.h"
+#include "sdlfe/startup/setup_answers.h"
 #include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/movie_helper.h"
@@ -318,8 +319,8 @@ int program(int argc, const char* const* argv) {
     // start the game in their place.
     if (!args.reference.empty()) return write_reference(args.reference);
     if (!args.editor_guide.empty()) return write_guide(args.editor_guide);
-    if (args.status) return not_in_this_build("--status");
-    if (!args.setup_args.empty()) return not_in_this_build("--setup");
+    if (args.status) return answer_status(args);
+    if (!args.setup_args.empty()) return serve_setup_ask(args, setup_ask_services());
 
     // Unattended runs leave the user's desktop alone.
     if (!args.launcher_shot.empty() || !args.shot_file.empty()) args.hidden = true;

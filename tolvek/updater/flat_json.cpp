@@ -1,5 +1,8 @@
 #include "tolvek/updater/flat_json.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/json_string.h"
 
 namespace tolvek {
@@ -179,6 +182,20 @@ bool read_flat_object(FlatJsonReader& reader, std::string& reason) {
         return false;
     }
     return true;
+}
+
+std::int32_t whole_number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_c_space(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<std::int64_t>(INT_MAX) + 1) value = static_cast<std::int64_t>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
 }  // namespace tolvek

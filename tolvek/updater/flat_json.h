@@ -56,4 +56,8 @@ inline bool is_c_space(char c) {
 // "not a JSON object", or "more after the object".
 bool read_flat_object(FlatJsonReader& reader, std::string& reason);
 
+// What the C library's atoi makes of a text, without its undefined overflow:
+// leading white space, a sign, digits; held at the ends of the 32-bit range.
+std::int32_t whole_number(std::string_view text);
+
 }  // namespace tolvek

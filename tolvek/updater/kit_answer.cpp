@@ -10,22 +10,6 @@ namespace tolvek {
 
 namespace {
 
-// What atoi makes of a text, without its undefined overflow: leading white
-// space, a sign, digits; held at the ends of the 32-bit range.
-std::int32_t whole_number(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && is_c_space(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<std::int64_t>(INT_MAX) + 1) value = static_cast<std::int64_t>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
-
 std::vector<std::string> list_at(const FlatJsonReader& reader, const std::string& path) {
     auto it = reader.lists.find(path);
     return it == reader.lists.end() ? std::vector<std::string>() : it->second;

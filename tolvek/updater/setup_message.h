@@ -45,6 +45,24 @@ namespace tolvek {
 // space, a carriage return among it, allowed around it), filling `message`
 // whole from its keys; unknown keys are passed over. "at" comes as millionths
 // and is held to 0..1. On false `message` is left as it was.
+// A line without "done" (as a string or a bare value) is no message; "at" is
+// read as a whole number the way atoi reads it.
 bool read_setup_message(std::string_view line, SetupMessage& message);
 
+// The message's line, without the line feed. `done` and `copy` decide its kind
+// and only that kind's keys are written: a progress line has "done", "at" (in
+// millionths, cut toward zero), "stage" and "message"; a copy line "done",
+// "copy", "data" when set, "in_use" when true and "missing"; the last line
+// "done", "ok", "cancelled" and "in_place" when true, then each text of the
+// outcome that is not empty.
+std::string setup_message_json(const SetupMessage& message);
+
 }  // namespace tolvek
+
+namespace tolvek::sdl {
+
+// Writes the message's line and a line feed to standard output in one write
+// and flushes it at once, so the reader sees each message as it is made.
+void print_setup_message(const SetupMessage& message);
+
+}  // namespace tolvek::sdl

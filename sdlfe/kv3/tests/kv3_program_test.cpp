@@ -5,6 +5,8 @@
 // terminal here, so the log takes both streams).
 
 #include <gtest/gtest.h>
+
+#include "tolvek/updater/kit_answer.h"
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -199,7 +201,6 @@ TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
         std::string option;
     };
     const Case cases[] = {
-        {{"--status"}, "--status"},
         {{"--setup", "--describe"}, "--setup"},
     };
     for (const Case& c : cases) {
@@ -209,8 +210,40 @@ TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "kv3: " + c.option + " is not part of this build yet\n");
     }
-    // They end before the settings folder: no log anywhere in the home folder.
-    EXPECT_TRUE(fs::is_empty(home()));
+    // They end before the log: none anywhere in the home folder (a setup request
+    // looks for its settings folder first).
+    for (const auto& e : fs::recursive_directory_iterator(home())) EXPECT_NE(e.path().extension(), ".log") << e.path();
+}
+
+// The status answer for the launcher: one JSON object, the only text on
+// standard output, whatever is logged while it is made; then the end, with 0.
+TEST_F(Kv3Run, StatusPrintsOnlyTheAnswer) {
+    const fs::path empty = dir / "empty";
+    fs::create_directories(empty);
+    fs::create_directories(dir / "drives" / "music-cd");
+    kv3test::write_file(dir / "drives" / "music-cd" / "track01.cda", "x");
+    const Outcome o = run({"--status", "--write-dir", empty.string()}, {"KV3_DISC_DRIVES=" + (dir / "drives").string()});
+    EXPECT_EQ(o.code, 0);
+    ASSERT_FALSE(o.out.empty());
+    EXPECT_EQ(o.out.find('\n'), o.out.size() - 1) << o.out;
+    tolvek::KitAnswer a;
+    std::string why;
+    ASSERT_TRUE(tolvek::read_kit_answer(o.out, a, &why)) << why << "\n" << o.out;
+    EXPECT_EQ(a.game, "korv3");
+    EXPECT_EQ(a.files_state, tolvek::FilesState::missing);
+    EXPECT_EQ(a.note, "");
+    EXPECT_EQ(a.user, empty.string());
+    // The stand-in for the drives is said, on standard error.
+    EXPECT_NE(o.err.find("(KV3_DISC_DRIVES)\n"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(empty / "kv3.log"));
+}
+
+// With no settings folder to be had, a setup request is answered with one last
+// message and the code 2.
+TEST_F(Kv3Run, SetupWithoutASettingsFolderAnswersOneLineAndTwo) {
+    const Outcome o = run({"--setup", "--describe"}, {"HOME=/proc/no-home", "XDG_DATA_HOME=/proc/no-home"});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.out, "{\"done\": true, \"ok\": false, \"summary\": \"The data folder cannot be used.\"}\n");
 }
 
 // Every mode this build answers with "not part of this build yet" is marked so
@@ -224,7 +257,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         std::string row;  // the start of its row in program.md
     };
     const Case cases[] = {
-        {{"--status"}, "--status", "| `--status`"},
         {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
         {{"--make-starter", "mech", "--install", install}, "--make-starter", "| `--make-starter "},

@@ -190,8 +190,9 @@ TEST(SetupLines, MessageReading) {
     const Case cases[] = {
         {R"({"done": false, "at": 500000, "stage": "Look"})", true, 0.5, false, "Look"},
         {"{\"done\": true, \"at\": 1000000}\r", true, 1.0, true, ""},
-        {R"({"at": 5000000})", true, 1.0, false, ""},
-        {R"({"at": -7})", true, 0.0, false, ""},
+        {R"({"done": false, "at": 5000000})", true, 1.0, false, ""},
+        {R"({"done": false, "at": -7})", true, 0.0, false, ""},
+        {R"({"at": 500000})", false, 0, false, ""},
         {R"(["done"])", false, 0, false, ""},
         {R"({"done": true} trailing)", false, 0, false, ""},
         {"", false, 0, false, ""},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -82,7 +84,8 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
         std::filesystem::remove_all(dir / "game");
         std::filesystem::remove_all(dir / "prefix");
         std::filesystem::remove(settings / "kv3.cfg");
-        if (c.make_game) std::filesystem::create_directories(game);
+        // An install the setup made: its record answers for its files.
+        if (c.make_game) kv3test::write_file(std::filesystem::path(game) / "kv3-install.txt", "source=disc\n");
         if (c.make_registry) {
             kv3test::write_file(std::filesystem::path(reg_game) / "qbd" / "reader.qbd", "archive");
             kv3test::write_file(dir / "prefix" / "system.reg",
@@ -140,7 +143,7 @@ TEST_F(GameFiles, GamesFolderInTheOldCodePageIsFound) {
 // saving the install found refuses to replace it.
 TEST_F(GameFiles, FifoKv3CfgIsPassedOver) {
     const std::string game = (dir / "game").string();
-    std::filesystem::create_directories(game);
+    kv3test::write_file(dir / "game" / "kv3-install.txt", "source=disc\n");  // an install the setup made
     kv3test::make_fifo(settings / "kv3.cfg");
     Recorder r;
     GameFilesArgs a;
@@ -366,7 +369,9 @@ TEST_F(GameFiles, GoneInstallNoteOrFoundElsewhere) {
         a.write_dir = settings.string();
         a.cfg_install = gone;
         sdlfe::decide_game_files_at_start(a, s);
-        const std::string note = "Korvash 3: the game files are no longer in " + gone + ".";
+        std::string shown = gone;
+        std::replace(shown.begin(), shown.end(), '/', '\\');
+        const std::string note = "Korvash 3's game files are gone from " + shown + ".";
         if (!found_elsewhere) {
             EXPECT_EQ(r.out, "kv3: " + note + " The find screen.\n");
             EXPECT_EQ(r.launcher_calls, 1);
