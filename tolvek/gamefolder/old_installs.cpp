@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/os/regular_file.h"
+#include "tolvek/datafolder/old_install.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/digest/sha256.h"
 #include "tolvek/files/kit_paths.h"
@@ -150,13 +152,22 @@ bool stays_inside(const fs::path& relative) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
-#if !defined(_WIN32)
-// The uninstall entries live in the Windows registry; a computer without one
-// has none, and the search's injected uninstall_locations speaks for them.
-std::vector<std::wstring> uninstall_location(const std::vector<std::string>&) {
-    return {};
+std::vector<std::wstring> uninstall_location(const std::vector<std::string>& setup_ids) {
+    // The registry reader is the system's registry on Windows and the
+    // compatibility prefix's registry files elsewhere.
+    const RegistryReader& read = registry_reader();
+    std::vector<std::wstring> out;
+    if (!read) return out;
+    for (RegistryHive hive : {RegistryHive::user, RegistryHive::machine_64, RegistryHive::machine_32})
+        for (const std::string& id : setup_ids) {
+            const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + id + "_is1";
+            const std::optional<std::string> value = read(hive, key, "InstallLocation");
+            if (!value) continue;
+            const std::string text = value->substr(0, value->find('\0'));
+            if (!text.empty()) out.push_back(widened(text));
+        }
+    return out;
 }
-#endif
 
 OldInstall remove_recorded_install(const fs::path& folder, const std::string& text,
                                    const OldInstallSearch& search) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "testing/testing.h"
+#include "tolvek/datafolder/old_install.h"
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/digest/sha256.h"
 
@@ -327,6 +330,36 @@ TEST_F(OldInstallsTest, UnreadableRecordTouchesNothingAndNamesItsFile) {
     EXPECT_FALSE(r.removed || r.needs_admin || r.by_name_and_sum);
     for (const char* name : {"kv3.exe", "unins000.dat", "unins000.exe", "virirod-game-folder.txt"})
         EXPECT_TRUE(fs::exists(in.folder / name)) << name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OldInstallsTest, UninstallEntriesThroughTheRegistryReader) {
+    std::vector<std::string> asked;
+    tolvek::set_registry_reader([&](tolvek::RegistryHive hive, std::string_view key,
+                                    std::string_view value) -> std::optional<std::string> {
+        asked.push_back(std::to_string(int(hive)) + " " + std::string(key) + " " + std::string(value));
+        if (hive == tolvek::RegistryHive::machine_32 && key.find("{b}_is1") != std::string_view::npos)
+            return std::string((dir / "owned").string()) + std::string(1, '\0') + "junk";
+        if (hive == tolvek::RegistryHive::user && key.find("{a}_is1") != std::string_view::npos)
+            return std::string();
+        return std::nullopt;
+    });
+    EXPECT_EQ(tolvek::uninstall_location({"{a}", "{b}"}), std::vector<std::wstring>{(dir / "owned").wstring()});
+    EXPECT_EQ(asked.size(), 6u);
+    EXPECT_EQ(asked.front(), "2 Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{a}_is1 InstallLocation");
+
+    // The search asks the registry when no locations are injected: the owned folder is left.
+    Install in{dir / "owned"};
+    in.file("kv3.exe", "program");
+    in.finish();
+    tolvek::OldInstallSearch s = search_for(in.folder);
+    s.setup_ids = {"{a}", "{b}"};
+    EXPECT_TRUE(tolvek::look_at_old_install(s, "").empty());
+    EXPECT_TRUE(fs::exists(in.folder / "kv3.exe"));
+    tolvek::set_registry_reader({});
 }
 
 }  // namespace
