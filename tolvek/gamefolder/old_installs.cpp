@@ -129,7 +129,38 @@ std::vector<std::string> listing(const fs::path& folder, const std::set<std::str
     return out;
 }
 
+// Each line of the text: split at line feeds, one CR dropped, empty lines passed over.
+template <typename Each>
+void for_each_line(std::string_view rest, Each each) {
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) each(line);
+    }
+}
+
 }  // namespace
+
+void read_install_record(std::string_view text, std::vector<std::pair<std::string, std::string>>& entries,
+                         std::vector<std::string>& skipped) {
+    for_each_line(text, [&](std::string_view line) {
+        bool usable = line.size() >= 67 && line[64] == ' ' && (line[65] == ' ' || line[65] == '*');
+        for (std::size_t i = 0; usable && i < 64; ++i) usable = is_hex(line[i]);
+        if (!usable) {
+            skipped.push_back(std::string(line.substr(0, 80)) + ": not a record line");
+            return;
+        }
+        entries.emplace_back(lower_ascii(std::string(line.substr(0, 64))), std::string(line.substr(66)));
+    });
+}
+
+std::vector<std::string> read_old_installs_list(std::string_view text) {
+    std::vector<std::string> out;
+    for_each_line(text, [&](std::string_view line) { out.emplace_back(line); });
+    return out;
+}
 
 bool is_plain_file(const fs::path& path) {
     std::error_code ec;
@@ -183,21 +214,7 @@ OldInstall remove_recorded_install(const fs::path& folder, const std::string& te
             record.note = std::string("its record, ") + kFilesRecordName + ", can't be read; nothing in it was touched";
             return record;
         }
-        std::string_view rest(bytes);
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            std::string_view line = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (line.empty()) continue;
-            bool usable = line.size() >= 67 && line[64] == ' ' && (line[65] == ' ' || line[65] == '*');
-            for (std::size_t i = 0; usable && i < 64; ++i) usable = is_hex(line[i]);
-            if (!usable) {
-                record.skipped_lines.push_back(std::string(line.substr(0, 80)) + ": not a record line");
-                continue;
-            }
-            entries.emplace_back(lower_ascii(std::string(line.substr(0, 64))), std::string(line.substr(66)));
-        }
+        read_install_record(bytes, entries, record.skipped_lines);
     } else {
         record.by_name_and_sum = true;
         for (const FileSum& known : search.known_files) {
@@ -347,15 +364,7 @@ std::string old_installs_list(const std::string& data_folder, const std::vector<
     std::vector<std::string> told;
     if (!data_folder.empty()) {
         list = fs::path(data_folder) / kOldInstallsListName;
-        const std::string bytes = read_file_text(list);
-        std::string_view rest(bytes);
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            std::string_view line = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (!line.empty()) told.emplace_back(line);
-        }
+        told = read_old_installs_list(read_file_text(list));
     }
     std::string note;
     std::vector<std::string> pending;

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "tolvek/manifest/files_record.h"
@@ -53,6 +55,15 @@ bool stays_inside(const std::filesystem::path& relative);
 // The non-empty install folders the setups' uninstall entries name (empty
 // where the system has no registry of them).
 std::vector<std::wstring> uninstall_location(const std::vector<std::string>& setup_ids);
+
+// The lines of an earlier install's "virirod-files.sha256" as the clearing
+// reads them: (lower-case sum, name) pairs in order, and each unusable line's
+// first 80 bytes with ": not a record line" in `skipped`.
+void read_install_record(std::string_view text, std::vector<std::pair<std::string, std::string>>& entries,
+                         std::vector<std::string>& skipped);
+
+// The folder texts of "tolvek-old-installs.txt": one a line, CR dropped, empty lines passed over.
+std::vector<std::string> read_old_installs_list(std::string_view text);
 
 // Clears one earlier install by its "virirod-files.sha256" (or, without one,
 // by the known files): only files whose SHA-256 matches go; links and the
