@@ -125,8 +125,10 @@ std::string read_source_digest(const std::string& folder) {
     const fs::path record = fs::path(folder) / kSharedSourceMark;
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(record, ec))) return {};
-    const std::string text = read_file_text(record);
-    std::string_view rest(text);
+    return source_digest_of(read_file_text(record));
+}
+
+std::string source_digest_of(std::string_view rest) {
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);

@@ -4,6 +4,7 @@
 // hold a wanted source, and the checked copy of one into a new install folder.
 
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +18,8 @@ inline constexpr const char* kSharedCopyMark = "tolvek-shared-copy.txt";
 // The SHA-256 the folder's "virirod-source.txt" names (its first "sha256="
 // line), in lower case; empty when there is none, it is malformed or a link.
 std::string read_source_digest(const std::string& folder);
+// The same rule over a record's bytes.
+std::string source_digest_of(std::string_view text);
 
 // What one search carries from root to root.
 struct SharedSearch {
