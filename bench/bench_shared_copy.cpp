@@ -43,7 +43,8 @@ const Tree& tree() {
         kv3test::write_file(made.roots / "other" / "virirod-game-folder.txt", "game=other\n");
         std::string bytes(kFileBytes, '\0');
         for (int i = 0; i < kFiles; ++i) {
-            for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = char((k * 131 + std::size_t(i) * 7) >> 3);
+            for (std::size_t k = 0; k < bytes.size(); ++k)
+                bytes[k] = char((k * 131 + std::size_t(i) * 7) >> 3);
             const std::string name = "data/part" + std::to_string(i) + ".bin";
             kv3test::write_file(made.install / name, bytes);
             const std::string sum = tolvek::sha256_text(bytes.data(), bytes.size());
@@ -70,9 +71,8 @@ void BM_SharedCopyBesidePlainCopy(benchmark::State& state) {
         fs::remove_all(out);
         fs::remove_all(plain);
         auto start = std::chrono::steady_clock::now();
-        const tolvek::sdl::InstallResult r =
-            tolvek::copy_shared_files(sources, "kv3", (out / "install").string(), {}, nullptr, nullptr,
-                                      {t.roots.string()});
+        const tolvek::sdl::InstallResult r = tolvek::copy_shared_files(
+            sources, "kv3", (out / "install").string(), {}, nullptr, nullptr, {t.roots.string()});
         const double mine = seconds_since(start);
         if (!r.ok) {
             state.SkipWithError(("the shared copy failed: " + r.detail).c_str());

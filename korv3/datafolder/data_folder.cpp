@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include <utility>
 #include "tolvek/datafolder/user_folder.h"
 #include "tolvek/files/kit_paths.h"
-#include <utility>
 
 namespace korv3::data_folder {
 
@@ -82,7 +82,8 @@ bool holds_pilots(const fs::path& folder) {
     fs::recursive_directory_iterator it(folder / "pilots", ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code sec;
-        if (fs::is_regular_file(it->status(sec)) && !tolvek::is_bookkeeping_file(text_of(it->path().filename())))
+        if (fs::is_regular_file(it->status(sec)) &&
+            !tolvek::is_bookkeeping_file(text_of(it->path().filename())))
             return true;
     }
     return false;
@@ -126,7 +127,8 @@ void merge_folder(Merge& m, const fs::path& source, const fs::path& target, bool
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(source, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) names.push_back(text_of(it->path().filename()));
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        names.push_back(text_of(it->path().filename()));
     if (ec) ++m.failed;
     std::sort(names.begin(), names.end(), pilots_first);
     for (const std::string& name : names) {
@@ -175,8 +177,10 @@ void merge_folder(Merge& m, const fs::path& source, const fs::path& target, bool
             continue;
         }
         fs::rename(swap, from, rec);
-        if (rec) ++m.failed;
-        else ++m.moved;
+        if (rec)
+            ++m.failed;
+        else
+            ++m.moved;
     }
 }
 
@@ -196,21 +200,23 @@ int join_family_folder(const std::string& folder, std::FILE* out) {
     tolvek::MovedPairs pairs;
     int total = 0;
     for (const fs::path& X : places) {
-        if (!real_folder(X) || there(X / kJoinNote) || there(X / "data-folder.txt") || !holds_things(X)) continue;
+        if (!real_folder(X) || there(X / kJoinNote) || there(X / "data-folder.txt") || !holds_things(X))
+            continue;
         Merge m;
         m.pilots_from_old = holds_pilots(X) && !holds_pilots(D);
         std::error_code ec;
         fs::create_directories(D, ec);
         merge_folder(m, X, D, true, false);
         if (out)
-            std::fprintf(out, "kv3: Varrow's Reach's folder: %d of its things moved from %s to %s%s\n", m.moved,
-                         text_of(X).c_str(), folder.c_str(),
+            std::fprintf(out, "kv3: Varrow's Reach's folder: %d of its things moved from %s to %s%s\n",
+                         m.moved, text_of(X).c_str(), folder.c_str(),
                          m.failed > 0 ? " (some could not be: tried again at the next start)" : "");
         pairs.emplace_back(text_of(X), folder);
         if (m.failed == 0) {
-            tolvek::write_file_text(X / kJoinNote, "Varrow's Reach's pilots, mods and settings are now in " + folder +
-                                                       ".\nWhat is still here was in both places: the game does not "
-                                                       "use it.\n");
+            tolvek::write_file_text(X / kJoinNote,
+                                    "Varrow's Reach's pilots, mods and settings are now in " + folder +
+                                        ".\nWhat is still here was in both places: the game does not "
+                                        "use it.\n");
             tolvek::remove_empty_folders_up(text_of(X), 1);
         }
         total += m.moved;

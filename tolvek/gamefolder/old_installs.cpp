@@ -211,7 +211,8 @@ OldInstall remove_recorded_install(const fs::path& folder, const std::string& te
         std::string bytes;
         if (platform::read_regular_file(R.string(), bytes, kRecordLimit) != platform::ReadWhole::ok) {
             // Differs from the old game: the note names the record file it read, not another name.
-            record.note = std::string("its record, ") + kFilesRecordName + ", can't be read; nothing in it was touched";
+            record.note =
+                std::string("its record, ") + kFilesRecordName + ", can't be read; nothing in it was touched";
             return record;
         }
         read_install_record(bytes, entries, record.skipped_lines);
@@ -236,7 +237,8 @@ OldInstall remove_recorded_install(const fs::path& folder, const std::string& te
         const std::string F = slash == std::string::npos ? S : S.substr(0, slash);
         if (slash != std::string::npos) {
             bool players = same_ignoring_ascii_case(F, "install");
-            for (const std::string& p : search.player_folders) players = players || same_ignoring_ascii_case(F, p);
+            for (const std::string& p : search.player_folders)
+                players = players || same_ignoring_ascii_case(F, p);
             if (players) {
                 record.skipped_lines.push_back(S + ": in " + F + "/, the player's");
                 continue;
@@ -257,7 +259,8 @@ OldInstall remove_recorded_install(const fs::path& folder, const std::string& te
             record.skipped_lines.push_back(S + ": a link, not followed");
             continue;
         }
-        for (fs::path up = whole.parent_path(); up.native().size() > folder.native().size(); up = up.parent_path())
+        for (fs::path up = whole.parent_path(); up.native().size() > folder.native().size();
+             up = up.parent_path())
             folders.insert(up);
         if (!is_plain_file(whole)) continue;
         const std::string got = sha256_file(whole);
@@ -274,9 +277,9 @@ OldInstall remove_recorded_install(const fs::path& folder, const std::string& te
 
     if (record.note.empty() && !record.needs_admin) {
         std::error_code ec;
-        for (std::string_view name : {std::string_view("unins000.exe"), std::string_view("unins000.dat"),
-                                      std::string_view("unins000.msg"), std::string_view(kFilesRecordName),
-                                      kGameFolderMark})
+        for (std::string_view name :
+             {std::string_view("unins000.exe"), std::string_view("unins000.dat"),
+              std::string_view("unins000.msg"), std::string_view(kFilesRecordName), kGameFolderMark})
             if (is_plain_file(folder / name)) remove_one(search, folder / name, ec);
         std::vector<fs::path> ordered(folders.begin(), folders.end());
         std::stable_sort(ordered.begin(), ordered.end(), [](const fs::path& a, const fs::path& b) {
@@ -284,7 +287,8 @@ OldInstall remove_recorded_install(const fs::path& folder, const std::string& te
         });
         for (const fs::path& f : ordered) {
             if (is_link(f)) continue;
-            if (fs::is_directory(fs::symlink_status(f, ec)) && fs::is_empty(f, ec) && !ec) remove_one(search, f, ec);
+            if (fs::is_directory(fs::symlink_status(f, ec)) && fs::is_empty(f, ec) && !ec)
+                remove_one(search, f, ec);
         }
         if (fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec) && !ec &&
             remove_one(search, folder, ec) && !ec) {
@@ -296,7 +300,8 @@ OldInstall remove_recorded_install(const fs::path& folder, const std::string& te
     return record;
 }
 
-std::vector<OldInstall> look_at_old_install(const OldInstallSearch& search, const std::string& program_folder) {
+std::vector<OldInstall> look_at_old_install(const OldInstallSearch& search,
+                                            const std::string& program_folder) {
     std::vector<OldInstall> result;
     if (portable_state().on) return result;
     std::vector<std::string> candidates = search.places;
@@ -353,7 +358,8 @@ std::string old_install_sentence(const OldInstall& install, const std::string& p
 std::string describe_old_install(const OldInstall& install, const std::string& product) {
     std::string line = old_install_sentence(install, product);
     if (install.by_name_and_sum) line += " (by name and sum: no record)";
-    if (!install.note.empty() && (install.needs_admin || !install.stayed.empty())) line += " (" + install.note + ")";
+    if (!install.note.empty() && (install.needs_admin || !install.stayed.empty()))
+        line += " (" + install.note + ")";
     for (const std::string& skipped : install.skipped_lines) line += " [line skipped: " + skipped + "]";
     return line;
 }

@@ -17,9 +17,9 @@ namespace tolvek {
 
 // What is looked for, filled by the start-up.
 struct OldInstallSearch {
-    std::string game;                 // the game key, "kv3"
-    std::vector<std::string> places;  // candidate folder texts, in order
-    std::string link_folder;          // the user's data folder with its program link
+    std::string game;                    // the game key, "kv3"
+    std::vector<std::string> places;     // candidate folder texts, in order
+    std::string link_folder;             // the user's data folder with its program link
     std::vector<std::string> setup_ids;  // the setups' application ids
     std::vector<FileSum> known_files;    // what the older setups installed, for installs without a record
     // When set, the uninstall entries' folders in place of the registry's.
@@ -34,11 +34,11 @@ struct OldInstallSearch {
 struct OldInstall {
     std::string folder;
     bool removed = false;
-    bool by_name_and_sum = false;           // no record of its own: recognised by the known files
-    bool needs_admin = false;               // a removal failed for lack of rights
-    std::vector<std::string> stayed;        // what is left in the folder, sorted by bytes
-    std::vector<std::string> skipped_lines; // record lines and names passed over, with the reason
-    std::string note;                       // why clearing stopped or failed; empty: no problem
+    bool by_name_and_sum = false;            // no record of its own: recognised by the known files
+    bool needs_admin = false;                // a removal failed for lack of rights
+    std::vector<std::string> stayed;         // what is left in the folder, sorted by bytes
+    std::vector<std::string> skipped_lines;  // record lines and names passed over, with the reason
+    std::string note;                        // why clearing stopped or failed; empty: no problem
 };
 
 // True when the path names an existing non-folder whose own entry is no link

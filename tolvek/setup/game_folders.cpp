@@ -103,8 +103,9 @@ bool write_shared_source_mark(const std::string& folder, const std::string& sha2
         error = "the source record could not be written";
         return false;
     }
-    std::string text = "# The original source these files came from (tolvek/shared_original).\nsha256=" + sha256 + "\nname=" + name +
-                       "\nat=" + stamp + "\n";
+    std::string text =
+        "# The original source these files came from (tolvek/shared_original).\nsha256=" + sha256 +
+        "\nname=" + name + "\nat=" + stamp + "\n";
     if (!copied_from.empty()) text += "copied_from=" + copied_from + "\n";
     if (!platform::replace_file(fs::path(folder) / kSharedSourceMark, text, ".part")) {
         error = "the source record could not be written";

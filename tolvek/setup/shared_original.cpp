@@ -88,7 +88,8 @@ std::string copy_one(const OriginalFile& file, const fs::path& from_folder, cons
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(from, ec);
     if (ec || !fs::exists(st)) return file.name + " is missing";
-    if (fs::is_symlink(st) || fs::is_directory(st) || is_link(from)) return file.name + " is not a plain file";
+    if (fs::is_symlink(st) || fs::is_directory(st) || is_link(from))
+        return file.name + " is not a plain file";
     std::ifstream in(from, std::ios::binary);
     if (!in) return file.name + " could not be read";
     fs::create_directories(to.parent_path(), ec);
@@ -170,17 +171,20 @@ void shared_originals_under(const std::string& root_text, bool filter, SharedSea
         if (!real_folder(install)) continue;
         bool skip = false;
         for (const std::string& excluded : search.excluded)
-            skip = skip || (!excluded.empty() && exists_following(excluded) && same_folder(install, excluded));
+            skip =
+                skip || (!excluded.empty() && exists_following(excluded) && same_folder(install, excluded));
         for (const std::string& found : search.result) skip = skip || same_folder(install, found);
         std::string text;
         if (skip || !path_utf8(install, text)) continue;
         const std::string digest = read_source_digest(text);
-        if (!digest.empty() && std::find(search.wanted.begin(), search.wanted.end(), digest) != search.wanted.end())
+        if (!digest.empty() &&
+            std::find(search.wanted.begin(), search.wanted.end(), digest) != search.wanted.end())
             search.result.push_back(text);
     }
 }
 
-std::vector<std::string> find_shared_originals(const std::string& game, const std::vector<std::string>& wanted,
+std::vector<std::string> find_shared_originals(const std::string& game,
+                                               const std::vector<std::string>& wanted,
                                                const std::vector<std::string>& excluded,
                                                const std::vector<std::string>& extra_roots) {
     SharedSearch search{game, wanted, excluded, {}, {}};
@@ -201,8 +205,9 @@ std::vector<std::string> find_shared_originals(const std::string& game, const st
 }
 
 sdl::InstallResult copy_shared_files(const std::vector<SourceFiles>& sources, const std::string& game,
-                                     const std::string& target_text, const std::vector<std::string>& excluded_in,
-                                     const CopiedCheck& check, const CopyingProgress& progress,
+                                     const std::string& target_text,
+                                     const std::vector<std::string>& excluded_in, const CopiedCheck& check,
+                                     const CopyingProgress& progress,
                                      const std::vector<std::string>& extra_roots) {
     sdl::InstallResult result;
     if (sources.empty() || target_text.empty()) return result;
@@ -220,7 +225,8 @@ sdl::InstallResult copy_shared_files(const std::vector<SourceFiles>& sources, co
     // copy is not emptied before copying; the swap replaces it only once the
     // stage holds the whole checked copy, so a lost stage never costs it.
     const bool left_over = target_real && is_plain_file(target / kSharedCopyMark);
-    const fs::path stage = target_real ? fs::path(stage_folder(target_text)) : fs::path(target_text + ".part");
+    const fs::path stage =
+        target_real ? fs::path(stage_folder(target_text)) : fs::path(target_text + ".part");
     if (fs::is_symlink(fs::symlink_status(target, ec))) {
         result.detail = "the install folder already holds files";
         return result;

@@ -38,7 +38,8 @@ void shared_originals_under(const std::string& root, bool filter, SharedSearch& 
 // The other games' install folders whose source record names a wanted digest:
 // the family root, the default install folders, the family folder, then the
 // extra roots; each folder once, none of the excluded.
-std::vector<std::string> find_shared_originals(const std::string& game, const std::vector<std::string>& wanted,
+std::vector<std::string> find_shared_originals(const std::string& game,
+                                               const std::vector<std::string>& wanted,
                                                const std::vector<std::string>& excluded,
                                                const std::vector<std::string>& extra_roots);
 

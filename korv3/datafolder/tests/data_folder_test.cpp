@@ -92,8 +92,9 @@ TEST(JoinFamilyFolder, BothOldPlacesFirstX1ThenX2) {
     EXPECT_EQ(kv3test::read_file(f.X1 / "moved-to-Vornhold.txt"),
               "Varrow's Reach's pilots, mods and settings are now in " + f.D.string() +
                   ".\nWhat is still here was in both places: the game does not use it.\n");
-    EXPECT_EQ(f.joined_log, "kv3: Varrow's Reach's folder: 2 of its things moved from " + f.X1.string() + " to " +
-                                f.D.string() + "\nkv3: Varrow's Reach's folder: 1 of its things moved from " +
+    EXPECT_EQ(f.joined_log, "kv3: Varrow's Reach's folder: 2 of its things moved from " + f.X1.string() +
+                                " to " + f.D.string() +
+                                "\nkv3: Varrow's Reach's folder: 1 of its things moved from " +
                                 f.X2.string() + " to " + f.D.string() + "\n");
     // Joined once: the notes keep the next start from touching them.
     f.joined_log.clear();
@@ -109,15 +110,16 @@ TEST(JoinFamilyFolder, NothingHappens) {
         {"family folder in lower case",
          [](Family& f) {
              f.D = f.dir / "appdata" / "vornhold" / "Varrow's Reach";
-             kv3test::write_file(f.dir / "appdata" / "vornhold" / "Korvash 3" / "Varrow's Reach" / "pilots" / "a",
-                                 "a");
+             kv3test::write_file(
+                 f.dir / "appdata" / "vornhold" / "Korvash 3" / "Varrow's Reach" / "pilots" / "a", "a");
          }},
         {"data elsewhere",
          [](Family& f) {
              kv3test::write_file(f.D / "data-folder.txt", "x\n");
              kv3test::write_file(f.X1 / "pilots" / "a", "a");
          }},
-        {"only bookkeeping", [](Family& f) {
+        {"only bookkeeping",
+         [](Family& f) {
              kv3test::write_file(f.X1 / "kv3.log", "log");
              kv3test::write_file(f.X1 / "desktop.ini", "ini");
          }},

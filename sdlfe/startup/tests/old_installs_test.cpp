@@ -142,9 +142,10 @@ TEST_F(OldInstalls, ReportLinesAndNote) {
                      "old installs: The earlier Korvash 3 folder /fam/Korvash 3 can't be cleared without an "
                      "administrator; it will be tried again at the next start. (by name and sum: no record) "
                      "[line skipped: junk]"}));
-    EXPECT_EQ(report.note,
-              "The earlier Korvash 3 folder /fam/Korvash 3 can't be cleared without an administrator; it will "
-              "be tried again at the next start.");
+    EXPECT_EQ(
+        report.note,
+        "The earlier Korvash 3 folder /fam/Korvash 3 can't be cleared without an administrator; it will "
+        "be tried again at the next start.");
 
     sdlfe::set_old_install_seams({});
     const sdlfe::OldInstallReport none = sdlfe::report_old_installs({}, "/opt/kv3", "/w");

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -92,16 +92,18 @@ TEST_F(OldInstallsTest, ChangedFileMusicAndLinksStayAndAreListed) {
     EXPECT_FALSE(r.removed);
     EXPECT_FALSE(r.needs_admin);
     EXPECT_EQ(r.note, "");
-    EXPECT_EQ(r.skipped_lines, (Lines{"music/track02.wav: in music/, the player's",
-                                      "Install/x.txt: in Install/, the player's", "linked/secret.dat: a link, not followed",
-                                      "data/link.dat: a link, not followed"}));
-    EXPECT_EQ(r.stayed, (Lines{"Install/", "data/b.qbd", "data/link.dat", "linked", "music/", "outside/", "saves/"}));
+    EXPECT_EQ(r.skipped_lines,
+              (Lines{"music/track02.wav: in music/, the player's", "Install/x.txt: in Install/, the player's",
+                     "linked/secret.dat: a link, not followed", "data/link.dat: a link, not followed"}));
+    EXPECT_EQ(r.stayed,
+              (Lines{"Install/", "data/b.qbd", "data/link.dat", "linked", "music/", "outside/", "saves/"}));
     EXPECT_TRUE(fs::exists(dir / "elsewhere/secret.dat"));
     EXPECT_FALSE(fs::exists(in.folder / "kv3.exe"));
     EXPECT_FALSE(fs::exists(in.folder / "data/a.qbd"));
     EXPECT_TRUE(fs::exists(in.folder / "music/track02.wav"));
     // Nothing failed: the uninstaller, the record and the mark went.
-    for (const char* name : {"unins000.dat", "unins000.exe", "virirod-files.sha256", "virirod-game-folder.txt"})
+    for (const char* name :
+         {"unins000.dat", "unins000.exe", "virirod-files.sha256", "virirod-game-folder.txt"})
         EXPECT_FALSE(fs::exists(in.folder / name)) << name;
 }
 
@@ -147,8 +149,8 @@ TEST_F(OldInstallsTest, WithoutRecordKnownSumsDecide) {
     kv3test::write_file(folder / "tool.dll", "the player's own build");
     kv3test::write_file(folder / "unins000.dat", "u");
     tolvek::OldInstallSearch s = search_for(folder);
-    s.known_files = {{sum_of("version one"), "kv3.exe"}, {sum_of("version two"), "kv3.exe"},
-                     {sum_of("tool"), "tool.dll"}};
+    s.known_files = {
+        {sum_of("version one"), "kv3.exe"}, {sum_of("version two"), "kv3.exe"}, {sum_of("tool"), "tool.dll"}};
     const tolvek::OldInstall r = tolvek::remove_recorded_install(folder, "O", s);
     EXPECT_TRUE(r.by_name_and_sum);
     EXPECT_EQ(r.stayed, Lines{"tool.dll"});
@@ -158,7 +160,8 @@ TEST_F(OldInstallsTest, FailedRemovalKeepsUninstallerRecordAndMark) {
     struct Case {
         std::errc error;
         bool needs_admin;
-    } cases[] = {{std::errc::permission_denied, true}, {std::errc::read_only_file_system, true},
+    } cases[] = {{std::errc::permission_denied, true},
+                 {std::errc::read_only_file_system, true},
                  {std::errc::device_or_resource_busy, false}};
     for (const Case& c : cases) {
         Install in{dir / "old"};
@@ -180,7 +183,8 @@ TEST_F(OldInstallsTest, FailedRemovalKeepsUninstallerRecordAndMark) {
         EXPECT_FALSE(fs::exists(in.folder / "a.dat"));
         EXPECT_FALSE(fs::exists(in.folder / "c.dat"));
         EXPECT_FALSE(r.removed);
-        for (const char* name : {"unins000.dat", "unins000.exe", "virirod-files.sha256", "virirod-game-folder.txt"})
+        for (const char* name :
+             {"unins000.dat", "unins000.exe", "virirod-files.sha256", "virirod-game-folder.txt"})
             EXPECT_TRUE(fs::exists(in.folder / name)) << name;
         fs::remove_all(in.folder);
     }
@@ -229,15 +233,27 @@ TEST_F(OldInstallsTest, SearchPassesOverWhatItMustNotTouch) {
     fs::remove(no_record / "virirod-files.sha256");
 
     tolvek::OldInstallSearch s = search_for(plain);
-    s.places = {plain.string(), plain.string() + "/", (dir / "PLAIN").string(), program.string(),
-                (around / "inner").string(), (around_holder).string(), owned.string(), other.string(),
-                empty_game.string(), no_uninstaller.string(), no_record.string(), ""};
-    s.uninstall_locations = [&] { return std::vector<std::wstring>{L"/nowhere", tolvek::folder_key(owned.string())}; };
+    s.places = {plain.string(),
+                plain.string() + "/",
+                (dir / "PLAIN").string(),
+                program.string(),
+                (around / "inner").string(),
+                (around_holder).string(),
+                owned.string(),
+                other.string(),
+                empty_game.string(),
+                no_uninstaller.string(),
+                no_record.string(),
+                ""};
+    s.uninstall_locations = [&] {
+        return std::vector<std::wstring>{L"/nowhere", tolvek::folder_key(owned.string())};
+    };
     const std::vector<tolvek::OldInstall> found =
         tolvek::look_at_old_install(s, (around_holder / "bin").string());
     Lines folders;
     for (const auto& r : found) folders.push_back(r.folder);
-    EXPECT_EQ(folders, (Lines{plain.string(), program.string(), (around / "inner").string(), empty_game.string()}));
+    EXPECT_EQ(folders,
+              (Lines{plain.string(), program.string(), (around / "inner").string(), empty_game.string()}));
     EXPECT_TRUE(fs::exists(owned / "kv3.exe"));
     EXPECT_TRUE(fs::exists(other / "kv3.exe"));
     EXPECT_TRUE(fs::exists(no_uninstaller / "kv3.exe"));
@@ -269,17 +285,19 @@ TEST_F(OldInstallsTest, Sentences) {
     tolvek::OldInstall r;
     r.folder = "F";
     r.stayed = {"a", "b", "c", "d", "e", "f", "g"};
-    EXPECT_EQ(tolvek::old_install_sentence(r, "P"),
-              "The earlier P folder F was cleared; these files in it are yours and stayed: a, b, c, d, e, and 2 "
-              "more.");
+    EXPECT_EQ(
+        tolvek::old_install_sentence(r, "P"),
+        "The earlier P folder F was cleared; these files in it are yours and stayed: a, b, c, d, e, and 2 "
+        "more.");
     r.stayed = {};
     r.note = "x: busy";
     EXPECT_EQ(tolvek::describe_old_install(r, "P"), "The earlier P folder F couldn't be cleared: x: busy.");
     r.stayed = {"a"};
     r.skipped_lines = {"q: leaves the folder"};
-    EXPECT_EQ(tolvek::describe_old_install(r, "P"),
-              "The earlier P folder F was cleared; these files in it are yours and stayed: a. (x: busy) [line "
-              "skipped: q: leaves the folder]");
+    EXPECT_EQ(
+        tolvek::describe_old_install(r, "P"),
+        "The earlier P folder F was cleared; these files in it are yours and stayed: a. (x: busy) [line "
+        "skipped: q: leaves the folder]");
     r.removed = true;
     EXPECT_EQ(tolvek::old_installs_list("", {r}, "P"), "");
 }
@@ -347,9 +365,11 @@ TEST_F(OldInstallsTest, UninstallEntriesThroughTheRegistryReader) {
             return std::string();
         return std::nullopt;
     });
-    EXPECT_EQ(tolvek::uninstall_location({"{a}", "{b}"}), std::vector<std::wstring>{(dir / "owned").wstring()});
+    EXPECT_EQ(tolvek::uninstall_location({"{a}", "{b}"}),
+              std::vector<std::wstring>{(dir / "owned").wstring()});
     EXPECT_EQ(asked.size(), 6u);
-    EXPECT_EQ(asked.front(), "2 Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{a}_is1 InstallLocation");
+    EXPECT_EQ(asked.front(),
+              "2 Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{a}_is1 InstallLocation");
 
     // The search asks the registry when no locations are injected: the owned folder is left.
     Install in{dir / "owned"};

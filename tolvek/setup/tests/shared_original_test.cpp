@@ -63,13 +63,13 @@ TEST(SharedCopy, SecondCandidateServesWhenTheFirstHasAWrongFile) {
         {kSource, "orig.zip", {listed("a.dat", "alpha"), listed("sub/b.dat", "bravo")}}};
     const fs::path target = dir / "kv3" / "install";
     std::vector<double> fractions;
-    const tolvek::sdl::InstallResult r = tolvek::copy_shared_files(
-        sources, "kv3", target.string(), {}, nullptr,
-        [&](double f, const std::string&) {
-            fractions.push_back(f);
-            return true;
-        },
-        {(dir / "roots").string()});
+    const tolvek::sdl::InstallResult r =
+        tolvek::copy_shared_files(sources, "kv3", target.string(), {}, nullptr,
+                                  [&](double f, const std::string&) {
+                                      fractions.push_back(f);
+                                      return true;
+                                  },
+                                  {(dir / "roots").string()});
     ASSERT_TRUE(r.ok) << r.detail;
     EXPECT_EQ(r.message, second.string());
     EXPECT_EQ(kv3test::read_file(target / "sub/b.dat"), "bravo");
@@ -92,8 +92,8 @@ TEST(SharedCopy, EveryCandidateFailingJoinsTheProblems) {
     const std::vector<tolvek::SourceFiles> sources{
         {kSource, "orig.zip", {listed("a.dat", "alpha"), listed("sub/b.dat", "bravo")}}};
     const fs::path target = dir / "kv3" / "install";
-    const tolvek::sdl::InstallResult r =
-        tolvek::copy_shared_files(sources, "kv3", target.string(), {}, nullptr, nullptr, {(dir / "roots").string()});
+    const tolvek::sdl::InstallResult r = tolvek::copy_shared_files(
+        sources, "kv3", target.string(), {}, nullptr, nullptr, {(dir / "roots").string()});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.detail, a.string() + ": sub/b.dat is larger than listed; " + b.string() +
                             ": sub/b.dat has 3 bytes, not 5");
@@ -115,14 +115,15 @@ TEST(SharedCopy, LeftOverCopyIsReplacedOnlyByAWholeCheckedOne) {
         reason = "not a copy the game reads";
         return false;
     };
-    tolvek::sdl::InstallResult r = tolvek::copy_shared_files(sources, "kv3", target.string(), {}, refuse, nullptr,
-                                                             {(dir / "roots").string()});
+    tolvek::sdl::InstallResult r = tolvek::copy_shared_files(sources, "kv3", target.string(), {}, refuse,
+                                                             nullptr, {(dir / "roots").string()});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(kv3test::read_file(target / "a.dat"), "alpha");
     EXPECT_TRUE(fs::exists(target / "tolvek-shared-copy.txt"));
     EXPECT_FALSE(fs::exists(target / ".tolvek-stage"));
     // Accepted: the whole copy replaces it.
-    r = tolvek::copy_shared_files(sources, "kv3", target.string(), {}, nullptr, nullptr, {(dir / "roots").string()});
+    r = tolvek::copy_shared_files(sources, "kv3", target.string(), {}, nullptr, nullptr,
+                                  {(dir / "roots").string()});
     ASSERT_TRUE(r.ok) << r.detail;
     EXPECT_EQ(kv3test::read_file(target / "sub/b.dat"), "bravo");
     EXPECT_FALSE(fs::exists(target / "tolvek-shared-copy.txt"));
@@ -134,8 +135,8 @@ TEST(SharedCopy, TargetHoldingFilesIsRefused) {
     const fs::path target = dir / "kv3" / "install";
     kv3test::write_file(target / "mine.txt", "player's");
     const std::vector<tolvek::SourceFiles> sources{{kSource, "orig.zip", {listed("a.dat", "alpha")}}};
-    const tolvek::sdl::InstallResult r =
-        tolvek::copy_shared_files(sources, "kv3", target.string(), {}, nullptr, nullptr, {(dir / "roots").string()});
+    const tolvek::sdl::InstallResult r = tolvek::copy_shared_files(
+        sources, "kv3", target.string(), {}, nullptr, nullptr, {(dir / "roots").string()});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.detail, "the install folder already holds files");
 }
@@ -149,8 +150,8 @@ TEST(SharedCopy, UnwritableSourceRecordFailsTheCopyWithItsSentence) {
         return op == platform::FileOp::rename && p.filename() == "virirod-source.txt" &&
                p.parent_path() == target;
     });
-    const tolvek::sdl::InstallResult r =
-        tolvek::copy_shared_files(sources, "kv3", target.string(), {}, nullptr, nullptr, {(dir / "roots").string()});
+    const tolvek::sdl::InstallResult r = tolvek::copy_shared_files(
+        sources, "kv3", target.string(), {}, nullptr, nullptr, {(dir / "roots").string()});
     platform::set_file_fault({});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.detail, "the source record could not be written");
