@@ -28,4 +28,14 @@ tolvek::DataFolderPointer read_pointer(const std::string& folder);
 // answers the folder to use.
 std::string settle_family(const std::string& folder, std::FILE* out = stdout, std::FILE* err = stderr);
 
+// Brings the expansion's data left in its earlier places (the base game's
+// data folder, then the publisher's old folder) into the usual data folder
+// `folder`, leaves a note in each place joined whole, logs a line for each and
+// re-points the family's settings files; answers the things moved. Failures
+// are counted and tried again at the next start; nothing here throws.
+int join_family_folder(const std::string& folder, std::FILE* out = stdout);
+
+// "pilots" before every other name, the others in path order.
+bool pilots_first(const std::string& a, const std::string& b);
+
 }  // namespace korv3::data_folder

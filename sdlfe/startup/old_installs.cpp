@@ -109,17 +109,19 @@ bool old_install_keys(const OldInstallPlaces& places, const std::string& setting
     if (table.product_folder.empty() || table.uninstall_keys.empty() || table.known_files.empty())
         say_missing_once();
     tolvek::OldInstallSearch fresh;
-    fresh.game_key = "kv3";
+    fresh.game = "kv3";
     // Differs from the old game: without the product folder's name the program
     // folders themselves are not candidates, since a search there deletes.
     if (!table.product_folder.empty())
         for (const std::string& place : places.program_places)
-            fresh.candidates.push_back(joined(place, table.product_folder));
-    for (const std::string& place : places.family_places) fresh.candidates.push_back(joined(place, kTitle));
-    fresh.settings_folder = settings_folder;
-    fresh.uninstall_keys = table.uninstall_keys;
-    fresh.media_names = {"music", "video"};
-    if (!tolvek::read_files_record(table.known_files, fresh.known_files, reason)) return false;
+            fresh.places.push_back(joined(place, table.product_folder));
+    for (const std::string& place : places.family_places) fresh.places.push_back(joined(place, kTitle));
+    fresh.link_folder = settings_folder;
+    fresh.setup_ids = table.uninstall_keys;
+    fresh.player_folders = {"music", "video"};
+    std::vector<std::pair<std::string, std::string>> known;
+    if (!tolvek::read_files_record(table.known_files, known, reason)) return false;
+    for (auto& [sum, name] : known) fresh.known_files.push_back({std::move(sum), std::move(name)});
     search = std::move(fresh);
     return true;
 }

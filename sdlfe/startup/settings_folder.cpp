@@ -187,8 +187,12 @@ std::string usual_folder(std::string_view title, std::string& message, const Fol
         if (found.empty()) return {};
     }
     std::string settled = sys.settle_family ? sys.settle_family(found) : settle_family_for_log(found, sys);
-    if (settled == found && title == "Varrow's Reach" && sys.join_family_folder)
-        sys.join_family_folder(settled);
+    if (settled == found && title == "Varrow's Reach") {
+        if (sys.join_family_folder)
+            sys.join_family_folder(settled);
+        else
+            korv3::data_folder::join_family_folder(settled, sys.out);
+    }
     return settled;
 }
 

@@ -63,7 +63,8 @@ struct FolderServices {
     // Moves an earlier version's data into the family folder; answers the
     // folder to use. Default: korv3::data_folder::settle_family.
     std::function<std::string(const std::string& folder)> settle_family;
-    std::function<void(const std::string& family_folder)> join_family_folder;  // nothing
+    std::function<void(const std::string& family_folder)>
+        join_family_folder;                       // korv3::data_folder::join_family_folder
     std::function<bool()> utf8_code_page_in_use;  // true unless KV3_OLD_WINDOWS is set
     // An error box titled `title`; none when empty.
     std::function<void(std::string_view title, std::string_view message)> error_box;

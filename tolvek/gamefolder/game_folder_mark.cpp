@@ -81,6 +81,23 @@ bool read_game_folder_mark(const std::string& folder, std::string_view key) {
     return mark_names_game(bytes, key);
 }
 
+std::string game_folder_mark_game(const std::string& folder) {
+    const fs::path mark = fs::path(folder) / kGameFolderMark;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(mark, ec)) || ec) return {};
+    std::string bytes;
+    if (platform::read_regular_file(mark.string(), bytes, kMarkLimit) != platform::ReadWhole::ok) return {};
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() >= 5 && line.substr(0, 5) == "game=") return std::string(line.substr(5));
+    }
+    return {};
+}
+
 std::string program_entry(const std::string& folder, const std::string& program, const std::string& hint) {
     const fs::path f = fs::path(folder).lexically_normal();
     const fs::path fn = (!f.has_filename() && f.has_relative_path()) ? f.parent_path() : f;

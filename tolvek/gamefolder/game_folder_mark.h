@@ -30,6 +30,10 @@ bool mark_names_game(std::string_view bytes, std::string_view key);
 // True when the folder's mark is a regular file that names the game.
 bool read_game_folder_mark(const std::string& folder, std::string_view key);
 
+// The game the folder's mark names: the rest of its first line (CR dropped)
+// that begins with "game="; empty when there is no readable mark or no such line.
+std::string game_folder_mark_game(const std::string& folder);
+
 // Claims the existing folder the game's program runs from; refuses roots, the
 // user's home with its Desktop, Documents and Downloads, another game's folder
 // and a folder holding files that are not the game's. `error` (may be null)

@@ -3,6 +3,7 @@
 // install recipe, and the options the setup server hands the kit's steps.
 // Every hook may be empty: the kit's default behaviour applies then.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,10 +15,17 @@
 namespace tolvek {
 
 // One original source that other games may hold.
+// One file of an original source's copy.
+struct OriginalFile {
+    std::string name;        // relative to the install folder, "/" between parts
+    std::string sha256;      // 64 lower-case hexadecimal digits
+    std::uint64_t size = 0;  // in bytes
+};
+
 struct SourceFiles {
-    std::string sha256;              // lower-case hexadecimal SHA-256 of the source file
-    std::string name;                // its file name
-    std::vector<std::string> files;  // the files taken from it
+    std::string sha256;               // lower-case hexadecimal SHA-256 of the source file
+    std::string name;                 // its file name
+    std::vector<OriginalFile> files;  // the files that make up a copy, in copying order
 };
 
 }  // namespace tolvek

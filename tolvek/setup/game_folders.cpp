@@ -8,6 +8,7 @@
 
 #include "platform/os/regular_file.h"
 #include "tolvek/files/kit_paths.h"
+#include "tolvek/setup/shared_original.h"
 
 namespace tolvek {
 namespace {
@@ -102,8 +103,9 @@ bool write_shared_source_mark(const std::string& folder, const std::string& sha2
         error = "the source record could not be written";
         return false;
     }
-    std::string text = "# Where this game's original files came from.\nsha256=" + sha256 + "\nname=" + name +
-                       "\nat=" + stamp + "\n";
+    std::string text =
+        "# The original source these files came from (tolvek/shared_original).\nsha256=" + sha256 +
+        "\nname=" + name + "\nat=" + stamp + "\n";
     if (!copied_from.empty()) text += "copied_from=" + copied_from + "\n";
     if (!platform::replace_file(fs::path(folder) / kSharedSourceMark, text, ".part")) {
         error = "the source record could not be written";
@@ -122,7 +124,7 @@ sdl::InstallResult copy_shared_original(const std::vector<SourceFiles>& sources,
         std::lock_guard lock(copier_mutex());
         copier = copier_slot();
     }
-    if (!copier) return {};
+    if (!copier) return copy_shared_files(sources, short_key, install_folder, skip, check, progress, {});
     return copier(sources, short_key, install_folder, skip, check, progress, notes);
 }
 

@@ -49,8 +49,7 @@ sdl::InstallResult copy_shared_original(const std::vector<SourceFiles>& sources,
                                         const std::vector<std::string>& skip, const CopiedCheck& check,
                                         const CopyingProgress& progress, std::vector<std::string>& notes);
 
-// Until the game file sets know other games' folders, the copy finds none;
-// a test hands in its own copy here (empty: back to finding none).
+// A test may hand in its own copy here (empty: back to the real copy).
 using SharedCopier = std::function<sdl::InstallResult(
     const std::vector<SourceFiles>&, const std::string&, const std::string&, const std::vector<std::string>&,
     const CopiedCheck&, const CopyingProgress&, std::vector<std::string>&)>;

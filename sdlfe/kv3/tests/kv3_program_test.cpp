@@ -38,6 +38,7 @@
 #include "testing/qrd_writer.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
+#include "tolvek/digest/sha256.h"
 #include "tolvek/updater/tests/update_world.h"
 #include "tolvek/updater/usage_counts.h"
 #include "upgrades/json/tests/stored_zip.h"
@@ -871,6 +872,51 @@ TEST_F(Kv3Run, AFirstSetupAtStartLeavesTheKitsMarkWhole) {
         EXPECT_FALSE(fs::exists(mark.string() + ".part"));
     }
 }
+
+#ifdef KV3_TEST_DOORS
+// A made-up computer's earlier install: the record's files go; a changed file,
+// the player's music and a link stay, and what stayed is said once.
+TEST_F(Kv3Run, EarlierInstallClearedByItsRecord) {
+    const fs::path root = dir / "computer";
+    const fs::path old = root / "pf64" / "Vornhold" / "Korvash 3";
+    std::string record;
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"kv3.exe", "program"}, {"data/a.qbd", "world"}, {"data/b.qbd", "original"},
+             {"music/t.wav", "song"}}) {
+        kv3test::write_file(old / name, bytes);
+        record += tolvek::sha256_text(bytes.data(), bytes.size()) + "  " + name + "\n";
+    }
+    kv3test::write_file(old / "virirod-files.sha256", record);
+    kv3test::write_file(old / "unins000.dat", "uninstaller");
+    kv3test::write_file(old / "data/b.qbd", "changed by the player");
+    kv3test::write_file(dir / "elsewhere" / "s.dat", "not the install's");
+    fs::create_directory_symlink(dir / "elsewhere", old / "linked");
+
+    const std::string w = (dir / "w").string();
+    const std::vector<std::string> env{"KV3_START_ONLY=1", "TOL_VEK_TEST=1",
+                                       "KV3_OLD_INSTALLS_ROOT=" + root.string(),
+                                       "XDG_DATA_HOME=" + (dir / "share").string()};
+    ASSERT_EQ(run({"--write-dir", w}, env).code, 0);
+    const std::string first = log(w);
+    EXPECT_TRUE(has_line(first, "kv3: old installs: The earlier Korvash 3 folder " + old.string() +
+                                    " was cleared; these files in it are yours and stayed: data/b.qbd, linked, "
+                                    "music/. [line skipped: music/t.wav: in music/, the player's]"))
+        << first;
+    for (const char* gone : {"kv3.exe", "data/a.qbd", "unins000.dat", "virirod-files.sha256"})
+        EXPECT_FALSE(fs::exists(old / gone)) << gone;
+    EXPECT_EQ(kv3test::read_file(old / "data/b.qbd"), "changed by the player");
+    EXPECT_EQ(kv3test::read_file(old / "music/t.wav"), "song");
+    EXPECT_TRUE(fs::is_symlink(old / "linked"));
+    EXPECT_EQ(kv3test::read_file(dir / "elsewhere" / "s.dat"), "not the install's");
+    // Told at the start that cleared it, never remembered as a problem.
+    EXPECT_FALSE(fs::exists(fs::path(w) / "tolvek-old-installs.txt"));
+
+    // Without its uninstaller the folder is no earlier install any more: nothing new.
+    ASSERT_EQ(run({"--write-dir", w}, env).code, 0);
+    EXPECT_EQ(log(w).find("folder " + old.string()), std::string::npos) << log(w);
+    EXPECT_EQ(kv3test::read_file(old / "music/t.wav"), "song");
+}
+#endif
 
 #ifdef KV3_TEST_DOORS
 // Through the test door that points the launcher's catalog fetch at a missing

@@ -22,7 +22,7 @@ TEST(OldInstallsRoot, CandidatesUnderTheRoot) {
     std::string reason;
     ASSERT_TRUE(sdlfe::old_install_keys(sdlfe::find_old_installs(), "/w", search, reason));
     sdlfe::set_old_install_data({});
-    EXPECT_EQ(search.candidates,
+    EXPECT_EQ(search.places,
               (Lines{"/r/pf64/Invented Product", "/r/pf32/Invented Product", "/r/userpf/Invented Product",
                      "/r/pf64/Vornhold/Korvash 3", "/r/userpf/Vornhold/Korvash 3"}));
 }

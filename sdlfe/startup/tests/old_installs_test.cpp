@@ -63,13 +63,13 @@ TEST_F(OldInstalls, SearchRecordFromTheTable) {
     tolvek::OldInstallSearch search;
     std::string reason;
     ASSERT_TRUE(sdlfe::old_install_keys(places, "/w", search, reason));
-    EXPECT_EQ(search.game_key, "kv3");
-    EXPECT_EQ(search.candidates, (Lines{"/pf/Invented Product", "/pf86/Invented Product", "/fam/Korvash 3"}));
-    EXPECT_EQ(search.settings_folder, "/w");
-    EXPECT_EQ(search.uninstall_keys.size(), 2u);
+    EXPECT_EQ(search.game, "kv3");
+    EXPECT_EQ(search.places, (Lines{"/pf/Invented Product", "/pf86/Invented Product", "/fam/Korvash 3"}));
+    EXPECT_EQ(search.link_folder, "/w");
+    EXPECT_EQ(search.setup_ids.size(), 2u);
     ASSERT_EQ(search.known_files.size(), 1u);
-    EXPECT_EQ(search.known_files[0].second, "bin/tool.dll");
-    EXPECT_EQ(search.media_names, (Lines{"music", "video"}));
+    EXPECT_EQ(search.known_files[0].name, "bin/tool.dll");
+    EXPECT_EQ(search.player_folders, (Lines{"music", "video"}));
     EXPECT_FALSE(search.uninstall_locations);
 }
 
@@ -80,7 +80,7 @@ TEST_F(OldInstalls, EmptyTableNeverMakesAProgramFolderACandidate) {
     ASSERT_TRUE(sdlfe::old_install_keys({{"/pf"}, {"/fam"}}, "/w", search, reason));
     ASSERT_TRUE(sdlfe::old_install_keys({{"/pf"}, {"/fam"}}, "/w", search, reason));
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(search.candidates, Lines{"/fam/Korvash 3"});
+    EXPECT_EQ(search.places, Lines{"/fam/Korvash 3"});
     EXPECT_TRUE(search.known_files.empty());
     // Said once a run, whatever the number of searches.
     const std::string said = "kv3: old installs: the earlier setups' table";
@@ -100,11 +100,11 @@ TEST_F(OldInstalls, RefusedTableLeavesTheSearchAlone) {
     for (const Case& c : cases) {
         sdlfe::set_old_install_data({"P", {}, c.table});
         tolvek::OldInstallSearch search;
-        search.game_key = "before";
+        search.game = "before";
         std::string reason;
         EXPECT_FALSE(sdlfe::old_install_keys({{"/pf"}, {}}, "/w", search, reason));
         EXPECT_EQ(reason, c.reason);
-        EXPECT_EQ(search.game_key, "before");
+        EXPECT_EQ(search.game, "before");
     }
     // The start-up's line for it.
     sdlfe::Args args;
@@ -131,21 +131,21 @@ TEST_F(OldInstalls, ReportLinesAndNote) {
         b.folder = "/fam/Korvash 3";
         b.needs_admin = true;
         b.by_name_and_sum = true;
-        b.skipped = {"junk"};
+        b.skipped_lines = {"junk"};
         return std::vector<tolvek::OldInstall>{a, b};
     };
     sdlfe::set_old_install_seams(seams);
     const sdlfe::OldInstallReport report = sdlfe::report_old_installs({}, "/opt/kv3", "/w");
     EXPECT_EQ(program_seen, "/opt/kv3");
+    EXPECT_EQ(report.lines,
+              (Lines{"old installs: The earlier Korvash 3 folder /pf/P was removed.",
+                     "old installs: The earlier Korvash 3 folder /fam/Korvash 3 can't be cleared without an "
+                     "administrator; it will be tried again at the next start. (by name and sum: no record) "
+                     "[line skipped: junk]"}));
     EXPECT_EQ(
-        report.lines,
-        (Lines{"old installs: an earlier install of Korvash 3 in /pf/P was removed",
-               "old installs: an earlier install of Korvash 3 in /fam/Korvash 3 was not cleared: it needs an "
-               "administrator (by name and sum: no record) [line skipped: junk]"}));
-    EXPECT_EQ(report.note,
-              "an earlier install of Korvash 3 in /fam/Korvash 3 was not cleared: it needs an administrator "
-              "(by name "
-              "and sum: no record) [line skipped: junk].");
+        report.note,
+        "The earlier Korvash 3 folder /fam/Korvash 3 can't be cleared without an administrator; it will "
+        "be tried again at the next start.");
 
     sdlfe::set_old_install_seams({});
     const sdlfe::OldInstallReport none = sdlfe::report_old_installs({}, "/opt/kv3", "/w");

@@ -49,7 +49,8 @@ struct CopierScope {
     ~CopierScope() { tolvek::set_shared_copier({}); }
 };
 
-const std::vector<tolvek::SourceFiles> kSources = {{std::string(64, 'a'), "orig.zip", {"qbd/reader.qbd"}}};
+const std::vector<tolvek::SourceFiles> kSources = {
+    {std::string(64, 'a'), "orig.zip", {{"qbd/reader.qbd", std::string(64, 'b'), 6}}}};
 
 TEST(SharedCopy, SkipFolders) {
     SetupOptions options;
