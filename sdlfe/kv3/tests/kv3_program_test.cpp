@@ -893,10 +893,14 @@ TEST_F(Kv3Run, EarlierInstallClearedByItsRecord) {
     fs::create_directory_symlink(dir / "elsewhere", old / "linked");
 
     const std::string w = (dir / "w").string();
+    // No install is found, so the start offers the launcher; with no window
+    // possible it leaves at once instead of waiting for a player.
     const std::vector<std::string> env{"KV3_START_ONLY=1", "TOL_VEK_TEST=1",
                                        "KV3_OLD_INSTALLS_ROOT=" + root.string(),
-                                       "XDG_DATA_HOME=" + (dir / "share").string()};
-    ASSERT_EQ(run({"--write-dir", w}, env).code, 0);
+                                       "XDG_DATA_HOME=" + (dir / "share").string(),
+                                       "SDL_VIDEO_DRIVER=no-such-driver"};
+    const std::vector<std::string> args{"--write-dir", w};
+    ASSERT_EQ(run(args, env).code, 0);
     const std::string first = log(w);
     EXPECT_TRUE(has_line(first, "kv3: old installs: The earlier Korvash 3 folder " + old.string() +
                                     " was cleared; these files in it are yours and stayed: data/b.qbd, linked, "
@@ -912,7 +916,7 @@ TEST_F(Kv3Run, EarlierInstallClearedByItsRecord) {
     EXPECT_FALSE(fs::exists(fs::path(w) / "tolvek-old-installs.txt"));
 
     // Without its uninstaller the folder is no earlier install any more: nothing new.
-    ASSERT_EQ(run({"--write-dir", w}, env).code, 0);
+    ASSERT_EQ(run(args, env).code, 0);
     EXPECT_EQ(log(w).find("folder " + old.string()), std::string::npos) << log(w);
     EXPECT_EQ(kv3test::read_file(old / "music/t.wav"), "song");
 }
