@@ -898,10 +898,13 @@ TEST_F(Kv3Run, EarlierInstallClearedByItsRecord) {
     const std::vector<std::string> env{"KV3_START_ONLY=1", "TOL_VEK_TEST=1",
                                        "KV3_OLD_INSTALLS_ROOT=" + root.string(),
                                        "XDG_DATA_HOME=" + (dir / "share").string(),
-                                       "SDL_VIDEO_DRIVER=no-such-driver"};
+                                       "SDL_VIDEO_DRIVER=no-such-driver",
+                                       "KV3_CATALOG_URL=file:///nonexistent/games.json",
+                                       kSessionEnv.front()};
     const std::vector<std::string> args{"--write-dir", w};
-    ASSERT_EQ(run(args, env).code, 0);
+    const Outcome started = run(args, env);
     const std::string first = log(w);
+    ASSERT_EQ(started.code, 0) << first << started.err;
     EXPECT_TRUE(has_line(first, "kv3: old installs: The earlier Korvash 3 folder " + old.string() +
                                     " was cleared; these files in it are yours and stayed: data/b.qbd, linked, "
                                     "music/. [line skipped: music/t.wav: in music/, the player's]"))
@@ -916,7 +919,8 @@ TEST_F(Kv3Run, EarlierInstallClearedByItsRecord) {
     EXPECT_FALSE(fs::exists(fs::path(w) / "tolvek-old-installs.txt"));
 
     // Without its uninstaller the folder is no earlier install any more: nothing new.
-    ASSERT_EQ(run(args, env).code, 0);
+    const Outcome again = run(args, env);
+    ASSERT_EQ(again.code, 0) << log(w) << again.err;
     EXPECT_EQ(log(w).find("folder " + old.string()), std::string::npos) << log(w);
     EXPECT_EQ(kv3test::read_file(old / "music/t.wav"), "song");
 }
