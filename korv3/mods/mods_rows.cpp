@@ -47,7 +47,10 @@ std::vector<std::string> shared_files(const std::vector<std::string>& a, const s
 // anything was added.
 bool share_animations(ModListRow& row, const ModAnimFiles& mine, const ModAnimFiles& above) {
     bool shared = false;
-    for (const auto& [world, key] : mine.defs) {
+    for (const auto& def : mine.defs) {
+        // Named copies of the pair's parts: a lambda may not capture structured bindings everywhere.
+        const std::string& world = def.first;
+        const std::string& key = def.second;
         const bool meets = std::any_of(above.defs.begin(), above.defs.end(), [&](const auto& other) {
             return other.second == key && (other.first == world || world.empty() || other.first.empty());
         });

@@ -53,6 +53,13 @@ std::vector<NoteItem> note_items(std::string_view text) {
             remove_all(line, "__");
         }
         remove_all(line, "`");
+        // A mark taken off the line's end or start can leave blanks (or a
+        // heading's signs) where the line's own trim had taken them away.
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (kind == 1) {
+            const std::size_t keep = line.find_first_not_of("# ");
+            line.erase(0, keep == std::string::npos ? line.size() : keep);
+        }
         if (line.empty()) continue;
         items.push_back({kind, std::move(line)});
     }

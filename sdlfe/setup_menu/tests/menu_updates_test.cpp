@@ -39,6 +39,9 @@ TEST(NoteItems, TheMarkUpRules) {
         {"", {}},
         {"\n\n", {}},
         {"tail\n# Head\n- one", {{0, "tail"}, {1, "Head"}, {0, "\xE2\x80\xA2 one"}}},
+        // Marks at the ends leave no blanks behind them.
+        {"  * item  ``\r", {{0, "\xE2\x80\xA2 item"}}},
+        {"# ** # Head", {{1, "Head"}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(note_items(c.text), c.items) << '"' << c.text << '"';
