@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/quad_world.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
@@ -27,49 +28,15 @@ constexpr int kCells = 32;
 constexpr float kCell = 10.0f;
 constexpr int kUpdates = 100;
 
-struct Quad {
-    float points[12];
-    std::uint32_t indices[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    qmod::Polygon polygons[2]{};
-    qmod::Model model{};
-};
-
-struct World {
-    qcls::Node* world = nullptr;
-    std::vector<Quad> quads;
-    std::vector<float> segments;
-};
+using World = kv3bench::QuadWorld;
 
 World& world() {
     static World w = [] {
-        World out;
-        qcls::scene_reset();
-        out.world = qcls::world_create();
-        qcls::world_set_origin(out.world, 0.0f, kCells * kCell);
-        qcls::world_set_extents(out.world, kCells * kCell, -kCells * kCell);
-        qcls::world_set_partition(out.world, kCell, -kCell);
-        out.quads.resize(kCells * kCells);
+        World out = kv3bench::make_quad_world(kCells, kCell, kCells * kCells);
         for (int i = 0; i < kCells * kCells; ++i) {
-            Quad& q = out.quads[static_cast<std::size_t>(i)];
             const int column = i % kCells, row = i / kCells;
             const float x0 = column * kCell, z1 = kCells * kCell - row * kCell;
-            const float x1 = x0 + kCell, z0 = z1 - kCell, y = 0.25f * static_cast<float>(i % 7);
-            const float pts[12] = {x0, y, z0, x0, y, z1, x1, y, z1, x1, y, z0};
-            std::copy(pts, pts + 12, q.points);
-            for (int t = 0; t < 2; ++t) {
-                q.polygons[t].flags = 3;
-                q.polygons[t].vertex_indices = q.indices[t];
-            }
-            q.model.polygons = q.polygons;
-            q.model.polygon_count = 2;
-            q.model.points = q.points;
-            q.model.vertex_count = 4;
-            qcls::Node* n = qcls::object3d_create();
-            n->model = &q.model;
-            const float box[6] = {x0, y, z0, x1, y, z1};
-            std::copy(box, box + 6, n->node_bbox);
-            n->flags |= qcls::kBboxNode;
-            qcls::world_file_node(out.world, n, column, row);
+            kv3bench::file_quad(out, i, column, row, x0, z1 - kCell, x0 + kCell, z1, 0.25f * static_cast<float>(i % 7));
         }
         for (int s = 0; s < kUpdates; ++s) {
             const float x = 60.0f + 2.0f * static_cast<float>(s), z = 100.0f + 1.5f * static_cast<float>(s);

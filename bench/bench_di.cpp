@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/quad_world.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
@@ -26,18 +27,8 @@ constexpr int kCells = 64;
 constexpr float kCell = 10.0f;
 constexpr int kNodes = 4000;
 
-struct Quad {
-    float points[12];
-    std::uint32_t indices[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    qmod::Polygon polygons[2]{};
-    qmod::Model model{};
-};
-
-struct World {
-    qcls::Node* world = nullptr;
-    std::vector<Quad> quads;
-    std::vector<float> segments;  // from, to
-};
+using kv3bench::Quad;
+using World = kv3bench::QuadWorld;
 
 std::uint32_t g_seed = 12345;
 float next_unit() {
@@ -47,34 +38,11 @@ float next_unit() {
 
 World& world() {
     static World w = [] {
-        World out;
-        qcls::scene_reset();
-        out.world = qcls::world_create();
-        qcls::world_set_origin(out.world, 0.0f, kCells * kCell);
-        qcls::world_set_extents(out.world, kCells * kCell, -kCells * kCell);
-        qcls::world_set_partition(out.world, kCell, -kCell);
-        out.quads.resize(kNodes);
+        World out = kv3bench::make_quad_world(kCells, kCell, kNodes);
         for (int i = 0; i < kNodes; ++i) {
-            Quad& q = out.quads[static_cast<std::size_t>(i)];
             const int column = i % kCells, row = (i / kCells) % kCells;
             const float x0 = column * kCell + 2.0f, z1 = kCells * kCell - row * kCell - 2.0f;
-            const float x1 = x0 + 6.0f, z0 = z1 - 6.0f, y = 10.0f * next_unit();
-            const float pts[12] = {x0, y, z0, x0, y, z1, x1, y, z1, x1, y, z0};
-            std::copy(pts, pts + 12, q.points);
-            for (int t = 0; t < 2; ++t) {
-                q.polygons[t].flags = 3;
-                q.polygons[t].vertex_indices = q.indices[t];
-            }
-            q.model.polygons = q.polygons;
-            q.model.polygon_count = 2;
-            q.model.points = q.points;
-            q.model.vertex_count = 4;
-            qcls::Node* n = qcls::object3d_create();
-            n->model = &q.model;
-            const float box[6] = {x0, y, z0, x1, y, z1};
-            std::copy(box, box + 6, n->node_bbox);
-            n->flags |= qcls::kBboxNode;
-            qcls::world_file_node(out.world, n, column, row);
+            kv3bench::file_quad(out, i, column, row, x0, z1 - 6.0f, x0 + 6.0f, z1, 10.0f * next_unit());
         }
         for (int s = 0; s < 256; ++s) {
             const float x = 20.0f + 600.0f * next_unit(), z = 20.0f + 600.0f * next_unit();
