@@ -166,6 +166,10 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             world.place_pointer(p.x, p.y);
             if (p.button >= 0) button_event(world, p.button != 0);
         }
+        // --lab-mech: the mech the lab shows, the first time the lab is up.
+        if (args.lab_mech >= 0 && !state.lab_mech_done && world.choose_lab_mech &&
+            world.choose_lab_mech(args.lab_mech))
+            state.lab_mech_done = true;
         // --win and --lose end the process's first mission after their frames.
         if (args.win > 0 && in_mission && ++state.win_frames == args.win) world.end_mission_won();
         if (args.lose > 0 && in_mission && ++state.lose_frames == args.lose) world.end_mission_lost();
@@ -247,6 +251,12 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         korv3::mission_on_command(korv3::kExitCommand);
     };
     world.end_mission_lost = [] { (void)korv3::mission_replay(); };
+    world.choose_lab_mech = [top](std::int32_t mech) {
+        korv3::LabState& lab = korv3::GameStates::instance().lab;
+        if (top() != &lab) return false;
+        (void)lab.select_mech(mech);
+        return true;
+    };
     return world;
 }
 

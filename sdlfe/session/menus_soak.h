@@ -63,6 +63,9 @@ struct MenusWorld {
     std::function<void()> install_walk;
     std::function<void()> end_mission_won;
     std::function<void()> end_mission_lost;
+    // When the top state is the mech lab: chooses its mech by number and
+    // answers true; false, nothing done, in any other state.
+    std::function<bool(std::int32_t)> choose_lab_mech;
 };
 
 // The hook's own values (process-wide in the old game; one per session here).
@@ -80,6 +83,8 @@ struct MenusSoakState {
     bool walk_installed = false;
     std::int32_t win_frames = 0;
     std::int32_t lose_frames = 0;
+    // --lab-mech was applied in the lab.
+    bool lab_mech_done = false;
 };
 
 // The hook over the session's frame count; `clicks` are the command line's

@@ -589,10 +589,25 @@ void write_mission(GameBuild& game) {
 
     // The briefing of campaign world c1, mission 1 ("brief_c11"): the voice,
     // then at its markers the pad's circle, the waypoint and the texts.
+    // The briefing's buttons along the foot of the screen; their pictures
+    // are the menus' (brief_ABORT ...).
+    std::vector<Item> briefing_buttons;
+    {
+        static constexpr struct {
+            const char* name;
+            int x, y;
+        } kButtons[] = {{"ABORT", 20, 420},   {"REPLAY", 130, 420},  {"MECHLAB", 245, 420},
+                        {"SALVAGE", 360, 420}, {"LAUNCH", 510, 420}, {"LOADING", 510, 375}};
+        for (const auto& b : kButtons) {
+            briefing_buttons.push_back(text(b.name));
+            briefing_buttons.push_back(list({text("POSITION"), list({whole(b.x), whole(b.y)}), text("BITMAP"),
+                                             list({text(std::string("brief_") + b.name)})}));
+        }
+    }
     game.entry(
         "qbd/reader.qbd", "briefing.qrd",
         encode(list(
-            {text("brief_c11"),
+            {text("BRIEFINGDIALOG"), list({text("BUTTONS"), list(briefing_buttons)}), text("brief_c11"),
              list(
                  {text("MAP"), text("map_c1"), text("SOUND"),
                   list(

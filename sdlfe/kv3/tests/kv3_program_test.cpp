@@ -2208,12 +2208,14 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         const Case& c = cases[i];
         routes.push_back({c.key, {"--tap", std::string(c.key) + "@20", "--tap", "1@35"}});
         // The synthetic menu's buttons stand one above the other, 50 pixels
-        // apart, their middles at x 520 from y 67; the way back from a screen
-        // not built yet is a click on an empty part of it, from a built one
-        // Escape, then that click on the main menu takes the pointer off its button.
-        std::vector<std::string> back = {"--click-at", "100,100@35"};
-        if (!c.stub) back = {"--tap", "1@35", "--click-at", "100,100@45"};
-        std::vector<std::string> route = {"--click-at", "520," + std::to_string(67 + 50 * i) + "@20"};
+        // apart, their middles at x 520 from y 67, but NEW CAMPAIGN, whose
+        // middle is at (120, 67); the way back from a screen not built yet is
+        // a click on an empty part of it, from a built one Escape, then that
+        // click on the main menu takes the pointer off its button.
+        std::vector<std::string> back = {"--click-at", "300,450@35"};
+        if (!c.stub) back = {"--tap", "1@35", "--click-at", "300,450@45"};
+        const std::string place = i == 1 ? "120,67" : "520," + std::to_string(67 + 50 * i);
+        std::vector<std::string> route = {"--click-at", place + "@20"};
         route.insert(route.end(), back.begin(), back.end());
         routes.push_back({"click" + std::to_string(i), route});
     }
@@ -2335,6 +2337,40 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
 // the program starts itself again: onto MODS on that campaign for a campaign,
 // onto the main menu for Instant Action. The test is the subreaper of the
 // process started again, so it can wait for that run to end and read its log.
+#ifdef KV3_TEST_DOORS
+// The mech lab test: --lab-mech opens c1m2's briefing through the menus (the
+// briefing start's three clicks: NEW CAMPAIGN, the pilot "Briefing", ACCEPT),
+// the mission loads under the briefing screen, and the click at frame 2500
+// presses MECHLAB, which opens the lab on the game's store.
+TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    // The pilot list's rows are their names' width: they need a face to be clicked.
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
+    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, install, "--lab-mech", "0", "--hidden", "--nosound", "--fixed-clock",
+                           "--frame-ms", "33", "--frames", "2560"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    std::size_t at = 0;
+    for (const char* line : {"kv3: state Campaign State (frame ", "kv3: state Pilot State (frame ",
+                             "kv3: state Load State (frame ", "kv3: the mech lab is open with 1 mechs",
+                             "kv3: state Lab State (frame 250"}) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(text.find("kv3: Load State: its screen is not in this build yet"), std::string::npos) << text;
+    EXPECT_EQ(text.find("the Load state of this game"), std::string::npos) << text;
+}
+#endif
+
 TEST_F(Kv3Run, AStartIntoAnEntryPlaysItAndLeavingItStartsTheProgramAgain) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2569,10 +2605,12 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
                                {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
-        const int y = 50 + 50 * i + 18;
+        // NEW CAMPAIGN stands apart at the top left.
+        const int y = (i == 1 ? 50 : 50 + 50 * i) + 18;
+        const int left = i == 1 ? 20 : 420;
         for (const int x : {20, 100, 180}) {
             SCOPED_TRACE(x);
-            const stbi_uc* p = pixels + 3 * (y * width + 420 + x);
+            const stbi_uc* p = pixels + 3 * (y * width + left + x);
             const int k = 128 + 127 * x / 200;
             EXPECT_NEAR(p[0], colours[i].r * k / 255, 12);
             EXPECT_NEAR(p[1], colours[i].g * k / 255, 12);
