@@ -11,6 +11,11 @@
 
 #include "sdlfe/setup_menu/tests/menu_fixture.h"
 
+namespace tolvek::sdl {
+// Failures show the line and its kind.
+void PrintTo(const ProblemLine& line, std::ostream* out) { *out << line.kind << " \"" << line.text << '"'; }
+}  // namespace tolvek::sdl
+
 namespace tolvek::sdl::test {
 namespace {
 
