@@ -2306,6 +2306,79 @@ TEST_F(Kv3Run, TheSetupMenusPicturesAreWrittenInOrder) {
 }
 
 #ifdef KV3_TEST_DOORS
+// The pixels of a picture that lie in the setup menu's page area (the 1280 x
+// 720 layout scaled into the picture) within 8 of the colour in each channel.
+int page_pixels_of(const std::string& bmp, int r, int g, int b) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bmp.data()), static_cast<int>(bmp.size()),
+                                            &width, &height, &channels, 3);
+    if (pixels == nullptr) return -1;
+    const double scale = std::min(width / 1280.0, height / 720.0);
+    const double left = (width - 1280 * scale) / 2, top = (height - 720 * scale) / 2;
+    int count = 0;
+    for (int y = static_cast<int>(top + 200 * scale); y < static_cast<int>(top + 640 * scale); ++y)
+        for (int x = static_cast<int>(left + 430 * scale); x < static_cast<int>(left + 1080 * scale); ++x) {
+            const stbi_uc* p = pixels + 3 * (y * width + x);
+            if (std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8) ++count;
+        }
+    stbi_image_free(pixels);
+    return count;
+}
+
+// The setup menu walked page by page with its keys, one picture each: the
+// tabs move with the arrow keys and the page follows; CHECK MY FILES checks
+// a game folder whose record names one file changed since and one removed.
+TEST_F(Kv3Run, TheSetupMenusPagesArePicturedOneByOne) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const fs::path game = dir / "T" / "game";
+    kv3test::write_file(game / "extras" / "changed.txt", "as installed\n");
+    kv3test::write_file(game / "extras" / "removed.txt", "as installed\n");
+    std::string record;
+    for (const auto& entry : fs::recursive_directory_iterator(game))
+        if (entry.is_regular_file())
+            record += tolvek::sha256_file(entry.path()) + "  " + entry.path().lexically_relative(game).generic_string() +
+                      "\n";
+    kv3test::write_file(game / "virirod-files.sha256", record);
+    kv3test::write_file(game / "extras" / "changed.txt", "changed since\n");
+    fs::remove(game / "extras" / "removed.txt");
+
+    const std::string w = (dir / "w").string();
+    const char* pages[] = {"files", "updates", "report", "check", "reset", "data"};
+    std::string shots, keys = "d@4;d@7;d@10;rx@13;ld@41;d@44";
+    const int at[] = {3, 6, 9, 40, 43, 46};
+    for (int i = 0; i < 6; ++i)
+        shots += (i ? ";" : "") + (dir / (std::string(pages[i]) + ".bmp")).string() + "@" + std::to_string(at[i]);
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + shots, "KV3_MENU_KEYS=" + keys, "KV3_MENU_CLOSE=1"});
+    const Outcome o = run({"--write-dir", w, game.string(), "--hidden", "--nosound", "--frames", "200"}, env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: menu: open (GAME FILES)")) << text;
+    std::vector<std::string> pictures;
+    for (const char* page : pages) {
+        const std::string path = (dir / (std::string(page) + ".bmp")).string();
+        EXPECT_TRUE(has_line(text, "kv3: menu: wrote " + path)) << text;
+        pictures.push_back(kv3test::read_file(path));
+        ASSERT_FALSE(pictures.back().empty()) << page;
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_FALSE(pictures[i] == pictures[j]) << pages[i] << " and " << pages[j] << " look the same";
+    // The check found what was done to the folder before its picture.
+    const std::size_t found = text.find("kv3: menu: check: The game files: ");
+    ASSERT_NE(found, std::string::npos) << text;
+    EXPECT_NE(text.find(" as installed, 1 changed, 1 missing\n", found), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: check: changed: extras/changed.txt")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: check: missing: extras/removed.txt")) << text;
+    EXPECT_LT(found, text.find("kv3: menu: wrote " + (dir / "check.bmp").string())) << text;
+    // Its result is drawn in the problem colour; GAME FILES has none of it.
+    EXPECT_GT(page_pixels_of(pictures[3], 255, 150, 128), 20);
+    EXPECT_EQ(page_pixels_of(pictures[0], 255, 150, 128), 0);
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
 // A mission started to be edited from MODS: the editor opens with the mission,
 // and the edit step's test door saves net_01 into the campaign's copy, whose
 // mission archive then holds it.
