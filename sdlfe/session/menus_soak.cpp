@@ -58,6 +58,39 @@ void button_event(const MenusWorld& world, bool down) {
     world.push_event(event);
 }
 
+void button_event_at(const MenusWorld& world, bool down, float x, float y) {
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.down = down;
+    event.button.x = x;
+    event.button.y = y;
+    event.button.timestamp = SDL_GetTicksNS();
+    world.push_event(event);
+}
+
+// --mouse-at: the pointer moved to its place at its frame, and with its
+// click mark pressed two frames later and let go on the third.
+void mouse_moves(const Args& args, std::int32_t frame, const MenusWorld& world, MenusSoakState& s) {
+    for (const ScriptedMouse& m : args.mouse_moves) {
+        const auto x = static_cast<float>(m.x);
+        const auto y = static_cast<float>(m.y);
+        if (m.frame == frame) {
+            SDL_Event event{};
+            event.type = SDL_EVENT_MOUSE_MOTION;
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.xrel = x - s.mouse_last[0];
+            event.motion.yrel = y - s.mouse_last[1];
+            event.motion.timestamp = SDL_GetTicksNS();
+            world.push_event(event);
+            s.mouse_last = {x, y};
+        }
+        if (m.click != 0 && m.frame + 2 == frame) button_event_at(world, true, x, y);
+        if (m.click != 0 && m.frame + 3 == frame) button_event_at(world, false, x, y);
+    }
+}
+
 int scancode_of(std::int32_t key) {
     for (int scancode = 0; scancode < SDL_SCANCODE_COUNT; ++scancode)
         if (scancode_to_key(scancode) == key) return scancode;
@@ -172,6 +205,7 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             world.place_pointer(p.x, p.y);
             if (p.button >= 0) button_event(world, p.button != 0);
         }
+        mouse_moves(args, frame, world, state);
         // --lab-mech: the mech the lab shows, the first time the lab is up.
         if (args.lab_mech >= 0 && !state.lab_mech_done && world.choose_lab_mech &&
             world.choose_lab_mech(args.lab_mech))

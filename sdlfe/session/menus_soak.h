@@ -101,6 +101,8 @@ struct MenusSoakState {
     bool walk_installed = false;
     std::int32_t win_frames = 0;
     std::int32_t lose_frames = 0;
+    // The place of the last scripted mouse move.
+    std::array<float, 2> mouse_last{0.0f, 0.0f};
     // --lab-mech was applied in the lab.
     bool lab_mech_done = false;
     // Mission frames counted for the launched-mech line, over the whole process.

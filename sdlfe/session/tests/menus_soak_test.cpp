@@ -293,3 +293,22 @@ TEST_F(MenusSoak, VerboseReportsEachPlaceOnceAndTheLaunchedMechAtItsThirtiethFra
               "kv3: at the briefing: Op 1 Mission 2; anim log 7\n");
     EXPECT_EQ(chosen, (std::vector<std::int32_t>{2}));
 }
+
+// --mouse-at moves the pointer by an SDL motion from the last move's place;
+// one with its click mark presses two frames later and lets go on the third.
+TEST_F(MenusSoak, MouseMovesArePushedAsMotionsAndTheirClicksFollow) {
+    args.mouse_moves = {{5, 100, 50, 0}, {9, 130, 40, 1}};
+    std::vector<std::array<float, 4>> motions;
+    world.push_event = [this, &motions](const SDL_Event& e) {
+        if (e.type == SDL_EVENT_MOUSE_MOTION) {
+            motions.push_back({e.motion.x, e.motion.y, e.motion.xrel, e.motion.yrel});
+        } else {
+            pushed.push_back({counters.frames, e.type, static_cast<int>(e.button.button)});
+        }
+    };
+    frames(20);
+    EXPECT_EQ(motions, (std::vector<std::array<float, 4>>{{100, 50, 100, 50}, {130, 40, 30, -10}}));
+    const std::vector<Pushed> expected = {{11, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+                                          {12, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}};
+    EXPECT_EQ(pushed, expected);
+}
