@@ -128,14 +128,20 @@ Chosen stock_weapon(const std::vector<std::uint8_t>& weapons) {
     return {};
 }
 
-// A number list's element 1 (a whole number made a decimal first) times
+// A number list's element 1, or a bare number (a whole number made a decimal first), times
 // `factor`, in 32 bits; false when the key's value is no such list.
 bool scale_number(qrdr::Node* tree, const char* key, float factor) {
     qrdr::Node* value = qrdr::find_value(tree, key);
-    if (value == nullptr || value->type != qrdr::kList || value->value.list == nullptr ||
-        value->value.list[0].value.i < 2)
-        return false;
-    qrdr::Node& n = value->value.list[1];
+    if (value == nullptr) return false;
+    // Differs from the old game: a bare number, which the mech reader takes
+    // as well as a list holding one, is scaled too instead of refusing a
+    // definition the game reads.
+    qrdr::Node* number = value;
+    if (value->type == qrdr::kList) {
+        if (value->value.list == nullptr || value->value.list[0].value.i < 2) return false;
+        number = &value->value.list[1];
+    }
+    qrdr::Node& n = *number;
     if (n.type == qrdr::kWhole) {
         const float f = static_cast<float>(n.value.i);
         n.type = qrdr::kDecimal;

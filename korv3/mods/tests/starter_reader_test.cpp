@@ -82,6 +82,8 @@ TEST_F(StarterFromInstall, TheMechTurnsAndPicksUpFaster) {
         {list({whole(40)}), list({whole(20)}), "(\"max_turn_rate\" (50.0) \"accel_rate\" (30.0))"},
         {list({decimal(45.5f), whole(3)}), list({decimal(1.0f)}),
          "(\"max_turn_rate\" (56.875 3) \"accel_rate\" (1.5))"},
+        // Bare numbers, as the mech reader also takes them.
+        {decimal(40.0f), whole(20), "(\"max_turn_rate\" 50.0 \"accel_rate\" 30.0)"},
     };
     for (const auto& c : cases) {
         fs::remove_all(mods);
@@ -114,6 +116,7 @@ TEST_F(StarterFromInstall, MechRefusalsWriteNothing) {
     const Item number = list({whole(40)});
     const Item words = list({text("fast")});
     const Item empty = list({});
+    const Item bare_text = text("fast");
     const struct {
         const char* what;
         std::vector<kv3test::QbdRow> rows;  // none: no archive at all
@@ -126,6 +129,8 @@ TEST_F(StarterFromInstall, MechRefusalsWriteNothing) {
         {"no accel_rate", {{"dfn_ox.qrd", definition(&number, nullptr)}},
          "dfn_ox.qrd has no max_turn_rate or accel_rate"},
         {"a text rate", {{"dfn_ox.qrd", definition(&words, &number)}}, "dfn_ox.qrd has no max_turn_rate or accel_rate"},
+        {"a bare text", {{"dfn_ox.qrd", definition(&number, &bare_text)}},
+         "dfn_ox.qrd has no max_turn_rate or accel_rate"},
         {"a list of one", {{"dfn_ox.qrd", definition(&number, &empty)}},
          "dfn_ox.qrd has no max_turn_rate or accel_rate"},
     };

@@ -677,6 +677,43 @@ TEST_F(Kv3Run, MakeStarterWritesTheModOnce) {
     EXPECT_EQ(kv3test::read_file(folder / "mod.txt"), mod_txt);
 }
 
+// --make-starter mech and weapon copy the synthetic install's own mech and
+// weapon (the program names no stock ones, so the log says which it took);
+// the weapon's file holds the game's table with the copy as its last weapon.
+TEST_F(Kv3Run, MakeStarterCopiesTheInstallsMechAndWeapon) {
+    const std::string w = (dir / "w").string();
+    kv3test::GameFolderOptions options;
+    kv3test::write_game_folder(dir / "game", options);
+    const std::string install = (dir / "game").string();
+    const struct {
+        const char* kind;
+        const char* taken;
+        const char* file;
+        const char* line;  // in the file
+    } cases[] = {
+        {"mech", "kv3: starter mods: no stock mech is named for this build; brul taken from the install, titled by its key",
+         "qbd/dfn_brul_b.qrd", "\n\"max_turn_rate\"\n1.375\n"},
+        {"weapon",
+         "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled by its key",
+         "qbd/weapons.qrd", " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"DAMAGE\" 6.25 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path folder = dir / "w" / "mods" / (std::string("starter_") + c.kind);
+        const Outcome o = run({"--write-dir", w, "--install", install, "--hidden", "--no-launcher", "--make-starter",
+                               c.kind});
+        EXPECT_EQ(o.code, 0) << log(w);
+        EXPECT_TRUE(has_line(log(w), c.taken)) << log(w);
+        EXPECT_TRUE(has_line(log(w), "Made " + folder.string() + ": turn it on in MODS and restart.")) << log(w);
+        std::vector<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), folder).generic_string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"about_this_mod.txt", "mod.txt", c.file}));
+        EXPECT_NE(kv3test::read_file(folder / c.file).find(c.line), std::string::npos);
+    }
+}
+
 // Two mounted mods' strings.txt at the start: one summary line a file, the
 // mod mounted first read last, a refused line named with its file and line.
 TEST_F(Kv3Run, MountedModsTextsAreReadAtTheStart) {
