@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "testing/qrd_writer.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -31,7 +33,12 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
 std::vector<std::uint8_t> weapons_file(std::vector<Item> ballistics, std::vector<Item> after = {}) {
     std::vector<Item> table = {text("VERSION"), list({whole(2)}), text("BALLISTICS"), list(std::move(ballistics))};
     for (Item& a : after) table.push_back(std::move(a));
-    return bytes_of(encode(list({list(std::move(table))})));
+    const std::string bytes = encode(list({list(std::move(table))}));
+    kv3test::save_seed("fuzz_weapon_table", "binary-" + std::to_string(std::hash<std::string>{}(bytes)), bytes);
+    const std::string text = korv3::reader_binary_to_text(bytes_of(bytes).data(), bytes.size());
+    kv3test::save_seed("fuzz_weapon_table", "text-" + std::to_string(std::hash<std::string>{}(text)),
+                       "; a mod's weapons.qrd\n" + text.substr(1, text.size() - 2) + "\n");
+    return bytes_of(bytes);
 }
 
 // A beam weapon with effects, and a gun with whole-number DAMAGE and HEAT
