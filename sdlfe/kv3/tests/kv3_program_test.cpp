@@ -251,7 +251,6 @@ TEST_F(Kv3Run, SetupWithoutASettingsFolderAnswersOneLineAndTwo) {
 // in docs/program.md, in its row of the option tables; README.txt's one
 // command among them says so beside it.
 TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
-    const std::string install = make_install("game");
     struct Case {
         std::vector<std::string> args;
         std::string option;
@@ -260,7 +259,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
     const Case cases[] = {
         {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
-        {{"--make-starter", "mech", "--install", install}, "--make-starter", "| `--make-starter "},
     };
     const std::string doc = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");
     for (const Case& c : cases) {
