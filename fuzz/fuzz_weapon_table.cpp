@@ -24,7 +24,8 @@ void copy_each_weapon(const std::vector<std::uint8_t>& data) {
         if (!korv3::weapon_table_keys(data.data(), data.size()).empty()) std::abort();
         return;
     }
-    if (table.ballistics_at < 16 || table.ballistics_end > data.size() || table.ballistics_at >= table.ballistics_end)
+    if (table.ballistics_at < 16 || table.ballistics_end > data.size() ||
+        table.ballistics_at >= table.ballistics_end)
         std::abort();
     const std::vector<std::string> keys = korv3::weapon_table_keys(data.data(), data.size());
     std::size_t copies = 0;
@@ -43,7 +44,8 @@ void copy_each_weapon(const std::vector<std::uint8_t>& data) {
         if (!std::equal(data.begin(), data.begin() + static_cast<long>(table.ballistics_at), out.begin()))
             std::abort();
         const std::size_t tail = data.size() - table.ballistics_end;
-        if (!std::equal(data.end() - static_cast<long>(tail), data.end(), out.end() - static_cast<long>(tail)))
+        if (!std::equal(data.end() - static_cast<long>(tail), data.end(),
+                        out.end() - static_cast<long>(tail)))
             std::abort();
         // Read back: the copy is there with the numbers it was given (as the
         // game's first BALLISTICS list holds them, when there is only one).
@@ -55,7 +57,8 @@ void copy_each_weapon(const std::vector<std::uint8_t>& data) {
             !korv3::weapon_stats_read(out.data(), out.size(), new_key, back))
             std::abort();
         // The copy alone and the one-line text of the whole.
-        if (korv3::weapon_edit_binary(data.data(), data.size(), key, new_key, stats, 3, true, &effects).empty())
+        if (korv3::weapon_edit_binary(data.data(), data.size(), key, new_key, stats, 3, true, &effects)
+                .empty())
             std::abort();
         if (korv3::reader_binary_to_text(out.data(), out.size()).empty()) std::abort();
     }
@@ -85,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (inserted.size() != size + added.size()) std::abort();
         // The input itself may hold the added text: any place it was put at will do.
         bool kept = false;
-        for (std::size_t at = inserted.find(added); !kept && at != std::string::npos; at = inserted.find(added, at + 1))
+        for (std::size_t at = inserted.find(added); !kept && at != std::string::npos;
+             at = inserted.find(added, at + 1))
             kept = inserted.compare(0, at, text.substr(0, at)) == 0 &&
                    inserted.compare(at + added.size(), std::string::npos, text.substr(at)) == 0;
         if (!kept) std::abort();

@@ -56,7 +56,9 @@ std::int32_t rounded(float f) {
     return static_cast<std::int32_t>(r);
 }
 
-bool is_number(const ReaderValue& v) { return v.type == 1 || v.type == 2; }
+bool is_number(const ReaderValue& v) {
+    return v.type == 1 || v.type == 2;
+}
 
 float number_as_float(const ReaderValue& v) {
     return v.type == 2 ? v.as_decimal() : static_cast<float>(v.as_whole());
@@ -90,14 +92,10 @@ using TextFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 }  // namespace
 
 const WeaponEffectSlot weapon_effect_slots[kWeaponEffectSlots] = {
-    {"muzzle", "FIRE", "ANIMATION"},
-    {"firing sound", "FIRE", "SOUND"},
-    {"projectile", "FLYOUT", "MODEL"},
-    {"projectile animation", "FLYOUT", "MODEL_ANIMATION"},
-    {"trail", "FLYOUT", "ANIMATION"},
-    {"flyby sound", "FLYOUT", "SOUND"},
-    {"impact", "IMPACT", "ANIMATION"},
-    {"impact sound", "IMPACT", "SOUND"},
+    {"muzzle", "FIRE", "ANIMATION"},   {"firing sound", "FIRE", "SOUND"},
+    {"projectile", "FLYOUT", "MODEL"}, {"projectile animation", "FLYOUT", "MODEL_ANIMATION"},
+    {"trail", "FLYOUT", "ANIMATION"},  {"flyby sound", "FLYOUT", "SOUND"},
+    {"impact", "IMPACT", "ANIMATION"}, {"impact sound", "IMPACT", "SOUND"},
 };
 
 // ---- The value.
@@ -130,7 +128,9 @@ ReaderValue ReaderValue::list(std::vector<ReaderValue> items) {
     return r;
 }
 
-std::int32_t ReaderValue::as_whole() const { return static_cast<std::int32_t>(number); }
+std::int32_t ReaderValue::as_whole() const {
+    return static_cast<std::int32_t>(number);
+}
 
 float ReaderValue::as_decimal() const {
     float f;
@@ -226,8 +226,8 @@ std::string ReaderValue::effect_text(int slot) const {
 
 // ---- Binary and text forms.
 
-bool reader_value_from_binary(const std::uint8_t* data, std::size_t size, std::size_t& offset, ReaderValue& out,
-                              int depth) {
+bool reader_value_from_binary(const std::uint8_t* data, std::size_t size, std::size_t& offset,
+                              ReaderValue& out, int depth) {
     if (data == nullptr || offset > size || size - offset < 8 || depth > kMaxDepth) return false;
     const std::uint32_t type = u32_at(data, offset);
     const std::uint32_t word = u32_at(data, offset + 4);
@@ -380,7 +380,8 @@ bool weapon_table_parse(const std::uint8_t* data, std::size_t size, WeaponTable&
         t.ballistics_at = k.value_at;
         t.ballistics_end = k.value_end;
     }
-    if (t.ballistics_at == 0 || u32_at(data, t.ballistics_at) != 4 || t.root.items[0].find("BALLISTICS") == nullptr)
+    if (t.ballistics_at == 0 || u32_at(data, t.ballistics_at) != 4 ||
+        t.root.items[0].find("BALLISTICS") == nullptr)
         return false;
     out = std::move(t);
     return true;
@@ -444,7 +445,8 @@ bool weapon_stats_read(const std::uint8_t* data, std::size_t size, std::string_v
             s.sphere_tons = s.clan_tons;
             s.sphere_slots = s.clan_slots;
         }
-        if (const ReaderValue* ammo = mass->find("ammo"); ammo != nullptr && ammo->type == 4 && !ammo->items.empty()) {
+        if (const ReaderValue* ammo = mass->find("ammo");
+            ammo != nullptr && ammo->type == 4 && !ammo->items.empty()) {
             const ReaderValue& n = ammo->items[0];
             s.ammo_rounds = n.type == 2 ? truncated(n.as_decimal()) : n.type == 1 ? n.as_whole() : 0;
         }
@@ -453,7 +455,8 @@ bool weapon_stats_read(const std::uint8_t* data, std::size_t size, std::string_v
     return true;
 }
 
-bool weapon_effects_read(const std::uint8_t* data, std::size_t size, std::string_view key, WeaponEffects& out) {
+bool weapon_effects_read(const std::uint8_t* data, std::size_t size, std::string_view key,
+                         WeaponEffects& out) {
     WeaponTable table;
     if (!weapon_table_parse(data, size, table)) return false;
     const ReaderValue* w = weapon_value(table, key);
@@ -503,7 +506,8 @@ bool weapon_apply_edit(const WeaponTable& table, std::string_view copied, std::s
     copy.set_number("FIRE_RATE", stats.fire_rate);
     if (!stats.beam) copy.set_number("VELOCITY", stats.velocity);
     if ((techs & kWeaponClanPair) != 0) copy.set_mass_numbers("clan", {stats.clan_tons, stats.clan_slots});
-    if ((techs & kWeaponSpherePair) != 0) copy.set_mass_numbers("sphere", {stats.sphere_tons, stats.sphere_slots});
+    if ((techs & kWeaponSpherePair) != 0)
+        copy.set_mass_numbers("sphere", {stats.sphere_tons, stats.sphere_slots});
     if (ammo) copy.set_mass_numbers("ammo", {stats.ammo_rounds});
     if (effects != nullptr)
         for (int slot = 0; slot < kWeaponEffectSlots; ++slot) {
@@ -536,9 +540,10 @@ bool weapon_apply_edit(const WeaponTable& table, std::string_view copied, std::s
     return true;
 }
 
-std::vector<std::uint8_t> weapon_edit_binary(const std::uint8_t* data, std::size_t size, std::string_view copied,
-                                             std::string_view new_key, const WeaponStats& stats, int techs,
-                                             bool ammo, const WeaponEffects* effects) {
+std::vector<std::uint8_t> weapon_edit_binary(const std::uint8_t* data, std::size_t size,
+                                             std::string_view copied, std::string_view new_key,
+                                             const WeaponStats& stats, int techs, bool ammo,
+                                             const WeaponEffects* effects) {
     WeaponTable table;
     ReaderValue copy;
     std::vector<std::uint8_t> out;
@@ -574,7 +579,9 @@ std::vector<std::uint8_t> weapon_table_add_binary(const std::uint8_t* data, std:
 
 std::string weapon_text_insert(std::string_view file, std::string_view new_key, std::string_view value_text,
                                std::string& error) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     long depth = 0;
     long list_depth = -1;
     bool flag = false;

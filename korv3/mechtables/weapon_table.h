@@ -70,8 +70,8 @@ struct ReaderValue {
 // nested more than 64 deep, short data, bad types, a list count of 0 or a text
 // running past the end fail. Lists are grown as their items read, so a count
 // in the data allocates nothing by itself.
-bool reader_value_from_binary(const std::uint8_t* data, std::size_t size, std::size_t& offset, ReaderValue& out,
-                              int depth);
+bool reader_value_from_binary(const std::uint8_t* data, std::size_t size, std::size_t& offset,
+                              ReaderValue& out, int depth);
 void reader_value_to_binary(const ReaderValue& value, std::vector<std::uint8_t>& out);
 // One line of reader text: whole numbers in decimal, decimals by "%.9g"
 // ("%.9f" when that holds an exponent) with ".0" when no point is in it,
@@ -127,7 +127,8 @@ std::vector<std::string> weapon_table_known_keys(const std::uint8_t* data, std::
 // False, `out` untouched, when the table does not parse or the key is not
 // there with a list value.
 bool weapon_stats_read(const std::uint8_t* data, std::size_t size, std::string_view key, WeaponStats& out);
-bool weapon_effects_read(const std::uint8_t* data, std::size_t size, std::string_view key, WeaponEffects& out);
+bool weapon_effects_read(const std::uint8_t* data, std::size_t size, std::string_view key,
+                         WeaponEffects& out);
 // Every weapon's text of the slot, without duplicates, in byte order.
 std::vector<std::string> weapon_effect_choices(const std::uint8_t* data, std::size_t size, int slot);
 // K_B ... K_Z, K_B2 ... K_Z99: the first of at most 31 characters that no
@@ -141,9 +142,10 @@ bool weapon_apply_edit(const WeaponTable& table, std::string_view copied, std::s
                        const WeaponStats& stats, int techs, bool ammo, const WeaponEffects* effects,
                        ReaderValue& out);
 // The binary form of the edited copy alone; empty on failure.
-std::vector<std::uint8_t> weapon_edit_binary(const std::uint8_t* data, std::size_t size, std::string_view copied,
-                                             std::string_view new_key, const WeaponStats& stats, int techs,
-                                             bool ammo, const WeaponEffects* effects);
+std::vector<std::uint8_t> weapon_edit_binary(const std::uint8_t* data, std::size_t size,
+                                             std::string_view copied, std::string_view new_key,
+                                             const WeaponStats& stats, int techs, bool ammo,
+                                             const WeaponEffects* effects);
 // The whole data with the new key and the edited copy as the last pair of the
 // BALLISTICS list, every byte outside that list unchanged; empty on failure.
 std::vector<std::uint8_t> weapon_table_add_binary(const std::uint8_t* data, std::size_t size,

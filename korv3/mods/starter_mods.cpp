@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/lookup.h"
@@ -76,9 +76,10 @@ struct Chosen {
 };
 
 void say_taken(const char* what, const std::string& key) {
-    std::printf("kv3: starter mods: no stock %s is named for this build; %s taken from the install, titled by "
-                "its key\n",
-                what, key.c_str());
+    std::printf(
+        "kv3: starter mods: no stock %s is named for this build; %s taken from the install, titled by "
+        "its key\n",
+        what, key.c_str());
 }
 
 // The injected mech, else one of the stock table's: the program's when one is
@@ -121,7 +122,8 @@ Chosen stock_weapon(const std::vector<std::uint8_t>& weapons) {
         return {named.weapon_key, named.weapon_title.empty() ? named.weapon_key : named.weapon_title};
     for (const std::string& key : weapon_table_keys(weapons.data(), weapons.size())) {
         WeaponStats stats;
-        if (!weapon_stats_read(weapons.data(), weapons.size(), key, stats) || stats.ammo_rounds != 0) continue;
+        if (!weapon_stats_read(weapons.data(), weapons.size(), key, stats) || stats.ammo_rounds != 0)
+            continue;
         say_taken("weapon", key);
         return {key, key};
     }
@@ -189,11 +191,12 @@ Produced mech(const std::string& install) {
     const std::string title = stock.title + " B";
     p.files["qbd/dfn_" + stock.key + "_b.qrd"] = "; The " + stock.title + "'s definition (" + entry +
                                                  ") with max_turn_rate x1.25 and accel_rate x1.5.\n" + lines;
-    p.files["mod.txt"] = starter_mod_txt("Starter: " + title, "A " + stock.title +
-                                                                  " that turns a quarter faster and speeds up "
-                                                                  "half again as fast.") +
-                         "mech=" + stock.key + "_b tech=clan mass=70 class=heavy model=" + stock.key +
-                         " title=" + title + "\n";
+    p.files["mod.txt"] =
+        starter_mod_txt("Starter: " + title, "A " + stock.title +
+                                                 " that turns a quarter faster and speeds up "
+                                                 "half again as fast.") +
+        "mech=" + stock.key + "_b tech=clan mass=70 class=heavy model=" + stock.key + " title=" + title +
+        "\n";
     p.files["about_this_mod.txt"] = starter_about_text(
         "mech", title + ": a new mech in the mech lab, the " + stock.title +
                     "'s models, loadouts and motions with a quicker turn and pick-up (qbd\\dfn_" + stock.key +
@@ -211,14 +214,16 @@ Produced weapon(const std::string& install) {
     const Chosen stock = stock_weapon(bytes);
     WeaponStats stats;
     if (stock.key.empty() || !weapon_stats_read(bytes.data(), bytes.size(), stock.key, stats)) {
-        p.reason = "weapons.qrd has no " + (stock.key.empty() ? std::string("weapon without ammunition") : stock.key);
+        p.reason = "weapons.qrd has no " +
+                   (stock.key.empty() ? std::string("weapon without ammunition") : stock.key);
         return p;
     }
     stats.damage = stats.damage * 1.25f;
     stats.heat = stats.heat * 1.2f;
     const std::string key = stock.key + "_B";
-    const std::vector<std::uint8_t> copy = weapon_table_add_binary(
-        bytes.data(), bytes.size(), stock.key, key, stats, kWeaponClanPair | kWeaponSpherePair, false, nullptr);
+    const std::vector<std::uint8_t> copy =
+        weapon_table_add_binary(bytes.data(), bytes.size(), stock.key, key, stats,
+                                kWeaponClanPair | kWeaponSpherePair, false, nullptr);
     NodeTree tree = copy.empty() ? nullptr : reader_node_from_bytes(copy);
     if (file_list(tree) == nullptr) {
         p.reason = stock.key + " could not be copied";
@@ -233,10 +238,10 @@ Produced weapon(const std::string& install) {
         starter_mod_txt("Starter: " + title,
                         "An " + stock.title + " that hits a quarter harder and runs a fifth hotter.") +
         "weapon=" + key + " ammo=no tech=any title=" + title + "\n";
-    p.files["about_this_mod.txt"] =
-        starter_about_text("weapon", title + ": a new weapon in the mech lab for either tech, the " + stock.title +
-                                         "'s look and sound with more damage and heat (qbd\\weapons.qrd, the "
-                                         "weapon= line in mod.txt).");
+    p.files["about_this_mod.txt"] = starter_about_text(
+        "weapon", title + ": a new weapon in the mech lab for either tech, the " + stock.title +
+                      "'s look and sound with more damage and heat (qbd\\weapons.qrd, the "
+                      "weapon= line in mod.txt).");
     return p;
 }
 

@@ -21,7 +21,9 @@ using namespace kv3test::qrd;
 using korv3::ReaderValue;
 using korv3::WeaponStats;
 
-std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytes_of(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
     std::uint32_t v;
@@ -31,10 +33,12 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 // A weapons file as the game's: a root list holding the table's list.
 std::vector<std::uint8_t> weapons_file(std::vector<Item> ballistics, std::vector<Item> after = {}) {
-    std::vector<Item> table = {text("VERSION"), list({whole(2)}), text("BALLISTICS"), list(std::move(ballistics))};
+    std::vector<Item> table = {text("VERSION"), list({whole(2)}), text("BALLISTICS"),
+                               list(std::move(ballistics))};
     for (Item& a : after) table.push_back(std::move(a));
     const std::string bytes = encode(list({list(std::move(table))}));
-    kv3test::save_seed("fuzz_weapon_table", "binary-" + std::to_string(std::hash<std::string>{}(bytes)), bytes);
+    kv3test::save_seed("fuzz_weapon_table", "binary-" + std::to_string(std::hash<std::string>{}(bytes)),
+                       bytes);
     const std::string text = korv3::reader_binary_to_text(bytes_of(bytes).data(), bytes.size());
     kv3test::save_seed("fuzz_weapon_table", "text-" + std::to_string(std::hash<std::string>{}(text)),
                        "; a mod's weapons.qrd\n" + text.substr(1, text.size() - 2) + "\n");
@@ -44,20 +48,23 @@ std::vector<std::uint8_t> weapons_file(std::vector<Item> ballistics, std::vector
 // A beam weapon with effects, and a gun with whole-number DAMAGE and HEAT
 // and only a clan MASS pair.
 std::vector<Item> two_weapons() {
-    return {text("zapper"),
-            list({text("NAME"), text("zapper"), text("DAMAGE"), list({decimal(5.0f)}), text("HEAT"),
-                  list({decimal(11.5f), decimal(0.0f)}), text("RANGE"), list({decimal(450.0f)}), text("BEAM"),
-                  list({text("ENERGY"), decimal(1.0f)}), text("MASS"),
-                  list({text("clan"), list({whole(1), whole(1)}), text("sphere"), list({whole(2), whole(3)})}),
-                  text("FIRE"), list({text("ANIMATION"), list({text("muzzle_a")}), text("SOUND"), text("zap_snd")}),
-                  text("IMPACT"),
-                  list({text("water"), list({text("ANIMATION"), text("splash")}), text("default"),
-                        list({text("ANIMATION"), text("burst"), text("SOUND"), text("boom")})})}),
-            text("thumper"),
-            list({text("NAME"), list({text("thumper")}), text("DAMAGE"), whole(10), text("HEAT"), list({whole(11)}),
-                  text("VELOCITY"), list({decimal(600.0f)}), text("FIRE_RATE"), list({decimal(0.5f)}),
-                  text("MASS"), list({text("clan"), list({whole(5), whole(3)}), text("ammo"), list({whole(20)})}),
-                  text("FIRE"), list({text("ANIMATION"), text("muzzle_b")})})};
+    return {
+        text("zapper"),
+        list({text("NAME"), text("zapper"), text("DAMAGE"), list({decimal(5.0f)}), text("HEAT"),
+              list({decimal(11.5f), decimal(0.0f)}), text("RANGE"), list({decimal(450.0f)}), text("BEAM"),
+              list({text("ENERGY"), decimal(1.0f)}), text("MASS"),
+              list({text("clan"), list({whole(1), whole(1)}), text("sphere"), list({whole(2), whole(3)})}),
+              text("FIRE"),
+              list({text("ANIMATION"), list({text("muzzle_a")}), text("SOUND"), text("zap_snd")}),
+              text("IMPACT"),
+              list({text("water"), list({text("ANIMATION"), text("splash")}), text("default"),
+                    list({text("ANIMATION"), text("burst"), text("SOUND"), text("boom")})})}),
+        text("thumper"),
+        list({text("NAME"), list({text("thumper")}), text("DAMAGE"), whole(10), text("HEAT"),
+              list({whole(11)}), text("VELOCITY"), list({decimal(600.0f)}), text("FIRE_RATE"),
+              list({decimal(0.5f)}), text("MASS"),
+              list({text("clan"), list({whole(5), whole(3)}), text("ammo"), list({whole(20)})}), text("FIRE"),
+              list({text("ANIMATION"), text("muzzle_b")})})};
 }
 
 TEST(ReaderValueText, EachTypeAsOneLine) {
@@ -72,7 +79,8 @@ TEST(ReaderValueText, EachTypeAsOneLine) {
         {ReaderValue::whole(-5), "-5"},
         {ReaderValue::of_text("a b"), "\"a b\""},
         {ReaderValue::list(), "()"},
-        {ReaderValue::list({ReaderValue::whole(1), ReaderValue::of_text("x"), ReaderValue::list()}), "(1 \"x\" ())"},
+        {ReaderValue::list({ReaderValue::whole(1), ReaderValue::of_text("x"), ReaderValue::list()}),
+         "(1 \"x\" ())"},
     };
     for (const Case& c : cases) EXPECT_EQ(korv3::reader_value_to_text(c.value), c.text);
 }
@@ -169,9 +177,9 @@ TEST(WeaponStatsRead, NumbersPairsAndAmmo) {
     EXPECT_EQ(untouched.damage, 99.0f);
 
     // A sphere pair alone, and ammo as a bare number (not read).
-    const std::vector<std::uint8_t> other = weapons_file(
-        {text("w"), list({text("MASS"), list({text("sphere"), list({decimal(40.7f), whole(2)}), text("ammo"),
-                                               whole(30)})})});
+    const std::vector<std::uint8_t> other =
+        weapons_file({text("w"), list({text("MASS"), list({text("sphere"), list({decimal(40.7f), whole(2)}),
+                                                           text("ammo"), whole(30)})})});
     ASSERT_TRUE(korv3::weapon_stats_read(other.data(), other.size(), "w", s));
     EXPECT_EQ(s.clan_tons, 40);
     EXPECT_EQ(s.clan_slots, 2);
@@ -201,9 +209,9 @@ TEST(WeaponTableAdd, TheCopyIsTheLastPairAndNothingElseMoves) {
     std::vector<Item> ballistics;
     for (int i = 0; i < 20; ++i) {
         ballistics.push_back(text("w" + std::to_string(i)));
-        ballistics.push_back(list({text("NAME"), text("w" + std::to_string(i)), text("DAMAGE"), whole(10),
-                                   text("HEAT"), list({decimal(11.5f)}), text("MASS"),
-                                   list({text("clan"), list({whole(1), whole(2)})})}));
+        ballistics.push_back(
+            list({text("NAME"), text("w" + std::to_string(i)), text("DAMAGE"), whole(10), text("HEAT"),
+                  list({decimal(11.5f)}), text("MASS"), list({text("clan"), list({whole(1), whole(2)})})}));
     }
     const std::vector<std::uint8_t> file = weapons_file(ballistics, {text("AFTER"), list({whole(7)})});
     korv3::WeaponTable t;
@@ -214,14 +222,16 @@ TEST(WeaponTableAdd, TheCopyIsTheLastPairAndNothingElseMoves) {
     ASSERT_TRUE(korv3::weapon_stats_read(file.data(), file.size(), "w3", s));
     s.damage *= 1.25f;
     s.heat *= 1.2f;
-    const std::vector<std::uint8_t> out = korv3::weapon_table_add_binary(
-        file.data(), file.size(), "w3", "w3_B", s, korv3::kWeaponClanPair | korv3::kWeaponSpherePair, false, nullptr);
+    const std::vector<std::uint8_t> out =
+        korv3::weapon_table_add_binary(file.data(), file.size(), "w3", "w3_B", s,
+                                       korv3::kWeaponClanPair | korv3::kWeaponSpherePair, false, nullptr);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(u32(out, t.ballistics_at + 4), 43u);
     // Before the list and after it, byte for byte.
     EXPECT_TRUE(std::equal(file.begin(), file.begin() + static_cast<long>(t.ballistics_at), out.begin()));
     const std::size_t tail = file.size() - t.ballistics_end;
-    EXPECT_TRUE(std::equal(file.end() - static_cast<long>(tail), file.end(), out.end() - static_cast<long>(tail)));
+    EXPECT_TRUE(
+        std::equal(file.end() - static_cast<long>(tail), file.end(), out.end() - static_cast<long>(tail)));
 
     const std::vector<std::string> keys = korv3::weapon_table_keys(out.data(), out.size());
     ASSERT_EQ(keys.size(), 21u);
@@ -232,10 +242,12 @@ TEST(WeaponTableAdd, TheCopyIsTheLastPairAndNothingElseMoves) {
     ASSERT_NE(copy, nullptr);
     // DAMAGE 10 -> 12.5 -> 13 (a whole number, halves away from zero); HEAT
     // 11.5 x 1.2 in 32 bits; a sphere pair made from the clan pair.
-    EXPECT_EQ(korv3::reader_value_to_text(*copy),
-              "(\"NAME\" \"w3_B\" \"DAMAGE\" 13 \"HEAT\" (13.8000002) \"MASS\" (\"clan\" (1 2) \"sphere\" (1 2)) "
-              "\"RANGE\" (0.0) \"FIRE_RATE\" (0.0) \"VELOCITY\" (0.0))");
-    EXPECT_TRUE(korv3::weapon_table_add_binary(file.data(), file.size(), "none", "x", s, 3, false, nullptr).empty());
+    EXPECT_EQ(
+        korv3::reader_value_to_text(*copy),
+        "(\"NAME\" \"w3_B\" \"DAMAGE\" 13 \"HEAT\" (13.8000002) \"MASS\" (\"clan\" (1 2) \"sphere\" (1 2)) "
+        "\"RANGE\" (0.0) \"FIRE_RATE\" (0.0) \"VELOCITY\" (0.0))");
+    EXPECT_TRUE(
+        korv3::weapon_table_add_binary(file.data(), file.size(), "none", "x", s, 3, false, nullptr).empty());
 }
 
 TEST(WeaponTableEdit, EffectsMassAndAmmo) {
@@ -257,12 +269,13 @@ TEST(WeaponTableEdit, EffectsMassAndAmmo) {
     s.ammo_rounds = 15;
     s.sphere_tons = 4;
     korv3::WeaponEffects edit;
-    edit[0] = "(none)";       // there: removed, the next pair moves up
-    edit[5] = "(none)";       // not there: nothing
-    edit[2] = "bolt";         // FLYOUT made for it
-    edit[7] = "crash";        // the default soil's sound replaced
+    edit[0] = "(none)";  // there: removed, the next pair moves up
+    edit[5] = "(none)";  // not there: nothing
+    edit[2] = "bolt";    // FLYOUT made for it
+    edit[7] = "crash";   // the default soil's sound replaced
     ReaderValue copy;
-    ASSERT_TRUE(korv3::weapon_apply_edit(t, "zapper", "zapper_B", s, korv3::kWeaponSpherePair, true, &edit, copy));
+    ASSERT_TRUE(
+        korv3::weapon_apply_edit(t, "zapper", "zapper_B", s, korv3::kWeaponSpherePair, true, &edit, copy));
     EXPECT_EQ(korv3::reader_value_to_text(*copy.find("FIRE")), "(\"SOUND\" \"zap_snd\")");
     EXPECT_EQ(korv3::reader_value_to_text(*copy.find("FLYOUT")), "(\"MODEL\" (\"bolt\"))");
     EXPECT_EQ(copy.effect_text(7), "crash");
@@ -271,7 +284,8 @@ TEST(WeaponTableEdit, EffectsMassAndAmmo) {
               "(\"clan\" (1 1) \"sphere\" (4 3) \"ammo\" (15))");
     // A beam weapon gets no VELOCITY.
     EXPECT_EQ(copy.find("VELOCITY"), nullptr);
-    EXPECT_FALSE(korv3::weapon_edit_binary(file.data(), file.size(), "zapper", "z", s, 0, false, nullptr).empty());
+    EXPECT_FALSE(
+        korv3::weapon_edit_binary(file.data(), file.size(), "zapper", "z", s, 0, false, nullptr).empty());
 }
 
 TEST(WeaponNewKey, FirstFreeCandidateWithinThirtyOne) {
@@ -287,6 +301,12 @@ TEST(WeaponNewKey, FirstFreeCandidateWithinThirtyOne) {
     taken.push_back(k29 + "_Z");
     EXPECT_EQ(korv3::weapon_new_key(k29, taken), "");  // K_B2 has 32 characters
     EXPECT_EQ(korv3::weapon_new_key("k", {"k_B"}), "k_C");
+    // The keys the running game knows: the stock table's, letter case ignored.
+    const std::vector<std::uint8_t> file =
+        weapons_file({text("zap"), list({}), text("GUN5"), list({}), text("gun99"), list({}), text("odd")});
+    EXPECT_EQ(korv3::weapon_table_keys(file.data(), file.size()),
+              (std::vector<std::string>{"zap", "GUN5", "gun99"}));
+    EXPECT_EQ(korv3::weapon_table_known_keys(file.data(), file.size()), (std::vector<std::string>{"GUN5"}));
     korv3::set_stock_tables(nullptr);
 }
 
@@ -316,7 +336,8 @@ TEST(WeaponTextInsert, TheNewLineClosesTheBallisticsList) {
 TEST(WeaponTextInsert, ReadsBackAsTheBinaryCopy) {
     const std::vector<std::uint8_t> file = weapons_file(two_weapons());
     // The file as a mod writes it: the table's list on one line.
-    const std::string text = "; a comment\n" + korv3::reader_binary_to_text(file.data(), file.size()).substr(1);
+    const std::string text =
+        "; a comment\n" + korv3::reader_binary_to_text(file.data(), file.size()).substr(1);
     std::string reader_file = text.substr(0, text.size() - 1) + "\n";
     WeaponStats s;
     ASSERT_TRUE(korv3::weapon_stats_read(file.data(), file.size(), "thumper", s));
@@ -328,8 +349,8 @@ TEST(WeaponTextInsert, ReadsBackAsTheBinaryCopy) {
     ASSERT_FALSE(inserted.empty()) << error;
     const std::vector<std::uint8_t> binary = korv3::reader_text_to_binary(inserted, error);
     ASSERT_FALSE(binary.empty()) << error;
-    EXPECT_EQ(binary, korv3::weapon_table_add_binary(file.data(), file.size(), "thumper", "thumper_B", s, 3, false,
-                                                     nullptr));
+    EXPECT_EQ(binary, korv3::weapon_table_add_binary(file.data(), file.size(), "thumper", "thumper_B", s, 3,
+                                                     false, nullptr));
     EXPECT_TRUE(korv3::reader_text_to_binary("(((", error).empty());
     EXPECT_EQ(error, "it does not read as a reader file");
 }
@@ -346,7 +367,8 @@ TEST(ModTxtSetWeapon, FirstLineOfTheKeyReplaced) {
         {" weapon=z_B\nWEAPON= z_B x\n", " weapon=z_B\nweapon=z_B ammo=no\n"},
         {"weapon=z_Bc\n", "weapon=z_Bc\nweapon=z_B ammo=no\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(korv3::mod_txt_set_weapon(c.before, "z_B", "weapon=z_B ammo=no"), c.after);
+    for (const Case& c : cases)
+        EXPECT_EQ(korv3::mod_txt_set_weapon(c.before, "z_B", "weapon=z_B ammo=no"), c.after);
 }
 
 }  // namespace

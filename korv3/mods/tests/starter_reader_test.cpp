@@ -27,8 +27,9 @@ const std::string kHead =
     "for=" + korv3::this_game_key() + "\nauthor=Korvash 3 rebuild (a starter mod)\nversion=1\n";
 
 std::string about(const char* kind, const std::string& sentence) {
-    return sentence + "\n\nMade by --make-starter " + kind + " from your own install. The guide: docs/starter-mods/" +
-           kind + ".md in the rebuild's source, or the Starter mods section of the modding guide.\n";
+    return sentence + "\n\nMade by --make-starter " + kind +
+           " from your own install. The guide: docs/starter-mods/" + kind +
+           ".md in the rebuild's source, or the Starter mods section of the modding guide.\n";
 }
 
 std::set<std::string> files_in(const fs::path& folder) {
@@ -56,8 +57,9 @@ std::string weapons_file(const Item& heat) {
                      list({text("clan"), list({whole(1), whole(1)}), text("ammo"), list({whole(50)})})}),
                text("zapper"),
                list({text("NAME"), text("zapper"), text("DAMAGE"), list({whole(10)}), text("HEAT"), heat,
-                     text("RANGE"), list({decimal(450.0f)}), text("FIRE_RATE"), list({decimal(0.5f)}), text("BEAM"), list({text("ENERGY"), decimal(1.0f)}),
-                     text("MASS"), list({text("clan"), list({whole(1), whole(1)})})})})})}));
+                     text("RANGE"), list({decimal(450.0f)}), text("FIRE_RATE"), list({decimal(0.5f)}),
+                     text("BEAM"), list({text("ENERGY"), decimal(1.0f)}), text("MASS"),
+                     list({text("clan"), list({whole(1), whole(1)})})})})})}));
 }
 
 struct StarterFromInstall : ::testing::Test {
@@ -91,7 +93,8 @@ TEST_F(StarterFromInstall, TheMechTurnsAndPicksUpFaster) {
         const tolvek::Outcome o = make("mech");
         const fs::path folder = mods / "starter_mech";
         ASSERT_TRUE(o.ok) << o.text;
-        EXPECT_EQ(files_in(folder), (std::set<std::string>{"about_this_mod.txt", "mod.txt", "qbd/dfn_ox_b.qrd"}));
+        EXPECT_EQ(files_in(folder),
+                  (std::set<std::string>{"about_this_mod.txt", "mod.txt", "qbd/dfn_ox_b.qrd"}));
         EXPECT_EQ(kv3test::read_file(folder / "qbd" / "dfn_ox_b.qrd"),
                   "; The Ox's definition (dfn_ox.qrd) with max_turn_rate x1.25 and accel_rate x1.5.\n"
                   "\"name\"\n\"ox\"\n\"limits\"\n(\"top_speed\" (60.0) " +
@@ -101,8 +104,9 @@ TEST_F(StarterFromInstall, TheMechTurnsAndPicksUpFaster) {
                       "description=A Ox that turns a quarter faster and speeds up half again as fast.\n"
                       "mech=ox_b tech=clan mass=70 class=heavy model=ox title=Ox B\n");
         EXPECT_EQ(kv3test::read_file(folder / "about_this_mod.txt"),
-                  about("mech", "Ox B: a new mech in the mech lab, the Ox's models, loadouts and motions with a "
-                                "quicker turn and pick-up (qbd\\dfn_ox_b.qrd, the mech= line in mod.txt)."));
+                  about("mech",
+                        "Ox B: a new mech in the mech lab, the Ox's models, loadouts and motions with a "
+                        "quicker turn and pick-up (qbd\\dfn_ox_b.qrd, the mech= line in mod.txt)."));
     }
     // The mod's mech= line is one the mod mount takes.
     korv3::ModMechRow row;
@@ -123,15 +127,22 @@ TEST_F(StarterFromInstall, MechRefusalsWriteNothing) {
         const char* reason;
     } cases[] = {
         {"no archive", {}, "the install's qbd\\reader.qbd has no dfn_ox.qrd"},
-        {"no entry", {{"dfn_oxen.qrd", definition(&number, &number)}}, "the install's qbd\\reader.qbd has no dfn_ox.qrd"},
+        {"no entry",
+         {{"dfn_oxen.qrd", definition(&number, &number)}},
+         "the install's qbd\\reader.qbd has no dfn_ox.qrd"},
         {"an empty entry", {{"dfn_ox.qrd", ""}}, "the install's qbd\\reader.qbd has no dfn_ox.qrd"},
         {"no reader data", {{"dfn_ox.qrd", "not a reader file"}}, "dfn_ox.qrd did not read"},
-        {"no accel_rate", {{"dfn_ox.qrd", definition(&number, nullptr)}},
+        {"no accel_rate",
+         {{"dfn_ox.qrd", definition(&number, nullptr)}},
          "dfn_ox.qrd has no max_turn_rate or accel_rate"},
-        {"a text rate", {{"dfn_ox.qrd", definition(&words, &number)}}, "dfn_ox.qrd has no max_turn_rate or accel_rate"},
-        {"a bare text", {{"dfn_ox.qrd", definition(&number, &bare_text)}},
+        {"a text rate",
+         {{"dfn_ox.qrd", definition(&words, &number)}},
          "dfn_ox.qrd has no max_turn_rate or accel_rate"},
-        {"a list of one", {{"dfn_ox.qrd", definition(&number, &empty)}},
+        {"a bare text",
+         {{"dfn_ox.qrd", definition(&number, &bare_text)}},
+         "dfn_ox.qrd has no max_turn_rate or accel_rate"},
+        {"a list of one",
+         {{"dfn_ox.qrd", definition(&number, &empty)}},
          "dfn_ox.qrd has no max_turn_rate or accel_rate"},
     };
     for (const auto& c : cases) {
@@ -163,15 +174,18 @@ TEST_F(StarterFromInstall, TheWeaponHitsHarderAndRunsHotter) {
         const tolvek::Outcome o = make("weapon");
         ASSERT_TRUE(o.ok) << o.text;
         const fs::path folder = mods / "starter_weapon";
-        EXPECT_EQ(files_in(folder), (std::set<std::string>{"about_this_mod.txt", "mod.txt", "qbd/weapons.qrd"}));
+        EXPECT_EQ(files_in(folder),
+                  (std::set<std::string>{"about_this_mod.txt", "mod.txt", "qbd/weapons.qrd"}));
         const std::string file = kv3test::read_file(folder / "qbd" / "weapons.qrd");
         const std::string head =
-            "; The game's weapons.qrd with zapper copied as zapper_B (DAMAGE x1.25, HEAT x1.2) after the last.\n";
+            "; The game's weapons.qrd with zapper copied as zapper_B (DAMAGE x1.25, HEAT x1.2) after the "
+            "last.\n";
         ASSERT_EQ(file.substr(0, head.size()), head);
         EXPECT_EQ(file.back(), '\n');
         EXPECT_EQ(file.find('\n', head.size()), file.size() - 1);  // the table on one line
         EXPECT_NE(file.find("\"zapper_B\" (\"NAME\" \"zapper_B\" " + std::string(c.damage_heat) +
-                            " \"RANGE\" (450.0) \"FIRE_RATE\" (0.5) \"BEAM\" (\"ENERGY\" 1.0) \"MASS\" (\"clan\" (1 1) \"sphere\" (1 "
+                            " \"RANGE\" (450.0) \"FIRE_RATE\" (0.5) \"BEAM\" (\"ENERGY\" 1.0) \"MASS\" "
+                            "(\"clan\" (1 1) \"sphere\" (1 "
                             "1)))))\n"),
                   std::string::npos)
             << file;
@@ -188,8 +202,9 @@ TEST_F(StarterFromInstall, TheWeaponHitsHarderAndRunsHotter) {
                       "description=An Zapper that hits a quarter harder and runs a fifth hotter.\n"
                       "weapon=zapper_B ammo=no tech=any title=Zapper B\n");
         EXPECT_EQ(kv3test::read_file(folder / "about_this_mod.txt"),
-                  about("weapon", "Zapper B: a new weapon in the mech lab for either tech, the Zapper's look and "
-                                  "sound with more damage and heat (qbd\\weapons.qrd, the weapon= line in mod.txt)."));
+                  about("weapon",
+                        "Zapper B: a new weapon in the mech lab for either tech, the Zapper's look and "
+                        "sound with more damage and heat (qbd\\weapons.qrd, the weapon= line in mod.txt)."));
         // A second run, the first folder removed, writes the same bytes.
         fs::remove_all(folder);
         ASSERT_TRUE(make("weapon").ok);
@@ -206,8 +221,40 @@ TEST_F(StarterFromInstall, AnUnnamedStockWeaponIsTakenFromTheInstall) {
     archive({{"weapons.qrd", weapons_file(list({whole(11)}))}});
     const tolvek::Outcome o = make("weapon");
     ASSERT_TRUE(o.ok) << o.text;
-    EXPECT_NE(kv3test::read_file(mods / "starter_weapon" / "mod.txt").find("weapon=zapper_B ammo=no tech=any title=zapper B\n"),
+    EXPECT_NE(kv3test::read_file(mods / "starter_weapon" / "mod.txt")
+                  .find("weapon=zapper_B ammo=no tech=any title=zapper B\n"),
               std::string::npos);
+}
+
+// Without a named stock mech the stock table's first 70-ton heavy mech of the
+// clans serves; a table without one gives its first clan mech.
+TEST_F(StarterFromInstall, AnUnnamedStockMechIsTheTablesClanHeavy) {
+    const Item number = list({whole(40)});
+    for (const bool heavy : {true, false}) {
+        SCOPED_TRACE(heavy);
+        korv3::StockTables tables{};
+        tables.mechs[0] = {"asp", 2, 2, 70.0f};   // of the sphere
+        tables.mechs[1] = {"bolt", 1, 1, 50.0f};  // a clan medium
+        tables.mechs[2] = {"crag", 1, 2, 65.0f};  // a clan heavy of 65 tons
+        tables.mechs[3] = {"drum", 1, heavy ? 2 : 3, 70.0f};
+        korv3::set_stock_tables(&tables);
+        const char* key = heavy ? "drum" : "bolt";
+        fs::remove_all(dir / "w");
+        archive({{std::string("dfn_") + key + ".qrd", definition(&number, &number)}});
+        testing::internal::CaptureStdout();
+        const tolvek::Outcome o = make("mech");
+        const std::string log = testing::internal::GetCapturedStdout();
+        korv3::set_stock_tables(nullptr);
+        ASSERT_TRUE(o.ok) << o.text;
+        EXPECT_NE(log.find(std::string("kv3: starter mods: no stock mech is named for this build; ") + key +
+                           " taken from the install, titled by its key\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(kv3test::read_file(mods / "starter_mech" / "mod.txt")
+                      .find(std::string("mech=") + key + "_b tech=clan mass=70 class=heavy model=" + key +
+                            " title=" + key + " B\n"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(StarterFromInstall, WeaponRefusalsWriteNothing) {
@@ -219,7 +266,9 @@ TEST_F(StarterFromInstall, WeaponRefusalsWriteNothing) {
         {"zapper", {}, "the install's qbd\\reader.qbd has no weapons.qrd"},
         {"zapper", {{"weapons.qrd", ""}}, "the install's qbd\\reader.qbd has no weapons.qrd"},
         {"nothing", {{"weapons.qrd", weapons_file(list({whole(11)}))}}, "weapons.qrd has no nothing"},
-        {"zapper", {{"weapons.qrd", encode(list({text("BALLISTICS"), list({})}))}}, "weapons.qrd has no zapper"},
+        {"zapper",
+         {{"weapons.qrd", encode(list({text("BALLISTICS"), list({})}))}},
+         "weapons.qrd has no zapper"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -689,20 +689,24 @@ TEST_F(Kv3Run, MakeStarterCopiesTheInstallsMechAndWeapon) {
         const char* file;
         const char* line;  // in the file
     } cases[] = {
-        {"mech", "kv3: starter mods: no stock mech is named for this build; brul taken from the install, titled by its key",
+        {"mech",
+         "kv3: starter mods: no stock mech is named for this build; brul taken from the install, titled by "
+         "its key",
          "qbd/dfn_brul_b.qrd", "\n\"max_turn_rate\"\n1.375\n"},
         {"weapon",
-         "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled by its key",
+         "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled "
+         "by its key",
          "qbd/weapons.qrd", " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"DAMAGE\" 6.25 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const fs::path folder = dir / "w" / "mods" / (std::string("starter_") + c.kind);
-        const Outcome o = run({"--write-dir", w, "--install", install, "--hidden", "--no-launcher", "--make-starter",
-                               c.kind});
+        const Outcome o = run(
+            {"--write-dir", w, "--install", install, "--hidden", "--no-launcher", "--make-starter", c.kind});
         EXPECT_EQ(o.code, 0) << log(w);
         EXPECT_TRUE(has_line(log(w), c.taken)) << log(w);
-        EXPECT_TRUE(has_line(log(w), "Made " + folder.string() + ": turn it on in MODS and restart.")) << log(w);
+        EXPECT_TRUE(has_line(log(w), "Made " + folder.string() + ": turn it on in MODS and restart."))
+            << log(w);
         std::vector<std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(folder))
             if (e.is_regular_file()) files.push_back(fs::relative(e.path(), folder).generic_string());
