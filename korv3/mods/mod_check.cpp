@@ -774,7 +774,7 @@ private:
         ModStringsReport report;
         {
             const OnlyMount only(folder_);
-            report = mod_strings();
+            report = mod_strings(install_);
         }
         for (const std::string& line : report.lines)
             lines_.push_back(line.starts_with("  ") ? kWarningPrefix + line.substr(2) : line);

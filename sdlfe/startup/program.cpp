@@ -402,8 +402,6 @@ int program(int argc, const char* const* argv) {
             std::puts("error: no install or write dir to make it from (--install DIR, --write-dir DIR)");
             return 1;
         }
-        // The two kinds that derive content from the install's reader archive are still to come.
-        if (args.make_starter == "mech" || args.make_starter == "weapon") return not_in_this_build("--make-starter");
         const std::string& install = args.install.empty() ? args.cfg_install : args.install;
         const tolvek::Outcome made = korv3::make_starter_mods(args.make_starter, install, args.write_dir + "/mods");
         std::puts(made.text.c_str());
