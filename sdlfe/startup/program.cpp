@@ -301,8 +301,10 @@ int program(int argc, const char* const* argv) {
     if (crash_box_mode(argc, argv)) return 0;
     // Pointers that earlier versions wrote in the system's code page are read through the repair.
     korv3::data_folder::set_folder_text(from_legacy_code_page);
-    // The mod check reads a mod's mechlib models with the mech library's own reader.
-    korv3::set_mechlib_model_reader({&korv3::mechlib_check_model, &korv3::mechlib_check_close});
+    // The mod check and the mods' animation model files read mechlib models
+    // with the mech library's own readers.
+    korv3::set_mechlib_model_reader(
+        {&korv3::mechlib_check_model, &korv3::mechlib_check_close, &korv3::mechlib_tree_from_encoded});
     // Portable mode is decided once, before anything asks for the settings folder.
     decide_portable_once();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
