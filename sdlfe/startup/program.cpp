@@ -338,7 +338,9 @@ int program(int argc, const char* const* argv) {
     const bool write_dir_given = args.write_dir_given;
     if (!settle_write_dir(args.write_dir, !args.hidden, kGameTitle)) return 1;
 
-    if (log_to_file(args.write_dir, "kv3", !args.check_mod.empty() || !args.mod_report.empty())) {
+    // The mod tools' reports also reach the caller's standard output.
+    const bool report_mode = !args.check_mod.empty() || !args.mod_report.empty() || !args.build_anim.empty();
+    if (log_to_file(args.write_dir, "kv3", report_mode)) {
         std::printf("kv3 (Korvash 3 rebuild) %s: %s\n", program_version(),
                     argc >= 2 ? "started with arguments" : "started");
     } else if (!args.write_dir.empty() && capture_log(capture, args.write_dir, "kv3")) {
@@ -390,13 +392,13 @@ int program(int argc, const char* const* argv) {
     // Mod tools. Those not in this build give the texts for what they lack to work on.
     if (!args.build_anim.empty()) {
         if (args.install.empty() && args.cfg_install.empty()) {
-            std::puts("error: no install to build from (--install DIR)");
+            print_report_line("error: no install to build from (--install DIR)");
             return 1;
         }
         std::vector<std::string> lines;
         const int errors = korv3::anim_defs::build_for_original(
             args.build_anim, args.install.empty() ? args.cfg_install : args.install, lines);
-        for (const std::string& line : lines) std::puts(line.c_str());
+        for (const std::string& line : lines) print_report_line(line);
         return errors != 0 ? 1 : 0;
     }
     if (!args.make_starter.empty()) {

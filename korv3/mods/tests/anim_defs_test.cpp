@@ -141,6 +141,14 @@ TEST(AnimDefsLayout, RefusesWhatDoesNotFit) {
     EXPECT_TRUE(ad::read_layout(u8(good), good.size(), layout));
 }
 
+std::string def_json(const std::string& name, const std::string& anim_name, const std::string& root) {
+    anim_json_test::Members m = anim_json_test::default_def();
+    anim_json_test::set(m, "name", "\"" + name + "\"");
+    anim_json_test::set(m, "anim_name", "\"" + anim_name + "\"");
+    anim_json_test::set(m, "anim_root_name", "\"" + root + "\"");
+    return anim_json_test::to_json(m);
+}
+
 TEST(AnimDefsMerge, OneFileIntoAnEmptyArchive) {
     const std::string a = archive(0, {}, "tail!");
     const std::string def = encode({"x", "y", "x", {}, {}, {}, {}, 3, 0, 'm'});
@@ -150,6 +158,13 @@ TEST(AnimDefsMerge, OneFileIntoAnEmptyArchive) {
     want[12 + 10] = 1;
     EXPECT_EQ(out, want + def + "tail!");
     EXPECT_EQ(error, "untouched");
+    // The merge target's input: a definition document's length in two bytes,
+    // the document, then the world's animation file.
+    const std::string doc = def_json("x", "y", "x");
+    const std::string length{static_cast<char>(doc.size() & 0xff), static_cast<char>(doc.size() >> 8)};
+    kv3test::save_seed("fuzz_anim_defs_merge", "one_into_empty", length + doc + a);
+    kv3test::save_seed("fuzz_anim_defs_merge", "replaces",
+                       length + doc + archive(1, {encode({"z", "z", "z"}), encode({"x", "y", "x"})}));
 }
 
 TEST(AnimDefsMerge, ReplacesInPlaceAndAppendsNewKeys) {
@@ -194,13 +209,6 @@ TEST(AnimDefsMerge, LimitOf32767Definitions) {
 }
 
 // The definition document of the three names.
-std::string def_json(const std::string& name, const std::string& anim_name, const std::string& root) {
-    anim_json_test::Members m = anim_json_test::default_def();
-    anim_json_test::set(m, "name", "\"" + name + "\"");
-    anim_json_test::set(m, "anim_name", "\"" + anim_name + "\"");
-    anim_json_test::set(m, "anim_root_name", "\"" + root + "\"");
-    return anim_json_test::to_json(m);
-}
 
 // A model file: its own materials list, then one node with a one-triangle
 // mesh whose polygon names material `index`.

@@ -321,6 +321,8 @@ TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
     Outcome o = run(args);
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_TRUE(has_line(log(w), "c1: 2 def files, 1 added, written to " + out)) << log(w);
+    // The lines also reach the caller's standard output, as the other mod tools' do.
+    EXPECT_NE(o.out.find("c1: 2 def files, 1 added, written to " + out + "\n"), std::string::npos) << o.out;
     const std::string first = kv3test::read_file(out);
     o = run(args);
     EXPECT_EQ(o.code, 0) << o.err;
@@ -329,6 +331,11 @@ TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
     o = run(args);
     EXPECT_EQ(o.code, 1);
     EXPECT_NE(log(w).find("\nerror: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << log(w);
+    EXPECT_NE(o.out.find("error: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << o.out;
+    // Without an install there is nothing to build from.
+    o = run({"--write-dir", w, "--hidden", "--no-launcher", "--build-anim", mod.string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.out.find("error: no install to build from (--install DIR)\n"), std::string::npos) << o.out;
 }
 
 // The guide written by the tool mode is the committed docs/editor-guide.md,
