@@ -145,6 +145,8 @@ std::string slashes(std::string_view path) {
     return out;
 }
 
+}  // namespace
+
 // One definition file read and encoded; the names it gives of other files
 // (its motion scripts) are read beside it.
 bool read_def_file(const std::string& path, const fs::path& folder, std::string& key, std::string& bytes,
@@ -169,6 +171,12 @@ bool read_def_file(const std::string& path, const fs::path& folder, std::string&
     bytes.assign(encoded.begin(), encoded.end());
     return true;
 }
+
+bool read_def_file(const std::string& path, std::string& key, std::string& bytes, std::string& error) {
+    return read_def_file(path, fs::path(path).parent_path(), key, bytes, error);
+}
+
+namespace {
 
 void note(std::vector<std::string>* notes, std::string line) {
     if (notes) notes->push_back(std::move(line));

@@ -99,6 +99,11 @@ bool is_model_file(std::string_view path);
 // `world` becomes the world in lower case). Other shapes leave `world` alone.
 bool is_def_file(std::string_view mod_folder, std::string_view path, std::string& world);
 
+// A definition file read with the definition reader, the files it names read
+// beside it by plain names only: its key and encoded bytes, or false with the
+// reader's error.
+bool read_def_file(const std::string& path, std::string& key, std::string& bytes, std::string& error);
+
 // The definition key a definition file gives, read from its JSON alone; empty
 // when it does not parse or lacks its name or anim_name.
 std::string def_file_key(const std::string& path);

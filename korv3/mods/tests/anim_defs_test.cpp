@@ -149,6 +149,14 @@ std::string def_json(const std::string& name, const std::string& anim_name, cons
     return anim_json_test::to_json(m);
 }
 
+// A definition document encoded as the definition reader encodes it.
+std::string encoded_def(const std::string& name, const std::string& anim) {
+    std::vector<std::uint8_t> bytes;
+    std::string key, error;
+    EXPECT_TRUE(qeff::anim_def_from_json(def_json(name, anim, name), {}, bytes, key, error)) << error;
+    return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(AnimDefsMerge, OneFileIntoAnEmptyArchive) {
     const std::string a = archive(0, {}, "tail!");
     const std::string def = encode({"x", "y", "x", {}, {}, {}, {}, 3, 0, 'm'});
@@ -750,6 +758,47 @@ TEST_F(AnimModels, WithoutTheMechReaderNoNodeAndTheReason) {
     EXPECT_EQ(ad::read_model_file(path, &error), nullptr);
     EXPECT_EQ(error, "no mechlib reader in this program to read it with");
     EXPECT_TRUE(ad::check_model_file(path, &error));
+}
+
+}  // namespace
+
+namespace {
+
+// The mod check tells the author what the world load will do with each model
+// and definition file.
+TEST(AnimModCheck, ModelAndDefinitionFilesAreReadAsTheWorldLoadReadsThem) {
+    TempDir dir;
+    const fs::path m = dir / "m";
+    write_file(m / "mod.txt", "name=M\n");
+    write_file(m / "qbd/anim/door.json", def_json("door", "open", "door"));
+    write_file(m / "qbd/c2/anim/gate.json", def_json("gate", "shut", "gate"));
+    write_file(m / "qbd/anim/broken.json", "{\"name\": ");
+    write_file(m / "qbd/c1/anim/crate.flt.json", model_file(colours(1)));
+    write_file(m / "qbd/anim/bare.flt.json", model_file(""));
+    std::int32_t errors = 0;
+    const std::vector<std::string> lines = korv3::mod_check(m.string(), "", &errors, nullptr);
+    const auto after = [&lines](const std::string& file) {
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i] == file) return lines[i + 1];
+        return std::string("(no line for " + file + ")");
+    };
+    const std::string door = encoded_def("door", "open"), gate = encoded_def("gate", "shut");
+    EXPECT_EQ(after("qbd/anim/door.json"), "  the animation door-open for every world: replaces the world's of that "
+                                           "name, else added (" + std::to_string(door.size()) + " bytes)");
+    EXPECT_EQ(after("qbd/c2/anim/gate.json"), "  the animation gate-shut for c2: replaces the world's of that name, "
+                                              "else added (" + std::to_string(gate.size()) + " bytes)");
+    EXPECT_EQ(after("qbd/c1/anim/crate.flt.json"),
+              "  a node of its own for its animations, read in a world that has none of that name");
+    const auto warned = [&lines](const std::string& start) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+    };
+    EXPECT_TRUE(warned("warning: qbd/anim/bare.flt.json: no materials list (its own, in mechlib's materials.json "
+                       "form). The rebuild: this node is left out, and the animations on it"))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(warned("warning: qbd/anim/broken.json: line 1 (at $.name): the file ends where a value should be. "
+                       "The rebuild: this animation is left out"))
+        << ::testing::PrintToString(lines);
+    EXPECT_NE(lines.back().find("5 reader entries checked"), std::string::npos) << lines.back();
 }
 
 }  // namespace
