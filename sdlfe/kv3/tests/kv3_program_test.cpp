@@ -33,6 +33,7 @@
 #include "sdlfe/launcher_play/play.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/restart.h"
+#include "testing/mechlib_json.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -319,6 +320,8 @@ TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
     Outcome o = run(args);
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_TRUE(has_line(log(w), "c1: 2 def files, 1 added, written to " + out)) << log(w);
+    // The lines also reach the caller's standard output, as the other mod tools' do.
+    EXPECT_NE(o.out.find("c1: 2 def files, 1 added, written to " + out + "\n"), std::string::npos) << o.out;
     const std::string first = kv3test::read_file(out);
     o = run(args);
     EXPECT_EQ(o.code, 0) << o.err;
@@ -327,6 +330,11 @@ TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
     o = run(args);
     EXPECT_EQ(o.code, 1);
     EXPECT_NE(log(w).find("\nerror: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << log(w);
+    EXPECT_NE(o.out.find("error: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << o.out;
+    // Without an install there is nothing to build from.
+    o = run({"--write-dir", w, "--hidden", "--no-launcher", "--build-anim", mod.string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.out.find("error: no install to build from (--install DIR)\n"), std::string::npos) << o.out;
 }
 
 // The guide written by the tool mode is the committed docs/editor-guide.md,
@@ -1770,6 +1778,42 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
 #endif
 
 #ifdef KV3_TEST_DOORS
+// A mod that animates the synthetic world: its model file becomes the node its
+// definition moves, a definition of a node of the world's own is merged too,
+// and one naming a node that neither has is left out, each said in the log.
+TEST_F(Kv3Run, AModsAnimationsAndTheirModelJoinTheWorldAtItsLoad) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    kv3test::write_file(dir / "game/qbd/c1/anim.qbd", bare_anim_file());
+    kv3test::write_file(dir / "game/c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\nAnimSetQBDFile qbd\\c1\\anim.qbd\n");
+    const fs::path m = dir / "w/mods/animmod";
+    kv3test::write_file(m / "mod.txt", "name=Anim mod\n");
+    kv3test::write_file(m / "qbd/c1/anim/spin.json", door_def_json("crate.flt", "spin"));
+    kv3test::write_file(m / "qbd/c1/anim/crate.flt.json",
+                        R"({"materials": [{"Colored": {"color": {"r": 1, "g": 0, "b": 0}, "alpha": 255}}], "nodes": [)" +
+                            kv3test::node("crate_mesh", "[]", "0", 1) + R"(], "models": [)" +
+                            kv3test::mesh("", R"("materials": [{"material_index": 0, "uv_coords": null}], )") + "]}");
+    kv3test::write_file(m / "qbd/anim/sway.json", door_def_json("tower", "sway"));
+    kv3test::write_file(m / "qbd/anim/ghost.json", door_def_json("ghost", "spin"));
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mod", "animmod", "--mission",
+                           "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frames", "20"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::string read = "kv3: mod: " + (m / "qbd/c1/anim/crate.flt.json").string() + ": crate.flt read";
+    const std::string ghost = "kv3: mod: " + (m / "qbd/anim/ghost.json").string() +
+                              ": ghost-spin names ghost, which this world does not have; left out";
+    const std::string merged = "kv3: mod: 2 animation def files into qbd\\c1\\anim.qbd";
+    EXPECT_TRUE(has_line(text, read)) << text;
+    EXPECT_TRUE(has_line(text, ghost)) << text;
+    EXPECT_TRUE(has_line(text, merged)) << text;
+    EXPECT_LT(text.find(read), text.find(ghost));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // The synthetic game's first mission: the world loads through its script, the
 // AI's mech is made from its record on its net, the ground vehicle and the
 // field base from their types' models, and the player's mech is launched.
