@@ -3,7 +3,8 @@
 // homes, its SHA256SUMS signed by a key made at run time and named through
 // the release-key door; the scripted install takes the release once the games
 // lookup is in. Into the games folder, into a picked folder, and not at all
-// when the SHA256SUMS is not signed.
+// when the SHA256SUMS is not signed. Then an installed game updated and
+// uninstalled from its page, driven by the scripted keyboard moves.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/tests/zip_writer.h"
 #include "sdlfe/update/tests/update_fixture.h"
+#include "upgrades/update/game_check.h"
 #include "testing/testing.h"
 
 extern char** environ;
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kAsset = "kv3vr-vr-v9.0.0-win64.zip";
+#define KV3_UNINSTALL_MOVES "next,next,next,next,press,next,next,press,next,press"
 
 // Runs kv3 with the environment given on top of this one; its exit code.
 int run_kv3(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
@@ -157,6 +160,42 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
         << text;
     EXPECT_FALSE(fs::exists(games / "vr"));
     EXPECT_FALSE(fs::exists(games / ".incoming"));
+}
+
+// A copy of Varrow's Reach that an earlier run installed, with a link out of
+// its folder: the start knows it, the scripted install updates it, and the
+// scripted moves then open its page, press UNINSTALL and answer UNINSTALL.
+// Both removals (the old copy the update put aside, then the game) take the
+// game's folder and leave what its link reached.
+TEST_F(LauncherInstall, AnInstalledGameIsUpdatedThenUninstalledFromItsPage) {
+    fs::create_directories(dir / "temp");
+    const std::string signed_home = home("home", true);
+    const fs::path games = dir / "games";
+    kv3test::write_file(games / "virirod-games.txt", "# The launcher's games folder.\n");
+    kv3test::write_file(games / "vr" / "kv3vr.exe", "MZ the expansion's old program");
+    kv3test::write_file(games / "vr" / "virirod-game.txt",
+                        upgrades::update::install_record_text({"vr", "vr-v8.0.0", "old.zip", "", "github"}));
+    kv3test::write_file(dir / "outside" / "canary.txt", "alive");
+    fs::create_symlink(dir / "outside", games / "vr" / "linked");
+
+    std::vector<std::string> e = env(signed_home);
+    e.push_back("KV3_LAUNCHER_NAV_LATE=1");
+    e.push_back("KV3_LAUNCHER_NAV=" + std::string(KV3_UNINSTALL_MOVES));
+    const std::string w = (dir / "w").string();
+    ASSERT_EQ(run_kv3({"--write-dir", w}, e), 0);
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_TRUE(has_line(text, "kv3: launcher: games: vr: installed vr-v8.0.0 (github) at " +
+                                   (games / "vr" / "kv3vr.exe").string()))
+        << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: work: UPDATING VARROW'S REACH")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: work: UNINSTALLING VARROW'S REACH")) << text;
+    EXPECT_TRUE(has_line(text,
+                         "kv3: launcher: Varrow's Reach was uninstalled. Your pilots, saves, settings and mods "
+                         "are kept."))
+        << text;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(games / "vr")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(games / ".vr.old")));
+    EXPECT_EQ(kv3test::read_file(dir / "outside" / "canary.txt"), "alive");
 }
 
 }  // namespace
