@@ -134,6 +134,8 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
     EXPECT_FALSE(fs::exists(games / ".vr.old"));
 
     // Into a picked folder that holds other files: the game's own folder inside it, named on the question.
+    // The games folder's copy is gone first, or the start would know the game installed already.
+    fs::remove_all(games);
     kv3test::write_file(dir / "mine" / "notes.txt", "mine");
     std::vector<std::string> to = env(signed_home);
     to.push_back("KV3_LAUNCHER_INSTALL_TO=" + (dir / "mine").string());
@@ -150,7 +152,6 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
     EXPECT_EQ(sdlfe::read_settings_key(w2, "games_vr"), place.string());
 
     // A SHA256SUMS without its signature installs nothing.
-    fs::remove_all(games);
     const std::string w3 = (dir / "w3").string();
     ASSERT_EQ(run_kv3({"--write-dir", w3}, env(home("unsigned", false))), 0);
     text = kv3test::read_file(fs::path(w3) / "kv3.log");
