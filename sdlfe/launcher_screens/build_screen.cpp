@@ -512,7 +512,8 @@ std::int32_t build_game(Launcher& l) {
             if (!l.linked_program[i].empty()) linked_copy_row(l, "OTHER COPY", "linked, not in use", g);
             break;
         case 1:
-            add_row(l, "INSTALLED GAME", first_capital(version_prefix(kLauncherVersion) + "part of this package"),
+            add_row(l, "INSTALLED GAME",
+                    first_capital(version_prefix(kLauncherVersion) + "part of this package"),
                     game_program(l, g));
             break;
         default: {
@@ -529,7 +530,8 @@ std::int32_t build_game(Launcher& l) {
     if (l.install_kind[i] != 1) {
         const bool idle = !job_running(l);
         add_button(l, 180, "links",
-                   l.linked_program[i].empty() ? "LINK A COPY ALREADY INSTALLED" : "LINK ANOTHER COPY", "", idle)
+                   l.linked_program[i].empty() ? "LINK A COPY ALREADY INSTALLED" : "LINK ANOTHER COPY", "",
+                   idle)
             .kind = "flat";
         add_button(l, 130, "links", "INSTALL FROM A DOWNLOADED FILE", "", idle).kind = "flat";
     }

@@ -19,8 +19,8 @@
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/tests/zip_writer.h"
 #include "sdlfe/update/tests/update_fixture.h"
-#include "upgrades/update/game_check.h"
 #include "testing/testing.h"
+#include "upgrades/update/game_check.h"
 
 extern char** environ;
 
@@ -190,9 +190,10 @@ TEST_F(LauncherInstall, AnInstalledGameIsUpdatedThenUninstalledFromItsPage) {
         << text;
     EXPECT_TRUE(has_line(text, "kv3: launcher: work: UPDATING VARROW'S REACH")) << text;
     EXPECT_TRUE(has_line(text, "kv3: launcher: work: UNINSTALLING VARROW'S REACH")) << text;
-    EXPECT_TRUE(has_line(text,
-                         "kv3: launcher: Varrow's Reach was uninstalled. Your pilots, saves, settings and mods "
-                         "are kept."))
+    EXPECT_TRUE(
+        has_line(text,
+                 "kv3: launcher: Varrow's Reach was uninstalled. Your pilots, saves, settings and mods "
+                 "are kept."))
         << text;
     EXPECT_FALSE(fs::exists(fs::symlink_status(games / "vr")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(games / ".vr.old")));
