@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kAsset = "kv3vr-vr-v9.0.0-win64.zip";
-#define KV3_UNINSTALL_MOVES "next,next,next,next,press,next,next,press,next,press"
 
 // Runs kv3 with the environment given on top of this one; its exit code.
 int run_kv3(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
@@ -167,7 +166,8 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
 // its folder: the start knows it, the scripted install updates it, and the
 // scripted moves then open its page, press UNINSTALL and answer UNINSTALL.
 // Both removals (the old copy the update put aside, then the game) take the
-// game's folder and leave what its link reached.
+// game's folder and leave what its link reached. A games-folder entry that is
+// itself a link is not removed at all.
 TEST_F(LauncherInstall, AnInstalledGameIsUpdatedThenUninstalledFromItsPage) {
     fs::create_directories(dir / "temp");
     const std::string signed_home = home("home", true);
@@ -181,7 +181,8 @@ TEST_F(LauncherInstall, AnInstalledGameIsUpdatedThenUninstalledFromItsPage) {
 
     std::vector<std::string> e = env(signed_home);
     e.push_back("KV3_LAUNCHER_NAV_LATE=1");
-    e.push_back("KV3_LAUNCHER_NAV=" + std::string(KV3_UNINSTALL_MOVES));
+    // The expansion's gear, UNINSTALL on its page, UNINSTALL on the question.
+    e.push_back("KV3_LAUNCHER_NAV=next,next,next,next,press,next,next,press,next,press");
     const std::string w = (dir / "w").string();
     ASSERT_EQ(run_kv3({"--write-dir", w}, e), 0);
     const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
@@ -198,6 +199,28 @@ TEST_F(LauncherInstall, AnInstalledGameIsUpdatedThenUninstalledFromItsPage) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(games / "vr")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(games / ".vr.old")));
     EXPECT_EQ(kv3test::read_file(dir / "outside" / "canary.txt"), "alive");
+
+    // The games folder's entry is a link to an install elsewhere (a junction's stand-in): the
+    // update is refused for its unsigned sums, and the page's UNINSTALL removes nothing.
+    const fs::path real = dir / "real" / "vr";
+    kv3test::write_file(real / "kv3vr.exe", "MZ the expansion's old program");
+    kv3test::write_file(real / "virirod-game.txt",
+                        upgrades::update::install_record_text({"vr", "vr-v8.0.0", "old.zip", "", "github"}));
+    fs::create_symlink(real, games / "vr");
+    e = env(home("unsigned", false));
+    e.push_back("KV3_LAUNCHER_NAV_LATE=1");
+    // The expansion's UPDATE stays on the main screen before its gear.
+    e.push_back("KV3_LAUNCHER_NAV=next,next,next,next,next,press,next,next,press,next,press");
+    const std::string w2 = (dir / "w2").string();
+    ASSERT_EQ(run_kv3({"--write-dir", w2}, e), 0);
+    const std::string refused = kv3test::read_file(fs::path(w2) / "kv3.log");
+    EXPECT_TRUE(has_line(refused, "kv3: launcher: work: UNINSTALLING VARROW'S REACH")) << refused;
+    EXPECT_TRUE(has_line(refused, "kv3: launcher: Nothing was removed: " + (games / "vr").string() +
+                                      " is not a game the launcher installed."))
+        << refused;
+    EXPECT_EQ(fs::symlink_status(games / "vr").type(), fs::file_type::symlink);
+    EXPECT_TRUE(fs::is_regular_file(real / "kv3vr.exe"));
+    EXPECT_TRUE(fs::is_regular_file(real / "virirod-game.txt"));
 }
 
 }  // namespace
