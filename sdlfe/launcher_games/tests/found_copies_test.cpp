@@ -122,32 +122,35 @@ TEST_F(FoundCopies, TheLauncherTakesTheLinkedCopyWithItsPlan) {
 namespace {
 
 // The setup's uninstall entry in both registry views and the user's branch
-// names installs through the stand-in prefix: the same install seen three
-// times (and named by the link record too) is listed once, under the way it
-// was found first, and the newer install comes first.
+// names installs through the stand-in prefix: each view is read, the same
+// install seen twice (and named by the link record too) is listed once, under
+// the way it was found first, and the newest version comes first.
 TEST_F(FoundCopies, TheSetupsEntriesGiveEachInstallOnceNewestFirst) {
     const fs::path wine = tmp / "prefix";
     kv3test::ScopedEnv in_wine{"WINEPREFIX", wine.c_str()};
     const std::string older = program(wine / "drive_c" / "Games" / "K3", "kv3.exe", "v1.11.0");
     const std::string newer = program(wine / "drive_c" / "Games" / "K3new", "kv3.exe", "v1.12.0");
+    const std::string oldest = program(wine / "drive_c" / "Games" / "K3old", "kv3.exe", "v1.10.0");
     const std::string key =
         "Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\" + sdlfe::games::setup_uninstall_keys()[0];
+    // The 64-bit view names the record's install again, the 32-bit view an older one.
     kv3test::write_file(wine / "system.reg", "WINE REGISTRY Version 2\n[Software\\\\" + key +
                                                  "] 1\n\"InstallLocation\"=\"C:\\\\Games\\\\K3\\\\\"\n"
                                                  "[Software\\\\Wow6432Node\\\\" +
-                                                 key +
-                                                 "] 1\n\"InstallLocation\"=\"C:\\\\Games\\\\K3\\\\\"\n");
+                                                 key + "] 1\n\"InstallLocation\"=\"C:\\\\Games\\\\K3old\"\n");
     kv3test::write_file(wine / "user.reg", "WINE REGISTRY Version 2\n[Software\\\\" + key +
                                                "] 1\n\"InstallLocation\"=\"C:\\\\Games\\\\K3new\"\n");
     record(older, "\n");
     const std::vector<sdlfe::games::FoundCopy> found =
         sdlfe::games::find_installed_copies(0, (tmp / "data").string(), true);
-    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].program, newer);
     EXPECT_EQ(found[0].version, "v1.12.0");
     EXPECT_EQ(found[0].source, "its Setup");
     EXPECT_EQ(found[1].program, older);
     EXPECT_EQ(found[1].source, "its record");
+    EXPECT_EQ(found[2].program, oldest);
+    EXPECT_EQ(found[2].source, "its Setup");
     // Without the registry only the record's copy.
     EXPECT_EQ(sdlfe::games::find_installed_copies(0, (tmp / "data").string(), false).size(), 1u);
 }
