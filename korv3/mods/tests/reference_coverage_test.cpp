@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "draxel/qclass/cls_mechlib_json.h"
+#include "draxel/qinterp/interp.h"
 #include "draxel/qreader/key_observer.h"
+#include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qsis/si_script_json.h"
-#include "draxel/qreader/lookup.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/landmines/landmines.h"
+#include "korv3/mission/game_interp.h"
 #include "korv3/weapon/weapon_file.h"
 #include "upgrades/reference/reference.h"
 
@@ -87,16 +89,21 @@ const char* const kBox = R"({"a": {"x": -1, "y": -2, "z": -3}, "b": {"x": 1, "y"
 // One node: `transform` is the node's transform member, `model` its model index.
 std::string node(const std::string& name, int index, const std::string& parents, const std::string& children,
                  const std::string& model, const std::string& transform) {
-    return R"({"name": ")" + name + R"(", "flags": {}, "update_flags": 0, "zone_id": 0, "data_ptr": 0, "index": )" +
+    return R"({"name": ")" + name +
+           R"(", "flags": {}, "update_flags": 0, "zone_id": 0, "data_ptr": 0, "index": )" +
            std::to_string(index) + R"(, "parent_indices": )" + parents + R"(, "child_indices": )" + children +
            R"(, "parent_array_ptr": 0, "child_array_ptr": 0, "field192": 0, "field196": 0, "field200": 0,
-  "field204": 0, "model_index": )" + model + R"(, "area_partition": {"x": 1, "z": 2},
-  "node_bbox": )" + kBox + R"(, "model_bbox": )" + kBox + R"(, "child_bbox": )" + kBox + R"(,
+  "field204": 0, "model_index": )" +
+           model + R"(, "area_partition": {"x": 1, "z": 2},
+  "node_bbox": )" +
+           kBox + R"(, "model_bbox": )" + kBox + R"(, "child_bbox": )" + kBox + R"(,
   "data": {"Object3d": {"opacity": 0.5, "color": {"r": 1, "g": 0.5, "b": 0}, "unk": 0, "signs": 0,
-  "transform": )" + transform + "}}}";
+  "transform": )" +
+           transform + "}}}";
 }
 
-const char* const kMesh = R"({"model_type": "Default", "facade_mode": "CylindricalY", "flags": {"lighting": true},
+const char* const kMesh =
+    R"({"model_type": "Default", "facade_mode": "CylindricalY", "flags": {"lighting": true},
     "parent_count": 1,
     "vertices": [{"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0}],
     "normals": [], "morphs": null, "lights": [],
@@ -154,7 +161,8 @@ bool read_targets(std::string& error) {
     qrdr::Node* tree = text_tree("bunker (2 health (50.0) height (4.0))");
     const qrdr::Node* value = tree != nullptr ? qrdr::find_value(tree, "bunker") : nullptr;
     korv3::ai::TargetRecord record;
-    const bool read = value != nullptr && korv3::ai::read_target_record(&record, value, "bunker") != nullptr &&
+    const bool read = value != nullptr &&
+                      korv3::ai::read_target_record(&record, value, "bunker") != nullptr &&
                       record.health == 50.0f && record.height == 4.0f;
     qrdr::free_node(tree);
     if (!read) error = "the target record was not read";
@@ -171,8 +179,7 @@ struct Form {
 
 TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
     const Form forms[] = {
-        {"json:motion",
-         {[](std::string& error) {
+        {"json:motion", {[](std::string& error) {
              std::string out;
              return qsis::motion_from_json(kMotion, out, error);
          }}},
@@ -201,6 +208,62 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
         EXPECT_EQ(joined(minus(read, page)), "") << "read but not on the page";
         EXPECT_EQ(joined(minus(page, read)), "") << "on the page but read by no reader";
     }
+}
+
+// Every command word the game's interpreter tests, learnt by running words
+// that are none: a word is tried against every name of its first letter's
+// group, and a name followed by a character no name holds reaches the names
+// tested only under it (the "SEQ" words), until no new name comes up.
+std::set<std::string> interpreter_words() {
+    KeyRecorder recorder;
+    qint::Interp interp;
+    korv3::create_game_interp(interp);
+    std::set<std::string> tried;
+    std::vector<std::string> words;
+    for (char c = 'A'; c <= 'Z'; ++c) words.push_back(std::string(1, c) + "~");
+    for (char c = 'a'; c <= 'z'; ++c) words.push_back(std::string(1, c) + "~");
+    while (!words.empty()) {
+        for (const std::string& word : words) {
+            interp.skip_depth = 0;  // an "ifdef" without a name would skip the rest
+            qint::execute_line(interp, word.c_str());
+        }
+        words.clear();
+        for (const std::string& name : recorder.keys())
+            if (tried.insert(name).second) words.push_back(name + "~");
+    }
+    return recorder.keys();
+}
+
+// The script commands page against the interpreter's own tables: the
+// directives, the game's pre-command hook and the engine command table. The
+// interpreter often tests a shorter start than the page's name
+// ("CountCameraNod" takes "CountCameraNodes"): a row stands for the longest
+// tested name its own begins with, and every tested name must be some row's.
+TEST(ReferenceCoverage, ScriptCommandsPageIsTheInterpretersTable) {
+    std::set<std::string> read = interpreter_words();
+    ASSERT_GT(read.size(), 100u);
+    // The misspelt word the fixes switch takes beside Object3DSetScrollAlways.
+    EXPECT_EQ(read.erase("Object3DSetScrllAlways"), 1u);
+    std::set<std::string> page;
+    std::set<std::string> matched;
+    for (const korv3::ReferencePage& p : korv3::modding_reference_pages()) {
+        if (p.key != "interp") continue;
+        for (const korv3::ReferenceRow& row : p.rows) {
+            const std::string key(row.key);
+            EXPECT_TRUE(page.insert(key).second) << key << " stands twice";
+            std::string longest;
+            for (const std::string& name : read)
+                if (name.size() > longest.size() && key.compare(0, name.size(), name) == 0) longest = name;
+            if (row.limits == "exact name") {
+                EXPECT_EQ(longest, key) << "an exact name the interpreter does not test whole";
+            }
+            EXPECT_FALSE(longest.empty())
+                << key << " is on the page but no table of the interpreter tests it";
+            matched.insert(longest);
+        }
+    }
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(joined(minus(read, matched)), "") << "tested by the interpreter but not on the page";
 }
 
 }  // namespace
