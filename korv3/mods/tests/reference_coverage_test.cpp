@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@
 #include "korv3/landmines/landmines.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/weapon/weapon_file.h"
+#include "upgrades/json/draxel_json.h"
+#include "upgrades/json/tests/world_json.h"
 #include "upgrades/reference/reference.h"
 
 namespace {
@@ -102,30 +105,42 @@ std::string node(const std::string& name, int index, const std::string& parents,
            transform + "}}}";
 }
 
-const char* const kMesh =
-    R"({"model_type": "Default", "facade_mode": "CylindricalY", "flags": {"lighting": true},
+// A mesh light: a mechlib model may hold none, a world's model may.
+const char* const kLight = R"({"unk00": 1, "unk04": 2, "unk08": 0.5, "vertices": [{"x": 0, "y": 1, "z": 0}],
+    "unk24": 3, "color": {"r": 1, "g": 1, "b": 1}, "flags": 0, "vertices_ptr": 0, "unk48": 0, "unk52": 0,
+    "unk56": 0, "unk60": 0, "unk64": 0, "unk68": 0, "unk72": 0})";
+
+// A model of one polygon with each of its lists; `lights` its light list.
+std::string mesh(const std::string& lights) {
+    return R"({"model_type": "Default", "facade_mode": "CylindricalY", "flags": {"lighting": true},
     "parent_count": 1,
     "vertices": [{"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 0, "z": 0}, {"x": 0, "y": 1, "z": 0}],
-    "normals": [], "morphs": null, "lights": [],
+    "normals": [{"x": 0, "y": 0, "z": 1}], "morphs": null, "lights": )" +
+           lights + R"(,
     "polygons": [{"flags": {"show_backface": true}, "priority": -3, "zone_set": [5, -1],
-      "vertex_indices": [0, 1, 2], "normal_indices": null, "vertex_colors": [],
+      "vertex_indices": [0, 1, 2], "normal_indices": [0, 0, 0],
+      "vertex_colors": [{"r": 1, "g": 0, "b": 0}, {"r": 0, "g": 1, "b": 0}, {"r": 0, "g": 0, "b": 1}],
       "materials": [{"material_index": 0, "uv_coords": [{"u": 0, "v": 1}, {"u": 1, "v": 0}, {"u": 1, "v": 1}]}],
       "vertex_indices_ptr": 0, "normal_indices_ptr": 0, "uvs_ptr": 0, "vertex_colors_ptr": 0, "matl_refs_ptr": 0}],
     "texture_scroll": {"u": 0.5, "v": 0}, "bbox_mid": {"x": 1, "y": 2, "z": 3}, "bbox_diag": 4,
     "polygons_ptr": 0, "vertices_ptr": 0, "normals_ptr": 0, "lights_ptr": 0, "morphs_ptr": 0})";
+}
+
+const char* const kMatrix = R"({"Matrix": {"r00": 1, "r01": 0, "r02": 0, "r10": 0, "r11": 1, "r12": 0,
+    "r20": 0, "r21": 0, "r22": 1, "r30": 1, "r31": 2, "r32": 3}})";
+const char* const kRotateTranslateScale = R"({"RotateTranslateScale": {"rotate": {"x": 0, "y": 0, "z": 0},
+    "translate": {"x": 1, "y": 2, "z": 3}, "scale": {"x": 1, "y": 1, "z": 1},
+    "original": {"r00": 1, "r01": 0, "r02": 0, "r10": 0, "r11": 1, "r12": 0,
+                 "r20": 0, "r21": 0, "r22": 1, "r30": 0, "r31": 0, "r32": 0}}})";
 
 // A root with the Initial transform, a child with a Matrix and one with
 // rotate, translate and scale: every transform form the reader takes.
 std::string model() {
-    const std::string matrix = R"({"Matrix": {"r00": 1, "r01": 0, "r02": 0, "r10": 0, "r11": 1, "r12": 0,
-        "r20": 0, "r21": 0, "r22": 1, "r30": 1, "r31": 2, "r32": 3}})";
-    const std::string rts = R"({"RotateTranslateScale": {"rotate": {"x": 0, "y": 0, "z": 0},
-        "translate": {"x": 1, "y": 2, "z": 3}, "scale": {"x": 1, "y": 1, "z": 1},
-        "original": {"r00": 1, "r01": 0, "r02": 0, "r10": 0, "r11": 1, "r12": 0,
-                     "r20": 0, "r21": 0, "r22": 1, "r30": 0, "r31": 0, "r32": 0}}})";
+    const std::string matrix = kMatrix;
+    const std::string rts = kRotateTranslateScale;
     return R"({"nodes": [)" + node("root", 0, "[]", "[1, 2]", "null", R"("Initial")") + "," +
            node("arm", 1, "[0]", "[]", "0", matrix) + "," + node("leg", 0, "[0]", "[]", "null", rts) +
-           R"(], "models": [)" + kMesh + "]}";
+           R"(], "models": [)" + mesh("[]") + "]}";
 }
 
 // A reader file in its text form, read into a tree as the game's loader
@@ -169,6 +184,30 @@ bool read_targets(std::string& error) {
     return read;
 }
 
+// A reader of documents by name over a fixture's set of them.
+template <typename Documents>
+auto documents_reader(const Documents& docs) {
+    return [&docs](std::string_view name) {
+        const auto it = docs.find(std::string(name));
+        return it == docs.end() ? std::string() : it->second;
+    };
+}
+
+// The world form's small world: a node of each class, cycling materials.
+bool read_draxel(std::string& error) {
+    world_json::Documents docs = world_json::sample_world();
+    // The first model made the mesh with a light, a polygon and its lists,
+    // and the model node's transform one of rotation, translation and scale.
+    std::string& models = docs["models.json"];
+    models.replace(1, models.find(",\n {") - 1, mesh(std::string("[") + kLight + "]"));
+    std::string& nodes = docs["nodes.json"];
+    const std::string initial = "\"transform\": \"Initial\"";
+    nodes.replace(nodes.find(initial), initial.size(),
+                  std::string("\"transform\": ") + kRotateTranslateScale);
+    std::vector<std::uint8_t> out;
+    return qcls::draxel_from_json(documents_reader(docs), &out, &error);
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
@@ -192,6 +231,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
               std::vector<std::uint8_t> bytes;
               return qcls::mechlib_model_from_json(model(), bytes, error);
           }}},
+        {"json:draxel", {read_draxel}},
         {"landmines.qrd", {read_landmines}, {"m1"}},
         {"targets.qrd", {read_targets}, {"bunker"}},
     };
