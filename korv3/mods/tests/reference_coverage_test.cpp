@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "draxel/qclass/cls_mechlib_json.h"
+#include "draxel/qeffect/qeff_anim_json.h"
+#include "draxel/qeffect/tests/anim_json_fixture.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qreader/key_observer.h"
 #include "draxel/qreader/lookup.h"
@@ -193,6 +195,106 @@ auto documents_reader(const Documents& docs) {
     };
 }
 
+// The animation form's world: the fixture's definition with an event of
+// each kind, grown so that each optional part the reader takes is given at
+// least once: objects, pointers, prerequisites, a range execution, a dated
+// animation list, a script with one frame of each component, an event with a
+// start, and events whose placements, motions and intervals take each form.
+std::map<std::string, std::string> anim_world() {
+    using anim_json_test::set;
+    const std::string splines =
+        R"("spline_x": "AAAAAAAAAAAAAAAAAAAAAA==", "spline_y": "AAAAAAAAAAAAAAAAAAAAAA==",
+        "spline_z": "AAAAAAAAAAAAAAAAAAAAAA==")";
+    const std::string xyz = R"({"x": 0, "y": 0, "z": 0})";
+    const std::string move =
+        R"({"base": )" + xyz + R"(, "garbage": 0, "delta": )" + xyz + ", " + splines + "}";
+    const std::string turn =
+        R"({"base": {"x": 0, "y": 0, "z": 0, "w": 1}, "delta": )" + xyz + ", " + splines + "}";
+    const std::string spin = R"({"frames": [{"start_time": 0, "end_time": 1, "translate": )" + move +
+                             R"(, "rotate": )" + turn + R"(, "scale": )" + move + "}]}";
+
+    const std::string range = R"({"min": 0, "max": 1})";
+    const std::string motion =
+        R"({"node": "n1", "impact_force": false, "morph": 0.5,
+            "gravity": {"value": -9, "complex": true, "no_altitude": false},
+            "translation_range": {"xz": )" +
+        range + R"(, "y": )" + range + R"(, "initial": )" + range + R"(, "delta": )" + range + R"(},
+            "translation": {"initial": )" +
+        xyz + R"(, "delta": )" + xyz + R"(, "rnd_xz": )" + xyz + R"(},
+            "forward_rotation": {"Time": {"initial": 0, "delta": 1}},
+            "xyz_rotation": {"initial": )" +
+        xyz + R"(, "delta": )" + xyz + R"(}, "scale": {"initial": )" + xyz + R"(, "delta": )" + xyz + R"(},
+            "bounce_sequence": {"default": "seq", "water": null, "lava": null},
+            "bounce_sound": {"default": {"name": "s1", "volume": 1}, "water": null, "lava": null},
+            "run_time": 2})";
+    std::string by_distance = motion;
+    const std::string time = R"({"Time": {"initial": 0, "delta": 1}})";
+    by_distance.replace(by_distance.find(time), time.size(), R"({"Distance": {"initial": 2}})");
+
+    std::vector<std::pair<std::string, std::string>> events;
+    for (const anim_json_test::KindRow& row : anim_json_test::kind_rows())
+        events.emplace_back(row.kind, row.json);
+    events.emplace_back("ObjectMotion", motion);
+    events.emplace_back("ObjectMotion", by_distance);
+    events.emplace_back("SoundNode", R"({"name": "d1", "active_state": true,
+        "translate": {"AtNode": {"name": "n1", "pos": )" +
+                                         xyz + "}}}");
+    events.emplace_back("CallAnimation", R"({"name": "x", "operand_node": null, "wait_for_completion": 0,
+        "parameters": {"AtNode": {"node": "INPUT_NODE", "position": null, "translate": null}}})");
+    events.emplace_back("ObjectConnector", R"({"name": "n1", "run_time": 0, "from_node": "INPUT_NODE",
+        "to_node": "n2", "from_pos": {"Pos": )" +
+                                               xyz + R"(}, "to_pos": "Input", "from_t": null, "to_t": null,
+        "max_length": null})");
+    // A puffer with an interval, and one with only the interval's leftovers.
+    for (const anim_json_test::KindRow& row : anim_json_test::kind_rows()) {
+        if (std::string(row.kind) != "PufferState") continue;
+        const std::string none = R"("interval": null)";
+        std::string timed = row.json, leftover = row.json;
+        timed.replace(timed.find(none), none.size(),
+                      R"("interval": {"interval_type": "Time", "interval_value": 1})");
+        leftover.replace(
+            leftover.find(none), none.size(),
+            R"("interval": null, "interval_garbage": {"interval_type": "Distance", "interval_value": 2,
+                             "has_interval_type": true, "has_interval_value": false})");
+        events.emplace_back(row.kind, timed);
+        events.emplace_back(row.kind, leftover);
+    }
+    std::string events_json = "[";
+    for (const auto& [kind, json] : events) {
+        if (events_json.size() > 1) events_json += ",\n";
+        events_json += std::string(R"({"start": )") +
+                       (events_json.size() == 1 ? R"({"offset": "Event", "time": 1})" : "null") +
+                       R"(, "data": {")" + kind + "\": " + json + "}}";
+    }
+    events_json += "]";
+
+    anim_json_test::Members def = anim_json_test::kinds_def();
+    set(def, "execution", R"({"ByRange": {"min": 1, "max": 2}})");
+    set(def, "objects", R"([{"name": "o1", "ptr": 0, "flags_merged": 0, "flags": 0,
+        "affine": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}])");
+    set(def, "activ_prereqs", R"([{"Animation": {"name": "x", "required": true}}])");
+    std::string ptrs = "{";
+    for (const char* key : {"anim_ptr", "anim_root_ptr", "seq_defs_ptr", "objects_ptr", "nodes_ptr",
+                            "lights_ptr", "puffers_ptr", "dynamic_sounds_ptr", "static_sounds_ptr",
+                            "effects_ptr", "activ_prereqs_ptr", "anim_refs_ptr"})
+        ptrs += std::string(ptrs.size() > 1 ? ", \"" : "\"") + key + "\": 0";
+    set(def, "ptrs", ptrs + "}");
+    set(def, "sequences",
+        R"([{"name": "seq", "seq_state": "Initial", "reset_state": "OnCall", "pointer": 7, "events": )" +
+            events_json + "}]");
+    std::string meta = anim_json_test::metadata({"all"}, {"spin"});
+    const std::string no_list = R"("anim_list": null)";
+    meta.replace(meta.find(no_list), no_list.size(),
+                 R"("anim_list": [{"name": "all", "datetime": "2000-01-02T03:04:05", "garbage": ""}])");
+    return {{"metadata.json", meta}, {"all.json", anim_json_test::to_json(def)}, {"spin.json", spin}};
+}
+
+bool read_anim(std::string& error) {
+    const auto docs = anim_world();
+    std::vector<std::uint8_t> out;
+    return qeff::anim_from_json(documents_reader(docs), out, error);
+}
+
 // The world form's small world: a node of each class, cycling materials.
 bool read_draxel(std::string& error) {
     world_json::Documents docs = world_json::sample_world();
@@ -231,6 +333,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
               std::vector<std::uint8_t> bytes;
               return qcls::mechlib_model_from_json(model(), bytes, error);
           }}},
+        {"json:anim", {read_anim}},
         {"json:draxel", {read_draxel}},
         {"landmines.qrd", {read_landmines}, {"m1"}},
         {"targets.qrd", {read_targets}, {"bunker"}},

@@ -80,7 +80,7 @@ TEST(ModdingReference, PagesStandInTheirOrderWithTheirFormAndNotes) {
         {"interp", "Script commands (interp.qbd, a world's .gs and .gw)", false, nullptr, 186},
         {"json:motion", "JSON: A motion (motion.qbd's entries)", true, nullptr, 11},
         {"json:mechlib", "JSON: A mech's models and materials (mechlib.qbd)", true, nullptr, 89},
-        {"json:anim", "JSON: A world's animations (anim.qbd)", true, nullptr, 181},
+        {"json:anim", "JSON: A world's animations (anim.qbd)", true, nullptr, 195},
         {"json:draxel", "JSON: A world (draxel.qbd)", true, nullptr, 172},
     };
     const std::vector<korv3::ReferencePage>& pages = korv3::modding_reference_pages();
