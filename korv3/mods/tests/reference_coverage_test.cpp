@@ -23,7 +23,10 @@
 #include "draxel/qsis/si_script_json.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/landmines/landmines.h"
+#include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/game_interp.h"
+#include "korv3/mods/mod_campaign.h"
+#include "korv3/mods/mod_info.h"
 #include "korv3/weapon/weapon_file.h"
 #include "upgrades/json/draxel_json.h"
 #include "upgrades/json/tests/world_json.h"
@@ -195,6 +198,28 @@ auto documents_reader(const Documents& docs) {
     };
 }
 
+// A mod.txt of every key, its mech= and weapon= values read as the mod's
+// tables read them.
+bool read_mod_txt(std::string& error) {
+    korv3::ModInfo info;
+    const bool read = korv3::mod_parse("name=Test\nversion=1\nia_world=w1 Somewhere\n", info) &&
+                      info.name == "Test" && info.ia_worlds.size() == 1;
+    korv3::ModMechRow mech;
+    korv3::ModWeaponRow weapon;
+    if (!read) error = "the mod.txt was not read";
+    return read && korv3::mech_row_parse("walker tech=clan mass=45 class=medium model=atlas title=The walker", mech,
+                                         error) &&
+           korv3::weapon_row_parse("gun ammo=yes tech=any title=The gun", weapon, error);
+}
+
+bool read_campaign(std::string& error) {
+    korv3::CampaignFile campaign;
+    const bool read = korv3::campaign_parse(
+        "name=C\nstock=default\nmovie_start=a\nmovie_end=b\nop=First bases=1\nmission=c1 1\n", campaign);
+    if (!read) error = campaign.error;
+    return read && campaign.missions.size() == 1;
+}
+
 // The animation form's world: the fixture's definition with an event of
 // each kind, grown so that each optional part the reader takes is given at
 // least once: objects, pointers, prerequisites, a range execution, a dated
@@ -320,6 +345,8 @@ struct Form {
 
 TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
     const Form forms[] = {
+        {"mod.txt", {read_mod_txt}},
+        {"campaign", {read_campaign}},
         {"json:motion", {[](std::string& error) {
              std::string out;
              return qsis::motion_from_json(kMotion, out, error);
