@@ -27,7 +27,9 @@
 #include "korv3/mission/game_interp.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mod_info.h"
+#include "korv3/weapon/tests/weapon_fixture.h"
 #include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_keys.h"
 #include "upgrades/json/draxel_json.h"
 #include "upgrades/json/tests/world_json.h"
 #include "upgrades/reference/reference.h"
@@ -198,6 +200,30 @@ auto documents_reader(const Documents& docs) {
     };
 }
 
+// weapons.qrd with one weapon, read with its keys as the game loads it.
+bool read_weapons(std::string& error) {
+    using namespace kv3test::qrd;
+    kv3test::weapons::install_calls();
+    korv3::weapon_key_calls() = korv3::WeaponKeyCalls{};
+    korv3::set_weapon_material_kinds({});
+    kv3test::QrdEntrySource source;
+    // A beam with a block of each kind, each with one key (the reader looks
+    // up the others), and a weapon that fires shots.
+    const std::vector<Item> keys = {text("FIRE"),   list({text("SOUND"), list({text("lock")})}),
+                                    text("BEAM"),   list({text("ENERGY"), list({decimal(1)})}),
+                                    text("MASS"),   list({text("ammo"), list({whole(1)})}),
+                                    text("SALVO"),  list({text("count"), list({whole(1)})}),
+                                    text("BURST"),  list({text("wep"), list({text("gun")})}),
+                                    text("CRATER"), list({text("radius"), list({decimal(1), decimal(2)})})};
+    source.put("weapons.qrd", encode(kv3test::weapons::weapon_file({{"gun", keys}, {"shell", {}}})));
+    const bool read = korv3::weapon_file_load(nullptr, "weapons.qrd", 0, korv3::read_weapon_keys) == 0 &&
+                      korv3::weapon_definition_by_name("gun") != nullptr;
+    korv3::weapon_file_unload(korv3::release_weapon_keys);
+    korv3::weapon_file_calls() = korv3::WeaponFileCalls{};
+    if (!read) error = "the weapons were not read";
+    return read;
+}
+
 // A mod.txt of every key, its mech= and weapon= values read as the mod's
 // tables read them.
 bool read_mod_txt(std::string& error) {
@@ -207,8 +233,9 @@ bool read_mod_txt(std::string& error) {
     korv3::ModMechRow mech;
     korv3::ModWeaponRow weapon;
     if (!read) error = "the mod.txt was not read";
-    return read && korv3::mech_row_parse("walker tech=clan mass=45 class=medium model=atlas title=The walker", mech,
-                                         error) &&
+    return read &&
+           korv3::mech_row_parse("walker tech=clan mass=45 class=medium model=atlas title=The walker", mech,
+                                 error) &&
            korv3::weapon_row_parse("gun ammo=yes tech=any title=The gun", weapon, error);
 }
 
@@ -347,6 +374,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
     const Form forms[] = {
         {"mod.txt", {read_mod_txt}},
         {"campaign", {read_campaign}},
+        {"weapons.qrd", {read_weapons}, {"gun", "shell"}},
         {"json:motion", {[](std::string& error) {
              std::string out;
              return qsis::motion_from_json(kMotion, out, error);
