@@ -21,6 +21,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qsis/si_script_json.h"
+#include "korv3/ai/aiv_file.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -362,6 +363,17 @@ bool read_draxel(std::string& error) {
     return qcls::draxel_from_json(documents_reader(docs), &out, &error);
 }
 
+// One aiv.qrd record with a pilot block, read as a mission reads each.
+bool read_aiv(std::string& error) {
+    qrdr::Node* tree = text_tree("v1 (3 (10.0 0.0 20.0) 90.0 2 pilot (can_configure 1))");
+    const qrdr::Node* value = tree != nullptr ? qrdr::find_value(tree, "v1") : nullptr;
+    korv3::ai::AivRecord record;
+    const bool read = value != nullptr && korv3::ai::aiv_parse_record(&record, value, "v1") != nullptr;
+    qrdr::free_node(tree);
+    if (!read) error = "the vehicle record was not read";
+    return read;
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
@@ -391,6 +403,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
         {"json:anim", {read_anim}},
         {"json:draxel", {read_draxel}},
         {"landmines.qrd", {read_landmines}, {"m1"}},
+        {"aiv.qrd", {read_aiv}, {"v1"}},
         {"targets.qrd", {read_targets}, {"bunker"}},
     };
     for (const Form& form : forms) {
