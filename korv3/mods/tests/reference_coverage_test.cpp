@@ -23,6 +23,7 @@
 #include "draxel/qsis/si_script_json.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/target_record.h"
+#include "korv3/ai/valve_file.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/game_interp.h"
@@ -374,6 +375,17 @@ bool read_aiv(std::string& error) {
     return read;
 }
 
+// One valves.qrd record, read as the mission's valves are.
+bool read_valves(std::string& error) {
+    qrdr::Node* tree = text_tree("gate (value (0) any_nonzero (1) namelist (a b))");
+    const qrdr::Node* value = tree != nullptr ? qrdr::find_value(tree, "gate") : nullptr;
+    korv3::ai::ValveDef def;
+    const bool read = value != nullptr && korv3::ai::read_valve_def(&def, value) != nullptr;
+    qrdr::free_node(tree);
+    if (!read) error = "the valve was not read";
+    return read;
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
@@ -405,6 +417,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
         {"landmines.qrd", {read_landmines}, {"m1"}},
         {"aiv.qrd", {read_aiv}, {"v1"}},
         {"targets.qrd", {read_targets}, {"bunker"}},
+        {"valves.qrd", {read_valves}, {"gate"}},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.page);
