@@ -22,6 +22,7 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qsis/si_script_json.h"
 #include "korv3/ai/aiv_file.h"
+#include "korv3/ai/rdr_file.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/ai/valve_file.h"
 #include "korv3/landmines/landmines.h"
@@ -65,12 +66,13 @@ private:
     std::set<std::string> keys_;
 };
 
-std::set<std::string> page_keys(std::string_view page_key) {
+// The page's keys; with `checked_only`, those without the not-checked mark.
+std::set<std::string> page_keys(std::string_view page_key, bool checked_only) {
     std::set<std::string> keys;
     for (const korv3::ReferencePage& page : korv3::modding_reference_pages())
         if (page.key == page_key)
             for (const korv3::ReferenceRow& row : page.rows)
-                if (!row.unchecked) keys.insert(std::string(row.key));
+                if (!checked_only || !row.unchecked) keys.insert(std::string(row.key));
     return keys;
 }
 
@@ -386,6 +388,27 @@ bool read_valves(std::string& error) {
     return read;
 }
 
+// A net with its header and two nodes (the second with keys), read as the
+// AI opens its nets.
+bool read_net(std::string& error) {
+    using namespace kv3test::qrd;
+    kv3test::QrdEntrySource source;
+    const Item file = list({list({text("version"), list({whole(106)}), text("name"), list({text("net_03")}),
+                                  text("netparams"), list({text("pos"), list({decimal(1), decimal(2), decimal(3)})}),
+                                  text("node_00"),
+                                  list({whole(0), list({decimal(0), decimal(0), decimal(0)}), list({whole(1)})}),
+                                  text("node_01"),
+                                  list({whole(1), list({decimal(5), decimal(0), decimal(5)}), list({whole(0)}),
+                                        text("hidden"), list({whole(1)})})})});
+    source.put("net_03.qrd", encode(file));
+    korv3::ai::NetFile* net = korv3::ai::open_net_file(3, nullptr);
+    const char* name = nullptr;
+    const bool read = net != nullptr && net->net_at(0, &name) != nullptr && net->net_at(1, &name) != nullptr;
+    if (net != nullptr) korv3::ai::release_net_file(net);
+    if (!read) error = "the net was not read";
+    return read;
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
@@ -416,6 +439,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
         {"json:draxel", {read_draxel}},
         {"landmines.qrd", {read_landmines}, {"m1"}},
         {"aiv.qrd", {read_aiv}, {"v1"}},
+        {"net", {read_net}, {"node_00", "node_01"}},
         {"targets.qrd", {read_targets}, {"bunker"}},
         {"valves.qrd", {read_valves}, {"gate"}},
     };
@@ -426,11 +450,12 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
             std::string error;
             EXPECT_TRUE(reading(error)) << error;
         }
-        const std::set<std::string> page = page_keys(form.page);
+        // A not-checked row may stand unread, but what is read stands on the page.
+        const std::set<std::string> page = page_keys(form.page, false);
         ASSERT_FALSE(page.empty());
         const std::set<std::string> read = minus(recorder.keys(), form.own_names);
         EXPECT_EQ(joined(minus(read, page)), "") << "read but not on the page";
-        EXPECT_EQ(joined(minus(page, read)), "") << "on the page but read by no reader";
+        EXPECT_EQ(joined(minus(page_keys(form.page, true), read)), "") << "on the page but read by no reader";
     }
 }
 
