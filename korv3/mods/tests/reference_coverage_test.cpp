@@ -27,9 +27,13 @@
 #include "korv3/ai/valve_file.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mod_info.h"
+#include "korv3/objectives/objectives.h"
+#include "korv3/objectives/tests/reader_tree.h"
+#include "korv3/objectives/tests/recording_objective_hooks.h"
 #include "korv3/weapon/tests/weapon_fixture.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
@@ -393,19 +397,71 @@ bool read_valves(std::string& error) {
 bool read_net(std::string& error) {
     using namespace kv3test::qrd;
     kv3test::QrdEntrySource source;
-    const Item file = list({list({text("version"), list({whole(106)}), text("name"), list({text("net_03")}),
-                                  text("netparams"), list({text("pos"), list({decimal(1), decimal(2), decimal(3)})}),
-                                  text("node_00"),
-                                  list({whole(0), list({decimal(0), decimal(0), decimal(0)}), list({whole(1)})}),
-                                  text("node_01"),
-                                  list({whole(1), list({decimal(5), decimal(0), decimal(5)}), list({whole(0)}),
-                                        text("hidden"), list({whole(1)})})})});
+    const Item file = list({list(
+        {text("version"), list({whole(106)}), text("name"), list({text("net_03")}), text("netparams"),
+         list({text("pos"), list({decimal(1), decimal(2), decimal(3)})}), text("node_00"),
+         list({whole(0), list({decimal(0), decimal(0), decimal(0)}), list({whole(1)})}), text("node_01"),
+         list({whole(1), list({decimal(5), decimal(0), decimal(5)}), list({whole(0)}), text("hidden"),
+               list({whole(1)})})})});
     source.put("net_03.qrd", encode(file));
     korv3::ai::NetFile* net = korv3::ai::open_net_file(3, nullptr);
     const char* name = nullptr;
     const bool read = net != nullptr && net->net_at(0, &name) != nullptr && net->net_at(1, &name) != nullptr;
     if (net != nullptr) korv3::ai::release_net_file(net);
     if (!read) error = "the net was not read";
+    return read;
+}
+
+// objectives.qrd's block with one condition of every kind and each optional
+// part of a condition, loaded as a mission loads its goals.
+constexpr const char* kObjectives = R"(
+(m1 (desc "MSG_M1"
+ primary (desc "P" sound "cue_p" visible 1 silent 0
+   destroy_entity (desc "D1" salvage (mechs ("anvil") weapons ("gun") equipment ("x") ammo ("y") engines ("z"))
+                   cond_salvage (node_state ("gate" "active")) persist ("p") nav ("nav1") "tank")
+   destroy_entity (group "g1")
+   node_change (node ("gate") state "active" sound "snd_gate")
+   reach_area (radius 5 point (10 0 0))
+   valve_change (valve "door" value 3 set_valve ("reward" 7))
+   reach_velocity (test "GT" velocity 20)
+   aim_at_object (node ("tower" "top"))
+   target_object (entity "tank2" part "torso")
+   time_limit ("x" 90)
+   view_object (entity "tank2")
+   face_object (entity "tank3")
+   heat_warning ()
+   User_Command (cmd ("fire"))
+   joystick_press (button (2))
+   key_press (key ("KEY_CTRL" "KEY_SHIFT"))
+   mouse_press (button ("Left"))
+   weapon_fire (weapon ("gun3"))
+   weapon_select (weapon ("gun4"))
+   weapon_group_select (group (2))
+   obj_list (list (key_press (key ("a")) key_press (key ("b"))) simultaneous 1 goal_count 2))
+ secondary (desc "S" time_limit (500))
+ final (desc "F" time_limit (600))
+ fail (time_limit (1000))))
+)";
+
+bool read_objectives(std::string& error) {
+    korv3::set_stock_tables(&kv3test::invented_stock_tables());
+    korv3::testing::Tree tree = korv3::testing::reader_tree(kObjectives);
+    korv3::testing::RecordingObjectiveHooks hooks;
+    hooks.files["objectives.qrd"] = tree.get();
+    // The world the conditions name, so that each is built whole.
+    hooks.sounds = {{"cue_p", 11}, {"snd_gate", 12}};
+    hooks.entities = {{"tank", 5}, {"tank2", 6}, {"tank3", 7}};
+    hooks.alive[5] = true;
+    hooks.nodes["gate"] = 20;
+    hooks.nodes["tower"] = 40;
+    hooks.child_nodes[{40, "top"}] = 41;
+    hooks.commands["fire"] = 1;
+    hooks.keys = {{"a", 30}, {"b", 31}};
+    korv3::Objectives record;
+    const bool read = tree != nullptr && korv3::objectives_load("objectives.qrd", "m1", record, hooks, "c1");
+    korv3::clear_mission_objectives(record, hooks);
+    korv3::set_stock_tables(nullptr);
+    if (!read) error = "the objectives were not read";
     return read;
 }
 
@@ -440,6 +496,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
         {"landmines.qrd", {read_landmines}, {"m1"}},
         {"aiv.qrd", {read_aiv}, {"v1"}},
         {"net", {read_net}, {"node_00", "node_01"}},
+        {"objectives.qrd", {read_objectives}, {"m1"}},
         {"targets.qrd", {read_targets}, {"bunker"}},
         {"valves.qrd", {read_valves}, {"gate"}},
     };
