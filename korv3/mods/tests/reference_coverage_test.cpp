@@ -34,6 +34,8 @@
 #include "korv3/objectives/objectives.h"
 #include "korv3/objectives/tests/reader_tree.h"
 #include "korv3/objectives/tests/recording_objective_hooks.h"
+#include "korv3/turret/tests/turret_fixture.h"
+#include "korv3/turret/turret.h"
 #include "korv3/weapon/tests/weapon_fixture.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
@@ -465,6 +467,39 @@ bool read_objectives(std::string& error) {
     return read;
 }
 
+// aiTurrets.qrd with one turret type whose block gives each of its parts,
+// built for one turret node of a synthetic scene.
+bool read_turrets(std::string& error) {
+    using namespace turret_test;
+    Scene scene;
+    korv3::tur::set_turret_hooks(&scene);
+    scene.anim("boom");
+    scene.add_turret("post_1");
+    const qrdr::Node block = L({
+        T("PARTS"),
+        L({T("base"), T("barrel"), T("fpnt_a"), T("fpnt_b")}),
+        T("HEALTH"),
+        F(50.0f),
+        T("SOUNDS"),
+        L({T("FIRE"), L({T("shot")})}),
+        T("LIMITS"),
+        L({T("YAW"), L({F(-90.0f), F(90.0f)})}),
+        T("WEAPON"),
+        L({T("NAME"), L({T("cannon")}), T("AMMO"), I(10), T("FIRE_LIMITS"), L({F(2.0f), F(3.0f)}),
+           T("FIRE_RATE"), F(0.5f), T("DETECTION_RANGE"), F(500.0f)}),
+    });
+    scene.definition =
+        root(L({T("GENERIC_DESTROY_ANIM"), L({T("boom")}), T("TURRET"), L({T("post"), block})}));
+    const bool read = korv3::tur::build_turrets("aiTurrets.qrd", 0) && korv3::tur::turret_list().size() == 1;
+    for (korv3::tur::Turret* t : korv3::tur::turret_list()) scene.free_turret(t);
+    korv3::tur::turret_list().clear();
+    korv3::tur::release_turret_build();
+    qrdr::free_node(scene.definition);
+    korv3::tur::set_turret_hooks(nullptr);
+    if (!read) error = "the turret was not built";
+    return read;
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
@@ -493,6 +528,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
           }}},
         {"json:anim", {read_anim}},
         {"json:draxel", {read_draxel}},
+        {"aiturrets.qrd", {read_turrets}, {"post"}},
         {"landmines.qrd", {read_landmines}, {"m1"}},
         {"aiv.qrd", {read_aiv}, {"v1"}},
         {"net", {read_net}, {"node_00", "node_01"}},
