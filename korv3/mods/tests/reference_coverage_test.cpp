@@ -13,18 +13,22 @@
 #include <vector>
 
 #include "draxel/qclass/cls_mechlib_json.h"
+#include "draxel/qclass/node.h"
 #include "draxel/qeffect/qeff_anim_json.h"
 #include "draxel/qeffect/tests/anim_json_fixture.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qmodel/environment.h"
 #include "draxel/qreader/key_observer.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qsis/si_script_json.h"
+#include "draxel/qvideo/fog.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/ai/target_record.h"
 #include "korv3/ai/valve_file.h"
+#include "korv3/engine/world_env.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
@@ -500,6 +504,43 @@ bool read_turrets(std::string& error) {
     return read;
 }
 
+// world.qrd's mission block with every part, applied to an environment with
+// a bare sunlight node, a snow maker and hardware fog (the parts read only
+// then), and no world behind it.
+bool read_world(std::string& error) {
+    qrdr::Node* tree = text_tree(R"(m1 (
+        fog (range (10 200) hwrange (30 400) color (0.5 0.25 0.125) altitude (5 50) state 2 node sky)
+        underwater (range (1 2) hwrange (3 4) color (9 8 7) altitude (0 10))
+        jet_ceiling 300
+        global_wind (max_speed 4 random_accel 0.5 random_angvel 90 velocity (1 2 3))
+        sun (orientation (0 -1 0) diffuse 0.5 ambient 0.5)
+        ambient_temperature 10
+        weather (type SNOW particles 40 color (255 0 0) wind (dir 1.5 vel 3) gravity 9 alpha_gradient (0.25 0.75))
+        fluctuate (period 2 wavelength 100 base 0.5 amplitude 0.25 heading 10)
+    ))");
+    qmod::world_env() = qmod::WorldEnv{};
+    qmod::world_env().weather_snow = [](std::int32_t) -> void* {
+        static qmod::WeatherFields weather{};
+        return &weather;
+    };
+    const std::int32_t accelerated = qvid::fog_state().accelerated;
+    qvid::fog_state().accelerated = 1;
+    qmod::Environment env{};
+    qmod::env_init(&env);
+    qcls::Node sun{};
+    qcls::Node* sun_cell = &sun;
+    env.sunlight = &sun_cell;
+    const bool read = tree != nullptr && korv3::world_env_apply(&env, tree, "world.qrd", "m1");
+    env.sunlight = nullptr;  // neither is the environment's to let go
+    env.weather = nullptr;
+    qmod::env_release(&env);
+    qvid::fog_state().accelerated = accelerated;
+    qmod::world_env() = qmod::WorldEnv{};
+    qrdr::free_node(tree);
+    if (!read) error = "the world block was not read";
+    return read;
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
@@ -535,6 +576,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
         {"objectives.qrd", {read_objectives}, {"m1"}},
         {"targets.qrd", {read_targets}, {"bunker"}},
         {"valves.qrd", {read_valves}, {"gate"}},
+        {"world.qrd", {read_world}, {"m1"}},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.page);
