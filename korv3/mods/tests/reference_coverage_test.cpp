@@ -23,6 +23,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qsis/si_script_json.h"
+#include "draxel/qsnd/tests/sound_fixtures.h"
 #include "draxel/qvideo/fog.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/rdr_file.h"
@@ -549,6 +550,17 @@ struct Form {
     std::set<std::string> own_names = {};
 };
 
+// The page against the keys a reader took (less the fixture's own names):
+// a not-checked row may stand unread, but what is read stands on the page.
+void expect_page_follows(std::string_view page_key, const std::set<std::string>& keys,
+                         const std::set<std::string>& own_names) {
+    const std::set<std::string> page = page_keys(page_key, false);
+    ASSERT_FALSE(page.empty());
+    const std::set<std::string> read = minus(keys, own_names);
+    EXPECT_EQ(joined(minus(read, page)), "") << "read but not on the page";
+    EXPECT_EQ(joined(minus(page_keys(page_key, true), read)), "") << "on the page but read by no reader";
+}
+
 TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
     const Form forms[] = {
         {"mod.txt", {read_mod_txt}},
@@ -585,12 +597,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
             std::string error;
             EXPECT_TRUE(reading(error)) << error;
         }
-        // A not-checked row may stand unread, but what is read stands on the page.
-        const std::set<std::string> page = page_keys(form.page, false);
-        ASSERT_FALSE(page.empty());
-        const std::set<std::string> read = minus(recorder.keys(), form.own_names);
-        EXPECT_EQ(joined(minus(read, page)), "") << "read but not on the page";
-        EXPECT_EQ(joined(minus(page_keys(form.page, true), read)), "") << "on the page but read by no reader";
+        expect_page_follows(form.page, recorder.keys(), form.own_names);
     }
 }
 
@@ -648,6 +655,37 @@ TEST(ReferenceCoverage, ScriptCommandsPageIsTheInterpretersTable) {
     }
     ASSERT_FALSE(page.empty());
     EXPECT_EQ(joined(minus(read, matched)), "") << "tested by the interpreter but not on the page";
+}
+
+// sounds.qrd with each setting and a set whose sounds give every key, read
+// by the sound module's configuration as the game starts it. The *_DEFAULT
+// formats and a sound's A3DDIST are taken and never looked at, so they are
+// no keys of the page.
+using SoundsPage = qsndtest::SoundTest;
+
+TEST_F(SoundsPage, NamesEveryKeyTheSoundConfigurationTakes) {
+    KeyRecorder recorder;
+    ASSERT_EQ(configure(R"(
+SYNTAX 2
+CD_TRACKS (1 2)
+SOUND_PATH "sfx"
+SPEED_OF_SOUND 300
+HIGH_DEFAULT (44100 16 2)
+MEDIUM_DEFAULT (22050 16 2)
+LOW_DEFAULT (11025 8 2)
+PLAYBACK_FORMAT (HIGH (44100 16 2) MEDIUM (22050 16 2) LOW (11025 8 2))
+SETS (
+  base ( (click "click.wav") )
+  weapons (
+    (laser "laser.wav" VOLUME 0.5 LOOPED 3D FREQUENCY HARDWARE PURGEABLE VOICE QUEUE (2.5) RANGE (10.0 90.0)
+       A3DDIST 2.0 MINDELAY (2.0) SUBTITLE (hello) HIGH (44100 16 2))
+    SUB_SET (base)
+  )
+)
+SOUND_GROUPS ( (mix (click)) )
+)"),
+              1);
+    expect_page_follows("sounds.qrd", recorder.keys(), {"base", "weapons", "click", "laser", "mix"});
 }
 
 }  // namespace
