@@ -675,6 +675,8 @@ ReferencePage& modding_reference_page<8>(ReferencePage& page) {
          "The region's name (orders and objectives name it).", false},
         {"", "netparams", "a block", "none", "",
          "Its own settings.", false},
+        {"netparams", "pos", "list: x y z", "none", "",
+         "The net's place.", false},
     };
     return fill_page(page, "region", "reg_<name>.qrd (the AI's regions)",
                      "each world's reader archive",

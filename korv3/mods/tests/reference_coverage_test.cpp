@@ -27,7 +27,9 @@
 #include "draxel/qvideo/fog.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/rdr_file.h"
+#include "korv3/ai/region.h"
 #include "korv3/ai/target_record.h"
+#include "korv3/ai/tests/ai_fixture.h"
 #include "korv3/ai/valve_file.h"
 #include "korv3/engine/world_env.h"
 #include "korv3/landmines/landmines.h"
@@ -686,6 +688,25 @@ SOUND_GROUPS ( (mix (click)) )
 )"),
               1);
     expect_page_follows("sounds.qrd", recorder.keys(), {"base", "weapons", "click", "laser", "mix"});
+}
+
+// A region's net file with its header and four placed corners, read as the
+// AI reads a region by name.
+using RegionPage = kv3test::ai::AiFixture;
+
+TEST_F(RegionPage, NamesEveryKeyTheRegionReaderTakes) {
+    using namespace kv3test::ai;
+    std::vector<Item> entries = net_header(108, "reg_home");
+    entries.push_back(text("netparams"));
+    entries.push_back(list({text("pos"), list({decimal(1), decimal(2), decimal(3)})}));
+    add_node(entries, 0, placed(0, 0, {1}));
+    add_node(entries, 1, placed(0, 10, {2}));
+    add_node(entries, 2, placed(10, 10, {3}));
+    add_node(entries, 3, placed(10, 0, {0}));
+    put("reg_home", ai_file(entries));
+    KeyRecorder recorder;
+    ASSERT_NE(korv3::ai::region_get("reg_home"), nullptr);
+    expect_page_follows("region", recorder.keys(), {"node_00", "node_01", "node_02", "node_03"});
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(ModdingReference, PagesStandInTheirOrderWithTheirFormAndNotes) {
         {"aiv.qrd", "aiv.qrd (a mission's vehicles)", false, "", 20},
         {"targets.qrd", "targets.qrd (the objects one can target)", false, "", 12},
         {"net", "net_NN.qrd, waynet_NN.qrd (the AI's paths)", false, nullptr, 27},
-        {"region", "reg_<name>.qrd (the AI's regions)", false, nullptr, 3},
+        {"region", "reg_<name>.qrd (the AI's regions)", false, nullptr, 4},
         {"valves.qrd", "valves.qrd (a mission's switches)", false, "", 24},
         {"objectives.qrd", "objectives.qrd (a mission's goals)", false, "", 36},
         {"aiturrets.qrd", "aiTurrets.qrd (the turrets)", false, "TURRET", 25},
