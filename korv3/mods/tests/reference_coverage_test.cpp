@@ -32,6 +32,8 @@
 #include "korv3/ai/tests/ai_fixture.h"
 #include "korv3/ai/valve_file.h"
 #include "korv3/engine/world_env.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
@@ -707,6 +709,41 @@ TEST_F(RegionPage, NamesEveryKeyTheRegionReaderTakes) {
     KeyRecorder recorder;
     ASSERT_NE(korv3::ai::region_get("reg_home"), nullptr);
     expect_page_follows("region", recorder.keys(), {"node_00", "node_01", "node_02", "node_03"});
+}
+
+// hud.qrd with the reference section's every piece, laid out by a HUD made
+// for a stretched screen (which takes that section).
+class LayoutHooks : public hud_test::Hooks {
+public:
+    qrdr::Node* hud_layout() override {
+        return text_tree(R"((
+ "V640x480" (
+   "MFD" ("size" (80 90) "position" (500 300))
+   "TARGET" ("size" (70 60) "position" (12 380))
+   "TIMER" ("position" (560 20))
+   "WEAPONS" ("position" (10 10) "width" (100))
+   "EQUIPMENT" ("position" (10 100) "width" (100))
+   "COMPASS" ("tape" (245 19) "frame" (240 15))
+   "GAUGES" ("speed_frame" (1 1) "fuel_frame" (2 2) "coolant_frame" (3 3) "heat_bar" (4 4)
+             "heat_meter" (5 5) "heat_text" (6 6) "heat_arrow" (7 7))
+ )
+))");
+    }
+    std::int32_t screen_mode() override { return 12; }
+    std::int32_t screen_width() override { return 1280; }
+    std::int32_t screen_height() override { return 720; }
+};
+
+TEST(HudPage, NamesEveryKeyTheLayoutTakes) {
+    hud_test::Host host;
+    LayoutHooks hooks;
+    KeyRecorder recorder;
+    int vehicle = 0;
+    {
+        korv3::Hud hud(reinterpret_cast<korv3::VehicleRecord*>(&vehicle));
+        EXPECT_EQ(hud.layout_tree, nullptr);  // read and let go
+    }
+    expect_page_follows("hud.qrd", recorder.keys(), {"V640x480"});
 }
 
 }  // namespace
