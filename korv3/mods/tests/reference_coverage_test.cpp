@@ -35,6 +35,9 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/landmines/landmines.h"
+#include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_skin.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mission/game_interp.h"
@@ -588,7 +591,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
         {"aiturrets.qrd", {read_turrets}, {"post"}},
         {"landmines.qrd", {read_landmines}, {"m1"}},
         {"aiv.qrd", {read_aiv}, {"v1"}},
-        {"net", {read_net}, {"node_00", "node_01"}},
+        {"net", {read_net}},
         {"objectives.qrd", {read_objectives}, {"m1"}},
         {"targets.qrd", {read_targets}, {"bunker"}},
         {"valves.qrd", {read_valves}, {"gate"}},
@@ -689,7 +692,7 @@ SETS (
 SOUND_GROUPS ( (mix (click)) )
 )"),
               1);
-    expect_page_follows("sounds.qrd", recorder.keys(), {"base", "weapons", "click", "laser", "mix"});
+    expect_page_follows("sounds.qrd", recorder.keys(), {});
 }
 
 // A region's net file with its header and four placed corners, read as the
@@ -708,7 +711,7 @@ TEST_F(RegionPage, NamesEveryKeyTheRegionReaderTakes) {
     put("reg_home", ai_file(entries));
     KeyRecorder recorder;
     ASSERT_NE(korv3::ai::region_get("reg_home"), nullptr);
-    expect_page_follows("region", recorder.keys(), {"node_00", "node_01", "node_02", "node_03"});
+    expect_page_follows("region", recorder.keys(), {});
 }
 
 // hud.qrd with the reference section's every piece, laid out by a HUD made
@@ -744,6 +747,81 @@ TEST(HudPage, NamesEveryKeyTheLayoutTakes) {
         EXPECT_EQ(hud.layout_tree, nullptr);  // read and let go
     }
     expect_page_follows("hud.qrd", recorder.keys(), {"V640x480"});
+}
+
+// A mech's definition with every header key, a skin, a firepoint, a loadout
+// giving each of its parts, canned effects, the gaits and a HUD block, read
+// by the three readers of the file: the definition's, the skins' and the
+// mech data's (effects, gaits, the HUD cage).
+constexpr const char* kDfn = R"(
+version 2 chicken 0 max_turn_rate 2.0 accel_rate 0.75 decel_rate 0.5 turn_accel_factor 1.0 crouch_height 2.5
+engine_minmax (50 300) torso_limits (90 -10 20) lod_range (70 60)
+torso_shake (pitch_amp 10 yaw_amp 5 roll_amp 3 freq 7 damp_freq 2)
+lean_angle 20 lean_factor 1 lean_speed 1 recoil_bend 90 recoil_slide 0.5 recoil_twist 10
+aim_slerp_freq 3 aim_min_pitch -30 aim_max_pitch 30 aim_min_yaw -45 aim_max_yaw 45 aim_arm_pitch_factor 0.5
+aim_ignore_arms 1
+skins (desert (sand))
+firepoints (fp_arm (radius 0.5 share 0.25 part rarm))
+parts ()
+hud ()
+animations (
+  canned (eject (boom ofs (0 1 0) node torso) jumpjets (jet ofs (0 0 0) node foot) narc (beacon ofs (0 0 0)))
+  motion (stand (anim m_stand trans (0 1)) step (trans (0 1)) walk (trans (0 1)) trot (trans (0 1))
+          run (trans (0 1)) limp (trans (0 1))))
+configurations (
+  MSG_CONFIG_PRIMARY (internal EndoSteel equipment (eq3 (eq4 larm clan))
+    engine (rating 300 xl 1 max_turn_rate 0.9)
+    armor (ferro-fibrous 1 mass 9.8 head 8 torso (30 10) torsolr (20 8) arms (8) legs (20))
+    weapons ((gun1 fp_arm group 1 ammo (10 part ltorso extra (5 0 1))))))
+)";
+
+// The mech data's hooks over the one definition, with a HUD model that is
+// only a handle.
+class DfnHooks : public korv3::MechDataHooks {
+public:
+    explicit DfnHooks(korv3::MechDefinition* definition) : definition_(definition) {}
+    korv3::MechDefinition* mech_definition(std::int32_t) override { return definition_; }
+    qcls::Node* hud_model(std::int32_t) override { return &model_; }
+    void set_translate(qcls::Node*, float, float, float) override {}
+    void set_intersect(qcls::Node*, std::int32_t) override {}
+    void set_altitude_surface(qcls::Node*, std::int32_t) override {}
+
+private:
+    korv3::MechDefinition* definition_;
+    qcls::Node model_{};
+};
+
+TEST(DfnPage, NamesEveryKeyItsReadersTake) {
+    korv3::set_stock_tables(&kv3test::invented_stock_tables());
+    KeyRecorder recorder;
+    std::unique_ptr<korv3::MechDefinition> def = korv3::read_dfn_tree(0, text_tree(kDfn));
+    ASSERT_TRUE(def);
+    ASSERT_NE(def->tree, nullptr);
+    korv3::SkinTable* skins = korv3::skin_table_read(def->tree);
+    EXPECT_NE(skins, nullptr);
+    korv3::skin_table_free(skins);
+    DfnHooks hooks(def.get());
+    korv3::set_mech_data_hooks(&hooks);
+    {
+        korv3::MechData data;
+        data.key = "testmech";
+        korv3::mech_motions_load(data);
+        korv3::mech_hud_cage_make(data, 0, 0);
+    }
+    korv3::set_mech_data_hooks(nullptr);
+    korv3::set_stock_tables(nullptr);
+    // The camera block's views are read by no reader of this build yet: the
+    // mech's cameras take their defaults.
+    const std::set<std::string> cameras = {
+        "camera",      "tether",    "attach",           "morvanecam", "godseye",     "mcbtether",
+        "area",        "dist",      "dist_vary_factor", "dist_vary",  "dist_factor", "dist_catch_up",
+        "desired_pos", "delta_rot", "look_limits",      "left",       "right",       "up",
+        "down"};
+    std::set<std::string> read = recorder.keys();
+    for (const std::string& key : cameras)
+        EXPECT_EQ(read.count(key), 0u) << key << " is read now: drop it here";
+    read.insert(cameras.begin(), cameras.end());
+    expect_page_follows("dfn", read, {});
 }
 
 }  // namespace
