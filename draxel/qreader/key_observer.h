@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide key observer: an optional function told of every key that
 // the reader's key getters, the JSON reader's member lookups, the mod text
-// readers and the script interpreter's command words look up. Nothing in the program installs one; it exists
-// for developer tools that want to learn which keys the game reads.
+// readers and the script interpreter's command words look up. Nothing in
+// the program installs one; it exists for developer tools that want to learn
+// which keys the game reads.
 
 namespace qrdr {
 
