@@ -54,6 +54,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"
+#include "korv3/mission/load_watchdog.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/mods/saved_mods.h"
@@ -108,9 +109,26 @@ public:
     // mech definitions: the next world reads them again.
     void release_mech_library() override { mechlib_release(); }
 
-    // The load's progress and step lines go to the briefing screen shown while it loads.
-    void load_progress(float fraction) override { (void)set_load_progress(fraction); }
-    void load_step(const char* text) override { print_load_step(text); }
+    // The load's progress and step lines go to the briefing screen shown while it loads; a
+    // progress of exactly 0 starts the load's clock, and each step is logged with the
+    // milliseconds since then.
+    void load_progress(float fraction) override {
+        if (fraction == 0.0f) load_start_ns = now_ns();
+        (void)set_load_progress(fraction);
+    }
+    void load_step(const char* text) override {
+        print_load_step(text);
+        load_watchdog_label(text);
+        if (text == nullptr || *text == '\0') return;
+        std::printf("kv3: load: %s (%lld ms)\n", text,
+                    static_cast<long long>((now_ns() - load_start_ns) / 1000000));
+        std::fflush(stdout);
+    }
+    static std::int64_t now_ns() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     // ---- The mission's entities: the animation owner links and the turret registry of the
     // modules above the engine (mission_entity_calls).
@@ -333,6 +351,8 @@ public:
     GameEngine* engine = nullptr;
     // Taken when the program starts: the mission callbacks measure from it.
     const std::int64_t start_ns;
+    // Taken when a load reports its progress 0: the load's step lines measure from it.
+    std::int64_t load_start_ns = 0;
 };
 
 WiredMissionHooks g_mission_hooks;
