@@ -28,6 +28,8 @@
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/message_panel.h"
+#include "korv3/vehicle_unit/vehicle_services.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
@@ -161,16 +163,37 @@ public:
         const auto& list = ai::sensor_entities();
         return std::find(list.begin(), list.end(), entity) != list.end();
     }
+    void* object_of(std::uint32_t handle) const {
+        return engine != nullptr && handle != 0 ? engine->object_of_any_handle(handle) : nullptr;
+    }
+    // The record of the mission entity a handle names, whatever type the
+    // handle was given for: a target record, a named entity or the player's vehicle.
+    EntityRecord* mission_record(std::uint32_t handle) const {
+        void* object = object_of(handle);
+        if (object == nullptr) return nullptr;
+        for (EntityRecord* r : target_list()) {
+            if (r == object) return r;
+        }
+        std::int32_t count = 0;
+        const NamedEntity* named = named_entities(&count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (named[i].entity == object) return named[i].entity;
+        }
+        VehicleRecord* player = mech_player_refs().vehicle;
+        return player != nullptr && player == object ? player : nullptr;
+    }
     // What the destroy objectives compare with the state they wait for: a
     // mission entity's own alive flag (a target record's also counts it done),
-    // else whether the sensors still list the handle.
+    // a registered vehicle's, else whether the sensors still list the handle.
     bool entity_alive(std::uint32_t entity) override {
-        if (entity_record(entity) != nullptr) return korv3::entity_alive(entity);
+        if (const EntityRecord* r = mission_record(entity)) return entity_record_alive(r);
+        if (void* object = object_of(entity); object != nullptr && is_live_entity(object))
+            return vehicle_alive(static_cast<const BasicVehicle*>(object));
         return sensed(entity);
     }
     // The target records show their own text; others their entity's name.
     const char* entity_display_name(std::uint32_t entity) override {
-        const EntityRecord* r = entity_record(entity);
+        const EntityRecord* r = mission_record(entity);
         if (r == nullptr || r->type == EntityType::target) return nullptr;
         const char* name = korv3::entity_name(entity);
         return name != nullptr && *name != '\0' ? name : nullptr;
@@ -224,7 +247,7 @@ public:
         return own != nullptr && player != nullptr && (own->side & player->hostiles) != 0;
     }
     bool is_mission_target(std::uint32_t entity) override {
-        const EntityRecord* r = entity_record(entity);
+        const EntityRecord* r = mission_record(entity);
         return r != nullptr && r->type == EntityType::target;
     }
     std::int32_t command_by_name(const char* name) override {

@@ -162,6 +162,28 @@ public:
         MissionHooks::release_entity_facts();
     }
 
+    // The mission's end: a fade into the second Win state or the training's
+    // state; any other state is the old routine's report.
+    void end_transition(std::int32_t state) override {
+        const auto address = static_cast<std::uint32_t>(state);
+        const bool known = address == static_cast<std::uint32_t>(kWinState) ||
+                           address == static_cast<std::uint32_t>(kTrainingState);
+        if (known && engine != nullptr && engine->fade_to_fixed_state && engine->fade_to_fixed_state(address, 2.0f))
+            return;
+        MissionHooks::end_transition(state);
+    }
+    // The mission's running time is the clock of every mech timer and of the objectives.
+    void set_clock(float seconds) override { mech_player_refs().clock = seconds; }
+    void create_valves() override {
+        if (const auto create = g_mission_entity_calls.create_valves; create != nullptr) return create();
+        MissionHooks::create_valves();
+    }
+    // The delayed updates wait on the mission clock, which the mission's step has advanced.
+    void step_valves(float seconds) override {
+        if (const auto step = g_mission_entity_calls.step_valves; step != nullptr) return step(mission_state().clock);
+        MissionHooks::step_valves(seconds);
+    }
+
     // A mission load switches every cheat off. The squad menu, weapon, AI step and inside/outside
     // net resets of the same slot are still the old routine's.
     void reset_mission_modules() override {
@@ -182,6 +204,7 @@ public:
     void unload_mission(std::int32_t full) override {
         MissionHooks::unload_mission(full);
         landmines_clear();
+        if (const auto release = g_mission_entity_calls.release_valves; release != nullptr) release();
     }
 
     // Before a world is read: the scene's nodes, then its models, materials and
