@@ -1845,6 +1845,40 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
         EXPECT_EQ(text.find(label), std::string::npos) << label;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+// The synthetic mission played through: its load logs each step with its
+// milliseconds up to "Ready To Launch"; ten seconds in, the raid clock's
+// delayed update destroys the target, which meets the primary objective, whose
+// valve completes the mission: the states go Load, Core, Win in that order.
+TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    std::size_t at = 0;
+    for (const char* step : {"Loading [ c1 ]", "Loading InOut data", "Creating Objectives", "Ready To Launch"}) {
+        const std::size_t found = text.find(std::string("kv3: load: ") + step + " (", at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << text;
+        EXPECT_NE(text.find(" ms)\n", found), std::string::npos) << step;
+        at = found;
+    }
+    at = 0;
+    for (const char* state : {"kv3: state Load State", "kv3: state Core State", "kv3: state Win State"}) {
+        const std::size_t found = text.find(state, at);
+        ASSERT_NE(found, std::string::npos) << state << "\n" << text;
+        at = found;
+    }
+    // The valve actions and the end transition are carried out, not reported.
+    for (const char* label : {"0x0048ef00", "0x004e2120", "0x004d3d30", "0x0048f710", "objective.entity_alive",
+                              "objective.show_message", "obj.vt+0x50"})
+        EXPECT_EQ(text.find(label), std::string::npos) << label;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
 // The mission run driver on the synthetic mission: a shot with a series of two
 // before it, the pictures named by their frames; and the state print after 20
 // fixed steps, the same dump and hash in two runs with the same seed, another
@@ -1902,7 +1936,7 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m1.md").string() +
-                                  ", 4 valves, 0 vlist entries, 3 valves.qrd records\n"),
+                                  ", 6 valves, 0 vlist entries, 5 valves.qrd records\n"),
               std::string::npos)
         << o.out << text;
     ASSERT_TRUE(fs::exists(out / "c1m1.md")) << text;
