@@ -13,6 +13,7 @@
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/app/briefing_screen.h"
+#include "korv3/app/controls_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/lab_screen.h"
@@ -663,6 +664,7 @@ void register_menu_routines(GameEngine& engine) {
     register_pause_screen(engine);
     register_salvage_screen(engine);
     register_options_screens(engine);
+    register_controls_screen(engine);
     register_mods_screen(engine);
     register_lab_screen(engine);
     register_connect_screen(engine);

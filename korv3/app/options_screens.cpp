@@ -28,10 +28,7 @@ bool fast_menu_bit(GameEngine* engine) {
 }
 
 void leave_state(GameEngine* engine, std::uint32_t state) {
-    if (engine == nullptr) return;
-    const qgame::UnportedArg parts[] = {qgame::arg(0u), qgame::arg(0u)};
-    std::uint32_t out = 0;
-    (void)engine->call_menu_object(state, kCallBack, qgame::UnportedArgs{parts, parts + 2}, out);
+    leave_menu_state(engine, state);
 }
 
 // The owner of the screen that holds the control, 0 without one.
@@ -47,6 +44,13 @@ void write_switch(std::string_view key, std::int32_t value) {
 }
 
 }  // namespace
+
+void leave_menu_state(GameEngine* engine, std::uint32_t state) {
+    if (engine == nullptr) return;
+    const qgame::UnportedArg parts[] = {qgame::arg(0u), qgame::arg(0u)};
+    std::uint32_t out = 0;
+    (void)engine->call_menu_object(state, kCallBack, qgame::UnportedArgs{parts, parts + 2}, out);
+}
 
 // ---- The cycles.
 
@@ -91,6 +95,8 @@ void StateBackButton::click() {
         leave_state(engine, up->owner);
     } else if (auto* gfx = dynamic_cast<GfxAudioScreen*>(s)) {
         leave_state(engine, gfx->owner);
+    } else if (target != 0) {
+        leave_state(engine, target);
     }
 }
 

@@ -55,7 +55,12 @@ class StateBackButton : public SlideButton {
 public:
     explicit StateBackButton(GameEngine* facade) : SlideButton(facade, -1) {}
     void click() override;
+    // The state to leave when the screen does not name one itself (a popup's).
+    std::uint32_t target = 0;
 };
+
+// The old call 40 (the player leaves) on the state at `state`.
+void leave_menu_state(GameEngine* engine, std::uint32_t state);
 
 class GameOptionsScreen : public MenuScreen {
 public:
