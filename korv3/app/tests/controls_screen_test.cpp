@@ -24,6 +24,8 @@
 #include "korv3/app/controls_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/pilot_file.h"
 #include "platform/message_pump.h"
@@ -420,6 +422,91 @@ TEST_F(ControlsScreenTest, ThePresetsSetTheAxesAndWriteThePresetFile) {
     EXPECT_EQ(axes.axes[1].code, 9);
     EXPECT_EQ(axes.axes[2].code, 10);
     EXPECT_EQ(axes.axes[3].code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+korv3::JoystickState g_stick;
+const korv3::JoystickState* stick() {
+    return &g_stick;
+}
+
+// A joystick axis moved by more than 1 while the joystick column waits opens
+// the assign-axis popup on that axis; its OK centres the axis where it stands.
+TEST_F(ControlsScreenTest, AMovedJoystickAxisOpensTheAxisPopupOnIt) {
+    korv3::ControlsCallbacks saved = korv3::controls_callbacks();
+    korv3::controls_callbacks().joystick_state = stick;
+    g_stick = {};
+    qin::InputState& in = qin::input_state();
+    const std::int32_t opened = in.controller_opened;
+    in.controller_opened = 1;
+    axes.axes[0] = {0, 1.0f, 0.0f, 0.0f};
+    const std::uint8_t fixes = korv3::switches().fixes;
+    korv3::switches().fixes = 0;
+
+    ControlsScreen& s = make();
+    s.select_row(row_of(kThrottleUp));
+    s.columns[ControlsList::kJoystick].click();
+    ASSERT_EQ(s.capture, ControlsScreen::kJoystick);
+    g_stick.axes[2] = 0.9f;  // Z: not yet past 1
+    s.update_screen(1.0 / 30.0);
+    EXPECT_EQ(s.capture, ControlsScreen::kJoystick);
+    g_stick.axes[2] = -0.2f;  // Z has now moved over 1.1
+    s.update_screen(1.0 / 30.0);
+    EXPECT_EQ(s.capture, ControlsScreen::kIdle);
+    drain();
+    ASSERT_EQ(app.current_state(), &s.axis_state);
+    korv3::AxisPopupScreen& popup = *s.axis_state.popup;
+    EXPECT_EQ(popup.selected_axis(), 3) << "Z is preselected";
+    EXPECT_EQ(popup.control_axis, 0) << "for the command's control axis, Throttle";
+    EXPECT_EQ(popup.invert.checked, 0);
+    popup.update_screen(1.0 / 30.0);
+    EXPECT_FLOAT_EQ(popup.value.value, 0.4f) << "(v + 1) / 2";
+    popup.invert.click();
+    EXPECT_EQ(popup.invert.checked, 1);
+    popup.ok.click();
+    drain();
+    EXPECT_EQ(app.current_state(), &base);
+    EXPECT_EQ(axes.axes[0].code, 3);
+    EXPECT_FLOAT_EQ(axes.axes[0].slope, -1.0f);
+    EXPECT_FLOAT_EQ(axes.axes[0].intercept, -0.2f) << "-slope x the value now";
+    EXPECT_TRUE(s.changed);
+
+    // In the extended mode a joystick throttle runs from 0 to 1 around 0.5;
+    // the popup opened by its button shows the control axis's own axis.
+    korv3::switches().fixes = 1;
+    ASSERT_EQ(s.assign_axis.enabled, 1);
+    s.assign_axis.click();
+    drain();
+    ASSERT_EQ(app.current_state(), &s.axis_state);
+    EXPECT_EQ(popup.selected_axis(), 3);
+    EXPECT_EQ(popup.invert.checked, 1) << "the slope is below 0";
+    popup.ok.click();
+    drain();
+    EXPECT_EQ(axes.axes[0].code, 3);
+    EXPECT_FLOAT_EQ(axes.axes[0].slope, -0.5f);
+    EXPECT_FLOAT_EQ(axes.axes[0].intercept, 0.5f);
+
+    korv3::switches().fixes = fixes;
+    in.controller_opened = opened;
+    korv3::controls_callbacks() = saved;
+}
+
+// CANCEL after changes reads the current key file again.
+TEST_F(ControlsScreenTest, CancelAfterChangesReadsTheKeyFileAgain) {
+    ControlsScreen& s = make();
+    s.use_key_file("kept", true);
+    const std::int32_t before = qin::command_key(kTurnLeft);
+    const std::int32_t row = row_of(kTurnLeft);
+    s.select_row(row);
+    ASSERT_TRUE(s.bind_key_a(free_key(1), row));
+    ASSERT_NE(qin::command_key(kTurnLeft), before);
+    s.cancel.click();
+    EXPECT_EQ(qin::command_key(kTurnLeft), before);
+    EXPECT_FALSE(s.changed);
+    EXPECT_STREQ(korv3::options_block().active_controls, "keys\\kept.qrd");
 }
 
 }  // namespace
