@@ -11,6 +11,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/options/video_modes.h"
+#include "korv3/app/wide_menus.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -264,6 +265,8 @@ void UpgradesScreen::AcceptButton::click() {
     if (s == nullptr) return;
     s->exchange(true);
     leave_state(engine, s->owner);
+    // Wide menus switched on or off: the menus are built again for the new layout.
+    if (engine != nullptr) (void)refresh_menu_layout(*engine);
 }
 
 UpgradesScreen::UpgradesScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t owner_address)
@@ -399,6 +402,7 @@ void GfxAudioScreen::AcceptButton::click() {
     if (s == nullptr || engine == nullptr) return;
     if (qgame::App* a = qgame::App::instance()) a->pop_state(1);
     screen_call(engine->state_screen(s->owner), kCallExchange, 1);
+    (void)refresh_menu_layout(*engine);
 }
 
 void GfxAudioScreen::DeviceCycle::click() {
