@@ -115,6 +115,7 @@ public:
     AxisPopupScreen(GameEngine* facade, AxisPopupState* owning);
     ~AxisPopupScreen() override;
     void update_screen(double dt) override;
+    bool keeps_width(const qtwod::Object2D* o) const override { return o == &scroll; }
     // The selected axis (0 without an item) and its value now, if it has one.
     std::int32_t selected_axis() const;
     bool axis_reading(std::int32_t axis, float* value) const;
@@ -167,6 +168,7 @@ public:
     };
     LoadSavePopupScreen(GameEngine* facade, LoadSavePopupState* owning);
     ~LoadSavePopupScreen() override;
+    bool keeps_width(const qtwod::Object2D* o) const override { return o == &backdrop; }
 
     OkButton ok;
     StateBackButton cancel;

@@ -107,6 +107,9 @@ public:
     // The member of the old screen object at `offset` when it is a button
     // that the old code clicks (call 48); null for none.
     virtual qtwod::Control* control_at(std::uint32_t offset);
+    // An object that widening leaves where and as it is (a popup's picture of
+    // the screen behind it); none here.
+    virtual bool keeps_width(const qtwod::Object2D*) const { return false; }
 
     GameEngine* engine = nullptr;
     std::int32_t handle = 0;

@@ -218,7 +218,7 @@ void widen_for_routine(qtwod::Dialog* dialog, std::uint32_t routine, std::int32_
     std::vector<Move> moves;
     for (qtwod::Object2D* o = dialog->first; o != nullptr; o = o->next) {
         if (screen != nullptr) {
-            if (o == &screen->still) continue;
+            if (o == &screen->still || screen->keeps_width(o)) continue;
             if (std::find(screen->registered.begin(), screen->registered.end(), o) != screen->registered.end()) continue;
             screen->registered.push_back(o);
         }

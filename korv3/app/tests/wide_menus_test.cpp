@@ -15,6 +15,7 @@
 #include "platform/message_pump.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/controls_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/app/wide_menus.h"
@@ -163,6 +164,34 @@ TEST_F(WideMenusTest, OnlyBackgroundsSixHundredToSixFortyWideGetMargins) {
         EXPECT_EQ(image->picture->width, c.margins ? c.width + 640 : c.width) << c.width;
         EXPECT_EQ(image->x_, c.margins ? 0 : 320) << c.width << ": a background stays, another is moved by half";
         TearDownScreen(screen);
+        images.clear();
+    }
+}
+
+// The pictures of the screen behind a popup stay as they are: the load/save
+// popup's backdrop and the assign-axis popup's scroll image.
+TEST_F(WideMenusTest, APopupsPictureOfTheScreenBehindItKeepsItsWidth) {
+    korv3::LoadSavePopupScreen load_save(&engine, nullptr);
+    korv3::AxisPopupScreen axis(&engine, nullptr);
+    const struct {
+        korv3::MenuScreen* screen;
+        qtwod::Image* kept;
+        std::uint32_t routine;
+    } cases[] = {{&load_save, &load_save.backdrop, 0x42da80}, {&axis, &axis.scroll, 0x42e890}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.routine);
+        pictures.emplace_back(ramp(640, 4), &qimg::free_image);
+        c.kept->use_picture(pictures.back().get());
+        c.kept->move_to(0, 0);
+        c.screen->add(c.kept);
+        qtwod::Image* other = place(*c.screen, 0, 0, 640);
+        korv3::widen_for_routine(c.screen, c.routine, 1280);
+        EXPECT_EQ(c.kept->picture->width, 640);
+        EXPECT_EQ(c.kept->x_, 0);
+        EXPECT_EQ(other->picture->width, 1280) << "another background gets its margins";
+        c.screen->remove(c.kept);
+        c.kept->use_picture(nullptr);
+        TearDownScreen(*c.screen);
         images.clear();
     }
 }
