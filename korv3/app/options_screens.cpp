@@ -550,7 +550,18 @@ void GfxAudioScreen::exchange(bool save) {
         sound_quality.fill_items();
         device.clear();
         if (engine->capabilities(0xFF) != 0) {
-            const auto& names = gfx_device_names();
+            std::vector<std::string> names = gfx_device_names();
+            if (names.empty()) {
+                // No list of 3D devices: the one the renderer runs on is device 0.
+                const char* own = engine->renderer_name(0, 0, 0);
+                names.emplace_back(own != nullptr ? own : "");
+                static bool told = false;
+                if (!told) {
+                    std::printf("kv3: graphics options: the renderer lists no 3D devices; offering its own, %s\n",
+                                names.back().c_str());
+                    told = true;
+                }
+            }
             for (std::size_t i = 0; i < names.size(); ++i) {
                 device.add(names[i].substr(0, 63).c_str(), static_cast<std::int32_t>(i));
             }

@@ -170,8 +170,8 @@ public:
 };
 
 // The 3D devices the renderer offers, by index (names of at most 63
-// characters); empty until the renderer lists them, and then the device
-// cycle offers none.
+// characters); while it is empty the device cycle offers the one device the
+// renderer runs on (its name) as device 0.
 std::vector<std::string>& gfx_device_names();
 
 class GfxAudioScreen : public MenuScreen {
