@@ -1280,17 +1280,21 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
         const char* name;
         const char* leave;  // the click on ACCEPT or BACK of both screens
         bool written;
+        bool toggled;  // the wide-menus cycle's right arrow clicked first
     };
-    const Case cases[] = {{"accept", "100,435", true}, {"back", "260,435", false}};
+    const Case cases[] = {{"accept", "100,435", true, false},
+                          {"back", "260,435", false, false},
+                          {"toggle", "100,435", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string w = (dir / c.name).string();
         // OPTIONS on the main menu, UPGRADES on the game options, then twice the way out.
-        const Outcome out = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
-                                 "--frames", "90", "--frame-ms", "33", "--click-at", "520,268@30", "--click-at",
-                                 "462,173@45", "--click-at", std::string(c.leave) + "@60", "--click-at",
-                                 std::string(c.leave) + "@75"},
-                                kSessionEnv);
+        std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string(), "--hidden",
+                                         "--nosound", "--frames", "90", "--frame-ms", "33", "--click-at",
+                                         "520,268@30", "--click-at", "462,173@45", "--click-at",
+                                         std::string(c.leave) + "@60", "--click-at", std::string(c.leave) + "@75"};
+        if (c.toggled) args.insert(args.end(), {"--click-at", "525,215@52"});
+        const Outcome out = run(args, kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(out.code, 0) << text;
         EXPECT_NE(text.find("kv3: state Upgrades State (frame "), std::string::npos) << text;
@@ -1305,6 +1309,7 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
         for (const char* key : {"upgrade_water=", "upgrade_mfb_regroup=", "upgrade_improved_ai=", "upgrade_artemis=",
                                 "upgrade_small_fixes=", "widemenus=", "precisemouse="})
             EXPECT_NE(lines.find(std::string("\n") + key), std::string::npos) << key << " in\n" << lines;
+        EXPECT_NE(lines.find(c.toggled ? "\nwidemenus=0" : "\nwidemenus=1"), std::string::npos) << lines;
     }
 }
 
