@@ -138,6 +138,13 @@ State* App::pop_state(std::int32_t value) {
     return top;
 }
 
+bool App::only_pops_pending() const {
+    for (const StateCommand& c : commands_) {
+        if (c.kind != StateCommand::kPop) return false;
+    }
+    return true;
+}
+
 void App::apply_state_command(const StateCommand& command, State* top_at_pass) {
     switch (command.kind) {
         case StateCommand::kPush:

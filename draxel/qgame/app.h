@@ -161,6 +161,8 @@ public:
     // The state in slot `index` of the stack; none outside 0..15.
     State* state_at(std::int32_t index) const;
     std::size_t pending_commands() const { return commands_.size(); }
+    // Whether every queued change is a pop (true with none queued).
+    bool only_pops_pending() const;
     // The pump the loop runs on; none until the loop starts and after it ends.
     platform::MessagePump* pump() const { return pump_; }
 

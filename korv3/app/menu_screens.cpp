@@ -13,6 +13,7 @@
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/app/briefing_screen.h"
+#include "korv3/app/controls_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/lab_screen.h"
@@ -432,6 +433,128 @@ const char* CycleButton::shown() const {
     return !labels.empty() && labels.front() != nullptr ? labels.front()->text : "";
 }
 
+namespace {
+
+// Whether the arrow is there to be clicked at (x, y).
+bool arrow_hit(qtwod::Control* arrow, std::int32_t x, std::int32_t y) {
+    return arrow != nullptr && arrow->hit_test(x, y) != 0;
+}
+
+}  // namespace
+
+void CycleButton::move_to(std::int32_t x, std::int32_t y) {
+    const std::int32_t dx = x - x_;
+    const std::int32_t dy = y - y_;
+    if (!labels.empty() && labels.front() != nullptr && (dx != 0 || dy != 0))
+        labels.front()->move_to(labels.front()->x_ + dx, labels.front()->y_ + dy);
+    ShellButton::move_to(x, y);
+    if (left_arrow) left_arrow->move_to(x + left_offset.x, y + left_offset.y);
+    if (right_arrow) right_arrow->move_to(x + right_offset.x, y + right_offset.y);
+}
+
+void CycleButton::tick(float dt) {
+    std::int32_t px = 0;
+    std::int32_t py = 0;
+    if (auto* w = dynamic_cast<qtwod::Window*>(owner)) {
+        px = w->mouse.x;
+        py = w->mouse.y;
+    }
+    const bool over_right = arrow_hit(right_arrow.get(), px, py);
+    const bool over_left = arrow_hit(left_arrow.get(), px, py);
+    if (over_right != (hovered == 1)) {
+        if (over_right) {
+            right_arrow->enter();
+            hovered = 1;
+        } else {
+            if (right_arrow) right_arrow->leave();
+            hovered = 0;
+        }
+    } else if (over_left != (hovered == 2)) {
+        if (over_left) {
+            left_arrow->enter();
+            hovered = 2;
+        } else {
+            if (left_arrow) left_arrow->leave();
+            hovered = 0;
+        }
+    }
+    ShellButton::tick(dt);
+    if (left_arrow) left_arrow->tick(dt);
+    if (right_arrow) right_arrow->tick(dt);
+}
+
+void CycleButton::click() {
+    std::int32_t px = 0;
+    std::int32_t py = 0;
+    if (auto* w = dynamic_cast<qtwod::Window*>(owner)) {
+        px = w->mouse.x;
+        py = w->mouse.y;
+    }
+    qtwod::Control* arrow = nullptr;
+    std::int32_t delta = 0;
+    if (left_arrow && left_arrow->enabled != 0 && arrow_hit(left_arrow.get(), px, py)) {
+        arrow = left_arrow.get();
+        delta = -1;
+    } else if ((right_arrow && right_arrow->enabled != 0 && arrow_hit(right_arrow.get(), px, py)) ||
+               step_on_body != 0) {
+        arrow = right_arrow.get();
+        delta = 1;
+    }
+    if (delta != 0) {
+        if (arrow != nullptr) arrow->click();
+        step(delta);
+    }
+    report(1, 0);
+}
+
+std::int32_t CycleButton::hit_test(std::int32_t x, std::int32_t y) {
+    if (ShellButton::hit_test(x, y) != 0) return 1;
+    return arrow_hit(left_arrow.get(), x, y) || arrow_hit(right_arrow.get(), x, y) ? 1 : 0;
+}
+
+std::uint32_t CycleButton::show(float time) {
+    const std::uint32_t shown = ShellButton::show(time);
+    if (left_arrow) (void)left_arrow->show(time);
+    if (right_arrow) (void)right_arrow->show(time);
+    return shown;
+}
+
+void CycleButton::hide() {
+    ShellButton::hide();
+    if (left_arrow) left_arrow->hide();
+    if (right_arrow) right_arrow->hide();
+}
+
+bool CycleButton::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
+    busy = 1;
+    const bool read = ShellButton::read_layout(entry, screen_dialog);
+    busy = 0;
+    const auto make_arrow = [&](const char* key, std::unique_ptr<qtwod::Control>& arrow, qtwod::Point& offset) {
+        const qrdr::Node* value = entry != nullptr ? qrdr::find_value(entry, key) : nullptr;
+        if (value == nullptr) return;
+        arrow = std::make_unique<qtwod::Control>();
+        (void)arrow->read_layout(value, screen_dialog);
+        offset = qtwod::Point{arrow->x_ - x_, arrow->y_ - y_};
+        // The cycle draws its arrows itself.
+        if (screen_dialog != nullptr) (void)screen_dialog->remove(arrow.get());
+    };
+    make_arrow("TOGGLE_LEFT", left_arrow, left_offset);
+    make_arrow("TOGGLE_RIGHT", right_arrow, right_offset);
+    move_to(x_, y_);
+    return read;
+}
+
+void CycleButton::after_bind() {
+    ShellButton::after_bind();
+    constexpr std::uint32_t kAllButHidden = ~static_cast<std::uint32_t>(qtwod::kHidden);
+    flags &= ~kAllButHidden;
+    for (qtwod::Control* arrow : {left_arrow.get(), right_arrow.get()}) {
+        if (arrow == nullptr) continue;
+        arrow->set_backdrop(nullptr, nullptr);
+        arrow->flags &= ~kAllButHidden;
+    }
+}
+
 void CycleButton::report(std::uint32_t a, std::uint32_t b) {
     if (MenuScreen* s = screen()) s->on_command(cycle_command, a, b);
 }
@@ -663,6 +786,7 @@ void register_menu_routines(GameEngine& engine) {
     register_pause_screen(engine);
     register_salvage_screen(engine);
     register_options_screens(engine);
+    register_controls_screen(engine);
     register_mods_screen(engine);
     register_lab_screen(engine);
     register_connect_screen(engine);

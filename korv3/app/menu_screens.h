@@ -107,6 +107,9 @@ public:
     // The member of the old screen object at `offset` when it is a button
     // that the old code clicks (call 48); null for none.
     virtual qtwod::Control* control_at(std::uint32_t offset);
+    // An object that widening leaves where and as it is (a popup's picture of
+    // the screen behind it); none here.
+    virtual bool keeps_width(const qtwod::Object2D*) const { return false; }
 
     GameEngine* engine = nullptr;
     std::int32_t handle = 0;
@@ -214,6 +217,19 @@ public:
     CycleButton(GameEngine* facade, std::int32_t reported);
     ~CycleButton() override;
 
+    // The arrows go with the button; the first label moves with it.
+    void move_to(std::int32_t x, std::int32_t y) override;
+    // The arrows' hover, then the button and both arrows ticked (the cycle draws its arrows).
+    void tick(float dt) override;
+    // A click on an enabled arrow steps back or forward (on the body only with
+    // step_on_body); the report follows in every case.
+    void click() override;
+    std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
+    std::uint32_t show(float time) override;
+    void hide() override;
+    // The shell button's keys, then TOGGLE_LEFT and TOGGLE_RIGHT as the arrows.
+    bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    void after_bind() override;
     void report(std::uint32_t a, std::uint32_t b) override;
     // 41, 42
     virtual void select(std::int32_t index);
@@ -231,6 +247,12 @@ public:
     std::uint8_t step_on_body = 0;
     std::int32_t selection = -1;
     std::uint8_t wrap = 1;
+    // 0 none, 1 the right arrow, 2 the left arrow under the pointer.
+    std::int32_t hovered = 0;
+    qtwod::Point left_offset{};
+    qtwod::Point right_offset{};
+    std::unique_ptr<qtwod::Control> left_arrow;
+    std::unique_ptr<qtwod::Control> right_arrow;
     std::int32_t cycle_command = -1;
 
 private:

@@ -11,6 +11,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/options/video_modes.h"
+#include "korv3/app/wide_menus.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -28,10 +29,7 @@ bool fast_menu_bit(GameEngine* engine) {
 }
 
 void leave_state(GameEngine* engine, std::uint32_t state) {
-    if (engine == nullptr) return;
-    const qgame::UnportedArg parts[] = {qgame::arg(0u), qgame::arg(0u)};
-    std::uint32_t out = 0;
-    (void)engine->call_menu_object(state, kCallBack, qgame::UnportedArgs{parts, parts + 2}, out);
+    leave_menu_state(engine, state);
 }
 
 // The owner of the screen that holds the control, 0 without one.
@@ -47,6 +45,13 @@ void write_switch(std::string_view key, std::int32_t value) {
 }
 
 }  // namespace
+
+void leave_menu_state(GameEngine* engine, std::uint32_t state) {
+    if (engine == nullptr) return;
+    const qgame::UnportedArg parts[] = {qgame::arg(0u), qgame::arg(0u)};
+    std::uint32_t out = 0;
+    (void)engine->call_menu_object(state, kCallBack, qgame::UnportedArgs{parts, parts + 2}, out);
+}
 
 // ---- The cycles.
 
@@ -91,6 +96,8 @@ void StateBackButton::click() {
         leave_state(engine, up->owner);
     } else if (auto* gfx = dynamic_cast<GfxAudioScreen*>(s)) {
         leave_state(engine, gfx->owner);
+    } else if (target != 0) {
+        leave_state(engine, target);
     }
 }
 
@@ -258,6 +265,8 @@ void UpgradesScreen::AcceptButton::click() {
     if (s == nullptr) return;
     s->exchange(true);
     leave_state(engine, s->owner);
+    // Wide menus switched on or off: the menus are built again for the new layout.
+    if (engine != nullptr) (void)refresh_menu_layout(*engine);
 }
 
 UpgradesScreen::UpgradesScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t owner_address)
@@ -393,6 +402,7 @@ void GfxAudioScreen::AcceptButton::click() {
     if (s == nullptr || engine == nullptr) return;
     if (qgame::App* a = qgame::App::instance()) a->pop_state(1);
     screen_call(engine->state_screen(s->owner), kCallExchange, 1);
+    (void)refresh_menu_layout(*engine);
 }
 
 void GfxAudioScreen::DeviceCycle::click() {
@@ -540,7 +550,18 @@ void GfxAudioScreen::exchange(bool save) {
         sound_quality.fill_items();
         device.clear();
         if (engine->capabilities(0xFF) != 0) {
-            const auto& names = gfx_device_names();
+            std::vector<std::string> names = gfx_device_names();
+            if (names.empty()) {
+                // No list of 3D devices: the one the renderer runs on is device 0.
+                const char* own = engine->renderer_name(0, 0, 0);
+                names.emplace_back(own != nullptr ? own : "");
+                static bool told = false;
+                if (!told) {
+                    std::printf("kv3: graphics options: the renderer lists no 3D devices; offering its own, %s\n",
+                                names.back().c_str());
+                    told = true;
+                }
+            }
             for (std::size_t i = 0; i < names.size(); ++i) {
                 device.add(names[i].substr(0, 63).c_str(), static_cast<std::int32_t>(i));
             }

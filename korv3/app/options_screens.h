@@ -55,7 +55,12 @@ class StateBackButton : public SlideButton {
 public:
     explicit StateBackButton(GameEngine* facade) : SlideButton(facade, -1) {}
     void click() override;
+    // The state to leave when the screen does not name one itself (a popup's).
+    std::uint32_t target = 0;
 };
+
+// The old call 40 (the player leaves) on the state at `state`.
+void leave_menu_state(GameEngine* engine, std::uint32_t state);
 
 class GameOptionsScreen : public MenuScreen {
 public:
@@ -165,8 +170,8 @@ public:
 };
 
 // The 3D devices the renderer offers, by index (names of at most 63
-// characters); empty until the renderer lists them, and then the device
-// cycle offers none.
+// characters); while it is empty the device cycle offers the one device the
+// renderer runs on (its name) as device 0.
 std::vector<std::string>& gfx_device_names();
 
 class GfxAudioScreen : public MenuScreen {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "draxel/qgame/app.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/dialog.h"
@@ -217,7 +218,7 @@ void widen_for_routine(qtwod::Dialog* dialog, std::uint32_t routine, std::int32_
     std::vector<Move> moves;
     for (qtwod::Object2D* o = dialog->first; o != nullptr; o = o->next) {
         if (screen != nullptr) {
-            if (o == &screen->still) continue;
+            if (o == &screen->still || screen->keeps_width(o)) continue;
             if (std::find(screen->registered.begin(), screen->registered.end(), o) != screen->registered.end()) continue;
             screen->registered.push_back(o);
         }
@@ -295,8 +296,33 @@ void widen_for_routine(qtwod::Dialog* dialog, std::uint32_t routine, std::int32_
     }
 }
 
+namespace {
+
+// The layout the main menu was last made for; -1 before the first.
+std::int32_t g_built_layout = -1;
+constexpr std::int32_t kMainStateNumber = 2;
+
+}  // namespace
+
+std::int32_t menu_layout(const GameEngine& engine) {
+    const auto width = static_cast<std::int32_t>(engine.canvas_width());
+    return wide_menus_gate(width) ? width : kMenuWidth;
+}
+
+bool refresh_menu_layout(GameEngine& engine) {
+    if (g_built_layout < 0 || menu_layout(engine) == g_built_layout) return false;
+    qgame::App* app = qgame::App::instance();
+    qgame::State* main = engine.fixed_state_by_id ? engine.fixed_state_by_id(kMainStateNumber) : nullptr;
+    if (app == nullptr || main == nullptr || app->state_at(0) != main || !app->only_pops_pending()) return false;
+    const auto queued = static_cast<std::int32_t>(app->pending_commands());
+    for (std::int32_t above = app->top_index() - queued; above > 0; --above) app->pop_state(0);
+    app->switch_state(main, 0);
+    return true;
+}
+
 void install_wide_menus(GameEngine& engine) {
     engine.widen_hook = [&engine](qtwod::Dialog* screen, std::uint32_t routine) {
+        if (routine == kMainMenuRoutine) g_built_layout = menu_layout(engine);
         if (routine == 0 || routine == kPauseScreenRoutine) return;
         widen_for_routine(screen, routine, static_cast<std::int32_t>(engine.canvas_width()));
     };

@@ -49,6 +49,17 @@ const WideLayout* wide_layout(std::uint32_t routine);
 // wide modes on and the "widemenus" setting on.
 bool wide_menus_gate(std::int32_t canvas_width);
 
+// The layout the menus are built for: the canvas's width while they are
+// widened, else 640.
+std::int32_t menu_layout(const GameEngine& engine);
+
+// After an option screen's ACCEPT: when the layout is no longer the one the
+// main menu was built for and the main state is at the bottom of the stack
+// with only pops queued, every state above it is popped and the main state
+// is entered anew, which builds the menus for the new layout; true when it
+// did. The built layout is noted each time the main menu is made.
+bool refresh_menu_layout(GameEngine& engine);
+
 // A new picture left + right columns wider, both margins mirroring the edges
 // from `start` inward and darkened from `seam` (next to the picture) to `edge`
 // (at the far side), in 256ths; null for a picture without pixels or with a

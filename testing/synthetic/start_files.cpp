@@ -35,6 +35,103 @@ std::string button_picture(int width, int height, int r, int g, int b) {
     return picture16(width, height, pixels);
 }
 
+// The option screens' dialogs ("dlgOptions.qrd"): the game options with their
+// ways to the upgrades and the controls, the upgrades, and the controls screen
+// with its two popups. Every button has a picture of its own colour, so that a
+// scripted click finds it and a shot shows where it lies; the controls screen's
+// five columns are lists of five rows.
+void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
+    using namespace kv3test::qrd;
+    struct Button {
+        const char* name;
+        int x, y, width, height;
+        int r, g, b;
+    };
+    const auto buttons_of = [&pictures](const std::string& section, std::initializer_list<Button> rows) {
+        std::vector<Item> out;
+        int n = 0;
+        for (const Button& row : rows) {
+            // Picture names stay short: the library keeps a few characters of each.
+            const std::string picture = "o" + section + std::to_string(n++);
+            out.push_back(text(row.name));
+            out.push_back(list({text("POSITION"), list({whole(row.x), whole(row.y)}), text("BITMAP"),
+                                list({text(picture)})}));
+            pictures.push_back({picture, button_picture(row.width, row.height, row.r, row.g, row.b)});
+        }
+        return out;
+    };
+    // A column is a list of five rows over a dim picture, by which it is clicked.
+    const auto column = [&pictures](const char* name, int x, int width) {
+        const std::string picture = "oc_col" + std::to_string(x);
+        pictures.push_back({picture, button_picture(width, 84, 16, 16, 24)});
+        return std::vector<Item>{text(name),
+                                 list({text("POSITION"), list({whole(x), whole(110)}), text("BITMAP"),
+                                       list({text(picture)}), text("LIST_FONT"), text("ia_small_green"),
+                                       text("SELECTED_FONT"), text("main_green"), text("SPACING"), whole(16),
+                                       text("LISTSIZE"), list({whole(5), whole(2)})})};
+    };
+    const auto text_at = [](const char* name, int x, int y) {
+        return std::vector<Item>{text(name), list({text("POSITION"), list({whole(x), whole(y)}), text("FONT"),
+                                                   text("main_green")})};
+    };
+    std::vector<Item> game_options = buttons_of(
+        "g", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"BACK", 200, 420, 120, 30, 230, 50, 40},
+                 {"CONTROLS_CFG", 40, 60, 160, 30, 40, 90, 230}, {"UPGRADES", 40, 110, 160, 30, 230, 220, 40},
+                 {"GFX_AUDIO_OPTIONS", 40, 160, 160, 30, 40, 220, 230}});
+    std::vector<Item> upgrades =
+        buttons_of("u", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"BACK", 200, 420, 120, 30, 230, 50, 40}});
+    // The wide-menus switch: a cycle whose right arrow steps it.
+    pictures.push_back({"ou_wide", button_picture(200, 30, 60, 60, 90)});
+    pictures.push_back({"ou_next", button_picture(30, 30, 230, 230, 230)});
+    upgrades.push_back(text("WIDE_MENUS"));
+    upgrades.push_back(list({text("POSITION"), list({whole(300), whole(200)}), text("BITMAP"), list({text("ou_wide")}),
+                             text("TOGGLE_RIGHT"),
+                             list({text("POSITION"), list({whole(510), whole(200)}), text("BITMAP"),
+                                   list({text("ou_next")})})}));
+    std::vector<Item> controls = buttons_of(
+        "c", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"CANCEL", 180, 420, 120, 30, 230, 50, 40},
+                     {"CMD_RESET_TO_MOUSE_BTN", 320, 420, 120, 30, 240, 130, 20},
+                     {"CMD_RESET_TO_JSTICK_BTN", 460, 420, 120, 30, 150, 150, 150},
+                     {"CMD_EXPORT_BTN", 40, 370, 120, 30, 40, 90, 230}, {"CMD_IMPORT_BTN", 180, 370, 120, 30, 40, 220, 230},
+                     {"CMD_ASSIGN_AXIS_BTN", 320, 370, 120, 30, 230, 220, 40},
+                     {"CMD_PREV_CMD_BTN", 600, 120, 24, 24, 200, 200, 200},
+                     {"CMD_NEXT_CMD_BTN", 600, 190, 24, 24, 200, 200, 200},
+                     {"CMD_SET_BTN", 40, 60, 200, 30, 120, 60, 40}});
+    int x = 40;
+    for (const char* name : {"CMD_COMMAND_BTN", "CMD_KEYA_BTN", "CMD_KEYB_BTN", "CMD_JOY_BTN", "CMD_MOUSE_BTN"}) {
+        const int width = name == std::string("CMD_COMMAND_BTN") ? 170 : 85;
+        for (Item& i : column(name, x, width)) controls.push_back(std::move(i));
+        x += width + 10;
+    }
+    std::vector<Item> controls_texts;
+    for (auto& i : text_at("CURRENT_FILENAME", 260, 66)) controls_texts.push_back(std::move(i));
+    for (auto& i : text_at("CMD_DESCRIPTION", 40, 300)) controls_texts.push_back(std::move(i));
+    std::vector<Item> axis_popup = buttons_of(
+        "a", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40}});
+    std::vector<Item> load_save = buttons_of(
+        "l", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40}});
+    game.entry("qbd/reader.qbd", "dlgOptions.qrd",
+               encode(list({text("GAME_OPTION_DIALOG"), list({text("BUTTONS"), list(game_options)}),
+                            text("UPGRADES_DIALOG"), list({text("BUTTONS"), list(upgrades)}), text("CTL_CFG_DIALOG"),
+                            list({text("BUTTONS"), list(controls), text("PRIMITIVES"), list(controls_texts)}),
+                            text("ASSIGN_AXIS_POPUP"), list({text("BUTTONS"), list(axis_popup)}),
+                            text("LOAD_SAVE_POPUP"), list({text("BUTTONS"), list(load_save)})})));
+    if (!game.options.texts) return;
+    // The controls screen's texts: the file line, the preset file, the
+    // movement group with four of its commands, and the key question.
+    for (const auto& [id, words] : std::initializer_list<std::pair<std::int32_t, const char*>>{
+             {4014, "Controls file"},
+             {4032, "default"},
+             {1796, "Movement"},
+             {2048, "Throttle up"},
+             {2051, "Throttle down"},
+             {2049, "Turn left"},
+             {2050, "Turn right"},
+             {3879, "Key taken"},
+             {3880, "%1 belongs to %2. Give it to %3?"}})
+        game.text(id, words);
+}
+
 }  // namespace
 
 void write_start_files(GameBuild& game) {
@@ -94,9 +191,8 @@ void write_menu(GameBuild& game) {
     }
     // The MODS screen's tab, so that its tabs have a place to be clicked.
     pictures.push_back({"pilot_tab", button_picture(76, 17, 120, 60, 40)});
-    // The pilot screen's section is only a place: the reader's fixes add the
-    // MODS screen's layout after it.
-    // The pilot screen: its list of pilots, where a briefing start's second
+    // The pilot screen (the reader's fixes add the MODS screen's layout after
+    // its section): its list of pilots, where a briefing start's second
     // click (150, 135) picks the second row (the game's own pilot Ranna comes
     // first, the briefing's pilot after it), and ACCEPT under its third (470, 320).
     pictures.push_back({"pilot_accept", button_picture(200, 36, 60, 200, 120)});
@@ -121,6 +217,7 @@ void write_menu(GameBuild& game) {
                encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("PILOTDIALOG"),
                             list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
                                   text("BUTTONS"), list(pilot_buttons)})})));
+    write_options_dialogs(game, pictures);
     // The version line's font, a face the system has or a stand-in for it.
     // The MODS screen's fonts beside it, so that its lists and lines show.
     struct Font {

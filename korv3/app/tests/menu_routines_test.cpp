@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/connect_screen.h"
 #include "korv3/app/menu_states.h"
+#include "korv3/app/controls_screen.h"
 #include "korv3/app/mods_screen.h"
 #include "korv3/app/options_screens.h"
 #include "korv3/app/pause_screen.h"
@@ -123,6 +125,16 @@ protected:
         return out;
     }
 
+    // The routine's maker makes the stand-in screen, which records its calls.
+    void use_stub(const char* factory) {
+        engine.screen_factories[factory] = [](korv3::GameEngine& e, const korv3::MenuRoutineRow& made,
+                                              std::uint32_t owner, std::uint32_t address,
+                                              qgame::UnportedArgs) -> qtwod::Dialog* {
+            return new korv3::StubScreen(&e, static_cast<std::int32_t>(address), made.name, owner, made.variant,
+                                         nullptr);
+        };
+    }
+
     FakeClock clock;
     qtwod_test::TextHost host;
     kv3test::QrdEntrySource entries;
@@ -153,8 +165,14 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
                     korv3::menu_routine_row(korv3::options_screen_routine(options->kind));
                 ASSERT_NE(screen_row, nullptr);
                 EXPECT_EQ(options->screen, next);
-                EXPECT_EQ(widened, std::vector<std::uint32_t>{screen_row->routine});
                 next += rounded(screen_row->old_size);
+                if (screen_row->routine == 0x42a590) {
+                    // The controls screen's popups register their screens after it.
+                    EXPECT_EQ(widened, (std::vector<std::uint32_t>{0x42e890, 0x42da80, screen_row->routine}));
+                    next += rounded(korv3::AxisPopupState::kOldSize) + rounded(korv3::LoadSavePopupState::kOldSize);
+                } else {
+                    EXPECT_EQ(widened, std::vector<std::uint32_t>{screen_row->routine});
+                }
             } else if (auto* pilot = dynamic_cast<korv3::PilotState*>(state)) {
                 // The pilot state builds its screen and registers it, widened as its routine.
                 EXPECT_EQ(pilot->screen, next);
@@ -213,6 +231,17 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_NE(dynamic_cast<korv3::GfxAudioScreen*>(entry->screen), nullptr);
         } else if (row.routine == 0xf0000001) {
             EXPECT_NE(dynamic_cast<korv3::UpgradesScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0x42a590) {
+            auto* controls = dynamic_cast<korv3::ControlsScreen*>(entry->screen);
+            ASSERT_NE(controls, nullptr);
+            EXPECT_EQ(controls->owner, 0x608f00u);
+            // Its two popups register their screens, widened as their routines are.
+            EXPECT_EQ(controls->axis_state.own_address(), address + korv3::ControlsScreen::kAxisPopupOffset);
+            EXPECT_EQ(engine.controls_popup_state(address + korv3::ControlsScreen::kLoadSavePopupOffset),
+                      &controls->load_save_state);
+            EXPECT_EQ(widened, (std::vector<std::uint32_t>{0x42e890, 0x42da80, row.routine}));
+            next += rounded(korv3::AxisPopupState::kOldSize) + rounded(korv3::LoadSavePopupState::kOldSize);
+            continue;
         } else if (row.routine == 0x47d3b0) {
             auto* salvage = dynamic_cast<korv3::SalvageScreen*>(entry->screen);
             ASSERT_NE(salvage, nullptr);
@@ -229,7 +258,14 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
                                                                  : std::vector<std::uint32_t>{row.routine};
         EXPECT_EQ(widened, expected_widening) << "only the pause screen keeps its width";
     }
-    for (const std::string& report : engine.reports) EXPECT_NE(report.rfind("0x", 0), 0u) << report;
+    // The controls screen reports the three old routines it calls while it is made.
+    const std::string calls_of_controls[] = {"0x00576d90", "0x00576da0", "0x00558290"};
+    for (const std::string& report : engine.reports) {
+        if (std::find(std::begin(calls_of_controls), std::end(calls_of_controls), report) !=
+            std::end(calls_of_controls))
+            continue;
+        EXPECT_NE(report.rfind("0x", 0), 0u) << report;
+    }
 }
 
 TEST_F(MenuRoutineTest, TheBriefingIsNamedByItsFirstArgumentsText) {
@@ -261,6 +297,7 @@ TEST_F(MenuRoutineTest, UnknownRoutinesAreReportedAndMakeNothing) {
 }
 
 TEST_F(MenuRoutineTest, OldCallsReachTheScreenAtItsAddress) {
+    use_stub("make_controls_screen");
     const std::uint32_t a = run(0x42a590, 7);
     auto* stub = dynamic_cast<korv3::StubScreen*>(engine.menu_screen(a));
     ASSERT_NE(stub, nullptr);
@@ -329,7 +366,7 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
         {0x48aef0, "Campaign State: its screen is not in this build yet; Escape or a click goes back"},
         {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
         {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
-        {0x42d9d0, "Controls Configure State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x42d9d0, ""},
         {0x4295e0, "Credits State: its screen is not in this build yet; Escape or a click goes back"},
     };
     for (const Case& c : cases) {
@@ -506,6 +543,7 @@ TEST_F(MenuRoutineTest, CreditsMakeANewScreenOnEveryEntry) {
 }
 
 TEST_F(MenuRoutineTest, OptionsKeepTheirScreenAndRefillItOnEveryEntry) {
+    use_stub("make_controls_screen");
     const std::uint32_t s = run(0x42d9d0, 0);
     auto* options = dynamic_cast<korv3::OptionsState*>(engine.menu_state(s));
     ASSERT_NE(options, nullptr);

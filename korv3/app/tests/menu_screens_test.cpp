@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
@@ -218,6 +221,65 @@ TEST_F(MenuTest, TheRippleStartsOnlyWithoutFastMenuAndItsRadiusStaysInRange) {
     button.speed = -1000.0f;
     for (int i = 0; i < 5; ++i) button.tick(1.0f / 30.0f);
     EXPECT_EQ(button.radius, 0);
+}
+
+// A click on an enabled arrow steps the cycle back or forward, a click on the
+// body only with step_on_body; every click reports. The arrows keep their
+// place beside the button when it moves.
+TEST_F(MenuTest, ACycleStepsByItsArrowsAndReportsEveryClick) {
+    std::string text = "(POSITION (100 100) TOGGLE_LEFT (POSITION (80 100)) TOGGLE_RIGHT (POSITION (200 100)))";
+    std::FILE* f = fmemopen(text.data(), text.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    qrdr::Node* entry = qrdr::read_text_file(f);
+    std::fclose(f);
+    ASSERT_NE(entry, nullptr);
+    RecordingScreen screen(&engine, 5);
+    korv3::CycleButton cycle(&engine, 9);
+    cycle.labels.push_back(new qtwod::Text());
+    (void)cycle.read_layout(entry, &screen);
+    qrdr::free_node(entry);
+    ASSERT_TRUE(cycle.left_arrow && cycle.right_arrow);
+    screen.add(&cycle);
+    qimg::Image arrow_picture;
+    arrow_picture.width = 10;
+    arrow_picture.height = 10;
+    cycle.left_arrow->use_picture(&arrow_picture);
+    cycle.right_arrow->use_picture(&arrow_picture);
+    for (const char* item : {"a", "b", "c"}) cycle.add(item, 0);
+    const struct {
+        const char* name;
+        std::int32_t x, y;
+        std::uint8_t on_body;
+        bool left_enabled;
+        std::int32_t from, to;
+    } clicks[] = {
+        {"the right arrow", 205, 105, 0, true, 0, 1},
+        {"the left arrow", 85, 105, 0, true, 1, 0},
+        {"the left arrow past the start wraps", 85, 105, 0, true, 0, 2},
+        {"a disabled left arrow", 85, 105, 0, false, 1, 1},
+        {"the body", 120, 105, 0, true, 1, 1},
+        {"the body with step_on_body", 120, 105, 1, true, 1, 2},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        cycle.select(c.from);
+        cycle.step_on_body = c.on_body;
+        cycle.left_arrow->enabled = c.left_enabled ? 1 : 0;
+        screen.mouse.x = c.x;
+        screen.mouse.y = c.y;
+        screen.commands.clear();
+        EXPECT_EQ(cycle.hit_test(c.x, c.y) != 0, c.x != 120) << "the arrows count as the cycle's";
+        cycle.click();
+        EXPECT_EQ(cycle.selection, c.to);
+        EXPECT_EQ(screen.commands, std::vector<std::string>{"9 1 0"});
+    }
+    cycle.move_to(300, 50);
+    EXPECT_EQ(cycle.left_arrow->x_, 280);
+    EXPECT_EQ(cycle.right_arrow->x_, 400);
+    EXPECT_EQ(cycle.right_arrow->y_, 50);
+    cycle.left_arrow->use_picture(nullptr);
+    cycle.right_arrow->use_picture(nullptr);
+    screen.remove(&cycle);
 }
 
 TEST_F(MenuTest, CyclesStepWithAndWithoutWrap) {

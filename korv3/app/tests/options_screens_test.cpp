@@ -368,6 +368,21 @@ TEST_F(GfxAudioTest, TheSoftwareDeviceDisablesAndZeroesTheShadows) {
     EXPECT_EQ(gfx.shadow_parts(), 0);
 }
 
+// Without a device list the renderer's own device is the one offered; a
+// machine without a 3D device (no capability bit 0xFF) is offered none.
+TEST_F(GfxAudioTest, WithoutADeviceListTheRenderersOwnDeviceIsOffered) {
+    korv3::gfx_device_names().clear();
+    gfx.set_hw_card_dev(0);
+    korv3::GfxAudioScreen screen(&gfx, 0, 0);
+    screen.exchange(false);
+    ASSERT_EQ(screen.device.count(), 1);
+    EXPECT_STREQ(screen.device.item(0)->text.get(), gfx.renderer_name(0, 0, 0));
+    EXPECT_EQ(screen.device.chosen(), 0);
+    gfx.caps &= ~0xFF;
+    screen.exchange(false);
+    EXPECT_EQ(screen.device.count(), 0);
+}
+
 TEST_F(GfxAudioTest, TheResolutionIsClampedToTheDevicesRange) {
     struct Case {
         std::int32_t device;

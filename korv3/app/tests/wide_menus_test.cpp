@@ -10,9 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "draxel/qgame/app.h"
 #include "draxel/qimage/texture_archive.h"
+#include "platform/message_pump.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/controls_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/app/wide_menus.h"
@@ -165,6 +168,34 @@ TEST_F(WideMenusTest, OnlyBackgroundsSixHundredToSixFortyWideGetMargins) {
     }
 }
 
+// The pictures of the screen behind a popup stay as they are: the load/save
+// popup's backdrop and the assign-axis popup's scroll image.
+TEST_F(WideMenusTest, APopupsPictureOfTheScreenBehindItKeepsItsWidth) {
+    korv3::LoadSavePopupScreen load_save(&engine, nullptr);
+    korv3::AxisPopupScreen axis(&engine, nullptr);
+    const struct {
+        korv3::MenuScreen* screen;
+        qtwod::Image* kept;
+        std::uint32_t routine;
+    } cases[] = {{&load_save, &load_save.backdrop, 0x42da80}, {&axis, &axis.scroll, 0x42e890}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.routine);
+        pictures.emplace_back(ramp(640, 4), &qimg::free_image);
+        c.kept->use_picture(pictures.back().get());
+        c.kept->move_to(0, 0);
+        c.screen->add(c.kept);
+        qtwod::Image* other = place(*c.screen, 0, 0, 640);
+        korv3::widen_for_routine(c.screen, c.routine, 1280);
+        EXPECT_EQ(c.kept->picture->width, 640);
+        EXPECT_EQ(c.kept->x_, 0);
+        EXPECT_EQ(other->picture->width, 1280) << "another background gets its margins";
+        c.screen->remove(c.kept);
+        c.kept->use_picture(nullptr);
+        TearDownScreen(*c.screen);
+        images.clear();
+    }
+}
+
 TEST_F(WideMenusTest, MarginsMirrorTheEdgesAndDarkenFromTheSeam) {
     std::unique_ptr<qimg::Image, void (*)(qimg::Image*)> picture(ramp(10, 1), &qimg::free_image);
     // Full white columns show the darkening; the ramp's columns show the mirror.
@@ -225,6 +256,84 @@ TEST_F(WideMenusTest, TheLobbysBackdropIsStretchedAtTwoColumns) {
     EXPECT_EQ(at(*backdrop->picture, 1053, 1), 413);
     EXPECT_EQ(at(*backdrop->picture, 1279, 1), 639);
     TearDownScreen(screen);
+}
+
+}  // namespace
+
+namespace {
+
+class CountingState : public qgame::State {
+public:
+    bool enter() override {
+        ++entered;
+        return true;
+    }
+    void leave() override { ++left; }
+    bool frame() override { return false; }
+    int entered = 0;
+    int left = 0;
+};
+
+class OnePass : public platform::MessagePump {
+public:
+    explicit OnePass(qgame::App& a) : app(a) {}
+    bool peek() override { return app.pending_commands() == 0; }
+    bool poll() override { return false; }
+    bool wait(std::int32_t) override { return false; }
+    void quit() override {}
+    bool raise_priority() override { return true; }
+    qgame::App& app;
+};
+
+// ACCEPT on an option screen after the wide-menus switch changed builds the
+// menus again: the states above the main state go and the main state is
+// entered anew; with the layout unchanged, another change queued, or the
+// main state not at the bottom nothing happens.
+TEST_F(WideMenusTest, AChangedLayoutBuildsTheMenusAgainFromTheMainState) {
+    engine.set_canvas(1280, 720, 1280, 720);
+    korv3::install_wide_menus(engine);
+    CountingState main_state, options, upgrades;
+    engine.fixed_state_by_id = [&main_state](std::int32_t id) -> qgame::State* {
+        return id == 2 ? &main_state : nullptr;
+    };
+    korv3::switches().wide_menus = 1;
+    engine.widen_hook(nullptr, kMainMenu);  // the main menu made for 1280
+    std::unique_ptr<qgame::App> app;
+    const auto drain = [&app] {
+        OnePass pump(*app);
+        app->main_loop(pump);
+    };
+    // A fresh application whose stack holds the states, bottom first.
+    const auto stack = [&](std::initializer_list<qgame::State*> states) {
+        qgame::App::set_instance(nullptr);
+        app = std::make_unique<qgame::App>();
+        qgame::App::set_instance(app.get());
+        app->set_active(true);
+        for (qgame::State* s : states) app->push_state(s, 0);
+        drain();
+    };
+
+    stack({&main_state, &options, &upgrades});
+    ASSERT_EQ(app->top_index(), 2);
+    EXPECT_FALSE(korv3::refresh_menu_layout(engine)) << "the layout is unchanged";
+    korv3::switches().wide_menus = 0;
+    app->push_state(&options, 0);
+    EXPECT_FALSE(korv3::refresh_menu_layout(engine)) << "a push is queued";
+    stack({&options, &main_state});
+    EXPECT_FALSE(korv3::refresh_menu_layout(engine)) << "the main state is not at the bottom";
+
+    stack({&main_state, &options, &upgrades});
+    main_state.entered = main_state.left = 0;
+    app->pop_state(1);  // the upgrades screen's own leave
+    EXPECT_TRUE(korv3::refresh_menu_layout(engine));
+    drain();
+    EXPECT_EQ(app->top_index(), 0);
+    EXPECT_EQ(app->current_state(), &main_state);
+    EXPECT_EQ(main_state.left, 1);
+    EXPECT_EQ(main_state.entered, 1) << "entered anew";
+    engine.widen_hook(nullptr, kMainMenu);  // the main state made its menu anew, for 640
+    EXPECT_FALSE(korv3::refresh_menu_layout(engine)) << "the menus now have the layout";
+    qgame::App::set_instance(nullptr);
 }
 
 }  // namespace

@@ -1312,6 +1312,74 @@ void make_pilot(const std::string& write_dir, const char* name) {
     korv3::set_stock_tables(nullptr);
 }
 
+// OPTIONS and UPGRADES opened from the main menu by scripted clicks: the
+// upgrades' ACCEPT leaves their seven kv3.cfg lines, BACK leaves no kv3.cfg.
+TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
+    KV3_NEED_DISPLAY();
+    // The game options' UPGRADES is a text of its own: it is clicked where its font draws it.
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no Liberation Sans on this machine";
+    kv3test::GameFolderOptions options;
+    options.content = kv3test::GameFolderOptions::Content::menu;
+    kv3test::write_game_folder(dir / "game", options);
+    kv3test::write_file(dir / "game" / "arial.ttf", kv3test::read_file(sans));
+    struct Case {
+        const char* name;
+        const char* leave;  // the click on ACCEPT or BACK of both screens
+        bool written;
+        bool toggled;  // the wide-menus cycle's right arrow clicked first
+    };
+    const Case cases[] = {{"accept", "100,435", true, false},
+                          {"back", "260,435", false, false},
+                          {"toggle", "100,435", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / c.name).string();
+        // OPTIONS on the main menu, UPGRADES on the game options, then twice the way out.
+        std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string(), "--hidden",
+                                         "--nosound", "--frames", "90", "--frame-ms", "33", "--click-at",
+                                         "520,268@30", "--click-at", "462,173@45", "--click-at",
+                                         std::string(c.leave) + "@60", "--click-at", std::string(c.leave) + "@75"};
+        if (c.toggled) args.insert(args.end(), {"--click-at", "525,215@52"});
+        const Outcome out = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(out.code, 0) << text;
+        EXPECT_NE(text.find("kv3: state Upgrades State (frame "), std::string::npos) << text;
+        const std::size_t back = text.find("kv3: state Game Options State (frame ", text.find("Upgrades State"));
+        EXPECT_NE(text.find("kv3: state Main State (frame ", back), std::string::npos) << text;
+        const fs::path cfg = fs::path(w) / "kv3.cfg";
+        if (!c.written) {
+            EXPECT_FALSE(fs::exists(cfg)) << kv3test::read_file(cfg);
+            continue;
+        }
+        const std::string lines = "\n" + kv3test::read_file(cfg);
+        for (const char* key : {"upgrade_water=", "upgrade_mfb_regroup=", "upgrade_improved_ai=", "upgrade_artemis=",
+                                "upgrade_small_fixes=", "widemenus=", "precisemouse="})
+            EXPECT_NE(lines.find(std::string("\n") + key), std::string::npos) << key << " in\n" << lines;
+        EXPECT_NE(lines.find(c.toggled ? "\nwidemenus=0" : "\nwidemenus=1"), std::string::npos) << lines;
+    }
+}
+
+// The controls screen opened from the game options: its mouse preset writes
+// the preset key file into "keys" of the write folder.
+TEST_F(Kv3Run, TheControlsScreensMousePresetWritesThePresetKeyFile) {
+    KV3_NEED_DISPLAY();
+    kv3test::GameFolderOptions options;
+    options.content = kv3test::GameFolderOptions::Content::menu;
+    kv3test::write_game_folder(dir / "game", options);
+    const std::string w = (dir / "w").string();
+    const Outcome out = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
+                             "--frames", "70", "--frame-ms", "33", "--click-at", "520,268@30", "--click-at",
+                             "120,75@45", "--click-at", "380,435@60"},
+                            kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(out.code, 0) << text;
+    EXPECT_NE(text.find("kv3: state Controls Configure State (frame "), std::string::npos) << text;
+    const std::string keys = kv3test::read_file(fs::path(w) / "keys" / "default.qrd");
+    EXPECT_NE(keys.find("(CMD_THROTTLE_UP\tkeya(0xc8))"), std::string::npos) << keys;
+    EXPECT_NE(keys.find("AXES"), std::string::npos) << keys;
+}
+
 // The main menu of the synthetic game: seven button pictures, a MAINMENU
 // section naming them, the font table with the version line's font and a
 // stand-in for its face, and the game's title text. The run passes the intro
