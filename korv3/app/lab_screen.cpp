@@ -66,6 +66,29 @@ std::string lab_chassis_name(GameEngine* e, std::int32_t n) {
     return "notmech";
 }
 
+LabPanel::~LabPanel() {
+    qtwod::Host* host = qtwod::current_host();
+    if (picture == single || picture == double_wide) use_picture(nullptr);
+    for (qimg::Image* p : {single, double_wide, own})
+        if (p != nullptr) host->release_image(p);
+}
+
+bool LabPanel::read_primitive(const qrdr::Node* node, const qtwod::Dialog* dialog) {
+    const bool read = qtwod::Image::read_primitive(node, dialog);
+    qtwod::Host* host = qtwod::current_host();
+    if (char* name = node != nullptr ? qrdr::get_text(node, "single") : nullptr) single = host->load_image(name);
+    if (char* name = node != nullptr ? qrdr::get_text(node, "double") : nullptr)
+        double_wide = host->load_image(name);
+    return read;
+}
+
+void LabPanel::show_double(bool wide) {
+    qimg::Image* shown = wide ? double_wide : single;
+    if (shown == nullptr) return;
+    if (owns_picture != 0) own = picture;
+    use_picture(shown);
+}
+
 void LabChoiceList::select(std::int32_t index) {
     if (lab == nullptr || index < 0 || index >= count()) return;
     if (configs)
@@ -87,6 +110,45 @@ void LabMessage::vprintf(const char* format, va_list values) {
     qtwod::FontText::vprintf(format, values);
     if (qtwod::Host* host = qtwod::current_host(); host != nullptr && sound != 0)
         (void)host->play_sound(sound, volume);
+}
+
+void LabChoiceList::refresh_rows() {
+    FileList::refresh_rows();
+    if (configs || !visible()) return;
+    qtwod::Host* host = qtwod::current_host();
+    const std::int32_t green = host->font_by_name(kRowFont);
+    for (const auto& row : rows)
+        if ((row->flags & qtwod::kHidden) == 0) mark_row(*row, green);
+    if (selected_row && bar_image && selection >= top && selection < top + size && selection < count())
+        mark_row(*selected_row, host->font_by_name(kSelectedRowFont));
+}
+
+void LabChoiceList::mark_row(FileRow& row, std::int32_t font) {
+    qtwod::Text* tonnage = nullptr;
+    for (const auto& [row_object, text] : tonnages)
+        if (row_object == &row) tonnage = text.get();
+    const std::int32_t entry_index = row.entry;
+    const ConfigItem* item =
+        engine != nullptr && entry_index >= 0 && entry_index < count()
+            ? engine->item_by_id(static_cast<std::uint32_t>(entries[static_cast<std::size_t>(entry_index)].value))
+                  .item
+            : nullptr;
+    if (item == nullptr || item->kind() != 0) {
+        if (tonnage != nullptr) tonnage->hide();
+        return;
+    }
+    if (tonnage == nullptr) {
+        tonnages.emplace_back(&row, std::make_unique<qtwod::Text>());
+        tonnage = tonnages.back().second.get();
+    }
+    row.attached = tonnage;
+    // The selected row's text is set to the font after it is shown, the others' before.
+    const bool selected = &row == selected_row.get();
+    if (!selected) tonnage->select_font_forced(font);
+    tonnage->printf("%.1f", static_cast<double>(mech_mass(item->type())));
+    tonnage->move_to(row.x() + kTonnageColumn, row.y());
+    tonnage->show(-1.0f);
+    if (selected) tonnage->select_font_forced(font);
 }
 
 bool LabChoiceList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
@@ -320,9 +382,11 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
       assigned(facade, this, true),
       loadout(facade, -1) {
     for (std::int32_t i = 0; i < kPages; ++i)
-        page_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, i);
+        page_icons[static_cast<std::size_t>(i)] = std::make_unique<HelpButton>(facade, i);
     for (std::int32_t i = 0; i < kMechs; ++i)
-        mech_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 8 + i);
+        mech_icons[static_cast<std::size_t>(i)] = std::make_unique<MechButton>(
+            facade, 8 + i, [](std::int32_t chassis) { return std::string(mech_key(chassis)); },
+            [facade](std::int32_t chassis) { return lab_chassis_name(facade, chassis); });
     for (std::size_t i = 0; i < parts.size(); ++i)
         parts[i] = std::make_unique<LabPart>(facade, kParts[i].location);
     for (std::int32_t i = 0; i < 4; ++i) {
@@ -355,8 +419,10 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
         BindPrimitive(&panels[0], "PANEL_CENTER");
         BindPrimitive(&message_line, "MESSAGE_AREA");
         BindButton(&title_block, "CURRENT_CHASSIS");
+        BindPrimitive(&icon_glow, "ICON_GLOW");
         for (std::int32_t i = 0; i < kPages; ++i)
             BindButton(page_icons[static_cast<std::size_t>(i)].get(), kPageKeys[i]);
+        BindPrimitive(&pilot_glow, "PILOT_GLOW");
         for (std::int32_t i = 0; i < kMechs; ++i) {
             const std::string key = "ICON_MECH" + std::to_string(i + 1);
             BindButton(mech_icons[static_cast<std::size_t>(i)].get(), key.c_str());
@@ -451,6 +517,8 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
     const bool multiplayer = engine != nullptr && engine->current_game_kind() == 3;
     switch (p) {
         case 0:
+            if (shown)
+                for (std::size_t i : {1u, 2u}) panels[i].show_double(true);
             set_shown(chassis_list, shown);
             set_shown(config_list, shown);
             for (auto& b : config_buttons) set_shown(*b, shown);
@@ -461,6 +529,8 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
             if (shown) title[0] = text_of(engine, 396);
             break;
         case kIconCriticals:
+            if (shown)
+                for (std::size_t i : {1u, 2u}) panels[i].show_double(false);
             if (shown && !choose_only()) endo.enabled = 1;
             set_shown(assigned, shown);
             for (auto& part : parts) set_shown(*part, shown);
@@ -475,15 +545,19 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
             }
             break;
         case kIconWeaponGroup:
+            if (shown)
+                for (std::size_t i : {1u, 2u}) panels[i].show_double(false);
             if (shown && weapon_groups) show_weapon_groups(*weapon_groups, ungrouped, grouped);
             set_shown(ungrouped, shown);
             set_shown(grouped, shown);
             if (shown) title[0] = text_of(engine, 397);
             break;
         default:
+            icon_glow.hide();
             break;
     }
     show_titles();
+    if (p >= 0 && p < kPages) page_icons[static_cast<std::size_t>(p)]->set_lit(shown, &icon_glow);
 }
 
 void LabScreen::open_page(std::int32_t p) {
@@ -502,12 +576,26 @@ void LabScreen::open_page(std::int32_t p) {
 
 // ---- Mechs and chassis.
 
-void LabScreen::show_mech(std::int32_t) {
+void LabScreen::show_mech(std::int32_t mech) {
+    LabState* s = lab_state();
+    const std::uint32_t game = s != nullptr ? s->pilot : 0;
+    auto chassis_of = [&](std::int32_t n) {
+        const std::uint32_t record = engine != nullptr && n < mech_count ? engine->game_mech(game, n) : 0;
+        return record != 0 ? engine->mech_chassis(record) : -1;
+    };
+    for (std::int32_t i = 0; i < kMechs; ++i)
+        mech_icons[static_cast<std::size_t>(i)]->set_chassis(chassis_of(i), false, nullptr);
+    if (mech >= 0 && mech < kMechs)
+        mech_icons[static_cast<std::size_t>(mech)]->set_chassis(chassis_of(mech), true, &pilot_glow);
     fill_chassis_list();
     refresh(0);
 }
 
-void LabScreen::chassis_changed(std::int32_t) {
+void LabScreen::chassis_changed(std::int32_t chassis) {
+    LabState* s = lab_state();
+    const std::int32_t mech = s != nullptr ? s->current_mech : -1;
+    if (mech >= 0 && mech < kMechs)
+        mech_icons[static_cast<std::size_t>(mech)]->set_chassis(chassis, true, &pilot_glow);
     fill_chassis_list();
 }
 

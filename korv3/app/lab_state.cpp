@@ -7,11 +7,13 @@
 #include <string>
 
 #include "draxel/qgame/app.h"
+#include "draxel/qsnd/sound_banks.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/mech_config.h"
+#include "korv3/sound/menu_sounds.h"
 
 namespace korv3 {
 
@@ -164,6 +166,8 @@ bool LabState::accept() {
 
 void LabState::leave() {
     GameEngine* e = engine();
+    // The lab's bank goes with the lab, unless a screen still holds it.
+    if (screen_bank_count(kLabBank) == 0) (void)qsnd::unload_bank(kLabBank);
     for (std::uint32_t& s : sounds) s = 0;
     if (e != nullptr) {
         if (e->lab_state_calls == this) e->lab_state_calls = nullptr;

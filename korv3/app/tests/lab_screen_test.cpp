@@ -21,6 +21,8 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/node_writer.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/qsnd/sound_banks.h"
+#include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_rules.h"
@@ -66,10 +68,14 @@ constexpr const char* kEntry = "(POSITION (10 10) BITMAP (\"button\"))";
 std::string lab_dialog() {
     std::string buttons;
     for (const char* name :
-         {"ICON_CHASSIS", "ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
-          "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH1", "ICON_MECH2", "ICON_MECH3", "ICON_MECH4",
+         {"ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
+          "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH2", "ICON_MECH3", "ICON_MECH4",
           "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
         buttons += std::string(name) + " " + kEntry + " ";
+    // The chassis page's icon has a pressed picture and a glow offset; the
+    // first mech icon a glow offset.
+    buttons += "ICON_CHASSIS (POSITION (30 40) BITMAP (\"page\") ACTIVATE (BITMAP \"page_lit\") GLOW_OFFSET (-3 -4)) ";
+    buttons += "ICON_MECH1 (POSITION (100 50) BITMAP (\"mech_icon\") GLOW_OFFSET (-6 -7)) ";
     buttons += "CURRENT_CHASSIS (POSITION (200 5) LABEL ((\"a\" 0 0) (\"b\" 0 14))) ";
     std::string armour_texts;
     for (int i = 0; i < 27; ++i) armour_texts += "(\"x\" 0 " + std::to_string(i) + ") ";
@@ -80,7 +86,7 @@ std::string lab_dialog() {
                std::string(kEntry) + " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry +
                " CONFIG_ADD " + kEntry + ") ";
     buttons +=
-        "CHASSIS_LIST (POSITION (20 200) SIZE 8) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200) GREY_FONT "
+        "CHASSIS_LIST (POSITION (20 200) SIZE 8 BAR (BITMAP \"bar\")) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200) GREY_FONT "
         "\"grey\") "
         "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8) "
         "MECH_DATA (POSITION (300 300) ENDOSTEEL " +
@@ -88,7 +94,11 @@ std::string lab_dialog() {
         ") ENGINE_TABLE (POSITION (300 100) "
         "TOGGLE_RIGHT " +
         kEntry + " TOGGLE_LEFT " + kEntry + ") CHASSIS_DATA (POSITION (10 300))";
-    return "(LABMENU (PRIMITIVES (MESSAGE_AREA (POSITION (5 460) FONT \"f\" SOUND \"beep\")) BUTTONS (" +
+    const std::string primitives =
+        "MESSAGE_AREA (POSITION (5 460) FONT \"f\" SOUND \"beep\") ICON_GLOW (BITMAP \"glow\") "
+        "PILOT_GLOW (BITMAP \"pilot_glow\") PANEL_LEFT (BITMAP \"panel\" single \"panel_single\" double "
+        "\"panel_double\") PANEL_RIGHT (BITMAP \"panel\" single \"panel_single\" double \"panel_double\")";
+    return "(LABMENU (PRIMITIVES (" + primitives + ") BUTTONS (" +
            buttons + ")))";
 }
 
@@ -567,6 +577,111 @@ TEST_F(LabScreenTest, AcceptingTakesTheLentChassisBack) {
     screen->on_command(6, 1, 0);
     EXPECT_EQ(store.find_base(1), nullptr) << "the chassis lent for the edit is gone again";
     EXPECT_EQ(pilot.action->player.lab_flag, 0);
+}
+
+// The mech icon shows its chassis's pictures and name, lit with the pilot
+// glow while its mech is edited; the open page's icon is lit with the icon
+// glow; the side panels take their wide pictures on the chassis page and
+// their narrow ones on the criticals page; leaving gives every picture back.
+TEST_F(LabScreenTest, IconsAndPanelsShowTheirPicturesAndGiveThemBack) {
+    const std::string key = korv3::mech_key(1);
+    qimg::Image* green = host.add_picture("icon_" + key + "_green", 40, 30);
+    qimg::Image* grey = host.add_picture("icon_" + key + "_grey", 40, 30);
+    qimg::Image* red = host.add_picture("icon_" + key + "_red", 40, 30);
+    qimg::Image* dialog_icon = host.add_picture("mech_icon", 40, 30);
+    qimg::Image* page = host.add_picture("page", 20, 20);
+    qimg::Image* page_lit = host.add_picture("page_lit", 20, 20);
+    qimg::Image* panel = host.add_picture("panel", 200, 300);
+    qimg::Image* single = host.add_picture("panel_single", 200, 300);
+    qimg::Image* wide = host.add_picture("panel_double", 300, 300);
+    host.add_picture("glow", 30, 30);
+    host.add_picture("pilot_glow", 50, 40);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    korv3::MechButton& icon = *screen->mech_icons[0];
+    EXPECT_EQ(icon.chassis, 1);
+    EXPECT_EQ(icon.normal_picture, green);
+    EXPECT_EQ(icon.disabled_picture, grey);
+    EXPECT_EQ(icon.activate_picture, red);
+    EXPECT_EQ(icon.picture, red) << "the edited mech's icon is lit";
+    EXPECT_EQ(host.refs[dialog_icon], 0) << "the dialog's picture is given back";
+    EXPECT_STREQ(icon.name_text.text, "Badger");
+    EXPECT_FALSE(icon.name_text.flags & qtwod::kHidden);
+    EXPECT_EQ(icon.name_text.x(), 100);
+    EXPECT_EQ(icon.name_text.y(), 80) << "just under the picture";
+    EXPECT_FALSE(screen->pilot_glow.flags & qtwod::kHidden);
+    EXPECT_EQ(screen->pilot_glow.x(), 94);
+    EXPECT_EQ(screen->pilot_glow.y(), 43);
+    icon.leave();
+    EXPECT_EQ(icon.picture, red) << "the pointer leaving keeps it lit";
+    icon.set_chassis(1, false, nullptr);
+    EXPECT_EQ(icon.picture, green);
+    icon.set_chassis(1, true, &screen->pilot_glow);
+
+    korv3::HelpButton& chassis_icon = *screen->page_icons[0];
+    EXPECT_EQ(chassis_icon.picture, page_lit) << "the open page's icon is lit";
+    EXPECT_FALSE(screen->icon_glow.flags & qtwod::kHidden);
+    EXPECT_EQ(screen->icon_glow.x(), 27);
+    EXPECT_EQ(screen->icon_glow.y(), 36);
+    EXPECT_EQ(screen->panels[1].picture, wide);
+    EXPECT_EQ(screen->panels[2].picture, wide);
+    screen->on_command(3, 1, 0);
+    EXPECT_EQ(chassis_icon.picture, page) << "a page left dims its icon";
+    EXPECT_EQ(screen->panels[1].picture, single);
+    EXPECT_EQ(screen->panels[2].picture, single);
+    screen->on_command(0, 1, 0);
+    EXPECT_EQ(screen->panels[1].picture, wide);
+
+    korv3::GameStates::instance().lab.leave();
+    for (qimg::Image* p : {green, grey, red, dialog_icon, page, page_lit, panel, single, wide})
+        EXPECT_EQ(host.refs[p], 0) << host.name_of(p);
+}
+
+// The chassis rows show their chassis's tonnage 175 pixels right of the row,
+// green, and red on the selected row under the selection bar.
+TEST_F(LabScreenTest, TheChassisRowsShowTheirTonnage) {
+    host.fonts["lab_large_greenR"] = 21;
+    host.fonts["lab_large_redR"] = 22;
+    table.texts[3463] = "Anvil";
+    qloc::install_table(&table);
+    store.add_base(5);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->chassis_list.count(), 2);
+    char badger[16], anvil[16];
+    std::snprintf(badger, sizeof badger, "%.1f", static_cast<double>(korv3::mech_mass(1)));
+    std::snprintf(anvil, sizeof anvil, "%.1f", static_cast<double>(korv3::mech_mass(5)));
+    const std::int32_t selected = screen->chassis_list.selection;
+    ASSERT_GE(selected, 0);
+    korv3::FileRow& other_row = *screen->chassis_list.rows[static_cast<std::size_t>(1 - selected)];
+    ASSERT_NE(other_row.attached, nullptr);
+    auto* tonnage = static_cast<qtwod::Text*>(other_row.attached);
+    EXPECT_STREQ(tonnage->text, screen->chassis_list.entries[static_cast<std::size_t>(other_row.entry)].text ==
+                                        "Badger"
+                                    ? badger
+                                    : anvil);
+    EXPECT_EQ(tonnage->font_number, 21);
+    EXPECT_EQ(tonnage->x(), other_row.x() + 175);
+    EXPECT_EQ(tonnage->y(), other_row.y());
+    ASSERT_NE(screen->chassis_list.selected_row, nullptr);
+    ASSERT_NE(screen->chassis_list.selected_row->attached, nullptr);
+    auto* chosen = static_cast<qtwod::Text*>(screen->chassis_list.selected_row->attached);
+    EXPECT_STREQ(chosen->text, badger) << "the mech's chassis is the selected row";
+    EXPECT_EQ(chosen->font_number, 22);
+}
+
+// Leaving the lab unloads its sound bank.
+TEST_F(LabScreenTest, LeavingUnloadsTheLabsSoundBank) {
+    auto& banks = qsnd::sound_state().banks;
+    auto bank = std::make_unique<qsnd::Bank>();
+    bank->name = "MECHLAB";
+    banks.push_back(std::move(bank));
+    qsnd::Bank* lab_bank = banks.back().get();
+    ASSERT_NE(enter(), nullptr);
+    EXPECT_EQ(lab_bank->loaded, 1);
+    korv3::GameStates::instance().lab.leave();
+    EXPECT_EQ(lab_bank->loaded, 0);
+    banks.pop_back();
 }
 
 }  // namespace
