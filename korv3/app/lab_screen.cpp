@@ -181,9 +181,14 @@ void LabPlacingList::select(std::int32_t n) {
 bool LabPlacingList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
     const bool read = LabItemList::read_layout(entry, screen_dialog);
     qtwod::Host* host = qtwod::current_host();
-    if (char* name = entry != nullptr ? qrdr::get_text(entry, "GREY_FONT") : nullptr;
-        name != nullptr && host != nullptr)
-        grey_font = host->font_by_name(name);
+    const std::pair<const char*, std::int32_t*> fonts[] = {{"GREY_FONT", &grey_font},
+                                                           {"LARGE_FONT", &large_font},
+                                                           {"STATIC_FONT", &static_font},
+                                                           {"MASS_FONT", &mass_font},
+                                                           {"COUNT_FONT", &count_font}};
+    for (const auto& [key, font] : fonts)
+        if (char* name = entry != nullptr ? qrdr::get_text(entry, key) : nullptr; name != nullptr && host != nullptr)
+            *font = host->font_by_name(name);
     return read;
 }
 
@@ -846,12 +851,31 @@ void LabScreen::fill_item_lists() {
         query.mount_locations.push_back(m.location);
     const std::vector<LabListRow> rows =
         lab_unassigned_rows(*s->store, item_kind, armour_mode, item_sort, *config, query);
+    auto count_column = [](const ConfigItem& item) {
+        return item.unlimited != 0 ? std::string() : std::to_string(item.count);
+    };
+    auto mass_column = [](double mass) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", mass);
+        return std::string(text);
+    };
     for (const LabListRow& r : rows) {
         const std::int32_t n = unassigned.add_config_item(engine->item_id_of(r.item), r.item->spaces());
+        LabItem& row = unassigned.items[static_cast<std::size_t>(n)];
+        // Ammunition is offered by the ton; other items by their unit mass.
+        row.columns[0] = r.item->kind() == 2 ? std::string("1.0") : mass_column(r.item->mass(1));
+        row.columns[1] = count_column(*r.item);
+        row.column_font = r.placeable ? unassigned.mass_font : unassigned.count_font;
         // A row that cannot be placed now is greyed.
-        if (!r.placeable) unassigned.items[static_cast<std::size_t>(n)].font = unassigned.grey_font;
+        if (!r.placeable) {
+            row.font = unassigned.grey_font;
+            row.value_font = unassigned.count_font;
+        }
         placeable.push_back(r.placeable);
     }
+    // Items the player may give back read as the list's own; a stock
+    // configuration's, and every item in choose-only mode, as fixed.
+    const bool editable = config->user_made != 0 && !choose_only();
     for (const LabAssignedRow& row : lab_assigned_rows(
              *config,
              [this, config](std::int32_t id) {
@@ -870,10 +894,20 @@ void LabScreen::fill_item_lists() {
                  return std::string(name != nullptr ? name : "");
              })) {
         if (row.item != nullptr) {
-            (void)assigned.add_config_item(engine->item_id_of(row.item), row.spaces);
+            const std::int32_t n = assigned.add_config_item(engine->item_id_of(row.item), row.spaces);
+            LabItem& item = assigned.items[static_cast<std::size_t>(n)];
+            item.font = editable ? assigned.normal_font : assigned.static_font;
+            item.columns[0] = mass_column(row.item->mass(row.item->count));
+            item.columns[1] = count_column(*row.item);
+            item.column_font = choose_only() ? assigned.count_font : assigned.mass_font;
         } else {
             const std::int32_t n = assigned.add_text(row.text.c_str(), row.spaces);
-            assigned.items[static_cast<std::size_t>(n)].id = static_cast<std::uint32_t>(row.location);
+            LabItem& item = assigned.items[static_cast<std::size_t>(n)];
+            item.id = static_cast<std::uint32_t>(row.location);
+            const bool header = row.location >= 1 && row.location <= 8;
+            item.font = !header ? assigned.static_font
+                        : row.location == location ? assigned.selected_font
+                                                   : assigned.large_font;
         }
     }
     unassigned.layout_rows();

@@ -105,13 +105,20 @@ public:
     LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list)
         : LabItemList(facade, -1), lab(owning), assigned(assigned_list) {}
     void select(std::int32_t n) override;
-    // The item list's keys and "GREY_FONT", the font of rows that cannot be placed.
+    // The item list's keys and the fonts the lab's rows take: "GREY_FONT"
+    // (rows that cannot be placed), "LARGE_FONT" (location headers),
+    // "STATIC_FONT" (fixed parts, and items that cannot be given back),
+    // "MASS_FONT" and "COUNT_FONT" (the mass and count columns).
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     // The assigned list's arrows step from location to location.
     void scroll(std::int32_t delta) override;
     LabScreen* lab;
     const bool assigned;
     std::int32_t grey_font = 0;
+    std::int32_t large_font = 0;
+    std::int32_t static_font = 0;
+    std::int32_t mass_font = 0;
+    std::int32_t count_font = 0;
 };
 
 // The armour block: a button that takes half a ton of armour off, one that

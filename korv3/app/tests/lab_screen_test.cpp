@@ -64,6 +64,10 @@ std::string qrd_of(const std::string& text) {
 }
 
 constexpr const char* kEntry = "(POSITION (10 10) BITMAP (\"button\"))";
+// The item lists' fonts; the host knows them only where a test names them.
+constexpr const char* kItemFonts =
+    "NORMAL_FONT \"normal\" SELECTED_FONT \"selected\" LARGE_FONT \"large\" STATIC_FONT \"static\" "
+    "MASS_FONT \"mass\" COUNT_FONT \"count\"";
 
 std::string lab_dialog() {
     std::string buttons;
@@ -87,8 +91,8 @@ std::string lab_dialog() {
                " CONFIG_ADD " + kEntry + ") ";
     buttons +=
         "CHASSIS_LIST (POSITION (20 200) SIZE 8 BAR (BITMAP \"bar\")) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200) GREY_FONT "
-        "\"grey\") "
-        "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8) "
+        "\"grey\" " +
+        std::string(kItemFonts) + ") ASSIGNED_LIST (POSITION (400 250) SIZE (100 200) " + kItemFonts + ") LOADOUT_LIST (POSITION (200 300) SIZE 8) "
         "MECH_DATA (POSITION (300 300) ENDOSTEEL " +
         std::string(kEntry) +
         ") ENGINE_TABLE (POSITION (300 100) "
@@ -668,6 +672,67 @@ TEST_F(LabScreenTest, TheChassisRowsShowTheirTonnage) {
     auto* chosen = static_cast<qtwod::Text*>(screen->chassis_list.selected_row->attached);
     EXPECT_STREQ(chosen->text, badger) << "the mech's chassis is the selected row";
     EXPECT_EQ(chosen->font_number, 22);
+}
+
+// The item lists' rows take their fonts: the unassigned rows their unit mass
+// and count in the mass font, greyed rows in the grey and count fonts; the
+// assigned list's headers the large font (the selected one the selected
+// font), fixed parts the static font, a user configuration's items the normal
+// font with their total mass and count in the mass font; in choose-only mode
+// every item the static font with its columns in the count font.
+TEST_F(LabScreenTest, TheItemListsRowsTakeTheirFonts) {
+    const std::pair<const char*, std::int32_t> fonts[] = {{"normal", 31}, {"selected", 32}, {"large", 33},
+                                                          {"static", 34}, {"mass", 35},     {"count", 36}};
+    for (const auto& [name, number] : fonts) host.fonts[name] = number;
+    for (const bool choose_only : {false, true}) {
+        SCOPED_TRACE(choose_only ? "choose-only" : "editing");
+        korv3::LabScreen* screen = enter(choose_only);
+        ASSERT_NE(screen, nullptr);
+        config()->user_made = 1;
+        if (korv3::ConfigItem* jets = config()->add_equipment(11, 2, 1)) jets->location_index = 4;
+        screen->on_command(3, 1, 0);
+        screen->on_command(18, 1, 2);
+        ASSERT_GT(screen->unassigned.item_count(), 0);
+        for (const korv3::LabItem& row : screen->unassigned.items) {
+            const korv3::ConfigItem* item = engine.item_by_id(row.id).item;
+            ASSERT_NE(item, nullptr);
+            char mass[16];
+            std::snprintf(mass, sizeof mass, "%.1f", static_cast<double>(item->mass(1)));
+            EXPECT_EQ(row.columns[0], mass);
+            EXPECT_EQ(row.columns[1], std::to_string(item->count));
+            const bool greyed = row.font == screen->unassigned.grey_font;
+            EXPECT_EQ(row.column_font, greyed ? 36 : 35);
+            EXPECT_EQ(row.value_font, greyed ? 36 : 0);
+        }
+        // The row widgets show the columns.
+        const korv3::LabItemRow& first = *screen->unassigned.rows[0];
+        EXPECT_STREQ(first.second_text.text, screen->unassigned.items[0].columns[0].c_str());
+        EXPECT_FALSE(first.second_text.flags & qtwod::kHidden);
+        EXPECT_EQ(first.second_text.font_number, screen->unassigned.items[0].column_font);
+
+        bool saw_header = false, saw_selected = false, saw_fixed = false, saw_item = false;
+        for (const korv3::LabItem& row : screen->assigned.items) {
+            if (row.id >= 1 && row.id <= 8) {
+                saw_header = true;
+                saw_selected = saw_selected || row.id == 2;
+                EXPECT_EQ(row.font, row.id == 2 ? 32 : 33) << "location " << row.id;
+            } else if (row.id == 0) {
+                saw_fixed = true;
+                EXPECT_EQ(row.font, 34) << row.text;
+            } else {
+                saw_item = true;
+                const korv3::ConfigItem* item = engine.item_by_id(row.id).item;
+                ASSERT_NE(item, nullptr);
+                char mass[16];
+                std::snprintf(mass, sizeof mass, "%.1f", static_cast<double>(item->mass(item->count)));
+                EXPECT_EQ(row.columns[0], mass) << row.text;
+                EXPECT_EQ(row.font, choose_only ? 34 : 31) << row.text;
+                EXPECT_EQ(row.column_font, choose_only ? 36 : 35) << row.text;
+            }
+        }
+        EXPECT_TRUE(saw_header && saw_selected && saw_fixed && saw_item);
+        korv3::GameStates::instance().lab.leave();
+    }
 }
 
 // Leaving the lab unloads its sound bank.
