@@ -508,6 +508,8 @@ void LabScreen::show_titles() {
 
 void LabScreen::show_skin(std::int32_t index) {
     if (engine == nullptr) return;
+    if (LabState* s = lab_state(); s != nullptr && s->current_model != 0 && index >= 0 && index < skins.count())
+        engine->lab_view_skin(s->current_model, static_cast<std::uint32_t>(skins.value_at(index)));
     if (const std::uint32_t first_mech =
             engine->game_mech(lab_state() != nullptr ? lab_state()->pilot : 0, 0))
         engine->set_mech_skin(first_mech, index);
@@ -1097,7 +1099,7 @@ void LabScreen::refresh(std::uint32_t config) {
         if (index < 1) index = 0;
         index = std::min(index, n > 0 ? n - 1 : 0);
         skins.CycleButton::select(index);
-        if (first_mech != 0) engine->set_mech_skin(first_mech, index);
+        show_skin(index);
         skins.enabled = edit_bar.config == 0 ? 1 : 0;
         fill_config_list();
     }

@@ -35,6 +35,7 @@ bool LabState::enter() {
     mech_count = e->game_count();
     current_mech = -1;
     pending_chassis = kNoChassis;
+    current_model = 0;
     exit_mark = 0;
     key_held = false;
     {
@@ -96,10 +97,14 @@ bool LabState::frame() {
     GameEngine* e = engine();
     if (e == nullptr) return exit_mark != 0;
     if (pending_chassis != kNoChassis) {
+        // The view turns the first model of the chassis, or shows none.
+        current_model = e->lab_model_of(pending_chassis);
+        e->lab_show_model(current_model);
         e->lab_refresh(screen);
         pending_chassis = kNoChassis;
     }
     (void)ShellState::frame();
+    e->lab_turn(0, e->frame_step());
     (void)e->lab_present();
     lab_keys();
     return exit_mark != 0;
@@ -178,6 +183,7 @@ void LabState::leave() {
     pilot = 0;
     store = nullptr;
     current_mech = -1;
+    current_model = 0;
 }
 
 }  // namespace korv3

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/object3d.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/node.h"
@@ -28,7 +29,9 @@
 #include "korv3/app/lab_rules.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/lab_world.h"
 #include "korv3/hud/hud_panels.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
@@ -733,6 +736,63 @@ TEST_F(LabScreenTest, TheItemListsRowsTakeTheirFonts) {
         EXPECT_TRUE(saw_header && saw_selected && saw_fixed && saw_item);
         korv3::GameStates::instance().lab.leave();
     }
+}
+
+// A lab scene whose mechs are bare nodes and whose draws are counted.
+class CountingLabScene : public korv3::LabScene {
+public:
+    void load_lab_world() override {}
+    qcls::Node* copy_mech_model(std::int32_t index) override {
+        copied.push_back(index);
+        return qcls::object3d_create();
+    }
+    std::int32_t motion_count(std::int32_t) override { return -1; }
+    void* make_motion(std::int32_t, qcls::Node*, std::int32_t) override { return nullptr; }
+    void switch_motion(qcls::Node*, void*, void*) override {}
+    void delete_motion(void*) override {}
+    void finish_motions(std::int32_t) override {}
+    void draw(const korv3::LabWorld&) override { ++draws; }
+    std::vector<std::int32_t> copied;
+    int draws = 0;
+};
+
+// The frame after a chassis was chosen shows that chassis's model in the 3D
+// view, with the skin the skin cycle shows, and draws it every frame; leaving
+// gives the skin's textures back.
+TEST_F(LabScreenTest, TheViewShowsThePendingChassisModelInTheChosenSkin) {
+    CountingLabScene scene;
+    engine.lab_scene = &scene;
+    const korv3::SkinTable* skins = korv3::definition_skins(korv3::mech_definition(1));
+    ASSERT_NE(skins, nullptr);
+    ASSERT_FALSE(skins->skins.empty());
+    ASSERT_FALSE(skins->skins[0]->textures.empty());
+    const std::int32_t refs_before = skins->skins[0]->textures[0]->refs;
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    korv3::LabState& lab = korv3::GameStates::instance().lab;
+    EXPECT_EQ(lab.pending_chassis, 1);
+    (void)lab.frame();
+    EXPECT_EQ(lab.pending_chassis, korv3::LabState::kNoChassis);
+    ASSERT_NE(lab.current_model, 0u);
+    EXPECT_EQ(engine.old_read32(lab.current_model + korv3::kLabRecordIndex), 1u) << "the chassis's model";
+    EXPECT_EQ(korv3::lab_view_state().current, lab.current_model);
+    EXPECT_EQ(korv3::lab_view_state().highlighted, lab.current_model);
+    EXPECT_EQ(scene.copied, (std::vector<std::int32_t>{1}));
+    ASSERT_NE(engine.lab_world(), nullptr);
+    const korv3::LabMech& mech = engine.lab_world()->mechs.at(lab.current_model);
+    ASSERT_NE(mech.skin, nullptr) << "the skin cycle's skin is on the mech";
+    ASSERT_GE(screen->skins.selection, 0);
+    EXPECT_EQ(mech.skin->textures,
+              engine.object_for_handle<korv3::SkinEntry>(
+                        static_cast<std::uint32_t>(screen->skins.value_at(screen->skins.selection)))
+                  ->textures);
+    EXPECT_EQ(scene.draws, 1);
+    (void)lab.frame();
+    EXPECT_EQ(scene.draws, 2) << "drawn every frame";
+    EXPECT_EQ(scene.copied.size(), 1u) << "the model is made once";
+    lab.leave();
+    EXPECT_EQ(skins->skins[0]->textures[0]->refs, refs_before);
+    engine.lab_scene = nullptr;
 }
 
 // Leaving the lab unloads its sound bank.
