@@ -76,7 +76,8 @@ LabPanel::~LabPanel() {
 bool LabPanel::read_primitive(const qrdr::Node* node, const qtwod::Dialog* dialog) {
     const bool read = qtwod::Image::read_primitive(node, dialog);
     qtwod::Host* host = qtwod::current_host();
-    if (char* name = node != nullptr ? qrdr::get_text(node, "single") : nullptr) single = host->load_image(name);
+    if (char* name = node != nullptr ? qrdr::get_text(node, "single") : nullptr)
+        single = host->load_image(name);
     if (char* name = node != nullptr ? qrdr::get_text(node, "double") : nullptr)
         double_wide = host->load_image(name);
     return read;
@@ -128,11 +129,12 @@ void LabChoiceList::mark_row(FileRow& row, std::int32_t font) {
     for (const auto& [row_object, text] : tonnages)
         if (row_object == &row) tonnage = text.get();
     const std::int32_t entry_index = row.entry;
-    const ConfigItem* item =
-        engine != nullptr && entry_index >= 0 && entry_index < count()
-            ? engine->item_by_id(static_cast<std::uint32_t>(entries[static_cast<std::size_t>(entry_index)].value))
-                  .item
-            : nullptr;
+    const ConfigItem* item = engine != nullptr && entry_index >= 0 && entry_index < count()
+                                 ? engine
+                                       ->item_by_id(static_cast<std::uint32_t>(
+                                           entries[static_cast<std::size_t>(entry_index)].value))
+                                       .item
+                                 : nullptr;
     if (item == nullptr || item->kind() != 0) {
         if (tonnage != nullptr) tonnage->hide();
         return;
@@ -187,7 +189,8 @@ bool LabPlacingList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_
                                                            {"MASS_FONT", &mass_font},
                                                            {"COUNT_FONT", &count_font}};
     for (const auto& [key, font] : fonts)
-        if (char* name = entry != nullptr ? qrdr::get_text(entry, key) : nullptr; name != nullptr && host != nullptr)
+        if (char* name = entry != nullptr ? qrdr::get_text(entry, key) : nullptr;
+            name != nullptr && host != nullptr)
             *font = host->font_by_name(name);
     return read;
 }
@@ -508,7 +511,8 @@ void LabScreen::show_titles() {
 
 void LabScreen::show_skin(std::int32_t index) {
     if (engine == nullptr) return;
-    if (LabState* s = lab_state(); s != nullptr && s->current_model != 0 && index >= 0 && index < skins.count())
+    if (LabState* s = lab_state();
+        s != nullptr && s->current_model != 0 && index >= 0 && index < skins.count())
         engine->lab_view_skin(s->current_model, static_cast<std::uint32_t>(skins.value_at(index)));
     if (const std::uint32_t first_mech =
             engine->game_mech(lab_state() != nullptr ? lab_state()->pilot : 0, 0))
@@ -907,7 +911,7 @@ void LabScreen::fill_item_lists() {
             LabItem& item = assigned.items[static_cast<std::size_t>(n)];
             item.id = static_cast<std::uint32_t>(row.location);
             const bool header = row.location >= 1 && row.location <= 8;
-            item.font = !header ? assigned.static_font
+            item.font = !header                    ? assigned.static_font
                         : row.location == location ? assigned.selected_font
                                                    : assigned.large_font;
         }

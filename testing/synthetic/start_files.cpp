@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,8 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         pictures.push_back({base + "red", button_picture(44, 36, 220, 40, 40)});
     }
     std::vector<Item> buttons;
-    static constexpr const char* kPages[7] = {"ICON_CHASSIS",     "ICON_WEAPONS",     "ICON_EQUIPMENT",
-                                              "ICON_CRITICALS",   "ICON_WEAPONGROUP", "ICON_MISSIONDATA",
+    static constexpr const char* kPages[7] = {"ICON_CHASSIS",   "ICON_WEAPONS",     "ICON_EQUIPMENT",
+                                              "ICON_CRITICALS", "ICON_WEAPONGROUP", "ICON_MISSIONDATA",
                                               "ICON_ACCEPT"};
     for (int i = 0; i < 7; ++i) {
         const std::string picture = std::string("lab_page") + std::to_string(i);
@@ -77,12 +78,14 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                                 list({text("lab_mech_empty")}), text("GLOW_OFFSET"), at(-4, -4)}));
     }
     buttons.push_back(text("CURRENT_CHASSIS"));
-    buttons.push_back(list({text("POSITION"), at(220, 64), text("LABEL"),
-                            list({list({text("-"), whole(0), whole(0)}), list({text("-"), whole(0), whole(14)})})}));
+    buttons.push_back(
+        list({text("POSITION"), at(220, 64), text("LABEL"),
+              list({list({text("-"), whole(0), whole(0)}), list({text("-"), whole(0), whole(14)})})}));
     auto row_list = [&](int x, int y, int rows) {
-        return list({text("POSITION"), at(x, y), text("SIZE"), whole(rows), text("NORMAL_FONT"), text("main_green"),
-                     text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6),
-                     text("BAR"), list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})});
+        return list({text("POSITION"), at(x, y), text("SIZE"), whole(rows), text("NORMAL_FONT"),
+                     text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18),
+                     text("OFFSET"), at(6, 6), text("BAR"),
+                     list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})});
     };
     buttons.push_back(text("CHASSIS_LIST"));
     buttons.push_back(row_list(20, 90, 6));
@@ -99,7 +102,8 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
               text("ICON_GLOW"), list({text("BITMAP"), text("lab_icon_glow")}), text("PILOT_GLOW"),
               list({text("BITMAP"), text("lab_pilot_glow")})});
     game.entry("qbd/reader.qbd", "dlgMechLabII.qrd",
-               encode(list({text("LABMENU"), list({text("PRIMITIVES"), primitives, text("BUTTONS"), list(buttons)})})));
+               encode(list({text("LABMENU"),
+                            list({text("PRIMITIVES"), primitives, text("BUTTONS"), list(buttons)})})));
     if (!game.options.texts) return;
     game.text(396, "Chassis");
     game.text(3532, "Welcome to the mech lab.");
@@ -202,12 +206,15 @@ void write_menu(GameBuild& game) {
     static constexpr Font kFonts[] = {{"debug_font", -12, 255, 255, 0},   {"main_red", -12, 220, 40, 40},
                                       {"main_green", -12, 60, 230, 60},   {"main_darkgreen", -12, 30, 130, 30},
                                       {"ia_dark_grey", -11, 150, 150, 150}, {"main_red_small", -10, 220, 40, 40},
-                                      {"ia_small_green", -10, 60, 230, 60}, {"ia_small_grey", -10, 120, 120, 120},
-                                      // The mech lab's: the chassis rows' tonnages, the names under the mech icons.
-                                      {"lab_large_greenR", -12, 60, 230, 60}, {"lab_large_redR", -12, 230, 60, 60},
-                                      {"lab_small_white", -10, 240, 240, 240}};
+                                      {"ia_small_green", -10, 60, 230, 60}, {"ia_small_grey", -10, 120, 120, 120}};
+    // The mech lab's: the chassis rows' tonnages and the names under the mech icons.
+    static constexpr Font kLabFonts[] = {{"lab_large_greenR", -12, 60, 230, 60},
+                                         {"lab_large_redR", -12, 230, 60, 60},
+                                         {"lab_small_white", -10, 240, 240, 240}};
     std::vector<Item> fonts;
-    for (const Font& f : kFonts) {
+    std::vector<Font> all_fonts(std::begin(kFonts), std::end(kFonts));
+    all_fonts.insert(all_fonts.end(), std::begin(kLabFonts), std::end(kLabFonts));
+    for (const Font& f : all_fonts) {
         fonts.push_back(text(f.name));
         fonts.push_back(list({text("face"), text("Arial"), text("height"), whole(f.height), text("color"),
                               list({whole(f.red), whole(f.green), whole(f.blue)})}));

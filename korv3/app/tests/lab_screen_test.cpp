@@ -74,14 +74,15 @@ constexpr const char* kItemFonts =
 
 std::string lab_dialog() {
     std::string buttons;
-    for (const char* name :
-         {"ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
-          "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH2", "ICON_MECH3", "ICON_MECH4",
-          "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
+    for (const char* name : {"ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
+                             "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH2", "ICON_MECH3", "ICON_MECH4",
+                             "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
         buttons += std::string(name) + " " + kEntry + " ";
     // The chassis page's icon has a pressed picture and a glow offset; the
     // first mech icon a glow offset.
-    buttons += "ICON_CHASSIS (POSITION (30 40) BITMAP (\"page\") ACTIVATE (BITMAP \"page_lit\") GLOW_OFFSET (-3 -4)) ";
+    buttons +=
+        "ICON_CHASSIS (POSITION (30 40) BITMAP (\"page\") ACTIVATE (BITMAP \"page_lit\") GLOW_OFFSET (-3 "
+        "-4)) ";
     buttons += "ICON_MECH1 (POSITION (100 50) BITMAP (\"mech_icon\") GLOW_OFFSET (-6 -7)) ";
     buttons += "CURRENT_CHASSIS (POSITION (200 5) LABEL ((\"a\" 0 0) (\"b\" 0 14))) ";
     std::string armour_texts;
@@ -93,9 +94,11 @@ std::string lab_dialog() {
                std::string(kEntry) + " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry +
                " CONFIG_ADD " + kEntry + ") ";
     buttons +=
-        "CHASSIS_LIST (POSITION (20 200) SIZE 8 BAR (BITMAP \"bar\")) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200) GREY_FONT "
+        "CHASSIS_LIST (POSITION (20 200) SIZE 8 BAR (BITMAP \"bar\")) UNASSIGNED_LIST (POSITION (400 20) "
+        "SIZE (100 200) GREY_FONT "
         "\"grey\" " +
-        std::string(kItemFonts) + ") ASSIGNED_LIST (POSITION (400 250) SIZE (100 200) " + kItemFonts + ") LOADOUT_LIST (POSITION (200 300) SIZE 8) "
+        std::string(kItemFonts) + ") ASSIGNED_LIST (POSITION (400 250) SIZE (100 200) " + kItemFonts +
+        ") LOADOUT_LIST (POSITION (200 300) SIZE 8) "
         "MECH_DATA (POSITION (300 300) ENDOSTEEL " +
         std::string(kEntry) +
         ") ENGINE_TABLE (POSITION (300 100) "
@@ -105,8 +108,7 @@ std::string lab_dialog() {
         "MESSAGE_AREA (POSITION (5 460) FONT \"f\" SOUND \"beep\") ICON_GLOW (BITMAP \"glow\") "
         "PILOT_GLOW (BITMAP \"pilot_glow\") PANEL_LEFT (BITMAP \"panel\" single \"panel_single\" double "
         "\"panel_double\") PANEL_RIGHT (BITMAP \"panel\" single \"panel_single\" double \"panel_double\")";
-    return "(LABMENU (PRIMITIVES (" + primitives + ") BUTTONS (" +
-           buttons + ")))";
+    return "(LABMENU (PRIMITIVES (" + primitives + ") BUTTONS (" + buttons + ")))";
 }
 
 // Chassis 1 ("badger"): engine ratings 50 to 300, a mount in the left arm
@@ -663,10 +665,10 @@ TEST_F(LabScreenTest, TheChassisRowsShowTheirTonnage) {
     korv3::FileRow& other_row = *screen->chassis_list.rows[static_cast<std::size_t>(1 - selected)];
     ASSERT_NE(other_row.attached, nullptr);
     auto* tonnage = static_cast<qtwod::Text*>(other_row.attached);
-    EXPECT_STREQ(tonnage->text, screen->chassis_list.entries[static_cast<std::size_t>(other_row.entry)].text ==
-                                        "Badger"
-                                    ? badger
-                                    : anvil);
+    EXPECT_STREQ(tonnage->text,
+                 screen->chassis_list.entries[static_cast<std::size_t>(other_row.entry)].text == "Badger"
+                     ? badger
+                     : anvil);
     EXPECT_EQ(tonnage->font_number, 21);
     EXPECT_EQ(tonnage->x(), other_row.x() + 175);
     EXPECT_EQ(tonnage->y(), other_row.y());
@@ -782,10 +784,10 @@ TEST_F(LabScreenTest, TheViewShowsThePendingChassisModelInTheChosenSkin) {
     const korv3::LabMech& mech = engine.lab_world()->mechs.at(lab.current_model);
     ASSERT_NE(mech.skin, nullptr) << "the skin cycle's skin is on the mech";
     ASSERT_GE(screen->skins.selection, 0);
-    EXPECT_EQ(mech.skin->textures,
-              engine.object_for_handle<korv3::SkinEntry>(
-                        static_cast<std::uint32_t>(screen->skins.value_at(screen->skins.selection)))
-                  ->textures);
+    EXPECT_EQ(mech.skin->textures, engine
+                                       .object_for_handle<korv3::SkinEntry>(static_cast<std::uint32_t>(
+                                           screen->skins.value_at(screen->skins.selection)))
+                                       ->textures);
     EXPECT_EQ(scene.draws, 1);
     (void)lab.frame();
     EXPECT_EQ(scene.draws, 2) << "drawn every frame";
