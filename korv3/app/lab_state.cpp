@@ -13,6 +13,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechconfig/store.h"
 #include "korv3/sound/menu_sounds.h"
 
 namespace korv3 {
@@ -69,7 +70,8 @@ bool LabState::select_mech(std::int32_t index) {
     if (old_record != 0) e->store_take_chassis(store_id, e->mech_chassis(old_record));
     current_mech = index;
     const std::int32_t chassis = e->mech_chassis(new_record);
-    e->store_add(store_id, 0, chassis, 1);
+    // A mech without a chassis yet (a new campaign's) lends none.
+    if (store != nullptr) (void)store->add_base(chassis);
     (void)set_chassis(chassis);
     if (LabScreen* s = lab_screen_of(*e, screen)) {
         s->show_mech(index);

@@ -797,6 +797,25 @@ TEST_F(LabScreenTest, TheViewShowsThePendingChassisModelInTheChosenSkin) {
     engine.lab_scene = nullptr;
 }
 
+// A mech without a chassis (a new campaign's, before the player picks one)
+// lends the store no chassis: the chassis list offers only what the store holds.
+TEST_F(LabScreenTest, AMechWithoutAChassisLendsTheStoreNone) {
+    pilot.action->player.mech = -1;
+    store.add_base(1);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    std::int32_t chassis_items = 0;
+    for (const auto& item : store.items) {
+        if (item->kind() != 0) continue;
+        ++chassis_items;
+        EXPECT_EQ(item->type(), 1);
+    }
+    EXPECT_EQ(chassis_items, 1);
+    ASSERT_EQ(screen->chassis_list.count(), 1);
+    EXPECT_EQ(screen->chassis_list.entries[0].text, "Badger");
+    EXPECT_EQ(screen->mech_icons[0]->chassis, -1) << "the icon shows no chassis";
+}
+
 // Leaving the lab unloads its sound bank.
 TEST_F(LabScreenTest, LeavingUnloadsTheLabsSoundBank) {
     auto& banks = qsnd::sound_state().banks;
