@@ -308,6 +308,8 @@ public:
     std::int32_t mech_count = 0;
     std::int32_t current_mech = -1;
     std::int32_t pending_chassis = kNoChassis;
+    // The 3D view's model of the current chassis (a lab record; 0 for none).
+    std::uint32_t current_model = 0;
     // select, move, rollover, error
     std::uint32_t sounds[4] = {};
     std::int32_t saved_draw = 0;

@@ -116,6 +116,17 @@ void LabItemRow::show_item(std::int32_t n, const LabItem& item) {
         value_text.select_font_forced(item.font);
         value_text.align = 2;
     }
+    if (item.value_font != 0) {
+        value_text.select_font_forced(item.value_font);
+        value_text.align = 2;
+    }
+    qtwod::Text* column_texts[2] = {&second_text, &third_text};
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (item.columns[i].empty()) continue;
+        if (item.column_font != 0) column_texts[i]->select_font_forced(item.column_font);
+        column_texts[i]->printf("%s", item.columns[i].c_str());
+        column_texts[i]->show(-1.0f);
+    }
 }
 
 void LabListArrow::click() {

@@ -30,6 +30,11 @@ struct LabItem {
     std::uint32_t id = 0;
     std::int32_t value = 0;
     std::int32_t font = 0;
+    // The two columns left of the value (empty: not shown), the font they
+    // take and the font the value column takes over the item's (0: none).
+    std::string columns[2];
+    std::int32_t column_font = 0;
+    std::int32_t value_font = 0;
 };
 
 class LabItemRow : public qtwod::Text {
@@ -41,7 +46,8 @@ public:
     void click() override;
     std::int32_t hit_test(std::int32_t x, std::int32_t y) override;
     // Shows item n: its name and its value as "%02d"; an item with a text
-    // stands on a 172 x 13 dark grey bar.
+    // stands on a 172 x 13 dark grey bar. The item's columns are shown when it
+    // has them.
     void show_item(std::int32_t n, const LabItem& item);
     // Shows "a/b" right-aligned in the value column, with the leader line
     // from the name to it, and no bar.

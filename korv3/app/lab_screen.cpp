@@ -66,6 +66,30 @@ std::string lab_chassis_name(GameEngine* e, std::int32_t n) {
     return "notmech";
 }
 
+LabPanel::~LabPanel() {
+    qtwod::Host* host = qtwod::current_host();
+    if (picture == single || picture == double_wide) use_picture(nullptr);
+    for (qimg::Image* p : {single, double_wide, own})
+        if (p != nullptr) host->release_image(p);
+}
+
+bool LabPanel::read_primitive(const qrdr::Node* node, const qtwod::Dialog* dialog) {
+    const bool read = qtwod::Image::read_primitive(node, dialog);
+    qtwod::Host* host = qtwod::current_host();
+    if (char* name = node != nullptr ? qrdr::get_text(node, "single") : nullptr)
+        single = host->load_image(name);
+    if (char* name = node != nullptr ? qrdr::get_text(node, "double") : nullptr)
+        double_wide = host->load_image(name);
+    return read;
+}
+
+void LabPanel::show_double(bool wide) {
+    qimg::Image* shown = wide ? double_wide : single;
+    if (shown == nullptr) return;
+    if (owns_picture != 0) own = picture;
+    use_picture(shown);
+}
+
 void LabChoiceList::select(std::int32_t index) {
     if (lab == nullptr || index < 0 || index >= count()) return;
     if (configs)
@@ -87,6 +111,46 @@ void LabMessage::vprintf(const char* format, va_list values) {
     qtwod::FontText::vprintf(format, values);
     if (qtwod::Host* host = qtwod::current_host(); host != nullptr && sound != 0)
         (void)host->play_sound(sound, volume);
+}
+
+void LabChoiceList::refresh_rows() {
+    FileList::refresh_rows();
+    if (configs || !visible()) return;
+    qtwod::Host* host = qtwod::current_host();
+    const std::int32_t green = host->font_by_name(kRowFont);
+    for (const auto& row : rows)
+        if ((row->flags & qtwod::kHidden) == 0) mark_row(*row, green);
+    if (selected_row && bar_image && selection >= top && selection < top + size && selection < count())
+        mark_row(*selected_row, host->font_by_name(kSelectedRowFont));
+}
+
+void LabChoiceList::mark_row(FileRow& row, std::int32_t font) {
+    qtwod::Text* tonnage = nullptr;
+    for (const auto& [row_object, text] : tonnages)
+        if (row_object == &row) tonnage = text.get();
+    const std::int32_t entry_index = row.entry;
+    const ConfigItem* item = engine != nullptr && entry_index >= 0 && entry_index < count()
+                                 ? engine
+                                       ->item_by_id(static_cast<std::uint32_t>(
+                                           entries[static_cast<std::size_t>(entry_index)].value))
+                                       .item
+                                 : nullptr;
+    if (item == nullptr || item->kind() != 0) {
+        if (tonnage != nullptr) tonnage->hide();
+        return;
+    }
+    if (tonnage == nullptr) {
+        tonnages.emplace_back(&row, std::make_unique<qtwod::Text>());
+        tonnage = tonnages.back().second.get();
+    }
+    row.attached = tonnage;
+    // The selected row's text is set to the font after it is shown, the others' before.
+    const bool selected = &row == selected_row.get();
+    if (!selected) tonnage->select_font_forced(font);
+    tonnage->printf("%.1f", static_cast<double>(mech_mass(item->type())));
+    tonnage->move_to(row.x() + kTonnageColumn, row.y());
+    tonnage->show(-1.0f);
+    if (selected) tonnage->select_font_forced(font);
 }
 
 bool LabChoiceList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
@@ -119,9 +183,15 @@ void LabPlacingList::select(std::int32_t n) {
 bool LabPlacingList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
     const bool read = LabItemList::read_layout(entry, screen_dialog);
     qtwod::Host* host = qtwod::current_host();
-    if (char* name = entry != nullptr ? qrdr::get_text(entry, "GREY_FONT") : nullptr;
-        name != nullptr && host != nullptr)
-        grey_font = host->font_by_name(name);
+    const std::pair<const char*, std::int32_t*> fonts[] = {{"GREY_FONT", &grey_font},
+                                                           {"LARGE_FONT", &large_font},
+                                                           {"STATIC_FONT", &static_font},
+                                                           {"MASS_FONT", &mass_font},
+                                                           {"COUNT_FONT", &count_font}};
+    for (const auto& [key, font] : fonts)
+        if (char* name = entry != nullptr ? qrdr::get_text(entry, key) : nullptr;
+            name != nullptr && host != nullptr)
+            *font = host->font_by_name(name);
     return read;
 }
 
@@ -320,9 +390,11 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
       assigned(facade, this, true),
       loadout(facade, -1) {
     for (std::int32_t i = 0; i < kPages; ++i)
-        page_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, i);
+        page_icons[static_cast<std::size_t>(i)] = std::make_unique<HelpButton>(facade, i);
     for (std::int32_t i = 0; i < kMechs; ++i)
-        mech_icons[static_cast<std::size_t>(i)] = std::make_unique<ShellButton>(facade, 8 + i);
+        mech_icons[static_cast<std::size_t>(i)] = std::make_unique<MechButton>(
+            facade, 8 + i, [](std::int32_t chassis) { return std::string(mech_key(chassis)); },
+            [facade](std::int32_t chassis) { return lab_chassis_name(facade, chassis); });
     for (std::size_t i = 0; i < parts.size(); ++i)
         parts[i] = std::make_unique<LabPart>(facade, kParts[i].location);
     for (std::int32_t i = 0; i < 4; ++i) {
@@ -355,8 +427,10 @@ LabScreen::LabScreen(GameEngine* facade, std::int32_t screen_handle, std::int32_
         BindPrimitive(&panels[0], "PANEL_CENTER");
         BindPrimitive(&message_line, "MESSAGE_AREA");
         BindButton(&title_block, "CURRENT_CHASSIS");
+        BindPrimitive(&icon_glow, "ICON_GLOW");
         for (std::int32_t i = 0; i < kPages; ++i)
             BindButton(page_icons[static_cast<std::size_t>(i)].get(), kPageKeys[i]);
+        BindPrimitive(&pilot_glow, "PILOT_GLOW");
         for (std::int32_t i = 0; i < kMechs; ++i) {
             const std::string key = "ICON_MECH" + std::to_string(i + 1);
             BindButton(mech_icons[static_cast<std::size_t>(i)].get(), key.c_str());
@@ -437,6 +511,9 @@ void LabScreen::show_titles() {
 
 void LabScreen::show_skin(std::int32_t index) {
     if (engine == nullptr) return;
+    if (LabState* s = lab_state();
+        s != nullptr && s->current_model != 0 && index >= 0 && index < skins.count())
+        engine->lab_view_skin(s->current_model, static_cast<std::uint32_t>(skins.value_at(index)));
     if (const std::uint32_t first_mech =
             engine->game_mech(lab_state() != nullptr ? lab_state()->pilot : 0, 0))
         engine->set_mech_skin(first_mech, index);
@@ -451,6 +528,8 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
     const bool multiplayer = engine != nullptr && engine->current_game_kind() == 3;
     switch (p) {
         case 0:
+            if (shown)
+                for (std::size_t i : {1u, 2u}) panels[i].show_double(true);
             set_shown(chassis_list, shown);
             set_shown(config_list, shown);
             for (auto& b : config_buttons) set_shown(*b, shown);
@@ -461,6 +540,8 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
             if (shown) title[0] = text_of(engine, 396);
             break;
         case kIconCriticals:
+            if (shown)
+                for (std::size_t i : {1u, 2u}) panels[i].show_double(false);
             if (shown && !choose_only()) endo.enabled = 1;
             set_shown(assigned, shown);
             for (auto& part : parts) set_shown(*part, shown);
@@ -475,15 +556,19 @@ void LabScreen::show_page(std::int32_t p, bool shown) {
             }
             break;
         case kIconWeaponGroup:
+            if (shown)
+                for (std::size_t i : {1u, 2u}) panels[i].show_double(false);
             if (shown && weapon_groups) show_weapon_groups(*weapon_groups, ungrouped, grouped);
             set_shown(ungrouped, shown);
             set_shown(grouped, shown);
             if (shown) title[0] = text_of(engine, 397);
             break;
         default:
+            icon_glow.hide();
             break;
     }
     show_titles();
+    if (p >= 0 && p < kPages) page_icons[static_cast<std::size_t>(p)]->set_lit(shown, &icon_glow);
 }
 
 void LabScreen::open_page(std::int32_t p) {
@@ -502,12 +587,26 @@ void LabScreen::open_page(std::int32_t p) {
 
 // ---- Mechs and chassis.
 
-void LabScreen::show_mech(std::int32_t) {
+void LabScreen::show_mech(std::int32_t mech) {
+    LabState* s = lab_state();
+    const std::uint32_t game = s != nullptr ? s->pilot : 0;
+    auto chassis_of = [&](std::int32_t n) {
+        const std::uint32_t record = engine != nullptr && n < mech_count ? engine->game_mech(game, n) : 0;
+        return record != 0 ? engine->mech_chassis(record) : -1;
+    };
+    for (std::int32_t i = 0; i < kMechs; ++i)
+        mech_icons[static_cast<std::size_t>(i)]->set_chassis(chassis_of(i), false, nullptr);
+    if (mech >= 0 && mech < kMechs)
+        mech_icons[static_cast<std::size_t>(mech)]->set_chassis(chassis_of(mech), true, &pilot_glow);
     fill_chassis_list();
     refresh(0);
 }
 
-void LabScreen::chassis_changed(std::int32_t) {
+void LabScreen::chassis_changed(std::int32_t chassis) {
+    LabState* s = lab_state();
+    const std::int32_t mech = s != nullptr ? s->current_mech : -1;
+    if (mech >= 0 && mech < kMechs)
+        mech_icons[static_cast<std::size_t>(mech)]->set_chassis(chassis, true, &pilot_glow);
     fill_chassis_list();
 }
 
@@ -758,12 +857,31 @@ void LabScreen::fill_item_lists() {
         query.mount_locations.push_back(m.location);
     const std::vector<LabListRow> rows =
         lab_unassigned_rows(*s->store, item_kind, armour_mode, item_sort, *config, query);
+    auto count_column = [](const ConfigItem& item) {
+        return item.unlimited != 0 ? std::string() : std::to_string(item.count);
+    };
+    auto mass_column = [](double mass) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", mass);
+        return std::string(text);
+    };
     for (const LabListRow& r : rows) {
         const std::int32_t n = unassigned.add_config_item(engine->item_id_of(r.item), r.item->spaces());
+        LabItem& row = unassigned.items[static_cast<std::size_t>(n)];
+        // Ammunition is offered by the ton; other items by their unit mass.
+        row.columns[0] = r.item->kind() == 2 ? std::string("1.0") : mass_column(r.item->mass(1));
+        row.columns[1] = count_column(*r.item);
+        row.column_font = r.placeable ? unassigned.mass_font : unassigned.count_font;
         // A row that cannot be placed now is greyed.
-        if (!r.placeable) unassigned.items[static_cast<std::size_t>(n)].font = unassigned.grey_font;
+        if (!r.placeable) {
+            row.font = unassigned.grey_font;
+            row.value_font = unassigned.count_font;
+        }
         placeable.push_back(r.placeable);
     }
+    // Items the player may give back read as the list's own; a stock
+    // configuration's, and every item in choose-only mode, as fixed.
+    const bool editable = config->user_made != 0 && !choose_only();
     for (const LabAssignedRow& row : lab_assigned_rows(
              *config,
              [this, config](std::int32_t id) {
@@ -782,10 +900,20 @@ void LabScreen::fill_item_lists() {
                  return std::string(name != nullptr ? name : "");
              })) {
         if (row.item != nullptr) {
-            (void)assigned.add_config_item(engine->item_id_of(row.item), row.spaces);
+            const std::int32_t n = assigned.add_config_item(engine->item_id_of(row.item), row.spaces);
+            LabItem& item = assigned.items[static_cast<std::size_t>(n)];
+            item.font = editable ? assigned.normal_font : assigned.static_font;
+            item.columns[0] = mass_column(row.item->mass(row.item->count));
+            item.columns[1] = count_column(*row.item);
+            item.column_font = choose_only() ? assigned.count_font : assigned.mass_font;
         } else {
             const std::int32_t n = assigned.add_text(row.text.c_str(), row.spaces);
-            assigned.items[static_cast<std::size_t>(n)].id = static_cast<std::uint32_t>(row.location);
+            LabItem& item = assigned.items[static_cast<std::size_t>(n)];
+            item.id = static_cast<std::uint32_t>(row.location);
+            const bool header = row.location >= 1 && row.location <= 8;
+            item.font = !header                    ? assigned.static_font
+                        : row.location == location ? assigned.selected_font
+                                                   : assigned.large_font;
         }
     }
     unassigned.layout_rows();
@@ -975,7 +1103,7 @@ void LabScreen::refresh(std::uint32_t config) {
         if (index < 1) index = 0;
         index = std::min(index, n > 0 ? n - 1 : 0);
         skins.CycleButton::select(index);
-        if (first_mech != 0) engine->set_mech_skin(first_mech, index);
+        show_skin(index);
         skins.enabled = edit_bar.config == 0 ? 1 : 0;
         fill_config_list();
     }

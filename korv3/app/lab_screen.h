@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draxel/qtwod/image.h"
@@ -22,6 +23,7 @@
 #include "korv3/app/lab_tables.h"
 #include "korv3/app/lab_weapon_list.h"
 #include "korv3/app/lab_widgets.h"
+#include "korv3/app/mech_button.h"
 #include "korv3/app/menu_screens.h"
 
 namespace korv3 {
@@ -49,6 +51,26 @@ public:
 
 class LabScreen;
 
+// A panel of the lab: an image that also reads the pictures "single" and
+// "double" from its entry and shows one or the other by page.
+class LabPanel : public qtwod::Image {
+public:
+    LabPanel() = default;
+    // Lets go of the picture it shows, then releases both pictures and the
+    // entry's own picture.
+    ~LabPanel() override;
+    bool read_primitive(const qrdr::Node* node, const qtwod::Dialog* dialog) override;
+    // Shows the "double" picture, or the "single" one; nothing without it.
+    void show_double(bool wide);
+
+    qimg::Image* single = nullptr;
+    qimg::Image* double_wide = nullptr;
+
+private:
+    // The entry's BITMAP, kept once another picture is shown in its place.
+    qimg::Image* own = nullptr;
+};
+
 // The lab's file lists whose chosen row the screen acts on: the chassis list
 // and the configuration list. `highlight` only marks a row.
 class LabChoiceList : public FileList {
@@ -59,8 +81,20 @@ public:
     // The configuration list also reads its four buttons from its own entry.
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     void highlight(std::int32_t index) { FileList::select(index); }
+    // The chassis list marks each visible row with its chassis's tonnage.
+    void refresh_rows() override;
+    // A row showing a chassis item gets (once) a tonnage text 175 pixels right
+    // of the row, in the font, showing the chassis's maximum mass as "%.1f";
+    // other rows hide theirs.
+    void mark_row(FileRow& row, std::int32_t font);
     LabScreen* lab;
     const bool configs;
+    // The chassis rows' fonts, and the selected row's.
+    static constexpr const char* kRowFont = "lab_large_greenR";
+    static constexpr const char* kSelectedRowFont = "lab_large_redR";
+    static constexpr std::int32_t kTonnageColumn = 175;
+    // The tonnage text of each row object, made on first use.
+    std::vector<std::pair<const FileRow*, std::unique_ptr<qtwod::Text>>> tonnages;
 };
 
 // The two item lists of the criticals page: a row of the unassigned list is
@@ -71,13 +105,20 @@ public:
     LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list)
         : LabItemList(facade, -1), lab(owning), assigned(assigned_list) {}
     void select(std::int32_t n) override;
-    // The item list's keys and "GREY_FONT", the font of rows that cannot be placed.
+    // The item list's keys and the fonts the lab's rows take: "GREY_FONT"
+    // (rows that cannot be placed), "LARGE_FONT" (location headers),
+    // "STATIC_FONT" (fixed parts, and items that cannot be given back),
+    // "MASS_FONT" and "COUNT_FONT" (the mass and count columns).
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     // The assigned list's arrows step from location to location.
     void scroll(std::int32_t delta) override;
     LabScreen* lab;
     const bool assigned;
     std::int32_t grey_font = 0;
+    std::int32_t large_font = 0;
+    std::int32_t static_font = 0;
+    std::int32_t mass_font = 0;
+    std::int32_t count_font = 0;
 };
 
 // The armour block: a button that takes half a ton of armour off, one that
@@ -199,14 +240,17 @@ public:
     bool dialog_loaded = false;
 
     qtwod::Image background;
-    std::array<qtwod::Image, 3> panels;
+    // Centre, left, right.
+    std::array<LabPanel, 3> panels;
     LabMessage message_line;
     std::string message;
     std::string title[2];
     // The title block: its first text the page's title, its second the mech's configuration.
     ShellButton title_block;
-    std::array<std::unique_ptr<ShellButton>, kPages> page_icons;
-    std::array<std::unique_ptr<ShellButton>, kMechs> mech_icons;
+    qtwod::Image icon_glow;
+    std::array<std::unique_ptr<HelpButton>, kPages> page_icons;
+    qtwod::Image pilot_glow;
+    std::array<std::unique_ptr<MechButton>, kMechs> mech_icons;
     std::array<std::unique_ptr<LabPart>, 8> parts;
     LabChoiceList chassis_list;
     LabChoiceList config_list;

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "draxel/qgame/app.h"
+#include "draxel/qsnd/sound_banks.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/sound/menu_sounds.h"
 
 namespace korv3 {
 
@@ -33,6 +36,7 @@ bool LabState::enter() {
     mech_count = e->game_count();
     current_mech = -1;
     pending_chassis = kNoChassis;
+    current_model = 0;
     exit_mark = 0;
     key_held = false;
     {
@@ -66,7 +70,8 @@ bool LabState::select_mech(std::int32_t index) {
     if (old_record != 0) e->store_take_chassis(store_id, e->mech_chassis(old_record));
     current_mech = index;
     const std::int32_t chassis = e->mech_chassis(new_record);
-    e->store_add(store_id, 0, chassis, 1);
+    // A mech without a chassis yet (a new campaign's) lends none.
+    if (store != nullptr) (void)store->add_base(chassis);
     (void)set_chassis(chassis);
     if (LabScreen* s = lab_screen_of(*e, screen)) {
         s->show_mech(index);
@@ -94,10 +99,14 @@ bool LabState::frame() {
     GameEngine* e = engine();
     if (e == nullptr) return exit_mark != 0;
     if (pending_chassis != kNoChassis) {
+        // The view turns the first model of the chassis, or shows none.
+        current_model = e->lab_model_of(pending_chassis);
+        e->lab_show_model(current_model);
         e->lab_refresh(screen);
         pending_chassis = kNoChassis;
     }
     (void)ShellState::frame();
+    e->lab_turn(0, e->frame_step());
     (void)e->lab_present();
     lab_keys();
     return exit_mark != 0;
@@ -164,6 +173,8 @@ bool LabState::accept() {
 
 void LabState::leave() {
     GameEngine* e = engine();
+    // The lab's bank goes with the lab, unless a screen still holds it.
+    if (screen_bank_count(kLabBank) == 0) (void)qsnd::unload_bank(kLabBank);
     for (std::uint32_t& s : sounds) s = 0;
     if (e != nullptr) {
         if (e->lab_state_calls == this) e->lab_state_calls = nullptr;
@@ -174,6 +185,7 @@ void LabState::leave() {
     pilot = 0;
     store = nullptr;
     current_mech = -1;
+    current_model = 0;
 }
 
 }  // namespace korv3

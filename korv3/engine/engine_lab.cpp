@@ -19,9 +19,11 @@
 #include "draxel/qvideo/draw_control.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
 #include "korv3/options/detail_options.h"
@@ -202,6 +204,7 @@ void GameEngine::lab_open() {
 void GameEngine::drop_lab_world() {
     if (lab_world_ == nullptr) return;
     for (auto& [record, mech] : lab_world_->mechs) {
+        if (mech.skin != nullptr) skin_instance_release(mech.skin);
         if (mech.node != nullptr) qcls::node_delete_tree(mech.node);
         if (mech.motion != nullptr && lab_scene != nullptr) lab_scene->delete_motion(mech.motion);
         mech = LabMech{};
@@ -255,6 +258,32 @@ qcls::Node* GameEngine::lab_mech_node(std::uint32_t record) {
         old_write32(record + kLabRecordMotion, 0);
     }
     return mech.node;
+}
+
+std::uint32_t GameEngine::lab_model_of(std::int32_t chassis) {
+    if (lab_world_ == nullptr) return 0;
+    for (const std::uint32_t record : lab_view_state().records)
+        if (static_cast<std::int32_t>(old_read32(record + kLabRecordIndex)) == chassis) return record;
+    return 0;
+}
+
+void GameEngine::lab_show_model(std::uint32_t record) {
+    LabViewState& st = lab_view_state();
+    st.current = record;
+    st.highlighted = record;
+}
+
+void GameEngine::lab_view_skin(std::uint32_t record, std::uint32_t skin) {
+    const SkinEntry* entry = object_for_handle<SkinEntry>(skin);
+    qcls::Node* node = lab_mech_node(record);
+    if (entry == nullptr || node == nullptr) return;
+    LabMech& mech = lab_world_->mechs[record];
+    if (mech.skin == nullptr) {
+        // The model came with the chassis's base skin.
+        const auto index = static_cast<std::int32_t>(old_read32(record + kLabRecordIndex));
+        mech.skin = skin_for_tree(definition_skins(mech_definition(index)), 0, node);
+    }
+    (void)skin_apply(mech.skin, node, nullptr, entry);
 }
 
 void GameEngine::lab_set_motion(std::uint32_t record, std::int32_t motion) {

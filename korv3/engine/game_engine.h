@@ -1385,6 +1385,13 @@ public:
     bool config_is_valid(const MechConfig& config) const;
     // The lab world while the lab is open; null otherwise.
     const LabWorld* lab_world() const { return lab_world_.get(); }
+    // The lab's 3D view for the lab state: the first lab record that shows
+    // the chassis (0 without one or while the lab is closed); the record the
+    // view turns and highlights (0: none); a skin of the chassis (a handle of
+    // chassis_skins' rows) on the record's mech, kept until the lab closes.
+    std::uint32_t lab_model_of(std::int32_t chassis);
+    void lab_show_model(std::uint32_t record);
+    void lab_view_skin(std::uint32_t record, std::uint32_t skin);
     // The mission loader, mech models and motions and model drawing the lab
     // uses: the facade's own (own_lab_scene_) unless another is set; with
     // none the lab shows no mech.

@@ -15,6 +15,8 @@ struct Node;
 
 namespace korv3 {
 
+struct SkinInstance;
+
 // Where the lab record keeps its mech index and its motion number.
 inline constexpr std::uint32_t kLabRecordSize = 20;
 inline constexpr std::uint32_t kLabRecordIndex = 8;
@@ -26,11 +28,13 @@ inline constexpr float kLabFovH = 1.2915436f;
 inline constexpr float kLabFovV = 1.3089969f;
 
 // One mech of the lab world: its scene node (null until first shown), its
-// motion object and its current motion number.
+// motion object, its current motion number and the skin shown on it (null
+// until one is chosen).
 struct LabMech {
     qcls::Node* node = nullptr;
     void* motion = nullptr;
     std::int32_t motion_number = -1;
+    SkinInstance* skin = nullptr;
 };
 
 struct LabWorld {

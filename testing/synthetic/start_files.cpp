@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "testing/pe_writer.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
+#include "testing/synthetic/mechs.h"
 #include "testing/synthetic/tree.h"
 
 namespace kv3test::synthetic {
@@ -132,6 +134,78 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
         game.text(id, words);
 }
 
+// The mech lab's dialog (dlgMechLabII.qrd, section LABMENU) and its pictures:
+// the page icons along the top, each with a lit picture and a glow; four mech
+// icons at the top right over the chassis pictures icon_<key>_green, _grey and
+// _red of both mechs; the two side panels with their narrow ("single") and
+// wide ("double") pictures; the chassis and configuration lists on the left,
+// the item lists on the right and the message line at the foot.
+void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
+    using namespace kv3test::qrd;
+    auto at = [](int x, int y) { return list({whole(x), whole(y)}); };
+    pictures.push_back({"lab_panel", button_picture(200, 330, 40, 40, 40)});
+    pictures.push_back({"lab_panel_single", button_picture(200, 330, 30, 50, 30)});
+    pictures.push_back({"lab_panel_double", button_picture(200, 330, 30, 30, 70)});
+    pictures.push_back({"lab_icon_glow", button_picture(44, 44, 250, 250, 120)});
+    pictures.push_back({"lab_pilot_glow", button_picture(52, 44, 250, 160, 60)});
+    pictures.push_back({"lab_mech_empty", button_picture(44, 36, 60, 60, 60)});
+    pictures.push_back({"lab_bar", button_picture(190, 16, 90, 30, 30)});
+    for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
+        const std::string base = std::string("icon_") + mech.key + "_";
+        pictures.push_back({base + "green", button_picture(44, 36, 40, 200, 40)});
+        pictures.push_back({base + "grey", button_picture(44, 36, 110, 110, 110)});
+        pictures.push_back({base + "red", button_picture(44, 36, 220, 40, 40)});
+    }
+    std::vector<Item> buttons;
+    static constexpr const char* kPages[7] = {"ICON_CHASSIS",   "ICON_WEAPONS",     "ICON_EQUIPMENT",
+                                              "ICON_CRITICALS", "ICON_WEAPONGROUP", "ICON_MISSIONDATA",
+                                              "ICON_ACCEPT"};
+    for (int i = 0; i < 7; ++i) {
+        const std::string picture = std::string("lab_page") + std::to_string(i);
+        pictures.push_back({picture, button_picture(36, 36, 40 + 30 * i, 120, 200 - 25 * i)});
+        pictures.push_back({picture + "_lit", button_picture(36, 36, 240, 240, 240)});
+        buttons.push_back(text(kPages[i]));
+        buttons.push_back(list({text("POSITION"), at(20 + 50 * i, 8), text("BITMAP"), list({text(picture)}),
+                                text("ACTIVATE"), list({text("BITMAP"), text(picture + "_lit")}),
+                                text("GLOW_OFFSET"), at(-4, -4)}));
+    }
+    for (int i = 0; i < 4; ++i) {
+        buttons.push_back(text("ICON_MECH" + std::to_string(i + 1)));
+        buttons.push_back(list({text("POSITION"), at(400 + 58 * i, 8), text("BITMAP"),
+                                list({text("lab_mech_empty")}), text("GLOW_OFFSET"), at(-4, -4)}));
+    }
+    buttons.push_back(text("CURRENT_CHASSIS"));
+    buttons.push_back(
+        list({text("POSITION"), at(220, 64), text("LABEL"),
+              list({list({text("-"), whole(0), whole(0)}), list({text("-"), whole(0), whole(14)})})}));
+    auto row_list = [&](int x, int y, int rows) {
+        return list({text("POSITION"), at(x, y), text("SIZE"), whole(rows), text("NORMAL_FONT"),
+                     text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18),
+                     text("OFFSET"), at(6, 6), text("BAR"),
+                     list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})});
+    };
+    buttons.push_back(text("CHASSIS_LIST"));
+    buttons.push_back(row_list(20, 90, 6));
+    buttons.push_back(text("CONFIG_LIST"));
+    buttons.push_back(row_list(20, 240, 6));
+    const Item primitives =
+        list({text("PANEL_LEFT"),
+              list({text("BITMAP"), text("lab_panel"), text("POSITION"), at(10, 80), text("single"),
+                    text("lab_panel_single"), text("double"), text("lab_panel_double")}),
+              text("PANEL_RIGHT"),
+              list({text("BITMAP"), text("lab_panel"), text("POSITION"), at(430, 80), text("single"),
+                    text("lab_panel_single"), text("double"), text("lab_panel_double")}),
+              text("MESSAGE_AREA"), list({text("FONT"), text("main_green"), text("POSITION"), at(20, 440)}),
+              text("ICON_GLOW"), list({text("BITMAP"), text("lab_icon_glow")}), text("PILOT_GLOW"),
+              list({text("BITMAP"), text("lab_pilot_glow")})});
+    game.entry("qbd/reader.qbd", "dlgMechLabII.qrd",
+               encode(list({text("LABMENU"),
+                            list({text("PRIMITIVES"), primitives, text("BUTTONS"), list(buttons)})})));
+    if (!game.options.texts) return;
+    game.text(396, "Chassis");
+    game.text(3532, "Welcome to the mech lab.");
+}
+
 }  // namespace
 
 void write_start_files(GameBuild& game) {
@@ -213,6 +287,7 @@ void write_menu(GameBuild& game) {
     static constexpr const char* kBriefingButtons[6] = {"ABORT", "LAUNCH", "MECHLAB", "REPLAY", "SALVAGE", "LOADING"};
     for (int i = 0; i < 6; ++i)
         pictures.push_back({std::string("brief_") + kBriefingButtons[i], button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i)});
+    write_lab(game, pictures);
     game.entry("qbd/reader.qbd", "dialog.qrd",
                encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("PILOTDIALOG"),
                             list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
@@ -229,8 +304,14 @@ void write_menu(GameBuild& game) {
                                       {"main_green", -12, 60, 230, 60},   {"main_darkgreen", -12, 30, 130, 30},
                                       {"ia_dark_grey", -11, 150, 150, 150}, {"main_red_small", -10, 220, 40, 40},
                                       {"ia_small_green", -10, 60, 230, 60}, {"ia_small_grey", -10, 120, 120, 120}};
+    // The mech lab's: the chassis rows' tonnages and the names under the mech icons.
+    static constexpr Font kLabFonts[] = {{"lab_large_greenR", -12, 60, 230, 60},
+                                         {"lab_large_redR", -12, 230, 60, 60},
+                                         {"lab_small_white", -10, 240, 240, 240}};
     std::vector<Item> fonts;
-    for (const Font& f : kFonts) {
+    std::vector<Font> all_fonts(std::begin(kFonts), std::end(kFonts));
+    all_fonts.insert(all_fonts.end(), std::begin(kLabFonts), std::end(kLabFonts));
+    for (const Font& f : all_fonts) {
         fonts.push_back(text(f.name));
         fonts.push_back(list({text("face"), text("Arial"), text("height"), whole(f.height), text("color"),
                               list({whole(f.red), whole(f.green), whole(f.blue)})}));

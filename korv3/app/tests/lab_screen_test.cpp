@@ -16,17 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/object3d.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/node_writer.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/qsnd/sound_banks.h"
+#include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_rules.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/lab_world.h"
 #include "korv3/hud/hud_panels.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
@@ -62,14 +67,23 @@ std::string qrd_of(const std::string& text) {
 }
 
 constexpr const char* kEntry = "(POSITION (10 10) BITMAP (\"button\"))";
+// The item lists' fonts; the host knows them only where a test names them.
+constexpr const char* kItemFonts =
+    "NORMAL_FONT \"normal\" SELECTED_FONT \"selected\" LARGE_FONT \"large\" STATIC_FONT \"static\" "
+    "MASS_FONT \"mass\" COUNT_FONT \"count\"";
 
 std::string lab_dialog() {
     std::string buttons;
-    for (const char* name :
-         {"ICON_CHASSIS", "ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
-          "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH1", "ICON_MECH2", "ICON_MECH3", "ICON_MECH4",
-          "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
+    for (const char* name : {"ICON_WEAPONS", "ICON_EQUIPMENT", "ICON_CRITICALS", "ICON_WEAPONGROUP",
+                             "ICON_MISSIONDATA", "ICON_ACCEPT", "ICON_MECH2", "ICON_MECH3", "ICON_MECH4",
+                             "PART_HEAD", "PART_TORSO", "PART_LARM", "CONFIG_EDIT", "SKIN_LIST"})
         buttons += std::string(name) + " " + kEntry + " ";
+    // The chassis page's icon has a pressed picture and a glow offset; the
+    // first mech icon a glow offset.
+    buttons +=
+        "ICON_CHASSIS (POSITION (30 40) BITMAP (\"page\") ACTIVATE (BITMAP \"page_lit\") GLOW_OFFSET (-3 "
+        "-4)) ";
+    buttons += "ICON_MECH1 (POSITION (100 50) BITMAP (\"mech_icon\") GLOW_OFFSET (-6 -7)) ";
     buttons += "CURRENT_CHASSIS (POSITION (200 5) LABEL ((\"a\" 0 0) (\"b\" 0 14))) ";
     std::string armour_texts;
     for (int i = 0; i < 27; ++i) armour_texts += "(\"x\" 0 " + std::to_string(i) + ") ";
@@ -80,16 +94,21 @@ std::string lab_dialog() {
                std::string(kEntry) + " CONFIG_RENAME " + kEntry + " CONFIG_DELETE " + kEntry +
                " CONFIG_ADD " + kEntry + ") ";
     buttons +=
-        "CHASSIS_LIST (POSITION (20 200) SIZE 8) UNASSIGNED_LIST (POSITION (400 20) SIZE (100 200) GREY_FONT "
-        "\"grey\") "
-        "ASSIGNED_LIST (POSITION (400 250) SIZE (100 200)) LOADOUT_LIST (POSITION (200 300) SIZE 8) "
+        "CHASSIS_LIST (POSITION (20 200) SIZE 8 BAR (BITMAP \"bar\")) UNASSIGNED_LIST (POSITION (400 20) "
+        "SIZE (100 200) GREY_FONT "
+        "\"grey\" " +
+        std::string(kItemFonts) + ") ASSIGNED_LIST (POSITION (400 250) SIZE (100 200) " + kItemFonts +
+        ") LOADOUT_LIST (POSITION (200 300) SIZE 8) "
         "MECH_DATA (POSITION (300 300) ENDOSTEEL " +
         std::string(kEntry) +
         ") ENGINE_TABLE (POSITION (300 100) "
         "TOGGLE_RIGHT " +
         kEntry + " TOGGLE_LEFT " + kEntry + ") CHASSIS_DATA (POSITION (10 300))";
-    return "(LABMENU (PRIMITIVES (MESSAGE_AREA (POSITION (5 460) FONT \"f\" SOUND \"beep\")) BUTTONS (" +
-           buttons + ")))";
+    const std::string primitives =
+        "MESSAGE_AREA (POSITION (5 460) FONT \"f\" SOUND \"beep\") ICON_GLOW (BITMAP \"glow\") "
+        "PILOT_GLOW (BITMAP \"pilot_glow\") PANEL_LEFT (BITMAP \"panel\" single \"panel_single\" double "
+        "\"panel_double\") PANEL_RIGHT (BITMAP \"panel\" single \"panel_single\" double \"panel_double\")";
+    return "(LABMENU (PRIMITIVES (" + primitives + ") BUTTONS (" + buttons + ")))";
 }
 
 // Chassis 1 ("badger"): engine ratings 50 to 300, a mount in the left arm
@@ -567,6 +586,248 @@ TEST_F(LabScreenTest, AcceptingTakesTheLentChassisBack) {
     screen->on_command(6, 1, 0);
     EXPECT_EQ(store.find_base(1), nullptr) << "the chassis lent for the edit is gone again";
     EXPECT_EQ(pilot.action->player.lab_flag, 0);
+}
+
+// The mech icon shows its chassis's pictures and name, lit with the pilot
+// glow while its mech is edited; the open page's icon is lit with the icon
+// glow; the side panels take their wide pictures on the chassis page and
+// their narrow ones on the criticals page; leaving gives every picture back.
+TEST_F(LabScreenTest, IconsAndPanelsShowTheirPicturesAndGiveThemBack) {
+    const std::string key = korv3::mech_key(1);
+    qimg::Image* green = host.add_picture("icon_" + key + "_green", 40, 30);
+    qimg::Image* grey = host.add_picture("icon_" + key + "_grey", 40, 30);
+    qimg::Image* red = host.add_picture("icon_" + key + "_red", 40, 30);
+    qimg::Image* dialog_icon = host.add_picture("mech_icon", 40, 30);
+    qimg::Image* page = host.add_picture("page", 20, 20);
+    qimg::Image* page_lit = host.add_picture("page_lit", 20, 20);
+    qimg::Image* panel = host.add_picture("panel", 200, 300);
+    qimg::Image* single = host.add_picture("panel_single", 200, 300);
+    qimg::Image* wide = host.add_picture("panel_double", 300, 300);
+    host.add_picture("glow", 30, 30);
+    host.add_picture("pilot_glow", 50, 40);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    korv3::MechButton& icon = *screen->mech_icons[0];
+    EXPECT_EQ(icon.chassis, 1);
+    EXPECT_EQ(icon.normal_picture, green);
+    EXPECT_EQ(icon.disabled_picture, grey);
+    EXPECT_EQ(icon.activate_picture, red);
+    EXPECT_EQ(icon.picture, red) << "the edited mech's icon is lit";
+    EXPECT_EQ(host.refs[dialog_icon], 0) << "the dialog's picture is given back";
+    EXPECT_STREQ(icon.name_text.text, "Badger");
+    EXPECT_FALSE(icon.name_text.flags & qtwod::kHidden);
+    EXPECT_EQ(icon.name_text.x(), 100);
+    EXPECT_EQ(icon.name_text.y(), 80) << "just under the picture";
+    EXPECT_FALSE(screen->pilot_glow.flags & qtwod::kHidden);
+    EXPECT_EQ(screen->pilot_glow.x(), 94);
+    EXPECT_EQ(screen->pilot_glow.y(), 43);
+    icon.leave();
+    EXPECT_EQ(icon.picture, red) << "the pointer leaving keeps it lit";
+    icon.set_chassis(1, false, nullptr);
+    EXPECT_EQ(icon.picture, green);
+    icon.set_chassis(1, true, &screen->pilot_glow);
+
+    korv3::HelpButton& chassis_icon = *screen->page_icons[0];
+    EXPECT_EQ(chassis_icon.picture, page_lit) << "the open page's icon is lit";
+    EXPECT_FALSE(screen->icon_glow.flags & qtwod::kHidden);
+    EXPECT_EQ(screen->icon_glow.x(), 27);
+    EXPECT_EQ(screen->icon_glow.y(), 36);
+    EXPECT_EQ(screen->panels[1].picture, wide);
+    EXPECT_EQ(screen->panels[2].picture, wide);
+    screen->on_command(3, 1, 0);
+    EXPECT_EQ(chassis_icon.picture, page) << "a page left dims its icon";
+    EXPECT_EQ(screen->panels[1].picture, single);
+    EXPECT_EQ(screen->panels[2].picture, single);
+    screen->on_command(0, 1, 0);
+    EXPECT_EQ(screen->panels[1].picture, wide);
+
+    korv3::GameStates::instance().lab.leave();
+    for (qimg::Image* p : {green, grey, red, dialog_icon, page, page_lit, panel, single, wide})
+        EXPECT_EQ(host.refs[p], 0) << host.name_of(p);
+}
+
+// The chassis rows show their chassis's tonnage 175 pixels right of the row,
+// green, and red on the selected row under the selection bar.
+TEST_F(LabScreenTest, TheChassisRowsShowTheirTonnage) {
+    host.fonts["lab_large_greenR"] = 21;
+    host.fonts["lab_large_redR"] = 22;
+    table.texts[3463] = "Anvil";
+    qloc::install_table(&table);
+    store.add_base(5);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->chassis_list.count(), 2);
+    char badger[16], anvil[16];
+    std::snprintf(badger, sizeof badger, "%.1f", static_cast<double>(korv3::mech_mass(1)));
+    std::snprintf(anvil, sizeof anvil, "%.1f", static_cast<double>(korv3::mech_mass(5)));
+    const std::int32_t selected = screen->chassis_list.selection;
+    ASSERT_GE(selected, 0);
+    korv3::FileRow& other_row = *screen->chassis_list.rows[static_cast<std::size_t>(1 - selected)];
+    ASSERT_NE(other_row.attached, nullptr);
+    auto* tonnage = static_cast<qtwod::Text*>(other_row.attached);
+    EXPECT_STREQ(tonnage->text,
+                 screen->chassis_list.entries[static_cast<std::size_t>(other_row.entry)].text == "Badger"
+                     ? badger
+                     : anvil);
+    EXPECT_EQ(tonnage->font_number, 21);
+    EXPECT_EQ(tonnage->x(), other_row.x() + 175);
+    EXPECT_EQ(tonnage->y(), other_row.y());
+    ASSERT_NE(screen->chassis_list.selected_row, nullptr);
+    ASSERT_NE(screen->chassis_list.selected_row->attached, nullptr);
+    auto* chosen = static_cast<qtwod::Text*>(screen->chassis_list.selected_row->attached);
+    EXPECT_STREQ(chosen->text, badger) << "the mech's chassis is the selected row";
+    EXPECT_EQ(chosen->font_number, 22);
+}
+
+// The item lists' rows take their fonts: the unassigned rows their unit mass
+// and count in the mass font, greyed rows in the grey and count fonts; the
+// assigned list's headers the large font (the selected one the selected
+// font), fixed parts the static font, a user configuration's items the normal
+// font with their total mass and count in the mass font; in choose-only mode
+// every item the static font with its columns in the count font.
+TEST_F(LabScreenTest, TheItemListsRowsTakeTheirFonts) {
+    const std::pair<const char*, std::int32_t> fonts[] = {{"normal", 31}, {"selected", 32}, {"large", 33},
+                                                          {"static", 34}, {"mass", 35},     {"count", 36}};
+    for (const auto& [name, number] : fonts) host.fonts[name] = number;
+    for (const bool choose_only : {false, true}) {
+        SCOPED_TRACE(choose_only ? "choose-only" : "editing");
+        korv3::LabScreen* screen = enter(choose_only);
+        ASSERT_NE(screen, nullptr);
+        config()->user_made = 1;
+        if (korv3::ConfigItem* jets = config()->add_equipment(11, 2, 1)) jets->location_index = 4;
+        screen->on_command(3, 1, 0);
+        screen->on_command(18, 1, 2);
+        ASSERT_GT(screen->unassigned.item_count(), 0);
+        for (const korv3::LabItem& row : screen->unassigned.items) {
+            const korv3::ConfigItem* item = engine.item_by_id(row.id).item;
+            ASSERT_NE(item, nullptr);
+            char mass[16];
+            std::snprintf(mass, sizeof mass, "%.1f", static_cast<double>(item->mass(1)));
+            EXPECT_EQ(row.columns[0], mass);
+            EXPECT_EQ(row.columns[1], std::to_string(item->count));
+            const bool greyed = row.font == screen->unassigned.grey_font;
+            EXPECT_EQ(row.column_font, greyed ? 36 : 35);
+            EXPECT_EQ(row.value_font, greyed ? 36 : 0);
+        }
+        // The row widgets show the columns.
+        const korv3::LabItemRow& first = *screen->unassigned.rows[0];
+        EXPECT_STREQ(first.second_text.text, screen->unassigned.items[0].columns[0].c_str());
+        EXPECT_FALSE(first.second_text.flags & qtwod::kHidden);
+        EXPECT_EQ(first.second_text.font_number, screen->unassigned.items[0].column_font);
+
+        bool saw_header = false, saw_selected = false, saw_fixed = false, saw_item = false;
+        for (const korv3::LabItem& row : screen->assigned.items) {
+            if (row.id >= 1 && row.id <= 8) {
+                saw_header = true;
+                saw_selected = saw_selected || row.id == 2;
+                EXPECT_EQ(row.font, row.id == 2 ? 32 : 33) << "location " << row.id;
+            } else if (row.id == 0) {
+                saw_fixed = true;
+                EXPECT_EQ(row.font, 34) << row.text;
+            } else {
+                saw_item = true;
+                const korv3::ConfigItem* item = engine.item_by_id(row.id).item;
+                ASSERT_NE(item, nullptr);
+                char mass[16];
+                std::snprintf(mass, sizeof mass, "%.1f", static_cast<double>(item->mass(item->count)));
+                EXPECT_EQ(row.columns[0], mass) << row.text;
+                EXPECT_EQ(row.font, choose_only ? 34 : 31) << row.text;
+                EXPECT_EQ(row.column_font, choose_only ? 36 : 35) << row.text;
+            }
+        }
+        EXPECT_TRUE(saw_header && saw_selected && saw_fixed && saw_item);
+        korv3::GameStates::instance().lab.leave();
+    }
+}
+
+// A lab scene whose mechs are bare nodes and whose draws are counted.
+class CountingLabScene : public korv3::LabScene {
+public:
+    void load_lab_world() override {}
+    qcls::Node* copy_mech_model(std::int32_t index) override {
+        copied.push_back(index);
+        return qcls::object3d_create();
+    }
+    std::int32_t motion_count(std::int32_t) override { return -1; }
+    void* make_motion(std::int32_t, qcls::Node*, std::int32_t) override { return nullptr; }
+    void switch_motion(qcls::Node*, void*, void*) override {}
+    void delete_motion(void*) override {}
+    void finish_motions(std::int32_t) override {}
+    void draw(const korv3::LabWorld&) override { ++draws; }
+    std::vector<std::int32_t> copied;
+    int draws = 0;
+};
+
+// The frame after a chassis was chosen shows that chassis's model in the 3D
+// view, with the skin the skin cycle shows, and draws it every frame; leaving
+// gives the skin's textures back.
+TEST_F(LabScreenTest, TheViewShowsThePendingChassisModelInTheChosenSkin) {
+    CountingLabScene scene;
+    engine.lab_scene = &scene;
+    const korv3::SkinTable* skins = korv3::definition_skins(korv3::mech_definition(1));
+    ASSERT_NE(skins, nullptr);
+    ASSERT_FALSE(skins->skins.empty());
+    ASSERT_FALSE(skins->skins[0]->textures.empty());
+    const std::int32_t refs_before = skins->skins[0]->textures[0]->refs;
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    korv3::LabState& lab = korv3::GameStates::instance().lab;
+    EXPECT_EQ(lab.pending_chassis, 1);
+    (void)lab.frame();
+    EXPECT_EQ(lab.pending_chassis, korv3::LabState::kNoChassis);
+    ASSERT_NE(lab.current_model, 0u);
+    EXPECT_EQ(engine.old_read32(lab.current_model + korv3::kLabRecordIndex), 1u) << "the chassis's model";
+    EXPECT_EQ(korv3::lab_view_state().current, lab.current_model);
+    EXPECT_EQ(korv3::lab_view_state().highlighted, lab.current_model);
+    EXPECT_EQ(scene.copied, (std::vector<std::int32_t>{1}));
+    ASSERT_NE(engine.lab_world(), nullptr);
+    const korv3::LabMech& mech = engine.lab_world()->mechs.at(lab.current_model);
+    ASSERT_NE(mech.skin, nullptr) << "the skin cycle's skin is on the mech";
+    ASSERT_GE(screen->skins.selection, 0);
+    EXPECT_EQ(mech.skin->textures, engine
+                                       .object_for_handle<korv3::SkinEntry>(static_cast<std::uint32_t>(
+                                           screen->skins.value_at(screen->skins.selection)))
+                                       ->textures);
+    EXPECT_EQ(scene.draws, 1);
+    (void)lab.frame();
+    EXPECT_EQ(scene.draws, 2) << "drawn every frame";
+    EXPECT_EQ(scene.copied.size(), 1u) << "the model is made once";
+    lab.leave();
+    EXPECT_EQ(skins->skins[0]->textures[0]->refs, refs_before);
+    engine.lab_scene = nullptr;
+}
+
+// A mech without a chassis (a new campaign's, before the player picks one)
+// lends the store no chassis: the chassis list offers only what the store holds.
+TEST_F(LabScreenTest, AMechWithoutAChassisLendsTheStoreNone) {
+    pilot.action->player.mech = -1;
+    store.add_base(1);
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    std::int32_t chassis_items = 0;
+    for (const auto& item : store.items) {
+        if (item->kind() != 0) continue;
+        ++chassis_items;
+        EXPECT_EQ(item->type(), 1);
+    }
+    EXPECT_EQ(chassis_items, 1);
+    ASSERT_EQ(screen->chassis_list.count(), 1);
+    EXPECT_EQ(screen->chassis_list.entries[0].text, "Badger");
+    EXPECT_EQ(screen->mech_icons[0]->chassis, -1) << "the icon shows no chassis";
+}
+
+// Leaving the lab unloads its sound bank.
+TEST_F(LabScreenTest, LeavingUnloadsTheLabsSoundBank) {
+    auto& banks = qsnd::sound_state().banks;
+    auto bank = std::make_unique<qsnd::Bank>();
+    bank->name = "MECHLAB";
+    banks.push_back(std::move(bank));
+    qsnd::Bank* lab_bank = banks.back().get();
+    ASSERT_NE(enter(), nullptr);
+    EXPECT_EQ(lab_bank->loaded, 1);
+    korv3::GameStates::instance().lab.leave();
+    EXPECT_EQ(lab_bank->loaded, 0);
+    banks.pop_back();
 }
 
 }  // namespace

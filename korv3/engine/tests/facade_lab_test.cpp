@@ -213,6 +213,26 @@ TEST_F(Lab, PresentingHandsTheWorkSurfaceOverTheCanvasToThePrimary) {
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"233 65584 65600 16 65552"}));
 }
 
+// The view's model of a chassis is the first lab record of that mech index;
+// the table's gap and a closed lab have none. Showing a model makes it the
+// turned and the highlighted record.
+TEST_F(Lab, TheModelOfAChassisIsItsLabRecord) {
+    Facade engine;
+    EXPECT_EQ(engine.lab_model_of(3), 0u) << "closed";
+    engine.lab_open();
+    const std::uint32_t model = engine.lab_model_of(3);
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(engine.old_read32(model + korv3::kLabRecordIndex), 3u);
+    EXPECT_EQ(engine.lab_model_of(korv3::kLabSkippedMech), 0u);
+    EXPECT_EQ(engine.lab_model_of(-1), 0u);
+    engine.lab_show_model(model);
+    EXPECT_EQ(korv3::lab_view_state().current, model);
+    EXPECT_EQ(korv3::lab_view_state().highlighted, model);
+    engine.lab_view_skin(model, 0);  // no skin: nothing
+    EXPECT_EQ(engine.lab_world()->mechs.at(model).skin, nullptr);
+    (void)engine.lab_close();
+}
+
 TEST(LabView, PlacedInIntegerArithmeticForOldAndWideDisplays) {
     struct Case {
         bool wide;
