@@ -239,7 +239,7 @@ TEST_F(MenuTest, ACycleStepsByItsArrowsAndReportsEveryClick) {
     (void)cycle.read_layout(entry, &screen);
     qrdr::free_node(entry);
     ASSERT_TRUE(cycle.left_arrow && cycle.right_arrow);
-    screen.add(&cycle);
+    // The layout put the cycle on the screen already: a second add would link it twice.
     qimg::Image arrow_picture;
     arrow_picture.width = 10;
     arrow_picture.height = 10;
