@@ -13,6 +13,7 @@
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/app/briefing_screen.h"
+#include "korv3/app/credits_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/lab_screen.h"
@@ -666,6 +667,7 @@ void register_menu_routines(GameEngine& engine) {
     register_mods_screen(engine);
     register_lab_screen(engine);
     register_connect_screen(engine);
+    register_credits_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
                                                    std::uint32_t address,
                                                    qgame::UnportedArgs) -> qtwod::Dialog* {

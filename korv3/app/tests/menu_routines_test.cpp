@@ -18,6 +18,7 @@
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_screen.h"
+#include "korv3/app/credits_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/connect_screen.h"
 #include "korv3/app/menu_states.h"
@@ -213,6 +214,11 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_NE(dynamic_cast<korv3::GfxAudioScreen*>(entry->screen), nullptr);
         } else if (row.routine == 0xf0000001) {
             EXPECT_NE(dynamic_cast<korv3::UpgradesScreen*>(entry->screen), nullptr);
+        } else if (row.routine == korv3::kCreditsScreenRoutine) {
+            // The credits screen's back button leaves its owner, the credits state.
+            auto* credits = dynamic_cast<korv3::CreditsScreen*>(entry->screen);
+            ASSERT_NE(credits, nullptr);
+            EXPECT_EQ(credits->id, 0x608f00u);
         } else if (row.routine == 0x47d3b0) {
             auto* salvage = dynamic_cast<korv3::SalvageScreen*>(entry->screen);
             ASSERT_NE(salvage, nullptr);
@@ -316,9 +322,9 @@ TEST_F(MenuRoutineTest, TheMainMenuAnswersForItsButtonsAndClearsItsPointer) {
     EXPECT_EQ(korv3::main_menu, nullptr);
 }
 
-// The states the main menu's first six buttons open have no screen of their
-// own in this build (none, or a stand-in that draws nothing): each says so and
-// how to go back; the main state's own menu draws itself and says nothing.
+// The states of the main menu's buttons that have no screen of their own in
+// this build (none, or a stand-in that draws nothing) say so and how to go
+// back; the main state's own menu and the credits draw themselves and say nothing.
 TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
     struct Case {
         std::uint32_t routine;
@@ -330,7 +336,6 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
         {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
         {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
         {0x42d9d0, "Controls Configure State: its screen is not in this build yet; Escape or a click goes back"},
-        {0x4295e0, "Credits State: its screen is not in this build yet; Escape or a click goes back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -497,6 +502,8 @@ TEST_F(MenuRoutineTest, CreditsMakeANewScreenOnEveryEntry) {
         ASSERT_TRUE(credits->enter());
         screens.push_back(credits->screen);
         ASSERT_NE(engine.menu_screen(credits->screen), nullptr);
+        EXPECT_NE(dynamic_cast<korv3::CreditsScreen*>(engine.menu_screen(credits->screen)), nullptr);
+        EXPECT_EQ(credits->missing_screen_line(), "");
         EXPECT_EQ(engine.reset_credits(credits->screen), engine.menu_screen(credits->screen));
         credits->leave();
         EXPECT_EQ(engine.menu_screen(screens.back()), nullptr);
