@@ -19,6 +19,7 @@
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_screen.h"
 #include "korv3/app/credits_screen.h"
+#include "korv3/app/debrief_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/connect_screen.h"
 #include "korv3/app/menu_states.h"
@@ -214,6 +215,11 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_NE(dynamic_cast<korv3::GfxAudioScreen*>(entry->screen), nullptr);
         } else if (row.routine == 0xf0000001) {
             EXPECT_NE(dynamic_cast<korv3::UpgradesScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0x47b430) {
+            // The debriefing goes back to the state that made it.
+            auto* debrief = dynamic_cast<korv3::DebriefScreen*>(entry->screen);
+            ASSERT_NE(debrief, nullptr);
+            EXPECT_EQ(debrief->state, 0x608f00u);
         } else if (row.routine == korv3::kCreditsScreenRoutine) {
             // The credits screen's back button leaves its owner, the credits state.
             auto* credits = dynamic_cast<korv3::CreditsScreen*>(entry->screen);
