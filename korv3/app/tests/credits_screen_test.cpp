@@ -18,6 +18,7 @@
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/menu_objects.h"
 #include "testing/qrd_entry_source.h"
+#include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -44,11 +45,14 @@ std::string qrd_of(const std::string& text) {
 // A dialog whose scroll control stands at (100, 50) with its rectangle
 // 40..440 by 60..360 on the screen, `rate` seconds a group, and `text` as its
 // SCROLLING_TEXT value.
+std::string credits_text(const std::string& rate, const std::string& text) {
+    return "(CREDITSDIALOG (BUTTONS (\"CANCEL\" (POSITION (10 10)) \"CREDITS_SCREEN\" (POSITION (100 50) "
+           "RECT ((-60 10) (340 310)) " +
+           (rate.empty() ? std::string() : "SCROLL_RATE " + rate + " ") +
+           (text.empty() ? std::string() : "SCROLLING_TEXT " + text) + "))))";
+}
 std::string credits_dialog(const std::string& rate, const std::string& text) {
-    return qrd_of("(CREDITSDIALOG (BUTTONS (\"CANCEL\" (POSITION (10 10)) \"CREDITS_SCREEN\" (POSITION (100 50) "
-                  "RECT ((-60 10) (340 310)) " +
-                  (rate.empty() ? std::string() : "SCROLL_RATE " + rate + " ") +
-                  (text.empty() ? std::string() : "SCROLLING_TEXT " + text) + "))))");
+    return qrd_of(credits_text(rate, text));
 }
 
 // Two groups: "Team" over two lines (one of two keys joined, one placed
@@ -80,6 +84,7 @@ protected:
 };
 
 TEST_F(CreditsTest, GroupsStackUnderEachOtherFromTheDialogsKeys) {
+    kv3test::save_seed("fuzz_dialog", "credits", credits_text("2.0", kTwoGroups));
     entries.put("dlgCredits.qrd", credits_dialog("2.0", kTwoGroups));
     CreditsScreen screen(&engine, 0, 0);
     const CreditsScroll& s = screen.scroll_text;

@@ -17,6 +17,7 @@
 #include "korv3/app/debrief_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "testing/qrd_entry_source.h"
+#include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -257,9 +258,11 @@ TEST_F(DebriefTest, TheCommandsActByGameKind) {
 }
 
 TEST_F(DebriefTest, TheWinDialogsWidgetsAreBoundAndTheFastMenuOptionIsPutBack) {
-    entries.put("dlgWin.qrd", qrd_of("(WINMENU (BUTTONS (\"ICON_CONTINUE\" (POSITION (10 400)) \"ICON_ABORT\" "
-                                     "(POSITION (110 400)) \"ICON_REPLAY\" (POSITION (210 400)) \"ICON_PLAYER0\" "
-                                     "(POSITION (20 100)))))"));
+    const std::string win = "(WINMENU (BUTTONS (\"ICON_CONTINUE\" (POSITION (10 400)) \"ICON_ABORT\" "
+                            "(POSITION (110 400)) \"ICON_REPLAY\" (POSITION (210 400)) \"ICON_PLAYER0\" "
+                            "(POSITION (20 100)))))";
+    kv3test::save_seed("fuzz_dialog", "winmenu", win);
+    entries.put("dlgWin.qrd", qrd_of(win));
     (void)engine.set_fast_menu(true);
     {
         DebriefScreen screen(&engine, 0, 0, 1, 0, nullptr, action_facts());
