@@ -113,12 +113,16 @@ DebriefScreen::DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std
                              std::int32_t first_number, std::int32_t second_number, std::uint8_t* flag,
                              DebriefFacts gathered)
     : MenuScreen(facade, screen_handle),
+      rank_icon(facade, -1),
       salvage_list(facade, 0, 5),
       movie_flag(flag),
       state(state_id),
       facts(std::move(gathered)) {
-    for (std::int32_t i = 0; i < 3; ++i) buttons[i] = std::make_unique<ShellButton>(facade, i);
-    for (std::int32_t i = 0; i < kCards; ++i) cards.push_back(std::make_unique<Card>(facade));
+    for (std::int32_t i = 0; i < 3; ++i) buttons[i] = std::make_unique<HelpButton>(facade, i);
+    for (std::int32_t i = 0; i < kCards; ++i) {
+        cards.push_back(std::make_unique<Card>(facade));
+        cards.back()->button.status = facts.mech_status;
+    }
     score_counts = facts.score_disqualified ? 0 : 1;
     // The other menu screens lay themselves over a still of the screen while
     // FastMenu is on; the debriefing never does, and puts the option back after.
@@ -134,7 +138,7 @@ DebriefScreen::DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std
         }
         for (std::int32_t i = 0; i < kCards; ++i) BindButton(&cards[static_cast<std::size_t>(i)]->button, kCardNames[i]);
         BindButton(&salvage_list, "SALVAGE_LIST");
-        BindPrimitive(&rank_icon, "ICON_RANK");
+        BindButton(&rank_icon, "ICON_RANK");
         close_file();
     }
     set_children_flags(0u);
@@ -182,6 +186,8 @@ DebriefScreen::DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std
         continue_help = kContinueHelp;
         hide_extras();
     }
+    if (continue_help != 0) (void)buttons[kContinue]->set_help_text(0, game_text(continue_help));
+    if (abort_help != 0) (void)buttons[kAbort]->set_help_text(0, game_text(abort_help));
     if (salvage_shown)
         salvage_list.show(-1.0f);
     else
@@ -257,6 +263,22 @@ void DebriefScreen::build_cards_and_summary() {
         c.first = number(m.first);
         c.second = number(m.second);
         c.button.show(-1.0f);
+        c.button.set_vehicle(m.vehicle);
+        std::vector<qtwod::Text*>& labels = c.button.labels;
+        const auto label = [&labels](std::size_t k, const std::string& text) {
+            if (k < labels.size()) labels[k]->set_text(text.c_str());
+        };
+        label(0, c.name);
+        if (labels.size() > 4) labels[4]->hide();
+        label(5, c.total);
+        label(6, c.first);
+        label(7, c.second);
+        if (labels.size() > 5) {
+            qtwod::Text& total = *labels[5];
+            const std::int32_t y = total.y_ + 6;
+            c.button.underline = qtwod::Line2D(100, y, total.x_ - 5, y, 0xFFFF);
+            c.button.underline_shown = true;
+        }
         if (campaign) {
             std::int32_t slot = -1;
             if (m.is_player != 0) {
@@ -273,6 +295,7 @@ void DebriefScreen::build_cards_and_summary() {
         if (c->shown) continue;
         c->vehicle = 0;
         c->button.hide();
+        c->button.set_vehicle(0);
     }
 
     std::int32_t y = 100;
@@ -356,17 +379,7 @@ void DebriefScreen::build_cards_and_summary() {
     add(&top_rule);
     for (auto& t : summary) add(t.get());
 
-    rank = debrief_rank(d);
-    if (qtwod::Host* host = qtwod::current_host()) {
-        char picture[32];
-        std::snprintf(picture, sizeof picture, "icon_rank%d_green", rank);
-        if (rank_icon.picture != nullptr) {
-            qimg::Image* old = rank_icon.picture;
-            rank_icon.use_picture(nullptr);
-            (void)host->release_image(old);
-        }
-        rank_icon.use_picture(host->load_image(picture));
-    }
+    rank = rank_icon.set_score(d);
 }
 
 std::string DebriefScreen::summary_line() const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "draxel/qtwod/primitives.h"
+#include "korv3/app/lance_card.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/store_list.h"
 #include "korv3/sound/menu_sounds.h"
@@ -69,6 +70,8 @@ struct DebriefFacts {
     std::array<std::vector<DebriefObjective>, 2> objectives;
     // The game's text of kind 12 (the Instant Action game's name).
     std::string kind12_text;
+    // A vehicle's status for its card's damage diagram; none gives no diagram values.
+    LanceCard::StatusSource mech_status;
 };
 
 // What the facade answers now for the running mission and the current game.
@@ -90,7 +93,7 @@ public:
     // A member's card: its button, the labels it shows and the vehicle.
     struct Card {
         explicit Card(GameEngine* facade) : button(facade, -1) {}
-        ShellButton button;
+        LanceCard button;
         bool shown = false;
         std::uint32_t vehicle = 0;
         std::string name;
@@ -108,9 +111,9 @@ public:
     std::string summary_line() const;
 
     qtwod::Image background_image;
-    std::unique_ptr<ShellButton> buttons[3];
+    std::unique_ptr<HelpButton> buttons[3];
     std::vector<std::unique_ptr<Card>> cards;
-    qtwod::Image rank_icon;
+    RankIcon rank_icon;
     qtwod::Line2D top_rule;
     qtwod::Line2D campaign_rule;
     // The title's three labels: title, mission line, play time.
@@ -120,7 +123,8 @@ public:
     StoreList salvage_list;
     bool salvage_shown = false;
     bool replay_shown = false;
-    // The game text ids of CONTINUE's and ABORT's first help part (0: none set).
+    // The game text ids of CONTINUE's and ABORT's first help part (0: none set),
+    // which their help parts show.
     std::int32_t continue_help = 0;
     std::int32_t abort_help = 0;
     std::vector<std::unique_ptr<qtwod::Text>> summary;

@@ -275,3 +275,87 @@ TEST_F(DebriefTest, TheWinDialogsWidgetsAreBoundAndTheFastMenuOptionIsPutBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using korv3::LanceCard;
+using korv3::RankIcon;
+
+TEST(LanceWidgets, ChassisPicturesAreNamedByChassisAndColour) {
+    EXPECT_EQ(korv3::chassis_picture_name("anvil", 1), "icon_anvil_green");
+    EXPECT_EQ(korv3::chassis_picture_name("anvil", 3), "icon_anvil_grey");
+    EXPECT_EQ(korv3::chassis_picture_name("anvil", 4), "icon_anvil_") << "an index above 3 names no colour";
+    EXPECT_EQ(korv3::chassis_picture_name(nullptr, 0), "icon_(null)_red");
+    EXPECT_EQ(korv3::chassis_name(-1), nullptr);
+}
+
+TEST_F(DebriefTest, TheRankIconTakesTheRanksPictureAndText) {
+    table.texts[472] = "Cadet";
+    table.texts[476] = "Colonel";
+    RankIcon icon(&engine, -1);
+    icon.labels.push_back(new qtwod::Text());
+    host.calls.clear();
+    EXPECT_EQ(icon.set_score(499999), 4);
+    EXPECT_STREQ(icon.labels.front()->text, "Colonel");
+    EXPECT_EQ(icon.set_score(-3), 0);
+    EXPECT_STREQ(icon.labels.front()->text, "Cadet");
+    bool loaded = false;
+    for (const std::string& c : host.calls) loaded = loaded || c == "load icon_rank0_green";
+    EXPECT_TRUE(loaded);
+}
+
+// A card whose layout has an "HTAL" entry builds its diagram there; set_vehicle
+// fills it from the vehicle's status and shows the chassis in green.
+TEST_F(DebriefTest, ACardWithAnHtalEntryFillsItsDiagramFromTheVehicle) {
+    const std::string text =
+        "(WINMENU (BUTTONS (\"ICON_PLAYER0\" (POSITION (20 100) HTAL (pos (10 40) height 30 width 8 space 4)) "
+        "\"ICON_PLAYER1\" (POSITION (20 200)))))";
+    entries.put("dlgWin.qrd", qrd_of(text));
+    DebriefFacts f = action_facts();
+    std::vector<std::uint32_t> asked;
+    f.mech_status = [&asked](std::uint32_t vehicle, korv3::MechStatusRecord& out) {
+        asked.push_back(vehicle);
+        out.chassis = -1;
+        out.full.fill(10);
+        out.fraction.fill(0.5f);
+        return true;
+    };
+    DebriefScreen screen(&engine, 0, 0, 1, 0, nullptr, f);
+    LanceCard& player = screen.cards[0]->button;
+    ASSERT_NE(player.diagram, nullptr);
+    EXPECT_EQ(player.diagram->layout[0], 30);
+    EXPECT_EQ(player.diagram->layout[1], 140);
+    EXPECT_EQ(player.diagram->bars[6].full_height, 30);
+    EXPECT_EQ(player.diagram->bars[6].remaining_height, 15);
+    EXPECT_EQ(player.vehicle, screen.cards[0]->vehicle);
+    EXPECT_EQ(player.chassis, -1);
+    EXPECT_EQ(asked, std::vector<std::uint32_t>{player.vehicle}) << "only the card with a diagram asks";
+    EXPECT_EQ(screen.cards[1]->button.diagram, nullptr);
+    bool loaded = false;
+    for (const std::string& c : host.calls) loaded = loaded || c == "load icon_(null)_green";
+    EXPECT_TRUE(loaded);
+}
+
+TEST_F(DebriefTest, HelpPartsShowOnlyWhileThePointerIsOverAnUnlitButton) {
+    const std::string text =
+        "(WINMENU (BUTTONS (\"ICON_CONTINUE\" (POSITION (10 400) GLOW_OFFSET (3 4) HELP (\"help one\")))))";
+    entries.put("dlgWin.qrd", qrd_of(text));
+    DebriefScreen screen(&engine, 0, 0, 1, 0, nullptr, action_facts());
+    korv3::HelpButton& b = *screen.buttons[DebriefScreen::kContinue];
+    ASSERT_EQ(b.help_parts.size(), 1u);
+    EXPECT_EQ(b.glow_offset[1], 4);
+    EXPECT_STREQ(b.help_parts[0]->text, "Continue") << "the debriefing's help for CONTINUE";
+    EXPECT_NE(b.help_parts[0]->flags & qtwod::kHidden, 0u);
+    b.enter();
+    EXPECT_EQ(b.help_parts[0]->flags & qtwod::kHidden, 0u);
+    EXPECT_EQ(b.blinking, 1);
+    b.leave();
+    EXPECT_NE(b.help_parts[0]->flags & qtwod::kHidden, 0u);
+    EXPECT_EQ(b.blinking, 0);
+    b.lit = 1;
+    b.enter();
+    EXPECT_NE(b.help_parts[0]->flags & qtwod::kHidden, 0u) << "a lit button takes no hover";
+    EXPECT_EQ(b.blinking, 0);
+}
+
+}  // namespace
