@@ -11,6 +11,7 @@
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/game_queries.h"
 #include "korv3/pilot/pilot_file.h"
+#include "upgrades/editor/editor_message.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -92,6 +93,7 @@ DebriefFacts gather_debrief_facts(GameEngine* engine) {
     DebriefFacts f;
     if (engine == nullptr) return f;
     f.game_kind = engine->current_game_kind();
+    f.mods_mission = mods_edit_state().active;
     const MissionState& m = mission_state();
     f.mission_time = m.clock;
     f.failed = m.failed != 0;
