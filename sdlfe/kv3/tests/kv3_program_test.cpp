@@ -2270,7 +2270,7 @@ std::vector<int> text_rows(const std::string& bmp, int from, int to) {
 // CREDITS, clicked on the synthetic main menu (the sixth button, its middle at
 // 520, 317), opens the credits: on a stepped clock the shots of frames 60 and
 // 90 show its lines risen between them, and none outside the scroll's
-// rectangle (170..470 by 60..420).
+// rectangle (170..470 by 60..420); its CANCEL goes back to the main menu.
 TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2302,6 +2302,16 @@ TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
         EXPECT_GT(rows->front(), 60);
         EXPECT_LT(rows->back(), 420);
     }
+    // CANCEL (its middle at 80, 445) leaves for the main menu.
+    const std::string w = (dir / "cancel").string();
+    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--frames", "120",
+                           "--click-at", "520,317@20", "--click-at", "80,445@70"},
+                          kSessionEnv, "cancel");
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    const std::size_t opened = text.find("kv3: state Credits State (frame ");
+    ASSERT_NE(opened, std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame ", opened), std::string::npos) << text;
 }
 
 // A click on the main menu's OPTIONS button at frame 30 opens the options
