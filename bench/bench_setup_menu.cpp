@@ -1,6 +1,6 @@
-// The setup menu's open page repainted at 1920 x 1080 (layout, clear, frame,
-// tabs and texts through the font cache) beside one fill of the same canvas
-// on the same software renderer; and CHECK MY FILES over a program folder of
+// The setup menu's open page, and each of its other pages, repainted at
+// 1920 x 1080 (layout, clear, frame, tabs and texts through the font cache)
+// beside one fill of the same canvas on the same software renderer; and CHECK MY FILES over a program folder of
 // 2,000 small files with their record beside hashing the same files plainly;
 // the UPDATES page laid out over 40 KB of release notes beside one plain
 // wrapping of the same text.
@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bench/baseline.h"
@@ -64,6 +65,50 @@ void BM_RepaintOpenPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintOpenPage);
+
+KV3_BASELINE(BM_RepaintPage, BM_FillCanvas);
+
+// Each page besides UPDATES repainted with every hook it reads set (page 3
+// over a finished check with a few problems listed), beside the same fill.
+void BM_RepaintPage(benchmark::State& state) {
+    Video video;
+    tolvek::sdl::MenuHooks hooks;
+    hooks.window = video.window;
+    hooks.game_title = "Korvash 3";
+    hooks.game_version = "3.0.2";
+    hooks.log = [](const std::string&) {};
+    hooks.log_file = "/home/pilot/.kv3/logs/kv3.log";
+    hooks.data_folder = "/home/pilot/.kv3";
+    hooks.game_folder = "/games/korvash";
+    hooks.program_folder = "/opt/kv3";
+    hooks.report_address = "https://bugs.example/kv3";
+    hooks.restart_for_setup = [] {};
+    hooks.reset_game_settings = [] { return true; };
+    tolvek::sdl::GameMenu menu(std::move(hooks), {});
+    auto& impl = menu.impl();
+    menu.open_game_files();
+    const auto page = static_cast<std::int32_t>(state.range(0));
+    impl.activate(100 + page);
+    if (page == 3) {
+        impl.check_job = std::make_unique<tolvek::sdl::GameMenu::Impl::CheckJob>();
+        tolvek::sdl::GameMenu::Impl::CheckResult program, files;
+        program.label = "The program";
+        files.label = "The game files";
+        files.files.has_record = true;
+        files.files.as_installed = 120;
+        files.files.changed = {"maps/m1.pak", "maps/m2.pak"};
+        files.files.missing = {"video/intro.avi"};
+        impl.check_job->results = {program, files};
+        impl.check_job->finished.store(true);
+    }
+    menu.frame();
+    for (auto _ : state) {
+        impl.dirty = true;
+        menu.frame();
+        benchmark::DoNotOptimize(impl.picture_serial);
+    }
+}
+BENCHMARK(BM_RepaintPage)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
 constexpr int kCheckedFiles = 2000;
 

@@ -1,5 +1,6 @@
 // Fuzzes the reader of registry export files (the stand-in for the old
-// installer's registry values): both file forms, with and without a root.
+// installer's registry values): both file forms, with and without a root,
+// and each view of a machine key on its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)platform::reg_export_find_text(text, root, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game",
                                              "InstallPath");
         (void)platform::reg_export_find_text(text, root, "HKLM\\Software", "@");
+        for (const bool wow32 : {false, true})
+            (void)platform::reg_export_find_text_in_view(
+                text, root, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Maker\\Game", "InstallLocation",
+                wow32);
     }
     (void)platform::registry_path_to_local_in("/nonexistent", text.substr(0, 64));
     return 0;

@@ -301,8 +301,9 @@ struct AnimGameCalls {
     // True while a mod is mounted: only then is the file merged with the
     // definition files that mods add.
     bool (*mods_mounted)() = nullptr;
-    // The world-level merge step's messages for the world's mods.
-    void (*world_merge_messages)(qcls::Node* world, std::vector<std::string>* messages) = nullptr;
+    // The world-level step before the definition files: the mods' own nodes
+    // for this world's file (its name given), with their messages.
+    void (*world_merge_messages)(qcls::Node* world, const char* file, std::vector<std::string>* messages) = nullptr;
     // The definition files the mounted mods add to this world (the file's
     // name and bytes given); adds its own messages.
     std::vector<ModDefFile> (*mod_def_files)(const char* file, const std::string& bytes,

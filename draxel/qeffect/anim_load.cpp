@@ -523,7 +523,7 @@ int anim_load() {
         std::rewind(file);
         std::vector<std::string> messages;
         if (g_table.world && g_game.world_merge_messages)
-            g_game.world_merge_messages(g_table.world, &messages);
+            g_game.world_merge_messages(g_table.world, file_name, &messages);
         std::vector<ModDefFile> defs;
         if (g_game.mod_def_files) defs = g_game.mod_def_files(file_name, bytes, &messages);
         if (g_table.world && g_game.check_node_names) {

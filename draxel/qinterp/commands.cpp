@@ -21,6 +21,7 @@
 #include "draxel/qinterp/interp.h"
 #include "draxel/qinterp/scroll.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/qreader/key_observer.h"
 #include "draxel/qutil/compat.h"
 #include "upgrades/switches/switches.h"
 
@@ -87,8 +88,16 @@ private:
 
     Node* node() const { return static_cast<Node*>(in.current_node); }
     static const char* name_of(const Node* n) { return n != nullptr ? n->name : kNullName; }
-    bool p(const char* name) const { return std::strncmp(w, name, std::strlen(name)) == 0; }
-    bool x(const char* name) const { return std::strcmp(w, name) == 0; }
+    // Each name tested is told to the key observer, so a tool can learn the
+    // table's words by running unknown ones through it.
+    bool p(const char* name) const {
+        qrdr::tell_key_observer(name, &in);
+        return std::strncmp(w, name, std::strlen(name)) == 0;
+    }
+    bool x(const char* name) const {
+        qrdr::tell_key_observer(name, &in);
+        return std::strcmp(w, name) == 0;
+    }
     bool n(std::uint32_t tokens) const { return in.argc == tokens; }
 
     const char* t() { return next_text(in); }

@@ -8,6 +8,7 @@
 
 #include "draxel/qinterp/engine_api.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qreader/key_observer.h"
 
 namespace qint {
 namespace {
@@ -65,10 +66,12 @@ void run_source(Interp& interp) {
 }  // namespace
 
 bool starts_with(const char* word, const char* name, std::size_t length) {
+    qrdr::tell_key_observer(name, word);
     return std::strncmp(word, name, length) == 0;
 }
 
 bool same_text(const char* word, const char* name) {
+    qrdr::tell_key_observer(name, word);
     return std::strcmp(word, name) == 0;
 }
 

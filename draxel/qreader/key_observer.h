@@ -1,14 +1,16 @@
 #pragma once
 // The process-wide key observer: an optional function told of every key that
-// the reader's key getters, the JSON reader's member lookups and the mod text
-// readers look up. Nothing in the program installs one; it exists for
-// developer tools that want to learn which keys the game reads.
+// the reader's key getters, the JSON reader's member lookups, the mod text
+// readers and the script interpreter's command words look up. Nothing in
+// the program installs one; it exists for developer tools that want to learn
+// which keys the game reads.
 
 namespace qrdr {
 
 // `node` is what is being searched: a reader node for the reader's key
 // getters (possibly null), a `qutl_json::Value` (the object) for JSON member
-// lookups, and null for the mod text readers.
+// lookups, the interpreter (or the word being matched, for its directives)
+// for command words, and null for the mod text readers.
 using KeyObserver = void (*)(void* context, const char* key, const void* node);
 
 // Addresses of the two slots. The function slot starts empty; the context

@@ -666,7 +666,10 @@ qcls::Node* entity_scene_node(std::uint32_t handle, int which) {
 }
 
 bool entity_alive(std::uint32_t handle) {
-    const EntityRecord* r = entity_record(handle);
+    return entity_record_alive(entity_record(handle));
+}
+
+bool entity_record_alive(const EntityRecord* r) {
     if (r == nullptr) return false;
     switch (r->type) {
         case EntityType::mech:

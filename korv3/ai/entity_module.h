@@ -41,6 +41,8 @@ qcls::Node* entity_scene_node(std::uint32_t handle, int which);
 // Mech: alive and not destroyed; vehicle and turret: alive; target record:
 // alive and not done; anything else false.
 bool entity_alive(std::uint32_t handle);
+// The same test on the record itself; false for null.
+bool entity_record_alive(const EntityRecord* record);
 
 struct ListedEntity {
     std::uint32_t handle = 0;

@@ -19,6 +19,7 @@
 #include "korv3/mods/campaigns.h"
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/pilot/mod_campaign_game.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace korv3 {
 
@@ -85,6 +86,9 @@ constexpr std::uint32_t kMainMenuKey = 0x486260;
 constexpr std::uint32_t kPauseScreenKey = 0x492750;
 constexpr std::uint32_t kDebriefingKey = 0x47B430;
 constexpr std::uint32_t kSalvageKey = 0x47D3B0;
+constexpr std::uint32_t kBriefingKey = 0x405230;
+// The old word that names the briefing screen while the Load state shows it.
+constexpr std::uint32_t kBriefingScreenWord = 0x5F4C80;
 constexpr std::uint32_t kUpgradesKey = 0xF0000002;
 constexpr std::uint32_t kModsKey = 0xF0000004;
 
@@ -223,17 +227,96 @@ bool ShellState::enter() {
 }
 
 bool LoadState::enter() {
+    GameEngine* e = engine();
+    const bool direct = e != nullptr && e->launch_requested();
+    // The load step takes the mission from the current pilot's game; without
+    // a game it can load, it goes back to the main menu.
+    if (e != nullptr && !direct) e->prepare_mission_load(0, 0, 0);
+    const bool entered = ShellState::enter();
     first_step = 1;
-    return ShellState::enter();
+    movie = 0;
+    if (e != nullptr && !direct && e->current_game_kind() == 1 && movies_allowed())
+        movie = static_cast<std::uint32_t>(e->movie_create());
+    return entered;
+}
+
+std::string LoadState::briefing_bank(std::int32_t kind, const std::string& world, std::int32_t mission,
+                                     const char* mod_campaign_name) {
+    if (mod_campaign_name != nullptr) return mod_campaign_name;
+    const char* form = nullptr;
+    switch (kind) {
+        case 1:
+        case 4:
+            form = "brief_%s%d";
+            break;
+        case 2:
+            form = "brief_ia%s%d";
+            break;
+        case 3:
+            form = "brief_mp%s%d";
+            break;
+        default:
+            return "default";
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, form, world.c_str(), static_cast<int>(mission));
+    return name;
 }
 
 bool LoadState::frame() {
     GameEngine* e = engine();
-    if (first_step == 0 || e == nullptr || !e->launch_requested()) return ShellState::frame();
+    if (e == nullptr) return ShellState::frame();
+    if (e->launch_requested()) {
+        if (first_step == 0) return ShellState::frame();
+        first_step = 0;
+        e->waynet_names(e->old_mission_address());
+        e->load_mission(e->old_mission_address());
+        return false;
+    }
+    if (movie != 0) {
+        if (first_step != 0) {
+            e->play_mission_movie(id);
+            first_step = 0;
+            return false;
+        }
+        poll_input(false);
+        if (e->movie_step(static_cast<std::int32_t>(movie)) == 1) return false;
+        first_step = 1;
+        e->movie_stop(static_cast<std::int32_t>(movie), false);
+        e->movie_destroy(static_cast<std::int32_t>(movie));
+        movie = 0;
+        return false;
+    }
+    if (first_step == 0) return ShellState::frame();
     first_step = 0;
+    if (!e->load_armed()) return false;
+    const LoadRequest& request = e->armed_request();
+    const char* world_text = e->world_name(request.world);
+    const std::string world = world_text != nullptr ? world_text : "";
+    // The mission's reader paths, sound banks and waynet names.
     e->waynet_names(e->old_mission_address());
+    const std::string bank =
+        briefing_bank(e->current_game_kind(), world, request.mission_number, e->mod_campaign_briefing());
+    (void)e->load_sound_bank(bank.c_str());
+    const qgame::UnportedArg parts[] = {qgame::arg(bank.c_str()), qgame::arg(1u)};
+    screen = e->run_menu_routine(kBriefingKey, qgame::UnportedArgs{parts, parts + 2});
+    e->old_write32(kBriefingScreenWord, screen);
+    if (screen != 0) screen_call(screen, kCallSetActive, 1);
     e->load_mission(e->old_mission_address());
+    e->start_briefing();
     return false;
+}
+
+void LoadState::leave() {
+    ShellState::leave();
+    drop_screen();
+    if (GameEngine* e = engine()) e->old_write32(kBriefingScreenWord, 0);
+}
+
+void LoadState::resume(std::int32_t value) {
+    GameEngine* e = engine();
+    if (value == 4 && e != nullptr && screen != 0) e->restart_briefing(screen);
+    ShellState::resume(1);
 }
 
 std::string ShellState::missing_screen_line() const {

@@ -195,10 +195,19 @@ public:
     std::uint32_t* movie_handle() override { return &movie; }
     // A mission armed by the facade's direct start (a --mission start) loads
     // in the state's first frame: its waynet names, then the load, which
-    // launches the player when it succeeds. The briefing screen and its movie
-    // come with the briefing.
+    // launches the player when it succeeds. Any other entry loads the
+    // current pilot's game: a campaign's briefing movie first (when movies
+    // are allowed), then the briefing screen, under which the mission loads.
     bool enter() override;
     bool frame() override;
+    void leave() override;
+    // Back from the lab (4) the briefing takes up its script again; the
+    // screen is redrawn whatever the value.
+    void resume(std::int32_t value) override;
+    // The briefing's sound bank for a game kind, world and mission ("default"
+    // for a kind that has none); a mod campaign's briefing name wins.
+    static std::string briefing_bank(std::int32_t kind, const std::string& world, std::int32_t mission,
+                                     const char* mod_campaign_name);
     std::uint8_t first_step = 0;
     std::uint32_t movie = 0;
 };

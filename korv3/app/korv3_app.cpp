@@ -102,6 +102,7 @@ Korv3App::~Korv3App() {
     engine_.screen_factories.clear();
     engine_.state_factories.clear();
     engine_.fixed_shell_state = nullptr;
+    engine_.fade_to_fixed_state = nullptr;
     engine_.fixed_state_by_id = nullptr;
     engine_.push_fade = nullptr;
     engine_.widen_hook = nullptr;

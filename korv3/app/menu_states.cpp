@@ -338,6 +338,12 @@ void register_menu_states(GameEngine& engine) {
         }
         return nullptr;
     };
+    engine.fade_to_fixed_state = [](std::uint32_t address, float seconds) {
+        qgame::State* state = GameStates::instance().by_id(address);
+        if (state == nullptr) return false;
+        (void)start_fade(state, 0, 1, 2, seconds, 0, 0, 0);
+        return true;
+    };
 }
 
 }  // namespace korv3

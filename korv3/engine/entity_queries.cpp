@@ -9,7 +9,9 @@
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/store.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/weights.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
@@ -41,6 +43,22 @@ bool mech_snapshot(const VehicleRecord* entity, MechSnapshot* out) {
     s.top_speed = entity->max_speed;
     s.config = entity->config;
     *out = s;
+    return true;
+}
+
+bool player_mech_summary(PlayerMechSummary* out) {
+    MechSnapshot snapshot;
+    if (out == nullptr || !mech_snapshot(mech_player_refs().vehicle, &snapshot)) return false;
+    PlayerMechSummary m;
+    m.weapons = snapshot.weapons;
+    m.heat_sinks = snapshot.heat_sinks;
+    m.speed = snapshot.top_speed;
+    if (snapshot.config != nullptr) {
+        m.engine = engine_rating(static_cast<std::uint32_t>(snapshot.config->engine_index));
+        // Armour place 0: the centre torso's front.
+        m.centre_torso_armour = snapshot.config->armor[0];
+    }
+    *out = m;
     return true;
 }
 

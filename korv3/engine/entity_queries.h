@@ -30,6 +30,19 @@ struct MechSnapshot {
 // answers false and leaves the record as it was.
 bool mech_snapshot(const VehicleRecord* entity, MechSnapshot* out);
 
+// The player's launched mech as the test runs print it: weapons, heat
+// sinks, engine rating and centre torso armour (-1 both without a
+// configuration) and top speed. False, the record untouched, without a
+// player's mech.
+struct PlayerMechSummary {
+    std::int32_t weapons = 0;
+    std::int32_t heat_sinks = 0;
+    std::int32_t engine = -1;
+    float speed = 0.0f;
+    std::int32_t centre_torso_armour = -1;
+};
+bool player_mech_summary(PlayerMechSummary* out);
+
 // Describes the mech for salvage: its chassis index and tech (-1 and 3
 // without a chassis record), the destroyed flags of its torso, head and the
 // legs of part types 4 and 5, its weapon list (copy_weapon_list), its

@@ -577,6 +577,10 @@ public:
     std::map<std::string, StateFactory, std::less<>> state_factories;
     // The game's fixed shell states by their old addresses; empty until the shell sets it.
     std::function<MenuStateCalls*(std::uint32_t)> fixed_shell_state;
+    // Starts the fixed states' fade (black, the given seconds) into the fixed
+    // state kept under the old address; false for an address that names none.
+    // Empty until the shell sets it.
+    std::function<bool(std::uint32_t address, float seconds)> fade_to_fixed_state;
     // Widens a screen made for the window; empty until the wide menus exist.
     std::function<void(qtwod::Dialog*, std::uint32_t routine)> widen_hook;
     struct MenuObjectEntry {

@@ -1,7 +1,7 @@
 #include "korv3/engine/mission_objectives.h"
 
 #include "korv3/engine/game_engine.h"
-#include "korv3/engine/program_objective_hooks.h"
+#include "korv3/objectives/objective_hooks.h"
 #include "korv3/mission/mission.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/pilot/game.h"
@@ -39,7 +39,19 @@ ObjectiveGroup* group_of(GameEngine* engine, std::int32_t handle) {
                              : nullptr;
 }
 
+// Without installed hooks the objectives are judged through the reporting defaults.
+ObjectiveHooks g_default_objective_hooks;
+ObjectiveHooks* g_objective_hooks = &g_default_objective_hooks;
+
 }  // namespace
+
+ObjectiveHooks& mission_objective_hooks() {
+    return *g_objective_hooks;
+}
+
+void set_mission_objective_hooks(ObjectiveHooks* hooks) {
+    g_objective_hooks = hooks != nullptr ? hooks : &g_default_objective_hooks;
+}
 
 Objectives& mission_objectives() {
     static Objectives record;
@@ -48,14 +60,14 @@ Objectives& mission_objectives() {
 
 void mission_load_objectives(GameEngine* engine, const char* file, const char* block) {
     drop_handles(engine);
-    objectives_load(file, block, mission_objectives(), program_objective_hooks(engine),
+    objectives_load(file, block, mission_objectives(), mission_objective_hooks(),
                     world_name(mission_state().world));
     store_handles(engine);
 }
 
 bool mission_update_group(GameEngine* engine, std::int32_t group) {
     ObjectiveGroup* g = group_of(engine, group);
-    return g != nullptr && g->update(program_objective_hooks(engine), true);
+    return g != nullptr && g->update(mission_objective_hooks(), true);
 }
 
 std::int32_t mission_group_met(GameEngine* engine, std::int32_t group) {
@@ -65,7 +77,7 @@ std::int32_t mission_group_met(GameEngine* engine, std::int32_t group) {
 
 bool mission_test_group(GameEngine* engine, std::int32_t group) {
     ObjectiveGroup* g = group_of(engine, group);
-    return g != nullptr && g->test(program_objective_hooks(engine));
+    return g != nullptr && g->test(mission_objective_hooks());
 }
 
 bool mission_met_groups_visible() {
@@ -75,13 +87,13 @@ bool mission_met_groups_visible() {
 
 void mission_clear_objectives(GameEngine* engine) {
     drop_handles(engine);
-    clear_mission_objectives(mission_objectives(), program_objective_hooks(engine));
+    clear_mission_objectives(mission_objectives(), mission_objective_hooks());
     store_handles(engine);
 }
 
 void mission_add_destroy_all(GameEngine* engine) {
     drop_handles(engine);
-    add_destroy_all(mission_objectives(), program_objective_hooks(engine));
+    add_destroy_all(mission_objectives(), mission_objective_hooks());
     store_handles(engine);
 }
 
@@ -99,7 +111,7 @@ bool training_game_current() {
 bool mission_load_training_objectives(GameEngine* engine, const char* file, const char* block) {
     if (!training_game_current()) return false;
     drop_handles(engine);
-    const bool loaded = load_objective_sets(file, block, mission_objectives(), program_objective_hooks(engine),
+    const bool loaded = load_objective_sets(file, block, mission_objectives(), mission_objective_hooks(),
                                             training_objective_sets());
     store_handles(engine);
     return loaded;

@@ -11,8 +11,16 @@
 namespace korv3 {
 
 class GameEngine;
+class ObjectiveHooks;
 struct Objectives;
 struct ObjectiveSets;
+
+// The hooks the objectives are judged through: the program's objective hooks
+// while the game modules are wired (they live above the engine, beside the AI
+// and the HUD they reach), else the reporting defaults. Null puts the
+// defaults back.
+ObjectiveHooks& mission_objective_hooks();
+void set_mission_objective_hooks(ObjectiveHooks* hooks);
 
 // The running mission's record.
 Objectives& mission_objectives();

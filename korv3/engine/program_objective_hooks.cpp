@@ -1,5 +1,6 @@
 #include "korv3/engine/program_objective_hooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -8,15 +9,27 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qin/command_map.h"
+#include "draxel/qin/default_commands.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/fill_by_hand.h"
+#include "korv3/ai/ai_target.h"
+#include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/entity_facts.h"
+#include "korv3/ai/entity_module.h"
+#include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/ai/valve.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
+#include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/message_panel.h"
+#include "korv3/vehicle_unit/vehicle_services.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
@@ -35,6 +48,9 @@ constexpr std::uint32_t kPlayerVehicleOffset = 20;
 constexpr std::size_t kMessageWithMax = 63;
 constexpr std::size_t kMessageNumberMax = 255;
 constexpr std::size_t kReportMax = 512;
+// The old global of the HUD's owner record; the vehicle the HUD shows is its word at 0x64.
+constexpr std::uint32_t kHudOwnerPointer = 0x5F4C8C;
+constexpr std::uint32_t kHudVehicleOffset = 0x64;
 
 std::string cut(std::string text, std::size_t most) {
     if (text.size() > most) text.resize(most);
@@ -138,6 +154,104 @@ public:
     }
     std::uint32_t mouse_button_state(std::int32_t button) override {
         return static_cast<std::uint32_t>(qin::mouse_button(button));
+    }
+    // ---- The mission's entities, valves and HUD (the AI's and the HUD's modules).
+    ai::Valve* valve_of(std::uint32_t handle) const {
+        return engine != nullptr ? engine->object_for_handle<ai::Valve>(handle) : nullptr;
+    }
+    static bool sensed(std::uint32_t entity) {
+        const auto& list = ai::sensor_entities();
+        return std::find(list.begin(), list.end(), entity) != list.end();
+    }
+    void* object_of(std::uint32_t handle) const {
+        return engine != nullptr && handle != 0 ? engine->object_of_any_handle(handle) : nullptr;
+    }
+    // The record of the mission entity a handle names, whatever type the
+    // handle was given for: a target record, a named entity or the player's vehicle.
+    EntityRecord* mission_record(std::uint32_t handle) const {
+        void* object = object_of(handle);
+        if (object == nullptr) return nullptr;
+        for (EntityRecord* r : target_list()) {
+            if (r == object) return r;
+        }
+        std::int32_t count = 0;
+        const NamedEntity* named = named_entities(&count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (named[i].entity == object) return named[i].entity;
+        }
+        VehicleRecord* player = mech_player_refs().vehicle;
+        return player != nullptr && player == object ? player : nullptr;
+    }
+    // What the destroy objectives compare with the state they wait for: a
+    // mission entity's own alive flag (a target record's also counts it done),
+    // a registered vehicle's, else whether the sensors still list the handle.
+    bool entity_alive(std::uint32_t entity) override {
+        if (const EntityRecord* r = mission_record(entity)) return entity_record_alive(r);
+        if (void* object = object_of(entity); object != nullptr && is_live_entity(object))
+            return vehicle_alive(static_cast<const BasicVehicle*>(object));
+        return sensed(entity);
+    }
+    // The target records show their own text; others their entity's name.
+    const char* entity_display_name(std::uint32_t entity) override {
+        const EntityRecord* r = mission_record(entity);
+        if (r == nullptr || r->type == EntityType::target) return nullptr;
+        const char* name = korv3::entity_name(entity);
+        return name != nullptr && *name != '\0' ? name : nullptr;
+    }
+    std::uint32_t valve_by_name(const char* name) override {
+        ai::Valve* valve = name != nullptr ? ai::valve_get(name) : nullptr;
+        return valve != nullptr && engine != nullptr ? engine->handle_for(valve) : 0;
+    }
+    void set_valve(std::uint32_t valve, std::int32_t value) override {
+        if (ai::Valve* v = valve_of(valve)) v->set(value);
+    }
+    std::int32_t valve_value(std::uint32_t valve) override {
+        const ai::Valve* v = valve_of(valve);
+        return v != nullptr ? v->value() : 0;
+    }
+    // The HUD's message panel: nothing while there is none.
+    void show_message(float seconds, std::int32_t number, const char* text) override {
+        hud_game_text(seconds, number, text);
+    }
+    void show_line(float seconds, const char* text) override {
+        if (message_text_box() != nullptr) hud_message(seconds, "%s", text != nullptr ? text : "");
+    }
+    std::uint32_t hud_vehicle() override {
+        if (engine == nullptr) return 0;
+        return engine->old_read32(engine->old_read32(kHudOwnerPointer) + kHudVehicleOffset);
+    }
+    std::uint32_t vehicle_hud(std::uint32_t vehicle) override {
+        VehicleRecord* v = engine != nullptr ? engine->object_for_handle<VehicleRecord>(vehicle) : nullptr;
+        Hud* hud = v != nullptr ? hud_of_entity(v) : nullptr;
+        return hud != nullptr && engine != nullptr ? engine->handle_for(hud) : 0;
+    }
+    void refresh_objectives(std::uint32_t hud) override {
+        if (Hud* h = engine != nullptr ? engine->object_for_handle<Hud>(hud) : nullptr) hud_refresh_objectives(h);
+    }
+    void entity_position(std::uint32_t entity, float* out) override {
+        if (out == nullptr) return;
+        out[0] = out[1] = out[2] = 0.0f;
+        if (qcls::Node* node = entity_scene_node(entity, 0)) qcls::node_world_position(node, out);
+    }
+    // The sensors' entities, in their order.
+    std::vector<std::uint32_t> live_entities() override {
+        const auto& list = ai::sensor_entities();
+        return std::vector<std::uint32_t>(list.begin(), list.end());
+    }
+    bool entity_active(std::uint32_t entity) override { return ai::brain_hooks()->is_alive(entity); }
+    // The entity's own team shares a bit with the teams the player's vehicle is hostile to.
+    bool is_player_enemy(std::uint32_t entity) override {
+        ai::BrainHooks* brains = ai::brain_hooks();
+        const ai::AiTarget* own = brains->target_of(entity);
+        const ai::AiTarget* player = brains->target_of(player_vehicle());
+        return own != nullptr && player != nullptr && (own->side & player->hostiles) != 0;
+    }
+    bool is_mission_target(std::uint32_t entity) override {
+        const EntityRecord* r = mission_record(entity);
+        return r != nullptr && r->type == EntityType::target;
+    }
+    std::int32_t command_by_name(const char* name) override {
+        return name != nullptr ? qin::command_index(name) : -1;
     }
     float game_time() override { return mech_player_refs().clock; }
     // In an Instant Action game its mode and wave; otherwise reported by the

@@ -54,6 +54,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"
+#include "korv3/mission/load_watchdog.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/mods/saved_mods.h"
@@ -108,9 +109,26 @@ public:
     // mech definitions: the next world reads them again.
     void release_mech_library() override { mechlib_release(); }
 
-    // The load's progress and step lines go to the briefing screen shown while it loads.
-    void load_progress(float fraction) override { (void)set_load_progress(fraction); }
-    void load_step(const char* text) override { print_load_step(text); }
+    // The load's progress and step lines go to the briefing screen shown while it loads; a
+    // progress of exactly 0 starts the load's clock, and each step is logged with the
+    // milliseconds since then.
+    void load_progress(float fraction) override {
+        if (fraction == 0.0f) load_start_ns = now_ns();
+        (void)set_load_progress(fraction);
+    }
+    void load_step(const char* text) override {
+        print_load_step(text);
+        load_watchdog_label(text);
+        if (text == nullptr || *text == '\0') return;
+        std::printf("kv3: load: %s (%lld ms)\n", text,
+                    static_cast<long long>((now_ns() - load_start_ns) / 1000000));
+        std::fflush(stdout);
+    }
+    static std::int64_t now_ns() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     // ---- The mission's entities: the animation owner links and the turret registry of the
     // modules above the engine (mission_entity_calls).
@@ -144,6 +162,28 @@ public:
         MissionHooks::release_entity_facts();
     }
 
+    // The mission's end: a fade into the second Win state or the training's
+    // state; any other state is the old routine's report.
+    void end_transition(std::int32_t state) override {
+        const auto address = static_cast<std::uint32_t>(state);
+        const bool known = address == static_cast<std::uint32_t>(kWinState) ||
+                           address == static_cast<std::uint32_t>(kTrainingState);
+        if (known && engine != nullptr && engine->fade_to_fixed_state && engine->fade_to_fixed_state(address, 2.0f))
+            return;
+        MissionHooks::end_transition(state);
+    }
+    // The mission's running time is the clock of every mech timer and of the objectives.
+    void set_clock(float seconds) override { mech_player_refs().clock = seconds; }
+    void create_valves() override {
+        if (const auto create = g_mission_entity_calls.create_valves; create != nullptr) return create();
+        MissionHooks::create_valves();
+    }
+    // The delayed updates wait on the mission clock, which the mission's step has advanced.
+    void step_valves(float seconds) override {
+        if (const auto step = g_mission_entity_calls.step_valves; step != nullptr) return step(mission_state().clock);
+        MissionHooks::step_valves(seconds);
+    }
+
     // A mission load switches every cheat off. The squad menu, weapon, AI step and inside/outside
     // net resets of the same slot are still the old routine's.
     void reset_mission_modules() override {
@@ -164,6 +204,7 @@ public:
     void unload_mission(std::int32_t full) override {
         MissionHooks::unload_mission(full);
         landmines_clear();
+        if (const auto release = g_mission_entity_calls.release_valves; release != nullptr) release();
     }
 
     // Before a world is read: the scene's nodes, then its models, materials and
@@ -333,6 +374,8 @@ public:
     GameEngine* engine = nullptr;
     // Taken when the program starts: the mission callbacks measure from it.
     const std::int64_t start_ns;
+    // Taken when a load reports its progress 0: the load's step lines measure from it.
+    std::int64_t load_start_ns = 0;
 };
 
 WiredMissionHooks g_mission_hooks;

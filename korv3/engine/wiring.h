@@ -66,6 +66,12 @@ struct MissionEntityCalls {
     bool (*instant_action)(bool first_wave) = nullptr;
     void (*bind_camera)(qcls::Node* camera) = nullptr;
     void (*release_camera)() = nullptr;
+    // The AI's valves: those of the mission's valve file made afresh, and the
+    // timed reactions stepped with the mission clock.
+    void (*create_valves)() = nullptr;
+    void (*step_valves)(float clock) = nullptr;
+    // The mission's unload: the valves and their delayed updates go.
+    void (*release_valves)() = nullptr;
 };
 MissionEntityCalls& mission_entity_calls();
 

@@ -100,17 +100,17 @@ bool tree_indices_ok(const qcls::Node* node, std::size_t count) {
     return true;
 }
 
-void resolve_tree(MechLibrary& library, qcls::Node* node) {
+void resolve_tree(std::vector<MechlibMaterial>& materials, qcls::Node* node) {
     if (node == nullptr) return;
     if (qmod::Model* m = node->model; m != nullptr && m->polygons != nullptr) {
         for (std::int32_t i = 0; i < m->polygon_count; ++i) {
             qmod::Polygon& p = m->polygons[i];
-            p.material = material_resolve(library.materials[p.zone]);
+            p.material = material_resolve(materials[p.zone]);
             p.zone = 0;
         }
     }
     for (std::int32_t i = 0; node->children != nullptr && i < node->child_count; ++i)
-        resolve_tree(library, node->children[i]);
+        resolve_tree(materials, node->children[i]);
 }
 
 // Positions a reader on an entry of the archive, or on a mod's converted bytes
@@ -390,6 +390,49 @@ void mechlib_tree_free(qcls::Node* root) {
     if (root->parent_count == 0) qcls::node_delete_tree(root);
 }
 
+qcls::Node* mechlib_tree_from_encoded(const std::vector<std::uint8_t>& materials,
+                                      const std::vector<std::uint8_t>& model, std::string& error) {
+    std::vector<MechlibMaterial> read;
+    {
+        EntryTempFile temp(materials.data(), materials.size());
+        MechlibReader reader;
+        const std::uint64_t count = materials.size() >= 4 ? le32(materials.data()) : 0;
+        if (temp.file == nullptr || materials.size() < 4 || materials.size() < count * kMechlibMaterialBytes + 4) {
+            error = "its materials do not read";
+            return nullptr;
+        }
+        reader.bind(temp.file, static_cast<long>(materials.size()));
+        if (!mechlib_materials_read(reader, read)) {
+            error = "its materials do not read";
+            return nullptr;
+        }
+    }
+    qcls::Node* root = nullptr;
+    {
+        EntryTempFile temp(model.data(), model.size());
+        MechlibReader reader;
+        if (temp.file != nullptr) {
+            reader.bind(temp.file, static_cast<long>(model.size()));
+            root = mechlib_tree_read(reader, nullptr);
+            if (reader.broken) {
+                mechlib_tree_free(root);
+                root = nullptr;
+            }
+        }
+    }
+    if (root == nullptr) {
+        error = "its tree does not read";
+        return nullptr;
+    }
+    if (!tree_indices_ok(root, read.size())) {
+        mechlib_tree_free(root);
+        error = "a polygon names a material its list lacks";
+        return nullptr;
+    }
+    resolve_tree(read, root);
+    return root;
+}
+
 // ---- The library.
 
 std::vector<std::string>& mechlib_printed() {
@@ -433,7 +476,7 @@ qcls::Node* mechlib_model(MechLibrary& library, const char* name) {
         mechlib_tree_free(root);
         return nullptr;
     }
-    resolve_tree(library, root);
+    resolve_tree(library.materials, root);
     qcls::mechlib_edge_maps(root);
     library.trees.push_back(root);
     return root;

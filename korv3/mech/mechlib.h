@@ -136,6 +136,13 @@ bool mechlib_materials_read(MechlibReader& reader, std::vector<MechlibMaterial>&
 bool mechlib_tree_indices_ok(const qcls::Node* root, std::size_t material_count);
 // Deletes a tree read by the reader (its models go back to the pool).
 void mechlib_tree_free(qcls::Node* root);
+// A tree from mechlib's encoded materials (a count, then the records) and
+// encoded model, read under their sizes, every polygon bound to the material
+// its index names. Null with the reason in `error` ("its materials do not
+// read", "its tree does not read", "a polygon names a material its list
+// lacks"); a tree read in part is deleted. The tree is left unattached.
+qcls::Node* mechlib_tree_from_encoded(const std::vector<std::uint8_t>& materials,
+                                      const std::vector<std::uint8_t>& model, std::string& error);
 
 // The texts already printed for the mods' entries (one per source).
 std::vector<std::string>& mechlib_printed();

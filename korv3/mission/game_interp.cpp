@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "draxel/qinterp/engine_api.h"
+#include "draxel/qreader/key_observer.h"
 
 namespace korv3 {
 namespace {
@@ -75,6 +76,7 @@ void create_game_interp(qint::Interp& interp) {
 bool game_command(qint::Interp& interp, const char* command) {
     if (command == nullptr) return true;
     if (command[0] == 'W') {
+        qrdr::tell_key_observer("WorldSetGravity", &interp);
         if (std::strcmp(command, "WorldSetGravity") == 0) {
             set_gravity(interp);
             return false;

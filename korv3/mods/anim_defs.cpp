@@ -7,11 +7,15 @@
 #include <set>
 #include <system_error>
 
+#include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/qeff_anim_json.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/mods/campaigns.h"
+#include "korv3/mods/json_text.h"
+#include "korv3/mods/mod_check.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
 
@@ -83,8 +87,11 @@ bool def_file_name_ok(std::string_view name) {
 }
 
 bool is_real_folder(const fs::path& p) {
+    // The folders are built with a closing "/", through which the system
+    // follows a link: the link itself is what is tested.
+    const fs::path own = p.has_filename() ? p : p.parent_path();
     std::error_code ec;
-    return fs::is_directory(fs::symlink_status(p, ec));
+    return fs::is_directory(fs::symlink_status(own, ec));
 }
 
 bool has_entry(const fs::path& p) {
@@ -138,6 +145,8 @@ std::string slashes(std::string_view path) {
     return out;
 }
 
+}  // namespace
+
 // One definition file read and encoded; the names it gives of other files
 // (its motion scripts) are read beside it.
 bool read_def_file(const std::string& path, const fs::path& folder, std::string& key, std::string& bytes,
@@ -162,6 +171,12 @@ bool read_def_file(const std::string& path, const fs::path& folder, std::string&
     bytes.assign(encoded.begin(), encoded.end());
     return true;
 }
+
+bool read_def_file(const std::string& path, std::string& key, std::string& bytes, std::string& error) {
+    return read_def_file(path, fs::path(path).parent_path(), key, bytes, error);
+}
+
+namespace {
 
 void note(std::vector<std::string>* notes, std::string line) {
     if (notes) notes->push_back(std::move(line));
@@ -367,6 +382,104 @@ bool def_names_in_world(std::string_view bytes, std::string* missing) {
     return true;
 }
 
+namespace {
+
+// A file's name that is a model file's: .flt.json, with a name before it.
+bool model_file_name_ok(std::string_view name) {
+    const std::string l = lower(name);
+    return l.size() >= 10 && ends_with(l, ".flt.json");
+}
+
+// Steps shared by the reading and the check: the document, its own materials
+// list and its model, each converted to mechlib's encoded form.
+bool convert_model_file(const std::string& path, std::vector<std::uint8_t>& materials,
+                        std::vector<std::uint8_t>& model, std::string& error) {
+    std::string text;
+    if (platform::read_capped_file(path, text, kMaxDefFileBytes, "an animation model") != platform::ReadWhole::ok)
+        text.clear();
+    qutl_json::Value doc;
+    if (!qutl_json::parse(text, doc, &error)) return false;
+    const qutl_json::Value* list = doc.find("materials");
+    if (list == nullptr || list->kind != qutl_json::kList) {
+        error = "no materials list (its own, in mechlib's materials.json form)";
+        return false;
+    }
+    std::string why;
+    if (!qcls::mechlib_materials_from_json(json_text(*list), materials, why)) {
+        error = "materials: " + why;
+        return false;
+    }
+    return qcls::mechlib_model_from_json(text, model, error);
+}
+
+}  // namespace
+
+qcls::Node* read_model_file(const std::string& path, std::string* error) {
+    std::string why;
+    std::vector<std::uint8_t> materials, model;
+    qcls::Node* root = nullptr;
+    if (convert_model_file(path, materials, model, why)) {
+        const MechlibModelReader reader = mechlib_model_reader();
+        if (reader.read_encoded == nullptr)
+            why = "no mechlib reader in this program to read it with";
+        else
+            root = reader.read_encoded(materials, model, why);
+    }
+    if (root == nullptr && error) *error = why;
+    return root;
+}
+
+bool check_model_file(const std::string& path, std::string* error) {
+    std::string why;
+    std::vector<std::uint8_t> materials, model;
+    if (convert_model_file(path, materials, model, why)) return true;
+    if (error) *error = why;
+    return false;
+}
+
+bool is_model_file(std::string_view path) {
+    const std::string l = lower(path);
+    if (l.size() <= 9 || !ends_with(l, ".flt.json") || l.rfind("qbd/", 0) != 0) return false;
+    const std::size_t anim = l.find("/anim/");
+    if (anim == std::string::npos) return false;
+    const std::string_view rest = std::string_view(l).substr(anim + 6);
+    // The world's folder between qbd/ and /anim/ (none for qbd/anim/).
+    const std::string_view world = anim >= 4 ? std::string_view(l).substr(4, anim - 4) : std::string_view();
+    return rest.find('/') == std::string_view::npos && world.find('/') == std::string_view::npos;
+}
+
+void mod_models_into_world(std::string_view game_path, std::vector<std::string>* notes) {
+    const Mounts mounts = mount_list();
+    if (game_path.empty() || mounts.mod_folders.empty()) return;
+    const PathParts parts = split(slashes(game_path));
+    const std::string f1 = parts.dir + parts.base + "/", f2 = parts.parent + parts.base + "/";
+    std::set<std::string> taken;  // file names, lower-cased
+    for (const std::string& mod : mounts.mod_folders) {
+        for (const std::string* f : {&f1, &f2}) {
+            if (f == &f2 && f2 == f1) continue;
+            const fs::path folder = fs::path(mod) / *f;
+            if (!is_real_folder(folder)) continue;
+            for (const std::string& path : own_files(folder, model_file_name_ok)) {
+                const std::string file = fs::path(path).filename().string();
+                if (!taken.insert(lower(file)).second) continue;
+                const std::string name = file.substr(0, file.size() - 5);
+                if (qcls::list_find(kNamedNodeList, name.c_str()) != nullptr) {
+                    note(notes, path + ": the world has a " + name + " already; its own kept");
+                    continue;
+                }
+                std::string error;
+                qcls::Node* root = read_model_file(path, &error);
+                if (root == nullptr) {
+                    note(notes, path + ": " + error + "; left out");
+                    continue;
+                }
+                qcls::node_set_name(root, name.c_str());
+                note(notes, path + ": " + name + " read");
+            }
+        }
+    }
+}
+
 bool is_def_file(std::string_view mod_folder, std::string_view path, std::string& world) {
     const std::string l = lower(path);
     std::vector<std::string> parts;
@@ -510,6 +623,10 @@ namespace {
 
 bool mods_mounted_slot() { return !mount_list().mod_folders.empty(); }
 
+void models_slot(qcls::Node*, const char* file, std::vector<std::string>* messages) {
+    mod_models_into_world(file ? file : "", messages);
+}
+
 std::string loose_file_slot(const char* name) { return anim_file_to_read(name ? name : ""); }
 
 std::vector<qeff::ModDefFile> def_files_slot(const char* file, const std::string& bytes,
@@ -542,6 +659,7 @@ void install_anim_defs() {
     qeff::AnimGameCalls& game = qeff::anim_game_calls();
     game.mods_mounted = &mods_mounted_slot;
     game.mod_loose_file = &loose_file_slot;
+    game.world_merge_messages = &models_slot;
     game.mod_def_files = &def_files_slot;
     game.check_node_names = &check_names_slot;
     game.merge_defs = &merge_slot;

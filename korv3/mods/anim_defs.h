@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace qcls {
+struct Node;
+}
+
 namespace korv3::anim_defs {
 
 // One definition of an archive: where it lies, its size, its key (empty for
@@ -67,11 +71,38 @@ std::string anim_file_to_read(std::string_view game_path);
 // first missing name in `missing`, or "(a short def)".
 bool def_names_in_world(std::string_view bytes, std::string* missing);
 
+// The model files (<node name>.json, the name ending in .flt) that the mounted
+// mods lay beside their definitions for the world whose archive has the game
+// path `game_path`, read into unattached nodes of the scene graph where the
+// world has no node of that name: the first of a name (ignoring case) in
+// mount order, then folder and path order, is the only one considered. Each
+// one considered adds a line to `notes` (when given).
+void mod_models_into_world(std::string_view game_path, std::vector<std::string>* notes);
+
+// A model file read into a node tree bound to its own materials list (its
+// member "materials", in mechlib's materials.json form); null with the reason
+// in `error`. The root keeps the tree's own name; the caller names it.
+qcls::Node* read_model_file(const std::string& path, std::string* error);
+
+// Whether a model file converts (its JSON, its materials and its model),
+// without reading it into nodes; false with the reason in `error`.
+bool check_model_file(const std::string& path, std::string* error);
+
+// Whether a path relative to a mod's folder is a model file of one of the two
+// animation folders: qbd/anim/<file> or qbd/<world>/anim/<file>, the file's
+// name ending in .flt.json (letter case ignored).
+bool is_model_file(std::string_view path);
+
 // Whether the file at `path` (relative to the mod's folder `mod_folder`) is a
 // definition file: qbd/anim/<file> (then `world` becomes empty: every world)
 // or qbd/<world>/anim/<file> outside a whole archive's JSON export (then
 // `world` becomes the world in lower case). Other shapes leave `world` alone.
 bool is_def_file(std::string_view mod_folder, std::string_view path, std::string& world);
+
+// A definition file read with the definition reader, the files it names read
+// beside it by plain names only: its key and encoded bytes, or false with the
+// reader's error.
+bool read_def_file(const std::string& path, std::string& key, std::string& bytes, std::string& error);
 
 // The definition key a definition file gives, read from its JSON alone; empty
 // when it does not parse or lacks its name or anim_name.
@@ -86,7 +117,7 @@ std::string def_file_key(const std::string& path);
 int build_for_original(std::string_view dir, std::string_view install, std::vector<std::string>& lines);
 
 // Fills the animation loader's mod slots (the loose copy, the mounted test,
-// the definition files, the world check and the merge).
+// the model files, the definition files, the world check and the merge).
 void install_anim_defs();
 
 }  // namespace korv3::anim_defs

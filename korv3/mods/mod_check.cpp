@@ -23,6 +23,7 @@
 #include "draxel/qreader/text_form.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/mission/mission.h"
+#include "korv3/mods/anim_defs.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_campaign.h"
@@ -523,10 +524,38 @@ private:
         } else if (name.size() > 4 && name.ends_with(".qrd")) {
             check_loose_reader_file(p, full);
         } else if (!take_form(check_json_form(p, full, 1))) {
-            // The mod's own animation node and definition files are read between the two groups once the
-            // mod animations' reader is there.
-            take_form(check_json_form(p, full, 2));
+            // The mod's own animation node and definition files are read between the two groups.
+            std::string world;
+            if (anim_defs::is_model_file(p))
+                check_mod_node(p, full);
+            else if (anim_defs::is_def_file(folder_, p, world))
+                check_mod_def(p, full, world);
+            else
+                take_form(check_json_form(p, full, 2));
         }
+    }
+
+    // A model file beside the mod's animations: the node the world load reads
+    // where the world has none of that name.
+    void check_mod_node(const std::string& p, const std::string& full) {
+        std::string error;
+        if (anim_defs::check_model_file(full, &error))
+            lines_.push_back("  a node of its own for its animations, read in a world that has none of that name");
+        else
+            warn_virirod_kind(p, error, "this node is left out, and the animations on it");
+        ++entries_;
+    }
+
+    // A definition file, as the world load reads it.
+    void check_mod_def(const std::string& p, const std::string& full, const std::string& world) {
+        std::string key, bytes, error;
+        if (anim_defs::read_def_file(full, key, bytes, error))
+            lines_.push_back("  the animation " + key + " for " + (world.empty() ? std::string("every world") : world) +
+                             ": replaces the world's of that name, else added (" + std::to_string(bytes.size()) +
+                             " bytes)");
+        else
+            warn_virirod_kind(p, error, "this animation is left out");
+        ++entries_;
     }
 
     bool take_form(const FormCheck& form) {
@@ -774,7 +803,7 @@ private:
         ModStringsReport report;
         {
             const OnlyMount only(folder_);
-            report = mod_strings();
+            report = mod_strings(install_);
         }
         for (const std::string& line : report.lines)
             lines_.push_back(line.starts_with("  ") ? kWarningPrefix + line.substr(2) : line);

@@ -14,17 +14,26 @@
 namespace qutl {
 struct Archive;
 }
+namespace qcls {
+struct Node;
+}
 
 namespace korv3 {
 
-// How the check reads the models of a mod's mechlib archive (the archive open,
-// its head read): `read_model` is true when the model of that entry name reads;
-// `close` frees the models read and closes the archive. Installed by the mech
-// library's model reader; while `read_model` is empty the models are not read
-// and the log says so.
+// How the mods code reads mechlib models with the mech library's readers,
+// which sit above it. For the check of a mod's mechlib archive (the archive
+// open, its head read): `read_model` is true when the model of that entry name
+// reads; `close` frees the models read and closes the archive; while
+// `read_model` is empty the models are not read and the log says so. For the
+// model files beside a mod's animations: `read_encoded` reads mechlib's
+// encoded materials and model into an unattached tree bound to those
+// materials, or gives null with the reason; while it is empty no model file
+// becomes a node.
 struct MechlibModelReader {
     bool (*read_model)(qutl::Archive& archive, const char* name) = nullptr;
     void (*close)(qutl::Archive& archive) = nullptr;
+    qcls::Node* (*read_encoded)(const std::vector<std::uint8_t>& materials, const std::vector<std::uint8_t>& model,
+                                std::string& error) = nullptr;
 };
 void set_mechlib_model_reader(const MechlibModelReader& reader);
 MechlibModelReader mechlib_model_reader();

@@ -1,6 +1,7 @@
 #include "korv3/mods/mod_strings.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/cp1252.h"
 #include "korv3/mods/mod_info.h"
+#include "korv3/mods/utf8_paths.h"
 
 namespace korv3 {
 
@@ -89,9 +91,20 @@ std::int32_t read_mod_files(TextsById& texts, const IdsByName& names, PendingNam
     return taken;
 }
 
-ModStringsReport read_over_installed_table() {
+// The game's table as installed now; before one is, the install's message
+// library (a tool mode reads no table), so that NAME keys find their ids.
+ModStringsReport read_over_installed_table(std::string_view install) {
     qloc::TextTable table;
-    if (const qloc::TextTable* installed = qloc::current_table()) table = *installed;
+    if (const qloc::TextTable* installed = qloc::current_table()) {
+        table = *installed;
+    } else if (!install.empty()) {
+        const std::string dll = (utf8_path(install) / "Korv3Msg.dll").string();
+        if (!qloc::read_message_dll(dll.c_str(), table)) {
+            table = {};
+            std::printf("kv3: mod strings: %s did not read, so strings.txt's message names find no id\n",
+                        dll.c_str());
+        }
+    }
     ModStringsReport report;
     PendingNames pending;
     report.taken = read_mod_files(table.texts, table.ids, pending, report.lines);
@@ -164,8 +177,8 @@ void set_mod_strings_reader(ModStringsReader reader) {
     g_reader = reader;
 }
 
-ModStringsReport mod_strings() {
-    return g_reader != nullptr ? g_reader() : read_over_installed_table();
+ModStringsReport mod_strings(std::string_view install) {
+    return g_reader != nullptr ? g_reader() : read_over_installed_table(install);
 }
 
 }  // namespace korv3

@@ -45,10 +45,12 @@ using ModStringsReader = ModStringsReport (*)();
 
 // Installs the reader the mod check uses; null puts back the real one, which
 // reads the mounted mods' files over a copy of the game's text table as it is
-// installed now (or over nothing before one is), changing nothing.
+// installed now, changing nothing. Before one is installed (the tool modes
+// read none), the names come from <install>/Korv3Msg.dll; when that does not
+// read either, the log says so and message names find no id.
 void set_mod_strings_reader(ModStringsReader reader);
 
 // The mod texts read from strings.txt through the mounts as they are now.
-ModStringsReport mod_strings();
+ModStringsReport mod_strings(std::string_view install = {});
 
 }  // namespace korv3

@@ -9,10 +9,12 @@
 #include "draxel/qutil/compat.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/anim_defs.h"
+#include "korv3/mods/archive_tables.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_file_kinds.h"
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_needs.h"
+#include "korv3/mods/salvage_keys.h"
 
 namespace korv3 {
 
@@ -22,23 +24,90 @@ bool holds(const std::vector<std::string>& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// The mod's content files, lowered, sorted: what two mods can both change.
-// Its description and the game's bookkeeping (an editor copy's marker
-// included) are no content, so a copy and its base never share them.
-std::vector<std::string> content_files(const ModInfo& mod) {
+// What a mod that is on claims, gathered for the overlaps of the rows below it.
+struct Claims {
+    // Its content files, lowered, sorted (repeats kept): what two mods can
+    // both change. Its description and the game's bookkeeping (an editor
+    // copy's marker included) are no content, so a copy and its base never
+    // share them. An entries file claims each entry it holds, as
+    // "<archive>: <entry>", rather than its own name.
     std::vector<std::string> files;
-    if (mod.path.empty()) return files;
-    for (const std::string& f : list_mod_files(mod.path).files)
-        if (!is_mod_meta_file(f)) files.push_back(ascii_lower(f));
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
-    return files;
+    std::vector<std::string> mechs_weapons;  // "mech <key>", "weapon <key>", lowered
+    std::vector<std::string> salvage;        // "" for its salvage_chance, "<world> <mission>" for the others
+    ModAnimFiles anims;
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The first word of a mech or weapon value, lowered; empty when it has none.
+std::string first_word(std::string_view value) {
+    std::size_t at = 0;
+    while (at < value.size() && is_blank(value[at])) ++at;
+    std::size_t end = at;
+    while (end < value.size() && !is_blank(value[end])) ++end;
+    return ascii_lower(value.substr(at, end - at));
 }
 
-std::vector<std::string> shared_files(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::vector<std::string> out;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out;
+Claims gather_claims(const ModInfo& mod) {
+    Claims c;
+    if (!mod.path.empty()) {
+        for (const std::string& f : list_mod_files(mod.path).files) {
+            if (is_mod_meta_file(f)) continue;
+            const std::string archive = archive_of_entries_file(f);
+            if (archive.empty()) {
+                c.files.push_back(ascii_lower(f));
+                continue;
+            }
+            for (const std::string& entry : read_archive_table(mod.path + "/" + f))
+                c.files.push_back(ascii_lower(archive) + ": " + ascii_lower(entry));
+        }
+        std::sort(c.files.begin(), c.files.end());
+        c.anims = mod_anim_files(mod.path);
+        // A definitions-only mod's animation file only adds definitions.
+        if (mod.anim_defs_only) c.anims.whole_worlds.clear();
+    }
+    for (const auto& [kind, values] : {std::pair{"mech ", &mod.mechs}, std::pair{"weapon ", &mod.weapons}})
+        for (const std::string& v : *values)
+            if (std::string word = first_word(v); !word.empty()) c.mechs_weapons.push_back(kind + word);
+    std::int32_t chance = 0;
+    if (salvage_chance_number(mod.salvage_chance, chance)) c.salvage.emplace_back();
+    for (const std::string& v : mod.mission_salvage) {
+        MissionSalvage entry;
+        if (salvage_chance_key(v, entry)) c.salvage.push_back(ascii_lower(entry.world) + " " + std::to_string(entry.mission));
+    }
+    return c;
+}
+
+// The current row's file claims that the mod above also claims, or whose
+// archive the mod above carries whole. True when any was added.
+bool share_files(ModListRow& row, const Claims& mine, const Claims& above) {
+    bool shared = false;
+    const auto held = [&above](std::string_view claim) {
+        return std::binary_search(above.files.begin(), above.files.end(), claim);
+    };
+    for (const std::string& claim : mine.files) {
+        const std::size_t colon = claim.find(": ");
+        if (held(claim) || (colon != std::string::npos && held(std::string_view(claim).substr(0, colon)))) {
+            row.shared_files.push_back(claim);
+            shared = true;
+        }
+    }
+    return shared;
+}
+
+bool share_mechs_weapons_salvage(ModListRow& row, const Claims& mine, const Claims& above) {
+    bool shared = false;
+    for (const std::string& claim : mine.mechs_weapons) {
+        if (!holds(above.mechs_weapons, claim)) continue;
+        row.shared_mechs_weapons.push_back(claim);
+        shared = true;
+    }
+    for (const std::string& claim : mine.salvage) {
+        if (!holds(above.salvage, claim)) continue;
+        ++row.shared_salvage_count;
+        shared = true;
+    }
+    return shared;
 }
 
 // Steps the animation claims of a mod that is on against one above it: the
@@ -130,33 +199,31 @@ std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned,
     for (std::size_t i = 0; i < scanned.size(); ++i)
         if (!taken[i]) take(i);
 
-    std::vector<std::vector<std::string>> files;
-    files.reserve(rows.size());
-    for (const ModListRow& row : rows)
-        files.push_back(row.info.problem.empty() ? content_files(row.info) : std::vector<std::string>{});
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        // The mods on lead the rows in mount order and the mount takes each
-        // file from the first that has it: a winner is an earlier row that is
-        // on, and a mod that is off loses to every mod that is on.
-        for (std::size_t j = 0; j < rows.size(); ++j) {
-            if (i == j || !rows[j].on || (rows[i].on && j > i)) continue;
-            const std::vector<std::string> shared = shared_files(files[i], files[j]);
-            if (shared.empty()) continue;
-            rows[i].shares_with.push_back(rows[j].info.folder);
-            for (const std::string& s : shared) push_unique(rows[i].shared_files, s);
-        }
-        if (rows[i].info.problem.empty()) rows[i].needs_lines = campaign_entry_needs(rows[i].info, scanned, on);
+    for (ModListRow& row : rows) {
+        if (!row.info.problem.empty()) continue;
+        // Its needs as if it were on.
+        std::vector<std::string> keys = on;
+        if (!row.on) keys.push_back(row.info.folder);
+        row.needs_lines = campaign_entry_needs(row.info, scanned, keys);
     }
-    // Animations: among the mods that are on, a definition or a world's whole
-    // file of a mod higher in the list wins over the same of a lower one.
-    std::vector<ModAnimFiles> anims(rows.size());
+    for (ModListRow& row : rows) {
+        if (row.info.path.empty()) continue;
+        for (const std::string& f : list_mod_files(row.info.path).files)
+            if (is_unread_anim_path(ascii_lower(f))) ++row.unread_anim_files;
+    }
+    // Overlaps, among the mods that are on only: the mods on lead the rows in
+    // mount order and the mount takes each thing from the first that has it,
+    // so each overlap is the lower row's, naming the row above.
+    std::vector<Claims> claims(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].on || !rows[i].info.problem.empty()) continue;
-        anims[i] = mod_anim_files(rows[i].info.path);
-        if (rows[i].info.anim_defs_only) anims[i].whole_worlds.clear();
+        claims[i] = gather_claims(rows[i].info);
         for (std::size_t j = 0; j < i; ++j) {
             if (!rows[j].on || !rows[j].info.problem.empty()) continue;
-            if (share_animations(rows[i], anims[i], anims[j])) push_unique(rows[i].shares_with, rows[j].info.folder);
+            bool shared = share_animations(rows[i], claims[i].anims, claims[j].anims);
+            shared = share_files(rows[i], claims[i], claims[j]) || shared;
+            shared = share_mechs_weapons_salvage(rows[i], claims[i], claims[j]) || shared;
+            if (shared) push_unique(rows[i].shares_with, rows[j].info.folder);
         }
     }
     return rows;

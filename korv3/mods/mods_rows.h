@@ -21,10 +21,15 @@ namespace korv3 {
 
 // One row for each mod of the mods folder: first those named in `on`, in that
 // order (a name without a mod gives no row; a name given twice one row), then
-// the others in the scan's order. A row is on when `on` names it; its shares_with
-// are the mods it shares a content file with that the mount takes first (the
-// first on wins; a mod that is off loses to every mod that is on), with the
-// shared files; its needs are what turning it on would not make work.
+// the others in the scan's order. A row is on when `on` names it. Among the
+// rows that are on and usable, each overlap with a row above it (the same
+// content file, an entry of an archive the row above carries whole or
+// changes too, a mech or weapon key, a salvage chance, an animation
+// definition, a world whose whole animation file the row above carries) is
+// the lower row's, and shares_with names the rows above it shares with; a row
+// that is off has no overlaps. Every usable row's needs are what turning it on
+// would not make work; unread_anim_files counts the animation files the
+// running game does not read.
 std::vector<ModListRow> mod_list_info(std::string_view write_folder, const std::vector<std::string>& on);
 // The same over mods already scanned.
 std::vector<ModListRow> mod_list_info(const std::vector<ModInfo>& scanned,

@@ -4,9 +4,16 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include "draxel/qloc/text_table.h"
+#include "draxel/qreader/lookup.h"
+#include "korv3/mechtables/install_tables.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/weapon_table.h"
+#include "korv3/mods/install_reader.h"
 #include "korv3/mods/mod_info.h"
+#include "korv3/mods/utf8_paths.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -61,6 +68,183 @@ Produced translation(const std::string& install) {
     return p;
 }
 
+// ---- The stock mech and weapon.
+
+struct Chosen {
+    std::string key;
+    std::string title;
+};
+
+void say_taken(const char* what, const std::string& key) {
+    std::printf(
+        "kv3: starter mods: no stock %s is named for this build; %s taken from the install, titled by "
+        "its key\n",
+        what, key.c_str());
+}
+
+// The injected mech, else one of the stock table's: the program's when one is
+// installed, else the install's own.
+Chosen stock_mech(const std::string& install) {
+    const StarterStock& named = starter_stock();
+    if (!named.mech_key.empty())
+        return {named.mech_key, named.mech_title.empty() ? named.mech_key : named.mech_title};
+    struct Row {
+        std::string key;
+        std::int32_t tech, klass;
+        float tons;
+    };
+    std::vector<Row> rows;
+    if (stock_tables_installed()) {
+        for (std::int32_t i = 0; i < kStockMechs; ++i)
+            if (mech_valid(i)) rows.push_back({mech_key(i), mech_tech(i), mech_class(i), mech_mass(i)});
+    } else {
+        InstallStockTables from_install;
+        const std::string archive = (utf8_path(install) / "qbd" / "reader.qbd").string();
+        stock_tables_from_archive(archive.c_str(), from_install);
+        for (const StockMechRow& m : from_install.tables.mechs)
+            if (m.key != nullptr) rows.push_back({m.key, m.tech, m.klass, m.tonnage});
+    }
+    const Row* pick = nullptr;
+    for (const Row& r : rows)
+        if (pick == nullptr && r.tech == 1 && r.klass == 2 && r.tons == 70.0f) pick = &r;
+    for (const Row& r : rows)
+        if (pick == nullptr && r.tech == 1) pick = &r;
+    if (pick == nullptr && !rows.empty()) pick = &rows.front();
+    if (pick == nullptr) return {};
+    say_taken("mech", pick->key);
+    return {pick->key, pick->key};
+}
+
+// The injected weapon, else the install's first that needs no ammunition.
+Chosen stock_weapon(const std::vector<std::uint8_t>& weapons) {
+    const StarterStock& named = starter_stock();
+    if (!named.weapon_key.empty())
+        return {named.weapon_key, named.weapon_title.empty() ? named.weapon_key : named.weapon_title};
+    for (const std::string& key : weapon_table_keys(weapons.data(), weapons.size())) {
+        WeaponStats stats;
+        if (!weapon_stats_read(weapons.data(), weapons.size(), key, stats) || stats.ammo_rounds != 0)
+            continue;
+        say_taken("weapon", key);
+        return {key, key};
+    }
+    return {};
+}
+
+// A number list's element 1, or a bare number (a whole number made a decimal first), times
+// `factor`, in 32 bits; false when the key's value is no such list.
+bool scale_number(qrdr::Node* tree, const char* key, float factor) {
+    qrdr::Node* value = qrdr::find_value(tree, key);
+    if (value == nullptr) return false;
+    // Differs from the old game: a bare number, which the mech reader takes
+    // as well as a list holding one, is scaled too instead of refusing a
+    // definition the game reads.
+    qrdr::Node* number = value;
+    if (value->type == qrdr::kList) {
+        if (value->value.list == nullptr || value->value.list[0].value.i < 2) return false;
+        number = &value->value.list[1];
+    }
+    qrdr::Node& n = *number;
+    if (n.type == qrdr::kWhole) {
+        const float f = static_cast<float>(n.value.i);
+        n.type = qrdr::kDecimal;
+        n.value.raw = 0;
+        n.value.f = f;
+    } else if (n.type != qrdr::kDecimal) {
+        return false;
+    }
+    n.value.f = n.value.f * factor;
+    return true;
+}
+
+// The tree's element 1 when the tree holds one list there; else null.
+const qrdr::Node* file_list(const NodeTree& tree) {
+    if (!tree || tree->type != qrdr::kList || tree->value.list == nullptr || tree->value.list[0].value.i < 2)
+        return nullptr;
+    const qrdr::Node* first = &tree->value.list[1];
+    return first->type == qrdr::kList ? first : nullptr;
+}
+
+Produced mech(const std::string& install) {
+    Produced p;
+    const Chosen stock = stock_mech(install);
+    if (stock.key.empty()) {
+        p.reason = "the install's qbd\\reader.qbd has no mech definitions (dfn_*.qrd)";
+        return p;
+    }
+    const std::string entry = "dfn_" + stock.key + ".qrd";
+    const std::vector<std::uint8_t> bytes = install_reader_entry(install, entry);
+    if (bytes.empty()) {
+        p.reason = "the install's qbd\\reader.qbd has no " + entry;
+        return p;
+    }
+    NodeTree tree = reader_node_from_bytes(bytes);
+    if (file_list(tree) == nullptr) {
+        p.reason = entry + " did not read";
+        return p;
+    }
+    if (!scale_number(tree.get(), "max_turn_rate", 1.25f) || !scale_number(tree.get(), "accel_rate", 1.5f)) {
+        p.reason = entry + " has no max_turn_rate or accel_rate";
+        return p;
+    }
+    const std::string lines = reader_lines(*file_list(tree));
+    tree.reset();
+    const std::string title = stock.title + " B";
+    p.files["qbd/dfn_" + stock.key + "_b.qrd"] = "; The " + stock.title + "'s definition (" + entry +
+                                                 ") with max_turn_rate x1.25 and accel_rate x1.5.\n" + lines;
+    p.files["mod.txt"] =
+        starter_mod_txt("Starter: " + title, "A " + stock.title +
+                                                 " that turns a quarter faster and speeds up "
+                                                 "half again as fast.") +
+        "mech=" + stock.key + "_b tech=clan mass=70 class=heavy model=" + stock.key + " title=" + title +
+        "\n";
+    p.files["about_this_mod.txt"] = starter_about_text(
+        "mech", title + ": a new mech in the mech lab, the " + stock.title +
+                    "'s models, loadouts and motions with a quicker turn and pick-up (qbd\\dfn_" + stock.key +
+                    "_b.qrd, the mech= line in mod.txt).");
+    return p;
+}
+
+Produced weapon(const std::string& install) {
+    Produced p;
+    const std::vector<std::uint8_t> bytes = install_reader_entry(install, "weapons.qrd");
+    if (bytes.empty()) {
+        p.reason = "the install's qbd\\reader.qbd has no weapons.qrd";
+        return p;
+    }
+    const Chosen stock = stock_weapon(bytes);
+    WeaponStats stats;
+    if (stock.key.empty() || !weapon_stats_read(bytes.data(), bytes.size(), stock.key, stats)) {
+        p.reason = "weapons.qrd has no " +
+                   (stock.key.empty() ? std::string("weapon without ammunition") : stock.key);
+        return p;
+    }
+    stats.damage = stats.damage * 1.25f;
+    stats.heat = stats.heat * 1.2f;
+    const std::string key = stock.key + "_B";
+    const std::vector<std::uint8_t> copy =
+        weapon_table_add_binary(bytes.data(), bytes.size(), stock.key, key, stats,
+                                kWeaponClanPair | kWeaponSpherePair, false, nullptr);
+    NodeTree tree = copy.empty() ? nullptr : reader_node_from_bytes(copy);
+    if (file_list(tree) == nullptr) {
+        p.reason = stock.key + " could not be copied";
+        return p;
+    }
+    const std::string lines = reader_lines(*file_list(tree));
+    tree.reset();
+    const std::string title = stock.title + " B";
+    p.files["qbd/weapons.qrd"] = "; The game's weapons.qrd with " + stock.key + " copied as " + key +
+                                 " (DAMAGE x1.25, HEAT x1.2) after the last.\n" + lines;
+    p.files["mod.txt"] =
+        starter_mod_txt("Starter: " + title,
+                        "An " + stock.title + " that hits a quarter harder and runs a fifth hotter.") +
+        "weapon=" + key + " ammo=no tech=any title=" + title + "\n";
+    p.files["about_this_mod.txt"] = starter_about_text(
+        "weapon", title + ": a new weapon in the mech lab for either tech, the " + stock.title +
+                      "'s look and sound with more damage and heat (qbd\\weapons.qrd, the "
+                      "weapon= line in mod.txt).");
+    return p;
+}
+
 Produced mission() {
     Produced p;
     p.files["mod.txt"] =
@@ -101,6 +285,8 @@ Produced salvage() {
 }
 
 Produced produce(std::string_view kind, const std::string& install) {
+    if (kind == "mech") return mech(install);
+    if (kind == "weapon") return weapon(install);
     if (kind == "translation") return translation(install);
     if (kind == "mission") return mission();
     if (kind == "salvage") return salvage();
@@ -121,6 +307,11 @@ bool write_bytes(const fs::path& path, const std::string& content) {
 }
 
 }  // namespace
+
+StarterStock& starter_stock() {
+    static StarterStock stock;
+    return stock;
+}
 
 std::string starter_mod_txt(std::string_view name, std::string_view description) {
     return "name=" + std::string(name) + "\nfor=" + this_game_key() +

@@ -10,6 +10,21 @@
 
 namespace korv3 {
 
+// The stock mech and weapon that the kinds "mech" and "weapon" copy: a key
+// (the mech's as in "dfn_<key>.qrd", the weapon's as in weapons.qrd's
+// BALLISTICS list) and the title the game shows. The old game's keys are not
+// part of this program, so the table starts empty; an empty key is taken from
+// the install (the stock table's first 70-ton heavy mech of the clans, else
+// its first clan mech, else its first; the first weapon of weapons.qrd that
+// needs no ammunition), titled by its key, and the log says so.
+struct StarterStock {
+    std::string mech_key;
+    std::string mech_title;
+    std::string weapon_key;
+    std::string weapon_title;
+};
+StarterStock& starter_stock();
+
 // The five lines every starter mod's mod.txt begins with.
 std::string starter_mod_txt(std::string_view name, std::string_view description);
 // The text of a starter mod's about_this_mod.txt.

@@ -147,6 +147,7 @@ std::string root_of(std::string_view first) {
 struct Key {
     std::string root;
     std::vector<std::string> parts;
+    bool wow32 = false;  // it was named in the 32-bit program's view
 };
 
 Key normal_key(std::vector<std::string> parts, std::string_view implied_root) {
@@ -161,8 +162,10 @@ Key normal_key(std::vector<std::string> parts, std::string_view implied_root) {
         k.root = implied;
     }
     if (k.root == "hklm" && parts.size() >= 2 && equal_nocase(parts[0], "SOFTWARE") &&
-        equal_nocase(parts[1], "Wow6432Node"))
+        equal_nocase(parts[1], "Wow6432Node")) {
         parts.erase(parts.begin() + 1);
+        k.wow32 = true;
+    }
     k.parts = std::move(parts);
     return k;
 }
@@ -230,8 +233,11 @@ std::optional<std::string> read_file_capped(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::string> reg_export_find_text(std::string_view file_text, std::string_view implied_root,
-                                                std::string_view key_path, std::string_view value_name) {
+namespace {
+
+// view: -1 either view, 0 the plain sections only, 1 the 32-bit view's only.
+std::optional<std::string> find_text(std::string_view file_text, std::string_view implied_root,
+                                     std::string_view key_path, std::string_view value_name, int view) {
     const Key wanted = normal_key(split_key(key_path), "");
     if (wanted.root.empty() || wanted.root == "other") return std::nullopt;
     const std::string_view wanted_name = value_name == "@" ? std::string_view() : value_name;
@@ -255,8 +261,11 @@ std::optional<std::string> reg_export_find_text(std::string_view file_text, std:
         if (line[0] == '[') {
             // "[-KEY]" deletes a key in an import: it names no values.
             const std::size_t close = line.rfind(']');
-            in_section = close != std::string_view::npos && close > 1 && line[1] != '-' &&
-                         same_key(section_key(line.substr(1, close - 1), implied_root), wanted);
+            in_section = false;
+            if (close != std::string_view::npos && close > 1 && line[1] != '-') {
+                const Key section = section_key(line.substr(1, close - 1), implied_root);
+                in_section = same_key(section, wanted) && (view < 0 || section.wow32 == (view == 1));
+            }
             continue;
         }
         if (!in_section) continue;
@@ -300,6 +309,20 @@ std::optional<std::string> reg_export_find_text(std::string_view file_text, std:
     return found;
 }
 
+}  // namespace
+
+std::optional<std::string> reg_export_find_text(std::string_view file_text, std::string_view implied_root,
+                                                std::string_view key_path, std::string_view value_name) {
+    return find_text(file_text, implied_root, key_path, value_name, -1);
+}
+
+std::optional<std::string> reg_export_find_text_in_view(std::string_view file_text,
+                                                        std::string_view implied_root,
+                                                        std::string_view key_path,
+                                                        std::string_view value_name, bool wow32) {
+    return find_text(file_text, implied_root, key_path, value_name, wow32 ? 1 : 0);
+}
+
 std::optional<std::string> registry_read_text_in(const std::string& prefix_folder, std::string_view key_path,
                                                  std::string_view value_name) {
     if (prefix_folder.empty()) return std::nullopt;
@@ -318,6 +341,29 @@ std::optional<std::string> registry_read_text_in(const std::string& prefix_folde
     const std::optional<std::string> text = read_file_capped(std::filesystem::path(prefix_folder) / file);
     if (!text) return std::nullopt;
     return reg_export_find_text(*text, implied, key_path, value_name);
+}
+
+std::vector<std::string> registry_read_text_views_in(const std::string& prefix_folder,
+                                                     std::string_view key_path, std::string_view value_name) {
+    std::vector<std::string> texts;
+    if (prefix_folder.empty()) return texts;
+    const Key wanted = normal_key(split_key(key_path), "");
+    if (wanted.root != "hklm" && wanted.root != "hkcu") return texts;
+    const bool machine = wanted.root == "hklm";
+    const std::optional<std::string> text =
+        read_file_capped(std::filesystem::path(prefix_folder) / (machine ? "system.reg" : "user.reg"));
+    if (!text) return texts;
+    const char* implied = machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+    if (!machine) {
+        if (std::optional<std::string> v = reg_export_find_text(*text, implied, key_path, value_name))
+            texts.push_back(*v);
+        return texts;
+    }
+    for (const bool wow32 : {false, true})
+        if (std::optional<std::string> v =
+                reg_export_find_text_in_view(*text, implied, key_path, value_name, wow32))
+            texts.push_back(*v);
+    return texts;
 }
 
 std::string registry_path_to_local_in(const std::string& prefix_folder, std::string_view windows_path) {

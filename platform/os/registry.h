@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,15 @@ namespace platform {
 // "SOFTWARE\Wow6432Node\", where a 32-bit installer's values live. Nothing when
 // the key or the value is missing or the value is not text.
 std::optional<std::string> registry_read_text(std::string_view key_path, std::string_view value_name);
+
+// The text value in each of the registry's two views of the key, the 64-bit
+// view first, then the 32-bit one; a view without it gives nothing, so the list
+// holds at most two texts (the same text twice when both views hold it). In
+// the stand-in's files the 32-bit view of a machine key under "SOFTWARE\" is
+// its "SOFTWARE\Wow6432Node\" key, and a user's key has its one view.
+std::vector<std::string> registry_read_text_views(std::string_view key_path, std::string_view value_name);
+std::vector<std::string> registry_read_text_views_in(const std::string& prefix_folder,
+                                                     std::string_view key_path, std::string_view value_name);
 
 // The same, reading the stand-in files of the given prefix folder (what
 // registry_read_text uses, with the folder named by the environment, on
@@ -33,6 +43,12 @@ std::optional<std::string> registry_read_text_in(const std::string& prefix_folde
 // its byte-order mark) is read too. The last matching value line wins.
 std::optional<std::string> reg_export_find_text(std::string_view file_text, std::string_view implied_root,
                                                 std::string_view key_path, std::string_view value_name);
+// The same in one view only: a machine key's plain sections (`wow32` false) or
+// its "SOFTWARE\Wow6432Node\" sections (`wow32` true).
+std::optional<std::string> reg_export_find_text_in_view(std::string_view file_text,
+                                                        std::string_view implied_root,
+                                                        std::string_view key_path,
+                                                        std::string_view value_name, bool wow32);
 
 // A folder the registry names ("C:\Games\...") as a path of this system: on
 // Windows the text itself; elsewhere the drive is looked up in the stand-in

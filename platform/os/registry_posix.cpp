@@ -24,6 +24,10 @@ std::optional<std::string> registry_read_text(std::string_view key_path, std::st
     return registry_read_text_in(default_prefix(), key_path, value_name);
 }
 
+std::vector<std::string> registry_read_text_views(std::string_view key_path, std::string_view value_name) {
+    return registry_read_text_views_in(default_prefix(), key_path, value_name);
+}
+
 std::string registry_path_to_local(std::string_view windows_path) {
     return registry_path_to_local_in(default_prefix(), windows_path);
 }

@@ -110,6 +110,17 @@ std::optional<std::string> registry_read_text(std::string_view key_path, std::st
     return std::nullopt;
 }
 
+std::vector<std::string> registry_read_text_views(std::string_view key_path, std::string_view value_name) {
+    std::vector<std::string> texts;
+    Place place;
+    if (!place_of(key_path, place)) return texts;
+    std::wstring name;
+    if (value_name != "@" && !platform::os::utf8_to_wide(value_name, name)) return texts;
+    for (const REGSAM view : {static_cast<REGSAM>(KEY_WOW64_64KEY), static_cast<REGSAM>(KEY_WOW64_32KEY)})
+        if (std::optional<std::string> text = read_text(place, name.c_str(), view)) texts.push_back(*text);
+    return texts;
+}
+
 std::string registry_path_to_local(std::string_view windows_path) {
     return std::string(windows_path);
 }

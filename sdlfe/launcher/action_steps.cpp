@@ -161,6 +161,7 @@ ActionSteps stand_ins() {
         return install_folder(facts);
     };
     s.game_files_to_remove = [](Launcher&, std::int32_t) { return std::vector<std::string>(); };
+    s.uninstall_plan_of = [](const std::string&, std::int32_t) { return GameUninstaller{}; };
     s.check_place_folder = [](Launcher&, const std::string&, std::int32_t, std::string&) { return true; };
     s.movies_to_convert = [](Launcher&) { return false; };
     s.vulkan_check_mode = [] { return static_cast<std::int32_t>(sdlfe::vulkan_check_mode()); };

@@ -15,6 +15,7 @@
 
 #include "platform/os/regular_file.h"
 #include "sdlfe/desktop/desktop.h"
+#include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/launcher_record.h"
@@ -79,6 +80,12 @@ void gather(Launcher& l, std::uint64_t start_ns) {
     l.games_folder = games::settle_games_folder(
         games::games_folder(!l.opts.shot_path.empty()),
         l.opts.data_folder.empty() ? std::string() : tolvek::join_path(l.opts.data_folder, "kv3.cfg"));
+    // Which copy of each catalog game is in use (the games folder's, a linked one, or none) is
+    // settled before any program is asked for its status, so a copy installed in an earlier run
+    // has its page, its UNINSTALL and its status from the first screen on. A program the start
+    // was given for a game stays the one in use.
+    for (std::int32_t g = 0; g < slots; ++g)
+        if (game_program(l, g).empty()) action_steps().lookup_linked_games(l, g, false);
     for (std::int32_t g = 0; g < slots; ++g) steps.start_status_lookup(l, g);
 
     const std::uint64_t fonts_ns = SDL_GetTicksNS();

@@ -391,6 +391,7 @@ struct Launcher {
     bool go = false;
     bool go_now = false;
     bool pick_other = false;  // KV3_LAUNCHER_PICK_OTHER
+    bool late_moves_made = false;  // KV3_LAUNCHER_NAV made after the first job (KV3_LAUNCHER_NAV_LATE)
     bool play_after_pick = false;
     bool notes_pending = false;
     bool notes_for_vr = false;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -224,6 +225,8 @@ void uninstall_go(Launcher& l, bool remove_files) {
     if (g < 0 || g >= kGameSlots || l.work) return;
     if (l.uninstall_unlinks) {
         if (l.linked_program[at(g)].empty() || l.game_uninstaller[at(g)].kind == 0) return;
+        // A check run touches no copy it did not install unless it was given a trash folder.
+        if (!l.opts.shot_path.empty() && !std::getenv("KV3_LAUNCHER_TRASH")) return;
     } else if (!l.in_games_folder[at(g)]) {
         return;
     }

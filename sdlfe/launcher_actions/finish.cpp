@@ -422,6 +422,13 @@ void finish_work(Launcher& l) {
             finish_original(l, r);
             break;
     }
+    // Held back from the start, the scripted moves are made once the jobs the start set going
+    // have ended (a game looked at and taken into use), on the screen the last one left, from
+    // which the main screen and the game pages are reached.
+    if (!l.late_moves_made && !l.work && launcher_test_door("KV3_LAUNCHER_NAV_LATE")) {
+        l.late_moves_made = true;
+        action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
+    }
 }
 
 }  // namespace sdlfe

@@ -129,13 +129,14 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
         !setup_uninstall_keys()[static_cast<std::size_t>(game)].empty()) {
         const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
                                 setup_uninstall_keys()[static_cast<std::size_t>(game)];
+        // Each root, each of its views: the same install seen in several places is listed once.
         for (const char* root : {"HKEY_LOCAL_MACHINE\\", "HKEY_CURRENT_USER\\"}) {
-            const std::optional<std::string> where =
-                platform::registry_read_text(root + key, "InstallLocation");
-            if (!where || where->empty()) continue;
-            const std::string folder = platform::registry_path_to_local(*where);
-            if (folder.empty()) continue;
-            add_found_copy(list, game, program_folder_kind(folder, game), "its Setup", false);
+            for (const std::string& where :
+                 platform::registry_read_text_views(root + key, "InstallLocation")) {
+                const std::string folder = platform::registry_path_to_local(where);
+                if (folder.empty()) continue;
+                add_found_copy(list, game, program_folder_kind(folder, game), "its Setup", false);
+            }
         }
     }
     std::stable_sort(list.begin(), list.end(), [](const FoundCopy& a, const FoundCopy& b) {

@@ -251,6 +251,7 @@ void use_game_installs() {
     a.lookup_linked_games = games::lookup_linked_games;
     a.program_version_of = games::program_version;
     a.game_program_in = games::find_program_in;
+    a.uninstall_plan_of = games::uninstall_plan;
     a.game_files_to_remove = [](Launcher& l, std::int32_t game) {
         const std::string files = launcher_game_files(l, game);
         return files.empty() ? std::vector<std::string>() : std::vector<std::string>{files};

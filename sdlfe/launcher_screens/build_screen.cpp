@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/launcher.h"
 #include "sdlfe/launcher_installs/status.h"
@@ -425,6 +426,119 @@ std::int32_t build_copies(Launcher& l) {
     return -1;
 }
 
+// The uninstall question's answers on the game page.
+void game_page_question(Launcher& l, std::int32_t g) {
+    const std::string files = launcher_game_files(l, g);
+    add_button(l, 186, "plates", "UNINSTALL", files.empty() && g <= 1 ? "" : "Your game files stay", true);
+    if (!files.empty())
+        add_button(l, 187, "plates", "UNINSTALL AND REMOVE GAME FILES",
+                   "Your pilots, saves, settings and mods still stay", true);
+    add_button(l, 12, "foot", "KEEP IT", "", true).log_name = "KEEP IT";
+}
+
+// The two lines of the GAME FILES row; false when the page has no such row.
+bool game_files_texts(const Launcher& l, std::int32_t g, std::string& first, std::string& second) {
+    const tolvek::KitAnswer* answer = answer_of(l, g);
+    const bool serves = answer && answer->setup > 0;
+    const std::string not_yet = "Not found yet";
+    const std::string finds = "PLAY finds them, or pick them here";
+    if (g == 0) {
+        first = l.korv3_install_known ? with_lacks(version_with_data("Korvash 3", l.korv3_install_data),
+                                                   l.korv3_music_lacking, "movies", l.korv3_movies_lacking)
+                                      : not_yet;
+        second = l.korv3_install_known ? l.korv3_install_folder : finds;
+        return true;
+    }
+    if (game_program(l, g).empty()) return false;
+    if (g == 1) {
+        first = l.vr_folder.empty() ? not_yet
+                                    : with_lacks(version_with_data("Varrow's Reach", l.vr_data_words),
+                                                 l.vr_music_lacking, "sounds", l.vr_sounds_lacking);
+        second = l.vr_folder.empty() ? finds : l.vr_folder;
+        return true;
+    }
+    if (g == 2) {
+        if (l.kv1_data_folder.empty()) {
+            first = not_yet;
+            second = serves ? "Your Korvash (1989): PLAY finds it, or pick it here"
+                            : "Update Korvash 1 Remake to set up your Korvash (1989)";
+        } else {
+            first = "Korvash (1989)";
+            second = l.kv1_data_folder;
+        }
+        return true;
+    }
+    if (answer && answer->files_state == tolvek::FilesState::ready && answer->note != kFoundNotSetUp) {
+        first = answer->data.empty() ? std::string("Your copy of the game") : answer->data;
+        second = answer->where;
+    } else {
+        first = not_yet;
+        second = serves ? finds : "PLAY finds them";
+    }
+    return true;
+}
+
+// The page of catalog game l.game: where its game files are, each copy of it
+// with its buttons, the links and BACK; or, once UNINSTALL was pressed, the
+// question's answers.
+std::int32_t build_game(Launcher& l) {
+    const std::int32_t g = l.game;
+    if (g < 0 || g >= game_slots()) return -1;
+    const std::size_t i = static_cast<std::size_t>(g);
+    const std::string key = upgrades::update::catalog_game(g).key;
+    // The linked copy may have changed since it was settled: what its UNINSTALL would do is
+    // worked out again for every rebuild of its page.
+    l.game_uninstaller[i] = l.linked_program[i].empty()
+                                ? GameUninstaller{}
+                                : action_steps().uninstall_plan_of(l.linked_program[i], g);
+    l.rows.clear();
+    if (l.uninstall_asked) {
+        game_page_question(l, g);
+        return -1;
+    }
+    std::string first, second;
+    if (game_files_texts(l, g, first, second)) {
+        add_row(l, "GAME FILES", first, second);
+        const tolvek::KitAnswer* answer = answer_of(l, g);
+        if (g == 0 || g == 1 || (answer && answer->setup > 0)) add_row_button(l, 183, "CHANGE", "GAME FILES");
+    }
+    switch (l.install_kind[i]) {
+        case 3:
+            linked_copy_row(l, "INSTALLED GAME", "linked", g);
+            if (l.in_games_folder[i]) launcher_copy_row(l, "OTHER COPY", g, key);
+            break;
+        case 2:
+            launcher_copy_row(l, "INSTALLED GAME", g, key);
+            if (!l.linked_program[i].empty()) linked_copy_row(l, "OTHER COPY", "linked, not in use", g);
+            break;
+        case 1:
+            add_row(l, "INSTALLED GAME",
+                    first_capital(version_prefix(kLauncherVersion) + "part of this package"),
+                    game_program(l, g));
+            break;
+        default: {
+            const bool out = release_state(l, g) == 3;
+            add_row(l, "INSTALLED GAME", "Not installed",
+                    out ? "Version " + tag_version_text(release_tag(l, g)) + " is available" : std::string());
+            if (out) {
+                add_row_button(l, 110 + g, "DOWNLOAD", "");
+                l.buttons.back().kind = "amber";
+            }
+            break;
+        }
+    }
+    if (l.install_kind[i] != 1) {
+        const bool idle = !job_running(l);
+        add_button(l, 180, "links",
+                   l.linked_program[i].empty() ? "LINK A COPY ALREADY INSTALLED" : "LINK ANOTHER COPY", "",
+                   idle)
+            .kind = "flat";
+        add_button(l, 130, "links", "INSTALL FROM A DOWNLOADED FILE", "", idle).kind = "flat";
+    }
+    add_button(l, 12, "foot", "BACK", "", true);
+    return -1;
+}
+
 const char* const kScreenIds[] = {"main", "find",   "confirm", "work", "notes",
                                   "data", "update", "copies",  "game"};
 
@@ -507,8 +621,10 @@ void build_screen(Launcher& l) {
         case screen_copies:
             focus = build_copies(l);
             break;
+        case screen_game:
+            focus = build_game(l);
+            break;
         default:
-            // The game page's rows and buttons are its own builder's.
             break;
     }
 

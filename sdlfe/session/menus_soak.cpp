@@ -4,15 +4,21 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/input_state.h"
+#include "draxel/qeffect/anim_save.h"
+#include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/soak_drive.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
@@ -50,6 +56,39 @@ void button_event(const MenusWorld& world, bool down) {
     event.button.down = down;
     event.button.timestamp = SDL_GetTicksNS();
     world.push_event(event);
+}
+
+void button_event_at(const MenusWorld& world, bool down, float x, float y) {
+    SDL_Event event{};
+    event.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.down = down;
+    event.button.x = x;
+    event.button.y = y;
+    event.button.timestamp = SDL_GetTicksNS();
+    world.push_event(event);
+}
+
+// --mouse-at: the pointer moved to its place at its frame, and with its
+// click mark pressed two frames later and let go on the third.
+void mouse_moves(const Args& args, std::int32_t frame, const MenusWorld& world, MenusSoakState& s) {
+    for (const ScriptedMouse& m : args.mouse_moves) {
+        const auto x = static_cast<float>(m.x);
+        const auto y = static_cast<float>(m.y);
+        if (m.frame == frame) {
+            SDL_Event event{};
+            event.type = SDL_EVENT_MOUSE_MOTION;
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.xrel = x - s.mouse_last[0];
+            event.motion.yrel = y - s.mouse_last[1];
+            event.motion.timestamp = SDL_GetTicksNS();
+            world.push_event(event);
+            s.mouse_last = {x, y};
+        }
+        if (m.click != 0 && m.frame + 2 == frame) button_event_at(world, true, x, y);
+        if (m.click != 0 && m.frame + 3 == frame) button_event_at(world, false, x, y);
+    }
 }
 
 int scancode_of(std::int32_t key) {
@@ -166,11 +205,59 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             world.place_pointer(p.x, p.y);
             if (p.button >= 0) button_event(world, p.button != 0);
         }
+        mouse_moves(args, frame, world, state);
+        // --lab-mech: the mech the lab shows, the first time the lab is up.
+        if (args.lab_mech >= 0 && !state.lab_mech_done && world.choose_lab_mech &&
+            world.choose_lab_mech(args.lab_mech))
+            state.lab_mech_done = true;
+        // --verbose's reports: the campaign's state at the debriefing and at
+        // the briefing, and the launched mech 30 mission frames in.
+        if (args.verbose) {
+            const std::int32_t place = world.report_place ? world.report_place() : kNoReport;
+            if (place != kNoReport && place != state.report_marker) {
+                state.report_marker = place;
+                const std::string report = world.state_report ? world.state_report() : "no campaign";
+                if (place == kAtTheWin) {
+                    std::printf("kv3: saved at the win: %s\n", report.c_str());
+                } else {
+                    std::printf("kv3: at the briefing: %s; anim log %d\n", report.c_str(),
+                                world.anim_log_count ? static_cast<int>(world.anim_log_count()) : 0);
+                }
+            }
+            if (in_mission && ++state.launch_frames == 30 && world.launched_mech) {
+                if (const std::optional<korv3::PlayerMechSummary> m = world.launched_mech()) {
+                    std::printf(
+                        "kv3: launched mech: %d weapons, %d sinks, engine %d, %.2f m/s, centre torso armour %d\n",
+                        static_cast<int>(m->weapons), static_cast<int>(m->heat_sinks), static_cast<int>(m->engine),
+                        static_cast<double>(m->speed), static_cast<int>(m->centre_torso_armour));
+                }
+            }
+        }
         // --win and --lose end the process's first mission after their frames.
         if (args.win > 0 && in_mission && ++state.win_frames == args.win) world.end_mission_won();
         if (args.lose > 0 && in_mission && ++state.lose_frames == args.lose) world.end_mission_lost();
         std::fflush(stdout);
     };
+}
+
+std::string state_report_line(const korv3::PilotFile* pilot) {
+    const auto* game = pilot != nullptr ? dynamic_cast<const korv3::CampaignGame*>(pilot->current) : nullptr;
+    if (game == nullptr) return "no campaign";
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int64_t> held;
+    for (const korv3::Store* store : {&game->store, &game->salvage})
+        for (const auto& item : store->items)
+            if (item) held[{item->kind(), item->type()}] += item->count;
+    std::string line = "Op " + std::to_string(game->operation) + " Mission " + std::to_string(game->mission) + ", " +
+                       std::to_string(held.size()) + " kinds held:";
+    for (const auto& [key, count] : held)
+        line += " " + std::to_string(key.first) + "/" + std::to_string(key.second) + "x" + std::to_string(count);
+    const korv3::MechConfig* config = game->player.config.get();
+    line += "; mech " + std::to_string(game->player.mech) + " (" +
+            (config != nullptr && !config->name.empty() ? config->name : std::string("-")) + ", " +
+            std::to_string(config != nullptr ? config->items.size() : 0) + " items)";
+    line += "; lancemates " + std::to_string(game->lance_count() - 1) + "; field bases " +
+            std::to_string(game->field_bases);
+    return line;
 }
 
 bool& menus_walking() {
@@ -247,6 +334,28 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         korv3::mission_on_command(korv3::kExitCommand);
     };
     world.end_mission_lost = [] { (void)korv3::mission_replay(); };
+    world.report_place = [top, &engine] {
+        const korv3::GameStates& states = korv3::GameStates::instance();
+        const qgame::State* state = top();
+        if (state == &states.win2) return kAtTheWin;
+        const auto* briefing = dynamic_cast<const korv3::BriefingScreen*>(engine.briefing_screen);
+        if (state == &states.load && briefing != nullptr && briefing->controller && briefing->controller->ready)
+            return kAtTheBriefing;
+        return kNoReport;
+    };
+    world.state_report = [] { return state_report_line(korv3::current_pilot()); };
+    world.anim_log_count = [] { return qeff::anim_save_state().count; };
+    world.launched_mech = []() -> std::optional<korv3::PlayerMechSummary> {
+        korv3::PlayerMechSummary m;
+        if (!korv3::player_mech_summary(&m)) return std::nullopt;
+        return m;
+    };
+    world.choose_lab_mech = [top](std::int32_t mech) {
+        korv3::LabState& lab = korv3::GameStates::instance().lab;
+        if (top() != &lab) return false;
+        (void)lab.select_mech(mech);
+        return true;
+    };
     return world;
 }
 

@@ -15,14 +15,18 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "korv3/engine/entity_queries.h"
 
 union SDL_Event;
 
 namespace korv3 {
 class GameEngine;
 class Korv3App;
+class PilotFile;
 }  // namespace korv3
 
 namespace sdlfe {
@@ -35,6 +39,10 @@ struct PassCounters;
 
 // What the hook reaches of the game; the session fills it over its objects,
 // the tests with their own.
+inline constexpr std::int32_t kNoReport = 0;
+inline constexpr std::int32_t kAtTheWin = 1;
+inline constexpr std::int32_t kAtTheBriefing = 2;
+
 struct MenusWorld {
     std::function<bool()> in_mission;
     // The top state is none of the mission, the fade and the pause states.
@@ -63,6 +71,19 @@ struct MenusWorld {
     std::function<void()> install_walk;
     std::function<void()> end_mission_won;
     std::function<void()> end_mission_lost;
+    // When the top state is the mech lab: chooses its mech by number and
+    // answers true; false, nothing done, in any other state.
+    std::function<bool(std::int32_t)> choose_lab_mech;
+    // Where a --verbose report is due: kAtTheWin while the mission exit's
+    // debriefing is up, kAtTheBriefing while the briefing shows with its
+    // buttons enabled, kNoReport otherwise.
+    std::function<std::int32_t()> report_place;
+    // The campaign state report of the current pilot (state_report_line).
+    std::function<std::string()> state_report;
+    // The effect animations' save record's count.
+    std::function<std::int32_t()> anim_log_count;
+    // The player's launched mech, when it can be described.
+    std::function<std::optional<korv3::PlayerMechSummary>()> launched_mech;
 };
 
 // The hook's own values (process-wide in the old game; one per session here).
@@ -80,7 +101,21 @@ struct MenusSoakState {
     bool walk_installed = false;
     std::int32_t win_frames = 0;
     std::int32_t lose_frames = 0;
+    // The place of the last scripted mouse move.
+    std::array<float, 2> mouse_last{0.0f, 0.0f};
+    // --lab-mech was applied in the lab.
+    bool lab_mech_done = false;
+    // Mission frames counted for the launched-mech line, over the whole process.
+    std::int32_t launch_frames = 0;
+    // Where the last --verbose report was written (kNoReport: none yet).
+    std::int32_t report_marker = kNoReport;
 };
+
+// The campaign state report: the current campaign game's position, the kinds
+// of item its store and salvage hold (by kind, then type), its mech and
+// configuration, lancemates and field bases; "no campaign" without a pilot
+// playing a campaign.
+std::string state_report_line(const korv3::PilotFile* pilot);
 
 // The hook over the session's frame count; `clicks` are the command line's
 // and a briefing start's. Every object given must outlive the hook.

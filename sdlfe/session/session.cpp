@@ -36,6 +36,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_hook_objects.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/player_create.h"
@@ -202,6 +203,8 @@ void register_module_wirings() {
     korv3::register_mech_wiring();
     // The player module: the mission's player node and vehicles, the launch, the camera control.
     korv3::add_game_module_wiring(&korv3::wire_player_module);
+    // The mission's objective and valve hooks.
+    korv3::add_game_module_wiring(&korv3::wire_mission_hook_objects);
 }
 
 std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,

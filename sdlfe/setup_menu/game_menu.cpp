@@ -745,7 +745,9 @@ void GameMenu::Impl::paint_menu() {
 }
 
 void GameMenu::Impl::fill(float x, float y, float w, float h, const MenuColour& colour) {
-    if (!painting || !painter) return;
+    if (!painting) return;
+    if (drawn) drawn->push_back(Drawn{false, {}, 0, colour, x, y, w, h});
+    if (!painter) return;
     SDL_SetRenderDrawBlendMode(painter, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(painter, colour.r, colour.g, colour.b, colour.a);
     const SDL_FRect rect{x + layout_offset.x / layout_scale, y + layout_offset.y / layout_scale, w, h};
@@ -761,7 +763,9 @@ void GameMenu::Impl::outline(float x, float y, float w, float h, const MenuColou
 
 void GameMenu::Impl::draw_text(MenuFont& menu_font, std::string_view text, std::int32_t size,
                                const MenuColour& colour, float x, float y, std::int32_t align) {
-    if (!painting || !painter) return;
+    if (!painting) return;
+    if (drawn) drawn->push_back(Drawn{true, std::string(text), size, colour, x, y, 0, 0});
+    if (!painter) return;
     const float dx = static_cast<float>(static_cast<std::int32_t>(x + layout_offset.x / layout_scale));
     const float dy = static_cast<float>(static_cast<std::int32_t>(y + layout_offset.y / layout_scale));
     menu_font.draw_text(painter, text, size, colour.packed(), dx, dy, align);
@@ -773,13 +777,29 @@ void GameMenu::Impl::register_button(std::int32_t id, float x, float y, float w,
 }
 
 void GameMenu::Impl::page_body(std::int32_t index) {
-    static constexpr const char* kPages[] = {"files_page",       "updates_page", "report_page",
-                                             "check_files_page", "reset_page",   "data_page"};
-    if (index == 1) {
-        updates_page(438, 206, 634, 602);
-        return;
+    constexpr float x = 438, y = 206, width = 634;
+    switch (index) {
+        case 0:
+            files_page(x, y, width);
+            return;
+        case 1:
+            updates_page(x, y, width, 602);
+            return;
+        case 2:
+            report_page(x, y, width);
+            return;
+        case 3:
+            check_files_page(x, y, width);
+            return;
+        case 4:
+            reset_page(x, y, width);
+            return;
+        case 5:
+            data_page(x, y, width);
+            return;
+        default:
+            return;
     }
-    if (index >= 0 && index < 6) seam(kPages[index]);
 }
 
 void GameMenu::Impl::draw() {

@@ -109,6 +109,15 @@ struct GameMenu::Impl {
         CheckJob& operator=(const CheckJob&) = delete;
     };
     using PadButton = std::pair<std::uint32_t, std::uint8_t>;
+    // One text or filled rectangle of the drawing pass, as a recording kept
+    // for the page tests receives it.
+    struct Drawn {
+        bool is_text = false;
+        std::string text;
+        std::int32_t size = 0;
+        MenuColour colour;
+        float x = 0, y = 0, width = 0, height = 0;
+    };
 
     Impl(MenuHooks hooks_in, const Theme& game_theme);
     ~Impl();
@@ -164,8 +173,7 @@ struct GameMenu::Impl {
     float update_check_row(float x, float y, float width);
     void draw_button(const Button& button);
 
-    // ---- Joined later; for now each records that it was called ----
-    void seam(const char* name) { seams.insert(name); }
+    // ---- Pages, prompt and live values ----
     // Refreshes the kit's live values in the background, once per menu and
     // only when they are due.
     void start_live();
@@ -174,6 +182,16 @@ struct GameMenu::Impl {
     // The prompt's content and buttons; the panel's height from its top.
     float update_prompt_body(bool available, const std::string& details);
     void page_body(std::int32_t index);
+    // The pages in the page area (left edge, top, width).
+    void files_page(float x, float y, float width);
+    void report_page(float x, float y, float width);
+    void check_files_page(float x, float y, float width);
+    void reset_page(float x, float y, float width);
+    void data_page(float x, float y, float width);
+    // CHECK MY FILES while the check runs: its step, bar, file and CANCEL.
+    void check_running_view(float x, float y, float width);
+    // "<title> [<version>] on <system>", for REPORT A PROBLEM.
+    std::string copy_description() const;
     // The UPDATES page in the page area (left edge, top, width, bottom).
     void updates_page(float x, float y, float width, float bottom);
     // A repository, a catalog address and a key: this copy can check.
@@ -338,8 +356,9 @@ struct GameMenu::Impl {
     bool mouse_released = false;
     // A worker asks the main thread for a repaint.
     std::atomic<bool> redraw_asked{false};
-    // The names of the joined-later operations that ran (see above).
-    std::set<std::string> seams;
+    // Where the drawing pass's texts and fills are recorded (tests only; null
+    // in the game).
+    std::vector<Drawn>* drawn = nullptr;
 };
 
 // Why the launcher's news TOL_UPDATE_AVAILABLE=value is not taken, for a game
@@ -356,6 +375,17 @@ std::vector<GameMenu::Impl::TestKey> parse_test_keys(std::string_view text,
 // The sentence about the record that a check wrote (or could not write) for a
 // folder whose game's own check found nothing; empty when none was tried.
 std::string record_sentence(const GameMenu::Impl::CheckResult& result);
+
+// One line of CHECK MY FILES' results: kind 0 all is well or nothing can be
+// compared, 1 a problem.
+struct ProblemLine {
+    std::string text;
+    std::uint8_t kind = 0;
+    bool operator==(const ProblemLine&) const = default;
+};
+// The lines CHECK MY FILES shows for one folder's result, listing at most
+// `listed` names under it.
+std::vector<ProblemLine> problem_lines(const GameMenu::Impl::CheckResult& result, std::int32_t listed);
 
 // One line of a release's notes as the UPDATES page draws it.
 struct NoteItem {

@@ -301,8 +301,10 @@ int program(int argc, const char* const* argv) {
     if (crash_box_mode(argc, argv)) return 0;
     // Pointers that earlier versions wrote in the system's code page are read through the repair.
     korv3::data_folder::set_folder_text(from_legacy_code_page);
-    // The mod check reads a mod's mechlib models with the mech library's own reader.
-    korv3::set_mechlib_model_reader({&korv3::mechlib_check_model, &korv3::mechlib_check_close});
+    // The mod check and the mods' animation model files read mechlib models
+    // with the mech library's own readers.
+    korv3::set_mechlib_model_reader(
+        {&korv3::mechlib_check_model, &korv3::mechlib_check_close, &korv3::mechlib_tree_from_encoded});
     // Portable mode is decided once, before anything asks for the settings folder.
     decide_portable_once();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -336,7 +338,9 @@ int program(int argc, const char* const* argv) {
     const bool write_dir_given = args.write_dir_given;
     if (!settle_write_dir(args.write_dir, !args.hidden, kGameTitle)) return 1;
 
-    if (log_to_file(args.write_dir, "kv3", !args.check_mod.empty() || !args.mod_report.empty())) {
+    // The mod tools' reports also reach the caller's standard output.
+    const bool report_mode = !args.check_mod.empty() || !args.mod_report.empty() || !args.build_anim.empty();
+    if (log_to_file(args.write_dir, "kv3", report_mode)) {
         std::printf("kv3 (Korvash 3 rebuild) %s: %s\n", program_version(),
                     argc >= 2 ? "started with arguments" : "started");
     } else if (!args.write_dir.empty() && capture_log(capture, args.write_dir, "kv3")) {
@@ -388,13 +392,13 @@ int program(int argc, const char* const* argv) {
     // Mod tools. Those not in this build give the texts for what they lack to work on.
     if (!args.build_anim.empty()) {
         if (args.install.empty() && args.cfg_install.empty()) {
-            std::puts("error: no install to build from (--install DIR)");
+            print_report_line("error: no install to build from (--install DIR)");
             return 1;
         }
         std::vector<std::string> lines;
         const int errors = korv3::anim_defs::build_for_original(
             args.build_anim, args.install.empty() ? args.cfg_install : args.install, lines);
-        for (const std::string& line : lines) std::puts(line.c_str());
+        for (const std::string& line : lines) print_report_line(line);
         return errors != 0 ? 1 : 0;
     }
     if (!args.make_starter.empty()) {
@@ -402,8 +406,6 @@ int program(int argc, const char* const* argv) {
             std::puts("error: no install or write dir to make it from (--install DIR, --write-dir DIR)");
             return 1;
         }
-        // The two kinds that derive content from the install's reader archive are still to come.
-        if (args.make_starter == "mech" || args.make_starter == "weapon") return not_in_this_build("--make-starter");
         const std::string& install = args.install.empty() ? args.cfg_install : args.install;
         const tolvek::Outcome made = korv3::make_starter_mods(args.make_starter, install, args.write_dir + "/mods");
         std::puts(made.text.c_str());

@@ -986,7 +986,8 @@ std::string weapons_file() {
     top.add("VERSION", wholes({2}));
     top.add("MAX_CRATER_RADIUS", decimals({30.0f}));
     top.add("BALLISTICS", ballistics.done());
-    return encode(top.done());
+    // The game's weapons.qrd holds its table as the one item of its root list.
+    return encode(list({top.done()}));
 }
 
 // ---- The pilot.

@@ -491,9 +491,13 @@ void write_mission(GameBuild& game) {
         encode(list({text("m1"),
                      list({text("desc"), text("Destroy the raider"), text("primary"),
                            list({text("destroy_entity"),
-                                 list({text("desc"), text("Destroy the target vehicle"), text("vexa_01")})}),
+                                 list({text("desc"), text("Destroy the target vehicle"), text("set_valve"),
+                                       list({text("target_down"), whole(1)}), text("vexa_01")})}),
                            text("secondary"),
-                           list({text("reach_area"),
+                           list({text("time_limit"),
+                                 list({whole(0), text("visible"), whole(0),
+                                       text("set_valve"), list({text("raid_clock"), whole(1)})}),
+                                 text("reach_area"),
                                  list({text("desc"), text("Reach the landing pad"), text("radius"),
                                        decimal(40), text("point"), vec3(kPad[0], 0, kPad[1])})})})})));
 
@@ -552,6 +556,11 @@ void write_mission(GameBuild& game) {
         m1, "valves.qrd",
         encode(ai_file({text("gate_open"), list({text("value"), list({whole(0)})}), text("target_down"),
                         list({text("value"), list({whole(0)}), text("missioncomplete"), list({whole(1)})}),
+                        text("raid_clock"),
+                        list({text("value"), list({whole(0)}), text("delayupdate"),
+                              list({text("raid_over"), decimal(10)})}),
+                        text("raid_over"),
+                        list({text("value"), list({whole(0)}), text("destroy"), list({text("vexa_01"), whole(1)})}),
                         text("all_clear"),
                         list({text("all_nonzero"), list({whole(1)}), text("namelist"),
                               list({text("gate_open"), text("target_down")})})})));
@@ -589,10 +598,25 @@ void write_mission(GameBuild& game) {
 
     // The briefing of campaign world c1, mission 1 ("brief_c11"): the voice,
     // then at its markers the pad's circle, the waypoint and the texts.
+    // The briefing's buttons along the foot of the screen; their pictures
+    // are the menus' (brief_ABORT ...).
+    std::vector<Item> briefing_buttons;
+    {
+        static constexpr struct {
+            const char* name;
+            int x, y;
+        } kButtons[] = {{"ABORT", 20, 420},   {"REPLAY", 130, 420},  {"MECHLAB", 245, 420},
+                        {"SALVAGE", 360, 420}, {"LAUNCH", 510, 420}, {"LOADING", 510, 375}};
+        for (const auto& b : kButtons) {
+            briefing_buttons.push_back(text(b.name));
+            briefing_buttons.push_back(list({text("POSITION"), list({whole(b.x), whole(b.y)}), text("BITMAP"),
+                                             list({text(std::string("brief_") + b.name)})}));
+        }
+    }
     game.entry(
         "qbd/reader.qbd", "briefing.qrd",
         encode(list(
-            {text("brief_c11"),
+            {text("BRIEFINGDIALOG"), list({text("BUTTONS"), list(briefing_buttons)}), text("brief_c11"),
              list(
                  {text("MAP"), text("map_c1"), text("SOUND"),
                   list(

@@ -129,9 +129,12 @@ void write_menu(GameBuild& game) {
     std::vector<LibraryTexture> pictures;
     for (int i = 0; i < 7; ++i) {
         const std::string picture = "mm_" + std::to_string(i);
+        // NEW CAMPAIGN stands apart at the top left, where a briefing start's
+        // first scripted click (70, 60) lands, as on the old game's menu.
+        const bool campaign = i == 1;
         buttons.push_back(text(kNames[i]));
-        buttons.push_back(list({text("POSITION"), list({whole(420), whole(50 + 50 * i)}), text("BITMAP"),
-                                list({text(picture)})}));
+        buttons.push_back(list({text("POSITION"), list({whole(campaign ? 20 : 420), whole(campaign ? 50 : 50 + 50 * i)}),
+                                text("BITMAP"), list({text(picture)})}));
         pictures.push_back(
             {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2])});
     }
@@ -140,9 +143,31 @@ void write_menu(GameBuild& game) {
     write_credits(game, pictures);
     // The pilot screen's section is only a place: the reader's fixes add the
     // MODS screen's layout after it.
+    // The pilot screen: its list of pilots, where a briefing start's second
+    // click (150, 135) picks the second row (the game's own pilot Ranna comes
+    // first, the briefing's pilot after it), and ACCEPT under its third (470, 320).
+    pictures.push_back({"pilot_accept", button_picture(200, 36, 60, 200, 120)});
+    pictures.push_back({"pilot_cancel", button_picture(200, 36, 200, 60, 60)});
+    pictures.push_back({"pilot_list", button_picture(220, 160, 30, 40, 50)});
+    const std::vector<Item> pilot_buttons = {
+        text("ACCEPT"),    list({text("POSITION"), list({whole(420), whole(300)}), text("BITMAP"),
+                                 list({text("pilot_accept")})}),
+        text("CANCEL"),    list({text("POSITION"), list({whole(420), whole(350)}), text("BITMAP"),
+                                 list({text("pilot_cancel")})}),
+        text("PILOTLIST"), list({text("POSITION"), list({whole(120), whole(99)}), text("BITMAP"),
+                                 list({text("pilot_list")}), text("NORMAL_FONT"), text("main_green"),
+                                 text("SELECTED_FONT"), text("main_red"), text("SPACING"),
+                                 list({whole(0), whole(18)}), text("OFFSET"), list({whole(10), whole(8)}),
+                                 text("SIZE"), whole(8)})};
+    // The briefing's six buttons (their places are the briefing file's, with
+    // the mission): MECHLAB under the mech lab test's click (300, 435).
+    static constexpr const char* kBriefingButtons[6] = {"ABORT", "LAUNCH", "MECHLAB", "REPLAY", "SALVAGE", "LOADING"};
+    for (int i = 0; i < 6; ++i)
+        pictures.push_back({std::string("brief_") + kBriefingButtons[i], button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i)});
     game.entry("qbd/reader.qbd", "dialog.qrd",
                encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("PILOTDIALOG"),
-                            list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")})})})));
+                            list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
+                                  text("BUTTONS"), list(pilot_buttons)})})));
     // The version line's font, a face the system has or a stand-in for it.
     // The MODS screen's fonts beside it, so that its lists and lines show.
     struct Font {

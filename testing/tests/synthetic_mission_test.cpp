@@ -397,10 +397,12 @@ TEST_F(SyntheticMission, ThePrimaryObjectiveIsToDestroyTheTargetVehicle) {
     EXPECT_EQ(destroy.desc, "Destroy the target vehicle");
     ASSERT_NE(record.secondary, nullptr);
     EXPECT_EQ(record.secondary->desc, "Secondary objectives");
-    ASSERT_EQ(record.secondary->children.size(), 1u);
-    EXPECT_EQ(record.secondary->children[0]->kind, korv3::kObjReachArea);
+    // A hidden time limit that starts the raid's clock, then the pad.
+    ASSERT_EQ(record.secondary->children.size(), 2u);
+    EXPECT_EQ(record.secondary->children[0]->kind, korv3::kObjTimeLimit);
+    EXPECT_EQ(record.secondary->children[1]->kind, korv3::kObjReachArea);
     EXPECT_EQ(record.final, nullptr);
-    EXPECT_EQ(record.objective_count(), 2u);
+    EXPECT_EQ(record.objective_count(), 3u);
     EXPECT_FALSE(korv3::objectives_load("objectives.qrd", "m2", record, hooks, "c1"));
 }
 
@@ -502,10 +504,10 @@ TEST_F(SyntheticMission, TheValvesAreBuiltFromTheValveFile) {
     gate->holder().set(1);
     down->holder().set(1);
     EXPECT_NE(clear->value(), 0);
-    // The target's fall ends the mission.
+    // The target's fall ends the mission; the raid's clock and its end are the other two.
     korv3::ai::ValveFile& file = korv3::ai::valve_file();
     file.acquire();
-    EXPECT_EQ(file.entry_count(), 3);
+    EXPECT_EQ(file.entry_count(), 5);
     bool ends = false;
     for (std::int32_t i = 0; i < file.entry_count(); ++i) {
         const char* name = nullptr;

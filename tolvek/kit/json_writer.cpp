@@ -2,9 +2,7 @@
 
 namespace tolvek {
 
-namespace {
-
-void write_text(const std::string& text, std::string& out) {
+void write_json_text(std::string_view text, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     for (char c : text) {
@@ -21,8 +19,6 @@ void write_text(const std::string& text, std::string& out) {
     out += '"';
 }
 
-}  // namespace
-
 void write_json_value(const JsonValue& value, std::string& out) {
     switch (value.kind) {
         case kJsonNull:
@@ -33,7 +29,7 @@ void write_json_value(const JsonValue& value, std::string& out) {
             out += value.text;
             break;
         case kJsonString:
-            write_text(value.text, out);
+            write_json_text(value.text, out);
             break;
         case kJsonList:
             out += '[';
@@ -47,7 +43,7 @@ void write_json_value(const JsonValue& value, std::string& out) {
             out += '{';
             for (std::size_t i = 0; i < value.members.size(); ++i) {
                 if (i) out += ',';
-                write_text(value.members[i].name, out);
+                write_json_text(value.members[i].name, out);
                 out += ':';
                 write_json_value(value.members[i].value, out);
             }

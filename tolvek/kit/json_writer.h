@@ -3,6 +3,7 @@
 // no line breaks), so that reading it again gives the same tree.
 
 #include <string>
+#include <string_view>
 
 #include "tolvek/json/json.h"
 
@@ -12,5 +13,9 @@ namespace tolvek {
 // as they were read; texts escape the quotation mark, the backslash and bytes
 // below 32 ("\u000a"), every other byte as it is.
 void write_json_value(const JsonValue& value, std::string& out);
+
+// Appends the text as a JSON string, quotes included, escaped as above. The
+// game's own JSON writer quotes through it too.
+void write_json_text(std::string_view text, std::string& out);
 
 }  // namespace tolvek

@@ -329,8 +329,8 @@ TEST_F(AnimLoad, ModDefinitionFilesAreCheckedAgainstTheWorldMergedAndToldOnce) {
     g_merge_fails = false;
     qeff::AnimGameCalls& g = qeff::anim_game_calls();
     g.mods_mounted = [] { return true; };
-    g.world_merge_messages = [](qcls::Node*, std::vector<std::string>* out) {
-        out->push_back("worldmod: world merged");
+    g.world_merge_messages = [](qcls::Node*, const char* file, std::vector<std::string>* out) {
+        out->push_back("worldmod: world merged for " + std::string(file));
     };
     g.mod_def_files = [](const char*, const std::string&, std::vector<std::string>* out) {
         out->push_back("modA: 2 files");
@@ -355,7 +355,7 @@ TEST_F(AnimLoad, ModDefinitionFilesAreCheckedAgainstTheWorldMergedAndToldOnce) {
     ASSERT_EQ(qeff::anim_load(), 0);
     ASSERT_EQ(qeff::anim_load(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kv3: mod: worldmod: world merged\n"
+              "kv3: mod: worldmod: world merged for " + path + "\n"
               "kv3: mod: modA: 2 files\n"
               "kv3: mod: modB: ghost.json names pylon_x, pylon_y, which this world does not have; left out\n"
               "kv3: mod: 1 animation def files into " +

@@ -14,7 +14,14 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qloc/text_table.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/ai/valve.h"
+#include "korv3/ai/valve_hooks.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_hook_objects.h"
+#include "korv3/engine/wired_valve_hooks.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/hud/message_panel.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/mech/vehicle_record.h"
@@ -29,6 +36,13 @@
 
 namespace korv3 {
 namespace {
+
+// The program's registration of the mission's hook objects, for as long as
+// the test's facade lives (declared before it, so it outlives the unwiring).
+struct MissionHookObjects {
+    MissionHookObjects() { add_game_module_wiring(&wire_mission_hook_objects); }
+    ~MissionHookObjects() { remove_game_module_wiring(&wire_mission_hook_objects); }
+};
 
 void write32(GameEngine& engine, std::uint32_t address, std::uint32_t value) {
     for (std::uint32_t i = 0; i < 4; ++i) engine.old_write8(address + i, (value >> (8 * i)) & 0xffu);
@@ -199,6 +213,7 @@ TEST(ProgramObjectiveHooks, InstantActionModeAndWave) {
 // by engine handles, the mission's group operations find them by those
 // handles, and clearing forgets them.
 TEST(ProgramObjectiveHooks, TheMissionsListsAreNamedByHandles) {
+    MissionHookObjects wiring;
     fakeplat::Record fake;
     GameEngine engine(fake.platform(), "");
     kv3test::QrdEntrySource entries;
@@ -238,6 +253,7 @@ TEST(ProgramObjectiveHooks, TheMissionsListsAreNamedByHandles) {
 // one after another with their lists named by handles, and cleared with the
 // mission's objectives.
 TEST(ProgramObjectiveHooks, TrainingSetsFollowOneAnother) {
+    MissionHookObjects wiring;
     fakeplat::Record fake;
     GameEngine engine(fake.platform(), "");
     kv3test::QrdEntrySource entries;
@@ -274,6 +290,92 @@ TEST(ProgramObjectiveHooks, TrainingSetsFollowOneAnother) {
     EXPECT_EQ(s.primary_group, 0);
     current_pilot() = before;
     program_objective_hooks(nullptr);
+}
+
+// The engine's wiring installs the program's objective and valve hooks for
+// its facade and takes both back when the facade goes; without them the
+// objectives are judged through the reporting defaults.
+TEST(ProgramObjectiveHooks, TheFacadesWiringInstallsTheMissionsHookObjectsAndTakesThemBack) {
+    {
+        MissionHookObjects wiring;
+        fakeplat::Record fake;
+        GameEngine engine(fake.platform(), "");
+        EXPECT_EQ(&mission_objective_hooks(), &program_objective_hooks(&engine));
+        EXPECT_EQ(ai::valve_hooks(), &wired_valve_hooks(&engine));
+    }
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    EXPECT_NE(&mission_objective_hooks(), &program_objective_hooks(&engine)) << "not registered: not installed";
+    EXPECT_NE(ai::valve_hooks(), &wired_valve_hooks(&engine));
+    program_objective_hooks(nullptr);
+    wired_valve_hooks(nullptr);
+}
+
+// The valve objectives find, set and read valves by handle; the destroy
+// objectives see an entity that names nothing alive while the sensors still
+// list it; the HUD messages need the message panel.
+TEST(ProgramObjectiveHooks, ValvesEntitiesAndHudMessages) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    const std::uint32_t gate = hooks.valve_by_name("gate_open");
+    ASSERT_NE(gate, 0u);
+    EXPECT_EQ(hooks.valve_by_name("gate_open"), gate) << "one valve of a name";
+    EXPECT_EQ(hooks.valve_value(gate), 0);
+    hooks.set_valve(gate, 3);
+    EXPECT_EQ(hooks.valve_value(gate), 3);
+    EXPECT_EQ(ai::valve_find("gate_open")->value(), 3);
+    EXPECT_EQ(hooks.valve_value(0), 0);
+    hooks.set_valve(0, 1);
+    EXPECT_EQ(hooks.valve_by_name(nullptr), 0u);
+    ai::valves_clear();
+
+    ai::sensor_entities().clear();
+    EXPECT_FALSE(hooks.entity_alive(0x100123));
+    ai::sensor_entities().push_back(0x100123);
+    EXPECT_TRUE(hooks.entity_alive(0x100123)) << "still sensed";
+    EXPECT_EQ(hooks.live_entities(), std::vector<std::uint32_t>{0x100123});
+    ai::sensor_entities().clear();
+    EXPECT_EQ(hooks.entity_display_name(0x100123), nullptr);
+
+    message_panel_destroy();
+    hooks.show_message(5.0f, 7, "x");
+    hooks.show_line(5.0f, "Destroy the target vehicle");
+    EXPECT_EQ(message_text_box(), nullptr) << "no panel: nothing made";
+    EXPECT_EQ(hooks.vehicle_hud(0), 0u);
+    hooks.refresh_objectives(0);
+    program_objective_hooks(nullptr);
+}
+
+// The valve reader's report line names its old source file; a mission
+// complete valve wins the mission (the old game only reported it) and an
+// abort fails it.
+TEST(WiredValveHooks, TheReportLineAndTheMissionsEnd) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ai::ValveHooks& hooks = wired_valve_hooks(&engine);
+    testing::internal::CaptureStderr();
+    hooks.report(0x200, 1185, "Couldn't create valve (x)");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: report 0x200 QRdrValve.cpp:1185 Couldn't create valve (x)\n");
+
+    MissionState& s = mission_state();
+    s.ended = 0;
+    s.failed = 0;
+    hooks.mission_complete();
+    EXPECT_EQ(s.ended, 1);
+    EXPECT_EQ(s.failed, 0);
+    s.ended = 0;
+    hooks.mission_abort();
+    EXPECT_EQ(s.ended, 1);
+    EXPECT_EQ(s.failed, 1);
+    s.ended = 0;
+    s.failed = 0;
+    s.end_countdown = 0.0f;
+
+    EXPECT_EQ(hooks.find_entity("nobody"), 0u);
+    EXPECT_EQ(hooks.as_destructible_vehicle(0), 0u);
+    hooks.destroy_vehicle(0x100999);
+    wired_valve_hooks(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,9 +13,13 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/qeff_anim_json.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/tests/anim_json_fixture.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/mech/mechlib.h"
+#include "korv3/mods/mod_check.h"
+#include "testing/mechlib_json.h"
 #include "testing/testing.h"
 
 namespace {
@@ -136,6 +141,22 @@ TEST(AnimDefsLayout, RefusesWhatDoesNotFit) {
     EXPECT_TRUE(ad::read_layout(u8(good), good.size(), layout));
 }
 
+std::string def_json(const std::string& name, const std::string& anim_name, const std::string& root) {
+    anim_json_test::Members m = anim_json_test::default_def();
+    anim_json_test::set(m, "name", "\"" + name + "\"");
+    anim_json_test::set(m, "anim_name", "\"" + anim_name + "\"");
+    anim_json_test::set(m, "anim_root_name", "\"" + root + "\"");
+    return anim_json_test::to_json(m);
+}
+
+// A definition document encoded as the definition reader encodes it.
+std::string encoded_def(const std::string& name, const std::string& anim) {
+    std::vector<std::uint8_t> bytes;
+    std::string key, error;
+    EXPECT_TRUE(qeff::anim_def_from_json(def_json(name, anim, name), {}, bytes, key, error)) << error;
+    return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(AnimDefsMerge, OneFileIntoAnEmptyArchive) {
     const std::string a = archive(0, {}, "tail!");
     const std::string def = encode({"x", "y", "x", {}, {}, {}, {}, 3, 0, 'm'});
@@ -145,6 +166,13 @@ TEST(AnimDefsMerge, OneFileIntoAnEmptyArchive) {
     want[12 + 10] = 1;
     EXPECT_EQ(out, want + def + "tail!");
     EXPECT_EQ(error, "untouched");
+    // The merge target's input: a definition document's length in two bytes,
+    // the document, then the world's animation file.
+    const std::string doc = def_json("x", "y", "x");
+    const std::string length{static_cast<char>(doc.size() & 0xff), static_cast<char>(doc.size() >> 8)};
+    kv3test::save_seed("fuzz_anim_defs_merge", "one_into_empty", length + doc + a);
+    kv3test::save_seed("fuzz_anim_defs_merge", "replaces",
+                       length + doc + archive(1, {encode({"z", "z", "z"}), encode({"x", "y", "x"})}));
 }
 
 TEST(AnimDefsMerge, ReplacesInPlaceAndAppendsNewKeys) {
@@ -189,12 +217,21 @@ TEST(AnimDefsMerge, LimitOf32767Definitions) {
 }
 
 // The definition document of the three names.
-std::string def_json(const std::string& name, const std::string& anim_name, const std::string& root) {
-    anim_json_test::Members m = anim_json_test::default_def();
-    anim_json_test::set(m, "name", "\"" + name + "\"");
-    anim_json_test::set(m, "anim_name", "\"" + anim_name + "\"");
-    anim_json_test::set(m, "anim_root_name", "\"" + root + "\"");
-    return anim_json_test::to_json(m);
+
+// A model file: its own materials list, then one node with a one-triangle
+// mesh whose polygon names material `index`.
+std::string model_file(const std::string& materials, int index = 0) {
+    const std::string polygon = R"("materials": [{"material_index": )" + std::to_string(index) +
+                                R"(, "uv_coords": null}], )";
+    return (materials.empty() ? std::string("{") : R"({"materials": )" + materials + ", ") + R"("nodes": [)" +
+           kv3test::node("mesh_node", "[]", "0", 1) + R"(], "models": [)" + kv3test::mesh("", polygon) + "]}";
+}
+
+std::string colours(int n) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i)
+        out += std::string(i ? "," : "") + R"({"Colored": {"color": {"r": 1, "g": 0, "b": 0}, "alpha": 255}})";
+    return out + "]";
 }
 
 class AnimDefsMods : public ::testing::Test {
@@ -248,6 +285,19 @@ TEST_F(AnimDefsMods, OrderClashesAndSkippedFolders) {
     EXPECT_TRUE(notes[1].ends_with("; left out")) << notes[1];
     EXPECT_EQ(notes[2], (fs::path(b) / "qbd/c1/anim/door.json").string() + ": door-open is " +
                             (fs::path(a) / "qbd/c1/anim/door.json").string() + "'s, which comes first; left out");
+}
+
+TEST_F(AnimDefsMods, ALinkedDefinitionFolderIsPassedOver) {
+    const std::string a = mod("a");
+    write_file(dir / "elsewhere/door.json", def_json("door", "open", "door"));
+    fs::create_directories(fs::path(a) / "qbd/c1");
+    fs::create_directory_symlink(dir / "elsewhere", fs::path(a) / "qbd/c1/anim");
+    std::vector<std::string> notes;
+    EXPECT_TRUE(ad::mod_def_files(kGamePath, "", &notes).empty());
+    EXPECT_TRUE(notes.empty());
+    fs::remove(fs::path(a) / "qbd/c1/anim");
+    fs::create_directory_symlink(dir / "elsewhere", fs::path(a) / "qbd/anim");
+    EXPECT_TRUE(ad::mod_def_files(kGamePath, "", &notes).empty());
 }
 
 TEST_F(AnimDefsMods, AWholeArchiveModLimitsReplacements) {
@@ -524,6 +574,231 @@ TEST_F(AnimDefsLoad, TwoModsMergedClashAndMissingNodeLeftOut) {
                         "kv3: mod: " + (b / "qbd/anim/ghost.json").string() +
                         ": ghost-open names ghost, which this world does not have; left out\n" +
                         "kv3: mod: 2 animation def files into qbd\\c1\\anim.qbd\n");
+}
+
+TEST_F(AnimDefsLoad, AModsModelIsReadBeforeTheDefinitionsNamingItAreChecked) {
+    korv3::set_mechlib_model_reader({nullptr, nullptr, &korv3::mechlib_tree_from_encoded});
+    qmod::models_reset();
+    qcls::Node* world = node("world", nullptr);
+    const fs::path game = dir / "game";
+    write_file(game / "qbd/c1/anim.qbd", archive(0, {encoded("zero", "zero")}));
+    const fs::path a = dir / "a";
+    write_file(a / "mod.txt", "name=A\n");
+    write_file(a / "qbd/c1/anim/crate.flt.json", model_file(colours(1)));
+    write_file(a / "qbd/c1/anim/spin.json", def_json("crate.flt", "spin", "crate.flt"));
+    write_file(a / "qbd/c1/anim/ghost.json", def_json("ghost.flt", "spin", "ghost.flt"));
+    korv3::add_mod_mount(a.string());
+    korv3::add_mount(game.string());
+    korv3::install_game_paths();
+    ad::install_anim_defs();
+
+    qeff::anim_set_world(world);
+    qeff::anim_enable(1);
+    qeff::anim_set_file("qbd\\c1\\anim.qbd");
+    testing::internal::CaptureStderr();
+    const int loaded = qeff::anim_load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    korv3::set_mechlib_model_reader({});
+    ASSERT_EQ(loaded, 0) << said;
+    std::vector<std::string> roots;
+    for (const auto& e : qeff::anim_table().defs) roots.push_back(std::string(e->name) + "/" + e->anim_root_name);
+    EXPECT_EQ(roots, (std::vector<std::string>{"zero/zero", "spin/crate.flt"}));
+    EXPECT_NE(qcls::list_find(qcls::kListAll, "crate.flt"), nullptr);
+    EXPECT_EQ(said, "kv3: mod: " + (a / "qbd/c1/anim/crate.flt.json").string() + ": crate.flt read\n" +
+                        "kv3: mod: " + (a / "qbd/c1/anim/ghost.json").string() +
+                        ": ghost-spin names ghost.flt, which this world does not have; left out\n" +
+                        "kv3: mod: 1 animation def files into qbd\\c1\\anim.qbd\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Every node of the scene's list of all nodes, by name.
+std::vector<std::string> all_named() {
+    std::vector<std::string> out;
+    for (qcls::ListEntry* e = qcls::list_head(qcls::kListAll); e; e = e->next)
+        if (e->node && !e->removed && e->node->name[0]) out.push_back(e->node->name);
+    return out;
+}
+
+// The model files with the mech library's reader installed, as the program
+// does at its start.
+class AnimModels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qcls::scene_reset();
+        qmod::models_reset();
+        korv3::set_mount_list(korv3::Mounts{});
+        korv3::set_mechlib_model_reader({nullptr, nullptr, &korv3::mechlib_tree_from_encoded});
+    }
+    void TearDown() override {
+        korv3::set_mechlib_model_reader({});
+        korv3::set_mount_list(korv3::Mounts{});
+        qcls::scene_reset();
+    }
+    std::string file(const std::string& name, const std::string& text) {
+        write_file(dir / name, text);
+        return (dir / name).string();
+    }
+    TempDir dir;
+};
+
+TEST_F(AnimModels, ReadAndCheckGiveTheSameVerdicts) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string error;  // empty: it reads
+        bool converts;      // the check's verdict (it stops before the tree)
+    } rows[] = {
+        {"one material, the polygon names it", model_file(colours(1), 0), "", true},
+        {"no materials member", model_file(""), "no materials list (its own, in mechlib's materials.json form)",
+         false},
+        {"materials an object", model_file("{}"), "no materials list (its own, in mechlib's materials.json form)",
+         false},
+        {"a material the reader refuses", model_file("[{}]"), "materials: line 1 (at $[0]): not Textured or Colored",
+         false},
+        {"a model the reader refuses", R"({"materials": [], "nodes": []})", "", false},
+        {"material 5 of a list of 5", model_file(colours(5), 5), "a polygon names a material its list lacks", true},
+        {"not JSON", "{", "", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = file("m.flt.json", r.text);
+        std::string error = "untouched", checked = "untouched";
+        qcls::Node* root = ad::read_model_file(path, &error);
+        EXPECT_EQ(ad::check_model_file(path, &checked), r.converts);
+        if (r.converts) {
+            EXPECT_EQ(checked, "untouched");
+        }
+        if (!r.error.empty()) {
+            EXPECT_EQ(error, r.error);
+        }
+        if (r.converts && r.error.empty()) {
+            ASSERT_NE(root, nullptr);
+            EXPECT_STREQ(root->name, "mesh_node");
+            ASSERT_NE(root->model, nullptr);
+            ASSERT_GT(root->model->polygon_count, 0);
+            EXPECT_NE(root->model->polygons[0].material, nullptr);  // bound to its own list
+            EXPECT_EQ(root->parent_count, 0);                      // unattached
+            qcls::node_delete_tree(root);
+        } else {
+            EXPECT_EQ(root, nullptr);
+            EXPECT_NE(error, "untouched");
+            if (!r.converts) {
+                EXPECT_EQ(checked, error);
+            }
+        }
+        // A tree refused after it was read leaves no node behind.
+        EXPECT_EQ(all_named(), std::vector<std::string>{});
+    }
+}
+
+TEST(AnimModelFiles, TheTwoAnimationFoldersOnly) {
+    const struct {
+        const char* path;
+        bool model;
+    } rows[] = {
+        {"qbd/anim/a.flt.json", true},        {"qbd/c1/anim/a.flt.json", true},
+        {"QBD/C1/Anim/Tree.FLT.JSON", true},  {"qbd/c1/anim/sub/a.flt.json", false},
+        {"qbd/c1/x/anim/a.flt.json", false},  {"qbd/c1/anim/a.json", false},
+        {"anim/a.flt.json", false},           {"x/qbd/anim/a.flt.json", false},
+        {"qbd/c1/anim/anim/a.flt.json", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(ad::is_model_file(r.path), r.model) << r.path;
+}
+
+TEST_F(AnimModels, FirstOfANameOnlyAndTheWorldsOwnKept) {
+    qcls::Node* own = qcls::object3d_create();
+    qcls::node_set_name(own, "tree.flt");
+    const fs::path a = dir / "a", b = dir / "b";
+    write_file(a / "qbd/c1/anim/tree.flt.json", model_file(colours(1)));
+    write_file(a / "qbd/c1/anim/rock.flt.json", model_file(colours(1)));
+    write_file(a / "qbd/anim/bad.flt.json", model_file(colours(0), 0));
+    write_file(b / "qbd/anim/Rock.flt.json", model_file(colours(1)));
+    write_file(b / "qbd/anim/crate.flt.json", model_file(colours(1)));
+    write_file(b / "qbd/anim/crate.json", "{}");  // a definition, not a model
+    // A folder link does not count as the folder.
+    fs::create_directories(b / "qbd/c2");
+    fs::create_directory_symlink(a / "qbd/c1/anim", b / "qbd/c2/anim");
+    korv3::add_mod_mount(a.string());
+    korv3::add_mod_mount(b.string());
+
+    std::vector<std::string> notes;
+    ad::mod_models_into_world("qbd\\c1\\anim.qbd", &notes);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         (a / "qbd/c1/anim/rock.flt.json").string() + ": rock.flt read",
+                         (a / "qbd/c1/anim/tree.flt.json").string() + ": the world has a tree.flt already; its own kept",
+                         (a / "qbd/anim/bad.flt.json").string() + ": a polygon names a material its list lacks; left out",
+                         (b / "qbd/anim/crate.flt.json").string() + ": crate.flt read",
+                     }));
+    std::vector<std::string> named = all_named();
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{"crate.flt", "rock.flt", "tree.flt"}));
+    EXPECT_EQ(qcls::list_find(qcls::kListAll, "tree.flt"), own);
+
+    notes.clear();
+    ad::mod_models_into_world("qbd\\c2\\anim.qbd", &notes);
+    // The shared folders only, against the world as it is now: the case of a
+    // node's name counts, so Rock.flt is a node of its own.
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         (a / "qbd/anim/bad.flt.json").string() + ": a polygon names a material its list lacks; left out",
+                         (b / "qbd/anim/Rock.flt.json").string() + ": Rock.flt read",
+                         (b / "qbd/anim/crate.flt.json").string() + ": the world has a crate.flt already; its own kept",
+                     }));
+    notes.clear();
+    ad::mod_models_into_world("", &notes);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(AnimModels, WithoutTheMechReaderNoNodeAndTheReason) {
+    korv3::set_mechlib_model_reader({});
+    const std::string path = file("m.flt.json", model_file(colours(1)));
+    std::string error;
+    EXPECT_EQ(ad::read_model_file(path, &error), nullptr);
+    EXPECT_EQ(error, "no mechlib reader in this program to read it with");
+    EXPECT_TRUE(ad::check_model_file(path, &error));
+}
+
+}  // namespace
+
+namespace {
+
+// The mod check tells the author what the world load will do with each model
+// and definition file.
+TEST(AnimModCheck, ModelAndDefinitionFilesAreReadAsTheWorldLoadReadsThem) {
+    TempDir dir;
+    const fs::path m = dir / "m";
+    write_file(m / "mod.txt", "name=M\n");
+    write_file(m / "qbd/anim/door.json", def_json("door", "open", "door"));
+    write_file(m / "qbd/c2/anim/gate.json", def_json("gate", "shut", "gate"));
+    write_file(m / "qbd/anim/broken.json", "{\"name\": ");
+    write_file(m / "qbd/c1/anim/crate.flt.json", model_file(colours(1)));
+    write_file(m / "qbd/anim/bare.flt.json", model_file(""));
+    std::int32_t errors = 0;
+    const std::vector<std::string> lines = korv3::mod_check(m.string(), "", &errors, nullptr);
+    const auto after = [&lines](const std::string& file) {
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i] == file) return lines[i + 1];
+        return std::string("(no line for " + file + ")");
+    };
+    const std::string door = encoded_def("door", "open"), gate = encoded_def("gate", "shut");
+    EXPECT_EQ(after("qbd/anim/door.json"), "  the animation door-open for every world: replaces the world's of that "
+                                           "name, else added (" + std::to_string(door.size()) + " bytes)");
+    EXPECT_EQ(after("qbd/c2/anim/gate.json"), "  the animation gate-shut for c2: replaces the world's of that name, "
+                                              "else added (" + std::to_string(gate.size()) + " bytes)");
+    EXPECT_EQ(after("qbd/c1/anim/crate.flt.json"),
+              "  a node of its own for its animations, read in a world that has none of that name");
+    const auto warned = [&lines](const std::string& start) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+    };
+    EXPECT_TRUE(warned("warning: qbd/anim/bare.flt.json: no materials list (its own, in mechlib's materials.json "
+                       "form). The rebuild: this node is left out, and the animations on it"))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(warned("warning: qbd/anim/broken.json: line 1 (at $.name): the file ends where a value should be. "
+                       "The rebuild: this animation is left out"))
+        << ::testing::PrintToString(lines);
+    EXPECT_NE(lines.back().find("5 reader entries checked"), std::string::npos) << lines.back();
 }
 
 }  // namespace

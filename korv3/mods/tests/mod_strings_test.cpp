@@ -255,4 +255,36 @@ TEST(ModStringsCheck, TheCheckReadsTheModsFile) {
     EXPECT_EQ(korv3::mount_list().mod_folders, before.mod_folders);
 }
 
+// A tool-mode check has no game text table: the message names of strings.txt
+// are looked up in the install's own message library, and without one the
+// log says why they find no id.
+TEST(ModStringsCheck, MessageNamesComeFromTheInstallsLibrary) {
+    ASSERT_EQ(qloc::current_table(), nullptr);
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path() / "w");
+    tree.mod_txt("m", {"name=M"}).file("m", "strings.txt", "MSG_QUIT_BTN=Ende\nNEW@MSG_MP_BTN=Mehr\n");
+    const std::string file = tree.mod("m").string() + "/strings.txt";
+    const fs::path install = dir.path() / "install";
+    kv3test::PeDll dll;
+    dll.languages.push_back({{104, "Multiplayer", 0}, {107, "Quit", 0}});
+    dll.keys = {{"MSG_MP_BTN", 104}, {"MSG_QUIT_BTN", 107}};
+    kv3test::write_file(install / "Korv3Msg.dll", kv3test::build_message_dll(dll).bytes);
+    std::int32_t errors = 0;
+    Lines lines = korv3::mod_check(tree.mod("m").string(), install.string(), &errors, nullptr);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "mod strings: 2 from " + file), lines.end());
+    for (const std::string& line : lines) EXPECT_EQ(line.find("left out"), std::string::npos) << line;
+
+    fs::remove(install / "Korv3Msg.dll");
+    testing::internal::CaptureStdout();
+    lines = korv3::mod_check(tree.mod("m").string(), install.string(), &errors, nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "mod strings: 0 from " + file), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "warning: " + file + " line 1: no id= here, left out"),
+              lines.end());
+    EXPECT_NE(log.find("kv3: mod strings: " + (install / "Korv3Msg.dll").string() +
+                       " did not read, so strings.txt's message names find no id\n"),
+              std::string::npos)
+        << log;
+}
+
 }  // namespace

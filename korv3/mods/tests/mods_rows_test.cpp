@@ -13,6 +13,7 @@
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mods_rows.h"
 #include "testing/mod_tree.h"
+#include "testing/qbd_writer.h"
 #include "testing/testing.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST_F(RowsFixture, RowTextsMarkProblemsOverlapsAndTickedWarnings) {
     EXPECT_EQ(korv3::cannot_be_used_text(row(off, "a"), off), "");
 }
 
-TEST_F(RowsFixture, TheFirstModOnWinsTheFilesItSharesAndAModOffLosesToEveryModOn) {
+TEST_F(RowsFixture, TheFirstModOnWinsTheFilesItSharesAndAModOffHasNoOverlaps) {
     tree.mod_txt("one", {"name=One"})
         .file("one", "qbd/rimage.qbd", "1")
         .file("one", "qbd/own.qbd", "1")
@@ -88,7 +89,9 @@ TEST_F(RowsFixture, TheFirstModOnWinsTheFilesItSharesAndAModOffLosesToEveryModOn
     EXPECT_TRUE(row(rows, "two").shares_with.empty());
     EXPECT_EQ(row(rows, "one").shares_with, Names{"two"});
     EXPECT_EQ(row(rows, "one").shared_files, Names{"qbd/rimage.qbd"});
-    EXPECT_EQ(row(rows, "three").shares_with, (Names{"two", "one"}));
+    // A mod that is off is not mounted: it takes part in no overlap.
+    EXPECT_TRUE(row(rows, "three").shares_with.empty());
+    EXPECT_TRUE(row(rows, "three").shared_files.empty());
     EXPECT_EQ(korv3::mod_list_label(row(rows, "one")), "[x] One !");
     EXPECT_EQ(korv3::mod_list_label(row(rows, "two")), "[x] Two");
     EXPECT_EQ(korv3::cannot_be_used_text(row(rows, "one"), rows), "Shares 1 file with Two, which wins");
@@ -190,6 +193,75 @@ TEST_F(RowsFixture, AnimationsSharedWithAModAbove) {
         EXPECT_EQ(low.anim_add_only_worlds, c.worlds_low) << c.on.front();
         EXPECT_EQ(low.shares_with, c.winners_low) << c.on.front();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RowsFixture, EntriesFilesClaimTheirEntriesAgainstEntriesAndWholeArchives) {
+    const std::string entries = kv3test::build_qbd({{"Foo.qrd", "f"}, {"bar.qrd", "b"}});
+    const std::string whole = kv3test::build_qbd({{"foo.qrd", "F"}});
+    struct Case {
+        const char* what;
+        std::string up_file, up_bytes, low_file, low_bytes;
+        Names shared_low, winners_low;
+    };
+    const Case cases[] = {
+        {"both change the entry", "qbd/reader.qbd.entries", entries, "QBD/Reader.qbd.entries",
+         kv3test::build_qbd({{"FOO.qrd", "x"}}), {"qbd/reader.qbd: foo.qrd"}, {"up"}},
+        {"the upper one carries the archive whole", "qbd/reader.qbd", whole, "qbd/reader.qbd.entries", entries,
+         {"qbd/reader.qbd: bar.qrd", "qbd/reader.qbd: foo.qrd"}, {"up"}},
+        {"only the lower one carries it whole", "qbd/reader.qbd.entries", entries, "qbd/reader.qbd", whole, {}, {}},
+        {"an entries file that does not read claims nothing", "qbd/reader.qbd", whole, "qbd/reader.qbd.entries",
+         "not an archive", {}, {}},
+        {"the same file at the top", "readme.txt", "a", "ReadMe.TXT", "b", {"readme.txt"}, {"up"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv3test::TempDir here;
+        kv3test::ModTree t{here / "w"};
+        t.mod_txt("up", {"name=Up"}).file("up", c.up_file, c.up_bytes);
+        t.mod_txt("low", {"name=Low"}).file("low", c.low_file, c.low_bytes);
+        const auto rows = korv3::mod_list_info((here / "w").string(), {"up", "low"});
+        EXPECT_EQ(row(rows, "low").shared_files, c.shared_low);
+        EXPECT_EQ(row(rows, "low").shares_with, c.winners_low);
+        EXPECT_TRUE(row(rows, "up").shares_with.empty());
+    }
+}
+
+TEST_F(RowsFixture, MechWeaponAndSalvageClaims) {
+    tree.mod_txt("up", {"name=Up", "mech=mymech model=a", "weapon=Zap", "salvage_chance=40",
+                        "mission_salvage=C1 3 50", "mission_salvage=c2 1 10"})
+        .mod_txt("mid", {"name=Mid", "mech=  MyMech title=Other", "weapon=zip", "salvage_chance=400"})
+        .mod_txt("low", {"name=Low", "mech=MYMECH", "weapon=ZAP", "weapon=   ", "salvage_chance=5",
+                         "mission_salvage=c1 3 90", "mission_salvage=c1 4 90", "mission_salvage=c2 x 1"});
+    const auto rows = korv3::mod_list_info(w, {"up", "mid", "low"});
+    EXPECT_EQ(row(rows, "mid").shared_mechs_weapons, Names{"mech mymech"});
+    EXPECT_EQ(row(rows, "mid").shared_salvage_count, 0);  // 400 is no chance
+    EXPECT_EQ(row(rows, "mid").shares_with, Names{"up"});
+    // Shared with both mods above: listed once for each.
+    EXPECT_EQ(row(rows, "low").shared_mechs_weapons, (Names{"mech mymech", "weapon zap", "mech mymech"}));
+    EXPECT_EQ(row(rows, "low").shared_salvage_count, 2);  // its chance and c1 mission 3, both with up
+    EXPECT_EQ(row(rows, "low").shares_with, (Names{"up", "mid"}));
+}
+
+TEST_F(RowsFixture, AModOffGetsItsNeedsAsIfOnAndNoOverlaps) {
+    tree.mod_txt("base", {"name=Base"})
+        .file("base", "a.txt", "a")
+        .mod_txt("addon", {"name=Addon", "needs=base", "mech=m"})
+        .file("addon", "a.txt", "b")
+        .mod_txt("up", {"name=Up", "mech=m"});
+    const auto rows = korv3::mod_list_info(w, {"up"});
+    const korv3::ModListRow& addon = row(rows, "addon");
+    EXPECT_FALSE(addon.on);
+    EXPECT_EQ(addon.needs_lines, Names{"It needs Base, which is off."});
+    EXPECT_TRUE(addon.shared_files.empty() && addon.shared_mechs_weapons.empty() && addon.shares_with.empty());
+    // Its own folder counts as on: it does not stand in its own way.
+    EXPECT_TRUE(row(korv3::mod_list_info(w, {"base"}), "addon").needs_lines.empty());
+    // The base game reads every animation file.
+    tree.file("up", "qbd/c1/anim/door.json", "{}");
+    for (const korv3::ModListRow& r : korv3::mod_list_info(w, {"up"})) EXPECT_EQ(r.unread_anim_files, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/testing.h"
 
@@ -197,6 +198,35 @@ TEST(RegistryStandIn, PrefixFilesAndLocalPaths) {
     ASSERT_EQ(setenv("WINEPREFIX", (prefix + "/none").c_str(), 1), 0);
     EXPECT_EQ(platform::registry_read_text(kKey, "InstallPath"), std::nullopt);
     unsetenv("WINEPREFIX");
+}
+
+// Each view of a machine key on its own, the 64-bit one first; a user's key
+// has its one view; a view without the value gives nothing.
+TEST(RegistryStandIn, EachViewOfAKeyIsReadOnItsOwn) {
+    kv3test::TempDir dir;
+    const std::string prefix = dir.path().string();
+    EXPECT_TRUE(platform::registry_read_text_views_in(prefix, kKey, "InstallPath").empty());
+    const std::string plain = "[Software\\\\Vornhold\\\\Korvash 3\\\\1.0] 1\n\"InstallPath\"=\"C:\\\\A\"\n";
+    const std::string wow =
+        "[Software\\\\Wow6432Node\\\\Vornhold\\\\Korvash 3\\\\1.0] 1\n\"InstallPath\"=\"C:\\\\B\"\n";
+    struct Case {
+        std::string text;
+        std::vector<std::string> views;
+    };
+    for (const Case& c : {Case{plain + wow, {"C:\\A", "C:\\B"}}, Case{wow + plain, {"C:\\A", "C:\\B"}},
+                          Case{wow, {"C:\\B"}}, Case{plain, {"C:\\A"}}}) {
+        kv3test::write_file(dir / "system.reg", "WINE REGISTRY Version 2\n" + c.text);
+        EXPECT_EQ(platform::registry_read_text_views_in(prefix, kKey, "InstallPath"), c.views) << c.text;
+        // Asked in either view's name, the machine key is the same key.
+        EXPECT_EQ(platform::registry_read_text_views_in(
+                      prefix, "HKLM\\SOFTWARE\\Wow6432Node\\Vornhold\\Korvash 3\\1.0", "InstallPath"),
+                  c.views);
+    }
+    kv3test::write_file(dir / "user.reg", "WINE REGISTRY Version 2\n" + plain);
+    EXPECT_EQ(platform::registry_read_text_views_in(prefix, "HKCU\\Software\\Vornhold\\Korvash 3\\1.0",
+                                                    "InstallPath"),
+              std::vector<std::string>{"C:\\A"});
+    EXPECT_TRUE(platform::registry_read_text_views_in(prefix, "HKEY_USERS\\x", "InstallPath").empty());
 }
 
 }  // namespace

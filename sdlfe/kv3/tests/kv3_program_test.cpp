@@ -33,6 +33,7 @@
 #include "sdlfe/launcher_play/play.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/restart.h"
+#include "testing/mechlib_json.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -251,7 +252,6 @@ TEST_F(Kv3Run, SetupWithoutASettingsFolderAnswersOneLineAndTwo) {
 // in docs/program.md, in its row of the option tables; README.txt's one
 // command among them says so beside it.
 TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
-    const std::string install = make_install("game");
     struct Case {
         std::vector<std::string> args;
         std::string option;
@@ -260,7 +260,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
     const Case cases[] = {
         {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
-        {{"--make-starter", "mech", "--install", install}, "--make-starter", "| `--make-starter "},
     };
     const std::string doc = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");
     for (const Case& c : cases) {
@@ -321,6 +320,8 @@ TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
     Outcome o = run(args);
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_TRUE(has_line(log(w), "c1: 2 def files, 1 added, written to " + out)) << log(w);
+    // The lines also reach the caller's standard output, as the other mod tools' do.
+    EXPECT_NE(o.out.find("c1: 2 def files, 1 added, written to " + out + "\n"), std::string::npos) << o.out;
     const std::string first = kv3test::read_file(out);
     o = run(args);
     EXPECT_EQ(o.code, 0) << o.err;
@@ -329,6 +330,11 @@ TEST_F(Kv3Run, BuildAnimWritesTheWorldsFileAndFailsOnABrokenDefinition) {
     o = run(args);
     EXPECT_EQ(o.code, 1);
     EXPECT_NE(log(w).find("\nerror: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << log(w);
+    EXPECT_NE(o.out.find("error: " + (mod / "qbd/anim/broken.json").string() + ": "), std::string::npos) << o.out;
+    // Without an install there is nothing to build from.
+    o = run({"--write-dir", w, "--hidden", "--no-launcher", "--build-anim", mod.string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.out.find("error: no install to build from (--install DIR)\n"), std::string::npos) << o.out;
 }
 
 // The guide written by the tool mode is the committed docs/editor-guide.md,
@@ -675,6 +681,47 @@ TEST_F(Kv3Run, MakeStarterWritesTheModOnce) {
                                      " is there already (rename or remove it yourself to make it again)."))
         << log(w);
     EXPECT_EQ(kv3test::read_file(folder / "mod.txt"), mod_txt);
+}
+
+// --make-starter mech and weapon copy the synthetic install's own mech and
+// weapon (the program names no stock ones, so the log says which it took);
+// the weapon's file holds the game's table with the copy as its last weapon.
+TEST_F(Kv3Run, MakeStarterCopiesTheInstallsMechAndWeapon) {
+    const std::string w = (dir / "w").string();
+    kv3test::GameFolderOptions options;
+    kv3test::write_game_folder(dir / "game", options);
+    const std::string install = (dir / "game").string();
+    const struct {
+        const char* kind;
+        const char* taken;
+        const char* file;
+        const char* line;  // in the file
+    } cases[] = {
+        {"mech",
+         "kv3: starter mods: no stock mech is named for this build; brul taken from the install, titled by "
+         "its key",
+         "qbd/dfn_brul_b.qrd", "\n\"max_turn_rate\"\n1.375\n"},
+        {"weapon",
+         "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled "
+         "by its key",
+         "qbd/weapons.qrd", " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"DAMAGE\" 6.25 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path folder = dir / "w" / "mods" / (std::string("starter_") + c.kind);
+        const Outcome o = run(
+            {"--write-dir", w, "--install", install, "--hidden", "--no-launcher", "--make-starter", c.kind});
+        EXPECT_EQ(o.code, 0) << log(w);
+        EXPECT_TRUE(has_line(log(w), c.taken)) << log(w);
+        EXPECT_TRUE(has_line(log(w), "Made " + folder.string() + ": turn it on in MODS and restart."))
+            << log(w);
+        std::vector<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), folder).generic_string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"about_this_mod.txt", "mod.txt", c.file}));
+        EXPECT_NE(kv3test::read_file(folder / c.file).find(c.line), std::string::npos);
+    }
 }
 
 // Two mounted mods' strings.txt at the start: one summary line a file, the
@@ -1731,6 +1778,42 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
 #endif
 
 #ifdef KV3_TEST_DOORS
+// A mod that animates the synthetic world: its model file becomes the node its
+// definition moves, a definition of a node of the world's own is merged too,
+// and one naming a node that neither has is left out, each said in the log.
+TEST_F(Kv3Run, AModsAnimationsAndTheirModelJoinTheWorldAtItsLoad) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    kv3test::write_file(dir / "game/qbd/c1/anim.qbd", bare_anim_file());
+    kv3test::write_file(dir / "game/c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\nAnimSetQBDFile qbd\\c1\\anim.qbd\n");
+    const fs::path m = dir / "w/mods/animmod";
+    kv3test::write_file(m / "mod.txt", "name=Anim mod\n");
+    kv3test::write_file(m / "qbd/c1/anim/spin.json", door_def_json("crate.flt", "spin"));
+    kv3test::write_file(m / "qbd/c1/anim/crate.flt.json",
+                        R"({"materials": [{"Colored": {"color": {"r": 1, "g": 0, "b": 0}, "alpha": 255}}], "nodes": [)" +
+                            kv3test::node("crate_mesh", "[]", "0", 1) + R"(], "models": [)" +
+                            kv3test::mesh("", R"("materials": [{"material_index": 0, "uv_coords": null}], )") + "]}");
+    kv3test::write_file(m / "qbd/anim/sway.json", door_def_json("tower", "sway"));
+    kv3test::write_file(m / "qbd/anim/ghost.json", door_def_json("ghost", "spin"));
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mod", "animmod", "--mission",
+                           "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frames", "20"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::string read = "kv3: mod: " + (m / "qbd/c1/anim/crate.flt.json").string() + ": crate.flt read";
+    const std::string ghost = "kv3: mod: " + (m / "qbd/anim/ghost.json").string() +
+                              ": ghost-spin names ghost, which this world does not have; left out";
+    const std::string merged = "kv3: mod: 2 animation def files into qbd\\c1\\anim.qbd";
+    EXPECT_TRUE(has_line(text, read)) << text;
+    EXPECT_TRUE(has_line(text, ghost)) << text;
+    EXPECT_TRUE(has_line(text, merged)) << text;
+    EXPECT_LT(text.find(read), text.find(ghost));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // The synthetic game's first mission: the world loads through its script, the
 // AI's mech is made from its record on its net, the ground vehicle and the
 // field base from their types' models, and the player's mech is launched.
@@ -1759,6 +1842,40 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
     EXPECT_EQ(text.find("kv3: the launch made no mech"), std::string::npos) << text;
     for (const char* label : {"0x0049e810", "0x0040aca0", "korv3::launch_player", "0x00595990", "0x004f7fe0",
                               "0x00557320", "0x00484270", "[0x00608e3a]", "game.vt+0x54", "game.vt+0x4c"})
+        EXPECT_EQ(text.find(label), std::string::npos) << label;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+// The synthetic mission played through: its load logs each step with its
+// milliseconds up to "Ready To Launch"; ten seconds in, the raid clock's
+// delayed update destroys the target, which meets the primary objective, whose
+// valve completes the mission: the states go Load, Core, Win in that order.
+TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    std::size_t at = 0;
+    for (const char* step : {"Loading [ c1 ]", "Loading InOut data", "Creating Objectives", "Ready To Launch"}) {
+        const std::size_t found = text.find(std::string("kv3: load: ") + step + " (", at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << text;
+        EXPECT_NE(text.find(" ms)\n", found), std::string::npos) << step;
+        at = found;
+    }
+    at = 0;
+    for (const char* state : {"kv3: state Load State", "kv3: state Core State", "kv3: state Win State"}) {
+        const std::size_t found = text.find(state, at);
+        ASSERT_NE(found, std::string::npos) << state << "\n" << text;
+        at = found;
+    }
+    // The valve actions and the end transition are carried out, not reported.
+    for (const char* label : {"0x0048ef00", "0x004e2120", "0x004d3d30", "0x0048f710", "objective.entity_alive",
+                              "objective.show_message", "obj.vt+0x50"})
         EXPECT_EQ(text.find(label), std::string::npos) << label;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
@@ -1819,7 +1936,7 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m1.md").string() +
-                                  ", 4 valves, 0 vlist entries, 3 valves.qrd records\n"),
+                                  ", 6 valves, 0 vlist entries, 5 valves.qrd records\n"),
               std::string::npos)
         << o.out << text;
     ASSERT_TRUE(fs::exists(out / "c1m1.md")) << text;
@@ -2208,12 +2325,14 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         const Case& c = cases[i];
         routes.push_back({c.key, {"--tap", std::string(c.key) + "@20", "--tap", "1@35"}});
         // The synthetic menu's buttons stand one above the other, 50 pixels
-        // apart, their middles at x 520 from y 67; the way back from a screen
-        // not built yet is a click on an empty part of it, from a built one
-        // Escape, then that click on the main menu takes the pointer off its button.
-        std::vector<std::string> back = {"--click-at", "100,100@35"};
-        if (!c.stub) back = {"--tap", "1@35", "--click-at", "100,100@45"};
-        std::vector<std::string> route = {"--click-at", "520," + std::to_string(67 + 50 * i) + "@20"};
+        // apart, their middles at x 520 from y 67, but NEW CAMPAIGN, whose
+        // middle is at (120, 67); the way back from a screen not built yet is
+        // a click on an empty part of it, from a built one Escape, then that
+        // click on the main menu takes the pointer off its button.
+        std::vector<std::string> back = {"--click-at", "300,450@35"};
+        if (!c.stub) back = {"--tap", "1@35", "--click-at", "300,450@45"};
+        const std::string place = i == 1 ? "120,67" : "520," + std::to_string(67 + 50 * i);
+        std::vector<std::string> route = {"--click-at", place + "@20"};
         route.insert(route.end(), back.begin(), back.end());
         routes.push_back({"click" + std::to_string(i), route});
     }
@@ -2382,6 +2501,79 @@ TEST_F(Kv3Run, TheSetupMenusPicturesAreWrittenInOrder) {
 }
 
 #ifdef KV3_TEST_DOORS
+// The pixels of a picture that lie in the setup menu's page area (the 1280 x
+// 720 layout scaled into the picture) within 8 of the colour in each channel.
+int page_pixels_of(const std::string& bmp, int r, int g, int b) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bmp.data()), static_cast<int>(bmp.size()),
+                                            &width, &height, &channels, 3);
+    if (pixels == nullptr) return -1;
+    const double scale = std::min(width / 1280.0, height / 720.0);
+    const double left = (width - 1280 * scale) / 2, top = (height - 720 * scale) / 2;
+    int count = 0;
+    for (int y = static_cast<int>(top + 200 * scale); y < static_cast<int>(top + 640 * scale); ++y)
+        for (int x = static_cast<int>(left + 430 * scale); x < static_cast<int>(left + 1080 * scale); ++x) {
+            const stbi_uc* p = pixels + 3 * (y * width + x);
+            if (std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8) ++count;
+        }
+    stbi_image_free(pixels);
+    return count;
+}
+
+// The setup menu walked page by page with its keys, one picture each: the
+// tabs move with the arrow keys and the page follows; CHECK MY FILES checks
+// a game folder whose record names one file changed since and one removed.
+TEST_F(Kv3Run, TheSetupMenusPagesArePicturedOneByOne) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const fs::path game = dir / "T" / "game";
+    kv3test::write_file(game / "extras" / "changed.txt", "as installed\n");
+    kv3test::write_file(game / "extras" / "removed.txt", "as installed\n");
+    std::string record;
+    for (const auto& entry : fs::recursive_directory_iterator(game))
+        if (entry.is_regular_file())
+            record += tolvek::sha256_file(entry.path()) + "  " + entry.path().lexically_relative(game).generic_string() +
+                      "\n";
+    kv3test::write_file(game / "virirod-files.sha256", record);
+    kv3test::write_file(game / "extras" / "changed.txt", "changed since\n");
+    fs::remove(game / "extras" / "removed.txt");
+
+    const std::string w = (dir / "w").string();
+    const char* pages[] = {"files", "updates", "report", "check", "reset", "data"};
+    std::string shots, keys = "d@4;d@7;d@10;rx@13;ld@41;d@44";
+    const int at[] = {3, 6, 9, 40, 43, 46};
+    for (int i = 0; i < 6; ++i)
+        shots += (i ? ";" : "") + (dir / (std::string(pages[i]) + ".bmp")).string() + "@" + std::to_string(at[i]);
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + shots, "KV3_MENU_KEYS=" + keys, "KV3_MENU_CLOSE=1"});
+    const Outcome o = run({"--write-dir", w, game.string(), "--hidden", "--nosound", "--frames", "200"}, env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: menu: open (GAME FILES)")) << text;
+    std::vector<std::string> pictures;
+    for (const char* page : pages) {
+        const std::string path = (dir / (std::string(page) + ".bmp")).string();
+        EXPECT_TRUE(has_line(text, "kv3: menu: wrote " + path)) << text;
+        pictures.push_back(kv3test::read_file(path));
+        ASSERT_FALSE(pictures.back().empty()) << page;
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_FALSE(pictures[i] == pictures[j]) << pages[i] << " and " << pages[j] << " look the same";
+    // The check found what was done to the folder before its picture.
+    const std::size_t found = text.find("kv3: menu: check: The game files: ");
+    ASSERT_NE(found, std::string::npos) << text;
+    EXPECT_NE(text.find(" as installed, 1 changed, 1 missing\n", found), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: check: changed: extras/changed.txt")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: check: missing: extras/removed.txt")) << text;
+    EXPECT_LT(found, text.find("kv3: menu: wrote " + (dir / "check.bmp").string())) << text;
+    // Its result is drawn in the problem colour; GAME FILES has none of it.
+    EXPECT_GT(page_pixels_of(pictures[3], 255, 150, 128), 20);
+    EXPECT_EQ(page_pixels_of(pictures[0], 255, 150, 128), 0);
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
 // A mission started to be edited from MODS: the editor opens with the mission,
 // and the edit step's test door saves net_01 into the campaign's copy, whose
 // mission archive then holds it.
@@ -2413,6 +2605,40 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
 // the program starts itself again: onto MODS on that campaign for a campaign,
 // onto the main menu for Instant Action. The test is the subreaper of the
 // process started again, so it can wait for that run to end and read its log.
+#ifdef KV3_TEST_DOORS
+// The mech lab test: --lab-mech opens c1m2's briefing through the menus (the
+// briefing start's three clicks: NEW CAMPAIGN, the pilot "Briefing", ACCEPT),
+// the mission loads under the briefing screen, and the click at frame 2500
+// presses MECHLAB, which opens the lab on the game's store.
+TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    // The pilot list's rows are their names' width: they need a face to be clicked.
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
+    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, install, "--lab-mech", "0", "--hidden", "--nosound", "--fixed-clock",
+                           "--frame-ms", "33", "--frames", "2560"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    std::size_t at = 0;
+    for (const char* line : {"kv3: state Campaign State (frame ", "kv3: state Pilot State (frame ",
+                             "kv3: state Load State (frame ", "kv3: the mech lab is open with 1 mechs",
+                             "kv3: state Lab State (frame 250"}) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(text.find("kv3: Load State: its screen is not in this build yet"), std::string::npos) << text;
+    EXPECT_EQ(text.find("the Load state of this game"), std::string::npos) << text;
+}
+#endif
+
 TEST_F(Kv3Run, AStartIntoAnEntryPlaysItAndLeavingItStartsTheProgramAgain) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2647,10 +2873,12 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
                                {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
-        const int y = 50 + 50 * i + 18;
+        // NEW CAMPAIGN stands apart at the top left.
+        const int y = (i == 1 ? 50 : 50 + 50 * i) + 18;
+        const int left = i == 1 ? 20 : 420;
         for (const int x : {20, 100, 180}) {
             SCOPED_TRACE(x);
-            const stbi_uc* p = pixels + 3 * (y * width + 420 + x);
+            const stbi_uc* p = pixels + 3 * (y * width + left + x);
             const int k = 128 + 127 * x / 200;
             EXPECT_NEAR(p[0], colours[i].r * k / 255, 12);
             EXPECT_NEAR(p[1], colours[i].g * k / 255, 12);

@@ -3,7 +3,8 @@
 // homes, its SHA256SUMS signed by a key made at run time and named through
 // the release-key door; the scripted install takes the release once the games
 // lookup is in. Into the games folder, into a picked folder, and not at all
-// when the SHA256SUMS is not signed.
+// when the SHA256SUMS is not signed. Then an installed game updated and
+// uninstalled from its page, driven by the scripted keyboard moves.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "sdlfe/launcher_games/tests/zip_writer.h"
 #include "sdlfe/update/tests/update_fixture.h"
 #include "testing/testing.h"
+#include "upgrades/update/game_check.h"
 
 extern char** environ;
 
@@ -131,6 +133,8 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
     EXPECT_FALSE(fs::exists(games / ".vr.old"));
 
     // Into a picked folder that holds other files: the game's own folder inside it, named on the question.
+    // The games folder's copy is gone first, or the start would know the game installed already.
+    fs::remove_all(games);
     kv3test::write_file(dir / "mine" / "notes.txt", "mine");
     std::vector<std::string> to = env(signed_home);
     to.push_back("KV3_LAUNCHER_INSTALL_TO=" + (dir / "mine").string());
@@ -147,7 +151,6 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
     EXPECT_EQ(sdlfe::read_settings_key(w2, "games_vr"), place.string());
 
     // A SHA256SUMS without its signature installs nothing.
-    fs::remove_all(games);
     const std::string w3 = (dir / "w3").string();
     ASSERT_EQ(run_kv3({"--write-dir", w3}, env(home("unsigned", false))), 0);
     text = kv3test::read_file(fs::path(w3) / "kv3.log");
@@ -157,6 +160,67 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
         << text;
     EXPECT_FALSE(fs::exists(games / "vr"));
     EXPECT_FALSE(fs::exists(games / ".incoming"));
+}
+
+// A copy of Varrow's Reach that an earlier run installed, with a link out of
+// its folder: the start knows it, the scripted install updates it, and the
+// scripted moves then open its page, press UNINSTALL and answer UNINSTALL.
+// Both removals (the old copy the update put aside, then the game) take the
+// game's folder and leave what its link reached. A games-folder entry that is
+// itself a link is not removed at all.
+TEST_F(LauncherInstall, AnInstalledGameIsUpdatedThenUninstalledFromItsPage) {
+    fs::create_directories(dir / "temp");
+    const std::string signed_home = home("home", true);
+    const fs::path games = dir / "games";
+    kv3test::write_file(games / "virirod-games.txt", "# The launcher's games folder.\n");
+    kv3test::write_file(games / "vr" / "kv3vr.exe", "MZ the expansion's old program");
+    kv3test::write_file(games / "vr" / "virirod-game.txt",
+                        upgrades::update::install_record_text({"vr", "vr-v8.0.0", "old.zip", "", "github"}));
+    kv3test::write_file(dir / "outside" / "canary.txt", "alive");
+    fs::create_symlink(dir / "outside", games / "vr" / "linked");
+
+    std::vector<std::string> e = env(signed_home);
+    e.push_back("KV3_LAUNCHER_NAV_LATE=1");
+    // The expansion's gear, UNINSTALL on its page, UNINSTALL on the question.
+    e.push_back("KV3_LAUNCHER_NAV=next,next,next,next,press,next,next,press,next,press");
+    const std::string w = (dir / "w").string();
+    ASSERT_EQ(run_kv3({"--write-dir", w}, e), 0);
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_TRUE(has_line(text, "kv3: launcher: games: vr: installed vr-v8.0.0 (github) at " +
+                                   (games / "vr" / "kv3vr.exe").string()))
+        << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: work: UPDATING VARROW'S REACH")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: work: UNINSTALLING VARROW'S REACH")) << text;
+    EXPECT_TRUE(
+        has_line(text,
+                 "kv3: launcher: Varrow's Reach was uninstalled. Your pilots, saves, settings and mods "
+                 "are kept."))
+        << text;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(games / "vr")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(games / ".vr.old")));
+    EXPECT_EQ(kv3test::read_file(dir / "outside" / "canary.txt"), "alive");
+
+    // The games folder's entry is a link to an install elsewhere (a junction's stand-in): the
+    // update is refused for its unsigned sums, and the page's UNINSTALL removes nothing.
+    const fs::path real = dir / "real" / "vr";
+    kv3test::write_file(real / "kv3vr.exe", "MZ the expansion's old program");
+    kv3test::write_file(real / "virirod-game.txt",
+                        upgrades::update::install_record_text({"vr", "vr-v8.0.0", "old.zip", "", "github"}));
+    fs::create_symlink(real, games / "vr");
+    e = env(home("unsigned", false));
+    e.push_back("KV3_LAUNCHER_NAV_LATE=1");
+    // The expansion's UPDATE stays on the main screen before its gear.
+    e.push_back("KV3_LAUNCHER_NAV=next,next,next,next,next,press,next,next,press,next,press");
+    const std::string w2 = (dir / "w2").string();
+    ASSERT_EQ(run_kv3({"--write-dir", w2}, e), 0);
+    const std::string refused = kv3test::read_file(fs::path(w2) / "kv3.log");
+    EXPECT_TRUE(has_line(refused, "kv3: launcher: work: UNINSTALLING VARROW'S REACH")) << refused;
+    EXPECT_TRUE(has_line(refused, "kv3: launcher: Nothing was removed: " + (games / "vr").string() +
+                                      " is not a game the launcher installed."))
+        << refused;
+    EXPECT_EQ(fs::symlink_status(games / "vr").type(), fs::file_type::symlink);
+    EXPECT_TRUE(fs::is_regular_file(real / "kv3vr.exe"));
+    EXPECT_TRUE(fs::is_regular_file(real / "virirod-game.txt"));
 }
 
 }  // namespace

@@ -256,6 +256,23 @@ TEST_F(Dispatch, UninstallStartsItsJobWithTheGamesInputs) {
     EXPECT_EQ(given.files, Lines{});
     EXPECT_EQ(given.link, "/elsewhere/vr");
     EXPECT_EQ(given.kind, 2);
+
+    // A check run leaves a linked copy alone unless it has a trash folder; the launcher's own
+    // install it still removes.
+    l->opts.shot_path = "/tmp/shot.bmp";
+    for (const char* trash : {static_cast<const char*>(nullptr), "/tmp/trash"}) {
+        kv3test::ScopedEnv to("KV3_LAUNCHER_TRASH", trash);
+        given = Given{};
+        activate(*l, 185);
+        activate(*l, 186);
+        EXPECT_EQ(l->work != nullptr, trash != nullptr) << (trash ? trash : "no trash");
+        if (l->work) finish();
+    }
+    activate(*l, 182);
+    activate(*l, 186);
+    ASSERT_TRUE(l->work);
+    finish();
+    EXPECT_EQ(given.link, "");
 }
 
 TEST_F(Dispatch, TheFilterTables) {

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/jobs.h"
 #include "testing/testing.h"
 #include "tolvek/files/launcher_records.h"
+#include "tolvek/updater/kit_answer.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +115,78 @@ TEST_F(FoundCopies, TheLauncherTakesTheLinkedCopyWithItsPlan) {
     l.reset();
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();
+}
+
+}  // namespace
+
+namespace {
+
+// The setup's uninstall entry in both registry views and the user's branch
+// names installs through the stand-in prefix: each view is read, the same
+// install seen twice (and named by the link record too) is listed once, under
+// the way it was found first, and the newest version comes first.
+TEST_F(FoundCopies, TheSetupsEntriesGiveEachInstallOnceNewestFirst) {
+    const fs::path wine = tmp / "prefix";
+    kv3test::ScopedEnv in_wine{"WINEPREFIX", wine.c_str()};
+    const std::string older = program(wine / "drive_c" / "Games" / "K3", "kv3.exe", "v1.11.0");
+    const std::string newer = program(wine / "drive_c" / "Games" / "K3new", "kv3.exe", "v1.12.0");
+    const std::string oldest = program(wine / "drive_c" / "Games" / "K3old", "kv3.exe", "v1.10.0");
+    const std::string key =
+        "Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\" + sdlfe::games::setup_uninstall_keys()[0];
+    // The 64-bit view names the record's install again, the 32-bit view an older one.
+    kv3test::write_file(wine / "system.reg", "WINE REGISTRY Version 2\n[Software\\\\" + key +
+                                                 "] 1\n\"InstallLocation\"=\"C:\\\\Games\\\\K3\\\\\"\n"
+                                                 "[Software\\\\Wow6432Node\\\\" +
+                                                 key + "] 1\n\"InstallLocation\"=\"C:\\\\Games\\\\K3old\"\n");
+    kv3test::write_file(wine / "user.reg", "WINE REGISTRY Version 2\n[Software\\\\" + key +
+                                               "] 1\n\"InstallLocation\"=\"C:\\\\Games\\\\K3new\"\n");
+    record(older, "\n");
+    const std::vector<sdlfe::games::FoundCopy> found =
+        sdlfe::games::find_installed_copies(0, (tmp / "data").string(), true);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].program, newer);
+    EXPECT_EQ(found[0].version, "v1.12.0");
+    EXPECT_EQ(found[0].source, "its Setup");
+    EXPECT_EQ(found[1].program, older);
+    EXPECT_EQ(found[1].source, "its record");
+    EXPECT_EQ(found[2].program, oldest);
+    EXPECT_EQ(found[2].source, "its Setup");
+    // Without the registry only the record's copy.
+    EXPECT_EQ(sdlfe::games::find_installed_copies(0, (tmp / "data").string(), false).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// An AppImage's inner program cannot be read as a file: its record's copy is
+// asked for its status, and listed with the version it answers, also without
+// the game's tag prefix; an answer for another game lists nothing.
+TEST_F(FoundCopies, AnAskedAppImageIsListedWithTheVersionItAnswers) {
+    struct Case {
+        std::string game, version;
+        bool listed;
+    };
+    for (const Case& c : {Case{"glasswing", "3.1.0", true}, Case{"glasswing", "gls-v3.1.0", true},
+                          Case{"korv3", "3.1.0", false}, Case{"glasswing", "", false}}) {
+        tolvek::KitAnswer answer;
+        answer.game = c.game;
+        answer.version = c.version;
+        kv3test::write_file(tmp / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+        const fs::path image = tmp / "apps" / "Glasswing.AppImage";
+        kv3test::write_file(image, "#!/bin/sh\ncat '" + (tmp / "answer.txt").string() + "'\n");
+        fs::permissions(image, fs::perms::owner_all);
+        const std::string text = std::string(tolvek::kProgramLinkComment) +
+                                 "\ngame=gls\nprogram=" + image.string() + "\nversion=gls-v3.1.0\n";
+        kv3test::write_file(tmp / "data" / tolvek::kProgramLinkName, text);
+        const std::vector<sdlfe::games::FoundCopy> found =
+            sdlfe::games::find_installed_copies(4, (tmp / "data").string(), false);
+        ASSERT_EQ(found.size(), c.listed ? 1u : 0u) << c.game << " " << c.version;
+        if (!c.listed) continue;
+        EXPECT_EQ(found[0].program, image.string());
+        EXPECT_EQ(found[0].version, c.version);
+        EXPECT_EQ(found[0].source, "its record");
+    }
 }
 
 }  // namespace

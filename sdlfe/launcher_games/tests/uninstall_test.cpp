@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_games/jobs.h"
 #include "testing/testing.h"
@@ -341,6 +342,57 @@ TEST_F(Uninstall, ThePagesUninstallAndItsAnswerRemoveTheInstall) {
     EXPECT_FALSE(l->in_games_folder[0]);
     EXPECT_EQ(l->install_kind[0], 0);
     EXPECT_EQ(kv3test::read_file(tmp / "outside" / "canary.txt"), "alive");
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}
+
+// A linked copy's UNINSTALL on its page: the question runs nothing, its
+// answer runs the copy's own uninstaller once through the shell, and the
+// link is forgotten. A copy that plans nothing is not uninstalled at all.
+TEST_F(Uninstall, ALinkedCopysUninstallerRunsOnceAfterTheAnswer) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::use_launcher_actions();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::use_launcher_games();
+    fs::create_directories(tmp / "data");
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    l->games_folder = (tmp / "games").string();
+    const std::string program = setup_copy(tmp / "gls", {"unins000.exe", "unins000.dat"});
+    sdlfe::write_settings_key(opts.data_folder, "link_gls", program);
+    l->linked_program[4] = program;
+    l->game_uninstaller[4] = sdlfe::games::uninstall_plan(program, 4);
+    ASSERT_EQ(l->game_uninstaller[4].kind, 1);
+
+    sdlfe::launcher_steps().activate(*l, 174);
+    sdlfe::launcher_steps().activate(*l, 185);
+    EXPECT_TRUE(l->uninstall_asked);
+    EXPECT_TRUE(l->uninstall_unlinks);
+    EXPECT_TRUE(calls.empty());
+    sdlfe::launcher_steps().activate(*l, 186);
+    ASSERT_TRUE(l->work);
+    sdlfe::launcher_steps().finish_work(*l);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(fs::path(calls[0].file).filename(), "unins000.exe");
+    EXPECT_EQ(calls[0].parameters, "/SILENT /NORESTART");
+    EXPECT_EQ(l->message, "Glasswing was uninstalled. Your pilots, saves, settings and mods are kept.");
+    EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_gls"), "");
+    EXPECT_TRUE(l->linked_program[4].empty());
+
+    // A copy in a folder of its own plans nothing: its answer starts no job.
+    const std::string alone = setup_copy(tmp / "alone", {});
+    l->linked_program[4] = alone;
+    l->game_uninstaller[4] = sdlfe::games::uninstall_plan(alone, 4);
+    sdlfe::launcher_steps().activate(*l, 174);
+    sdlfe::launcher_steps().activate(*l, 185);
+    sdlfe::launcher_steps().activate(*l, 186);
+    EXPECT_FALSE(l->work);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(fs::exists(alone));
     l.reset();
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();

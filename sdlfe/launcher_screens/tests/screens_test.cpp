@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher/work.h"
 #include "sdlfe/launcher_screens/tests/screens_fixture.h"
 
 namespace sdlfe::screens_test {
@@ -1002,6 +1004,168 @@ TEST_F(ScreensTest, TheQuestionsOfTheConfirmAndGamePages) {
         EXPECT_EQ(lines, c.lines) << c.name;
         EXPECT_EQ(s.title, "UNINSTALL " + std::string(c.game == 0 ? "KORVASH 3" : "GLASSWING") + "?") << c.name;
     }
+}
+
+// The game page: its rows (title, first line, second line) and its buttons
+// (log name or label, with whether each is on) by how the game is installed
+// and what its program answered; its uninstall question's answers. No linked
+// copy here has an uninstall plan (the stand-in plans nothing), so none shows
+// UNINSTALL LINKED.
+TEST_F(ScreensTest, GamePageRowsAndButtonsByHowTheGameIsInstalled) {
+    struct Row {
+        std::string title, text, path;
+        bool operator==(const Row&) const = default;
+    };
+    struct Case {
+        std::string name;
+        std::int32_t game;
+        std::function<void(Launcher&)> set;
+        std::vector<Row> rows;
+        Lines buttons;  // "*" after a name: off
+    };
+    const std::string answer_where = "D:/K1R";
+    const std::vector<Case> cases{
+        {"Korvash 3, part of this package",
+         0,
+         [](Launcher& x) {
+             x.install_kind[0] = 1;
+             x.opts.game_program[0] = "/pkg/kv3.exe";
+             x.korv3_install_known = true;
+             x.korv3_install_folder = "/k3";
+             x.korv3_install_data = "1.2";
+             x.korv3_movies_lacking = true;
+         },
+         {{"GAME FILES", "Korvash 3 1.2" + dot + "no movies", "/k3"},
+          {"INSTALLED GAME", "Version 1.11.0, part of this package", "/pkg/kv3.exe"}},
+         {"GAME FILES", "BACK"}},
+        {"not installed, its release still asked for, a job running",
+         5,
+         [](Launcher& x) { x.work = std::make_unique<Work>(stdout); },
+         {{"INSTALLED GAME", "Not installed", ""}},
+         {"LINK A COPY ALREADY INSTALLED*", "INSTALL FROM A DOWNLOADED FILE*", "BACK"}},
+        {"not installed, a release out",
+         5,
+         [](Launcher& x) {
+             x.update_state[5].state = 3;
+             x.update_state[5].release.tag = "glsrm-v2.1.0";
+         },
+         {{"INSTALLED GAME", "Not installed", "Version 2.1.0 is available"}},
+         {"DOWNLOAD", "LINK A COPY ALREADY INSTALLED", "INSTALL FROM A DOWNLOADED FILE", "BACK"}},
+        {"linked, and the launcher's copy too",
+         3,
+         [](Launcher& x) {
+             x.install_kind[3] = 3;
+             x.in_games_folder[3] = true;
+             x.game_record[3].tag = "kv1r-v1.0.0";
+             x.linked_program[3] = "/mine/kv1r.exe";
+             x.linked_version[3] = "kv1r-v2.0.0";
+             x.opts.game_program[3] = "/mine/kv1r.exe";
+         },
+         {{"GAME FILES", "Not found yet", "PLAY finds them"},
+          {"INSTALLED GAME", "Version 2.0.0, linked", "/mine/kv1r.exe"},
+          {"OTHER COPY", "Version 1.0.0, installed by the launcher", "\\games\\kv1r"}},
+         {"UNLINK", "UNINSTALL", "LINK ANOTHER COPY", "INSTALL FROM A DOWNLOADED FILE", "BACK"}},
+        {"the launcher's copy, linked one not in use, files not ready but served",
+         3,
+         [answer_where](Launcher& x) {
+             x.install_kind[3] = 2;
+             x.in_games_folder[3] = true;
+             x.game_record[3].tag = "kv1r-v3.0.0";
+             x.linked_program[3] = "/mine/kv1r.exe";
+             x.linked_version[3] = "kv1r-v2.0.0";
+             x.opts.game_program[3] = "/games/kv1r/kv1r.exe";
+             x.status_ok[3] = true;
+             x.status[3].setup = 1;
+             x.status[3].files_state = tolvek::FilesState::incomplete;
+             x.status[3].where = answer_where;
+         },
+         {{"GAME FILES", "Not found yet", "PLAY finds them, or pick them here"},
+          {"INSTALLED GAME", "Version 3.0.0, installed by the launcher", "\\games\\kv1r"},
+          {"OTHER COPY", "Version 2.0.0, linked, not in use", "/mine/kv1r.exe"}},
+         {"GAME FILES", "UNINSTALL", "UNLINK", "LINK ANOTHER COPY", "INSTALL FROM A DOWNLOADED FILE", "BACK"}},
+        {"its program's files ready",
+         3,
+         [answer_where](Launcher& x) {
+             x.opts.game_program[3] = "/p/kv1r.exe";
+             x.status_ok[3] = true;
+             x.status[3].files_state = tolvek::FilesState::ready;
+             x.status[3].data = "Korvash (1989) 1.1";
+             x.status[3].where = answer_where;
+         },
+         {{"GAME FILES", "Korvash (1989) 1.1", answer_where}, {"INSTALLED GAME", "Not installed", ""}},
+         {"LINK A COPY ALREADY INSTALLED", "INSTALL FROM A DOWNLOADED FILE", "BACK"}},
+        {"the expansion, its program not known", 1, [](Launcher&) {},
+         {{"INSTALLED GAME", "Not installed", ""}},
+         {"LINK A COPY ALREADY INSTALLED", "INSTALL FROM A DOWNLOADED FILE", "BACK"}},
+        {"the first game's remake, not set up yet",
+         2,
+         [](Launcher& x) { x.opts.game_program[2] = "/p/kv1.exe"; },
+         {{"GAME FILES", "Not found yet", "Update Korvash 1 Remake to set up your Korvash (1989)"},
+          {"INSTALLED GAME", "Not installed", ""}},
+         {"LINK A COPY ALREADY INSTALLED", "INSTALL FROM A DOWNLOADED FILE", "BACK"}},
+        {"the question: the first game's remake", 2,
+         [](Launcher& x) { x.uninstall_asked = true; }, {}, {"UNINSTALL", "KEEP IT"}},
+        {"the question: Korvash 3 without game files of the launcher's", 0,
+         [](Launcher& x) { x.uninstall_asked = true; }, {}, {"UNINSTALL", "KEEP IT"}},
+    };
+    for (const Case& c : cases) {
+        remake();
+        l->games_folder = "/games";
+        l->screen = screen_game;
+        l->game = c.game;
+        c.set(*l);
+        build();
+        std::vector<Row> rows;
+        for (const UiPanel& row : l->rows) rows.push_back({row.title, row.lines[0].text, row.lines[1].text});
+        EXPECT_EQ(rows, c.rows) << c.name;
+        Lines names;
+        for (const LauncherButton& b : l->buttons)
+            names.push_back((b.log_name.empty() ? b.label : b.log_name) + (b.on ? "" : "*"));
+        EXPECT_EQ(names, c.buttons) << c.name;
+    }
+    // The question's UNINSTALL says the game files stay, except for Korvash 3 (and its
+    // expansion) without game files the launcher made.
+    EXPECT_EQ(l->buttons[0].sub, "");
+    remake();
+    l->screen = screen_game;
+    l->game = 2;
+    l->uninstall_asked = true;
+    build();
+    EXPECT_EQ(l->buttons[0].sub, "Your game files stay");
+    EXPECT_EQ(l->buttons[0].action, 186);
+    EXPECT_EQ(l->buttons[1].action, 12);
+}
+
+// The linked copy's plan is worked out again whenever its page is rebuilt, so
+// an uninstaller gone since the copy was settled takes its UNINSTALL away.
+TEST_F(ScreensTest, GamePageWorksOutTheLinkedCopysPlanAgain) {
+    GameUninstaller now{1, "/mine/unins001.exe", ""};
+    std::vector<std::string> asked;
+    const auto kept = action_steps().uninstall_plan_of;
+    action_steps().uninstall_plan_of = [&](const std::string& program, std::int32_t) {
+        asked.push_back(program);
+        return now;
+    };
+    l->screen = screen_game;
+    l->game = 3;
+    l->install_kind[3] = 3;
+    l->linked_program[3] = "/mine/kv1r.exe";
+    l->game_uninstaller[3] = GameUninstaller{0, "", ""};
+    build();
+    EXPECT_EQ(l->game_uninstaller[3].first, "/mine/unins001.exe");
+    EXPECT_EQ(l->buttons[1].action, 185);
+    now = GameUninstaller{0, "", "It is in a folder of its own: delete that yourself"};
+    build();
+    EXPECT_EQ(l->rows[0].lines[0].text, "Linked" + dot + "It is in a folder of its own: delete that yourself");
+    for (const LauncherButton& b : l->buttons) EXPECT_NE(b.action, 185);
+    EXPECT_EQ(asked, (Lines{"/mine/kv1r.exe", "/mine/kv1r.exe"}));
+    // No linked copy: nothing is asked and the plan is nothing.
+    l->linked_program[3].clear();
+    l->install_kind[3] = 0;
+    build();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(l->game_uninstaller[3].kind, 0);
+    action_steps().uninstall_plan_of = kept;
 }
 
 TEST_F(ScreensTest, CopiesScreenShowsFourCopies) {

@@ -9,9 +9,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
 
@@ -212,3 +218,97 @@ TEST_F(MenusSoak, WinEndsOnlyTheFirstMission) {
 }
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<korv3::ConfigItem> item(std::int32_t kind, std::int32_t type, std::int32_t count) {
+    auto i = korv3::make_item(kind);
+    i->set_type(type);
+    i->count = count;
+    return i;
+}
+
+}  // namespace
+
+// The campaign state report: the store's and the salvage's items merged by
+// kind and type (kind first, then type), the slot's mech and configuration,
+// the lancemates and the field bases.
+TEST(StateReport, ACampaignGameReadsItsStoresMechAndLance) {
+    EXPECT_EQ(sdlfe::state_report_line(nullptr), "no campaign");
+    korv3::PilotFile pilot("Report");
+    korv3::Game* own = pilot.current;
+    pilot.current = nullptr;
+    EXPECT_EQ(sdlfe::state_report_line(&pilot), "no campaign");
+    korv3::CampaignGame game(&pilot, 2, 3);
+    game.store.items.push_back(item(3, 5, 20));
+    game.store.items.push_back(item(0, 12, 4));
+    game.salvage.items.push_back(item(3, 5, 10));
+    game.player.mech = 1;
+    game.player.config = std::make_unique<korv3::MechConfig>(1, "N");
+    for (int i = 0; i < 9; ++i) game.player.config->items.push_back(item(3, 5, 1));
+    game.set_lance_slot(0, std::make_unique<korv3::MechSlot>(2));
+    game.set_lance_slot(1, std::make_unique<korv3::MechSlot>(4));
+    game.lance_size = 2;
+    game.field_bases = 1;
+    pilot.current = &game;
+    EXPECT_EQ(sdlfe::state_report_line(&pilot),
+              "Op 2 Mission 3, 2 kinds held: 0/12x4 3/5x30; mech 1 (N, 9 items); lancemates 2; field bases 1");
+    game.player.config.reset();
+    EXPECT_NE(sdlfe::state_report_line(&pilot).find("; mech 1 (-, 0 items);"), std::string::npos);
+    pilot.current = own;
+}
+
+// With --verbose: one report a place (the debriefing, then the briefing),
+// written when the place is first reached, and the launched mech at the 30th
+// mission frame. --lab-mech chooses the lab's mech the first time the lab is up.
+TEST_F(MenusSoak, VerboseReportsEachPlaceOnceAndTheLaunchedMechAtItsThirtiethFrame) {
+    args.verbose = true;
+    args.lab_mech = 2;
+    kind = 1;
+    std::int32_t place = sdlfe::kNoReport;
+    world.report_place = [&place, this] {
+        return counters.frames >= 70 ? sdlfe::kAtTheBriefing : counters.frames >= 60 ? sdlfe::kAtTheWin : place;
+    };
+    world.state_report = [] { return std::string("Op 1 Mission 2"); };
+    world.anim_log_count = [] { return 7; };
+    world.launched_mech = [] {
+        korv3::PlayerMechSummary m;
+        m.weapons = 4;
+        m.heat_sinks = 10;
+        m.engine = 200;
+        m.speed = 15.5f;
+        m.centre_torso_armour = 30;
+        return std::optional<korv3::PlayerMechSummary>(m);
+    };
+    std::vector<std::int32_t> chosen;
+    world.choose_lab_mech = [&chosen, this](std::int32_t mech) {
+        if (counters.frames < 80) return false;
+        chosen.push_back(mech);
+        return true;
+    };
+    const std::string out = frames(90, 10, 50);
+    EXPECT_EQ(out,
+              "kv3: launched mech: 4 weapons, 10 sinks, engine 200, 15.50 m/s, centre torso armour 30\n"
+              "kv3: saved at the win: Op 1 Mission 2\n"
+              "kv3: at the briefing: Op 1 Mission 2; anim log 7\n");
+    EXPECT_EQ(chosen, (std::vector<std::int32_t>{2}));
+}
+
+// --mouse-at moves the pointer by an SDL motion from the last move's place;
+// one with its click mark presses two frames later and lets go on the third.
+TEST_F(MenusSoak, MouseMovesArePushedAsMotionsAndTheirClicksFollow) {
+    args.mouse_moves = {{5, 100, 50, 0}, {9, 130, 40, 1}};
+    std::vector<std::array<float, 4>> motions;
+    world.push_event = [this, &motions](const SDL_Event& e) {
+        if (e.type == SDL_EVENT_MOUSE_MOTION) {
+            motions.push_back({e.motion.x, e.motion.y, e.motion.xrel, e.motion.yrel});
+        } else {
+            pushed.push_back({counters.frames, e.type, static_cast<int>(e.button.button)});
+        }
+    };
+    frames(20);
+    EXPECT_EQ(motions, (std::vector<std::array<float, 4>>{{100, 50, 100, 50}, {130, 40, 30, -10}}));
+    const std::vector<Pushed> expected = {{11, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+                                          {12, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}};
+    EXPECT_EQ(pushed, expected);
+}

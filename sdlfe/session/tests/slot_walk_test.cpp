@@ -31,7 +31,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/launch.h"
-#include "korv3/engine/program_objective_hooks.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/fieldbase/field_base.h"
@@ -756,7 +756,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
     {
         using Cls = korv3::ObjectiveHooks;
         Set& set = walk.begin("ObjectiveHooks");
-        Cls* installed = &korv3::program_objective_hooks(&engine);
+        Cls* installed = &korv3::mission_objective_hooks();
         Cls base;
         (void)set;
         (void)installed;

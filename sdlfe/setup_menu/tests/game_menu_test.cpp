@@ -42,9 +42,10 @@ TEST_F(MenuTest, HotKeyOpensReleasesHeldKeysPaintsAndCloses) {
     EXPECT_EQ(rec.pixel(1090, 600), (Px{20, 25, 32, 255}));
     EXPECT_EQ(rec.pixel(50, 50), (Px{5, 8, 12, 184}));
 
-    // Tab walks the tabs.
+    // Tab walks the tabs (the page follows the focused tab), RETURN TO GAME
+    // and then the last page's own buttons: OPEN MY DATA FOLDER's two.
     EXPECT_EQ(impl().focus, 100);
-    const std::int32_t expected[] = {101, 102, 103, 104, 105, 1, 100};
+    const std::int32_t expected[] = {101, 102, 103, 104, 105, 1, 30, 31, 100};
     for (std::int32_t id : expected) {
         EXPECT_TRUE(menu->handle_event(key(true, SDLK_TAB, SDL_SCANCODE_TAB)));
         EXPECT_EQ(impl().focus, id);
@@ -559,14 +560,23 @@ TEST_F(MenuTest, ANonFontLeavesThatFontNotReadyAndTheMenuRunning) {
 }
 
 TEST_F(MenuTest, PageBodiesAreCalledByPage) {
+    std::vector<GameMenu::Impl::Drawn> drawn;
+    const auto drew = [&drawn](const std::string& text) {
+        for (const auto& d : drawn)
+            if (d.is_text && d.text == text) return true;
+        return false;
+    };
     make();
+    impl().drawn = &drawn;
     menu->open_game_files();
     menu->frame();
-    EXPECT_TRUE(impl().seams.count("files_page"));
-    EXPECT_FALSE(impl().seams.count("report_page"));
+    EXPECT_TRUE(drew("The game files in use:"));
+    EXPECT_FALSE(drew("1  \xC2\xB7  YOUR LOG"));
+    drawn.clear();
     impl().activate(102);
     menu->frame();
-    EXPECT_TRUE(impl().seams.count("report_page"));
+    EXPECT_TRUE(drew("1  \xC2\xB7  YOUR LOG"));
+    EXPECT_FALSE(drew("The game files in use:"));
 }
 
 TEST_F(MenuTest, NotKnownWhenTheGameFolderIsEmpty) {

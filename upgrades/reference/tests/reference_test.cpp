@@ -67,7 +67,7 @@ TEST(ModdingReference, PagesStandInTheirOrderWithTheirFormAndNotes) {
         {"aiv.qrd", "aiv.qrd (a mission's vehicles)", false, "", 20},
         {"targets.qrd", "targets.qrd (the objects one can target)", false, "", 12},
         {"net", "net_NN.qrd, waynet_NN.qrd (the AI's paths)", false, nullptr, 27},
-        {"region", "reg_<name>.qrd (the AI's regions)", false, nullptr, 3},
+        {"region", "reg_<name>.qrd (the AI's regions)", false, nullptr, 4},
         {"valves.qrd", "valves.qrd (a mission's switches)", false, "", 24},
         {"objectives.qrd", "objectives.qrd (a mission's goals)", false, "", 36},
         {"aiturrets.qrd", "aiTurrets.qrd (the turrets)", false, "TURRET", 25},
@@ -75,12 +75,12 @@ TEST(ModdingReference, PagesStandInTheirOrderWithTheirFormAndNotes) {
         {"world.qrd", "world.qrd (a mission's sky and weather)", false, "", 33},
         {"landmines.qrd", "landmines.qrd (a world's mines)", false, "m<n>", 2},
         {"hud.qrd", "hud.qrd (the cockpit's layout)", false, "", 19},
-        {"sounds.qrd", "sounds.qrd (the sounds)", false, "SETS", 29},
+        {"sounds.qrd", "sounds.qrd (the sounds)", false, "SETS", 25},
         {"dialog", "The dialogs (dialog.qrd, dlg*.qrd, briefing.qrd)", false, ";any:BUTTONS;any:PRIMITIVES", 73},
         {"interp", "Script commands (interp.qbd, a world's .gs and .gw)", false, nullptr, 186},
         {"json:motion", "JSON: A motion (motion.qbd's entries)", true, nullptr, 11},
         {"json:mechlib", "JSON: A mech's models and materials (mechlib.qbd)", true, nullptr, 89},
-        {"json:anim", "JSON: A world's animations (anim.qbd)", true, nullptr, 181},
+        {"json:anim", "JSON: A world's animations (anim.qbd)", true, nullptr, 195},
         {"json:draxel", "JSON: A world (draxel.qbd)", true, nullptr, 172},
     };
     const std::vector<korv3::ReferencePage>& pages = korv3::modding_reference_pages();
