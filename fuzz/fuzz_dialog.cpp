@@ -1,7 +1,8 @@
 // Lays out arbitrary reader text as a dialog section on the built-in 2D host
 // and binds a control, a check button, a slider, an edit bar, a list box, a
-// line and a text to it; then builds a message box from the same text and
-// runs it for a few frames.
+// line and a text to it; binds the credits' scroll and the debriefing's
+// controls from their sections and moves the scroll through a pass; then
+// builds a message box from the same text and runs it for a few frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "draxel/qtwod/edit.h"
 #include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/widgets.h"
+#include "korv3/app/credits_screen.h"
 
 namespace {
 
@@ -67,6 +69,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         control.click();
         control.leave();
         check.click();
+        d.set_active(0);
+    }
+    {
+        qtwod::Dialog d;
+        d.load_section(tree, "CREDITSDIALOG", false);
+        korv3::CreditsScroll scroll;
+        qtwod::Text credit_text;
+        d.BindPrimitive(&credit_text, "CREDIT_TEXT");
+        d.BindButton(&scroll, "CREDITS_SCREEN");
+        for (const float a : {0.0f, 0.25f, 0.5f, 1.0f}) {
+            scroll.set_position(a);
+            scroll.tick(0.1f);
+        }
+        (void)scroll.pass_seconds();
+        d.remove(&scroll);
+        d.remove(&credit_text);
+    }
+    {
+        qtwod::Dialog d;
+        d.load_section(tree, "WINMENU", false);
+        qtwod::Control buttons[3];
+        qtwod::Control cards[4];
+        qtwod::Image background;
+        const char* const button_names[3] = {"ICON_ABORT", "ICON_REPLAY", "ICON_CONTINUE"};
+        const char* const card_names[4] = {"ICON_PLAYER0", "ICON_PLAYER1", "ICON_PLAYER2", "ICON_PLAYER3"};
+        d.BindPrimitive(&background, "WIN_BACKGROUND");
+        for (int i = 0; i < 3; ++i) d.BindButton(&buttons[i], button_names[i]);
+        for (int i = 0; i < 4; ++i) d.BindButton(&cards[i], card_names[i]);
+        d.set_active(1);
+        d.update(0.1f);
         d.set_active(0);
     }
     {

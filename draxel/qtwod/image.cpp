@@ -6,7 +6,9 @@
 
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qreader/lookup.h"
+#include "draxel/qtwod/console.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/reader_items.h"
 #include "upgrades/switches/switches.h"
 
@@ -213,9 +215,55 @@ void Ripple::apply() {
     current_host()->ripple(x_, y_, inner, outer, amplitude, wavelength, phase, clip);
 }
 
+void ScreenTint::apply() {
+    if (const TintHook hook = tint_hook()) hook(static_cast<std::uint16_t>(colour), static_cast<float>(strength), clip);
+}
+
+WeatherLayer::WeatherLayer() {
+    add(&tint);
+    tint.hide();
+    for (Ripple& r : ripples) {
+        add(&r);
+        r.hide();
+    }
+    set_active(1);
+}
+
+WeatherLayer::~WeatherLayer() {
+    remove(&tint);
+    for (Ripple& r : ripples) remove(&r);
+}
+
 WeatherLayer& weather_layer() {
     static WeatherLayer layer;
     return layer;
+}
+
+void weather_set_clip(std::int32_t index, const Rect* rect) {
+    if (index == 0 || index == 1) weather_layer().clips[index] = rect;
+}
+
+void weather_set_tint(std::int32_t colour, double strength) {
+    WeatherLayer& layer = weather_layer();
+    layer.tint.colour = colour;
+    layer.tint.strength = strength;
+    layer.tint.show(0.0f);
+}
+
+void weather_add_ripple(std::int32_t x, std::int32_t y, std::int32_t inner, std::int32_t outer,
+                        std::int32_t amplitude, float wavelength, float phase) {
+    WeatherLayer& layer = weather_layer();
+    const std::int32_t k = layer.ripple_count;
+    if (layer.ripple_count <= 3) ++layer.ripple_count;
+    Ripple& ripple = layer.ripples[k];
+    ripple.set(x, y, inner, outer, amplitude, to_int(wavelength), phase);
+    ripple.show(0.0f);
+}
+
+void weather_update(float dt) {
+    WeatherLayer& layer = weather_layer();
+    layer.update(dt);
+    layer.ripple_count = 0;
 }
 
 }  // namespace qtwod

@@ -119,14 +119,6 @@ public:
     const Rect* clip = nullptr;
 };
 
-// The least of the manager layer: its two clip rectangles, none at first.
-class WeatherLayer : public Layer {
-public:
-    const Rect* clips[2] = {nullptr, nullptr};
-};
-// The weather overlay layer, drawn over the game's 2D objects.
-WeatherLayer& weather_layer();
-
 class Ripple : public ManagerObject {
 public:
     Ripple() = default;
@@ -142,5 +134,45 @@ public:
     std::int32_t wavelength = 0;
     float phase = 0.0f;
 };
+
+// A colour laid over the clip rectangle (the whole screen without one) at a
+// strength, through the 2D screen's tint hook (draxel/qtwod/console.h).
+class ScreenTint : public ManagerObject {
+public:
+    void apply() override;
+
+    std::int32_t colour = 0;
+    double strength = 0.0;
+};
+
+// The manager layer: its two clip rectangles (none at first), a tint and
+// five ripples of its own, which are its first children, hidden until the
+// functions below show them for one frame; overlays added later follow them.
+class WeatherLayer : public Layer {
+public:
+    static constexpr std::int32_t kRipples = 5;
+    WeatherLayer();
+    ~WeatherLayer() override;
+
+    const Rect* clips[2] = {nullptr, nullptr};
+    ScreenTint tint;
+    Ripple ripples[kRipples];
+    std::int32_t ripple_count = 0;
+};
+// The weather overlay layer, drawn over the game's 2D objects.
+WeatherLayer& weather_layer();
+
+// Index 0 or 1 sets that clip rectangle of the weather layer (kept as a
+// pointer); other indexes are ignored.
+void weather_set_clip(std::int32_t index, const Rect* rect);
+// The tint's colour and strength, shown for this frame.
+void weather_set_tint(std::int32_t colour, double strength);
+// The next ripple slot (0 to 4; the fifth again for every further ripple of
+// the frame) takes the values and shows for this frame.
+void weather_add_ripple(std::int32_t x, std::int32_t y, std::int32_t inner, std::int32_t outer,
+                        std::int32_t amplitude, float wavelength, float phase);
+// One update of the weather layer (every child ticks and draws once per clip
+// rectangle); the ripple slots start again from 0.
+void weather_update(float dt);
 
 }  // namespace qtwod

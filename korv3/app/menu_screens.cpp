@@ -14,6 +14,8 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/controls_screen.h"
+#include "korv3/app/credits_screen.h"
+#include "korv3/app/debrief_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/lab_screen.h"
@@ -790,6 +792,8 @@ void register_menu_routines(GameEngine& engine) {
     register_mods_screen(engine);
     register_lab_screen(engine);
     register_connect_screen(engine);
+    register_credits_screen(engine);
+    register_debrief_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,
                                                    std::uint32_t address,
                                                    qgame::UnportedArgs) -> qtwod::Dialog* {

@@ -19,6 +19,7 @@
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qtwod/image.h"
+#include "draxel/qtwod/weather.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_queries.h"
@@ -276,13 +277,61 @@ void GameEngine::slot_384(std::int32_t index, std::int32_t kind) {
                                : kind == slot_28() ? &display_rect()
                                : kind == slot_29() ? &window_rect()
                                                    : nullptr;
-    qtwod::WeatherLayer& layer = qtwod::weather_layer();
     if (screen == nullptr) {
-        layer.clips[index] = nullptr;
+        qtwod::weather_set_clip(index, nullptr);
         return;
     }
     areas[index] = qtwod::Rect{screen->x0, screen->y0, screen->x1, screen->y1};
-    layer.clips[index] = &areas[index];
+    qtwod::weather_set_clip(index, &areas[index]);
+}
+
+namespace {
+
+void copy_weather_values(GameEngine::WeatherRecord& record) {
+    qtwod::Weather& o = *record.overlay;
+    o.colour = record.colour;
+    o.size_end = record.size_end;
+    o.size_start = record.size_start;
+    o.wind_angle = record.wind_angle;
+    o.wind_strength = record.wind_strength;
+    o.fall_speed = record.fall_speed;
+    o.camera = record.camera;
+}
+
+}  // namespace
+
+GameEngine::WeatherRecord* GameEngine::weather_create(bool snow, std::int32_t count) {
+    auto record = std::make_unique<WeatherRecord>();
+    if (snow)
+        record->overlay = std::make_unique<qtwod::Snow>(count);
+    else
+        record->overlay = std::make_unique<qtwod::Rain>(count);
+    weather_records_.push_back(std::move(record));
+    return weather_records_.back().get();
+}
+
+void GameEngine::weather_add(WeatherRecord* record) {
+    if (record == nullptr || !record->overlay || record->added) return;
+    copy_weather_values(*record);
+    record->added = qtwod::weather_layer().add(record->overlay.get());
+}
+
+void GameEngine::weather_remove(WeatherRecord* record) {
+    if (record == nullptr || !record->overlay || !record->added) return;
+    (void)qtwod::weather_layer().remove(record->overlay.get());
+    record->added = false;
+}
+
+void GameEngine::weather_clear() {
+    for (auto& record : weather_records_) weather_remove(record.get());
+    weather_records_.clear();
+}
+
+void GameEngine::slot_385(float step) {
+    for (auto& record : weather_records_) {
+        if (record->added) copy_weather_values(*record);
+    }
+    qtwod::weather_update(step);
 }
 
 std::int32_t GameEngine::slot_388(std::uint32_t handle) {

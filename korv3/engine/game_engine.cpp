@@ -30,6 +30,7 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qtwod/weather.h"
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/call_tables.h"
@@ -337,6 +338,7 @@ GameEngine::~GameEngine() {
         if (current_interp() == interp.get()) current_interp() = nullptr;
     }
     force_stop();
+    weather_clear();
     drop_lab_world();
     // The force-feedback bank uninstalled and deleted: joins with the force-feedback issue.
     release_menus();

@@ -22,10 +22,6 @@ void tell(std::string* reason, const std::string& text) {
     if (reason) *reason = text;
 }
 
-std::uint32_t write_config(std::FILE* file, void* user) {
-    return static_cast<MechConfig*>(user)->write(file);
-}
-
 bool usable(MechConfig& config, bool read_ok) {
     return read_ok && config.is_valid(false);
 }
@@ -53,6 +49,10 @@ void drop_number_recording(const std::string& path) {
 }
 
 }  // namespace
+
+std::uint32_t write_config_entry(std::FILE* file, void* config) {
+    return config != nullptr ? static_cast<MechConfig*>(config)->write(file) : 0;
+}
 
 void set_configs_folder(const std::string& folder) {
     g_configs_folder = folder.empty() ? "configs" : folder;
@@ -126,7 +126,7 @@ bool chassis_configs_save(const ChassisConfigs& list) {
         archive.add_entry("version", &version, sizeof version);
         for (const auto& config : list.configs) {
             if (!config->user_made) continue;
-            archive.add_entry_with(config->name.c_str(), write_config, config.get());
+            archive.add_entry_with(config->name.c_str(), write_config_entry, config.get());
         }
         archive.close();
         const bool whole = archive.write_failed == 0;

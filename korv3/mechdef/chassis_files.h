@@ -4,6 +4,7 @@
 // leaving the game as loadout files ("export\<key>_<name>.k3c") and coming
 // back through the folder "import".
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,11 @@ inline constexpr std::int32_t kChassisFileVersion = 15;
 
 void set_configs_folder(const std::string& folder);  // empty: "configs"
 const std::string& configs_folder();
+// The archive's writer of one configuration entry (a MechConfig): the
+// configuration's own write into the open file where the archive put it, its
+// count unchanged, which the archive records as the entry's size. It neither
+// seeks, flushes nor closes; a null file writes nothing and gives 0.
+std::uint32_t write_config_entry(std::FILE* file, void* config);
 // "<configs folder>\<key>.kv3".
 std::string chassis_file_path(std::int32_t chassis);
 

@@ -243,6 +243,52 @@ void write_start_files(GameBuild& game) {
     game.text(492, "The video could not be opened.");
 }
 
+namespace {
+
+// The credits: three groups of lines scrolling through the rectangle
+// 170..470 by 60..420, three seconds a group; a heading and two names each,
+// the headings' words from named message texts, the names their keys shown
+// as they are.
+void write_credits(GameBuild& game, std::vector<LibraryTexture>& pictures) {
+    using namespace kv3test::qrd;
+    static constexpr const char* kGroups[3][3] = {{"IDS_CREDITS_DESIGN", "Ann Arbor", "Bo Berg"},
+                                                  {"IDS_CREDITS_ART", "Cy Cole", "Di Dahl"},
+                                                  {"IDS_CREDITS_SOUND", "Ed Eng", "Flo Fay"}};
+    static constexpr const char* kHeadings[3] = {"Design", "Art", "Sound"};
+    std::vector<Item> groups;
+    for (int g = 0; g < 3; ++g) {
+        if (game.options.texts) game.named_text(kGroups[g][0], 9100 + static_cast<std::uint32_t>(g), kHeadings[g]);
+        std::vector<Item> lines;
+        lines.push_back(list({list({text(kGroups[g][0])}), text("font"), text("main_red")}));
+        for (int n = 1; n < 3; ++n) {
+            lines.push_back(list({list({text(kGroups[g][n])}), text("offset"), list({whole(20), whole(6 + 16 * n)}),
+                                  text("font"), text("main_green")}));
+        }
+        groups.push_back(list(lines));
+    }
+    pictures.push_back({"credits_cancel", button_picture(120, 30, 200, 60, 60)});
+    pictures.push_back({"credits_lines", button_picture(120, 2, 90, 90, 90)});
+    const Item buttons = list({text("CANCEL"),
+                               list({text("POSITION"), list({whole(20), whole(430)}), text("BITMAP"),
+                                     list({text("credits_cancel")})}),
+                               text("CREDITS_SCREEN"),
+                               list({text("POSITION"), list({whole(170), whole(60)}), text("RECT"),
+                                     list({list({whole(0), whole(0)}), list({whole(300), whole(360)})}),
+                                     text("SCROLL_RATE"), decimal(3.0f), text("SCROLLING_TEXT"), list(groups)})});
+    const Item primitives =
+        list({text("CREDIT_TEXT"),
+              list({text("TEXT"), text("IDS_CREDITS_TITLE"), text("font"), text("main_red"), text("POSITION"),
+                    list({whole(20), whole(20)})}),
+              text("CREDIT_LINES"),
+              list({text("BITMAP"), text("credits_lines"), text("POSITION"), list({whole(20), whole(44)})})});
+    if (game.options.texts) game.named_text("IDS_CREDITS_TITLE", 9103, "Credits");
+    game.entry("qbd/reader.qbd", "dlgCredits.qrd",
+               encode(list({text("CREDITSDIALOG"),
+                            list({text("BUTTONS"), buttons, text("PRIMITIVES"), primitives})})));
+}
+
+}  // namespace
+
 void write_menu(GameBuild& game) {
     using namespace kv3test::qrd;
     // The seven buttons right of the screen's centre, each its own colour.
@@ -265,6 +311,7 @@ void write_menu(GameBuild& game) {
     }
     // The MODS screen's tab, so that its tabs have a place to be clicked.
     pictures.push_back({"pilot_tab", button_picture(76, 17, 120, 60, 40)});
+    write_credits(game, pictures);
     // The pilot screen (the reader's fixes add the MODS screen's layout after
     // its section): its list of pilots, where a briefing start's second
     // click (150, 135) picks the second row (the game's own pilot Ranna comes

@@ -19,6 +19,8 @@
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_screen.h"
+#include "korv3/app/credits_screen.h"
+#include "korv3/app/debrief_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/connect_screen.h"
 #include "korv3/app/menu_states.h"
@@ -242,6 +244,16 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             EXPECT_EQ(widened, (std::vector<std::uint32_t>{0x42e890, 0x42da80, row.routine}));
             next += rounded(korv3::AxisPopupState::kOldSize) + rounded(korv3::LoadSavePopupState::kOldSize);
             continue;
+        } else if (row.routine == 0x47b430) {
+            // The debriefing goes back to the state that made it.
+            auto* debrief = dynamic_cast<korv3::DebriefScreen*>(entry->screen);
+            ASSERT_NE(debrief, nullptr);
+            EXPECT_EQ(debrief->state, 0x608f00u);
+        } else if (row.routine == korv3::kCreditsScreenRoutine) {
+            // The credits screen's back button leaves its owner, the credits state.
+            auto* credits = dynamic_cast<korv3::CreditsScreen*>(entry->screen);
+            ASSERT_NE(credits, nullptr);
+            EXPECT_EQ(credits->id, 0x608f00u);
         } else if (row.routine == 0x47d3b0) {
             auto* salvage = dynamic_cast<korv3::SalvageScreen*>(entry->screen);
             ASSERT_NE(salvage, nullptr);
@@ -353,9 +365,9 @@ TEST_F(MenuRoutineTest, TheMainMenuAnswersForItsButtonsAndClearsItsPointer) {
     EXPECT_EQ(korv3::main_menu, nullptr);
 }
 
-// The states the main menu's first six buttons open have no screen of their
-// own in this build (none, or a stand-in that draws nothing): each says so and
-// how to go back; the main state's own menu draws itself and says nothing.
+// The states of the main menu's buttons that have no screen of their own in
+// this build (none, or a stand-in that draws nothing) say so and how to go
+// back; the main state's own menu and the credits draw themselves and say nothing.
 TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
     struct Case {
         std::uint32_t routine;
@@ -367,7 +379,6 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
         {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
         {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
         {0x42d9d0, ""},
-        {0x4295e0, "Credits State: its screen is not in this build yet; Escape or a click goes back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -534,6 +545,8 @@ TEST_F(MenuRoutineTest, CreditsMakeANewScreenOnEveryEntry) {
         ASSERT_TRUE(credits->enter());
         screens.push_back(credits->screen);
         ASSERT_NE(engine.menu_screen(credits->screen), nullptr);
+        EXPECT_NE(dynamic_cast<korv3::CreditsScreen*>(engine.menu_screen(credits->screen)), nullptr);
+        EXPECT_EQ(credits->missing_screen_line(), "");
         EXPECT_EQ(engine.reset_credits(credits->screen), engine.menu_screen(credits->screen));
         credits->leave();
         EXPECT_EQ(engine.menu_screen(screens.back()), nullptr);

@@ -20,6 +20,7 @@
 #include "draxel/qinterp/interp_console.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qtwod/image.h"
+#include "draxel/qtwod/weather.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/entity_registry.h"
@@ -169,6 +170,37 @@ TEST_F(WorldSlots, TheEffectsReferenceIsTheEntitysNodePosition) {
 // Slot 384 clips the weather layer's areas to copies of the render, display
 // and window records (kinds 1 to 3); another kind clears the area, an index
 // other than 0 or 1 changes nothing.
+// The frame's weather step: each listed overlay takes its record's values,
+// then the layer updates (a ripple shows for that frame and its slots start again).
+TEST_F(WorldSlots, TheWeatherStepCopiesTheRecordsAndUpdatesTheLayer) {
+    qtwod::WeatherLayer& layer = qtwod::weather_layer();
+    korv3::GameEngine::WeatherRecord* snow = engine.weather_create(true, 8);
+    korv3::GameEngine::WeatherRecord* rain = engine.weather_create(false, 4);
+    ASSERT_NE(dynamic_cast<qtwod::Snow*>(snow->overlay.get()), nullptr);
+    ASSERT_NE(dynamic_cast<qtwod::Rain*>(rain->overlay.get()), nullptr);
+    EXPECT_EQ(snow->overlay->count, 8);
+    engine.weather_add(snow);
+    EXPECT_EQ(layer.last, snow->overlay.get());
+    snow->wind_angle = 1.25f;
+    snow->fall_speed = 3.0f;
+    snow->colour = 0x1234;
+    rain->wind_angle = 2.0f;  // not added: left as it was
+    qtwod::weather_add_ripple(5, 5, 1, 2, 3, 4.0f, 0.0f);
+    EXPECT_EQ(layer.ripple_count, 1);
+    engine.slot_385(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(snow->overlay->wind_angle, 1.25f);
+    EXPECT_FLOAT_EQ(snow->overlay->fall_speed, 3.0f);
+    EXPECT_EQ(snow->overlay->colour, 0x1234);
+    EXPECT_FLOAT_EQ(rain->overlay->wind_angle, 0.0f);
+    EXPECT_EQ(layer.ripple_count, 0);
+    EXPECT_NE(layer.ripples[0].flags & qtwod::kHidden, 0u) << "the ripple showed for one frame";
+    engine.weather_remove(snow);
+    EXPECT_NE(layer.last, snow->overlay.get());
+    engine.weather_clear();
+    EXPECT_TRUE(engine.weather_records().empty());
+    EXPECT_TRUE(engine.reports.empty());
+}
+
 TEST_F(WorldSlots, TheWeatherLayersAreasAreCopiesOfTheScreenRecords) {
     qtwod::WeatherLayer& layer = qtwod::weather_layer();
     layer.clips[0] = layer.clips[1] = nullptr;

@@ -512,10 +512,11 @@ TEST(HudDim, AddsAndRemovesItsObjectFromTheWeatherLayer) {
     Tables tables;
     korv3::wire_hud();
     qtwod::WeatherLayer& layer = qtwod::weather_layer();
-    const qtwod::Object2D* before = layer.first;
+    // The layer's own tint and ripples come first; the dim joins the end.
+    const qtwod::Object2D* before = layer.last;
     auto* dim = korv3::pocket_callbacks().dim;
     EXPECT_EQ(dim(1), 1);
-    EXPECT_NE(layer.first, before);
+    EXPECT_NE(layer.last, before);
     // Its tick darkens the whole screen at 0.3.
     float strength = 0.0f;
     korv3::HudRect faded;
@@ -529,7 +530,7 @@ TEST(HudDim, AddsAndRemovesItsObjectFromTheWeatherLayer) {
     EXPECT_EQ(faded.right, korv3::hud_hooks().screen_width() - 1);
     EXPECT_EQ(faded.bottom, korv3::hud_hooks().screen_height() - 1);
     EXPECT_EQ(dim(0), 1);
-    EXPECT_EQ(layer.first, before);
+    EXPECT_EQ(layer.last, before);
     EXPECT_EQ(dim(0), 0);  // the layer's own answer for a second removal
 }
 

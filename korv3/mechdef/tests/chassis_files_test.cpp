@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -80,6 +82,42 @@ TEST_F(ChassisFilesTest, SavesUserMadeOnlyAndReadsThemBack) {
     const std::string first = bytes_of(file);
     ASSERT_TRUE(korv3::chassis_configs_save(back));
     EXPECT_EQ(bytes_of(file), first) << "a file read and saved again is the same bytes";
+}
+
+// Each configuration's entry is exactly as long as its own write said, and
+// the writer writes nothing into no file.
+TEST_F(ChassisFilesTest, EachEntrysSizeIsTheCountItsWriteGave) {
+    korv3::ChassisConfigs list;
+    list.mech = 0;
+    list.configs.push_back(user_config("A", 5));
+    list.configs.push_back(user_config(std::string(40, 'n').c_str(), 7));
+    std::vector<std::uint32_t> counts;
+    for (const auto& config : list.configs) {
+        std::FILE* scratch = std::tmpfile();
+        ASSERT_NE(scratch, nullptr);
+        counts.push_back(korv3::write_config_entry(scratch, config.get()));
+        std::fclose(scratch);
+    }
+    EXPECT_EQ(korv3::write_config_entry(nullptr, list.configs[0].get()), 0u);
+    ASSERT_NE(counts[0], counts[1]);
+    ASSERT_TRUE(korv3::chassis_configs_save(list));
+    qutl::Archive archive{};
+    archive.init();
+    ASSERT_TRUE(archive.open((dir_ / "configs" / "anvil.kv3").string().c_str()));
+    ASSERT_EQ(archive.count, 3);
+    EXPECT_EQ(archive.index[1].size, counts[0]);
+    EXPECT_EQ(archive.index[2].size, counts[1]);
+    EXPECT_EQ(archive.index[2].offset, archive.index[1].offset + static_cast<std::int32_t>(counts[0]));
+    archive.destroy();
+}
+
+TEST_F(ChassisFilesTest, AnEmptyFolderTextPutsConfigsBack) {
+    EXPECT_EQ(korv3::chassis_file_path(0), "configs\\anvil.kv3");
+    korv3::set_configs_folder("mods\\camp\\configs");
+    EXPECT_EQ(korv3::configs_folder(), "mods\\camp\\configs");
+    EXPECT_EQ(korv3::chassis_file_path(0), "mods\\camp\\configs\\anvil.kv3");
+    korv3::set_configs_folder("");
+    EXPECT_EQ(korv3::configs_folder(), "configs");
 }
 
 TEST_F(ChassisFilesTest, AnotherVersionAnswersFalseAndBlocksSaving) {

@@ -2386,7 +2386,7 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
     const Case cases[] = {
         {"INSTANT ACTION", "23", "Action State", false},  {"NEW CAMPAIGN", "46", "Campaign State", false},
         {"MULTIPLAYER", "50", "Multiplayer State", false}, {"TRAINING", "20", "Training State", false},
-        {"OPTIONS", "24", "Game Options State", false},    {"CREDITS", "19", "Credits State", true},
+        {"OPTIONS", "24", "Game Options State", false},    {"CREDITS", "19", "Credits State", false},
     };
     std::vector<std::pair<std::string, std::vector<std::string>>> routes;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -2421,6 +2421,84 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
         EXPECT_NE(text.find("kv3: state Main State (frame ", opened), std::string::npos) << text;
         EXPECT_TRUE(picture == untouched) << "the main menu after " << c.button << " and Escape differs";
     }
+}
+
+// The rows of a 24-bit bottom-up BMP (as --shot writes it) that hold a text
+// pixel between columns `from` and `to`: a bright pixel that is not grey.
+std::vector<int> text_rows(const std::string& bmp, int from, int to) {
+    std::vector<int> rows;
+    if (bmp.size() < 54 || bmp.substr(0, 2) != "BM") return rows;
+    const auto word = [&](std::size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                                static_cast<unsigned char>(bmp[at + 2]) << 16 |
+                                static_cast<unsigned char>(bmp[at + 3]) << 24);
+    };
+    const int offset = word(10);
+    const int width = word(18);
+    const int height = word(22);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(offset) + static_cast<std::size_t>(height - 1 - y) * stride;
+        for (int x = std::max(0, from); x < std::min(width, to); ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x) * 3;
+            if (at + 2 >= bmp.size()) break;
+            const int b = static_cast<unsigned char>(bmp[at]);
+            const int g = static_cast<unsigned char>(bmp[at + 1]);
+            const int r = static_cast<unsigned char>(bmp[at + 2]);
+            if (std::max({r, g, b}) > 120 && !(r == g && g == b)) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// CREDITS, clicked on the synthetic main menu (the sixth button, its middle at
+// 520, 317), opens the credits: on a stepped clock the shots of frames 60 and
+// 90 show its lines risen between them, and none outside the scroll's
+// rectangle (170..470 by 60..420); its CANCEL goes back to the main menu.
+TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no font to draw the credits with";
+    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    const auto shoot = [&](int frame) {
+        const std::string name = "credits" + std::to_string(frame);
+        const std::string w = (dir / name).string();
+        const std::string shot = (dir / (name + ".bmp")).string();
+        const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--shot-any",
+                               "--shot", shot, "--shot-frame", std::to_string(frame), "--click-at", "520,317@20"},
+                              kSessionEnv, name);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text << o.err;
+        EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame " + std::to_string(frame) + ")")) << text;
+        EXPECT_NE(text.find("kv3: state Credits State (frame "), std::string::npos) << text;
+        EXPECT_EQ(text.find("not in this build yet"), std::string::npos) << text;
+        return kv3test::read_file(shot);
+    };
+    const std::vector<int> early = text_rows(shoot(60), 170, 470);
+    const std::vector<int> late = text_rows(shoot(90), 170, 470);
+    ASSERT_FALSE(early.empty()) << "no credit line shown at frame 60";
+    ASSERT_FALSE(late.empty()) << "no credit line shown at frame 90";
+    EXPECT_LT(late.front(), early.front()) << "the lines rise";
+    EXPECT_GT(late.size(), early.size()) << "more lines have come in from the bottom";
+    for (const std::vector<int>* rows : {&early, &late}) {
+        EXPECT_GT(rows->front(), 60);
+        EXPECT_LT(rows->back(), 420);
+    }
+    // CANCEL (its middle at 80, 445) leaves for the main menu.
+    const std::string w = (dir / "cancel").string();
+    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--frames", "120",
+                           "--click-at", "520,317@20", "--click-at", "80,445@70"},
+                          kSessionEnv, "cancel");
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    const std::size_t opened = text.find("kv3: state Credits State (frame ");
+    ASSERT_NE(opened, std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame ", opened), std::string::npos) << text;
 }
 
 // A click on the main menu's OPTIONS button at frame 30 opens the options
