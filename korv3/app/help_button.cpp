@@ -57,6 +57,25 @@ void HelpButton::set_blinking(bool on) {
     if (!on) show_rest_picture();
 }
 
+void HelpButton::refresh() {
+    ShellButton::refresh();
+    if (lit != 0 && enabled != 0 && (flags & qtwod::kHidden) == 0 && activate_picture != nullptr)
+        use_picture(activate_picture);
+}
+
+void HelpButton::set_lit(bool on, qtwod::Image* glow) {
+    lit = on ? 1 : 0;
+    if (on) {
+        if (activate_picture != nullptr) use_picture(activate_picture);
+        if (glow != nullptr) {
+            glow->move_to(x() + glow_offset[0], y() + glow_offset[1]);
+            glow->show(-1.0f);
+        }
+    } else if (enabled != 0) {
+        use_picture(normal_picture);
+    }
+}
+
 void HelpButton::tick(float dt) {
     if (blinking != 0) {
         blink_left -= dt;

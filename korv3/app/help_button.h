@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "draxel/qtwod/image.h"
 #include "korv3/app/menu_screens.h"
 
 namespace korv3 {
@@ -24,6 +25,12 @@ public:
     // The shell button's keys, then GLOW_OFFSET and the HELP parts (hidden).
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     void set_blinking(bool on);
+    // A lit icon keeps its pressed picture over refreshes.
+    void refresh() override;
+    // Lit: the pressed picture, and the glow (when given) shown at the icon's
+    // position plus the glow offset. Dimmed: the normal picture; the glow is
+    // left as it is.
+    void set_lit(bool on, qtwod::Image* glow);
     // The help part `index`'s text, shown verbatim; false without that part.
     bool set_help_text(std::size_t index, const char* text);
 

@@ -23,7 +23,7 @@
 #include "korv3/app/lab_tables.h"
 #include "korv3/app/lab_weapon_list.h"
 #include "korv3/app/lab_widgets.h"
-#include "korv3/app/mech_button.h"
+#include "korv3/app/lance_card.h"
 #include "korv3/app/menu_screens.h"
 
 namespace korv3 {

@@ -1,6 +1,7 @@
 #include "korv3/app/lance_card.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/host.h"
@@ -30,6 +31,58 @@ const char* chassis_name(std::int32_t chassis) {
     return mech_valid(chassis) ? mech_key(chassis) : nullptr;
 }
 
+MechButton::MechButton(GameEngine* facade, std::int32_t command_id, ChassisText key, ChassisText name)
+    : HelpButton(facade, command_id), key_text(std::move(key)), name_of(std::move(name)) {
+    name_text.hide();
+}
+
+std::string MechButton::key_of(std::int32_t index) const {
+    if (key_text) return key_text(index);
+    const char* name = chassis_name(index);
+    return name != nullptr ? name : "";
+}
+
+std::uint32_t MechButton::show(float time) {
+    const std::uint32_t shown = HelpButton::show(time);
+    if (name_shown) show_name(true);
+    return shown;
+}
+
+void MechButton::hide() {
+    HelpButton::hide();
+    name_text.hide();
+}
+
+void MechButton::set_chassis(std::int32_t new_chassis, bool on, qtwod::Image* glow) {
+    if (new_chassis != chassis) {
+        chassis = new_chassis;
+        if (new_chassis >= 0 && new_chassis != kNoMech) {
+            qtwod::Host* host = qtwod::current_host();
+            const std::string base = "icon_" + key_of(new_chassis) + "_";
+            qimg::Image* made[3] = {host->load_image((base + "green").c_str()),
+                                    host->load_image((base + "grey").c_str()),
+                                    host->load_image((base + "red").c_str())};
+            // The pictures given up: each of the old three once, unless the
+            // rollover picture still uses it.
+            qimg::Image* old[3] = {normal_picture, disabled_picture, activate_picture};
+            if (picture == old[0] || picture == old[1] || picture == old[2]) use_picture(nullptr);
+            for (int i = 0; i < 3; ++i) {
+                bool keep = old[i] == nullptr || old[i] == rollover_picture;
+                for (int j = 0; j < i; ++j) keep = keep || old[j] == old[i];
+                if (!keep) host->release_image(old[i]);
+            }
+            normal_picture = made[0];
+            disabled_picture = made[1];
+            activate_picture = made[2];
+            use_picture(enabled != 0 ? normal_picture : disabled_picture);
+            show_name((flags & qtwod::kHidden) == 0);
+        } else {
+            show_name(false);
+        }
+    }
+    set_lit(on, glow);
+}
+
 MechButton::~MechButton() {
     if (name_text.owner != nullptr) name_text.owner->remove(&name_text);
 }
@@ -42,12 +95,13 @@ bool MechButton::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
 }
 
 void MechButton::show_name(bool on) {
+    name_shown = on;
     if (!on) {
         name_text.hide();
         return;
     }
-    const char* name = chassis_name(chassis);
-    name_text.set_text(name != nullptr ? name : "");
+    const std::string name = name_of ? name_of(chassis) : key_of(chassis);
+    name_text.set_text(name.c_str());
     name_text.move_to(x_, y_ + picture_height());
     name_text.show(-1.0f);
 }

@@ -28,18 +28,35 @@ class MechButton : public HelpButton {
 public:
     // One past the last stock chassis: no mech.
     static constexpr std::int32_t kNoMech = 19;
+    using ChassisText = std::function<std::string(std::int32_t chassis)>;
     using HelpButton::HelpButton;
+    // `key` gives the chassis's short name for the pictures, `name` the text
+    // under the icon (both the chassis's key without them).
+    MechButton(GameEngine* facade, std::int32_t command_id, ChassisText key, ChassisText name);
     ~MechButton() override;
 
     // The help button's keys; the name text takes "lab_small_white" and joins the layer.
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
+    std::uint32_t show(float time) override;
+    void hide() override;
     // Off hides the name; on shows the chassis's name just under the picture.
     void show_name(bool on);
     // Releases the picture and shows the chassis's in the colour, keeping the index.
     void set_picture(std::int32_t chassis, std::int32_t colour);
+    // The lab's icon: takes the chassis's green, grey and red pictures as its
+    // normal, disabled and lit ones when the chassis is another one (its name
+    // shown under the icon while the icon is visible), then lights or dims
+    // it. A chassis below 0 keeps the dialog's pictures and shows no name.
+    void set_chassis(std::int32_t chassis, bool on, qtwod::Image* glow);
 
     std::int32_t chassis = kNoMech;
     qtwod::Text name_text;
+
+private:
+    std::string key_of(std::int32_t chassis) const;
+    ChassisText key_text;
+    ChassisText name_of;
+    bool name_shown = false;
 };
 
 class LanceCard : public MechButton {
