@@ -1059,6 +1059,41 @@ TEST_F(Kv3Run, TheLaunchersShotShowsKorvashThreeReadyWithItsGame) {
 }
 #endif
 
+#ifdef KV3_TEST_DOORS
+// Each start leaves the record by which a launcher finds this copy; the next
+// launcher start, which is this same program, never takes itself for a linked
+// copy of the game it plays (it would ask itself for its status and drive its
+// own setup).
+TEST_F(Kv3Run, TheRunningProgramsLinkRecordNeverLinksTheLauncherToItself) {
+    const std::string game = make_game("game");
+    const std::string w = (dir / "w").string();
+    const std::vector<std::string> env = {
+        "SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
+        "KV3_LAUNCHER_NOVSYNC=1",     "KV3_CATALOG_URL=file:///nonexistent/games.json",
+        "KV3_UPDATE_WORLD=",          kSessionEnv.front()};
+    for (const char* shot : {"one.bmp", "two.bmp"}) {
+        SCOPED_TRACE(shot);
+        const Outcome o =
+            run({"--write-dir", w, "--install", game, "--launcher-shot", (dir / shot).string()}, env);
+        ASSERT_EQ(o.code, 0) << o.out << o.err;
+        const std::string record = kv3test::read_file(fs::path(w) / "virirod-program.txt");
+        EXPECT_NE(record.find("\ngame=kv3\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("\nversion=v1.11.0\n"), std::string::npos) << record;
+        const std::size_t at = record.find("\nprogram=");
+        ASSERT_NE(at, std::string::npos) << record;
+        const std::string named = record.substr(at + 9, record.find('\n', at + 1) - at - 9);
+        EXPECT_TRUE(fs::equivalent(named, KV3_BINARY)) << named;
+        const std::string text = log(w);
+        EXPECT_EQ(text.find("kv3: launcher: games: kv3: found "), std::string::npos) << text;
+        EXPECT_EQ(text.find("kv3: launcher: games: kv3: linked "), std::string::npos) << text;
+        EXPECT_NE(text.find("\nkv3: launcher: entry KORVASH 3: Ready, "), std::string::npos) << text;
+        if (fs::exists(fs::path(w) / "kv3.cfg")) {
+            EXPECT_EQ(kv3test::read_file(fs::path(w) / "kv3.cfg").find("link_kv3"), std::string::npos);
+        }
+    }
+}
+#endif
+
 TEST_F(Kv3Run, AnInstallWithTheGameDataReachesTheSession) {
     struct Case {
         const char* name;
