@@ -3181,7 +3181,8 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     // "files" is "setup" with the flag the actions read, so only those two may look alike.
     std::vector<std::pair<std::string, std::string>> seen{{"main", main}};
     for (const char* screen :
-         {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work"}) {
+         {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work", "vrnotes", "vrdisc",
+          "place", "nomusic", "game:kv3", "game:kv3:uninstall", "game:vr", "game:gls:uninstall"}) {
         const std::string picture = shot_of(screen);
         ASSERT_FALSE(picture.empty()) << screen;
         for (const auto& [name, other] : seen)
@@ -3197,6 +3198,37 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
         << o.err;
     EXPECT_FALSE(fs::exists(bad));
 }
+
+#ifdef KV3_TEST_DOORS
+// The update screen's shot asks the release list for this version's verdict:
+// with a newer release there it shows the update screen, with none reachable
+// the main screen.
+TEST_F(Kv3Run, TheUpdateShotShowsTheUpdateScreenForANewerRelease) {
+    const std::vector<std::string> env = launcher_offline_env(dir.path());
+    const auto shot_of = [&](const std::string& name, const std::string& screen) {
+        const std::string w = (dir / ("w-" + name)).string();
+        const fs::path shot = dir / (name + ".bmp");
+        const Outcome o =
+            run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", screen}, env);
+        EXPECT_EQ(o.code, 0) << screen << o.out << o.err;
+        return fs::exists(shot) ? kv3test::read_file(shot) : std::string();
+    };
+    const std::string offline_main = shot_of("offline-main", "main");
+    EXPECT_EQ(shot_of("offline-update", "update"), offline_main);
+    kv3test::write_file(dir / "offline" / "releases",
+                        R"([{"tag_name": "v1.12.0", "name": "1.12.0", "body": "Faster loading.", "draft": false, )"
+                        R"("prerelease": false, "assets": [{"name": "KV3-Vevazur-Setup-v1.12.0.exe", )"
+                        R"("browser_download_url": "file:///nowhere/setup.exe", "size": 1}]}])");
+    const std::string main = shot_of("main", "main");
+    const std::string update = shot_of("update", "update");
+    ASSERT_FALSE(update.empty());
+    EXPECT_NE(update, main);
+    const std::string text = log((dir / "w-update").string());
+    EXPECT_TRUE(has_line(text, "kv3: launcher: header UPDATE AVAILABLE 1.12.0")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: screen update: UPDATE, BACK")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: hover UPDATE: edge")) << text;
+}
+#endif
 
 #ifdef KV3_TEST_DOORS
 // A first start with no network: the disc image picked on the find screen is
