@@ -3,8 +3,10 @@
 
 #include "sdlfe/launcher/launcher.h"
 #include "sdlfe/launcher_actions/actions.h"
+#include "sdlfe/launcher_games/found_copies.h"
 #include "sdlfe/launcher_games/jobs.h"
 #include "sdlfe/launcher_installs/installs.h"
+#include "sdlfe/launcher_lookups/lookups.h"
 #include "sdlfe/launcher_play/play.h"
 #include "sdlfe/launcher_screens/screens.h"
 #include "sdlfe/session/session.h"
@@ -16,11 +18,13 @@
 int main(int argc, char** argv) {
     sdlfe::session_runner() = sdlfe::run;
     sdlfe::launcher_door() = {sdlfe::run_launcher_for_program,
-                              [] { return sdlfe::game_folder_of_program(std::string()).folder; }};
+                              [] { return sdlfe::game_folder_of_program(std::string()).folder; },
+                              sdlfe::games::link_running_copy};
     sdlfe::use_launcher_screens();
     sdlfe::use_launcher_installs();
     sdlfe::use_launcher_actions();
     sdlfe::use_launcher_play();
+    sdlfe::use_launcher_lookups();
     sdlfe::use_launcher_games();
     const int result = sdlfe::program(argc, argv);
     return sdlfe::finish_after_program(argc, argv, result, sdlfe::option_value_count);

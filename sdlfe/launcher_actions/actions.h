@@ -31,12 +31,9 @@ struct LookResult {
 };
 
 // Fills the launcher's steps activate, picked, finish_work, look_at, redraw,
-// key_command, shot_screen and search, and the look and install jobs of the action steps. Called
+// key_command and search, and the look and install jobs of the action steps. Called
 // once, before launcher_main runs.
 void use_launcher_actions();
-
-// Sets up the test screen a launcher shot names (--launcher-screen).
-void shot_screen(Launcher& l);
 
 // --- the dispatcher ---
 

@@ -64,7 +64,6 @@ void use_launcher_actions() {
     s.look_at = look_at;
     s.redraw = [](Launcher& l) { redraw(l); };
     s.key_command = key_command;
-    s.shot_screen = shot_screen;
     s.search = search;
     ActionSteps& a = action_steps();
     a.look_job = look_job;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/games_folder.h"
@@ -102,11 +103,22 @@ std::array<std::string, 5>& setup_uninstall_keys() {
     return keys;
 }
 
+bool is_running_program(const std::string& program) {
+    if (program.empty()) return false;
+    const std::string own = platform::os::own_program_path();
+    if (own.empty()) return false;
+    std::error_code ec;
+    return fs::equivalent(fs::path(program), fs::path(own), ec) && !ec;
+}
+
 void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
                     const std::string& source, bool ask) {
     for (const FoundCopy& c : list)
         if (c.program == program) return;
     if (tolvek::launcher_installed(program)) return;
+    // Differs from the old game: this launcher is also the game's program, whose record names itself;
+    // linked, the launcher would ask itself for its status and drive its own setup.
+    if (is_running_program(program)) return;
     const std::string version = program_version(program, game, ask);
     const std::string prefix = upgrades::update::catalog_game(game).tag_prefix;
     if (version.empty() || (!upgrades::update::is_game_tag(game, version) &&
@@ -167,7 +179,9 @@ void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
         l.linked_program[i].clear();
         l.linked_version[i].clear();
         const std::string value = read_settings_key(l.opts.data_folder, "link_" + key);
-        if (!value.empty()) {
+        // Differs from the old game: the running launcher is never its own linked copy, whatever kv3.cfg
+        // says.
+        if (!value.empty() && !is_running_program(value)) {
             const std::string v = program_version(value, g, g >= 3 || ends_with_nocase(value, ".appimage"));
             if (!v.empty()) {
                 l.linked_program[i] = value;
@@ -215,6 +229,11 @@ void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
             std::printf("kv3: launcher: games: %s: not installed\n", key.c_str());
     }
     if (refresh) launcher_steps().build_screen(l);
+}
+
+void link_running_copy(const std::string& data_folder, std::int32_t game, const std::string& tag) {
+    if (data_folder.empty() || !upgrades::update::is_game_tag(game, tag)) return;
+    tolvek::write_program_link(data_folder, upgrades::update::catalog_game(game).key, tag);
 }
 
 }  // namespace sdlfe::games

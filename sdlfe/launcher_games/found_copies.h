@@ -34,8 +34,12 @@ std::string program_version(const std::string& program, std::int32_t game, bool 
 // empty name: that game's setup is not looked for.
 std::array<std::string, 5>& setup_uninstall_keys();
 
+// True when `program` is this very program file (the running launcher).
+bool is_running_program(const std::string& program);
+
 // One candidate added to the list unless it is there already, the launcher
-// installed it, or it is not at a release version of the game.
+// installed it, it is the running launcher itself, or it is not at a release
+// version of the game.
 void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
                     const std::string& source, bool ask);
 
@@ -46,5 +50,10 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
 // The linked copy of `game` (all catalog games when negative) looked up again:
 // its program, version and uninstall plan; the screen rebuilt when `refresh`.
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh);
+
+// The link record of the running program written into `data_folder` for the
+// game `game` at the release tag `tag`, so that a launcher can find a copy the
+// user installed without it; nothing for an empty folder or another tag.
+void link_running_copy(const std::string& data_folder, std::int32_t game, const std::string& tag);
 
 }  // namespace sdlfe::games

@@ -51,13 +51,15 @@ std::vector<std::string> game_start_args(Launcher& l, bool expansion);
 // ready file) or what it says (the status file).
 void watch_game(Launcher& l);
 
-// What the launcher says of a game that crashed after its first frame with
-// the (negative) exit code: POSIX systems report the signal, Windows the
-// exception code in hexadecimal.
-std::string crash_text_posix(int code, const std::string& data_folder);
-std::string crash_text_windows(int code, const std::string& data_folder);
+// What the launcher says of the game `game_name` that crashed after its first
+// frame with the (negative) exit code: POSIX systems report the signal, Windows
+// the exception code in hexadecimal.
+std::string crash_text_posix(int code, const std::string& data_folder,
+                             const std::string& game_name = "Korvash 3");
+std::string crash_text_windows(int code, const std::string& data_folder,
+                               const std::string& game_name = "Korvash 3");
 // This system's one of the two.
-std::string crash_text(int code, const std::string& data_folder);
+std::string crash_text(int code, const std::string& data_folder, const std::string& game_name = "Korvash 3");
 
 // --- the movies' conversion ---
 

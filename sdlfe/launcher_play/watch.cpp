@@ -32,30 +32,36 @@ double ready_limit_ms() {
     return text ? std::atof(text) : 20000.0;
 }
 
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 std::string log_tail(const std::string& data_folder) {
     return ".\n\nThe log is " + data_folder + "/kv3.log\nPlease include it if you report this.";
 }
 
 }  // namespace
 
-std::string crash_text_posix(int code, const std::string& data_folder) {
-    return "Korvash 3 crashed (signal " + std::to_string(-static_cast<long long>(code)) + ")" +
+std::string crash_text_posix(int code, const std::string& data_folder, const std::string& game_name) {
+    return game_name + " crashed (signal " + std::to_string(-static_cast<long long>(code)) + ")" +
            log_tail(data_folder);
 }
 
 // Differs from the old game: a crashed program's exit code on Windows is the exception code, which reads as
 // a negative number but is no signal; it is named in hexadecimal ("0xC0000005") as the system writes it.
-std::string crash_text_windows(int code, const std::string& data_folder) {
+std::string crash_text_windows(int code, const std::string& data_folder, const std::string& game_name) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
-    return std::string("Korvash 3 crashed (exception ") + hex + ")" + log_tail(data_folder);
+    return game_name + " crashed (exception " + hex + ")" + log_tail(data_folder);
 }
 
-std::string crash_text(int code, const std::string& data_folder) {
+std::string crash_text(int code, const std::string& data_folder, const std::string& game_name) {
 #ifdef _WIN32
-    return crash_text_windows(code, data_folder);
+    return crash_text_windows(code, data_folder, game_name);
 #else
-    return crash_text_posix(code, data_folder);
+    return crash_text_posix(code, data_folder, game_name);
 #endif
 }
 
@@ -93,9 +99,10 @@ void watch_game(Launcher& l) {
     }
 
     if (exists_at_all(l.ready_file)) {
-        std::printf(
-            "kv3launcher: the game's first frame %.0f ms after KORVASH 3 was pressed: the launcher closes\n",
-            elapsed);
+        // Differs from the old game: the lines and the box name the game that was started (its button's
+        // label here), where the old launcher named Korvash 3 whichever game it was.
+        std::printf("kv3launcher: the game's first frame %.0f ms after %s was pressed: the launcher closes\n",
+                    elapsed, upper(l.game_name).c_str());
         remove_quietly(l.ready_file);
         remove_quietly(status_file);
         if (l.window) SDL_HideWindow(l.window);
@@ -104,14 +111,15 @@ void watch_game(Launcher& l) {
             int end = 0;
             if (!SDL_WaitProcess(l.game_process, true, &end)) end = -1;
             const double seconds = static_cast<double>(SDL_GetTicksNS() - l.game_started_ns) / 1e9;
-            std::printf("kv3launcher: Korvash 3 exited (%d) after %.1f s\n", end, seconds);
+            std::printf("kv3launcher: %s exited (%d) after %.1f s\n", l.game_name.c_str(), end, seconds);
             std::fflush(stdout);
             if (end < 0) {
-                const std::string text = crash_text(end, l.opts.data_folder);
+                const std::string text = crash_text(end, l.opts.data_folder, l.game_name);
                 std::printf("kv3launcher: %s\n", text.c_str());
                 std::fflush(stdout);
                 if (!pointer_hands_off())
-                    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Korvash 3", text.c_str(), nullptr);
+                    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, l.game_name.c_str(), text.c_str(),
+                                             nullptr);
             }
         }
         // Without watch_to_end the game runs on by itself: the handle goes, the process stays.
@@ -139,7 +147,7 @@ void watch_game(Launcher& l) {
             l.ready_timed_out = true;
             std::printf("kv3launcher: no first frame from the game after %.0f s: the launcher stays\n",
                         limit / 1000.0);
-            l.message = "Korvash 3 has not shown a picture yet: still waiting (see kv3.log).";
+            l.message = l.game_name + " has not shown a picture yet: still waiting (see kv3.log).";
             l.message_good = false;
             steps.build_screen(l);
         }

@@ -349,7 +349,9 @@ int program(int argc, const char* const* argv) {
     // The game-data module brings the renaming of the old file names in the settings folder here.
     if (!args.hidden && !args.write_dir.empty())
         install_crash_handlers("kv3", args.write_dir + "/kv3.log", true);
-    // The launcher of the game family brings the note of where this program is here.
+    // Where this copy is, for a launcher that did not install it.
+    if (launcher_door().link_running_copy && !args.write_dir.empty())
+        launcher_door().link_running_copy(args.write_dir, 0, program_version());
 
     korv3::CfgValues cfg;
     if (!args.write_dir.empty()) {

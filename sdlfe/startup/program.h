@@ -6,6 +6,7 @@
 // the old game's files, prepares the mounts and checks the install, then runs
 // the game session and tears down.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ SessionRunner& session_runner();
 struct LauncherDoor {
     std::function<LauncherOutcome(const LauncherOptions&)> launcher;
     std::function<std::string()> game_folder_of_program;
+    // Writes the record by which a launcher finds this copy: the data folder, a catalog index, a tag.
+    std::function<void(const std::string&, std::int32_t, const std::string&)> link_running_copy;
 };
 LauncherDoor& launcher_door();
 

@@ -1059,6 +1059,41 @@ TEST_F(Kv3Run, TheLaunchersShotShowsKorvashThreeReadyWithItsGame) {
 }
 #endif
 
+#ifdef KV3_TEST_DOORS
+// Each start leaves the record by which a launcher finds this copy; the next
+// launcher start, which is this same program, never takes itself for a linked
+// copy of the game it plays (it would ask itself for its status and drive its
+// own setup).
+TEST_F(Kv3Run, TheRunningProgramsLinkRecordNeverLinksTheLauncherToItself) {
+    const std::string game = make_game("game");
+    const std::string w = (dir / "w").string();
+    const std::vector<std::string> env = {
+        "SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
+        "KV3_LAUNCHER_NOVSYNC=1",     "KV3_CATALOG_URL=file:///nonexistent/games.json",
+        "KV3_UPDATE_WORLD=",          kSessionEnv.front()};
+    for (const char* shot : {"one.bmp", "two.bmp"}) {
+        SCOPED_TRACE(shot);
+        const Outcome o =
+            run({"--write-dir", w, "--install", game, "--launcher-shot", (dir / shot).string()}, env);
+        ASSERT_EQ(o.code, 0) << o.out << o.err;
+        const std::string record = kv3test::read_file(fs::path(w) / "virirod-program.txt");
+        EXPECT_NE(record.find("\ngame=kv3\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("\nversion=v1.11.0\n"), std::string::npos) << record;
+        const std::size_t at = record.find("\nprogram=");
+        ASSERT_NE(at, std::string::npos) << record;
+        const std::string named = record.substr(at + 9, record.find('\n', at + 1) - at - 9);
+        EXPECT_TRUE(fs::equivalent(named, KV3_BINARY)) << named;
+        const std::string text = log(w);
+        EXPECT_EQ(text.find("kv3: launcher: games: kv3: found "), std::string::npos) << text;
+        EXPECT_EQ(text.find("kv3: launcher: games: kv3: linked "), std::string::npos) << text;
+        EXPECT_NE(text.find("\nkv3: launcher: entry KORVASH 3: Ready, "), std::string::npos) << text;
+        if (fs::exists(fs::path(w) / "kv3.cfg")) {
+            EXPECT_EQ(kv3test::read_file(fs::path(w) / "kv3.cfg").find("link_kv3"), std::string::npos);
+        }
+    }
+}
+#endif
+
 TEST_F(Kv3Run, AnInstallWithTheGameDataReachesTheSession) {
     struct Case {
         const char* name;
@@ -3292,7 +3327,8 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     // "files" is "setup" with the flag the actions read, so only those two may look alike.
     std::vector<std::pair<std::string, std::string>> seen{{"main", main}};
     for (const char* screen :
-         {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work"}) {
+         {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work", "vrnotes", "vrdisc",
+          "place", "nomusic", "game:kv3", "game:kv3:uninstall", "game:vr", "game:gls:uninstall"}) {
         const std::string picture = shot_of(screen);
         ASSERT_FALSE(picture.empty()) << screen;
         for (const auto& [name, other] : seen)
@@ -3308,6 +3344,37 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
         << o.err;
     EXPECT_FALSE(fs::exists(bad));
 }
+
+#ifdef KV3_TEST_DOORS
+// The update screen's shot asks the release list for this version's verdict:
+// with a newer release there it shows the update screen, with none reachable
+// the main screen.
+TEST_F(Kv3Run, TheUpdateShotShowsTheUpdateScreenForANewerRelease) {
+    const std::vector<std::string> env = launcher_offline_env(dir.path());
+    const auto shot_of = [&](const std::string& name, const std::string& screen) {
+        const std::string w = (dir / ("w-" + name)).string();
+        const fs::path shot = dir / (name + ".bmp");
+        const Outcome o =
+            run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", screen}, env);
+        EXPECT_EQ(o.code, 0) << screen << o.out << o.err;
+        return fs::exists(shot) ? kv3test::read_file(shot) : std::string();
+    };
+    const std::string offline_main = shot_of("offline-main", "main");
+    EXPECT_EQ(shot_of("offline-update", "update"), offline_main);
+    kv3test::write_file(dir / "offline" / "releases",
+                        R"([{"tag_name": "v1.12.0", "name": "1.12.0", "body": "Faster loading.", "draft": false, )"
+                        R"("prerelease": false, "assets": [{"name": "KV3-Vevazur-Setup-v1.12.0.exe", )"
+                        R"("browser_download_url": "file:///nowhere/setup.exe", "size": 1}]}])");
+    const std::string main = shot_of("main", "main");
+    const std::string update = shot_of("update", "update");
+    ASSERT_FALSE(update.empty());
+    EXPECT_NE(update, main);
+    const std::string text = log((dir / "w-update").string());
+    EXPECT_TRUE(has_line(text, "kv3: launcher: header UPDATE AVAILABLE 1.12.0")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: screen update: UPDATE, BACK")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: hover UPDATE: edge")) << text;
+}
+#endif
 
 #ifdef KV3_TEST_DOORS
 // A first start with no network: the disc image picked on the find screen is

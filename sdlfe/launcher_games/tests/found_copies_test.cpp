@@ -190,3 +190,33 @@ TEST_F(FoundCopies, AnAskedAppImageIsListedWithTheVersionItAnswers) {
 }
 
 }  // namespace
+
+// The running program leaves its own record at a release tag of the game, and
+// only there; the record names this very program, which the launcher never
+// takes for a linked copy (a link to it is the same program too).
+TEST_F(FoundCopies, TheRunningProgramsRecordNamesItselfAtAReleaseTag) {
+    struct Case {
+        const char* folder;
+        const char* tag;
+        bool written;
+    };
+    const fs::path data = tmp / "data";
+    fs::create_directories(data);
+    for (const Case& c : {Case{"data", "v1.11.0", true}, Case{"data", "vr-v1.11.0", false},
+                          Case{"data", "v1.11", false}, Case{"", "v1.11.0", false}}) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.tag);
+        fs::remove(data / tolvek::kProgramLinkName);
+        sdlfe::games::link_running_copy(*c.folder ? data.string() : std::string(), 0, c.tag);
+        const tolvek::ProgramLink link = tolvek::read_program_link(data.string());
+        ASSERT_EQ(!link.program.empty(), c.written);
+        if (!c.written) continue;
+        EXPECT_EQ(link.game, "kv3");
+        EXPECT_EQ(link.version, c.tag);
+        EXPECT_TRUE(sdlfe::games::is_running_program(link.program)) << link.program;
+    }
+    fs::create_symlink(fs::read_symlink("/proc/self/exe"), tmp / "kv3-link");
+    EXPECT_TRUE(sdlfe::games::is_running_program((tmp / "kv3-link").string()));
+    EXPECT_FALSE(sdlfe::games::is_running_program(program(tmp / "other", "kv3.exe", "v1.11.0")));
+    EXPECT_FALSE(sdlfe::games::is_running_program((tmp / "missing").string()));
+    EXPECT_FALSE(sdlfe::games::is_running_program(""));
+}

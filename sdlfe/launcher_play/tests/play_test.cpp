@@ -394,6 +394,56 @@ TEST_F(Play, ACrashWatchedToTheEndIsReported) {
     watch_to_its_end();
 }
 
+// The expansion's program watched: every line, message and the crash text name
+// Varrow's Reach, the game that was started, not Korvash 3.
+TEST_F(Play, TheWatchNamesTheGameThatWasStarted) {
+    program(0, "kv3prog");
+    korv3_install((dir / "install").string());
+    const std::string vr = "Varrow's Reach";
+    const auto start_as_expansion = [&] {
+        sync_child_env();
+        start_game(*l, false);
+        ASSERT_NE(l->game_process, nullptr);
+        l->game_name = vr;
+    };
+    {
+        kv3test::ScopedEnv code("KV3FAKE_EXIT", "1");
+        start_as_expansion();
+        const std::string out = watch_to_its_end();
+        EXPECT_TRUE(out.starts_with("kv3launcher: Varrow's Reach exited (1) after ")) << out;
+        EXPECT_EQ(l->message, "Varrow's Reach closed with an error (1): see kv3.log.");
+    }
+    {
+        kv3test::ScopedEnv ready("KV3FAKE_READY", "1");
+        kv3test::ScopedEnv crash("KV3FAKE_CRASH", "1");
+        kv3test::ScopedEnv image("APPIMAGE", (dir / "Korvash3.AppImage").c_str());
+        kv3test::ScopedEnv appdir("APPDIR", (dir / "bin").c_str());
+        kv3test::ScopedEnv hands("KV3_POINTER_HANDS_OFF", "1");
+        start_as_expansion();
+        EXPECT_TRUE(l->watch_to_end);
+        const std::string out = watch_to_its_end();
+        EXPECT_NE(out.find(" ms after VARROW'S REACH was pressed: the launcher closes\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("kv3launcher: Varrow's Reach exited (-11) after "), std::string::npos) << out;
+        const std::string text = crash_text_posix(-11, l->opts.data_folder, vr);
+        EXPECT_EQ(text.rfind("Varrow's Reach crashed (signal 11).\n\nThe log is ", 0), 0u) << text;
+        EXPECT_TRUE(has_line(out, "kv3launcher: " + text)) << out;
+        EXPECT_EQ(out.find("Korvash 3"), std::string::npos) << out;
+    }
+    {
+        const std::string hold = (dir / "hold").string();
+        kv3test::ScopedEnv held("KV3FAKE_HOLD", hold.c_str());
+        kv3test::ScopedEnv limit("KV3_LAUNCHER_READY_MS", "0");
+        start_as_expansion();
+        SDL_Delay(1);
+        watch_game(*l);
+        watch_game(*l);
+        EXPECT_EQ(l->message, "Varrow's Reach has not shown a picture yet: still waiting (see kv3.log).");
+        kv3test::write_file(hold, "");
+        watch_to_its_end();
+    }
+}
+
 TEST(InsideAppImage, TheRunPlaceRules) {
     struct Case {
         const char* image;
