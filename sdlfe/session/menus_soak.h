@@ -84,6 +84,14 @@ struct MenusWorld {
     std::function<std::int32_t()> anim_log_count;
     // The player's launched mech, when it can be described.
     std::function<std::optional<korv3::PlayerMechSummary>()> launched_mech;
+    // The player's HUD message lines joined by " | " (empty: none shown).
+    std::function<std::string()> hud_box_text;
+    // The player's trigger word and reload sum (korv3::fire_probe_values);
+    // false when they cannot be read.
+    std::function<bool(std::int32_t*, float*)> fire_probe;
+    // SDL's milliseconds and the input object's mouse button mask.
+    std::function<std::uint64_t()> ticks_ms;
+    std::function<std::uint32_t()> mouse_buttons;
 };
 
 // The hook's own values (process-wide in the old game; one per session here).
