@@ -26,6 +26,7 @@
 #include "sdlfe/input/input.h"
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/fight_check.h"
+#include "sdlfe/session/mission_driver.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/log_file.h"
@@ -223,6 +224,13 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             if (p.button >= 0) button_event(world, p.button != 0);
         }
         mouse_moves(args, frame, world, state);
+        // A screenshot series on the frames before the shot, through the
+        // renderer; the shot itself is the session's.
+        if (!args.shot_file.empty() && args.shot_series >= 2 && args.shot_frame - args.shot_series <= frame &&
+            frame < args.shot_frame - 1 && world.next_picture) {
+            state.series.push_back(series_name(args.shot_file, frame));
+            world.next_picture(state.series.back().c_str());
+        }
         // --lab-mech: the mech the lab shows, the first time the lab is up.
         if (args.lab_mech >= 0 && !state.lab_mech_done && world.choose_lab_mech &&
             world.choose_lab_mech(args.lab_mech))

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -92,6 +93,8 @@ struct MenusWorld {
     // SDL's milliseconds and the input object's mouse button mask.
     std::function<std::uint64_t()> ticks_ms;
     std::function<std::uint32_t()> mouse_buttons;
+    // The renderer writes its next presented frame to `path` (which must stay valid).
+    std::function<void(const char*)> next_picture;
 };
 
 // The hook's own values (process-wide in the old game; one per session here).
@@ -117,6 +120,8 @@ struct MenusSoakState {
     std::int32_t launch_frames = 0;
     // Where the last --verbose report was written (kNoReport: none yet).
     std::int32_t report_marker = kNoReport;
+    // The names of a screenshot series stay valid while the renderer holds them.
+    std::deque<std::string> series;
 };
 
 // The campaign state report: the current campaign game's position, the kinds

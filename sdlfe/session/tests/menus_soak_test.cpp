@@ -352,3 +352,22 @@ TEST_F(MenusSoak, TheSoakBoxComesEverySecondAndTheFireProbeEveryReadableFrame) {
     EXPECT_EQ(quiet.find("kv3: soak menus box"), std::string::npos) << quiet;
     EXPECT_EQ(quiet.find("kv3: fire probe"), std::string::npos) << quiet;
 }
+
+// --shot a.bmp --shot-frame 30 --shot-series 3 in a start into the menus:
+// a_28.bmp and a_29.bmp are asked of the renderer on frames 27 and 28.
+TEST_F(MenusSoak, AShotSeriesAsksTheRendererForTheFramesBeforeTheShot) {
+    args.shot_file = "out/a.bmp";
+    args.shot_frame = 30;
+    args.shot_series = 3;
+    std::vector<std::pair<std::int32_t, std::string>> asked;
+    world.next_picture = [this, &asked](const char* path) { asked.emplace_back(counters.frames, path); };
+    (void)frames(40);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::int32_t, std::string>>{{27, "out/a_28.bmp"}, {28, "out/a_29.bmp"}}));
+    // Without a series nothing is asked.
+    args.shot_series = 0;
+    asked.clear();
+    counters = {};
+    state = {};
+    (void)frames(40);
+    EXPECT_TRUE(asked.empty());
+}
