@@ -300,8 +300,8 @@ public:
         if (window_.renderer) window_.renderer->screenshot_path = path;
     }
     std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) override {
-        korv3::VehicleRecord* const player = korv3::mech_player_refs().mech;
-        korv3::WeaponGroups* const groups = player != nullptr ? player->weapon_groups : nullptr;
+        korv3::VehicleRecord* const me = player();
+        korv3::WeaponGroups* const groups = me != nullptr ? me->weapon_groups : nullptr;
         if (groups == nullptr) return {group + 1, "no weapons"};
         if (group >= 0 && group < static_cast<std::int32_t>(groups->groups.size())) groups->selected = group;
         const korv3::WeaponGroup* chosen = groups->selected_group();
@@ -343,15 +343,15 @@ public:
         return 0;
     }
     std::optional<NearMech> nearest_mech() override {
-        const korv3::VehicleRecord* const player = korv3::mech_player_refs().mech;
-        if (player == nullptr || player->transform == nullptr) return std::nullopt;
+        const korv3::VehicleRecord* const me = player();
+        if (me == nullptr) return std::nullopt;
         std::optional<NearMech> nearest;
         for (const korv3::ListedEntity& e : korv3::list_entities()) {
             if (std::string_view(e.kind) != "mech" || e.name.empty() || e.name == "?") continue;
             const korv3::VehicleRecord* mech = mech_of(e.handle);
             if (mech == nullptr) continue;
             float sum = 0.0f;
-            for (int i = 9; i < 12; ++i) sum += (mech->transform[i] - player->transform[i]) * (mech->transform[i] - player->transform[i]);
+            for (int i = 9; i < 12; ++i) sum += (mech->transform[i] - me->transform[i]) * (mech->transform[i] - me->transform[i]);
             const float distance = std::sqrt(sum);
             if (!nearest || distance < nearest->distance) nearest = NearMech{e.handle, e.name, distance};
         }
@@ -365,21 +365,25 @@ public:
         return true;
     }
     std::optional<PlacedVehicle> place_vehicle_ahead(float metres) override {
-        korv3::VehicleRecord* const me = player();
+        const korv3::VehicleRecord* const me = player();
         if (me == nullptr) return std::nullopt;
         const float* const t = me->transform;
         const float heading = std::atan2(t[6], t[8]);
         // The mission's vehicles whose place can be read, armed ones first.
         for (const bool armed : {true, false}) {
             for (const std::uint32_t handle : korv3::ai::sensor_entities()) {
-                korv3::VehicleRecord* const v = vehicle_of(handle);
-                if (v == nullptr || v == me) continue;
-                const std::int32_t weapons =
-                    v->weapon_groups != nullptr ? static_cast<std::int32_t>(v->weapon_groups->weapons.size()) : 0;
+                korv3::EntityRecord* const v = korv3::entity_record(handle);
+                float at[3];
+                if (v == nullptr || v->type != korv3::EntityType::vehicle || v == me || !entity_place(handle, at))
+                    continue;
+                const auto* armed_record = dynamic_cast<const korv3::VehicleRecord*>(v);
+                const std::int32_t weapons = armed_record != nullptr && armed_record->weapon_groups != nullptr
+                                                 ? static_cast<std::int32_t>(armed_record->weapon_groups->weapons.size())
+                                                 : 0;
                 if (armed && weapons == 0) continue;
                 // Ahead is against the back row of the player's rotation.
-                const float at[3] = {t[9] - std::sin(heading) * metres, t[10], t[11] - std::cos(heading) * metres};
-                korv3::place_entity(v, at, heading);
+                const float ahead[3] = {t[9] - std::sin(heading) * metres, t[10], t[11] - std::cos(heading) * metres};
+                v->place(ahead, heading);
                 const qcls::Node* node = korv3::entity_scene_node(handle, 0);
                 return PlacedVehicle{handle, node != nullptr && node->name[0] != '\0' ? node->name : "?", weapons,
                                      {t[9], t[10], t[11]}};
@@ -389,10 +393,10 @@ public:
     }
     bool hold_at_vehicle(std::uint32_t handle, const std::array<float, 3>& at) override {
         korv3::VehicleRecord* const me = player();
-        const korv3::VehicleRecord* const v = vehicle_of(handle);
-        if (me == nullptr || v == nullptr || !korv3::entity_alive(handle)) return false;
+        float there[3];
+        if (me == nullptr || !korv3::entity_alive(handle) || !entity_place(handle, there)) return false;
         // Facing the vehicle: the back row points from it to the player.
-        korv3::place_entity(me, at.data(), std::atan2(at[0] - v->transform[9], at[2] - v->transform[11]));
+        korv3::place_entity(me, at.data(), std::atan2(at[0] - there[0], at[2] - there[2]));
         return true;
     }
     std::optional<NearTurret> nearest_turret() override {
@@ -405,7 +409,7 @@ public:
             // Mode 1: switched off.
             if (record == nullptr || record->mode == 1 || !korv3::entity_alive(turret->entity)) continue;
             float at[3];
-            if (!turret_place(turret->entity, at)) continue;
+            if (!entity_place(turret->entity, at)) continue;
             const float dx = at[0] - me->transform[9];
             const float dz = at[2] - me->transform[11];
             const float distance = std::sqrt(dx * dx + dz * dz);
@@ -418,10 +422,10 @@ public:
     }
     void face(std::uint32_t handle) override {
         float at[3];
-        if (turret_place(handle, at)) (void)korv3::turn_player_toward(at);
+        if (entity_place(handle, at)) (void)korv3::turn_player_toward(at);
     }
     std::optional<GroupState> group_state() override {
-        const korv3::VehicleRecord* const me = korv3::mech_player_refs().mech;
+        const korv3::VehicleRecord* const me = player();
         korv3::WeaponGroups* const groups = me != nullptr ? me->weapon_groups : nullptr;
         const korv3::WeaponGroup* const group = groups != nullptr ? groups->selected_group() : nullptr;
         if (group == nullptr) return std::nullopt;
@@ -458,12 +462,8 @@ private:
         korv3::VehicleRecord* const me = refs.vehicle != nullptr ? refs.vehicle : refs.mech;
         return me != nullptr && me->transform != nullptr ? me : nullptr;
     }
-    static korv3::VehicleRecord* vehicle_of(std::uint32_t handle) {
-        auto* record = dynamic_cast<korv3::VehicleRecord*>(korv3::entity_record(handle));
-        if (record == nullptr || record->type != korv3::EntityType::vehicle || record->transform == nullptr) return nullptr;
-        return record;
-    }
-    static bool turret_place(std::uint32_t handle, float* at) {
+    // Where the entity's first scene node stands in the world.
+    static bool entity_place(std::uint32_t handle, float* at) {
         qcls::Node* const node = korv3::entity_scene_node(handle, 0);
         return node != nullptr && qcls::node_world_position(node, at) == 0;
     }
