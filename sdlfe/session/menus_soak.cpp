@@ -7,22 +7,22 @@
 #include <map>
 #include <utility>
 
+#include "draxel/qeffect/anim_save.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/input_state.h"
-#include "draxel/qeffect/anim_save.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
-#include "korv3/hud/hud_wiring.h"
 #include "korv3/engine/soak_drive.h"
+#include "korv3/hud/hud_wiring.h"
 #include "korv3/mechconfig/mech_config.h"
-#include "korv3/pilot/game.h"
-#include "korv3/pilot/pilot_file.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/fight_check.h"
@@ -136,7 +136,8 @@ void soak(const Args& args, std::int32_t frame, const MenusWorld& world, MenusSo
         if (world.fire_probe(&trigger, &reload))
             std::printf("kv3: fire probe frame %d ms %llu buttons %u trigger %d reload %.3f\n", frame,
                         static_cast<unsigned long long>(world.ticks_ms ? world.ticks_ms() : 0),
-                        world.mouse_buttons ? world.mouse_buttons() : 0u, trigger, static_cast<double>(reload));
+                        world.mouse_buttons ? world.mouse_buttons() : 0u, trigger,
+                        static_cast<double>(reload));
     }
     // The staged kill, once a game.
     if (args.net_kill_at > 0 && s.soak_in && !s.staged_done && in_mission &&
@@ -376,7 +377,9 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         return m;
     };
     world.hud_box_text = [] { return korv3::hud_box_text(); };
-    world.fire_probe = [](std::int32_t* trigger, float* reload) { return korv3::fire_probe_values(trigger, reload); };
+    world.fire_probe = [](std::int32_t* trigger, float* reload) {
+        return korv3::fire_probe_values(trigger, reload);
+    };
     world.ticks_ms = [] { return static_cast<std::uint64_t>(SDL_GetTicks()); };
     world.mouse_buttons = [] {
         const SdlInput* input = session_input();

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "draxel/qin/command_map.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qin/command_map.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/sensors.h"
@@ -46,6 +46,7 @@ constexpr std::int32_t kWalkCommand = 36;
 constexpr std::int32_t kShotLinesEvery = 5;
 constexpr std::uint32_t kHeld = 2;
 constexpr std::int32_t kClickStateFrames = 40;
+
 
 DriverShared g_shared;
 
@@ -214,12 +215,14 @@ void MissionDriver::counted_frame() {
         if (frame_ >= args_.click_from && frame_ < args_.click_from + kClickStateFrames) {
             const double dt_ms = static_cast<double>(world_.last_step_s()) * 1000.0;
             if (const auto g = world_.group_state(); g && g->beam) {
+                // clang-format off
                 say("kv3: frame %d dt %.1f ms: trigger %d/%d state %d, firing %d beam %d, ready %.2f, origin off %.2f m\n",
-                    frame_, dt_ms, g->trigger_pressed, g->trigger_held, g->trigger_state, g->firing, g->beam_segments,
-                    static_cast<double>(g->ready), static_cast<double>(g->origin_off));
+                    frame_, dt_ms, g->trigger_pressed, g->trigger_held, g->trigger_state, g->firing,
+                    g->beam_segments, static_cast<double>(g->ready), static_cast<double>(g->origin_off));
+                // clang-format on
             } else if (g) {
-                say("kv3: frame %d dt %.1f ms: group %d ammo %d ready %.2f\n", frame_, dt_ms, g->group, g->ammo,
-                    static_cast<double>(g->ready));
+                say("kv3: frame %d dt %.1f ms: group %d ammo %d ready %.2f\n", frame_, dt_ms, g->group,
+                    g->ammo, static_cast<double>(g->ready));
             }
         }
     }
@@ -351,7 +354,8 @@ public:
             const korv3::VehicleRecord* mech = mech_of(e.handle);
             if (mech == nullptr) continue;
             float sum = 0.0f;
-            for (int i = 9; i < 12; ++i) sum += (mech->transform[i] - me->transform[i]) * (mech->transform[i] - me->transform[i]);
+            for (int i = 9; i < 12; ++i)
+                sum += (mech->transform[i] - me->transform[i]) * (mech->transform[i] - me->transform[i]);
             const float distance = std::sqrt(sum);
             if (!nearest || distance < nearest->distance) nearest = NearMech{e.handle, e.name, distance};
         }
@@ -374,18 +378,23 @@ public:
             for (const std::uint32_t handle : korv3::ai::sensor_entities()) {
                 korv3::EntityRecord* const v = korv3::entity_record(handle);
                 float at[3];
-                if (v == nullptr || v->type != korv3::EntityType::vehicle || v == me || !entity_place(handle, at))
+                if (v == nullptr || v->type != korv3::EntityType::vehicle || v == me ||
+                    !entity_place(handle, at))
                     continue;
                 const auto* armed_record = dynamic_cast<const korv3::VehicleRecord*>(v);
-                const std::int32_t weapons = armed_record != nullptr && armed_record->weapon_groups != nullptr
-                                                 ? static_cast<std::int32_t>(armed_record->weapon_groups->weapons.size())
-                                                 : 0;
+                const std::int32_t weapons =
+                    armed_record != nullptr && armed_record->weapon_groups != nullptr
+                        ? static_cast<std::int32_t>(armed_record->weapon_groups->weapons.size())
+                        : 0;
                 if (armed && weapons == 0) continue;
                 // Ahead is against the back row of the player's rotation.
-                const float ahead[3] = {t[9] - std::sin(heading) * metres, t[10], t[11] - std::cos(heading) * metres};
+                const float ahead[3] = {t[9] - std::sin(heading) * metres, t[10],
+                                        t[11] - std::cos(heading) * metres};
                 v->place(ahead, heading);
                 const qcls::Node* node = korv3::entity_scene_node(handle, 0);
-                return PlacedVehicle{handle, node != nullptr && node->name[0] != '\0' ? node->name : "?", weapons,
+                return PlacedVehicle{handle,
+                                     node != nullptr && node->name[0] != '\0' ? node->name : "?",
+                                     weapons,
                                      {t[9], t[10], t[11]}};
             }
         }
@@ -446,7 +455,8 @@ public:
             if (beam->beam != nullptr && beam->beam->muzzle != nullptr) {
                 float sum = 0.0f;
                 for (int i = 0; i < 3; ++i)
-                    sum += (beam->beam->muzzle[i] - weapon->muzzle[i]) * (beam->beam->muzzle[i] - weapon->muzzle[i]);
+                    sum += (beam->beam->muzzle[i] - weapon->muzzle[i]) *
+                           (beam->beam->muzzle[i] - weapon->muzzle[i]);
                 g.origin_off = std::sqrt(sum);
             }
         }

@@ -436,7 +436,8 @@ TEST(EntityQueries, TheSnapshotOfANonMechIsFalseAndLeavesTheRecord) {
 namespace {
 // A beam weapon whose beam is on reports firing.
 struct FiringBeam : korv3::Weapon {
-    FiringBeam(korv3::WeaponDefinition* def, korv3::WeaponGroups* groups) : korv3::Weapon(def, nullptr, groups, true) {}
+    FiringBeam(korv3::WeaponDefinition* def, korv3::WeaponGroups* groups)
+        : korv3::Weapon(def, nullptr, groups, true) {}
     bool is_beam() const override { return true; }
     bool beam_on() const override { return true; }
 };

@@ -504,7 +504,8 @@ TEST_F(FacadeServicesTest, TheOverrideAnswersEveryBoxWithoutShowingOrLogging) {
     EXPECT_EQ(engine.message_box_titled(2, "T", "titled"), 4);
     EXPECT_EQ(engine.last_override_text, "titled");
     EXPECT_EQ(engine.message_box_number(3, 12, 13, 99), 4);
-    EXPECT_EQ(engine.last_override_text, "") << "no text table: the number box's text is empty, not the last box's";
+    EXPECT_EQ(engine.last_override_text, "")
+        << "no text table: the number box's text is empty, not the last box's";
     EXPECT_EQ(engine.message_box_args2(4, 14, 15, "a", "b"), 4);
     EXPECT_EQ(engine.last_override_text, "") << "no text table: the id's text is empty";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -2391,13 +2391,14 @@ TEST_F(Kv3Run, AMenusRunShootsItsSeriesBeforeItsShot) {
     kv3test::write_synthetic_game(dir / "T");
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "m.bmp").string();
-    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--shot", shot,
-                           "--shot-frame", "30", "--shot-series", "3"},
+    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--shot",
+                           shot, "--shot-frame", "30", "--shot-series", "3"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 30)")) << text;
-    for (const char* name : {"m_28.bmp", "m_29.bmp", "m.bmp"}) EXPECT_TRUE(fs::exists(dir / name)) << name << text;
+    for (const char* name : {"m_28.bmp", "m_29.bmp", "m.bmp"})
+        EXPECT_TRUE(fs::exists(dir / name)) << name << text;
     EXPECT_FALSE(fs::exists(dir / "m_27.bmp"));
     EXPECT_FALSE(fs::exists(dir / "m_30.bmp"));
 }

@@ -248,8 +248,9 @@ TEST(FightCheck, TheScriptedMouseMotionSweepsOverSteps340To399) {
         float x;
         float y;
     } cases[] = {
-        {339, false, 0, 0},  {340, true, 7, -1},   {342, true, 7, 2},    {359, true, 7, -1}, {360, true, -25, 2},
-        {379, true, -25, -1}, {380, true, 10, -1}, {399, true, 10, 2}, {400, false, 0, 0},
+        {339, false, 0, 0},  {340, true, 7, -1},  {342, true, 7, 2},
+        {359, true, 7, -1},  {360, true, -25, 2}, {379, true, -25, -1},
+        {380, true, 10, -1}, {399, true, 10, 2},  {400, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);

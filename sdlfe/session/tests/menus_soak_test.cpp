@@ -318,7 +318,9 @@ TEST_F(MenusSoak, MouseMovesArePushedAsMotionsAndTheirClicksFollow) {
 TEST_F(MenusSoak, TheSoakBoxComesEverySecondAndTheFireProbeEveryReadableFrame) {
     args.net_soak = true;
     args.fire_probe = true;
-    world.hud_box_text = [this] { return counters.frames == 70 ? std::string() : std::string("ENEMY | LOCK"); };
+    world.hud_box_text = [this] {
+        return counters.frames == 70 ? std::string() : std::string("ENEMY | LOCK");
+    };
     world.fire_probe = [this](std::int32_t* trigger, float* reload) {
         if (counters.frames == 13) return false;
         *trigger = 2;
@@ -362,7 +364,8 @@ TEST_F(MenusSoak, AShotSeriesAsksTheRendererForTheFramesBeforeTheShot) {
     std::vector<std::pair<std::int32_t, std::string>> asked;
     world.next_picture = [this, &asked](const char* path) { asked.emplace_back(counters.frames, path); };
     (void)frames(40);
-    EXPECT_EQ(asked, (std::vector<std::pair<std::int32_t, std::string>>{{27, "out/a_28.bmp"}, {28, "out/a_29.bmp"}}));
+    EXPECT_EQ(asked, (std::vector<std::pair<std::int32_t, std::string>>{{27, "out/a_28.bmp"},
+                                                                        {28, "out/a_29.bmp"}}));
     // Without a series nothing is asked.
     args.shot_series = 0;
     asked.clear();

@@ -67,7 +67,9 @@ public:
     void move_player_near(std::uint32_t handle, float distance) override {
         turret_moves.push_back({frame_now, static_cast<std::int32_t>(handle), distance});
     }
-    void face(std::uint32_t handle) override { faced.push_back({frame_now, static_cast<std::int32_t>(handle), 0.0f}); }
+    void face(std::uint32_t handle) override {
+        faced.push_back({frame_now, static_cast<std::int32_t>(handle), 0.0f});
+    }
     std::optional<GroupState> group_state() override { return group_now; }
     float last_step_s() override { return 1.0f / 30.0f; }
     std::uint64_t counter() override { return now * 1000; }
@@ -381,7 +383,8 @@ TEST_F(MissionDriver, TheTurretAheadMovesThePlayerOnceAndFacesItAfterwards) {
     run.world.turret = sdlfe::MissionWorld::NearTurret{9, 212.4f};
     testing::internal::CaptureStdout();
     run.until_stop(10);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: the player 40 m from the nearest turret (212 m away)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "kv3: the player 40 m from the nearest turret (212 m away)\n");
     EXPECT_EQ(run.world.turret_moves, (std::vector<FakeMission::Kept>{{1, 9, 40.0f}}));
     EXPECT_EQ(run.world.faced, (std::vector<FakeMission::Kept>{{2, 9, 0.0f}, {3, 9, 0.0f}}));
     // No turret: nothing moves, nothing is said.
@@ -401,7 +404,8 @@ TEST_F(MissionDriver, AClickLogsTheGroupsWeaponStateForFortyFrames) {
         const char* line_at_12;
     } cases[] = {
         {false, "kv3: frame 12 dt 33.3 ms: group 2 ammo 18 ready 0.50\n"},
-        {true, "kv3: frame 12 dt 33.3 ms: trigger 1/1 state 2, firing 1 beam 3, ready 0.50, origin off 0.25 m\n"},
+        {true,
+         "kv3: frame 12 dt 33.3 ms: trigger 1/1 state 2, firing 1 beam 3, ready 0.50, origin off 0.25 m\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.beam);
@@ -425,7 +429,8 @@ TEST_F(MissionDriver, AClickLogsTheGroupsWeaponStateForFortyFrames) {
         run.until_stop(100);
         const std::string out = testing::internal::GetCapturedStdout();
         std::size_t lines = 0;
-        for (std::size_t at = out.find("kv3: frame "); at != std::string::npos; at = out.find("kv3: frame ", at + 1))
+        for (std::size_t at = out.find("kv3: frame "); at != std::string::npos;
+             at = out.find("kv3: frame ", at + 1))
             ++lines;
         EXPECT_EQ(lines, 40u) << out;
         EXPECT_EQ(out.rfind(c.line_at_12, 0), 0u) << out;
