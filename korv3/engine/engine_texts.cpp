@@ -138,10 +138,12 @@ std::int32_t GameEngine::message_box_titled(std::int32_t flags, const char* titl
 // Slot 131.
 std::int32_t GameEngine::message_box_number(std::int32_t flags, std::int32_t title_id, std::int32_t text_id,
                                             std::int32_t number) {
-    if (message_box_override)
-        return static_cast<std::int32_t>(message_box_override(flags, title_id, text_id));
     std::string text;
     qloc::format_text(text, text_id, std::to_string(number).c_str());
+    if (message_box_override) {
+        last_override_text = text;
+        return static_cast<std::int32_t>(message_box_override(flags, title_id, text_id));
+    }
     return show_box(flags, title_id, text, nullptr);
 }
 
@@ -162,8 +164,10 @@ std::int32_t GameEngine::quit_question() {
     constexpr std::int32_t kQuitTitle = 3528;
     constexpr std::int32_t kQuitText = 3553;
     constexpr std::int32_t kOkCancel = 1;
-    if (message_box_override)
+    if (message_box_override) {
+        last_override_text = text_of_id(kQuitText);
         return static_cast<std::int32_t>(message_box_override(kOkCancel, kQuitTitle, kQuitText));
+    }
     return show_box(kOkCancel, kQuitTitle, text_of_id(kQuitText), nullptr);
 }
 

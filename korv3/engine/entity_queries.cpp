@@ -8,10 +8,11 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
-#include "korv3/mechconfig/store.h"
 #include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechconfig/store.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
+#include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
@@ -59,6 +60,24 @@ bool player_mech_summary(PlayerMechSummary* out) {
         m.centre_torso_armour = snapshot.config->armor[0];
     }
     *out = m;
+    return true;
+}
+
+bool fire_probe_values(std::int32_t* trigger, float* reload_sum) {
+    constexpr std::size_t kProbedWeapons = 16;
+    constexpr float kFiringMark = 100.0f;
+    const VehicleRecord* const player = mech_player_refs().vehicle;
+    const WeaponGroups* const set = player != nullptr ? player->weapon_groups : nullptr;
+    if (set == nullptr || set->weapons.empty()) return false;
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < set->weapons.size() && i < kProbedWeapons; ++i) {
+        const Weapon* const weapon = set->weapons[i];
+        if (weapon == nullptr) continue;
+        sum += weapon->recharge;
+        if (weapon->beam_on()) sum += kFiringMark;
+    }
+    if (trigger != nullptr) *trigger = set->trigger_state;
+    if (reload_sum != nullptr) *reload_sum = sum;
     return true;
 }
 

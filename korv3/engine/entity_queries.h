@@ -43,6 +43,12 @@ struct PlayerMechSummary {
 };
 bool player_mech_summary(PlayerMechSummary* out);
 
+// The player's weapon values a fire probe logs: the weapon set's trigger
+// word, and over its first 16 weapons the sum of each reload timer plus 100
+// for each that reports firing (an empty slot adds nothing). False, nothing
+// written, without a player or without weapons.
+bool fire_probe_values(std::int32_t* trigger, float* reload_sum);
+
 // Describes the mech for salvage: its chassis index and tech (-1 and 3
 // without a chassis record), the destroyed flags of its torso, head and the
 // legs of part types 4 and 5, its weapon list (copy_weapon_list), its

@@ -1008,6 +1008,19 @@ void hud_toggle_objectives() {
     }
 }
 
+std::string hud_box_text() {
+    if (vehicle_hud(cockpit()) == nullptr) return {};
+    const MessagePanel* const panel = message_text_box();
+    if (panel == nullptr || (panel->flags & qtwod::kHidden) != 0) return {};
+    std::string joined;
+    for (const auto& line : panel->lines) {
+        if (line == nullptr || line->text[0] == '\0') continue;
+        if (!joined.empty()) joined += " | ";
+        joined += line->text;
+    }
+    return joined;
+}
+
 std::string hud_objective_text() {
     Hud* hud = vehicle_hud(followed());
     if (hud == nullptr || hud->objectives.hidden()) return {};

@@ -79,6 +79,10 @@ void hud_refresh_objectives(Hud* hud);
 void hud_objectives_changed();
 void hud_toggle_objectives();
 std::string hud_objective_text();
+// The texts of the player's HUD message lines (the message panel's), the
+// empty ones left out, joined by " | "; empty without the player's HUD or
+// while the panel is hidden.
+std::string hud_box_text();
 // The byte the test drivers read to tell a live object: an entity record's
 // own active byte; null for null.
 std::uint8_t* object_active_flag(EntityRecord* object);

@@ -52,6 +52,13 @@ public:
     std::int32_t get_axis_range(std::uint32_t offset, std::int32_t& min, std::int32_t& max) override;
     std::int32_t set_dead_zone(std::uint32_t offset, std::uint32_t dead_zone) override;
 
+    // A test driver's scripted mouse motion, in pixels, added to the motion
+    // the next read reports as the mouse's own would be.
+    void add_scripted_motion(float x, float y) {
+        acc_x_ += x;
+        acc_y_ += y;
+    }
+
     // Every SDL event that no earlier consumer took: keys, the window's focus,
     // mouse motion, buttons and wheel, joysticks added and removed.
     void handle_event(const SDL_Event& event) override;

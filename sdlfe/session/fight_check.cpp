@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "draxel/qclass/node.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/frame_steps.h"
+#include "korv3/engine/game_clock.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_parts.h"
@@ -18,6 +21,8 @@
 #include "korv3/mission/mission.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
+#include "sdlfe/input/input.h"
+#include "sdlfe/session/session.h"
 
 namespace sdlfe {
 
@@ -98,7 +103,16 @@ void on_step_begin(std::uint64_t step) {
     if (g_check.steps > 0) g_check.state_print(fight_world(), step);
 }
 
-void on_step_end(std::uint64_t) {
+constexpr std::uint64_t kCameraModeStep = 360;
+
+void on_step_end(std::uint64_t step) {
+    if (g_check.steps > 0) {
+        if (step == kCameraModeStep) korv3::camera_set_mode(0);
+        float x = 0.0f;
+        float y = 0.0f;
+        if (SdlInput* input = session_input(); input != nullptr && scripted_step_motion(step, &x, &y))
+            input->add_scripted_motion(x, y);
+    }
     if (g_check.threshold > 0.0f) g_check.step(fight_world());
 }
 
@@ -286,19 +300,34 @@ std::uint32_t scripted_step_input(std::int32_t command, std::uint32_t state, std
     return state;
 }
 
-void install_fight_check(float fight_report, std::int32_t step_state) {
+bool scripted_step_motion(std::uint64_t step, float* x, float* y) {
+    if (step < 340 || step > 399) return false;
+    *x = step < 360 ? 7.0f : step < 380 ? -25.0f : 10.0f;
+    *y = step % 3 == 0 ? 2.0f : -1.0f;
+    return true;
+}
+
+void pin_start_reset(bool) {
+    qcls::class_state().frame_counter = 1000000;
+    korv3::game_clock.game_time = 1000.0f;
+    korv3::game_clock.raw_time = 1000.0f;
+}
+
+void install_fight_check(float fight_report, std::int32_t step_state, bool pin_start) {
     g_check.threshold = fight_report > 0.0f ? fight_report : 0.0f;
     g_check.steps = step_state > 0 ? step_state : 0;
     if (g_check.steps > 0) {
         korv3::step_begin_hook = &on_step_begin;
         korv3::controls_callbacks().command_state = &step_script_input;
     }
-    if (g_check.threshold > 0.0f) korv3::step_end_hook = &on_step_end;
+    if (g_check.threshold > 0.0f || g_check.steps > 0) korv3::step_end_hook = &on_step_end;
+    if (pin_start) korv3::steps_reset_hook = &pin_start_reset;
 }
 
 void remove_fight_check() {
     if (korv3::step_begin_hook == &on_step_begin) korv3::step_begin_hook = nullptr;
     if (korv3::step_end_hook == &on_step_end) korv3::step_end_hook = nullptr;
+    if (korv3::steps_reset_hook == &pin_start_reset) korv3::steps_reset_hook = nullptr;
     if (korv3::controls_callbacks().command_state == &step_script_input)
         korv3::controls_callbacks().command_state = nullptr;
 }

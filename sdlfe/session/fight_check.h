@@ -125,11 +125,23 @@ std::uint64_t state_hash(const std::string& text);
 // seven commands in their windows of steps, judged on `step`.
 std::uint32_t scripted_step_input(std::int32_t command, std::uint32_t state, std::uint64_t step);
 
+// The step hook's scripted mouse motion while --step-state is on: on steps
+// 340 to 399, x + 7 (to 359), - 25 (to 379), + 10 (to 399), and y + 2 on
+// steps that are a multiple of 3, - 1 on the others; false on other steps.
+bool scripted_step_motion(std::uint64_t step, float* x, float* y);
+
+// --pin-start's clock reset: at each full reset of the fixed-step clock the
+// scene's frame counter becomes 1,000,000 and both game times of the game
+// clock 1000 s, so a mission's game time starts at 1000 seconds.
+void pin_start_reset(bool full);
+
 // Installs the checks that the command line arms: with the fixed clock, the
-// frame-step hooks (the state print before each step, the fight check after
-// it) and the scripted input in the controls' input slot while --step-state
-// is on. Nothing when neither is armed.
-void install_fight_check(float fight_report, std::int32_t step_state);
+// frame-step hooks (the state print before each step; after it the step hook:
+// with --step-state the camera's mode 0 at step 360 and the scripted mouse
+// motion, then the fight check) and the scripted input in the controls'
+// input slot while --step-state is on; --pin-start's clock reset. Nothing
+// when none is armed.
+void install_fight_check(float fight_report, std::int32_t step_state, bool pin_start = false);
 void remove_fight_check();
 // Once a frame, when the fixed-step frame is not in force, in the mission:
 // the same work from the test drivers' per-frame hooks.

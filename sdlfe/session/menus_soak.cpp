@@ -7,23 +7,26 @@
 #include <map>
 #include <utility>
 
+#include "draxel/qeffect/anim_save.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/input_state.h"
-#include "draxel/qeffect/anim_save.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/soak_drive.h"
+#include "korv3/hud/hud_wiring.h"
 #include "korv3/mechconfig/mech_config.h"
-#include "korv3/pilot/game.h"
-#include "korv3/pilot/pilot_file.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "sdlfe/input/input.h"
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/fight_check.h"
+#include "sdlfe/session/mission_driver.h"
 #include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/log_file.h"
@@ -120,6 +123,22 @@ void soak(const Args& args, std::int32_t frame, const MenusWorld& world, MenusSo
             world.install_walk();
         }
     }
+    // The soak box: the HUD's message lines every second of the game.
+    if (args.net_soak && s.soak_in && in_mission && (frame - s.soak_start_frame) % kFramesPerSecond == 0 &&
+        world.hud_box_text) {
+        if (const std::string box = world.hud_box_text(); !box.empty())
+            std::printf("kv3: soak menus box: %s\n", box.c_str());
+    }
+    // The fire probe: the player's trigger and reloads every frame of the game.
+    if (args.fire_probe && s.soak_in && in_mission && world.fire_probe) {
+        std::int32_t trigger = 0;
+        float reload = 0.0f;
+        if (world.fire_probe(&trigger, &reload))
+            std::printf("kv3: fire probe frame %d ms %llu buttons %u trigger %d reload %.3f\n", frame,
+                        static_cast<unsigned long long>(world.ticks_ms ? world.ticks_ms() : 0),
+                        world.mouse_buttons ? world.mouse_buttons() : 0u, trigger,
+                        static_cast<double>(reload));
+    }
     // The staged kill, once a game.
     if (args.net_kill_at > 0 && s.soak_in && !s.staged_done && in_mission &&
         frame >= s.soak_start_frame + kFramesPerSecond * args.net_kill_at) {
@@ -206,6 +225,13 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             if (p.button >= 0) button_event(world, p.button != 0);
         }
         mouse_moves(args, frame, world, state);
+        // A screenshot series on the frames before the shot, through the
+        // renderer; the shot itself is the session's.
+        if (!args.shot_file.empty() && args.shot_series >= 2 && args.shot_frame - args.shot_series <= frame &&
+            frame < args.shot_frame - 1 && world.next_picture) {
+            state.series.push_back(series_name(args.shot_file, frame));
+            world.next_picture(state.series.back().c_str());
+        }
         // --lab-mech: the mech the lab shows, the first time the lab is up.
         if (args.lab_mech >= 0 && !state.lab_mech_done && world.choose_lab_mech &&
             world.choose_lab_mech(args.lab_mech))
@@ -349,6 +375,15 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         korv3::PlayerMechSummary m;
         if (!korv3::player_mech_summary(&m)) return std::nullopt;
         return m;
+    };
+    world.hud_box_text = [] { return korv3::hud_box_text(); };
+    world.fire_probe = [](std::int32_t* trigger, float* reload) {
+        return korv3::fire_probe_values(trigger, reload);
+    };
+    world.ticks_ms = [] { return static_cast<std::uint64_t>(SDL_GetTicks()); };
+    world.mouse_buttons = [] {
+        const SdlInput* input = session_input();
+        return input != nullptr ? input->button_mask() : 0u;
     };
     world.choose_lab_mech = [top](std::int32_t mech) {
         korv3::LabState& lab = korv3::GameStates::instance().lab;

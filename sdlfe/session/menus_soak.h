@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,6 +85,16 @@ struct MenusWorld {
     std::function<std::int32_t()> anim_log_count;
     // The player's launched mech, when it can be described.
     std::function<std::optional<korv3::PlayerMechSummary>()> launched_mech;
+    // The player's HUD message lines joined by " | " (empty: none shown).
+    std::function<std::string()> hud_box_text;
+    // The player's trigger word and reload sum (korv3::fire_probe_values);
+    // false when they cannot be read.
+    std::function<bool(std::int32_t*, float*)> fire_probe;
+    // SDL's milliseconds and the input object's mouse button mask.
+    std::function<std::uint64_t()> ticks_ms;
+    std::function<std::uint32_t()> mouse_buttons;
+    // The renderer writes its next presented frame to `path` (which must stay valid).
+    std::function<void(const char*)> next_picture;
 };
 
 // The hook's own values (process-wide in the old game; one per session here).
@@ -109,6 +120,8 @@ struct MenusSoakState {
     std::int32_t launch_frames = 0;
     // Where the last --verbose report was written (kNoReport: none yet).
     std::int32_t report_marker = kNoReport;
+    // The names of a screenshot series stay valid while the renderer holds them.
+    std::deque<std::string> series;
 };
 
 // The campaign state report: the current campaign game's position, the kinds

@@ -9,8 +9,12 @@
 #include <string_view>
 #include <utility>
 
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qin/command_map.h"
 #include "korv3/ai/entity_module.h"
+#include "korv3/ai/entity_record.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/call_tables.h"
@@ -20,7 +24,11 @@
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
+#include "korv3/turret/turret.h"
+#include "korv3/vehicle_unit/vehicle_services.h"
+#include "korv3/weapon/beam.h"
 #include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/fight_check.h"
@@ -37,6 +45,8 @@ constexpr std::int32_t kFireCommand = 61;
 constexpr std::int32_t kWalkCommand = 36;
 constexpr std::int32_t kShotLinesEvery = 5;
 constexpr std::uint32_t kHeld = 2;
+constexpr std::int32_t kClickStateFrames = 40;
+
 
 DriverShared g_shared;
 
@@ -145,6 +155,27 @@ void MissionDriver::counted_frame() {
                                    static_cast<double>(frequency));
         last_reading_ = reading;
     }
+    // Vehicle hold: the player back where it stood, facing the placed vehicle.
+    if (placed_ && args_.vehicle_hold) (void)world_.hold_at_vehicle(placed_->handle, placed_->player_at);
+    // Vehicle ahead: a vehicle, armed ones first, put ahead of the player on frame 1.
+    if (args_.vehicle_ahead > 0.0f && frame_ == 1) {
+        if ((placed_ = world_.place_vehicle_ahead(args_.vehicle_ahead)))
+            say("kv3: %s placed %.0f m ahead (%d weapons)\n", placed_->name.c_str(),
+                static_cast<double>(args_.vehicle_ahead), placed_->weapons);
+    }
+    // Turret ahead: the player put near the nearest turret on frame 1, facing it afterwards.
+    if (args_.turret_ahead > 0.0f) {
+        if (frame_ == 1) {
+            if (const auto near = world_.nearest_turret()) {
+                near_turret_ = near->handle;
+                world_.move_player_near(near->handle, args_.turret_ahead);
+                say("kv3: the player %.0f m from the nearest turret (%.0f m away)\n",
+                    static_cast<double>(args_.turret_ahead), static_cast<double>(near->distance));
+            }
+        } else if (near_turret_ != 0) {
+            world_.face(near_turret_);
+        }
+    }
     // Mech ahead: the nearest mech found on frame 1, the player kept at the
     // distance from it, facing it, while it is a mech.
     if (args_.mech_ahead > 0.0f) {
@@ -180,6 +211,20 @@ void MissionDriver::counted_frame() {
         }
         if (frame_ == args_.click_from) world_.push_mouse_button(true);
         if (frame_ == args_.click_to) world_.push_mouse_button(false);
+        // The current group's weapon state for the 40 frames from the press on.
+        if (frame_ >= args_.click_from && frame_ < args_.click_from + kClickStateFrames) {
+            const double dt_ms = static_cast<double>(world_.last_step_s()) * 1000.0;
+            if (const auto g = world_.group_state(); g && g->beam) {
+                // clang-format off
+                say("kv3: frame %d dt %.1f ms: trigger %d/%d state %d, firing %d beam %d, ready %.2f, origin off %.2f m\n",
+                    frame_, dt_ms, g->trigger_pressed, g->trigger_held, g->trigger_state, g->firing,
+                    g->beam_segments, static_cast<double>(g->ready), static_cast<double>(g->origin_off));
+                // clang-format on
+            } else if (g) {
+                say("kv3: frame %d dt %.1f ms: group %d ammo %d ready %.2f\n", frame_, dt_ms, g->group,
+                    g->ammo, static_cast<double>(g->ready));
+            }
+        }
     }
     // Screenshots: a series on the frames before the shot, then the shot.
     if (!args_.shot_file.empty()) {
@@ -258,8 +303,8 @@ public:
         if (window_.renderer) window_.renderer->screenshot_path = path;
     }
     std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) override {
-        korv3::VehicleRecord* const player = korv3::mech_player_refs().mech;
-        korv3::WeaponGroups* const groups = player != nullptr ? player->weapon_groups : nullptr;
+        korv3::VehicleRecord* const me = player();
+        korv3::WeaponGroups* const groups = me != nullptr ? me->weapon_groups : nullptr;
         if (groups == nullptr) return {group + 1, "no weapons"};
         if (group >= 0 && group < static_cast<std::int32_t>(groups->groups.size())) groups->selected = group;
         const korv3::WeaponGroup* chosen = groups->selected_group();
@@ -301,15 +346,16 @@ public:
         return 0;
     }
     std::optional<NearMech> nearest_mech() override {
-        const korv3::VehicleRecord* const player = korv3::mech_player_refs().mech;
-        if (player == nullptr || player->transform == nullptr) return std::nullopt;
+        const korv3::VehicleRecord* const me = player();
+        if (me == nullptr) return std::nullopt;
         std::optional<NearMech> nearest;
         for (const korv3::ListedEntity& e : korv3::list_entities()) {
             if (std::string_view(e.kind) != "mech" || e.name.empty() || e.name == "?") continue;
             const korv3::VehicleRecord* mech = mech_of(e.handle);
             if (mech == nullptr) continue;
             float sum = 0.0f;
-            for (int i = 9; i < 12; ++i) sum += (mech->transform[i] - player->transform[i]) * (mech->transform[i] - player->transform[i]);
+            for (int i = 9; i < 12; ++i)
+                sum += (mech->transform[i] - me->transform[i]) * (mech->transform[i] - me->transform[i]);
             const float distance = std::sqrt(sum);
             if (!nearest || distance < nearest->distance) nearest = NearMech{e.handle, e.name, distance};
         }
@@ -322,10 +368,115 @@ public:
         (void)korv3::turn_player_toward(mech->transform + 9);
         return true;
     }
+    std::optional<PlacedVehicle> place_vehicle_ahead(float metres) override {
+        const korv3::VehicleRecord* const me = player();
+        if (me == nullptr) return std::nullopt;
+        const float* const t = me->transform;
+        const float heading = std::atan2(t[6], t[8]);
+        // The mission's vehicles whose place can be read, armed ones first.
+        for (const bool armed : {true, false}) {
+            for (const std::uint32_t handle : korv3::ai::sensor_entities()) {
+                korv3::EntityRecord* const v = korv3::entity_record(handle);
+                float at[3];
+                if (v == nullptr || v->type != korv3::EntityType::vehicle || v == me ||
+                    !entity_place(handle, at))
+                    continue;
+                const auto* armed_record = dynamic_cast<const korv3::VehicleRecord*>(v);
+                const std::int32_t weapons =
+                    armed_record != nullptr && armed_record->weapon_groups != nullptr
+                        ? static_cast<std::int32_t>(armed_record->weapon_groups->weapons.size())
+                        : 0;
+                if (armed && weapons == 0) continue;
+                // Ahead is against the back row of the player's rotation.
+                const float ahead[3] = {t[9] - std::sin(heading) * metres, t[10],
+                                        t[11] - std::cos(heading) * metres};
+                v->place(ahead, heading);
+                const qcls::Node* node = korv3::entity_scene_node(handle, 0);
+                return PlacedVehicle{handle,
+                                     node != nullptr && node->name[0] != '\0' ? node->name : "?",
+                                     weapons,
+                                     {t[9], t[10], t[11]}};
+            }
+        }
+        return std::nullopt;
+    }
+    bool hold_at_vehicle(std::uint32_t handle, const std::array<float, 3>& at) override {
+        korv3::VehicleRecord* const me = player();
+        float there[3];
+        if (me == nullptr || !korv3::entity_alive(handle) || !entity_place(handle, there)) return false;
+        // Facing the vehicle: the back row points from it to the player.
+        korv3::place_entity(me, at.data(), std::atan2(at[0] - there[0], at[2] - there[2]));
+        return true;
+    }
+    std::optional<NearTurret> nearest_turret() override {
+        const korv3::VehicleRecord* const me = player();
+        if (me == nullptr) return std::nullopt;
+        std::optional<NearTurret> nearest;
+        for (const korv3::tur::Turret* turret : korv3::tur::turret_list()) {
+            if (turret == nullptr) continue;
+            const korv3::EntityRecord* record = korv3::entity_record(turret->entity);
+            // Mode 1: switched off.
+            if (record == nullptr || record->mode == 1 || !korv3::entity_alive(turret->entity)) continue;
+            float at[3];
+            if (!entity_place(turret->entity, at)) continue;
+            const float dx = at[0] - me->transform[9];
+            const float dz = at[2] - me->transform[11];
+            const float distance = std::sqrt(dx * dx + dz * dz);
+            if (!nearest || distance < nearest->distance) nearest = NearTurret{turret->entity, distance};
+        }
+        return nearest;
+    }
+    void move_player_near(std::uint32_t handle, float distance) override {
+        (void)korv3::move_player_near(korv3::entity_scene_node(handle, 0), distance, false);
+    }
+    void face(std::uint32_t handle) override {
+        float at[3];
+        if (entity_place(handle, at)) (void)korv3::turn_player_toward(at);
+    }
+    std::optional<GroupState> group_state() override {
+        const korv3::VehicleRecord* const me = player();
+        korv3::WeaponGroups* const groups = me != nullptr ? me->weapon_groups : nullptr;
+        const korv3::WeaponGroup* const group = groups != nullptr ? groups->selected_group() : nullptr;
+        if (group == nullptr) return std::nullopt;
+        GroupState g;
+        g.group = groups->selected + 1;
+        const korv3::Weapon* weapon = group->current != nullptr ? group->current : group->weapons[0];
+        if (weapon == nullptr) return g;
+        g.ready = weapon->readiness();
+        g.ammo = weapon->rounds();
+        if (const auto* beam = dynamic_cast<const korv3::BeamWeapon*>(weapon)) {
+            g.beam = true;
+            g.trigger_pressed = groups->trigger_pressed;
+            g.trigger_held = groups->trigger_held;
+            g.trigger_state = groups->trigger_state;
+            g.firing = beam->beam_on() ? 1 : 0;
+            g.beam_segments = beam->beam != nullptr ? beam->beam->segments_in_use : 0;
+            // How far the beam starts from the weapon's muzzle.
+            if (beam->beam != nullptr && beam->beam->muzzle != nullptr) {
+                float sum = 0.0f;
+                for (int i = 0; i < 3; ++i)
+                    sum += (beam->beam->muzzle[i] - weapon->muzzle[i]) *
+                           (beam->beam->muzzle[i] - weapon->muzzle[i]);
+                g.origin_off = std::sqrt(sum);
+            }
+        }
+        return g;
+    }
+    float last_step_s() override { return engine_.frame_step(); }
     std::uint64_t counter() override { return SDL_GetPerformanceCounter(); }
     std::uint64_t counter_frequency() override { return SDL_GetPerformanceFrequency(); }
 
 private:
+    static korv3::VehicleRecord* player() {
+        korv3::MechPlayerRefs& refs = korv3::mech_player_refs();
+        korv3::VehicleRecord* const me = refs.vehicle != nullptr ? refs.vehicle : refs.mech;
+        return me != nullptr && me->transform != nullptr ? me : nullptr;
+    }
+    // Where the entity's first scene node stands in the world.
+    static bool entity_place(std::uint32_t handle, float* at) {
+        qcls::Node* const node = korv3::entity_scene_node(handle, 0);
+        return node != nullptr && qcls::node_world_position(node, at) == 0;
+    }
     static const korv3::VehicleRecord* mech_of(std::uint32_t handle) {
         const auto* record = static_cast<const korv3::VehicleRecord*>(korv3::entity_record(handle));
         if (record == nullptr || record->type != korv3::EntityType::mech || record->transform == nullptr) return nullptr;

@@ -14,6 +14,7 @@
 // What it reaches of the game goes through a MissionWorld, so that the tests
 // give a fake facade. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -73,6 +74,47 @@ public:
     // Moves the player to `distance` from the mech and turns it to face it;
     // false once the handle is no longer a mech.
     virtual bool keep_near_mech(std::uint32_t handle, float distance) = 0;
+    // --vehicle-ahead: the first of the mission's vehicles whose place can be
+    // read, those with weapons first, put `metres` ahead of the player on
+    // its heading; its handle, name, weapon count and where the player stood.
+    // None without a player or such a vehicle.
+    struct PlacedVehicle {
+        std::uint32_t handle = 0;
+        std::string name;
+        std::int32_t weapons = 0;
+        std::array<float, 3> player_at{};
+    };
+    virtual std::optional<PlacedVehicle> place_vehicle_ahead(float metres) = 0;
+    // --vehicle-hold: the player put back at `player_at`, facing the vehicle;
+    // false (nothing done) once the vehicle is no live entity or its place cannot be read.
+    virtual bool hold_at_vehicle(std::uint32_t handle, const std::array<float, 3>& player_at) = 0;
+    // --turret-ahead: the switched-on turret nearest the player in the ground
+    // plane, its distance; moving the player to a distance from it (no height
+    // limit) and turning the player to face it.
+    struct NearTurret {
+        std::uint32_t handle = 0;
+        float distance = 0.0f;
+    };
+    virtual std::optional<NearTurret> nearest_turret() = 0;
+    virtual void move_player_near(std::uint32_t handle, float distance) = 0;
+    virtual void face(std::uint32_t handle) = 0;
+    // The current weapon group's state after a click: a beam weapon's firing
+    // state when the group's current weapon is one, else the group's ammunition.
+    struct GroupState {
+        bool beam = false;
+        std::int32_t trigger_pressed = 0;
+        std::int32_t trigger_held = 0;
+        std::int32_t trigger_state = 0;
+        std::int32_t firing = 0;
+        std::int32_t beam_segments = 0;
+        float ready = 0.0f;
+        float origin_off = 0.0f;
+        std::int32_t group = 0;
+        std::int32_t ammo = 0;
+    };
+    virtual std::optional<GroupState> group_state() = 0;
+    // The facade's last frame step in seconds.
+    virtual float last_step_s() = 0;
     // The performance counter and its ticks per second.
     virtual std::uint64_t counter() = 0;
     virtual std::uint64_t counter_frequency() = 0;
@@ -115,6 +157,8 @@ private:
     std::uint64_t next_report_ms_ = 0;
     std::uint64_t last_reading_ = 0;
     std::uint32_t near_mech_ = 0;
+    std::optional<MissionWorld::PlacedVehicle> placed_;
+    std::uint32_t near_turret_ = 0;
     // The names of a screenshot series stay valid while the renderer holds them.
     std::deque<std::string> series_;
 };

@@ -551,7 +551,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (start.refused) return 2;
     // The headless fight check (--fight-report, --step-state): from the fixed
     // steps' hooks, or once a frame from the test drivers below.
-    install_fight_check(args.fight_report, args.step_state);
+    install_fight_check(args.fight_report, args.step_state, args.pin_start);
     struct FightCheckReset {
         ~FightCheckReset() { remove_fight_check(); }
     } const fight_check_reset;
@@ -664,8 +664,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
         ~WalkReset() { remove_walk_provider(); }
     } const walk_reset;
     if (menus_start) {
+        MenusWorld menus_world = game_menus_world(engine, app);
+        menus_world.next_picture = [&window](const char* path) {
+            if (window.renderer) window.renderer->screenshot_path = path;
+        };
         engine.frame_observer =
-            menus_soak_hook(args, counters, menu_clicks, game_menus_world(engine, app), menus_soak_state);
+            menus_soak_hook(args, counters, menu_clicks, std::move(menus_world), menus_soak_state);
         counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
     }
     // A viewer's scripted taps and clicks reach the input as the keyboard's

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,6 +30,8 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/tests/working_mission_engine.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace {
@@ -428,6 +431,55 @@ TEST(EntityQueries, TheSnapshotOfANonMechIsFalseAndLeavesTheRecord) {
     EXPECT_EQ(s.parts, 5);
     EXPECT_EQ(s.weapons, 3);
     korv3::mech_set_clear();
+}
+
+namespace {
+// A beam weapon whose beam is on reports firing.
+struct FiringBeam : korv3::Weapon {
+    FiringBeam(korv3::WeaponDefinition* def, korv3::WeaponGroups* groups)
+        : korv3::Weapon(def, nullptr, groups, true) {}
+    bool is_beam() const override { return true; }
+    bool beam_on() const override { return true; }
+};
+}  // namespace
+
+// The fire probe reads the player's trigger word and, over the first 16
+// weapons, each reload plus 100 for each firing one; an empty slot adds nothing.
+TEST(EntityQueries, TheFireProbeSumsTheFirstSixteenReloadsAndMarksFiringWeapons) {
+    korv3::VehicleRecord* const saved = korv3::mech_player_refs().vehicle;
+    std::int32_t trigger = -7;
+    float sum = -7.0f;
+    korv3::mech_player_refs().vehicle = nullptr;
+    EXPECT_FALSE(korv3::fire_probe_values(&trigger, &sum)) << "no player";
+    korv3::VehicleRecord player;
+    korv3::WeaponGroups groups{nullptr};
+    korv3::mech_player_refs().vehicle = &player;
+    EXPECT_FALSE(korv3::fire_probe_values(&trigger, &sum)) << "no weapon set";
+    player.weapon_groups = &groups;
+    EXPECT_FALSE(korv3::fire_probe_values(&trigger, &sum)) << "no weapons";
+    EXPECT_EQ(trigger, -7);
+    EXPECT_EQ(sum, -7.0f);
+    korv3::WeaponDefinition def;
+    std::vector<std::unique_ptr<korv3::Weapon>> owned;
+    for (int i = 0; i < 18; ++i) {
+        if (i == 1) {
+            groups.weapons.push_back(nullptr);
+            continue;
+        }
+        owned.push_back(i == 2 ? std::make_unique<FiringBeam>(&def, &groups)
+                               : std::make_unique<korv3::Weapon>(&def, nullptr, &groups, true));
+        owned.back()->recharge = 0.25f * static_cast<float>(i);
+        groups.weapons.push_back(owned.back().get());
+    }
+    groups.weapons.resize(18);
+    groups.trigger_state = 2;
+    ASSERT_TRUE(korv3::fire_probe_values(&trigger, &sum));
+    EXPECT_EQ(trigger, 2);
+    // Weapons 0 and 2..15: 0.25 x (0 + 2 + ... + 15) = 0.25 x 119, and the beam's 100.
+    EXPECT_FLOAT_EQ(sum, 0.25f * 119.0f + 100.0f);
+    groups.weapons.clear();
+    player.weapon_groups = nullptr;
+    korv3::mech_player_refs().vehicle = saved;
 }
 
 TEST(EntityQueries, AShadowIsFullUpTo2500AndGoneFrom10000) {

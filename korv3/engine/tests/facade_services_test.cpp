@@ -504,13 +504,38 @@ TEST_F(FacadeServicesTest, TheOverrideAnswersEveryBoxWithoutShowingOrLogging) {
     EXPECT_EQ(engine.message_box_titled(2, "T", "titled"), 4);
     EXPECT_EQ(engine.last_override_text, "titled");
     EXPECT_EQ(engine.message_box_number(3, 12, 13, 99), 4);
-    EXPECT_EQ(engine.last_override_text, "titled") << "the number box leaves the last text";
+    EXPECT_EQ(engine.last_override_text, "")
+        << "no text table: the number box's text is empty, not the last box's";
     EXPECT_EQ(engine.message_box_args2(4, 14, 15, "a", "b"), 4);
     EXPECT_EQ(engine.last_override_text, "") << "no text table: the id's text is empty";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const std::vector<std::vector<std::int32_t>> expected = {{1, 11, 0}, {2, 0, 0}, {3, 12, 13}, {4, 14, 15}};
     EXPECT_EQ(seen, expected);
     EXPECT_TRUE(fake.alert.asked.empty());
+}
+
+// An answered numbered box and quit question hold their own texts, so the
+// answer's log line names the box it answered and not the one before it.
+TEST_F(FacadeServicesTest, TheOverrideHoldsTheTextsOfTheNumberedBoxAndTheQuitQuestion) {
+    kv3test::TempDir dir;
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::Mounts mounts;
+    mounts.folders = {dir.path().string()};
+    korv3::set_mount_list(mounts);
+    kv3test::PeDll dll;
+    dll.languages = {{{100, "Kills: %1"}, {3553, "Quit the game?"}}};
+    kv3test::write_file(dir / "t.dll", kv3test::build_message_dll(dll).bytes);
+    {
+        GameEngine engine(fake.platform(), "");
+        ASSERT_TRUE(engine.open_message_table("t.dll"));
+        engine.message_box_override = [](std::int32_t, std::int32_t, std::int32_t) { return 1u; };
+        EXPECT_EQ(engine.message_box(0, 7, "before"), 1);
+        EXPECT_EQ(engine.message_box_number(0, 7, 100, 42), 1);
+        EXPECT_EQ(engine.last_override_text, "Kills: 42");
+        EXPECT_EQ(engine.quit_question(), 1);
+        EXPECT_EQ(engine.last_override_text, "Quit the game?");
+    }
+    korv3::set_mount_list(saved);
 }
 
 }  // namespace

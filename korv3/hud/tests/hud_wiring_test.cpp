@@ -921,6 +921,34 @@ TEST(HudEntryPoints, ObjectivesToggleAndTextFollowTheCameraVehicle) {
 
 namespace {
 
+// The soak's box: the message panel's lines that are not empty, joined, only
+// while the player has a HUD and the panel is not hidden.
+TEST(HudEntryPoints, TheBoxTextJoinsTheShownPanelsLinesOfThePlayersHud) {
+    hud_test::Host host;
+    hud_test::Hooks hooks;
+    Tables tables;
+    Vehicle v;
+    korv3::message_panel_create();
+    korv3::MessagePanel* panel = korv3::message_text_box();
+    ASSERT_NE(panel, nullptr);
+    korv3::hud_printf("ENEMY MECH");
+    korv3::hud_printf("LOCK %d%%", 90);
+    // No cockpit vehicle: no HUD, no box.
+    EXPECT_EQ(korv3::hud_box_text(), "");
+    korv3::hud_vehicle_services().cockpit_vehicle = [&v] { return as_vehicle(v); };
+    korv3::hud_vehicle_services().camera_target = [&v] { return as_vehicle(v); };
+    ASSERT_NE(korv3::vehicle_hud(as_vehicle(v)), nullptr);
+    panel->show(-1.0f);
+    EXPECT_EQ(korv3::hud_box_text(), "ENEMY MECH | LOCK 90%");
+    panel->hide();
+    EXPECT_EQ(korv3::hud_box_text(), "");
+    panel->show(-1.0f);
+    korv3::message_panel_destroy();
+    EXPECT_EQ(korv3::hud_box_text(), "");
+    korv3::hud_vehicle_services().cockpit_vehicle = nullptr;
+    korv3::hud_vehicle_services().camera_target = nullptr;
+}
+
 // The panel's line texts that are not empty, top to bottom.
 // The multiplayer table's panel entries: the game text of the id filled with
 // the arguments, printed once, the panel opened only for a positive time.

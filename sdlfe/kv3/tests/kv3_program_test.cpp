@@ -2565,6 +2565,25 @@ TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
     EXPECT_FALSE(picture == menu_picture) << "the shot after the click is the main menu's";
 }
 
+// A run started into the menus shoots a series too: with --shot-series 3 the
+// two frames before the shot's are written beside it.
+TEST_F(Kv3Run, AMenusRunShootsItsSeriesBeforeItsShot) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "m.bmp").string();
+    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--shot",
+                           shot, "--shot-frame", "30", "--shot-series", "3"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 30)")) << text;
+    for (const char* name : {"m_28.bmp", "m_29.bmp", "m.bmp"})
+        EXPECT_TRUE(fs::exists(dir / name)) << name << text;
+    EXPECT_FALSE(fs::exists(dir / "m_27.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "m_30.bmp"));
+}
+
 // KV3_MENU_AT opens the setup menu at a game frame; KV3_MENU_SHOT's pictures
 // are written in list order, with KV3_MENU_KEYS's key between them moving the
 // menu on a page. A build without the test doors ignores all three.

@@ -3,6 +3,10 @@
 
 #include "sdlfe/session/fight_check.h"
 
+#include "draxel/qclass/node.h"
+#include "korv3/engine/frame_steps.h"
+#include "korv3/engine/game_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -233,6 +237,55 @@ TEST(FightCheck, TheScriptedInputHoldsItsCommandsInTheirWindows) {
         SCOPED_TRACE(std::to_string(c.command) + " at " + std::to_string(c.step));
         EXPECT_EQ(sdlfe::scripted_step_input(c.command, c.state, c.step), c.expected);
     }
+}
+
+// The step hook's mouse script: three sweeps over steps 340 to 399, the
+// height wobbling on a three-step beat; nothing outside those steps.
+TEST(FightCheck, TheScriptedMouseMotionSweepsOverSteps340To399) {
+    const struct {
+        std::uint64_t step;
+        bool moves;
+        float x;
+        float y;
+    } cases[] = {
+        {339, false, 0, 0},  {340, true, 7, -1},  {342, true, 7, 2},
+        {359, true, 7, -1},  {360, true, -25, 2}, {379, true, -25, -1},
+        {380, true, 10, -1}, {399, true, 10, 2},  {400, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        float x = 0.0f;
+        float y = 0.0f;
+        EXPECT_EQ(sdlfe::scripted_step_motion(c.step, &x, &y), c.moves);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+}
+
+// --step-state alone puts the step hook (the mouse script's carrier) after
+// each step; --pin-start makes each full clock reset start the game time at
+// 1000 s and the scene's frames at 1,000,000; neither is left behind.
+TEST(FightCheck, TheStepHookComesWithTheStepCountAndPinStartPinsTheResetClock) {
+    sdlfe::install_fight_check(0.0f, 0, false);
+    EXPECT_EQ(korv3::step_end_hook, nullptr);
+    EXPECT_EQ(korv3::steps_reset_hook, nullptr);
+    sdlfe::remove_fight_check();
+    sdlfe::install_fight_check(0.0f, 480, true);
+    EXPECT_NE(korv3::step_end_hook, nullptr);
+    ASSERT_NE(korv3::steps_reset_hook, nullptr);
+    korv3::game_clock.game_time = 3.0f;
+    qcls::class_state().frame_counter = 5;
+    korv3::reset_steps(true);
+    EXPECT_EQ(korv3::frame_state().game_time, 1000.0f);
+    EXPECT_EQ(korv3::game_clock.game_time, 1000.0f);
+    EXPECT_EQ(korv3::game_clock.raw_time, 1000.0f);
+    EXPECT_EQ(qcls::class_state().frame_counter, 1000000u);
+    sdlfe::remove_fight_check();
+    EXPECT_EQ(korv3::step_end_hook, nullptr);
+    EXPECT_EQ(korv3::steps_reset_hook, nullptr);
+    korv3::game_clock = {};
+    qcls::class_state().frame_counter = 0;
+    korv3::reset_steps(true);
 }
 
 }  // namespace

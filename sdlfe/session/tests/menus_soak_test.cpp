@@ -312,3 +312,65 @@ TEST_F(MenusSoak, MouseMovesArePushedAsMotionsAndTheirClicksFollow) {
                                           {12, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}};
     EXPECT_EQ(pushed, expected);
 }
+
+// The soak box every 30 frames of the game (with --net-soak, an empty box
+// says nothing) and the fire probe every frame the weapons can be read.
+TEST_F(MenusSoak, TheSoakBoxComesEverySecondAndTheFireProbeEveryReadableFrame) {
+    args.net_soak = true;
+    args.fire_probe = true;
+    world.hud_box_text = [this] {
+        return counters.frames == 70 ? std::string() : std::string("ENEMY | LOCK");
+    };
+    world.fire_probe = [this](std::int32_t* trigger, float* reload) {
+        if (counters.frames == 13) return false;
+        *trigger = 2;
+        *reload = 100.25f;
+        return true;
+    };
+    world.ticks_ms = [this] { return static_cast<std::uint64_t>(counters.frames) * 33u; };
+    world.mouse_buttons = [] { return 1u; };
+    // In the game from frame 10 to frame 99.
+    const std::string out = frames(110, 10, 100);
+    std::vector<std::string> boxes;
+    std::vector<std::string> probes;
+    for (std::size_t at = 0, end = 0; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = out.substr(at, end - at);
+        if (line.starts_with("kv3: soak menus box: ")) boxes.push_back(line);
+        if (line.starts_with("kv3: fire probe ")) probes.push_back(line);
+    }
+    // Frames 10, 40 and 100 are 0, 30 and 90 frames in, but 100 is out of the game; 70's box is empty.
+    EXPECT_EQ(boxes, (std::vector<std::string>{"kv3: soak menus box: ENEMY | LOCK",
+                                               "kv3: soak menus box: ENEMY | LOCK"}))
+        << out;
+    // Frames 10 to 99 less the unreadable 13.
+    ASSERT_EQ(probes.size(), 89u) << out;
+    EXPECT_EQ(probes.front(), "kv3: fire probe frame 10 ms 330 buttons 1 trigger 2 reload 100.250");
+    EXPECT_EQ(probes[3], "kv3: fire probe frame 14 ms 462 buttons 1 trigger 2 reload 100.250");
+    // Without --net-soak no box; without --fire-probe no probe.
+    args = {};
+    state = {};
+    counters = {};
+    const std::string quiet = frames(110, 10, 100);
+    EXPECT_EQ(quiet.find("kv3: soak menus box"), std::string::npos) << quiet;
+    EXPECT_EQ(quiet.find("kv3: fire probe"), std::string::npos) << quiet;
+}
+
+// --shot a.bmp --shot-frame 30 --shot-series 3 in a start into the menus:
+// a_28.bmp and a_29.bmp are asked of the renderer on frames 27 and 28.
+TEST_F(MenusSoak, AShotSeriesAsksTheRendererForTheFramesBeforeTheShot) {
+    args.shot_file = "out/a.bmp";
+    args.shot_frame = 30;
+    args.shot_series = 3;
+    std::vector<std::pair<std::int32_t, std::string>> asked;
+    world.next_picture = [this, &asked](const char* path) { asked.emplace_back(counters.frames, path); };
+    (void)frames(40);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::int32_t, std::string>>{{27, "out/a_28.bmp"},
+                                                                        {28, "out/a_29.bmp"}}));
+    // Without a series nothing is asked.
+    args.shot_series = 0;
+    asked.clear();
+    counters = {};
+    state = {};
+    (void)frames(40);
+    EXPECT_TRUE(asked.empty());
+}

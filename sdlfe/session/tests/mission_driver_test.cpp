@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,23 @@ public:
         kept.push_back({frame_now, static_cast<std::int32_t>(handle), distance});
         return frame_now < mech_until;
     }
+    std::optional<PlacedVehicle> place_vehicle_ahead(float metres) override {
+        placed_at.push_back({frame_now, metres});
+        return vehicle;
+    }
+    bool hold_at_vehicle(std::uint32_t handle, const std::array<float, 3>& at) override {
+        held.push_back({frame_now, static_cast<std::int32_t>(handle), at[0]});
+        return true;
+    }
+    std::optional<NearTurret> nearest_turret() override { return turret; }
+    void move_player_near(std::uint32_t handle, float distance) override {
+        turret_moves.push_back({frame_now, static_cast<std::int32_t>(handle), distance});
+    }
+    void face(std::uint32_t handle) override {
+        faced.push_back({frame_now, static_cast<std::int32_t>(handle), 0.0f});
+    }
+    std::optional<GroupState> group_state() override { return group_now; }
+    float last_step_s() override { return 1.0f / 30.0f; }
     std::uint64_t counter() override { return now * 1000; }
     std::uint64_t counter_frequency() override { return 1000000; }
 
@@ -85,6 +103,13 @@ public:
         bool operator==(const Kept&) const = default;
     };
     std::vector<Kept> kept;
+    std::optional<PlacedVehicle> vehicle;
+    std::vector<std::pair<std::int32_t, float>> placed_at;
+    std::vector<Kept> held;
+    std::optional<NearTurret> turret;
+    std::vector<Kept> turret_moves;
+    std::vector<Kept> faced;
+    std::optional<GroupState> group_now;
 };
 
 struct DriverRun {
@@ -317,3 +342,100 @@ TEST_F(MissionDriver, TheDriveProviderJoinsTheScriptedDriveOnlyOnceTheSoakStarte
 }
 
 }  // namespace
+
+// --vehicle-ahead places one vehicle on frame 1 and says so; --vehicle-hold
+// then keeps the player where it stood on every later frame; without a
+// vehicle fit for it nothing is placed or said.
+TEST_F(MissionDriver, AVehicleIsPlacedAheadOnceAndTheHoldKeepsThePlayerWhereItStood) {
+    for (const bool hold : {false, true}) {
+        SCOPED_TRACE(hold);
+        sdlfe::Args args;
+        args.vehicle_ahead = 60.0f;
+        args.vehicle_hold = hold;
+        args.frames = 4;
+        DriverRun run(args);
+        run.world.vehicle = sdlfe::MissionWorld::PlacedVehicle{7, "tank_3", 2, {1.0f, 2.0f, 3.0f}};
+        testing::internal::CaptureStdout();
+        run.until_stop(10);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: tank_3 placed 60 m ahead (2 weapons)\n");
+        EXPECT_EQ(run.world.placed_at, (std::vector<std::pair<std::int32_t, float>>{{1, 60.0f}}));
+        const std::vector<FakeMission::Kept> held{{2, 7, 1.0f}, {3, 7, 1.0f}, {4, 7, 1.0f}};
+        EXPECT_EQ(run.world.held, hold ? held : std::vector<FakeMission::Kept>{});
+    }
+    sdlfe::Args args;
+    args.vehicle_ahead = 60.0f;
+    args.vehicle_hold = true;
+    args.frames = 4;
+    DriverRun none(args);
+    testing::internal::CaptureStdout();
+    none.until_stop(10);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(none.world.held.empty());
+}
+
+// --turret-ahead moves the player near the nearest turret on frame 1 and
+// turns it to face the turret on every frame afterwards.
+TEST_F(MissionDriver, TheTurretAheadMovesThePlayerOnceAndFacesItAfterwards) {
+    sdlfe::Args args;
+    args.turret_ahead = 40.0f;
+    args.frames = 3;
+    DriverRun run(args);
+    run.world.turret = sdlfe::MissionWorld::NearTurret{9, 212.4f};
+    testing::internal::CaptureStdout();
+    run.until_stop(10);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "kv3: the player 40 m from the nearest turret (212 m away)\n");
+    EXPECT_EQ(run.world.turret_moves, (std::vector<FakeMission::Kept>{{1, 9, 40.0f}}));
+    EXPECT_EQ(run.world.faced, (std::vector<FakeMission::Kept>{{2, 9, 0.0f}, {3, 9, 0.0f}}));
+    // No turret: nothing moves, nothing is said.
+    DriverRun none(args);
+    testing::internal::CaptureStdout();
+    none.until_stop(10);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(none.world.turret_moves.empty());
+    EXPECT_TRUE(none.world.faced.empty());
+}
+
+// After --click N the current group's state is logged on the 40 frames from
+// N on: a beam weapon's firing state, any other weapon's ammunition.
+TEST_F(MissionDriver, AClickLogsTheGroupsWeaponStateForFortyFrames) {
+    const struct {
+        bool beam;
+        const char* line_at_12;
+    } cases[] = {
+        {false, "kv3: frame 12 dt 33.3 ms: group 2 ammo 18 ready 0.50\n"},
+        {true,
+         "kv3: frame 12 dt 33.3 ms: trigger 1/1 state 2, firing 1 beam 3, ready 0.50, origin off 0.25 m\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beam);
+        sdlfe::Args args;
+        args.click_from = 12;
+        args.click_to = 15;
+        args.frames = 60;
+        DriverRun run(args);
+        sdlfe::MissionWorld::GroupState g;
+        g.beam = c.beam;
+        g.trigger_pressed = g.trigger_held = 1;
+        g.trigger_state = 2;
+        g.firing = 1;
+        g.beam_segments = 3;
+        g.ready = 0.5f;
+        g.origin_off = 0.25f;
+        g.group = 2;
+        g.ammo = 18;
+        run.world.group_now = g;
+        testing::internal::CaptureStdout();
+        run.until_stop(100);
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::size_t lines = 0;
+        for (std::size_t at = out.find("kv3: frame "); at != std::string::npos;
+             at = out.find("kv3: frame ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 40u) << out;
+        EXPECT_EQ(out.rfind(c.line_at_12, 0), 0u) << out;
+        EXPECT_NE(out.find("kv3: frame 51 dt"), std::string::npos) << out;
+        EXPECT_EQ(out.find("kv3: frame 52 dt"), std::string::npos) << out;
+        EXPECT_EQ(out.find("kv3: frame 11 dt"), std::string::npos) << out;
+    }
+}
