@@ -32,6 +32,7 @@
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/editor_save/save_services.h"
 #include "korv3/net_editor/mods_edit.h"
+#include "korv3/ai_editor/ai_editor.h"
 #include "korv3/net_editor/net_editor.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
@@ -597,6 +598,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     korv3::join_editor_saves(args.write_dir, !args.entry.empty());
     // " EDIT AI NETS" and the edited net's frames reach the AI net editor.
     korv3::install_net_editor();
+    // " EDIT VEHICLES" opens the Mech AI window; its saves read the open
+    // archives' aiv.qrd.
+    korv3::install_ai_editor();
     korv3::editor_toggle = [] { korv3::mods_edit_toggle(); };
     const auto editor_on = [] { return korv3::editor_state().on != 0; };
     input.editor_open = editor_on;
