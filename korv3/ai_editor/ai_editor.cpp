@@ -13,6 +13,7 @@
 #include "korv3/ai/region.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -1000,9 +1001,27 @@ void ai_editor_close() {
     close_window();
 }
 
+namespace {
+
+std::int64_t vehicle_ai_editor_command(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    ai_editor_open();
+    return 0;
+}
+
+// EDIT VEHICLES is the in-game command 157 of the command table.
+void open_through_commands() {
+    if (auto command = game_command_callbacks().vehicle_ai_editor) (void)command(157, 0, 0, 0);
+}
+
+}  // namespace
+
+void wire_ai_editor(const EngineLink* link) {
+    if (link != nullptr) game_command_callbacks().vehicle_ai_editor = &vehicle_ai_editor_command;
+}
+
 void install_ai_editor() {
     EditorVehicleCommands& c = editor_vehicle_commands();
-    c.open = ai_editor_open;
+    c.open = open_through_commands;
     c.end = ai_editor_close;
     EditorServices services = editor_services();
     services.read_aiv = read_open_aiv;

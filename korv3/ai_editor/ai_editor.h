@@ -91,8 +91,15 @@ void ai_editor_pick_valve();
 // valve_name, else the scratch entry.
 ai::ParamCondition& ai_editor_current_vlist();
 
-// EDIT VEHICLES and the mission's end reach this window; the aiv.qrd of the
-// open archives (or the bytes last saved for one) feeds the vehicle saves.
+struct EngineLink;
+
+// The game's wiring: with a link, the in-game command table's vehicle AI
+// editor entry opens this window; with null (unwired) nothing is left.
+void wire_ai_editor(const EngineLink* link);
+
+// EDIT VEHICLES reaches the window through the command table's entry and the
+// mission's end closes it; the aiv.qrd of the open archives (or the bytes
+// last saved for one) feeds the vehicle saves.
 void install_ai_editor();
 
 }  // namespace korv3

@@ -206,6 +206,8 @@ void register_module_wirings() {
     korv3::add_game_module_wiring(&korv3::wire_player_module);
     // The mission's objective and valve hooks.
     korv3::add_game_module_wiring(&korv3::wire_mission_hook_objects);
+    // The in-game command that opens the Mech AI window (EDIT VEHICLES).
+    korv3::add_game_module_wiring(&korv3::wire_ai_editor);
 }
 
 std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
@@ -232,6 +234,7 @@ void unregister_module_wirings() {
     korv3::remove_game_module_wiring(&korv3::wire_turret_module);
     korv3::unregister_mech_wiring();
     korv3::remove_game_module_wiring(&korv3::wire_player_module);
+    korv3::remove_game_module_wiring(&korv3::wire_ai_editor);
 }
 
 std::uint64_t StepClock::ticks_ms() {

@@ -13,6 +13,7 @@
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/ai/region.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -128,6 +129,8 @@ protected:
         korv3::ai::aiv_file().unload();
         korv3::aiv_clear_edits();
         korv3::install_ai_editor();
+        // A wired game: the command table's entry opens the window.
+        korv3::wire_ai_editor(&link_);
         korv3::EditorServices s = korv3::editor_services();
         s.save_ready = save_ready;
         s.save_changes = save_changes;
@@ -139,6 +142,7 @@ protected:
         korv3::set_vehicle_editor_hooks(nullptr);
         korv3::set_editor_services({});
         korv3::editor_vehicle_commands() = {};
+        korv3::game_command_callbacks().vehicle_ai_editor = nullptr;
         korv3::aiv_clear_edits();
         korv3::ai::aiv_file().clear_edits();
         korv3::ai::aiv_file().unload();
@@ -195,6 +199,7 @@ protected:
     kv3test::TempDir dir_;
     std::string path_;
     FakeVehicles fake_;
+    korv3::EngineLink link_{};
 };
 
 TEST_F(AiEditorTest, EditVehiclesBuildsTheWindowAndListsTheVehicles) {
@@ -436,6 +441,13 @@ TEST_F(AiEditorTest, ApplyLeavesTheRunningHealthSwitchAndTheOverridesReturnToGre
     EXPECT_EQ(kept.attack_enabled, recorded);
     EXPECT_EQ(s.enable_now, 2);
     EXPECT_EQ(field(0, 1257).value, 2);
+}
+
+TEST_F(AiEditorTest, AnUnwiredGameOpensNothing) {
+    korv3::game_command_callbacks().vehicle_ai_editor = nullptr;
+    edit_vehicles();
+    EXPECT_EQ(ai_editor_state, nullptr);
+    EXPECT_TRUE(korv3::editor_windows().empty());
 }
 
 TEST_F(AiEditorTest, TheMissionsEndClosesTheWindow) {
