@@ -314,7 +314,8 @@ void show_message() {
     row.kind = FormField::kText;
     m.fields.push_back(std::move(row));
     m.buttons.push_back(FormButton{"OK", [] {
-                                       if (ai_editor_state != nullptr) editor_window_close(&st().message_form);
+                                       if (ai_editor_state != nullptr)
+                                           editor_window_close(&st().message_form);
                                    }});
     editor_window_open(&m);
 }
@@ -358,8 +359,8 @@ bool controls_changed(const FieldMap& filled, const FieldMap& now) {
 }
 
 bool differs_for_apply(const ai::AiParams& a, const ai::AiParams& b) {
-    return !ai::AiParams::text_equal(a.pilot, b.pilot) || !ai::AiParams::text_equal(a.sound_tag, b.sound_tag) ||
-           !a.conditions_equal(b) || !a.block_equal(b);
+    return !ai::AiParams::text_equal(a.pilot, b.pilot) ||
+           !ai::AiParams::text_equal(a.sound_tag, b.sound_tag) || !a.conditions_equal(b) || !a.block_equal(b);
 }
 
 void show_page(int& current, int& tab, int page, int tab_value) {
@@ -496,7 +497,8 @@ void net_edit_row() {
 void send_home() {
     AiEditorState& s = st();
     qnet::Object* net = qnet::find_net(s.params.net_number);
-    if (s.current_vehicle < 0 || s.current_vehicle >= static_cast<int>(s.vehicles.size()) || net == nullptr) return;
+    if (s.current_vehicle < 0 || s.current_vehicle >= static_cast<int>(s.vehicles.size()) || net == nullptr)
+        return;
     const float heading = static_cast<float>(static_cast<double>(s.params.start_heading) * kRadiansPerDegree);
     hooks().move_entity(s.vehicles[static_cast<std::size_t>(s.current_vehicle)].entity, net,
                         s.params.start_position, heading);
@@ -646,7 +648,8 @@ void build() {
     r.push_back(check_row("Aim##initial", 4, 1261));
     r.push_back(check_row("Aim##set", 4, 1263));
     r.push_back(radio("Scan Parameters", 4, 1258, {"Scan", "Jump"}));
-    for (const std::int32_t id : {1247, 1223, 1225, 1226, 1227}) r.push_back(box("##" + std::to_string(id), 4, id));
+    for (const std::int32_t id : {1247, 1223, 1225, 1226, 1227})
+        r.push_back(box("##" + std::to_string(id), 4, id));
     r.push_back(check_row("Quit scan on trigger pull", 4, 1278));
     r.push_back(check_row("Collision Avoidance: Enable", 4, 1246));
     r.push_back(box("##1228", 4, 1228));
@@ -760,7 +763,8 @@ AiEditorState& ai_editor_create() {
     OptionList& range_to = editor_field(s->page_fields[0], 1229).options;
     range_to.add("player");
     range_to.add("nearest enemy");
-    for (const std::int32_t id : {1273, 1274, 1238}) editor_field(s->page_fields[1], id).options.sorted = true;
+    for (const std::int32_t id : {1273, 1274, 1238})
+        editor_field(s->page_fields[1], id).options.sorted = true;
     editor_field(s->page_fields[2], 1233).options.sorted = true;
     for (const std::int32_t id : {1177, 1176}) editor_field(s->page_fields[6], id).options.sorted = true;
     OptionList& strategy = editor_field(s->page_fields[2], 1233).options;
@@ -917,7 +921,8 @@ void ai_editor_apply(int index) {
     (void)ai_editor_exchange_shown(true);
     ai::AiParams* running = nullptr;
     if (index >= 0 && index < static_cast<int>(s.vehicles.size())) {
-        running = static_cast<ai::AiParams*>(hooks().brain_member(s.vehicles[static_cast<std::size_t>(index)].entity));
+        running = static_cast<ai::AiParams*>(
+            hooks().brain_member(s.vehicles[static_cast<std::size_t>(index)].entity));
     }
     if (running != nullptr) {
         const EditableEntity& v = s.vehicles[static_cast<std::size_t>(index)];

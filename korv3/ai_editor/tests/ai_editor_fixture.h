@@ -97,8 +97,8 @@ inline std::string& copy_path() {
 inline bool save_ready(korv3::EditorSaveOperation) {
     return true;
 }
-inline korv3::ai::NetSave save_changes(const std::string& archive, const std::string& entry, const AivBytes& bytes,
-                                bool may_add) {
+inline korv3::ai::NetSave save_changes(const std::string& archive, const std::string& entry,
+                                       const AivBytes& bytes, bool may_add) {
     const std::string image = kv3test::read_file(archive);
     const std::vector<std::uint8_t> in(image.begin(), image.end());
     const std::vector<std::uint8_t> out = korv3::archive_set_entry(in, entry, bytes, may_add);
@@ -116,8 +116,8 @@ inline korv3::ai::NetSave save_changes(const std::string& archive, const std::st
 class AiEditorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string aiv = encode(list({list({text("player"), record(), text("tank"),
-                                                   record({text("skin"), list({whole(3)})})})}));
+        const std::string aiv = encode(
+            list({list({text("player"), record(), text("tank"), record({text("skin"), list({whole(3)})})})}));
         path_ = (dir_ / "mission.qbd").string();
         copy_path() = (dir_ / "copy.qbd").string();
         kv3test::write_file(path_, kv3test::build_qbd({{"aiv.qrd", aiv}}));

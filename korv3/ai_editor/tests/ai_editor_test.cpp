@@ -64,7 +64,6 @@ protected:
         EXPECT_NE(korv3::ai::aiv_record_load(&r, name), nullptr);
         return r;
     }
-
 };
 
 TEST_F(AiEditorTest, EditVehiclesBuildsTheWindowAndListsTheVehicles) {

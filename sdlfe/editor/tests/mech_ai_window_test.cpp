@@ -41,7 +41,8 @@ protected:
             if (bar == nullptr) continue;
             for (ImGuiTabItem& t : bar->Tabs) {
                 if (std::string(ImGui::TabBarGetTabName(bar, &t)) == name)
-                    return ImVec2(bar->BarRect.Min.x + t.Offset + t.Width / 2, (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2);
+                    return ImVec2(bar->BarRect.Min.x + t.Offset + t.Width / 2,
+                                  (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2);
             }
         }
         ADD_FAILURE() << "no tab " << name;
@@ -56,7 +57,8 @@ protected:
         float x = w->DC.CursorStartPos.x;
         const korv3::EditorForm& form = ai_editor_state->form;
         for (std::size_t i = 0; i < index; ++i)
-            x += ImGui::CalcTextSize(form.buttons[i].label.c_str()).x + style.FramePadding.x * 2 + style.ItemSpacing.x;
+            x += ImGui::CalcTextSize(form.buttons[i].label.c_str()).x + style.FramePadding.x * 2 +
+                 style.ItemSpacing.x;
         return ImVec2(x + 4.0f, w->DC.CursorPosPrevLine.y + 4.0f);
     }
 
