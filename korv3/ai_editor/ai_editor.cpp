@@ -102,6 +102,42 @@ void page_p1(DataExchange& dx) {
     }
 }
 
+// The home net shown in the world while "Show" is on, the boundary display
+// while "Show InOut" is, and the net selected in the "Home Net" list.
+void show_home_net() {
+    AiEditorState& s = st();
+    qnet::Object* net = qnet::find_net(s.params.net_number);
+    if (s.show_net != 0) {
+        s.net_view.show(dynamic_cast<ai::AiNet*>(net));
+    } else {
+        s.net_view.close();
+    }
+    if (s.show_boundary == 0) {
+        ai::show_inout(nullptr);
+    } else if (ai::inout_display_absent()) {
+        ai::show_inout("ionet");
+    }
+    OptionList& nets = editor_field(s.page_fields[1], 1238).options;
+    if (net == nullptr) {
+        nets.select(-1);
+    } else {
+        nets.find(ai::net_section_name(net->number));
+    }
+}
+
+// The net selected in "Home Net" becomes the home net, shown while "Show" is on.
+void pick_home_net() {
+    AiEditorState& s = st();
+    const OptionList::Entry* e = selected(s.page_fields[1], 1238);
+    if (e == nullptr) return;
+    s.params.net_number = e->value;
+    if (s.show_net != 0) {
+        s.net_view.show(dynamic_cast<ai::AiNet*>(qnet::find_net(e->value)));
+    } else {
+        s.net_view.close();
+    }
+}
+
 void page_p2(DataExchange& dx) {
     AiEditorState& s = st();
     ai::AiParams& p = s.params;
@@ -141,7 +177,7 @@ void page_p2(DataExchange& dx) {
     if (dx.save) {
         if (const OptionList::Entry* e = selected(*dx.fields, 1274)) p.chassis = e->value;
         if (const OptionList::Entry* e = selected(*dx.fields, 1273)) p.p10_flag = e->value;
-        if (const OptionList::Entry* e = selected(*dx.fields, 1238)) p.net_number = e->value;
+        pick_home_net();
         if (s.pilot_text.empty()) {
             p.pilot.reset();
         } else {
@@ -157,13 +193,7 @@ void page_p2(DataExchange& dx) {
         for (std::size_t i = 0; i < configs.entries.size(); ++i) {
             if (configs.entries[i].value == p.p10_flag) configs.select(static_cast<std::int32_t>(i));
         }
-        // The home net.
-        OptionList& nets = editor_field(f, 1238).options;
-        if (qnet::find_net(p.net_number) == nullptr) {
-            nets.select(-1);
-        } else {
-            nets.find(ai::net_section_name(p.net_number));
-        }
+        show_home_net();
         editor_field(f, 1274).options.find(p.chassis == -1 ? "default" : mech_key(p.chassis));
     }
 }
@@ -486,12 +516,13 @@ void chassis_row() {
 
 void home_net_row() {
     (void)ai_editor_exchange(1, true);
-    if (const OptionList::Entry* e = selected(st().page_fields[1], 1238)) st().params.net_number = e->value;
+    pick_home_net();
     (void)ai_editor_exchange(1, false);
 }
 
 void net_edit_row() {
     (void)ai_editor_exchange_shown(true);
+    net_editor_params();
 }
 
 void send_home() {
@@ -545,6 +576,7 @@ void close_window() {
     if (s == nullptr) return;
     editor_window_close(&s->form);
     editor_window_close(&s->message_form);
+    net_viewer_remove(&s->net_view);
     ai_editor_state = nullptr;
     delete s;
 }
@@ -750,6 +782,7 @@ AiEditorState::AiEditorState() {
 AiEditorState& ai_editor_create() {
     auto* s = new AiEditorState();
     ai_editor_state = s;
+    net_viewer_add(&s->net_view);
     editor_field(s->pause_fields, 1218);
     auto limit = [s](int page, std::int32_t id, std::int32_t n) {
         editor_field(s->page_fields[static_cast<std::size_t>(page)], id).check_limit = n;
@@ -899,6 +932,8 @@ void ai_editor_load(int index) {
             s.params.normalize();
             tidy_team();
             s.changed = false;
+            s.net_view.close();
+            show_home_net();
             if (s.current_vehicle >= 0 && s.current_vehicle < static_cast<int>(s.vehicles.size())) {
                 OptionList& configs = editor_field(s.page_fields[1], 1273).options;
                 configs.clear();

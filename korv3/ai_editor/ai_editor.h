@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "korv3/ai/aiv_file.h"
+#include "korv3/net_editor/net_editor.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "upgrades/editor/editor_form.h"
 #include "upgrades/editor/field_exchange.h"
@@ -32,6 +33,8 @@ struct AiEditorState {
     std::vector<EditableEntity> vehicles;
     int current_vehicle = 0;
     int pause = 0;
+    // Shows the home net in the world while "Show" is on.
+    NetViewer net_view;
     int show_net = 0;
     int show_boundary = 0;
     int team_choice = 0;

@@ -307,6 +307,24 @@ TEST_F(AiEditorTest, ApplyLeavesTheRunningHealthSwitchAndTheOverridesReturnToGre
     EXPECT_EQ(field(0, 1257).value, 2);
 }
 
+TEST_F(AiEditorTest, TheHomeNetListShowsAndPicksTheNet) {
+    qnet::Object three(3);
+    qnet::Object five(5);
+    edit_vehicles();
+    korv3::AiEditorState& s = *ai_editor_state;
+    EXPECT_EQ(field(1, 1238).options.texts(), (std::vector<std::string>{"net_03", "net_05"}));
+    s.params.net_number = 5;
+    change("##pages", 1);
+    EXPECT_EQ(field(1, 1238).options.selected, 1);
+    EXPECT_EQ(field(1, 1117).text, "5");
+    change("Home Net", 0);
+    EXPECT_EQ(s.params.net_number, 3);
+    EXPECT_EQ(field(1, 1117).text, "3");
+    s.params.net_number = 7;  // no such net
+    ASSERT_TRUE(korv3::ai_editor_exchange(1, false));
+    EXPECT_EQ(field(1, 1238).options.selected, -1);
+}
+
 TEST_F(AiEditorTest, AnUnwiredGameOpensNothing) {
     korv3::game_command_callbacks().vehicle_ai_editor = nullptr;
     edit_vehicles();
