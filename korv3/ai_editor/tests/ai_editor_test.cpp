@@ -13,6 +13,7 @@
 #include "korv3/ai_editor/tests/ai_editor_fixture.h"
 #include "upgrades/editor/editor.h"
 #include "upgrades/editor/editor_message.h"
+#include "upgrades/editor/help.h"
 
 namespace {
 
@@ -323,6 +324,23 @@ TEST_F(AiEditorTest, TheHomeNetListShowsAndPicksTheNet) {
     s.params.net_number = 7;  // no such net
     ASSERT_TRUE(korv3::ai_editor_exchange(1, false));
     EXPECT_EQ(field(1, 1238).options.selected, -1);
+}
+
+TEST_F(AiEditorTest, EveryRowButtonAndTabHasItsTip) {
+    edit_vehicles();
+    const korv3::EditorForm& form = ai_editor_state->form;
+    for (const korv3::FormField& f : form.fields) {
+        if (f.kind == korv3::FormField::kText) continue;
+        if (f.kind == korv3::FormField::kTabBar) {
+            for (const std::string& t : f.choices)
+                EXPECT_NE(korv3::editor_tip("Mech AI", "tab " + t), nullptr) << t;
+            continue;
+        }
+        EXPECT_NE(korv3::editor_tip("Mech AI", f.label), nullptr) << f.label;
+    }
+    for (const korv3::FormButton& b : form.buttons)
+        EXPECT_NE(korv3::editor_tip("Mech AI", b.label), nullptr) << b.label;
+    EXPECT_NE(korv3::editor_tip("Mech AI##message", "OK"), nullptr);
 }
 
 TEST_F(AiEditorTest, AnUnwiredGameOpensNothing) {
