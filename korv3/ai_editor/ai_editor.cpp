@@ -1053,6 +1053,15 @@ void open_through_commands() {
     if (auto command = game_command_callbacks().vehicle_ai_editor) (void)command(157, 0, 0, 0);
 }
 
+// The mission is going: the window closes without applying, then the edits
+// kept for saving and the aiv file's edited records go with the mission
+// whose vehicles they name.
+void ai_editor_mission_end() {
+    ai_editor_close();
+    aiv_clear_edits();
+    ai::aiv_file().clear_edits();
+}
+
 }  // namespace
 
 void wire_ai_editor(const EngineLink* link) {
@@ -1062,7 +1071,7 @@ void wire_ai_editor(const EngineLink* link) {
 void install_ai_editor() {
     EditorVehicleCommands& c = editor_vehicle_commands();
     c.open = open_through_commands;
-    c.end = ai_editor_close;
+    c.end = ai_editor_mission_end;
     EditorServices services = editor_services();
     services.read_aiv = read_open_aiv;
     services.keep_saved = keep_saved_aiv;

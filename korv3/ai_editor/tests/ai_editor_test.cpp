@@ -350,12 +350,18 @@ TEST_F(AiEditorTest, AnUnwiredGameOpensNothing) {
     EXPECT_TRUE(korv3::editor_windows().empty());
 }
 
-TEST_F(AiEditorTest, TheMissionsEndClosesTheWindow) {
+TEST_F(AiEditorTest, TheMissionsEndClosesTheWindowAndDropsItsEdits) {
     edit_vehicles();
     ASSERT_NE(ai_editor_state, nullptr);
+    change("##pages", 1);
+    type("Skin", "7");
+    ai_editor_state->form.press("Apply");
     korv3::editor_mission_end();
     EXPECT_EQ(ai_editor_state, nullptr);
     EXPECT_TRUE(korv3::editor_windows().empty());
+    // Nothing of this mission's vehicles reaches the next mission's save.
+    EXPECT_EQ(korv3::aiv_save_edits().texts[3], "no vehicle applied");
+    EXPECT_EQ(korv3::ai::aiv_file().edited_record("player"), nullptr);
 }
 
 }  // namespace
