@@ -32,6 +32,7 @@
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/editor_save/save_services.h"
 #include "korv3/net_editor/mods_edit.h"
+#include "korv3/ai_editor/ai_editor.h"
 #include "korv3/net_editor/net_editor.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
@@ -205,6 +206,8 @@ void register_module_wirings() {
     korv3::add_game_module_wiring(&korv3::wire_player_module);
     // The mission's objective and valve hooks.
     korv3::add_game_module_wiring(&korv3::wire_mission_hook_objects);
+    // The in-game command that opens the Mech AI window (EDIT VEHICLES).
+    korv3::add_game_module_wiring(&korv3::wire_ai_editor);
 }
 
 std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::int32_t mission_number,
@@ -231,6 +234,7 @@ void unregister_module_wirings() {
     korv3::remove_game_module_wiring(&korv3::wire_turret_module);
     korv3::unregister_mech_wiring();
     korv3::remove_game_module_wiring(&korv3::wire_player_module);
+    korv3::remove_game_module_wiring(&korv3::wire_ai_editor);
 }
 
 std::uint64_t StepClock::ticks_ms() {
@@ -597,6 +601,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     korv3::join_editor_saves(args.write_dir, !args.entry.empty());
     // " EDIT AI NETS" and the edited net's frames reach the AI net editor.
     korv3::install_net_editor();
+    // " EDIT VEHICLES" opens the Mech AI window; its saves read the open
+    // archives' aiv.qrd.
+    korv3::install_ai_editor();
     korv3::editor_toggle = [] { korv3::mods_edit_toggle(); };
     const auto editor_on = [] { return korv3::editor_state().on != 0; };
     input.editor_open = editor_on;

@@ -25,6 +25,10 @@ void edit_ai_nets(int, const EditorMenu&) {
     not_ported_yet("EDIT AI NETS");
 }
 void edit_vehicles(int, const EditorMenu&) {
+    if (editor_vehicle_commands().open != nullptr) {
+        editor_vehicle_commands().open();
+        return;
+    }
     not_ported_yet("EDIT VEHICLES");
 }
 void edit_weapons(int, const EditorMenu&) {
@@ -135,6 +139,11 @@ EditorNetCommands& editor_net_commands() {
     return commands;
 }
 
+EditorVehicleCommands& editor_vehicle_commands() {
+    static EditorVehicleCommands commands;
+    return commands;
+}
+
 EditorState& editor_state() {
     static EditorState state;
     return state;
@@ -190,6 +199,7 @@ void editor_leave(int) {
 void editor_mission_end() {
     // Differs from the old game: a mission unloaded with the editor open left its nets' edit copies and the pushed command map behind; they end here first.
     if (editor_net_commands().end != nullptr) editor_net_commands().end();
+    if (editor_vehicle_commands().end != nullptr) editor_vehicle_commands().end();
     if (editor_state().on != 0) editor_leave(0);
 }
 

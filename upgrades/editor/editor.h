@@ -89,6 +89,15 @@ struct EditorNetCommands {
 };
 EditorNetCommands& editor_net_commands();
 
+// The vehicle AI editor is built above this module too: " EDIT VEHICLES"
+// runs `open`, and the mission's end runs `end` (its window closes without
+// applying). Unset entries leave the row reporting.
+struct EditorVehicleCommands {
+    void (*open)() = nullptr;
+    void (*end)() = nullptr;
+};
+EditorVehicleCommands& editor_vehicle_commands();
+
 // The mission's unload, before anything of it is released: the net editor's
 // nets end and an open editor closes, popping the command map it pushed.
 void editor_mission_end();
