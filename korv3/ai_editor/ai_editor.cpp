@@ -996,10 +996,11 @@ void ai_editor_save() {
 void ai_editor_refresh() {
     if (ai_editor_state == nullptr) return;
     AiEditorState& s = st();
+    // The name is taken from the window's own copy: the last list's names
+    // belong to entities that may have gone since.
     std::string kept;
-    if (s.current_vehicle >= 0 && s.current_vehicle < static_cast<int>(s.vehicles.size()) &&
-        s.vehicles[static_cast<std::size_t>(s.current_vehicle)].name != nullptr)
-        kept = s.vehicles[static_cast<std::size_t>(s.current_vehicle)].name;
+    if (s.current_vehicle >= 0 && s.current_vehicle < static_cast<int>(s.vehicle_names.size()))
+        kept = s.vehicle_names[static_cast<std::size_t>(s.current_vehicle)];
     s.vehicles = hooks().editable_entities();
     ai_editor_fill_nets();
     ai_editor_fill_valves();
