@@ -62,58 +62,11 @@
 #include "upgrades/json/draxel_json.h"
 #include "upgrades/json/tests/world_json.h"
 #include "upgrades/reference/reference.h"
+#include "upgrades/reference/tests/reference_check.h"
 
 namespace {
 
-// Records every key the readers look up while it lives.
-class KeyRecorder {
-public:
-    KeyRecorder() {
-        saved_ = *qrdr::key_observer();
-        saved_context_ = *qrdr::key_observer_context();
-        *qrdr::key_observer() = &KeyRecorder::observe;
-        *qrdr::key_observer_context() = this;
-    }
-    ~KeyRecorder() {
-        *qrdr::key_observer() = saved_;
-        *qrdr::key_observer_context() = saved_context_;
-    }
-    KeyRecorder(const KeyRecorder&) = delete;
-    KeyRecorder& operator=(const KeyRecorder&) = delete;
-
-    const std::set<std::string>& keys() const { return keys_; }
-
-private:
-    static void observe(void* context, const char* key, const void*) {
-        static_cast<KeyRecorder*>(context)->keys_.insert(key);
-    }
-    qrdr::KeyObserver saved_ = nullptr;
-    void* saved_context_ = nullptr;
-    std::set<std::string> keys_;
-};
-
-// The page's keys; with `checked_only`, those without the not-checked mark.
-std::set<std::string> page_keys(std::string_view page_key, bool checked_only) {
-    std::set<std::string> keys;
-    for (const korv3::ReferencePage& page : korv3::modding_reference_pages())
-        if (page.key == page_key)
-            for (const korv3::ReferenceRow& row : page.rows)
-                if (!checked_only || !row.unchecked) keys.insert(std::string(row.key));
-    return keys;
-}
-
-std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
-    std::set<std::string> out;
-    for (const std::string& k : a)
-        if (!b.count(k)) out.insert(k);
-    return out;
-}
-
-std::string joined(const std::set<std::string>& keys) {
-    std::string out;
-    for (const std::string& k : keys) out += (out.empty() ? "" : ", ") + k;
-    return out;
-}
+using namespace reference_check;
 
 const char* const kMotion = R"({"name": "walk", "loop_time": 1.5, "frame_count": 2, "parts": [
   {"name": "torso", "frames": [
@@ -178,18 +131,6 @@ std::string model() {
     return R"({"nodes": [)" + node("root", 0, "[]", "[1, 2]", "null", R"("Initial")") + "," +
            node("arm", 1, "[0]", "[]", "0", matrix) + "," + node("leg", 0, "[0]", "[]", "null", rts) +
            R"(], "models": [)" + mesh("[]") + "]}";
-}
-
-// A reader file in its text form, read into a tree as the game's loader
-// would give it.
-qrdr::Node* text_tree(const std::string& text) {
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr) return nullptr;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    qrdr::Node* tree = qrdr::read_text_file(f);
-    std::fclose(f);
-    return tree;
 }
 
 const char* const kLandmines = "weapon (mine_gun) radius (5.0) m1 ((1.0 2.0 3.0) (4.0 5.0 6.0))";
@@ -620,17 +561,6 @@ struct Form {
     // blocks): looked up by the reader, but no keys of the file.
     std::set<std::string> own_names = {};
 };
-
-// The page against the keys a reader took (less the fixture's own names):
-// a not-checked row may stand unread, but what is read stands on the page.
-void expect_page_follows(std::string_view page_key, const std::set<std::string>& keys,
-                         const std::set<std::string>& own_names) {
-    const std::set<std::string> page = page_keys(page_key, false);
-    ASSERT_FALSE(page.empty());
-    const std::set<std::string> read = minus(keys, own_names);
-    EXPECT_EQ(joined(minus(read, page)), "") << "read but not on the page";
-    EXPECT_EQ(joined(minus(page_keys(page_key, true), read)), "") << "on the page but read by no reader";
-}
 
 TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
     const Form forms[] = {
