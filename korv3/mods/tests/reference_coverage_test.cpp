@@ -806,7 +806,9 @@ TEST(DfnPage, NamesEveryKeyItsReadersTake) {
     korv3::set_mech_data_hooks(nullptr);
     korv3::set_stock_tables(nullptr);
     // The camera block's views are read by no reader of this build yet: the
-    // mech's cameras take their defaults.
+    // mech's cameras take their defaults. Their rows carry no not-checked
+    // mark all the same: that mark is for keys no shipped mission reaches,
+    // and every mech's file reaches these.
     const std::set<std::string> cameras = {
         "camera",      "tether",    "attach",           "morvanecam", "godseye",     "mcbtether",
         "area",        "dist",      "dist_vary_factor", "dist_vary",  "dist_factor", "dist_catch_up",
