@@ -1329,6 +1329,8 @@ ReferencePage& modding_reference_page<17>(ReferencePage& page) {
          "A marker's colour.", false},
         {"the briefing", "radius", "list: two ints", "none", "",
          "A marker's circle.", false},
+        {"the briefing", "height", "list: two ints", "10 3", "",
+         "A triangle's size: as it appears, then as it settles.", false},
         {"the briefing", "points", "list of points", "none", "",
          "A marker's path.", false},
         {"the briefing", "offset", "list: x y", "0 0", "",

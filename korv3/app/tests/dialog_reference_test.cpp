@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/image.h"
@@ -19,6 +20,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/store_list.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/briefing/briefing_script.h"
 #include "upgrades/reference/tests/reference_check.h"
 
 namespace {
@@ -62,22 +64,32 @@ constexpr const char* kDialogs = R"(
  MESSAGEBOX (
   BUTTONS (MB_OK (POSITION (0 0) BITMAP ("ok")) MB_CANCEL (POSITION (20 0) BITMAP ("ok")))
   PRIMITIVES (TITLE (POSITION (1 1) TEXT "t") MESSAGE (POSITION (1 20) TEXT "m"))
+ )
+ BRIEFING (
+  SOUND ("voice" MARKERS (
+   (circle (at (100 100) radius (10 3) color (255 0 0) sound "ping")
+    text (at (10 10) string "MSG_GOAL" font "small")
+    bitmap (at (20 20) image "tower"))
+   (waypoint (label "nav1" radius (5 2))
+    triangle (at (30 30) height (10 3) sound "ping")
+    line (points ((1 1) (2 2) (3 3)) color (1 2 3)))))
  ))
 )";
 
 // The names the fixture gives its dialogs and entries: looked up by the
 // binds, but no keys of the file.
 const std::set<std::string> kOwnNames = {"SCREEN", "PLAY",  "CHECK", "SLIDE", "LIST",    "GLOW",
-                                         "FILES",  "STORE", "LINE",  "WORDS", "PICTURE", "MESSAGEBOX"};
+                                         "FILES",  "STORE", "LINE",  "WORDS", "PICTURE", "MESSAGEBOX",
+                                         "BRIEFING"};
 
-// Rows read only by one screen's own binds (the credits, the controls, the
-// briefing, the action menu, the multiplayer screen), which this check does
-// not open, and the keys no reader of this build takes yet. When a generic
-// reader takes one, it leaves this list.
-const std::set<std::string> kScreensOwn = {
-    "RECT",  "GLOW_OFFSET", "HELP",   "OPTIONTEXT", "SCROLLING_TEXT", "SCROLL_RATE", "CALL_BUTTON",
-    "MAP",   "MARKERS",     "at",     "image",      "string",         "label",       "sound",
-    "color", "radius",      "points", "inactive_font"};
+// Rows read only by one screen's own binds, which this check does not open
+// (the briefing screen's map), and the keys no reader of this build takes
+// yet (the credits', the controls', the action menu's, the multiplayer
+// screen's and three of a button's). When a reader here takes one, it
+// leaves this list.
+const std::set<std::string> kScreensOwn = {"RECT",        "GLOW_OFFSET", "HELP", "OPTIONTEXT",
+                                           "SCROLLING_TEXT", "SCROLL_RATE", "CALL_BUTTON",
+                                           "MAP",         "inactive_font"};
 
 TEST(DialogPage, NamesEveryKeyTheGenericReadersTake) {
     qtwod_test::TextHost host;
@@ -115,6 +127,12 @@ TEST(DialogPage, NamesEveryKeyTheGenericReadersTake) {
         {
             qtwod::MessageBox box(tree, "MESSAGEBOX", true);
             EXPECT_TRUE(box.loaded);
+        }
+        {
+            // The briefing's script, as its screen reads it from its section.
+            korv3::BriefingServices services;
+            korv3::BriefingScript script(services, qrdr::find_value(tree, "BRIEFING"), nullptr, nullptr);
+            EXPECT_TRUE(script.has_script());
         }
         for (qtwod::Object2D* o : std::initializer_list<qtwod::Object2D*>{
                  &play, &check, &slide, &list, &glow, &files, &store, &line, &words, &picture})
