@@ -55,6 +55,8 @@ constexpr const char* kDialogs = R"(
           BAR (BITMAP "bar" OFFSET (1 1)) ITEMROLLOVER (BITMAP "hover" OFFSET (1 1) FONT "big")
           UP (POSITION (400 100) BITMAP ("up")) DOWN (POSITION (400 200) BITMAP ("down")))
    STORE (POSITION (300 300) BITMAP ("files") NORMAL_FONT "small" STATIC_FONT "small" SIZE 3)
+   CYCLE (POSITION (500 100) BITMAP ("cycle") TOGGLE_LEFT (POSITION (480 100) BITMAP ("left"))
+          TOGGLE_RIGHT (POSITION (600 100) BITMAP ("right")))
   )
   PRIMITIVES (
    LINE (POSITION (1 1) COLOR (1 2 3) ENDP_REL (5 5) ENDP_ABS (6 6))
@@ -78,18 +80,19 @@ constexpr const char* kDialogs = R"(
 
 // The names the fixture gives its dialogs and entries: looked up by the
 // binds, but no keys of the file.
-const std::set<std::string> kOwnNames = {"SCREEN", "PLAY",  "CHECK", "SLIDE", "LIST",    "GLOW",
-                                         "FILES",  "STORE", "LINE",  "WORDS", "PICTURE", "MESSAGEBOX",
-                                         "BRIEFING"};
+const std::set<std::string> kOwnNames = {"SCREEN",  "PLAY",       "CHECK",    "SLIDE", "LIST",
+                                         "GLOW",    "FILES",      "STORE",    "LINE",  "WORDS",
+                                         "PICTURE", "MESSAGEBOX", "BRIEFING", "CYCLE"};
 
-// Rows read only by one screen's own binds, which this check does not open
-// (the briefing screen's map), and the keys no reader of this build takes
-// yet (the credits', the controls', the action menu's, the multiplayer
-// screen's and three of a button's). When a reader here takes one, it
-// leaves this list.
-const std::set<std::string> kScreensOwn = {"RECT",        "GLOW_OFFSET", "HELP", "OPTIONTEXT",
-                                           "SCROLLING_TEXT", "SCROLL_RATE", "CALL_BUTTON",
-                                           "MAP",         "inactive_font"};
+// Rows read only by one screen's own binds or widgets, which this check does
+// not open (the briefing screen's map, the controls screen's description
+// line, the lab's mech buttons' glow offset), and the keys no reader of this
+// build takes yet (the credits', the action menu's, the multiplayer
+// screen's, a help button's). When a reader here takes one, it leaves this
+// list.
+const std::set<std::string> kScreensOwn = {"RECT",           "GLOW_OFFSET", "HELP",        "OPTIONTEXT",
+                                           "SCROLLING_TEXT", "SCROLL_RATE", "CALL_BUTTON", "MAP",
+                                           "inactive_font"};
 
 TEST(DialogPage, NamesEveryKeyTheGenericReadersTake) {
     qtwod_test::TextHost host;
@@ -111,6 +114,7 @@ TEST(DialogPage, NamesEveryKeyTheGenericReadersTake) {
         korv3::MainMenuButton glow(&engine, 0);
         korv3::FileList files(&engine, 7);
         korv3::StoreList store(&engine, 1, 5);
+        korv3::CycleButton cycle(&engine, 9);
         EXPECT_TRUE(dialog.BindButton(&play, "PLAY"));
         EXPECT_TRUE(dialog.BindButton(&check, "CHECK"));
         EXPECT_TRUE(dialog.BindButton(&slide, "SLIDE"));
@@ -118,6 +122,7 @@ TEST(DialogPage, NamesEveryKeyTheGenericReadersTake) {
         EXPECT_TRUE(dialog.BindButton(&glow, "GLOW"));
         EXPECT_TRUE(dialog.BindButton(&files, "FILES"));
         EXPECT_TRUE(dialog.BindButton(&store, "STORE"));
+        EXPECT_TRUE(dialog.BindButton(&cycle, "CYCLE"));
         qtwod::Line2D line;
         qtwod::Text words;
         qtwod::Image picture;
@@ -135,7 +140,7 @@ TEST(DialogPage, NamesEveryKeyTheGenericReadersTake) {
             EXPECT_TRUE(script.has_script());
         }
         for (qtwod::Object2D* o : std::initializer_list<qtwod::Object2D*>{
-                 &play, &check, &slide, &list, &glow, &files, &store, &line, &words, &picture})
+                 &play, &check, &slide, &list, &glow, &files, &store, &cycle, &line, &words, &picture})
             dialog.remove(o);
         qrdr::free_node(tree);
     }

@@ -534,7 +534,8 @@ bool read_vehicles(std::string& error) {
     const qrdr::Node* type = types != nullptr ? qrdr::find_value_silent(types, "truck", 0) : nullptr;
     korv3::ai::AivRecord record;
     korv3::BasicVehicle* v = nullptr;
-    const bool made = type != nullptr && korv3::create_basic_vehicle(type, record, "truck", "truck_01", nullptr, &v);
+    const bool made =
+        type != nullptr && korv3::create_basic_vehicle(type, record, "truck", "truck_01", nullptr, &v);
     const bool read = made && v != nullptr && v->controls != nullptr && v->controls->health == 50.0f &&
                       v->controls->mass == 2.0f && v->controls->support_count == 4;
     if (!read)
