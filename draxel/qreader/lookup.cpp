@@ -35,9 +35,8 @@ const Node* first_item(const Node* node) {
     return is_list(node) && count_of(node) >= 2 ? &node->value.list[1] : node;
 }
 
-// Tells the observer and finds the key's value depth-first.
+// Finds the key's value depth-first (the search tells the observer).
 const Node* lookup(const Node* node, const char* key) {
-    tell_key_observer(key, node);
     return find_value_silent(node, key, 1);
 }
 
@@ -98,6 +97,9 @@ std::int32_t clamp_start(std::int32_t start) {
 }  // namespace
 
 Node* find_value_silent(const Node* node, const char* key, std::int32_t start) {
+    // Told here, in the one search every getter ends in, so that no way of
+    // looking a key up escapes the observer.
+    if (key != nullptr) tell_key_observer(key, node);
     if (!is_list(node) || key == nullptr) return nullptr;
 
     // Depth-first, a sub-list searched when it is met; walked with a stack of
@@ -126,7 +128,6 @@ Node* find_value_silent(const Node* node, const char* key, std::int32_t start) {
 }
 
 Node* find_value(const Node* node, const char* key) {
-    tell_key_observer(key, node);
     return find_value_silent(node, key, 1);
 }
 

@@ -5,8 +5,8 @@
 //
 // Keys are compared byte for byte (case-sensitive). No getter reports
 // anything: on failure it returns false (or null) and leaves its output as it
-// was, so callers set their defaults before asking. The key getters tell the
-// key observer (draxel/qreader/key_observer.h) of every key before the search.
+// was, so callers set their defaults before asking. Every key search tells
+// the key observer (draxel/qreader/key_observer.h) of its key first.
 
 #include <cstdint>
 
@@ -18,10 +18,12 @@ namespace qrdr {
 
 // Null unless `node` is a list. Walks elements `start` to C - 1: a list element
 // is searched first (recursively, from 1) and a hit there is returned at once;
-// a text element equal to the key gives the element after it. Tells no observer.
+// a text element equal to the key gives the element after it. Like every
+// key search here it tells the observer first; "silent" is the old name of a
+// search that logs nothing when the key is absent (and none here does).
 Node* find_value_silent(const Node* node, const char* key, std::int32_t start);
 
-// Tells the observer, then find_value_silent(node, key, 1).
+// find_value_silent(node, key, 1).
 Node* find_value(const Node* node, const char* key);
 
 // Tells the observer; then, without descending into sub-lists, returns the

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qreader/key_observer.h"
 #include "draxel/qreader/lookup.h"
 #include "korv3/weapon/beam.h"
 #include "korv3/weapon/weapon.h"
@@ -666,6 +667,10 @@ WeaponGroups* mount_vehicle_weapons(void* vehicle, WeaponGroups* old_set, const 
     const char* raw_name = t.node_name != nullptr ? t.node_name(n) : nullptr;
     const char* name = raw_name != nullptr ? raw_name : "";
     std::string firepoint = "firepoint";
+    // The list is scanned for its firepoint words rather than searched, since
+    // each names the node of the weapons after it; the scan looks the key up
+    // all the same.
+    qrdr::tell_key_observer("firepoint", list);
     const std::int32_t items = list_count(list);
     for (std::int32_t i = 1; i < items; ++i) {
         const qrdr::Node* entry = item(list, i);

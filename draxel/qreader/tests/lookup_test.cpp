@@ -369,16 +369,18 @@ TEST_F(LookupTest, ObserverIsToldOfEveryKeyBeforeTheSearch) {
     qrdr::get_int2(t.get(), "j", i2);
     qrdr::get_bool_int(t.get(), "k", &i);
     qrdr::get_bool(nullptr, "l", &b);
-    // Silent searches and node conversions tell nobody.
-    qrdr::find_value_silent(t.get(), "x", 1);
+    // The search the vehicle types and a vehicle's motion block are found
+    // with tells too, from any start.
+    qrdr::find_value_silent(t.get(), "m", 2);
+    // Node conversions take no key and tell nobody.
     qrdr::node_bool(t.get(), &i);
     qrdr::node_vec3(t.get(), v3);
 
-    const char* keys = "abcdefghijkl";
+    const char* keys = "abcdefghijklm";
     ASSERT_EQ(g_told.size(), std::strlen(keys));
     for (std::size_t n = 0; n < g_told.size(); ++n) {
         EXPECT_EQ(g_told[n].key, std::string(1, keys[n]));
-        EXPECT_EQ(g_told[n].node, n + 1 == g_told.size() ? nullptr : static_cast<const void*>(t.get()));
+        EXPECT_EQ(g_told[n].node, keys[n] == 'l' ? nullptr : static_cast<const void*>(t.get()));
     }
 }
 

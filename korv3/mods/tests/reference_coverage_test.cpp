@@ -14,6 +14,8 @@
 
 #include "draxel/qclass/cls_mechlib_json.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qeffect/qeff_anim_json.h"
 #include "draxel/qeffect/tests/anim_json_fixture.h"
 #include "draxel/qinterp/interp.h"
@@ -31,6 +33,8 @@
 #include "korv3/ai/target_record.h"
 #include "korv3/ai/tests/ai_fixture.h"
 #include "korv3/ai/valve_file.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/player_create.h"
 #include "korv3/engine/world_env.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
@@ -48,64 +52,21 @@
 #include "korv3/objectives/tests/recording_objective_hooks.h"
 #include "korv3/turret/tests/turret_fixture.h"
 #include "korv3/turret/turret.h"
+#include "korv3/veh_basic/veh_basic.h"
+#include "korv3/veh_basic/vehicle_controls.h"
+#include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/weapon/tests/weapon_fixture.h"
 #include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "upgrades/json/draxel_json.h"
 #include "upgrades/json/tests/world_json.h"
 #include "upgrades/reference/reference.h"
+#include "upgrades/reference/tests/reference_check.h"
 
 namespace {
 
-// Records every key the readers look up while it lives.
-class KeyRecorder {
-public:
-    KeyRecorder() {
-        saved_ = *qrdr::key_observer();
-        saved_context_ = *qrdr::key_observer_context();
-        *qrdr::key_observer() = &KeyRecorder::observe;
-        *qrdr::key_observer_context() = this;
-    }
-    ~KeyRecorder() {
-        *qrdr::key_observer() = saved_;
-        *qrdr::key_observer_context() = saved_context_;
-    }
-    KeyRecorder(const KeyRecorder&) = delete;
-    KeyRecorder& operator=(const KeyRecorder&) = delete;
-
-    const std::set<std::string>& keys() const { return keys_; }
-
-private:
-    static void observe(void* context, const char* key, const void*) {
-        static_cast<KeyRecorder*>(context)->keys_.insert(key);
-    }
-    qrdr::KeyObserver saved_ = nullptr;
-    void* saved_context_ = nullptr;
-    std::set<std::string> keys_;
-};
-
-// The page's keys; with `checked_only`, those without the not-checked mark.
-std::set<std::string> page_keys(std::string_view page_key, bool checked_only) {
-    std::set<std::string> keys;
-    for (const korv3::ReferencePage& page : korv3::modding_reference_pages())
-        if (page.key == page_key)
-            for (const korv3::ReferenceRow& row : page.rows)
-                if (!checked_only || !row.unchecked) keys.insert(std::string(row.key));
-    return keys;
-}
-
-std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
-    std::set<std::string> out;
-    for (const std::string& k : a)
-        if (!b.count(k)) out.insert(k);
-    return out;
-}
-
-std::string joined(const std::set<std::string>& keys) {
-    std::string out;
-    for (const std::string& k : keys) out += (out.empty() ? "" : ", ") + k;
-    return out;
-}
+using namespace reference_check;
 
 const char* const kMotion = R"({"name": "walk", "loop_time": 1.5, "frame_count": 2, "parts": [
   {"name": "torso", "frames": [
@@ -170,18 +131,6 @@ std::string model() {
     return R"({"nodes": [)" + node("root", 0, "[]", "[1, 2]", "null", R"("Initial")") + "," +
            node("arm", 1, "[0]", "[]", "0", matrix) + "," + node("leg", 0, "[0]", "[]", "null", rts) +
            R"(], "models": [)" + mesh("[]") + "]}";
-}
-
-// A reader file in its text form, read into a tree as the game's loader
-// would give it.
-qrdr::Node* text_tree(const std::string& text) {
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr) return nullptr;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    qrdr::Node* tree = qrdr::read_text_file(f);
-    std::fclose(f);
-    return tree;
 }
 
 const char* const kLandmines = "weapon (mine_gun) radius (5.0) m1 ((1.0 2.0 3.0) (4.0 5.0 6.0))";
@@ -549,6 +498,63 @@ bool read_world(std::string& error) {
     return read;
 }
 
+// vehicle.qrd with one type whose motion block gives every key, made as a
+// mission makes a vehicle of an aiv.qrd record: its type found among the
+// file's records, a basic vehicle with a model node (without support or
+// collide nodes, so that the block's own points are read), its common mode
+// block loaded and started (sounds, start animations, health, weapons and
+// their firepoint) and its motion read from the type.
+constexpr const char* kVehicles = R"(
+truck (common_mode (
+    sounds (engine hum) motion_anim roll start_anims (spin) health (50.0)
+    weapons (firepoint fp_gun (cannon 1 0 5))
+    platform ((0 0 0) (1 0 0) (1 0 1) (0 0 1)) collision ((0 0 0) (1 1 1))
+    rates (10.0 30.0) friction (10000.0 10.0 0.0) stopping (8.0) quicksand_slowdown (0.9) lava_slowdown (0.8)
+    turns (0.6 2.0) turn_damping (30.0) rate_damping (30.0 30.0) a_damping (8.0) mass (2.0) gun_pitch (-0.25 0.5)
+    mode (track) amphib_wave (1 2 3 4 5 6 7) hover_wave (1 2 3 4 5 6 7) sub_wave (1 2 3 4 5 6 7) mode_alt (2.0)
+    chas_smooth (0.5) chas_pitch (1.0 2.0 3.0) chas_roll (1.0 2.0 3.0) collision_d (0.5 0.15)))
+)";
+
+bool read_vehicles(std::string& error) {
+    qrdr::Node* types = text_tree(kVehicles);
+    korv3::VehicleUnitCalls& calls = korv3::vehicle_unit_calls();
+    calls = korv3::VehicleUnitCalls{};
+    calls.create_vehicle = [](korv3::VehicleControls* controls, const char*, const char*,
+                              bool) -> korv3::BasicVehicle* {
+        auto* v = new korv3::BasicVehicle;
+        v->node = qcls::object3d_create();
+        v->controls = controls != nullptr ? controls : new korv3::VehicleControls;
+        v->controls->vehicle = v;
+        return v;
+    };
+    // The vehicle unit's own readers, as its wiring hands them to the mission.
+    calls.load_vehicle = &korv3::vehicle_load;
+    calls.setup_dynamics = &korv3::vehicle_dynamics_setup;
+    // As the mission's vehicle list finds a record's type.
+    const qrdr::Node* type = types != nullptr ? qrdr::find_value_silent(types, "truck", 0) : nullptr;
+    korv3::ai::AivRecord record;
+    korv3::BasicVehicle* v = nullptr;
+    const bool made =
+        type != nullptr && korv3::create_basic_vehicle(type, record, "truck", "truck_01", nullptr, &v);
+    const bool read = made && v != nullptr && v->controls != nullptr && v->controls->health == 50.0f &&
+                      v->controls->mass == 2.0f && v->controls->support_count == 4;
+    if (!read)
+        error = "the vehicle was not made from its type: " + std::to_string(made) + " " +
+                (v != nullptr && v->controls != nullptr
+                     ? std::to_string(v->controls->health) + " " + std::to_string(v->controls->mass) + " " +
+                           std::to_string(v->controls->support_count)
+                     : std::string("no vehicle"));
+    if (v != nullptr) {
+        delete static_cast<korv3::WeaponGroups*>(v->weapons);
+        qcls::node_delete_tree(v->node);
+        delete v->controls;
+        delete v;
+    }
+    calls = korv3::VehicleUnitCalls{};
+    qrdr::free_node(types);
+    return read;
+}
+
 struct Form {
     const char* page;
     std::vector<bool (*)(std::string&)> readings;  // each reads a fixture and says whether it took it
@@ -556,17 +562,6 @@ struct Form {
     // blocks): looked up by the reader, but no keys of the file.
     std::set<std::string> own_names = {};
 };
-
-// The page against the keys a reader took (less the fixture's own names):
-// a not-checked row may stand unread, but what is read stands on the page.
-void expect_page_follows(std::string_view page_key, const std::set<std::string>& keys,
-                         const std::set<std::string>& own_names) {
-    const std::set<std::string> page = page_keys(page_key, false);
-    ASSERT_FALSE(page.empty());
-    const std::set<std::string> read = minus(keys, own_names);
-    EXPECT_EQ(joined(minus(read, page)), "") << "read but not on the page";
-    EXPECT_EQ(joined(minus(page_keys(page_key, true), read)), "") << "on the page but read by no reader";
-}
 
 TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
     const Form forms[] = {
@@ -589,6 +584,7 @@ TEST(ReferenceCoverage, PagesNameEveryKeyTheirReadersTake) {
         {"json:anim", {read_anim}},
         {"json:draxel", {read_draxel}},
         {"aiturrets.qrd", {read_turrets}, {"post"}},
+        {"vehicle.qrd", {read_vehicles}, {"truck"}},
         {"landmines.qrd", {read_landmines}, {"m1"}},
         {"aiv.qrd", {read_aiv}, {"v1"}},
         {"net", {read_net}},
@@ -811,7 +807,9 @@ TEST(DfnPage, NamesEveryKeyItsReadersTake) {
     korv3::set_mech_data_hooks(nullptr);
     korv3::set_stock_tables(nullptr);
     // The camera block's views are read by no reader of this build yet: the
-    // mech's cameras take their defaults.
+    // mech's cameras take their defaults. Their rows carry no not-checked
+    // mark all the same: that mark is for keys no shipped mission reaches,
+    // and every mech's file reaches these.
     const std::set<std::string> cameras = {
         "camera",      "tether",    "attach",           "morvanecam", "godseye",     "mcbtether",
         "area",        "dist",      "dist_vary_factor", "dist_vary",  "dist_factor", "dist_catch_up",

@@ -76,7 +76,7 @@ TEST(ModdingReference, PagesStandInTheirOrderWithTheirFormAndNotes) {
         {"landmines.qrd", "landmines.qrd (a world's mines)", false, "m<n>", 2},
         {"hud.qrd", "hud.qrd (the cockpit's layout)", false, "", 19},
         {"sounds.qrd", "sounds.qrd (the sounds)", false, "SETS", 25},
-        {"dialog", "The dialogs (dialog.qrd, dlg*.qrd, briefing.qrd)", false, ";any:BUTTONS;any:PRIMITIVES", 73},
+        {"dialog", "The dialogs (dialog.qrd, dlg*.qrd, briefing.qrd)", false, ";any:BUTTONS;any:PRIMITIVES", 85},
         {"interp", "Script commands (interp.qbd, a world's .gs and .gw)", false, nullptr, 186},
         {"json:motion", "JSON: A motion (motion.qbd's entries)", true, nullptr, 11},
         {"json:mechlib", "JSON: A mech's models and materials (mechlib.qbd)", true, nullptr, 89},
