@@ -1,15 +1,18 @@
 #include "korv3/engine/wired_mission_hooks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "draxel/qclass/list.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
@@ -432,7 +435,30 @@ public:
         std::fprintf(stderr, "kv3: report %#x mission.cpp:%d %s\n", static_cast<unsigned>(code), line, text.c_str());
     }
 
+    // ---- Between missions: the world's folders join the mount list, after
+    // every folder there was, first each folder's own world folder, then each
+    // folder's archive folder; those of the last call go first, so a world
+    // loaded again has each of its folders once. The texture and video resets
+    // of the same slot are still the old routine's.
+    void reset_world_textures(std::int32_t flag) override {
+        Mounts mounts = mount_list();
+        for (const std::string& added : world_mounts) {
+            const auto at = std::find(mounts.folders.begin(), mounts.folders.end(), added);
+            if (at != mounts.folders.end()) mounts.folders.erase(at);
+        }
+        set_mount_list(mounts);
+        world_mounts.clear();
+        const char* world = korv3::world_name(world_index());
+        const std::string world_folder = std::string("/qbd/") + (world != nullptr ? world : "");
+        for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + world_folder);
+        for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + "/qbd");
+        for (const std::string& folder : world_mounts) add_mount(folder);
+        MissionHooks::reset_world_textures(flag);
+    }
+
     GameEngine* engine = nullptr;
+    // The mount folders the last world reset added.
+    std::vector<std::string> world_mounts;
     // Taken when the program starts: the mission callbacks measure from it.
     const std::int64_t start_ns;
     // Taken when a load reports its progress 0: the load's step lines measure from it.

@@ -22,6 +22,7 @@
 #include "draxel/qinterp/interp_console.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/puffer.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/ai/sensors.h"
@@ -772,4 +773,22 @@ TEST_F(WiringTest, TheMissionsReportLineIsFilledByACheckedFormatter) {
     testing::internal::CaptureStderr();
     korv3::mission_hooks()->report(0x800, "ignored.cpp", 42, "no block %s", "m1");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: report 0x800 mission.cpp:42 no block m1\n");
+}
+
+// A world reset mounts the world's folders after every folder there was, the
+// world's own folders first; the same reset twice leaves each of them once.
+TEST_F(WiringTest, TheWorldResetMountsEachWorldFolderOnceAfterTheFoldersThereWere) {
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::Mounts mounts = saved;
+    mounts.folders = {"/game", "/mod"};
+    korv3::set_mount_list(mounts);
+    RecordingEngine engine(record, "");
+    const std::string world = korv3::world_name(korv3::mission_hooks()->world_index());
+    const std::vector<std::string> expected = {"/game", "/mod", "/game/qbd/" + world, "/mod/qbd/" + world,
+                                               "/game/qbd", "/mod/qbd"};
+    korv3::mission_hooks()->reset_world_textures(0);
+    EXPECT_EQ(korv3::mount_list().folders, expected);
+    korv3::mission_hooks()->reset_world_textures(0);
+    EXPECT_EQ(korv3::mount_list().folders, expected);
+    korv3::set_mount_list(saved);
 }
