@@ -11,11 +11,13 @@
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/effects.h"
+#include "draxel/qgame/hook_form.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
@@ -24,6 +26,7 @@
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/scene_calls.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
@@ -304,16 +307,26 @@ public:
     void create_player(std::uint8_t flag) override {
         if (const auto create = mission_entity_calls().create_player; create != nullptr) (void)create(flag != 0);
     }
+    // The unload empties the sensed entities' list from its head: each entity
+    // is freed by the first module that knows it (the turrets, the mechs, the
+    // vehicles) or reported, and leaves the list with every copy of its
+    // handle, so none is freed twice. Then the player's node goes.
     void release_sensor_entities() override {
-        if (const auto release = mission_entity_calls().release_player_node; release != nullptr) release();
-        // The turrets among the sensors' entities leave the turret registry
-        // with their nodes; a copy is walked, as a removal may shorten the list.
-        const auto turret = mission_entity_calls().release_turret;
-        const auto sensors = mission_entity_calls().sensor_entities;
-        if (turret != nullptr && sensors != nullptr) {
-            for (const std::uint32_t handle : sensors()) (void)turret(handle);
+        if (std::vector<std::uint32_t>* list = command_target_env().sensor_entities) {
+            while (!list->empty()) {
+                const std::uint32_t handle = list->front();
+                if (!free_sensed_entity(handle))
+                    (void)qgame::Report<void>{this, "entity vt+0x0"}(handle, 1u);
+                std::erase(*list, handle);
+            }
         }
-        MissionHooks::release_sensor_entities();
+        if (const auto release = mission_entity_calls().release_player_node; release != nullptr) release();
+    }
+    bool free_sensed_entity(std::uint32_t handle) {
+        const MissionEntityCalls& calls = mission_entity_calls();
+        if (calls.release_turret != nullptr && calls.release_turret(handle)) return true;
+        if (engine != nullptr && free_mech(engine->object_for_handle<VehicleRecord>(handle))) return true;
+        return calls.free_vehicle != nullptr && calls.free_vehicle(handle);
     }
     void instant_action(std::uint8_t flag) override {
         if (const auto place = mission_entity_calls().instant_action; place != nullptr) (void)place(flag != 0);

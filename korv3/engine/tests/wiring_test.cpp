@@ -31,9 +31,11 @@
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wired_mission_hooks.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/vehicle_record.h"
@@ -593,12 +595,33 @@ TEST_F(WiringTest, TheWiredMissionHooksReachTheMissionEntityCalls) {
     EXPECT_EQ(engine.calls[0].name, "object.vt+0x0");
     engine.calls.clear();
 
-    // The unload of the sensors' entities removes each that is a turret
-    // from the turret registry, in the list's order.
-    calls.sensor_entities = [] { return std::vector<std::uint32_t>{9, 4, 7}; };
+    // The unload empties the sensed entities' list from its head: a turret
+    // leaves the turret registry, a mech is freed, a vehicle goes to the
+    // vehicle unit, anything else is reported; a handle listed twice is
+    // freed once; the player's node goes last.
+    std::vector<std::uint32_t> sensed;
+    korv3::CommandTargetEnv& env = korv3::command_target_env();
+    std::vector<std::uint32_t>* const saved_list = env.sensor_entities;
+    env.sensor_entities = &sensed;
+    auto* mech = new korv3::VehicleRecord;
+    korv3::mech_set_add(mech);
+    const std::uint32_t mech_handle = engine.handle_for(mech);
+    calls.free_vehicle = [](std::uint32_t handle) {
+        g_entity_calls.push_back("vehicle " + std::to_string(handle));
+        return handle == 7;
+    };
+    calls.release_player_node = [] { g_entity_calls.push_back("player node"); };
+    sensed = {9, mech_handle, 7, 9, 5};
     g_entity_calls.clear();
     h.release_sensor_entities();
-    EXPECT_EQ(g_entity_calls, (std::vector<std::string>{"release 9", "release 4", "release 7"}));
+    EXPECT_TRUE(sensed.empty());
+    EXPECT_EQ(engine.object_for_handle<korv3::VehicleRecord>(mech_handle), nullptr) << "the mech was freed";
+    EXPECT_EQ(g_entity_calls,
+              (std::vector<std::string>{"release 9", "release " + std::to_string(mech_handle), "release 7",
+                                        "vehicle 7", "release 5", "vehicle 5", "player node"}));
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].name, "entity vt+0x0");
+    env.sensor_entities = saved_list;
     calls = korv3::MissionEntityCalls{};
 }
 
