@@ -15,6 +15,8 @@
 #include "draxel/qinterp/interp.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qsnd/sound_play.h"
+#include "draxel/qsnd/sound_state.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -469,7 +471,50 @@ public:
         MissionHooks::reset_world_textures(flag);
     }
 
+    // ---- The mission's sounds: found by name, played, asked and stopped by the
+    // handles the plays give.
+    std::int32_t find_sound(const char* name) override {
+        return engine != nullptr ? static_cast<std::int32_t>(engine->find_sound(name)) : 0;
+    }
+    std::int32_t play_sound(std::int32_t sound, float volume) override {
+        drop_ended_sounds();
+        if (engine == nullptr) return 0;
+        const std::uint32_t playing = engine->play_sound_instance(static_cast<std::uint32_t>(sound), volume);
+        if (playing != 0 && std::find(played_sounds.begin(), played_sounds.end(), playing) == played_sounds.end())
+            played_sounds.push_back(playing);
+        return static_cast<std::int32_t>(playing);
+    }
+    std::int32_t sound_playing(std::int32_t sound) override {
+        drop_ended_sounds();
+        qsnd::InstanceHead* playing = playing_sound(sound);
+        if (!qsnd::sound_on() || playing == nullptr) return -1;
+        return qsnd::is_playing(playing);
+    }
+    void stop_sound(std::int32_t sound) override {
+        if (qsnd::InstanceHead* playing = playing_sound(sound)) (void)qsnd::stop(playing);
+        drop_ended_sounds();
+    }
+    qsnd::InstanceHead* playing_sound(std::int32_t sound) const {
+        return engine != nullptr ? engine->object_for_handle<qsnd::InstanceHead>(static_cast<ObjectHandle>(sound))
+                                 : nullptr;
+    }
+    // Differs from the old game: its play handle was the playing copy itself,
+    // which the sound module hands to the next play of that sound once this one
+    // has ended, so a later stop or question about the ended sound reached
+    // whatever played in its copy then. A handle of this slot names nothing
+    // once its sound has ended.
+    void drop_ended_sounds() {
+        std::erase_if(played_sounds, [this](std::uint32_t handle) {
+            qsnd::InstanceHead* playing = playing_sound(static_cast<std::int32_t>(handle));
+            if (playing != nullptr && qsnd::is_playing(playing) == 1) return false;
+            if (playing != nullptr) engine->drop_handle(playing);
+            return true;
+        });
+    }
+
     GameEngine* engine = nullptr;
+    // The handles the mission's plays gave that may still name a playing sound.
+    std::vector<std::uint32_t> played_sounds;
     // The mount folders the last world reset added.
     std::vector<std::string> world_mounts;
     // Taken when the program starts: the mission callbacks measure from it.
@@ -484,6 +529,8 @@ WiredMissionHooks g_mission_hooks;
 }  // namespace
 
 MissionHooks& wired_mission_hooks(GameEngine* engine) {
+    // The handles belonged to the engine that goes.
+    if (g_mission_hooks.engine != engine) g_mission_hooks.played_sounds.clear();
     g_mission_hooks.engine = engine;
     return g_mission_hooks;
 }
