@@ -30,7 +30,10 @@
 #include "korv3/hud/message_panel.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
+#include "korv3/mech/mech_heat.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/game.h"
@@ -71,6 +74,40 @@ public:
     }
     std::uint32_t handle_of(qcls::Node* node) const {
         return engine != nullptr && node != nullptr ? engine->handle_for(node) : 0;
+    }
+
+    // The mech of the handle; null for anything that is no mech.
+    VehicleRecord* mech_of(std::uint32_t handle) const {
+        VehicleRecord* v = engine != nullptr ? engine->object_for_handle<VehicleRecord>(handle) : nullptr;
+        return v != nullptr && v->type == EntityType::mech ? v : nullptr;
+    }
+    WeaponGroups* weapons_of(std::uint32_t handle) const {
+        return engine != nullptr ? engine->object_for_handle<WeaponGroups>(handle) : nullptr;
+    }
+
+    // ---- The training's aim, heat and weapon objectives: what the player's
+    // mech aims at, its heat warning and its weapon set's selection.
+    std::int32_t targeted_part(std::uint32_t vehicle) override {
+        const VehicleRecord* mech = mech_of(vehicle);
+        return mech != nullptr ? mech->chosen_part : -1;
+    }
+    bool heat_warning(std::uint32_t vehicle) override {
+        const VehicleRecord* mech = mech_of(vehicle);
+        return mech != nullptr && heat_warning_stage(mech->heat_state) != 0;
+    }
+    std::uint32_t vehicle_weapons(std::uint32_t vehicle) override {
+        VehicleRecord* v = engine != nullptr ? engine->object_for_handle<VehicleRecord>(vehicle) : nullptr;
+        return v != nullptr && v->weapon_groups != nullptr ? engine->handle_for(v->weapon_groups) : 0;
+    }
+    // The selected weapon's kind; -1 for no set or no selected weapon.
+    std::int32_t selected_weapon(std::uint32_t weapons) override {
+        const WeaponGroups* set = weapons_of(weapons);
+        const Weapon* weapon = set != nullptr ? set->current_weapon() : nullptr;
+        return weapon != nullptr ? weapon->weapon_index : -1;
+    }
+    std::int32_t selected_group(std::uint32_t weapons) override {
+        const WeaponGroups* set = weapons_of(weapons);
+        return set != nullptr ? set->selected : -1;
     }
 
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
