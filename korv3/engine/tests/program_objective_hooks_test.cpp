@@ -342,8 +342,14 @@ TEST(ProgramObjectiveHooks, ValvesEntitiesAndHudMessages) {
     EXPECT_EQ(hooks.entity_display_name(0x100123), nullptr);
 
     message_panel_destroy();
+    testing::internal::CaptureStdout();
     hooks.show_message(5.0f, 7, "x");
-    hooks.show_line(5.0f, "Destroy the target vehicle");
+    hooks.show_line(5.0f, "Destroy the\ttarget vehicle");
+    hooks.show_line(5.0f, "");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("kv3: message: Destroy the target vehicle\n"), std::string::npos)
+        << "the log has the line, without the panel too: " << log;
+    EXPECT_EQ(log.find("kv3: message: \n"), std::string::npos) << "an empty line is not logged";
     EXPECT_EQ(message_text_box(), nullptr) << "no panel: nothing made";
     EXPECT_EQ(hooks.vehicle_hud(0), 0u);
     hooks.refresh_objectives(0);
