@@ -20,7 +20,9 @@
 #include "draxel/qinterp/interp.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qtwod/line_log.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/chat_panel.h"
@@ -373,6 +375,12 @@ void wire_game(const EngineLink* link) {
         entity_update_steps().mech = &step_mech_entity;
         // The effect animations' event handlers and what their conditions ask of the view.
         install_anim_event_handlers();
+        // The animations' message lines: by id through the text table, shown on the line log.
+        anim_message_hooks().message = [](std::int32_t id) -> const char* {
+            const qloc::IdToTextFn lookup = qloc::callbacks().id_to_text;
+            return lookup != nullptr ? lookup(id) : nullptr;
+        };
+        anim_message_hooks().show_line = &qtwod::log_line;
         fill_anim_view_queries(true);
         fill_cheat_callbacks(true);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
@@ -402,6 +410,7 @@ void wire_game(const EngineLink* link) {
         entity_update_steps().mech = nullptr;
         qeff::anim_event_ops_reset();
         qeff::anim_event_callbacks().show_text = nullptr;
+        anim_message_hooks() = AnimMessageHooks{};
         fill_anim_view_queries(false);
         fill_cheat_callbacks(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);

@@ -23,7 +23,9 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qtwod/line_log.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/ai/sensors.h"
 #include "upgrades/editor/editor.h"
@@ -814,4 +816,28 @@ TEST_F(WiringTest, TheWorldResetMountsEachWorldFolderOnceAfterTheFoldersThereWer
     korv3::mission_hooks()->reset_world_textures(0);
     EXPECT_EQ(korv3::mount_list().folders, expected);
     korv3::set_mount_list(saved);
+}
+
+// The animations' message lines are fed while an engine is wired: a numbered
+// entry's text through the text table, the line onto the line log; unwired,
+// nothing feeds them.
+TEST_F(WiringTest, TheAnimationsMessageLinesReachTheTextTableAndTheLineLog) {
+    const qloc::TextCallbacks saved = qloc::callbacks();
+    {
+        RecordingEngine engine(record, "");
+        const korv3::AnimMessageHooks& hooks = korv3::anim_message_hooks();
+        ASSERT_NE(hooks.message, nullptr);
+        EXPECT_EQ(hooks.show_line, &qtwod::log_line);
+        qloc::callbacks().id_to_text = nullptr;
+        EXPECT_EQ(hooks.message(612), nullptr) << "no text table: no text";
+        qloc::callbacks().id_to_text = [](std::int32_t id) -> const char* {
+            return id == 612 ? "objective met" : nullptr;
+        };
+        EXPECT_STREQ(hooks.message(612), "objective met");
+        EXPECT_EQ(hooks.message(613), nullptr);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::anim_message_hooks().message, nullptr);
+        EXPECT_EQ(korv3::anim_message_hooks().show_line, nullptr);
+    }
+    qloc::callbacks() = saved;
 }
