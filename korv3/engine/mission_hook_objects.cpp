@@ -9,6 +9,7 @@
 #include "korv3/engine/program_objective_hooks.h"
 #include "korv3/engine/wired_valve_hooks.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
 
 namespace korv3 {
 
@@ -36,6 +37,13 @@ void step_mission_valves(float clock) {
     ai::tick_timed_reactions(clock);
 }
 
+bool free_mission_vehicle(std::uint32_t handle) {
+    const EngineLink& link = game_link();
+    if (link.engine == nullptr) return false;
+    auto* vehicle = static_cast<GameEngine*>(link.engine)->object_for_handle<BasicVehicle>(handle);
+    return vehicle != nullptr && free_vehicle(vehicle);
+}
+
 }  // namespace
 
 void wire_mission_hook_objects(const EngineLink* link) {
@@ -47,7 +55,9 @@ void wire_mission_hook_objects(const EngineLink* link) {
         mission_entity_calls().create_valves = &create_mission_valves;
         mission_entity_calls().step_valves = &step_mission_valves;
         mission_entity_calls().release_valves = &release_mission_valves;
+        mission_entity_calls().free_vehicle = &free_mission_vehicle;
     } else {
+        mission_entity_calls().free_vehicle = nullptr;
         mission_entity_calls().release_valves = nullptr;
         mission_entity_calls().create_valves = nullptr;
         mission_entity_calls().step_valves = nullptr;

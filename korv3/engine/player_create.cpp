@@ -383,12 +383,6 @@ void fill_player_calls(bool on) {
 
 namespace {
 
-// The sensors' entities as the mission hooks' unload walks them.
-std::vector<std::uint32_t> sensor_entity_list() {
-    const std::vector<ai::EntityHandle>& entities = ai::sensor_entities();
-    return {entities.begin(), entities.end()};
-}
-
 }  // namespace
 
 void camera_follow_vehicle(VehicleRecord* vehicle) {
@@ -462,7 +456,6 @@ void wire_player_module(const EngineLink* link) {
     calls.instant_action = on ? &place_instant_action_units : nullptr;
     calls.bind_camera = on ? &bind_camera_control : nullptr;
     calls.release_camera = on ? &release_camera_control : nullptr;
-    calls.sensor_entities = on ? &sensor_entity_list : nullptr;
     GameCommandCallbacks& commands = game_command_callbacks();
     commands.camera_cycle = on ? &camera_cycle_command : nullptr;
     commands.follow_next_mech = on ? &follow_next_mech_command : nullptr;

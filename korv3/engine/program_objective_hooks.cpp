@@ -26,11 +26,15 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
+#include "korv3/engine/net_entries.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
+#include "korv3/mech/mech_heat.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/game.h"
@@ -71,6 +75,40 @@ public:
     }
     std::uint32_t handle_of(qcls::Node* node) const {
         return engine != nullptr && node != nullptr ? engine->handle_for(node) : 0;
+    }
+
+    // The mech of the handle; null for anything that is no mech.
+    VehicleRecord* mech_of(std::uint32_t handle) const {
+        VehicleRecord* v = engine != nullptr ? engine->object_for_handle<VehicleRecord>(handle) : nullptr;
+        return v != nullptr && v->type == EntityType::mech ? v : nullptr;
+    }
+    WeaponGroups* weapons_of(std::uint32_t handle) const {
+        return engine != nullptr ? engine->object_for_handle<WeaponGroups>(handle) : nullptr;
+    }
+
+    // ---- The training's aim, heat and weapon objectives: what the player's
+    // mech aims at, its heat warning and its weapon set's selection.
+    std::int32_t targeted_part(std::uint32_t vehicle) override {
+        const VehicleRecord* mech = mech_of(vehicle);
+        return mech != nullptr ? mech->chosen_part : -1;
+    }
+    bool heat_warning(std::uint32_t vehicle) override {
+        const VehicleRecord* mech = mech_of(vehicle);
+        return mech != nullptr && heat_warning_stage(mech->heat_state) != 0;
+    }
+    std::uint32_t vehicle_weapons(std::uint32_t vehicle) override {
+        VehicleRecord* v = engine != nullptr ? engine->object_for_handle<VehicleRecord>(vehicle) : nullptr;
+        return v != nullptr && v->weapon_groups != nullptr ? engine->handle_for(v->weapon_groups) : 0;
+    }
+    // The selected weapon's kind; -1 for no set or no selected weapon.
+    std::int32_t selected_weapon(std::uint32_t weapons) override {
+        const WeaponGroups* set = weapons_of(weapons);
+        const Weapon* weapon = set != nullptr ? set->current_weapon() : nullptr;
+        return weapon != nullptr ? weapon->weapon_index : -1;
+    }
+    std::int32_t selected_group(std::uint32_t weapons) override {
+        const WeaponGroups* set = weapons_of(weapons);
+        return set != nullptr ? set->selected : -1;
     }
 
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
@@ -125,10 +163,14 @@ public:
                 std::int32_t value) override {
         std::fprintf(stderr, "%s\n", objective_report_line(level, line, format, text, value).c_str());
     }
+    // The old player record's vehicle; without that record, the launched
+    // player's vehicle (the one the valve hooks' player is).
     std::uint32_t player_vehicle() override {
         if (engine == nullptr) return 0;
         const std::uint32_t record = engine->old_read32(kPlayerRecordPointer);
-        return record != 0 ? engine->old_read32(record + kPlayerVehicleOffset) : 0;
+        if (record != 0) return engine->old_read32(record + kPlayerVehicleOffset);
+        VehicleRecord* launched = korv3::player_vehicle();
+        return launched != nullptr ? engine->handle_for(launched) : 0;
     }
     void request_cue(std::uint32_t sound, float priority) override {
         queue_cue(static_cast<std::int32_t>(sound), priority);
@@ -209,12 +251,23 @@ public:
         const ai::Valve* v = valve_of(valve);
         return v != nullptr ? v->value() : 0;
     }
-    // The HUD's message panel: nothing while there is none.
+    // The HUD's message panel (nothing while there is none); each line also
+    // goes to the log, so that an unattended run shows what the player read.
     void show_message(float seconds, std::int32_t number, const char* text) override {
+        std::string line;
+        qloc::format_text(line, number, text);
+        log_message(line);
         hud_game_text(seconds, number, text);
     }
     void show_line(float seconds, const char* text) override {
+        log_message(text != nullptr ? text : "");
         if (message_text_box() != nullptr) hud_message(seconds, "%s", text != nullptr ? text : "");
+    }
+    static void log_message(std::string line) {
+        if (line.empty()) return;
+        std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+        std::printf("kv3: message: %s\n", line.c_str());
+        std::fflush(stdout);
     }
     std::uint32_t hud_vehicle() override {
         if (engine == nullptr) return 0;

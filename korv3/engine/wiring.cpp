@@ -20,7 +20,9 @@
 #include "draxel/qinterp/interp.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qtwod/line_log.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/chat_panel.h"
@@ -49,6 +51,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/view_hooks.h"
+#include "korv3/engine/wired_mission_hooks.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
@@ -79,306 +82,7 @@ const char* engine_game_text(qgame::Unported* engine, std::int32_t id) {
 // The old global that the link reads for the game modules.
 constexpr std::uint32_t kOldGlobal5f4c8c = 0x005F4C8C;
 
-// The scene node of a handle the mission code was given; null for none.
-qcls::Node* node_of(std::int32_t handle) {
-    return g_wired != nullptr ? g_wired->object_for_handle<qcls::Node>(static_cast<ObjectHandle>(handle))
-                              : nullptr;
-}
 
-// The mission module's hooks while an engine is wired. Its reports go to the
-// wired engine's report of old routines; the operations the mission code needs
-// carried out are overridden as their areas are ported.
-class WiredMissionHooks final : public MissionHooks {
-public:
-    WiredMissionHooks()
-        : start_ns(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                       .count()) {}
-
-    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
-        return engine != nullptr ? engine->unported(name, args) : 0;
-    }
-
-    // The mission set-up's defaults for the call-table entries still empty;
-    // they only make sense while an engine is linked.
-    void fill_default_calls() override {
-        if (engine != nullptr) korv3::fill_default_calls();
-    }
-
-    // The world's unload releases the mech library, whose close frees the loaded
-    // mech definitions: the next world reads them again.
-    void release_mech_library() override { mechlib_release(); }
-
-    // The load's progress and step lines go to the briefing screen shown while it loads; a
-    // progress of exactly 0 starts the load's clock, and each step is logged with the
-    // milliseconds since then.
-    void load_progress(float fraction) override {
-        if (fraction == 0.0f) load_start_ns = now_ns();
-        (void)set_load_progress(fraction);
-    }
-    void load_step(const char* text) override {
-        print_load_step(text);
-        load_watchdog_label(text);
-        if (text == nullptr || *text == '\0') return;
-        std::printf("kv3: load: %s (%lld ms)\n", text,
-                    static_cast<long long>((now_ns() - load_start_ns) / 1000000));
-        std::fflush(stdout);
-    }
-    static std::int64_t now_ns() {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-
-    // ---- The mission's entities: the animation owner links and the turret registry of the
-    // modules above the engine (mission_entity_calls).
-    void scan_entities() override {
-        if (const auto scan = g_mission_entity_calls.scan_entities; scan != nullptr) return scan();
-        MissionHooks::scan_entities();
-    }
-    // The unload's first release: the editor closes and its edited nets end
-    // while the mission's nets they stand for still exist.
-    void release_mission_lists() override {
-        editor_mission_end();
-        if (const auto clear = g_mission_entity_calls.clear_owner_links; clear != nullptr) return clear();
-        MissionHooks::release_mission_lists();
-    }
-    void release_entity_lists() override {
-        if (const auto free = g_mission_entity_calls.free_owner_links; free != nullptr) return free();
-        MissionHooks::release_entity_lists();
-    }
-    void build_turrets(const char* file, std::int32_t value) override {
-        if (const auto build = g_mission_entity_calls.build_turrets; build != nullptr)
-            return build(file, value);
-        MissionHooks::build_turrets(file, value);
-    }
-    void release_entity(std::int32_t handle) override {
-        const auto turret = g_mission_entity_calls.release_turret;
-        if (turret != nullptr && turret(static_cast<std::uint32_t>(handle))) return;
-        MissionHooks::release_entity(handle);
-    }
-    void release_entity_facts() override {
-        if (const auto end = g_mission_entity_calls.turrets_mission_end; end != nullptr) return end();
-        MissionHooks::release_entity_facts();
-    }
-
-    // The mission's end: a fade into the second Win state or the training's
-    // state; any other state is the old routine's report.
-    void end_transition(std::int32_t state) override {
-        const auto address = static_cast<std::uint32_t>(state);
-        const bool known = address == static_cast<std::uint32_t>(kWinState) ||
-                           address == static_cast<std::uint32_t>(kTrainingState);
-        if (known && engine != nullptr && engine->fade_to_fixed_state && engine->fade_to_fixed_state(address, 2.0f))
-            return;
-        MissionHooks::end_transition(state);
-    }
-    // The mission's running time is the clock of every mech timer and of the objectives.
-    void set_clock(float seconds) override { mech_player_refs().clock = seconds; }
-    void create_valves() override {
-        if (const auto create = g_mission_entity_calls.create_valves; create != nullptr) return create();
-        MissionHooks::create_valves();
-    }
-    // The delayed updates wait on the mission clock, which the mission's step has advanced.
-    void step_valves(float seconds) override {
-        if (const auto step = g_mission_entity_calls.step_valves; step != nullptr) return step(mission_state().clock);
-        MissionHooks::step_valves(seconds);
-    }
-
-    // A mission load switches every cheat off. The squad menu, weapon, AI step and inside/outside
-    // net resets of the same slot are still the old routine's.
-    void reset_mission_modules() override {
-        cheat_toggles_clear();
-        MissionHooks::reset_mission_modules();
-    }
-
-    // The engine's in-game commands join the command map at each mission set-up.
-    void game_commands_register() override { korv3::game_commands_register(); }
-
-    // Differs from the old game: mines outlived their mission, so an earlier
-    // mission's mines could explode in the next; the list, weapon and radius
-    // are cleared whenever a mission loads or unloads.
-    void load_landmines(std::int32_t, const char* file, const char* block) override {
-        landmines_clear();
-        landmines_load(file, block, block);
-    }
-    void unload_mission(std::int32_t full) override {
-        MissionHooks::unload_mission(full);
-        landmines_clear();
-        if (const auto release = g_mission_entity_calls.release_valves; release != nullptr) release();
-    }
-
-    // Before a world is read: the scene's nodes, then its models, materials and
-    // drawing, with the scene, camera draw and camera tables filled again.
-    void reset_scene() override { mission_scene_reset(); }
-    void reset_models() override { mission_models_reset(); }
-
-    // The world's environment and parameters (mission_world.cpp).
-    void read_world_params(const char* file, const char* block) override {
-        mission_world_params_read(mission_state().world_params, file, block);
-    }
-
-    // The running mission's objectives (mission_objectives.cpp).
-    void load_objectives(const char* file, const char* block, std::int32_t, std::int32_t, std::int32_t,
-                         std::int32_t, std::int32_t) override {
-        mission_load_objectives(engine, file, block);
-    }
-    bool update_group(std::int32_t group) override { return mission_update_group(engine, group); }
-    std::int32_t group_met(std::int32_t group) override { return mission_group_met(engine, group); }
-    bool test_group(std::int32_t group) override { return mission_test_group(engine, group); }
-    bool met_groups_visible(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
-        return mission_met_groups_visible();
-    }
-    void clear_objectives(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
-        mission_clear_objectives(engine);
-    }
-    void add_destroy_all(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
-        mission_add_destroy_all(engine);
-    }
-    void load_training_objectives(const char* file, const char* block, std::int32_t a, std::int32_t b,
-                                  std::int32_t c, std::int32_t d, std::int32_t e) override {
-        if (training_game_current()) {
-            mission_load_training_objectives(engine, file, block);
-        } else {
-            MissionHooks::load_training_objectives(file, block, a, b, c, d, e);
-        }
-    }
-    std::int32_t training_active(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
-        return mission_training_active() ? 1 : 0;
-    }
-    bool training_next_set(std::int32_t flag) override { return mission_training_next_set(engine, flag != 0); }
-
-    // The field base's stations and the station call reach the vehicle unit's waynets; without
-    // its entries they report.
-    void bind_mp_waynet(std::int32_t waynet) override {
-        if (!mission_place_stations(engine, waynet)) MissionHooks::bind_mp_waynet(waynet);
-    }
-    void step_waynet(std::int32_t waynet, float seconds, std::int32_t entity) override {
-        if (!mission_station_call(engine, waynet, entity)) MissionHooks::step_waynet(waynet, seconds, entity);
-    }
-
-    // ---- The least world load a mission needs: the game's world, kind and
-    // mission, the world's script through the game's interpreter, the scene's
-    // node lists by name, the old program's memory for the load's records, the
-    // mech library the mechs are built from and the reader archives.
-    std::int32_t world_index() override { return engine != nullptr ? engine->armed_request().world : 0; }
-    std::int32_t game_kind() override { return engine_mode(); }
-    std::int32_t mission_number() override {
-        return engine != nullptr ? engine->armed_request().mission_number : 0;
-    }
-    bool run_script(const char* path) override {
-        if (engine == nullptr || path == nullptr) return false;
-        if (current_interp() == nullptr) (void)engine->new_interpreter();
-        qint::Interp* interp = current_interp();
-        return interp != nullptr && qint::run_script(*interp, path);
-    }
-    std::int32_t find_node(std::int32_t list, const char* name) override {
-        qcls::Node* node = name != nullptr ? qcls::list_find(list, name) : nullptr;
-        return node != nullptr && engine != nullptr ? static_cast<std::int32_t>(engine->handle_for(node)) : 0;
-    }
-    std::int32_t allocate(std::int32_t size) override {
-        return engine != nullptr && size >= 0
-                   ? static_cast<std::int32_t>(engine->old_address_alloc(static_cast<std::uint32_t>(size)))
-                   : 0;
-    }
-    // The mech library archive the mechs are built from, checked and opened.
-    void prepare_engine_modules(std::int32_t) override { (void)mechlib_open(); }
-    // The world's and the mission's reader archives; a refused one is said in the log.
-    void open_archive(const char* path, std::int32_t primary) override {
-        const char* refusal = nullptr;
-        if (path != nullptr && !qrdr::archive_open(path, primary != 0, &refusal))
-            std::fprintf(stderr, "kv3: %s: %s\n", path, refusal != nullptr ? refusal : "not opened");
-    }
-    // The mission's vehicles are made but in a network game, whose players
-    // bring their own.
-    bool player_switch() override { return engine_mode() != kModeMultiplayer; }
-
-    // ---- The player: its node, the gravity and the records' vehicles when the
-    // mission loads; the node goes with the mission's sensor entities; the
-    // later waves of Instant Action.
-    // The player module lives above the engine: its entries do the work.
-    void create_player(std::uint8_t flag) override {
-        if (const auto create = g_mission_entity_calls.create_player; create != nullptr) (void)create(flag != 0);
-    }
-    void release_sensor_entities() override {
-        if (const auto release = g_mission_entity_calls.release_player_node; release != nullptr) release();
-        // The turrets among the sensors' entities leave the turret registry
-        // with their nodes; a copy is walked, as a removal may shorten the list.
-        const auto turret = g_mission_entity_calls.release_turret;
-        const auto sensors = g_mission_entity_calls.sensor_entities;
-        if (turret != nullptr && sensors != nullptr) {
-            for (const std::uint32_t handle : sensors()) (void)turret(handle);
-        }
-        MissionHooks::release_sensor_entities();
-    }
-    void instant_action(std::uint8_t flag) override {
-        if (const auto place = g_mission_entity_calls.instant_action; place != nullptr) (void)place(flag != 0);
-    }
-    // The camera control over the mission's camera node; the unload drops it.
-    std::int32_t bind_camera(std::int32_t record, std::int32_t camera_node, std::int32_t, std::int32_t) override {
-        if (const auto bind = g_mission_entity_calls.bind_camera; bind != nullptr) bind(node_of(camera_node));
-        return record;
-    }
-    void release_camera_controller(std::int32_t) override {
-        if (const auto release = g_mission_entity_calls.release_camera; release != nullptr) release();
-    }
-
-    // Once after a saved game was loaded: how the mods in use differ from the save's.
-    const char* compare_save_mods() override {
-        static std::string sentence;
-        sentence = korv3::compare_save_mods();
-        return sentence.c_str();
-    }
-
-    // ---- Effects and decals: the world's effects script, its effect animations
-    // and the decal client, loaded with the world and released with it.
-    void effect_defs_switch(std::int32_t flag) override { qeff::anim_enable(flag); }
-    // The effects module's own hooks object reads the script; its renderer
-    // operations stay the module's silent defaults until they are ported.
-    void load_effects(std::int32_t world, std::int32_t camera, const char* file) override {
-        qeff::set_effect_hooks(nullptr);
-        qeff::effect_callbacks().error = &effects_read_failed;
-        (void)qeff::effects_read(file, static_cast<std::uint32_t>(world), static_cast<std::uint32_t>(camera));
-    }
-    // The animations' puffers are made before the world's environment fills the
-    // puffers' node calls: the set-up fills them first.
-    void prepare_animations(std::int32_t world) override {
-        fill_anim_callbacks(true);
-        fill_puffer_host();
-        qeff::anim_set_world(node_of(world));
-    }
-    // The world's script has named the animation file (its AnimSetQBDFile); the
-    // text given here is not that file's name.
-    void load_animations(const char*) override { (void)qeff::anim_world_start(); }
-    void load_decals(std::int32_t world, std::int32_t) override {
-        fill_decal_geometry(true);
-        (void)qdec::init(node_of(world));
-    }
-    void release_effects() override { qeff::effects_unload(); }
-    void release_effect_defs() override { qeff::anim_unload_if_loaded(); }
-    std::int32_t effect_anim(const char* name) override {
-        qeff::AnimEntry* entry = qeff::anim_by_name(name);
-        return entry != nullptr && engine != nullptr ? static_cast<std::int32_t>(engine->handle_for(entry))
-                                                     : 0;
-    }
-    // Only a definition still in the table plays: a handle may outlive an unload.
-    void play_effect_anim(std::int32_t anim) override {
-        qeff::AnimEntry* entry =
-            engine != nullptr ? engine->object_for_handle<qeff::AnimEntry>(static_cast<ObjectHandle>(anim))
-                              : nullptr;
-        if (entry != nullptr && qeff::anim_index_of(entry) >= 1)
-            (void)qeff::anim_play_dir(entry, nullptr, 0, 0, 0);
-    }
-    void stop_effect_anims() override { (void)qeff::anim_stop_all(1); }
-    void release_effect_anim_defs() override { qeff::anim_drop_copies(); }
-
-    GameEngine* engine = nullptr;
-    // Taken when the program starts: the mission callbacks measure from it.
-    const std::int64_t start_ns;
-    // Taken when a load reports its progress 0: the load's step lines measure from it.
-    std::int64_t load_start_ns = 0;
-};
-
-WiredMissionHooks g_mission_hooks;
 
 // The mech parts ask which kind of game runs.
 std::int32_t in_mode_3() {
@@ -598,10 +302,9 @@ void wire_engine(GameEngine* engine) {
     if (g_wired != nullptr && g_wired != engine) g_wired->launch_player = nullptr;
     // Step 1: the engine in the hook objects and as the wired engine. The player hook object's
     // handle maps and the vehicle registries: join with the player and vehicle hooks.
-    g_mission_hooks.engine = engine;
     g_wired = engine;
     if (engine != nullptr) {
-        set_mission_hooks(&g_mission_hooks);
+        set_mission_hooks(&wired_mission_hooks(engine));
         // The waynet hooks' accessors and the multiplayer-game flag.
         fill_waynet_access();
         fill_command_callbacks();
@@ -625,6 +328,7 @@ void wire_engine(GameEngine* engine) {
         // join with the multiplayer module.
     } else {
         set_mission_hooks(nullptr);
+        (void)wired_mission_hooks(nullptr);
         // The effect and decal tables the mission hooks filled.
         fill_anim_callbacks(false);
         qeff::effect_callbacks().error = nullptr;
@@ -671,6 +375,12 @@ void wire_game(const EngineLink* link) {
         entity_update_steps().mech = &step_mech_entity;
         // The effect animations' event handlers and what their conditions ask of the view.
         install_anim_event_handlers();
+        // The animations' message lines: by id through the text table, shown on the line log.
+        anim_message_hooks().message = [](std::int32_t id) -> const char* {
+            const qloc::IdToTextFn lookup = qloc::callbacks().id_to_text;
+            return lookup != nullptr ? lookup(id) : nullptr;
+        };
+        anim_message_hooks().show_line = &qtwod::log_line;
         fill_anim_view_queries(true);
         fill_cheat_callbacks(true);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
@@ -700,6 +410,7 @@ void wire_game(const EngineLink* link) {
         entity_update_steps().mech = nullptr;
         qeff::anim_event_ops_reset();
         qeff::anim_event_callbacks().show_text = nullptr;
+        anim_message_hooks() = AnimMessageHooks{};
         fill_anim_view_queries(false);
         fill_cheat_callbacks(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);

@@ -57,12 +57,13 @@ struct MissionEntityCalls {
     // A live turret hears an animation's command (its owner's event); false
     // for a handle that names no live turret.
     bool (*turret_command)(std::uint32_t turret, std::int32_t code) = nullptr;
-    // The sensors' entities, whose turrets leave the registry at the unload.
-    std::vector<std::uint32_t> (*sensor_entities)() = nullptr;
     // The player module: the mission's player node and vehicles, the later
     // Instant Action waves, the camera control over the mission's camera node.
     std::int32_t (*create_player)(bool create) = nullptr;
     void (*release_player_node)() = nullptr;
+    // The vehicle unit: frees the registered vehicle of the handle; false for
+    // a handle that names none.
+    bool (*free_vehicle)(std::uint32_t handle) = nullptr;
     bool (*instant_action)(bool first_wave) = nullptr;
     void (*bind_camera)(qcls::Node* camera) = nullptr;
     void (*release_camera)() = nullptr;

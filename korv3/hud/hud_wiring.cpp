@@ -1,4 +1,5 @@
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/wired_shade.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -682,6 +683,7 @@ void module_wiring(const EngineLink* link) {
         g_entries_engine = engine;
         fill_services(true);
         wire_hud();
+        wire_shade(link);
         // The developer overlays' commands 130 and 131 join the engine's in-game commands.
         add_command_binder(&dev_overlay_commands_register);
         if (engine == nullptr) return;
@@ -736,6 +738,7 @@ void module_wiring(const EngineLink* link) {
         remove_command_binder(&dev_overlay_commands_register);
         hud_program_services().has_score_board = nullptr;
         hud_program_services().score_lines = nullptr;
+        wire_shade(nullptr);
         unwire_hud();
         fill_services(false);
     }

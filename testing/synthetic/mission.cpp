@@ -635,12 +635,14 @@ void write_mission(GameBuild& game) {
                                                                list({whole(420), whole(260)})})})})})})})})));
 
     if (!game.options.texts) return;
-    // Taken by id: the objective lists' headings and the campaign's title.
+    // Taken by id: the objective lists' headings, the line of a met
+    // objective and the campaign's title.
     game.text(365, "Primary objectives");
     game.text(366, "Secondary objectives");
     game.text(3843, "Final objectives");
     game.text(3844, "Failure conditions");
     game.text(541, "Operation %1, Mission %2");
+    game.text(611, "Objective met: %1");
 }
 
 }  // namespace kv3test::synthetic

@@ -15,6 +15,7 @@
 #include "draxel/qtwod/object2d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mission/mission_hooks.h"
 #include "korv3/engine/mission_load.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/tests/fake_platform.h"
@@ -466,3 +467,30 @@ TEST_F(FacadeLaunch, TheDebriefListsTheObjectivesOfTheFirstOrSecondList) {
 }
 
 }  // namespace
+
+// The mission's play handle names its playing sound until that ends, and
+// nothing after: the copy the next play takes gets a handle of its own.
+TEST_F(FacadeVoice, TheMissionsPlayHandleNamesNothingOnceItsSoundHasEnded) {
+    RecordingEngine engine(fake.platform());
+    korv3::MissionHooks& h = *korv3::mission_hooks();
+    const std::int32_t voice = h.find_sound("voice");
+    ASSERT_NE(voice, 0);
+    EXPECT_EQ(h.find_sound("no such sound"), 0);
+    const std::int32_t first = h.play_sound(voice, 1.0f);
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(h.sound_playing(first), 1);
+    out.end_all_plays();
+    frame(0.1f);
+    EXPECT_EQ(h.sound_playing(first), -1) << "ended: the handle names nothing";
+    const std::int32_t second = h.play_sound(voice, 1.0f);
+    ASSERT_NE(second, 0);
+    EXPECT_NE(second, first);
+    h.stop_sound(first);
+    EXPECT_EQ(h.sound_playing(second), 1) << "the ended sound's handle stops nothing";
+    h.stop_sound(second);
+    out.end_all_plays();
+    EXPECT_EQ(h.sound_playing(second), -1);
+    EXPECT_EQ(h.sound_playing(0), -1);
+    EXPECT_EQ(h.play_sound(0, 1.0f), 0) << "nothing plays";
+    EXPECT_TRUE(engine.reports.empty());
+}

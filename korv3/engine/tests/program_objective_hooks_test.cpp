@@ -24,7 +24,10 @@
 #include "korv3/hud/message_panel.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/mech/mech_heat.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/objectives/objective_hooks.h"
@@ -339,8 +342,14 @@ TEST(ProgramObjectiveHooks, ValvesEntitiesAndHudMessages) {
     EXPECT_EQ(hooks.entity_display_name(0x100123), nullptr);
 
     message_panel_destroy();
+    testing::internal::CaptureStdout();
     hooks.show_message(5.0f, 7, "x");
-    hooks.show_line(5.0f, "Destroy the target vehicle");
+    hooks.show_line(5.0f, "Destroy the\ttarget vehicle");
+    hooks.show_line(5.0f, "");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("kv3: message: Destroy the target vehicle\n"), std::string::npos)
+        << "the log has the line, without the panel too: " << log;
+    EXPECT_EQ(log.find("kv3: message: \n"), std::string::npos) << "an empty line is not logged";
     EXPECT_EQ(message_text_box(), nullptr) << "no panel: nothing made";
     EXPECT_EQ(hooks.vehicle_hud(0), 0u);
     hooks.refresh_objectives(0);
@@ -376,6 +385,53 @@ TEST(WiredValveHooks, TheReportLineAndTheMissionsEnd) {
     EXPECT_EQ(hooks.as_destructible_vehicle(0), 0u);
     hooks.destroy_vehicle(0x100999);
     wired_valve_hooks(nullptr);
+}
+
+}  // namespace
+}  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+// The training's aim, heat and weapon objectives read the player's mech: its
+// chosen target part, its heat warning and its weapon set's selection;
+// anything that is no mech or no set answers -1, false or 0.
+TEST(ProgramObjectiveHooks, TheMechsAimedPartHeatWarningAndWeaponSelection) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    VehicleRecord mech;
+    const std::uint32_t handle = engine.handle_for(&mech);
+    mech.chosen_part = 3;
+    EXPECT_EQ(hooks.targeted_part(handle), 3);
+    EXPECT_EQ(hooks.targeted_part(0), -1);
+    EXPECT_FALSE(hooks.heat_warning(handle));
+    mech.heat_state = 2u | kHeatOverride;
+    EXPECT_TRUE(hooks.heat_warning(handle));
+    mech.heat_state = kHeatOverride | (3u << 3);
+    EXPECT_FALSE(hooks.heat_warning(handle)) << "only the warning machine's stage counts";
+
+    EXPECT_EQ(hooks.vehicle_weapons(handle), 0u) << "no weapon set";
+    WeaponGroups set;
+    mech.weapon_groups = &set;
+    const std::uint32_t weapons = hooks.vehicle_weapons(handle);
+    ASSERT_NE(weapons, 0u);
+    set.selected = -1;
+    EXPECT_EQ(hooks.selected_group(weapons), -1);
+    EXPECT_EQ(hooks.selected_weapon(weapons), -1) << "no selected weapon";
+    MountRecord mount;
+    mount.weapon_index = 7;
+    Weapon laser(&mount, &set, true);
+    laser.weapon_index = 7;
+    set.groups[2].current = &laser;
+    set.selected = 2;
+    EXPECT_EQ(hooks.selected_group(weapons), 2);
+    EXPECT_EQ(hooks.selected_weapon(weapons), 7);
+    EXPECT_EQ(hooks.selected_group(0), -1);
+    EXPECT_EQ(hooks.selected_weapon(0), -1);
+    set.groups[2].current = nullptr;
+    mech.weapon_groups = nullptr;
+    program_objective_hooks(nullptr);
 }
 
 }  // namespace

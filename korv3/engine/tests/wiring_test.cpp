@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +22,10 @@
 #include "draxel/qinterp/interp_console.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/puffer.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qtwod/line_log.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/ai/sensors.h"
 #include "upgrades/editor/editor.h"
@@ -28,8 +33,11 @@
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/wired_mission_hooks.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/vehicle_record.h"
@@ -39,6 +47,8 @@
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon_file.h"
 #include "platform/clock.h"
 
@@ -587,12 +597,33 @@ TEST_F(WiringTest, TheWiredMissionHooksReachTheMissionEntityCalls) {
     EXPECT_EQ(engine.calls[0].name, "object.vt+0x0");
     engine.calls.clear();
 
-    // The unload of the sensors' entities removes each that is a turret
-    // from the turret registry, in the list's order.
-    calls.sensor_entities = [] { return std::vector<std::uint32_t>{9, 4, 7}; };
+    // The unload empties the sensed entities' list from its head: a turret
+    // leaves the turret registry, a mech is freed, a vehicle goes to the
+    // vehicle unit, anything else is reported; a handle listed twice is
+    // freed once; the player's node goes last.
+    std::vector<std::uint32_t> sensed;
+    korv3::CommandTargetEnv& env = korv3::command_target_env();
+    std::vector<std::uint32_t>* const saved_list = env.sensor_entities;
+    env.sensor_entities = &sensed;
+    auto* mech = new korv3::VehicleRecord;
+    korv3::mech_set_add(mech);
+    const std::uint32_t mech_handle = engine.handle_for(mech);
+    calls.free_vehicle = [](std::uint32_t handle) {
+        g_entity_calls.push_back("vehicle " + std::to_string(handle));
+        return handle == 7;
+    };
+    calls.release_player_node = [] { g_entity_calls.push_back("player node"); };
+    sensed = {9, mech_handle, 7, 9, 5};
     g_entity_calls.clear();
     h.release_sensor_entities();
-    EXPECT_EQ(g_entity_calls, (std::vector<std::string>{"release 9", "release 4", "release 7"}));
+    EXPECT_TRUE(sensed.empty());
+    EXPECT_EQ(engine.object_for_handle<korv3::VehicleRecord>(mech_handle), nullptr) << "the mech was freed";
+    EXPECT_EQ(g_entity_calls,
+              (std::vector<std::string>{"release 9", "release " + std::to_string(mech_handle), "release 7",
+                                        "vehicle 7", "release 5", "vehicle 5", "player node"}));
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].name, "entity vt+0x0");
+    env.sensor_entities = saved_list;
     calls = korv3::MissionEntityCalls{};
 }
 
@@ -667,4 +698,146 @@ TEST_F(WiringTest, TheUnloadClosesAnOpenEditorFirst) {
     EXPECT_EQ(editor.maps, 0);
     korv3::editor_net_commands() = korv3::EditorNetCommands{};
     korv3::set_editor_hooks(nullptr);
+}
+
+// The load clock restarts only on a progress of exactly zero, either sign;
+// a NaN or any other value leaves it running.
+TEST_F(WiringTest, OnlyAProgressOfZeroRestartsTheLoadClock) {
+    RecordingEngine engine(record, "");
+    korv3::MissionHooks& h = *korv3::mission_hooks();
+    const auto line_after = [&](float progress) {
+        h.load_progress(0.0f);
+        // A clock started long ago: a restart shows as 0 ms again.
+        const auto before = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - before < std::chrono::milliseconds(3)) {
+        }
+        h.load_progress(progress);
+        testing::internal::CaptureStdout();
+        h.load_step("step");
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(line_after(0.0f), "kv3: load: step (0 ms)\n");
+    EXPECT_EQ(line_after(-0.0f), "kv3: load: step (0 ms)\n");
+    EXPECT_NE(line_after(std::nanf("")), "kv3: load: step (0 ms)\n");
+    EXPECT_NE(line_after(0.1f), "kv3: load: step (0 ms)\n");
+    testing::internal::CaptureStdout();
+    h.load_step("");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "an empty step writes no line";
+}
+
+// The byte store hands out space in whole 256-byte pages.
+TEST_F(WiringTest, TheMissionsAllocationsTakeWhole256BytePages) {
+    RecordingEngine engine(record, "");
+    korv3::MissionHooks& h = *korv3::mission_hooks();
+    for (const auto& [size, taken] : {std::pair{1, 256}, {256, 256}, {257, 512}}) {
+        const std::int32_t first = h.allocate(size);
+        const std::int32_t next = h.allocate(1);
+        EXPECT_EQ(next - first, taken) << size;
+    }
+}
+
+// A peek at a mech's old motion-state field answers its motion state (10 once
+// dead); anything else at that offset reads the byte store. In an instant
+// action game the record's flag byte takes only the low byte of a poke.
+TEST_F(WiringTest, ThePeeksAtTheMechsMotionStateAndTheInstantActionFlagByte) {
+    RecordingEngine engine(record, "");
+    korv3::MissionHooks& h = *korv3::mission_hooks();
+    korv3::VehicleRecord mech;
+    mech.motion_state = 4;
+    const auto handle = static_cast<std::int32_t>(engine.handle_for(&mech));
+    EXPECT_EQ(h.peek(handle, 0x578), 4);
+    mech.alive = 0;
+    EXPECT_EQ(h.peek(handle, 0x578), 10);
+
+    const std::int32_t plain = h.allocate(0x600);
+    h.poke(plain, 0x578, 0x12345678);
+    EXPECT_EQ(h.peek(plain, 0x578), 0x12345678) << "no mech: the byte store";
+    h.poke8(plain, 0x10, 0x1ff & 0xff);
+    EXPECT_EQ(h.peek(plain, 0x10), 0xff);
+
+    korv3::PilotFile pilot("Waves");
+    pilot.select_game(korv3::kModeInstantAction);
+    korv3::ActionGame* game = pilot.action_game();
+    ASSERT_NE(game, nullptr);
+    korv3::PilotFile* const saved = korv3::current_pilot();
+    korv3::current_pilot() = &pilot;
+    korv3::set_engine_mode(korv3::kModeInstantAction);
+    const std::int32_t ia = h.ia_game();
+    ASSERT_NE(ia, 0);
+    h.poke(ia, 0x48, 0x1234);
+    EXPECT_EQ(game->flag_byte, 0x34);
+    EXPECT_EQ(h.peek(ia, 0x48), 0x34);
+    h.poke(ia, 0x6c, 7);
+    EXPECT_EQ(game->wave, 7);
+    EXPECT_EQ(h.peek(ia, 0x6c), 7);
+    korv3::set_engine_mode(1);
+    EXPECT_EQ(h.ia_game(), 0) << "no instant action game: no record";
+    korv3::current_pilot() = saved;
+    EXPECT_TRUE(engine.calls.empty()) << "nothing reported";
+}
+
+// The mission code's report line: its format filled with its one argument,
+// no other conversion read from anywhere, cut to 511 characters.
+TEST_F(WiringTest, TheMissionsReportLineIsFilledByACheckedFormatter) {
+    struct Case {
+        const char* format;
+        const char* argument;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no file %s", "a.qrd", "no file a.qrd"},
+        {"%d%% of %s %x", "it", "%d% of it %x"},
+        {"%s", nullptr, ""},
+        {nullptr, "x", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(korv3::fill_report_text(c.format, c.argument), c.text) << c.text;
+    const std::string long_argument(600, 'a');
+    EXPECT_EQ(korv3::fill_report_text("<%s>", long_argument.c_str()), "<" + long_argument.substr(0, 510));
+
+    RecordingEngine engine(record, "");
+    testing::internal::CaptureStderr();
+    korv3::mission_hooks()->report(0x800, "ignored.cpp", 42, "no block %s", "m1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kv3: report 0x800 mission.cpp:42 no block m1\n");
+}
+
+// A world reset mounts the world's folders after every folder there was, the
+// world's own folders first; the same reset twice leaves each of them once.
+TEST_F(WiringTest, TheWorldResetMountsEachWorldFolderOnceAfterTheFoldersThereWere) {
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::Mounts mounts = saved;
+    mounts.folders = {"/game", "/mod"};
+    korv3::set_mount_list(mounts);
+    RecordingEngine engine(record, "");
+    const std::string world = korv3::world_name(korv3::mission_hooks()->world_index());
+    const std::vector<std::string> expected = {"/game", "/mod", "/game/qbd/" + world, "/mod/qbd/" + world,
+                                               "/game/qbd", "/mod/qbd"};
+    korv3::mission_hooks()->reset_world_textures(0);
+    EXPECT_EQ(korv3::mount_list().folders, expected);
+    korv3::mission_hooks()->reset_world_textures(0);
+    EXPECT_EQ(korv3::mount_list().folders, expected);
+    korv3::set_mount_list(saved);
+}
+
+// The animations' message lines are fed while an engine is wired: a numbered
+// entry's text through the text table, the line onto the line log; unwired,
+// nothing feeds them.
+TEST_F(WiringTest, TheAnimationsMessageLinesReachTheTextTableAndTheLineLog) {
+    const qloc::TextCallbacks saved = qloc::callbacks();
+    {
+        RecordingEngine engine(record, "");
+        const korv3::AnimMessageHooks& hooks = korv3::anim_message_hooks();
+        ASSERT_NE(hooks.message, nullptr);
+        EXPECT_EQ(hooks.show_line, &qtwod::log_line);
+        qloc::callbacks().id_to_text = nullptr;
+        EXPECT_EQ(hooks.message(612), nullptr) << "no text table: no text";
+        qloc::callbacks().id_to_text = [](std::int32_t id) -> const char* {
+            return id == 612 ? "objective met" : nullptr;
+        };
+        EXPECT_STREQ(hooks.message(612), "objective met");
+        EXPECT_EQ(hooks.message(613), nullptr);
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::anim_message_hooks().message, nullptr);
+        EXPECT_EQ(korv3::anim_message_hooks().show_line, nullptr);
+    }
+    qloc::callbacks() = saved;
 }

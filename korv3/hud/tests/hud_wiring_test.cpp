@@ -33,6 +33,8 @@
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
+#include "korv3/hud/wired_shade.h"
+#include "draxel/qclass/camera.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
@@ -1098,4 +1100,35 @@ TEST(HudWiring, TheMessageToggleAndTargetMarkerCommands) {
     korv3::unwire_hud();
     EXPECT_EQ(commands.message_toggle, nullptr);
     EXPECT_EQ(commands.print_target_marker, nullptr);
+}
+
+// The shade hooks' shading switch puts the shade pair round every object the
+// camera draw pass draws, each given the drawn node's handle, and takes it
+// away again; unwired, the module's defaults are back.
+TEST(HudWiring, TheShadingSwitchPutsTheShadePairIntoTheDrawPass) {
+    static std::vector<const void*> asked;
+    asked.clear();
+    korv3::EngineLink link;
+    link.engine = reinterpret_cast<qgame::Unported*>(&asked);
+    link.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t {
+        asked.push_back(object);
+        return 0;
+    };
+    korv3::ShadeHooks* const before = &korv3::shade_hooks();
+    korv3::wire_shade(&link);
+    EXPECT_NE(&korv3::shade_hooks(), before);
+    qcls::CameraState* camera = qcls::current_camera();
+    ASSERT_NE(camera, nullptr);
+    korv3::shade_hooks().set_shading(true);
+    ASSERT_NE(camera->pre_visit, nullptr);
+    ASSERT_NE(camera->post_visit, nullptr);
+    qcls::Node node{};
+    camera->pre_visit(&node);
+    camera->post_visit(&node);
+    EXPECT_EQ(asked, (std::vector<const void*>{&node, &node})) << "each through the drawn node's handle";
+    korv3::shade_hooks().set_shading(false);
+    EXPECT_EQ(camera->pre_visit, nullptr);
+    EXPECT_EQ(camera->post_visit, nullptr);
+    korv3::wire_shade(nullptr);
+    EXPECT_EQ(&korv3::shade_hooks(), before);
 }

@@ -1951,7 +1951,8 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
 // The synthetic mission played through: its load logs each step with its
 // milliseconds up to "Ready To Launch"; ten seconds in, the raid clock's
 // delayed update destroys the target, which meets the primary objective, whose
-// valve completes the mission: the states go Load, Core, Win in that order.
+// valve completes the mission: the states go Load, Core, Win in that order,
+// the objective's message logged on the way.
 TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -1971,7 +1972,9 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
         at = found;
     }
     at = 0;
-    for (const char* state : {"kv3: state Load State", "kv3: state Core State", "kv3: state Win State"}) {
+    // The met objective's message is in the log before the mission is won.
+    for (const char* state : {"kv3: state Load State", "kv3: state Core State",
+                              "kv3: message: Objective met: Destroy the target vehicle\n", "kv3: state Win State"}) {
         const std::size_t found = text.find(state, at);
         ASSERT_NE(found, std::string::npos) << state << "\n" << text;
         at = found;

@@ -1,0 +1,538 @@
+#include "korv3/engine/wired_mission_hooks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qdeclient/declient.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/effects.h"
+#include "draxel/qgame/hook_form.h"
+#include "draxel/qinterp/interp.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qsnd/sound_play.h"
+#include "draxel/qsnd/sound_state.h"
+#include "korv3/cheat/cheat.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_commands.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_effects.h"
+#include "korv3/engine/mission_objectives.h"
+#include "korv3/engine/mission_waynet.h"
+#include "korv3/engine/mission_world.h"
+#include "korv3/engine/scene_calls.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/landmines/landmines.h"
+#include "korv3/mech/mechlib.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mission/game_interp.h"
+#include "korv3/mission/load_watchdog.h"
+#include "korv3/mission/mission.h"
+#include "korv3/mission/mission_hooks.h"
+#include "korv3/mods/saved_mods.h"
+#include "korv3/engine/old_globals.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+#include "upgrades/editor/editor.h"
+
+namespace korv3 {
+namespace {
+
+// The scene node of a handle the mission code was given; null for none.
+qcls::Node* node_of(std::int32_t handle) {
+    return wired_engine() != nullptr ? wired_engine()->object_for_handle<qcls::Node>(static_cast<ObjectHandle>(handle))
+                              : nullptr;
+}
+
+// The old instant-action record's fields that the mission code reads and
+// writes through its handle; null for an offset the record does not keep.
+std::int32_t* action_game_word(ActionGame& game, std::int32_t offset) {
+    switch (offset) {
+        case 0x44: return &game.mode;
+        case 0x68: return &game.settings.back();
+        case 0x6c: return &game.wave;
+        case 0x70: return &game.waves_played;
+        default: return nullptr;
+    }
+}
+constexpr std::int32_t kActionGameFlagByte = 0x48;
+// The old mech record's motion state number.
+constexpr std::int32_t kMotionStateOffset = 0x578;
+constexpr std::int32_t kDeadMechState = 10;
+// The longest report text: 511 characters and the terminating NUL.
+constexpr std::size_t kReportTextMax = 511;
+
+}  // namespace
+
+std::string fill_report_text(const char* format, const char* argument) {
+    std::string out;
+    const char* arg = argument != nullptr ? argument : "";
+    for (const char* p = format != nullptr ? format : ""; *p != '\0' && out.size() < kReportTextMax; ++p) {
+        // Only "%s" takes the argument and "%%" gives a percent sign: a format
+        // asking for anything else has it printed as it stands, never read
+        // from an argument that is not there.
+        if (p[0] == '%' && p[1] == 's') {
+            out += arg;
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    if (out.size() > kReportTextMax) out.resize(kReportTextMax);
+    return out;
+}
+
+namespace {
+
+// The mission module's hooks while an engine is wired. Its reports go to the
+// wired engine's report of old routines; the operations the mission code needs
+// carried out are overridden as their areas are ported.
+class WiredMissionHooks final : public MissionHooks {
+public:
+    WiredMissionHooks()
+        : start_ns(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count()) {}
+
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        return engine != nullptr ? engine->unported(name, args) : 0;
+    }
+
+    // The mission set-up's defaults for the call-table entries still empty;
+    // they only make sense while an engine is linked.
+    void fill_default_calls() override {
+        if (engine != nullptr) korv3::fill_default_calls();
+    }
+
+    // The world's unload releases the mech library, whose close frees the loaded
+    // mech definitions: the next world reads them again.
+    void release_mech_library() override { mechlib_release(); }
+
+    // The load's progress and step lines go to the briefing screen shown while it loads; a
+    // progress of exactly 0 starts the load's clock, and each step is logged with the
+    // milliseconds since then.
+    void load_progress(float fraction) override {
+        if (fraction == 0.0f) load_start_ns = now_ns();
+        (void)set_load_progress(fraction);
+    }
+    void load_step(const char* text) override {
+        print_load_step(text);
+        load_watchdog_label(text);
+        if (text == nullptr || *text == '\0') return;
+        std::printf("kv3: load: %s (%lld ms)\n", text,
+                    static_cast<long long>((now_ns() - load_start_ns) / 1000000));
+        std::fflush(stdout);
+    }
+    static std::int64_t now_ns() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // ---- The mission's entities: the animation owner links and the turret registry of the
+    // modules above the engine (mission_entity_calls).
+    void scan_entities() override {
+        if (const auto scan = mission_entity_calls().scan_entities; scan != nullptr) return scan();
+        MissionHooks::scan_entities();
+    }
+    // The unload's first release: the editor closes and its edited nets end
+    // while the mission's nets they stand for still exist.
+    void release_mission_lists() override {
+        editor_mission_end();
+        if (const auto clear = mission_entity_calls().clear_owner_links; clear != nullptr) return clear();
+        MissionHooks::release_mission_lists();
+    }
+    void release_entity_lists() override {
+        if (const auto free = mission_entity_calls().free_owner_links; free != nullptr) return free();
+        MissionHooks::release_entity_lists();
+    }
+    void build_turrets(const char* file, std::int32_t value) override {
+        if (const auto build = mission_entity_calls().build_turrets; build != nullptr)
+            return build(file, value);
+        MissionHooks::build_turrets(file, value);
+    }
+    void release_entity(std::int32_t handle) override {
+        const auto turret = mission_entity_calls().release_turret;
+        if (turret != nullptr && turret(static_cast<std::uint32_t>(handle))) return;
+        MissionHooks::release_entity(handle);
+    }
+    void release_entity_facts() override {
+        if (const auto end = mission_entity_calls().turrets_mission_end; end != nullptr) return end();
+        MissionHooks::release_entity_facts();
+    }
+
+    // The mission's end: a fade into the second Win state or the training's
+    // state; any other state is the old routine's report.
+    void end_transition(std::int32_t state) override {
+        const auto address = static_cast<std::uint32_t>(state);
+        const bool known = address == static_cast<std::uint32_t>(kWinState) ||
+                           address == static_cast<std::uint32_t>(kTrainingState);
+        if (known && engine != nullptr && engine->fade_to_fixed_state && engine->fade_to_fixed_state(address, 2.0f))
+            return;
+        MissionHooks::end_transition(state);
+    }
+    // The mission's running time is the clock of every mech timer and of the objectives.
+    void set_clock(float seconds) override { mech_player_refs().clock = seconds; }
+    void create_valves() override {
+        if (const auto create = mission_entity_calls().create_valves; create != nullptr) return create();
+        MissionHooks::create_valves();
+    }
+    // The delayed updates wait on the mission clock, which the mission's step has advanced.
+    void step_valves(float seconds) override {
+        if (const auto step = mission_entity_calls().step_valves; step != nullptr) return step(mission_state().clock);
+        MissionHooks::step_valves(seconds);
+    }
+
+    // A mission load switches every cheat off. The squad menu, weapon, AI step and inside/outside
+    // net resets of the same slot are still the old routine's.
+    void reset_mission_modules() override {
+        cheat_toggles_clear();
+        MissionHooks::reset_mission_modules();
+    }
+
+    // The engine's in-game commands join the command map at each mission set-up.
+    void game_commands_register() override { korv3::game_commands_register(); }
+
+    // Differs from the old game: mines outlived their mission, so an earlier
+    // mission's mines could explode in the next; the list, weapon and radius
+    // are cleared whenever a mission loads or unloads.
+    void load_landmines(std::int32_t, const char* file, const char* block) override {
+        landmines_clear();
+        landmines_load(file, block, block);
+    }
+    void unload_mission(std::int32_t full) override {
+        MissionHooks::unload_mission(full);
+        landmines_clear();
+        if (const auto release = mission_entity_calls().release_valves; release != nullptr) release();
+    }
+
+    // Before a world is read: the scene's nodes, then its models, materials and
+    // drawing, with the scene, camera draw and camera tables filled again.
+    void reset_scene() override { mission_scene_reset(); }
+    void reset_models() override { mission_models_reset(); }
+
+    // The world's environment and parameters (mission_world.cpp).
+    void read_world_params(const char* file, const char* block) override {
+        mission_world_params_read(mission_state().world_params, file, block);
+    }
+
+    // The running mission's objectives (mission_objectives.cpp).
+    void load_objectives(const char* file, const char* block, std::int32_t, std::int32_t, std::int32_t,
+                         std::int32_t, std::int32_t) override {
+        mission_load_objectives(engine, file, block);
+    }
+    bool update_group(std::int32_t group) override { return mission_update_group(engine, group); }
+    std::int32_t group_met(std::int32_t group) override { return mission_group_met(engine, group); }
+    bool test_group(std::int32_t group) override { return mission_test_group(engine, group); }
+    bool met_groups_visible(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        return mission_met_groups_visible();
+    }
+    void clear_objectives(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        mission_clear_objectives(engine);
+    }
+    void add_destroy_all(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        mission_add_destroy_all(engine);
+    }
+    void load_training_objectives(const char* file, const char* block, std::int32_t a, std::int32_t b,
+                                  std::int32_t c, std::int32_t d, std::int32_t e) override {
+        if (training_game_current()) {
+            mission_load_training_objectives(engine, file, block);
+        } else {
+            MissionHooks::load_training_objectives(file, block, a, b, c, d, e);
+        }
+    }
+    std::int32_t training_active(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        return mission_training_active() ? 1 : 0;
+    }
+    bool training_next_set(std::int32_t flag) override { return mission_training_next_set(engine, flag != 0); }
+
+    // The field base's stations and the station call reach the vehicle unit's waynets; without
+    // its entries they report.
+    void bind_mp_waynet(std::int32_t waynet) override {
+        if (!mission_place_stations(engine, waynet)) MissionHooks::bind_mp_waynet(waynet);
+    }
+    void step_waynet(std::int32_t waynet, float seconds, std::int32_t entity) override {
+        if (!mission_station_call(engine, waynet, entity)) MissionHooks::step_waynet(waynet, seconds, entity);
+    }
+
+    // ---- The least world load a mission needs: the game's world, kind and
+    // mission, the world's script through the game's interpreter, the scene's
+    // node lists by name, the old program's memory for the load's records, the
+    // mech library the mechs are built from and the reader archives.
+    std::int32_t world_index() override { return engine != nullptr ? engine->armed_request().world : 0; }
+    std::int32_t game_kind() override { return engine_mode(); }
+    std::int32_t mission_number() override {
+        return engine != nullptr ? engine->armed_request().mission_number : 0;
+    }
+    bool run_script(const char* path) override {
+        if (engine == nullptr || path == nullptr) return false;
+        if (current_interp() == nullptr) (void)engine->new_interpreter();
+        qint::Interp* interp = current_interp();
+        return interp != nullptr && qint::run_script(*interp, path);
+    }
+    std::int32_t find_node(std::int32_t list, const char* name) override {
+        qcls::Node* node = name != nullptr ? qcls::list_find(list, name) : nullptr;
+        return node != nullptr && engine != nullptr ? static_cast<std::int32_t>(engine->handle_for(node)) : 0;
+    }
+    std::int32_t allocate(std::int32_t size) override {
+        return engine != nullptr && size >= 0
+                   ? static_cast<std::int32_t>(engine->old_address_alloc(static_cast<std::uint32_t>(size)))
+                   : 0;
+    }
+    // The mech library archive the mechs are built from, checked and opened.
+    void prepare_engine_modules(std::int32_t) override { (void)mechlib_open(); }
+    // The world's and the mission's reader archives; a refused one is said in the log.
+    void open_archive(const char* path, std::int32_t primary) override {
+        const char* refusal = nullptr;
+        if (path != nullptr && !qrdr::archive_open(path, primary != 0, &refusal))
+            std::fprintf(stderr, "kv3: %s: %s\n", path, refusal != nullptr ? refusal : "not opened");
+    }
+    // The mission's vehicles are made but in a network game, whose players
+    // bring their own.
+    bool player_switch() override { return engine_mode() != kModeMultiplayer; }
+
+    // ---- The player: its node, the gravity and the records' vehicles when the
+    // mission loads; the node goes with the mission's sensor entities; the
+    // later waves of Instant Action.
+    // The player module lives above the engine: its entries do the work.
+    void create_player(std::uint8_t flag) override {
+        if (const auto create = mission_entity_calls().create_player; create != nullptr) (void)create(flag != 0);
+    }
+    // The unload empties the sensed entities' list from its head: each entity
+    // is freed by the first module that knows it (the turrets, the mechs, the
+    // vehicles) or reported, and leaves the list with every copy of its
+    // handle, so none is freed twice. Then the player's node goes.
+    void release_sensor_entities() override {
+        if (std::vector<std::uint32_t>* list = command_target_env().sensor_entities) {
+            while (!list->empty()) {
+                const std::uint32_t handle = list->front();
+                if (!free_sensed_entity(handle))
+                    (void)qgame::Report<void>{this, "entity vt+0x0"}(handle, 1u);
+                std::erase(*list, handle);
+            }
+        }
+        if (const auto release = mission_entity_calls().release_player_node; release != nullptr) release();
+    }
+    bool free_sensed_entity(std::uint32_t handle) {
+        const MissionEntityCalls& calls = mission_entity_calls();
+        if (calls.release_turret != nullptr && calls.release_turret(handle)) return true;
+        if (engine != nullptr && free_mech(engine->object_for_handle<VehicleRecord>(handle))) return true;
+        return calls.free_vehicle != nullptr && calls.free_vehicle(handle);
+    }
+    void instant_action(std::uint8_t flag) override {
+        if (const auto place = mission_entity_calls().instant_action; place != nullptr) (void)place(flag != 0);
+    }
+    // The camera control over the mission's camera node; the unload drops it.
+    std::int32_t bind_camera(std::int32_t record, std::int32_t camera_node, std::int32_t, std::int32_t) override {
+        if (const auto bind = mission_entity_calls().bind_camera; bind != nullptr) bind(node_of(camera_node));
+        return record;
+    }
+    void release_camera_controller(std::int32_t) override {
+        if (const auto release = mission_entity_calls().release_camera; release != nullptr) release();
+    }
+
+    // Once after a saved game was loaded: how the mods in use differ from the save's.
+    const char* compare_save_mods() override {
+        static std::string sentence;
+        sentence = korv3::compare_save_mods();
+        return sentence.c_str();
+    }
+
+    // ---- Effects and decals: the world's effects script, its effect animations
+    // and the decal client, loaded with the world and released with it.
+    void effect_defs_switch(std::int32_t flag) override { qeff::anim_enable(flag); }
+    // The effects module's own hooks object reads the script; its renderer
+    // operations stay the module's silent defaults until they are ported.
+    void load_effects(std::int32_t world, std::int32_t camera, const char* file) override {
+        qeff::set_effect_hooks(nullptr);
+        qeff::effect_callbacks().error = &effects_read_failed;
+        (void)qeff::effects_read(file, static_cast<std::uint32_t>(world), static_cast<std::uint32_t>(camera));
+    }
+    // The animations' puffers are made before the world's environment fills the
+    // puffers' node calls: the set-up fills them first.
+    void prepare_animations(std::int32_t world) override {
+        fill_anim_callbacks(true);
+        fill_puffer_host();
+        qeff::anim_set_world(node_of(world));
+    }
+    // The world's script has named the animation file (its AnimSetQBDFile); the
+    // text given here is not that file's name.
+    void load_animations(const char*) override { (void)qeff::anim_world_start(); }
+    void load_decals(std::int32_t world, std::int32_t) override {
+        fill_decal_geometry(true);
+        (void)qdec::init(node_of(world));
+    }
+    void release_effects() override { qeff::effects_unload(); }
+    void release_effect_defs() override { qeff::anim_unload_if_loaded(); }
+    std::int32_t effect_anim(const char* name) override {
+        qeff::AnimEntry* entry = qeff::anim_by_name(name);
+        return entry != nullptr && engine != nullptr ? static_cast<std::int32_t>(engine->handle_for(entry))
+                                                     : 0;
+    }
+    // Only a definition still in the table plays: a handle may outlive an unload.
+    void play_effect_anim(std::int32_t anim) override {
+        qeff::AnimEntry* entry =
+            engine != nullptr ? engine->object_for_handle<qeff::AnimEntry>(static_cast<ObjectHandle>(anim))
+                              : nullptr;
+        if (entry != nullptr && qeff::anim_index_of(entry) >= 1)
+            (void)qeff::anim_play_dir(entry, nullptr, 0, 0, 0);
+    }
+    void stop_effect_anims() override { (void)qeff::anim_stop_all(1); }
+    void release_effect_anim_defs() override { qeff::anim_drop_copies(); }
+
+    // ---- The old fields behind handles: the instant-action record's, a mech's
+    // motion state, else the byte store.
+    ActionGame* action_game_of(std::int32_t handle) const {
+        if (engine == nullptr || handle == 0 || engine_mode() != kModeInstantAction) return nullptr;
+        PilotFile* pilot = current_pilot();
+        ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
+        return game != nullptr && engine->handle_for(game) == static_cast<ObjectHandle>(handle) ? game : nullptr;
+    }
+    std::int32_t ia_game() override {
+        if (engine == nullptr || engine_mode() != kModeInstantAction) return 0;
+        PilotFile* pilot = current_pilot();
+        ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
+        return game != nullptr ? static_cast<std::int32_t>(engine->handle_for(game)) : 0;
+    }
+    // The motion state number of the handle's mech (10 once dead); -1 for no mech.
+    std::int32_t mech_state_of(std::int32_t handle) const {
+        const auto* mech = engine != nullptr ? engine->object_for_handle<VehicleRecord>(static_cast<ObjectHandle>(handle))
+                                             : nullptr;
+        if (mech == nullptr || mech->type != EntityType::mech) return -1;
+        return mech->alive == 0 ? kDeadMechState : static_cast<std::int32_t>(mech->motion_state);
+    }
+    std::int32_t peek(std::int32_t handle, std::int32_t offset) override {
+        if (engine == nullptr) return 0;
+        if (ActionGame* game = action_game_of(handle)) {
+            if (offset == kActionGameFlagByte) return game->flag_byte;
+            if (std::int32_t* word = action_game_word(*game, offset)) return *word;
+        }
+        if (offset == kMotionStateOffset) {
+            if (const std::int32_t state = mech_state_of(handle); state != -1) return state;
+        }
+        return static_cast<std::int32_t>(engine->old_read32(static_cast<std::uint32_t>(handle + offset)));
+    }
+    void poke(std::int32_t handle, std::int32_t offset, std::int32_t value) override {
+        if (engine == nullptr) return;
+        if (ActionGame* game = action_game_of(handle)) {
+            if (offset == kActionGameFlagByte) {
+                game->flag_byte = static_cast<std::uint8_t>(value);
+                return;
+            }
+            if (std::int32_t* word = action_game_word(*game, offset)) {
+                *word = value;
+                return;
+            }
+        }
+        write_old_word(static_cast<std::uint32_t>(handle + offset), static_cast<std::uint32_t>(value),
+                       [this](std::uint32_t a, std::uint32_t v) { engine->old_write8(a, v); });
+    }
+    void poke8(std::int32_t handle, std::int32_t offset, std::uint8_t value) override {
+        if (engine != nullptr) engine->old_write8(static_cast<std::uint32_t>(handle + offset), value);
+    }
+
+    // The mission code's error report, its text filled by a formatter that
+    // reads no more than the one argument given.
+    void report(std::int32_t code, const char*, std::int32_t line, const char* format,
+                const char* argument) override {
+        const std::string text = fill_report_text(format, argument);
+        std::fprintf(stderr, "kv3: report %#x mission.cpp:%d %s\n", static_cast<unsigned>(code), line, text.c_str());
+    }
+
+    // ---- Between missions: the world's folders join the mount list, after
+    // every folder there was, first each folder's own world folder, then each
+    // folder's archive folder; those of the last call go first, so a world
+    // loaded again has each of its folders once. The texture and video resets
+    // of the same slot are still the old routine's.
+    void reset_world_textures(std::int32_t flag) override {
+        Mounts mounts = mount_list();
+        for (const std::string& added : world_mounts) {
+            const auto at = std::find(mounts.folders.begin(), mounts.folders.end(), added);
+            if (at != mounts.folders.end()) mounts.folders.erase(at);
+        }
+        set_mount_list(mounts);
+        world_mounts.clear();
+        const char* world = korv3::world_name(world_index());
+        const std::string world_folder = std::string("/qbd/") + (world != nullptr ? world : "");
+        for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + world_folder);
+        for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + "/qbd");
+        for (const std::string& folder : world_mounts) add_mount(folder);
+        MissionHooks::reset_world_textures(flag);
+    }
+
+    // ---- The mission's sounds: found by name, played, asked and stopped by the
+    // handles the plays give.
+    std::int32_t find_sound(const char* name) override {
+        return engine != nullptr ? static_cast<std::int32_t>(engine->find_sound(name)) : 0;
+    }
+    std::int32_t play_sound(std::int32_t sound, float volume) override {
+        drop_ended_sounds();
+        if (engine == nullptr) return 0;
+        const std::uint32_t playing = engine->play_sound_instance(static_cast<std::uint32_t>(sound), volume);
+        if (playing != 0 && std::find(played_sounds.begin(), played_sounds.end(), playing) == played_sounds.end())
+            played_sounds.push_back(playing);
+        return static_cast<std::int32_t>(playing);
+    }
+    std::int32_t sound_playing(std::int32_t sound) override {
+        drop_ended_sounds();
+        qsnd::InstanceHead* playing = playing_sound(sound);
+        if (!qsnd::sound_on() || playing == nullptr) return -1;
+        return qsnd::is_playing(playing);
+    }
+    void stop_sound(std::int32_t sound) override {
+        if (qsnd::InstanceHead* playing = playing_sound(sound)) (void)qsnd::stop(playing);
+        drop_ended_sounds();
+    }
+    qsnd::InstanceHead* playing_sound(std::int32_t sound) const {
+        return engine != nullptr ? engine->object_for_handle<qsnd::InstanceHead>(static_cast<ObjectHandle>(sound))
+                                 : nullptr;
+    }
+    // Differs from the old game: its play handle was the playing copy itself,
+    // which the sound module hands to the next play of that sound once this one
+    // has ended, so a later stop or question about the ended sound reached
+    // whatever played in its copy then. A handle of this slot names nothing
+    // once its sound has ended.
+    void drop_ended_sounds() {
+        std::erase_if(played_sounds, [this](std::uint32_t handle) {
+            qsnd::InstanceHead* playing = playing_sound(static_cast<std::int32_t>(handle));
+            if (playing != nullptr && qsnd::is_playing(playing) == 1) return false;
+            if (playing != nullptr) engine->drop_handle(playing);
+            return true;
+        });
+    }
+
+    GameEngine* engine = nullptr;
+    // The handles the mission's plays gave that may still name a playing sound.
+    std::vector<std::uint32_t> played_sounds;
+    // The mount folders the last world reset added.
+    std::vector<std::string> world_mounts;
+    // Taken when the program starts: the mission callbacks measure from it.
+    const std::int64_t start_ns;
+    // Taken when a load reports its progress 0: the load's step lines measure from it.
+    std::int64_t load_start_ns = 0;
+};
+
+
+WiredMissionHooks g_mission_hooks;
+
+}  // namespace
+
+MissionHooks& wired_mission_hooks(GameEngine* engine) {
+    // The handles belonged to the engine that goes.
+    if (g_mission_hooks.engine != engine) g_mission_hooks.played_sounds.clear();
+    g_mission_hooks.engine = engine;
+    return g_mission_hooks;
+}
+
+}  // namespace korv3
