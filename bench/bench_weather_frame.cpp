@@ -68,3 +68,5 @@ void BM_MovePositions(benchmark::State& state) {
 KV3_BASELINE(BM_SnowFrame, BM_MovePositions);
 
 }  // namespace
+
+BENCHMARK_MAIN();
