@@ -282,9 +282,7 @@ bool LoadState::frame() {
         poll_input(false);
         if (e->movie_step(static_cast<std::int32_t>(movie)) == 1) return false;
         first_step = 1;
-        e->movie_stop(static_cast<std::int32_t>(movie), false);
-        e->movie_destroy(static_cast<std::int32_t>(movie));
-        movie = 0;
+        movie_end(movie);
         return false;
     }
     if (first_step == 0) return ShellState::frame();

@@ -52,16 +52,8 @@ void key_event(const MenusWorld& world, int scancode, bool down) {
     world.push_event(event);
 }
 
-void button_event(const MenusWorld& world, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.down = down;
-    event.button.timestamp = SDL_GetTicksNS();
-    world.push_event(event);
-}
-
-void button_event_at(const MenusWorld& world, bool down, float x, float y) {
+// The left button at (x, y); the clicks and taps that place the pointer first give (0, 0).
+void button_event(const MenusWorld& world, bool down, float x = 0.0f, float y = 0.0f) {
     SDL_Event event{};
     event.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
     event.button.button = SDL_BUTTON_LEFT;
@@ -89,8 +81,8 @@ void mouse_moves(const Args& args, std::int32_t frame, const MenusWorld& world, 
             world.push_event(event);
             s.mouse_last = {x, y};
         }
-        if (m.click != 0 && m.frame + 2 == frame) button_event_at(world, true, x, y);
-        if (m.click != 0 && m.frame + 3 == frame) button_event_at(world, false, x, y);
+        if (m.click != 0 && m.frame + 2 == frame) button_event(world, true, x, y);
+        if (m.click != 0 && m.frame + 3 == frame) button_event(world, false, x, y);
     }
 }
 
