@@ -107,6 +107,27 @@ DebriefFacts gather_debrief_facts(GameEngine* engine) {
         }
     }
     f.ally_mask = engine->player_score();
+    for (const GameEngine::DebriefMech& row : engine->mission_mechs()) {
+        DebriefMember& member = f.squad.emplace_back();
+        member.vehicle = row.handle;
+        member.is_player = row.is_player;
+        member.side = row.team;
+        member.lancemate = row.controller;
+        member.first = row.score[0];
+        member.second = row.score[1];
+        member.further = row.score[2];
+        member.bonus = row.score[3];
+        member.sum_a = row.score[4];
+        member.sum_b = row.score[5];
+        member.name = row.name;
+    }
+    f.mech_status = [engine](std::uint32_t vehicle, MechStatusRecord& out) {
+        return engine->mech_status(vehicle, &out);
+    };
+    // The campaign's total so far and each pilot's earlier score, by rank slot.
+    f.campaign_total = engine->campaign_value();
+    for (std::size_t slot = 0; slot < f.lancemate_scores.size(); ++slot)
+        f.lancemate_scores[slot] = engine->campaign_slot(static_cast<std::int32_t>(slot));
     if (Game* game = GameQueries{current_pilot()}.game()) f.kind12_text = game->text(12).value_or(std::string());
     return f;
 }
@@ -393,6 +414,21 @@ std::string DebriefScreen::summary_line() const {
     return line;
 }
 
+// A won campaign mission that counts: the lance's pending marks are cleared,
+// the mission is unloaded as the campaign's last when its progress says so,
+// and the Load state takes the next one.
+void DebriefScreen::continue_campaign() {
+    engine->campaign_clear_marks();
+    PilotFile* pilot = current_pilot();
+    CampaignGame* campaign = pilot != nullptr ? pilot->campaign_game() : nullptr;
+    const bool ends = campaign != nullptr &&
+                      engine->campaign_last_mission(campaign->operation_number(), campaign->mission_number());
+    (void)engine->unload_mission(ends ? 1 : 0);
+    (void)engine->stop_anims(1);
+    if (campaign != nullptr) campaign->flag_byte = 0;
+    engine->switch_to_state(kLoadState);
+}
+
 void DebriefScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) {
     if (engine == nullptr) return;
     if (command == kReplay) {
@@ -412,6 +448,10 @@ void DebriefScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_
     if (command == kContinue) {
         switch (facts.game_kind) {
             case 2:
+                (void)engine->unload_mission(0);
+                (void)engine->stop_anims(1);
+                engine->switch_to_state(kLoadState);
+                break;
             case 0:
                 (void)engine->unload_mission(0);
                 engine->switch_to_state(kLoadState);
@@ -426,8 +466,7 @@ void DebriefScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_
                     engine->switch_to_state(kLoadState);
                     break;
                 }
-                (void)engine->unload_mission(0);
-                engine->switch_to_state(kLoadState);
+                continue_campaign();
                 break;
             default:
                 break;
@@ -436,6 +475,7 @@ void DebriefScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_
     }
     if (command == kAbort) {
         if (facts.game_kind == 1) {
+            if (facts.failed || !counts) engine->campaign_clear_marks();
             engine->save_pilot();
             (void)engine->unload_mission(1);
             engine->switch_to_state(kMainState);

@@ -107,6 +107,7 @@ public:
     ~DebriefScreen() override;
 
     void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b) override;
+    void continue_campaign();
     // Every summary text in its order, joined by " | ".
     std::string summary_line() const;
 

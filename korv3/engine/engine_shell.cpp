@@ -9,11 +9,15 @@
 
 #include "draxel/qgame/app.h"
 #include "draxel/qtwod/dialog.h"
+#include "korv3/ai/ai_target.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/program_pilot_hooks.h"
+#include "korv3/engine/vehicle_life.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
@@ -304,6 +308,36 @@ Game* GameEngine::debrief_results(std::uint32_t address, std::int32_t count) {
     }
     old_write32(mission + kMissionTotal, old_read32(address + kTotal));
     return nullptr;
+}
+
+std::vector<GameEngine::DebriefMech> GameEngine::mission_mechs() {
+    std::vector<DebriefMech> rows;
+    const std::vector<std::uint32_t>* list = command_target_env().sensor_entities;
+    if (list == nullptr) return rows;
+    const VehicleRecord* player = mech_player_refs().vehicle;
+    std::int32_t lancemates = 0;
+    for (const std::uint32_t handle : *list) {
+        const VehicleRecord* mech = mech_entity(object_of_any_handle(handle));
+        if (mech == nullptr) continue;
+        DebriefMech& row = rows.emplace_back();
+        row.handle = handle;
+        row.is_player = mech == player ? 1 : 0;
+        row.team = mech->block.side;
+        // The squad's mechs a brain drives are the player's lancemates,
+        // numbered in the list's order after the player's own 0.
+        if (row.is_player != 0)
+            row.controller = 0;
+        else if (mech->brain != nullptr && (mech->block.flags & ai::kSquadFlag) != 0)
+            row.controller = ++lancemates;
+        const VehicleRecord::KillTally& t = mech->kill_tally;
+        row.score = {t.mech_kills, t.vehicle_kills, t.other_kills, t.mech_score, t.vehicle_score, t.other_score};
+        row.name = mech_pilot_name(mech);
+    }
+    return rows;
+}
+
+bool GameEngine::mech_status(std::uint32_t handle, MechStatusRecord* out) {
+    return korv3::mech_status(mech_entity(object_of_any_handle(handle)), out);
 }
 
 std::vector<GameEngine::ObjectiveRow> GameEngine::objectives(std::int32_t group) {

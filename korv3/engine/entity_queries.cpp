@@ -5,6 +5,9 @@
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/ai/ai_params.h"
+#include "korv3/ai/brain.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -78,6 +81,37 @@ bool fire_probe_values(std::int32_t* trigger, float* reload_sum) {
     }
     if (trigger != nullptr) *trigger = set->trigger_state;
     if (reload_sum != nullptr) *reload_sum = sum;
+    return true;
+}
+
+const char* mech_pilot_name(const VehicleRecord* mech) {
+    const char* name = nullptr;
+    if (mech == nullptr) return "";
+    if (mech == mech_player_refs().vehicle) {
+        const PilotFile* pilot = current_pilot();
+        name = pilot != nullptr ? pilot->name().c_str() : nullptr;
+    } else if (mech->brain != nullptr && mech->brain->params.pilot) {
+        name = mech->brain->params.pilot->c_str();
+    }
+    return name != nullptr ? name : "";
+}
+
+bool mech_status(const VehicleRecord* mech, MechStatusRecord* out) {
+    if (mech == nullptr || out == nullptr || mech->data == nullptr) return false;
+    MechStatusRecord r;
+    r.chassis = mech->data->chassis;
+    if (mech->config != nullptr)
+        for (std::size_t k = 0; k < r.full.size(); ++k) r.full[k] = mech->config->armor[k];
+    std::size_t k = 0;
+    if (MechPart* torso = mech->part(1); torso != nullptr) {
+        for (std::int32_t face = 0; face < 6; ++face) r.fraction[k + static_cast<std::size_t>(face)] = torso->armour(face);
+    }
+    k = 6;
+    for (const std::int32_t type : {6, 2, 3, 4, 5}) {
+        MechPart* part = mech->part(type);
+        r.fraction[k++] = part != nullptr ? part->armour(0) : 0.0f;
+    }
+    *out = r;
     return true;
 }
 

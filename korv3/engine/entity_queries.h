@@ -3,6 +3,7 @@
 // figures of a mech for the launch report, and the strength of an entity's
 // shadow by its distance from the player's mech. Null-safe; main thread only.
 
+#include <array>
 #include <cstdint>
 
 namespace korv3 {
@@ -48,6 +49,27 @@ bool player_mech_summary(PlayerMechSummary* out);
 // for each that reports firing (an empty slot adds nothing). False, nothing
 // written, without a player or without weapons.
 bool fire_probe_values(std::int32_t* trigger, float* reload_sum);
+
+// What fills a damage diagram: the chassis (-1 for none), each bar's full
+// value and the part of it that remains.
+struct MechStatusRecord {
+    std::int32_t chassis = -1;
+    std::array<std::int32_t, 11> full{};
+    std::array<float, 11> fraction{};
+};
+
+// The name a mech's pilot goes by: the current pilot's for the player's
+// vehicle, the brain's pilot for an AI mech, empty text without either (or
+// for null). The text lives as long as the pilot or the brain.
+const char* mech_pilot_name(const VehicleRecord* mech);
+
+// The damage diagram's record of a mech: its chassis index, the
+// configuration's eleven armour values as the bars' full values (0 without a
+// configuration) and the remaining armour of its parts as the fractions:
+// the six faces of the torso, then the head, the arms and the legs (part
+// types 6, 2, 3, 4 and 5; 0 for a part the mech lacks). False, the record
+// untouched, for a null record or a mech without a chassis record.
+bool mech_status(const VehicleRecord* mech, MechStatusRecord* out);
 
 // Describes the mech for salvage: its chassis index and tech (-1 and 3
 // without a chassis record), the destroyed flags of its torso, head and the

@@ -84,6 +84,7 @@ namespace korv3 {
 class ChassisConfigs;
 class ConfigItem;
 class MechConfig;
+struct MechStatusRecord;
 class Game;
 class MechSlot;
 class PilotFile;
@@ -991,6 +992,24 @@ public:
     };
     std::vector<ObjectiveRow> objectives(std::int32_t group);
     const char* object_name(std::uint32_t handle);
+    // One row for each mech of the mission (the sensors' entity list), in its
+    // order: the handle, whether it is the player's, its own team bits, its
+    // controller number (0 the player's, 1 up for the squad's mechs that a
+    // brain drives, -1 for any other), its six kill tallies and its pilot's
+    // name (the current pilot's for the player, the brain's pilot for an AI
+    // mech, empty without one).
+    struct DebriefMech {
+        std::uint32_t handle = 0;
+        std::uint8_t is_player = 0;
+        std::uint32_t team = 0;
+        std::int32_t controller = -1;
+        std::array<std::int32_t, 6> score{};
+        std::string name;
+    };
+    std::vector<DebriefMech> mission_mechs();
+    // The damage diagram's record of the mech a handle names; false, the
+    // record untouched, for anything else.
+    bool mech_status(std::uint32_t handle, MechStatusRecord* out);
     // The debrief's mech values and total into the old mission object of the
     // old current pilot; the game when a debrief screen took them (none yet).
     Game* debrief_results(std::uint32_t address, std::int32_t count);

@@ -20,6 +20,7 @@
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
@@ -30,6 +31,7 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
+#include "korv3/hud/lance_display.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
@@ -605,11 +607,14 @@ void fill_services(bool fill) {
         p.segment = nullptr;
         p.vehicle_look = nullptr;
         p.vehicle_drawing = nullptr;
+        p.vehicle_status = nullptr;
         return;
     }
     // The MFD's view of its own vehicle: the body frame (the root's matrix:
     // three axis rows, then the translation), the world places of the body
     // and of the entity's second node, and the body model it draws.
+    // The nav lists' damage diagrams read what the debriefing's cards read.
+    p.vehicle_status = [](VehicleRecord* vehicle, MechStatusRecord& out) { return mech_status(vehicle, &out); };
     p.vehicle_look = [](VehicleRecord* vehicle, HudVehicleLook& out) {
         if (vehicle == nullptr || vehicle->transform == nullptr || vehicle->root == nullptr) return false;
         qcls::Node* second = entity_scene_node(entity_handle(vehicle), 1);

@@ -2,8 +2,7 @@
 // The damage diagram of one mech: eleven bars in four labelled groups (the
 // first a single bar, the second six, front and rear, the last two pairs),
 // each bar green for what remains and red for what is lost, over a
-// baseline. The debriefing's lance cards and the HUD's nav lists build it;
-// the nav lists also keep the status records they were last shown.
+// baseline. The debriefing's lance cards and the HUD's nav lists build it.
 //
 // Main thread only.
 
@@ -16,25 +15,10 @@
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/primitives.h"
 #include "draxel/qtwod/text.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/hud/hud_hooks.h"
 
 namespace korv3 {
-
-// A vehicle's status as the nav lists show it: an id (-1 when none), ten
-// values of its damage record and five part values.
-struct LanceStatus {
-    std::int32_t id = -1;
-    float damage[10] = {};
-    float parts[5] = {};
-};
-
-// What fills a diagram: the chassis (-1 for none), each bar's full value and
-// the part of it that remains.
-struct MechStatusRecord {
-    std::int32_t chassis = -1;
-    std::array<std::int32_t, 11> full{};
-    std::array<float, 11> fraction{};
-};
 
 class LanceDisplay : public qtwod::Object2D {
 public:
@@ -74,8 +58,6 @@ public:
 
     // The label of a bar row, through the callback; empty text without one.
     const char* label(std::int32_t row) const;
-    void set_status(const LanceStatus& status) { first = status; }
-    void set_status_b(const LanceStatus& status) { second = status; }
     void set_layout(std::int32_t v0, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::int32_t v4);
     // The display's rectangle: its place to its place plus its height.
     HudRect rect_of() const;
@@ -92,8 +74,6 @@ public:
     float scale = 0.0f;
     std::array<std::unique_ptr<qtwod::FontText>, 4> label_texts;
     qtwod::Line2D baseline;
-    LanceStatus first;
-    LanceStatus second;
     float ticked = 0.0f;
 
 private:

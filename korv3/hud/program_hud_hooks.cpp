@@ -1,5 +1,7 @@
 #include "korv3/hud/program_hud_hooks.h"
 
+#include "korv3/engine/entity_queries.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -476,15 +478,7 @@ public:
     }
     const char* pilot_name(VehicleRecord* vehicle) override {
         // Differs from the old game: a null vehicle was called through; it answers empty text.
-        if (vehicle == nullptr) return "";
-        const char* name = nullptr;
-        if (vehicle == player(nullptr)) {
-            const PilotFile* pilot = current_pilot();
-            name = pilot != nullptr ? pilot->name().c_str() : nullptr;
-        } else if (vehicle->brain != nullptr && vehicle->brain->params.pilot) {
-            name = vehicle->brain->params.pilot->c_str();
-        }
-        return name != nullptr ? name : "";
+        return mech_pilot_name(vehicle);
     }
     float part_health(VehicleRecord* vehicle, std::int32_t code, std::int32_t which) override {
         // Differs from the old game: a null vehicle was read through; it answers 0.
@@ -1132,12 +1126,14 @@ private:
         LanceDisplay* display = nav_display(nav);
         const auto& read = hud_program_services().vehicle_status;
         if (display == nullptr || vehicle == nullptr || !read) return;
-        LanceStatus status;
+        // The first update lays the bars out by the full values, the second
+        // shows what remains of each.
+        MechStatusRecord status;
         if (!read(vehicle, status)) return;
         if (second) {
-            display->set_status_b(status);
+            display->set_fractions(status);
         } else {
-            display->set_status(status);
+            display->place(status);
         }
     }
     // The MFD view: a camera behind and above the HUD's vehicle, turned to

@@ -25,7 +25,7 @@ struct Node;
 namespace korv3 {
 
 class LanceDisplay;
-struct LanceStatus;
+struct MechStatusRecord;
 class Waynet;
 
 // A live projectile as the radar shows it.
@@ -71,8 +71,9 @@ struct HudProgramServices {
     std::function<const void*()> objectives;
     std::function<void(std::int32_t& a, std::int32_t& b)> game_values;
     std::function<const void*(std::int32_t& team)> net_game;
-    // A vehicle's status for the nav lists; false when it cannot be read.
-    std::function<bool(VehicleRecord* vehicle, LanceStatus& out)> vehicle_status;
+    // A vehicle's damage diagram record for the nav lists; false when it
+    // cannot be read.
+    std::function<bool(VehicleRecord* vehicle, MechStatusRecord& out)> vehicle_status;
     // The player's controls' region list, in list order: each region object
     // with the name its name query answers (null when none).
     std::function<std::vector<std::pair<void*, const char*>>()> player_regions;

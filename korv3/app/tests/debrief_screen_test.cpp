@@ -16,6 +16,8 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/debrief_screen.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
@@ -36,7 +38,14 @@ public:
         unloads.push_back(flag);
         return true;
     }
+    void save_pilot() override { ++saves; }
+    std::int32_t stop_anims(std::int32_t mode) override {
+        stops.push_back(mode);
+        return 0;
+    }
     std::vector<std::int32_t> unloads;
+    std::vector<std::int32_t> stops;
+    int saves = 0;
 };
 
 std::string qrd_of(const std::string& text) {
@@ -255,6 +264,54 @@ TEST_F(DebriefTest, TheCommandsActByGameKind) {
     EXPECT_TRUE(engine.unloads.empty());
     from_mods.on_command(DebriefScreen::kAbort, 0, 0);
     EXPECT_EQ(engine.unloads, std::vector<std::int32_t>{1});
+}
+
+// A won campaign mission that counts clears the lance's pending marks and
+// is unloaded as the last one only at the campaign's end; one that does not
+// count, or ABORT after it, clears them too, but ABORT of a counting one
+// leaves them for the next start.
+TEST_F(DebriefTest, CampaignCommandsClearThePendingMarksAndUnloadTheLastMissionAsSuch) {
+    korv3::PilotFile pilot("Ann");
+    korv3::current_pilot() = &pilot;
+    auto campaign = korv3::make_campaign_game(&pilot, 1, 1);
+    campaign->lance.push_back(std::make_unique<korv3::MechSlot>(2));
+    pilot.current = campaign.get();
+    DebriefFacts facts = action_facts();
+    facts.game_kind = 1;
+    struct Case {
+        const char* what;
+        std::int32_t operation, mission;
+        bool failed;
+        std::int32_t command;
+        std::vector<std::int32_t> unloads;
+        std::uint8_t mark_after;
+        std::vector<std::int32_t> stops;
+    };
+    const Case cases[] = {
+        {"won, not the last", 2, 3, false, DebriefScreen::kContinue, {0}, 0, {1}},
+        {"won, the campaign's last", 4, 6, false, DebriefScreen::kContinue, {1}, 0, {1}},
+        {"failed: CONTINUE keeps the marks", 2, 3, true, DebriefScreen::kContinue, {0}, 1, {}},
+        {"failed: ABORT clears them", 2, 3, true, DebriefScreen::kAbort, {1}, 0, {}},
+        {"won: ABORT keeps them", 2, 3, false, DebriefScreen::kAbort, {1}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        campaign->operation = c.operation;
+        campaign->mission = c.mission;
+        campaign->flag_byte = 5;
+        campaign->lance[0]->lab_flag = 1;
+        facts.failed = c.failed;
+        engine.unloads.clear();
+        engine.stops.clear();
+        DebriefScreen screen(&engine, 0, 0, c.operation, c.mission, nullptr, facts);
+        screen.on_command(c.command, 0, 0);
+        EXPECT_EQ(engine.unloads, c.unloads) << c.what;
+        EXPECT_EQ(campaign->lance[0]->lab_flag, c.mark_after) << c.what;
+        EXPECT_EQ(engine.stops, c.stops) << c.what;
+        if (c.command == DebriefScreen::kContinue && !c.failed) {
+            EXPECT_EQ(campaign->flag_byte, 0) << c.what;
+        }
+    }
+    korv3::current_pilot() = nullptr;
 }
 
 TEST_F(DebriefTest, TheWinDialogsWidgetsAreBoundAndTheFastMenuOptionIsPutBack) {

@@ -18,6 +18,7 @@
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
+#include "korv3/hud/lance_display.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -245,6 +246,37 @@ TEST(EntityHelpers, TheMechStateRecordDescribesTheMechAfterResettingTheRecord) {
     EXPECT_EQ(r.is_mech, 0);
     EXPECT_EQ(r.chassis_index, -1);
     EXPECT_EQ(r.tech, 3);
+}
+
+// The damage diagram's record: the chassis, the configuration's armour as
+// the full values, the torso's six faces then the head, the arms and the
+// legs as what remains; a missing part remains 0.
+TEST(EntityHelpers, TheMechStatusReadsTheConfigurationsArmourAndEachPartsRemainder) {
+    Mech m;
+    for (int k = 0; k < 11; ++k) m.config.armor[k] = 10 + k;
+    m.torso.armour_value = 0.5f;
+    for (int f = 1; f < 6; ++f) m.torso.faces[f] = 0.1f * static_cast<float>(f);
+    m.head.armour_value = 0.75f;
+    m.arm.armour_value = 0.25f;
+    m.legs[0].armour_value = 1.0f;
+    m.legs[1].armour_value = 0.0f;
+    korv3::MechStatusRecord r;
+    ASSERT_TRUE(korv3::mech_status(&m.mech, &r));
+    EXPECT_EQ(r.chassis, 2);
+    for (int k = 0; k < 11; ++k) EXPECT_EQ(r.full[static_cast<std::size_t>(k)], 10 + k) << k;
+    const float expected[11] = {0.5f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.75f, 0.25f, 0.0f, 1.0f, 0.0f};
+    for (int k = 0; k < 11; ++k) EXPECT_FLOAT_EQ(r.fraction[static_cast<std::size_t>(k)], expected[k]) << k;
+
+    m.mech.config = nullptr;
+    ASSERT_TRUE(korv3::mech_status(&m.mech, &r));
+    EXPECT_EQ(r.full[0], 0) << "no configuration, no full values";
+    m.mech.data = nullptr;
+    r.chassis = 77;
+    EXPECT_FALSE(korv3::mech_status(&m.mech, &r));
+    EXPECT_EQ(r.chassis, 77) << "left untouched";
+    EXPECT_FALSE(korv3::mech_status(nullptr, &r));
+    m.mech.data = &m.data;
+    m.mech.config = &m.config;
 }
 
 korv3::BasicVehicle* g_live = nullptr;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,11 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/ai/ai_params.h"
+#include "korv3/ai/ai_target.h"
+#include "korv3/ai/brain.h"
 #include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
@@ -432,3 +437,72 @@ TEST_F(FacadeMenuOpsTest, PendingScoresGoToTheTallyByTheirSideAndAreCleared) {
 }
 
 }  // namespace
+
+// The debriefing's rows: each registered mech of the sensors' list in its
+// order, the player's with controller 0, the squad's mechs a brain drives
+// numbered from 1, any other -1; the kill tallies as six words; the pilot's
+// name.
+TEST_F(FacadeMenuOpsTest, TheMissionsMechsAreTheSensorsMechsWithTheirControllersAndTallies) {
+    RecordingEngine engine(fake.platform());
+    korv3::MechData chassis;
+    chassis.chassis = 4;
+    korv3::ai::AiParams params;
+    params.pilot = "Bob";
+    korv3::ai::Brain brain(nullptr, params);
+    struct Mech {
+        std::uint32_t side;
+        std::uint8_t flags;
+        bool brain;
+        bool registered;
+    };
+    const Mech mechs[] = {
+        {1, 0, false, true},                     // the player's
+        {2, korv3::ai::kSquadFlag, true, true},  // an enemy's squad is no lance of ours, but numbered alike
+        {1, 0, true, true},                      // a friend outside the squad
+        {1, korv3::ai::kSquadFlag, true, true},  // a lancemate
+        {1, korv3::ai::kSquadFlag, true, false}, // not a registered mech
+    };
+    std::vector<std::unique_ptr<korv3::VehicleRecord>> records;
+    std::vector<std::uint32_t> sensors;
+    for (const Mech& m : mechs) {
+        auto v = std::make_unique<korv3::VehicleRecord>();
+        v->block.side = m.side;
+        v->block.flags = m.flags;
+        v->data = &chassis;
+        if (m.brain) v->brain = &brain;
+        if (m.registered) korv3::mech_set_add(v.get());
+        sensors.push_back(engine.handle_for(v.get()));
+        records.push_back(std::move(v));
+    }
+    records[0]->kill_tally = {1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(engine.mission_mechs().empty()) << "no sensors' list";
+    korv3::command_target_env().sensor_entities = &sensors;
+    korv3::mech_player_refs().vehicle = records[0].get();
+    korv3::PilotFile pilot("Ann");
+    korv3::current_pilot() = &pilot;
+
+    const std::vector<korv3::GameEngine::DebriefMech> rows = engine.mission_mechs();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].handle, sensors[0]);
+    EXPECT_EQ(rows[0].is_player, 1);
+    EXPECT_EQ(rows[0].controller, 0);
+    EXPECT_EQ(rows[0].name, "Ann");
+    EXPECT_EQ(rows[0].score, (std::array<std::int32_t, 6>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(rows[1].controller, 1);
+    EXPECT_EQ(rows[1].team, 2u);
+    EXPECT_EQ(rows[2].controller, -1);
+    EXPECT_EQ(rows[3].controller, 2);
+    EXPECT_EQ(rows[3].name, "Bob");
+
+    korv3::MechStatusRecord status;
+    EXPECT_TRUE(engine.mech_status(sensors[3], &status));
+    EXPECT_EQ(status.chassis, 4);
+    EXPECT_FALSE(engine.mech_status(sensors[4], &status)) << "not a registered mech";
+    EXPECT_FALSE(engine.mech_status(0x7FFFFFF0u, &status));
+
+    korv3::current_pilot() = nullptr;
+    korv3::mech_player_refs().vehicle = nullptr;
+    korv3::command_target_env().sensor_entities = nullptr;
+    for (auto& v : records) v->brain = nullptr;
+    korv3::reset_mech_registry();
+}
