@@ -51,6 +51,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/view_hooks.h"
+#include "korv3/engine/weather_services.h"
 #include "korv3/engine/wired_mission_hooks.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
@@ -319,6 +320,8 @@ void wire_engine(GameEngine* engine) {
         // The camera's calls and the mech and controls entries it answers, after the game's
         // tables were filled.
         install_view_hooks(engine);
+        // Rain and snow read the camera and draw through the 3D output.
+        install_weather_services(true);
         // Until the mission set-up is ported, the entries still empty get their reporting defaults
         // here, after the game's wiring (filled entries keep what they hold).
         fill_default_calls();
@@ -329,6 +332,7 @@ void wire_engine(GameEngine* engine) {
     } else {
         set_mission_hooks(nullptr);
         (void)wired_mission_hooks(nullptr);
+        install_weather_services(false);
         // The effect and decal tables the mission hooks filled.
         fill_anim_callbacks(false);
         qeff::effect_callbacks().error = nullptr;

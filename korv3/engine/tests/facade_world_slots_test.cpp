@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/weather.h"
+#include "draxel/qvideo/output.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/entity_registry.h"
@@ -30,6 +32,7 @@
 #include "korv3/engine/soak_drive.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weather_services.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
@@ -199,6 +202,66 @@ TEST_F(WorldSlots, TheWeatherStepCopiesTheRecordsAndUpdatesTheLayer) {
     engine.weather_clear();
     EXPECT_TRUE(engine.weather_records().empty());
     EXPECT_TRUE(engine.reports.empty());
+}
+
+// With the services installed, a snow overlay over the camera node draws its
+// streaks as textured quads through the 3D output, over the view inside one
+// scene, after its texture was made from the colour; without an output or
+// once they are taken out it draws nothing.
+TEST_F(WorldSlots, SnowDrawsItsStreaksThroughTheOutputOnceTheServicesAreInstalled) {
+    qtwod::WeatherLayer& layer = qtwod::weather_layer();
+    const qtwod::Rect view{0, 0, 640, 480};
+    layer.clips[0] = &view;
+    layer.clips[1] = nullptr;
+    fakeplat::Render3D output;
+    output.has_viewport = true;
+    output.viewport[2] = 640;
+    output.viewport[3] = 480;
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_NE(camera, nullptr);
+    korv3::GameEngine::WeatherRecord* snow = engine.weather_create(true, 40);
+    snow->colour = 0xFFFF;
+    snow->camera = camera;
+    engine.weather_add(snow);
+
+    korv3::install_weather_services(true);
+    engine.slot_385(1.0f / 30.0f);
+    EXPECT_TRUE(output.drawn.empty()) << "no output set: no hardware";
+
+    qvid::set_render3d(&output);
+    engine.slot_385(1.0f / 30.0f);
+    ASSERT_FALSE(output.texels.empty());
+    const std::vector<std::uint8_t>& t = output.texels.front();
+    ASSERT_EQ(t.size(), 16u * 8u * 4u);
+    EXPECT_EQ((std::vector<std::uint8_t>{t[0], t[1], t[2], t[3]}), (std::vector<std::uint8_t>{255, 255, 255, 0}));
+    EXPECT_EQ(t[4 * 15 + 3], 16 * 15 - 1);
+    ASSERT_FALSE(output.drawn.empty());
+    for (std::size_t k = 0; k < output.drawn.size(); ++k) {
+        EXPECT_EQ(output.drawn[k].size(), 4u);
+        EXPECT_EQ(output.states[k].texture, 1);
+        EXPECT_EQ(output.states[k].blend, 1);
+        EXPECT_EQ(output.states[k].depth_always, 1);
+        EXPECT_EQ(output.states[k].depth_write, 0);
+        for (const platform::Render3DVertex& v : output.drawn[k]) {
+            EXPECT_TRUE(v.x >= 0.0f && v.x <= 640.0f && v.y >= 0.0f && v.y <= 480.0f) << "inside the view";
+            EXPECT_TRUE(v.z >= 0.5f && v.z <= 1.0f) << v.z;
+        }
+    }
+    const auto begin = std::find(output.ops.begin(), output.ops.end(), "begin_scene");
+    const auto end = std::find(output.ops.begin(), output.ops.end(), "end_scene");
+    ASSERT_NE(begin, output.ops.end());
+    ASSERT_NE(end, output.ops.end());
+    EXPECT_LT(begin - output.ops.begin(), end - output.ops.begin());
+    EXPECT_EQ(qvid::scene_depth(), 0) << "the scene it opened is closed again";
+
+    korv3::install_weather_services(false);
+    output.drawn.clear();
+    engine.slot_385(1.0f / 30.0f);
+    EXPECT_TRUE(output.drawn.empty());
+    qvid::set_render3d(nullptr);
+    engine.weather_clear();
+    layer.clips[0] = nullptr;
+    (void)qcls::node_release(camera);
 }
 
 TEST_F(WorldSlots, TheWeatherLayersAreasAreCopiesOfTheScreenRecords) {

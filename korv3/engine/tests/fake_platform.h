@@ -54,15 +54,22 @@ public:
         return 1;
     }
     void release_texture(std::int32_t) override {}
-    std::int32_t create_texture_no_mips(std::int32_t, std::int32_t, const std::uint8_t*) override {
+    std::int32_t create_texture_no_mips(std::int32_t w, std::int32_t h, const std::uint8_t* pixels) override {
+        texels.emplace_back(pixels, pixels + 4 * w * h);
         return 1;
     }
     void set_lod_bias(float) override {}
-    void update_texture(std::int32_t, std::int32_t, std::int32_t, const std::uint8_t*) override {}
+    void update_texture(std::int32_t, std::int32_t w, std::int32_t h, const std::uint8_t* pixels) override {
+        texels.emplace_back(pixels, pixels + 4 * w * h);
+    }
     void set_viewport(std::int32_t, std::int32_t, std::int32_t w, std::int32_t h) override {
         ops.push_back("viewport " + std::to_string(w) + "x" + std::to_string(h));
     }
-    bool get_viewport(std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) override { return false; }
+    bool get_viewport(std::int32_t& x, std::int32_t& y, std::int32_t& w, std::int32_t& h) override {
+        if (!has_viewport) return false;
+        x = viewport[0], y = viewport[1], w = viewport[2], h = viewport[3];
+        return true;
+    }
     void clear(std::uint32_t flags, std::uint32_t r, std::uint32_t g, std::uint32_t b) override {
         ops.push_back("clear " + std::to_string(flags) + " " + std::to_string(r) + " " + std::to_string(g) +
                       " " + std::to_string(b));
@@ -70,9 +77,11 @@ public:
     void clear_depth_rect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void begin_scene() override { ops.push_back("begin_scene"); }
     void end_scene() override { ops.push_back("end_scene"); }
-    void draw(std::uint8_t, const platform::Render3DVertex*, std::int32_t count,
-              const platform::Render3DState&) override {
+    void draw(std::uint8_t, const platform::Render3DVertex* vertices, std::int32_t count,
+              const platform::Render3DState& state) override {
         ops.push_back("draw " + std::to_string(count));
+        drawn.emplace_back(vertices, vertices + count);
+        states.push_back(state);
     }
     void draw_uv_sets(std::uint8_t, const std::uint32_t*, std::int32_t, std::int32_t,
                       const platform::Render3DState&) override {}
@@ -98,6 +107,12 @@ public:
     void release_held_frame() override { ops.push_back("release"); }
 
     std::vector<std::string> ops;
+    // Each draw's vertices and state; each texture's RGBA bytes as made or updated.
+    std::vector<std::vector<platform::Render3DVertex>> drawn;
+    std::vector<platform::Render3DState> states;
+    std::vector<std::vector<std::uint8_t>> texels;
+    bool has_viewport = false;
+    std::int32_t viewport[4] = {0, 0, 0, 0};
     std::vector<std::uint32_t> frame;  // 0xAARRGGBB, rows top to bottom
     std::uint32_t frame_width = 0;
     std::uint32_t frame_height = 0;
