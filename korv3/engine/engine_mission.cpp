@@ -26,7 +26,9 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_waynet.h"
+#include "korv3/engine/mission_world.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weather_effects.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
@@ -285,53 +287,50 @@ void GameEngine::slot_384(std::int32_t index, std::int32_t kind) {
     qtwod::weather_set_clip(index, &areas[index]);
 }
 
+void GameEngine::slot_385(float step) {
+    weather_effects_step(step);
+}
+
 namespace {
 
-void copy_weather_values(GameEngine::WeatherRecord& record) {
-    qtwod::Weather& o = *record.overlay;
-    o.colour = record.colour;
-    o.size_end = record.size_end;
-    o.size_start = record.size_start;
-    o.wind_angle = record.wind_angle;
-    o.wind_strength = record.wind_strength;
-    o.fall_speed = record.fall_speed;
-    o.camera = record.camera;
-}
+// The game values the world environment asks for, noted when its read starts.
+std::int32_t g_env_mode = 0;
+std::int32_t g_env_mission = 0;
 
 }  // namespace
 
-GameEngine::WeatherRecord* GameEngine::weather_create(bool snow, std::int32_t count) {
-    auto record = std::make_unique<WeatherRecord>();
-    if (snow)
-        record->overlay = std::make_unique<qtwod::Snow>(count);
-    else
-        record->overlay = std::make_unique<qtwod::Rain>(count);
-    weather_records_.push_back(std::move(record));
-    return weather_records_.back().get();
-}
-
-void GameEngine::weather_add(WeatherRecord* record) {
-    if (record == nullptr || !record->overlay || record->added) return;
-    copy_weather_values(*record);
-    record->added = qtwod::weather_layer().add(record->overlay.get());
-}
-
-void GameEngine::weather_remove(WeatherRecord* record) {
-    if (record == nullptr || !record->overlay || !record->added) return;
-    (void)qtwod::weather_layer().remove(record->overlay.get());
-    record->added = false;
-}
-
-void GameEngine::weather_clear() {
-    for (auto& record : weather_records_) weather_remove(record.get());
-    weather_records_.clear();
-}
-
-void GameEngine::slot_385(float step) {
-    for (auto& record : weather_records_) {
-        if (record->added) copy_weather_values(*record);
-    }
-    qtwod::weather_update(step);
+void fill_world_env_game(GameEngine* engine) {
+    g_env_mode = engine != nullptr ? engine_mode() : 0;
+    g_env_mission = engine != nullptr ? engine->armed_request().mission_number : 0;
+    qmod::WorldEnv& t = qmod::world_env();
+    t.game_mode = [] { return g_env_mode; };
+    t.game_variant = [] { return g_env_mission; };
+    t.weather_snow = [](std::int32_t particles) { return weather_fields_of(weather_new_snow(particles)); };
+    t.weather_rain = [](std::int32_t particles) { return weather_fields_of(weather_new_rain(particles)); };
+    t.weather_ready = [](void* weather) { weather_register(weather_effect_of(weather)); };
+    t.weather_release = [](void* weather) { weather_unregister(weather_effect_of(weather)); };
+    t.weather_free = [](void* weather) { weather_destroy(weather_effect_of(weather)); };
+    // The end of the read shows the overlay with no time limit (-1).
+    t.weather_step = [](void* weather, float time) {
+        if (WeatherEffect* effect = weather_effect_of(weather); effect != nullptr && effect->overlay != nullptr)
+            (void)effect->overlay->show(time);
+    };
+    // The camera's pitch and heading, zeros without a camera record.
+    t.viewer_angles = [](qmod::Environment*) -> const float* {
+        static float angles[2];
+        angles[0] = angles[1] = 0.0f;
+        GameEngine* facade = wired_engine();
+        qcls::Node* camera = facade != nullptr ? camera_object(*facade) : nullptr;
+        if (const qcls::CameraData* data = camera != nullptr ? qcls::camera_data(camera) : nullptr) {
+            angles[0] = data->world_angles[0];
+            angles[1] = data->world_angles[1];
+        }
+        return angles;
+    };
+    t.fluctuate_step = [](const float*) -> double {
+        GameEngine* facade = wired_engine();
+        return facade != nullptr ? static_cast<double>(facade->frame_step()) : 0.0;
+    };
 }
 
 std::int32_t GameEngine::slot_388(std::uint32_t handle) {

@@ -338,7 +338,6 @@ GameEngine::~GameEngine() {
         if (current_interp() == interp.get()) current_interp() = nullptr;
     }
     force_stop();
-    weather_clear();
     drop_lab_world();
     // The force-feedback bank uninstalled and deleted: joins with the force-feedback issue.
     release_menus();

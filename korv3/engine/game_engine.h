@@ -721,33 +721,10 @@ public:
     // the screen record of kind 1, 2 or 3 (slots 27 to 29: render, display,
     // window), or none for any other kind; any other index does nothing.
     void slot_384(std::int32_t index, std::int32_t kind) override;
-    // Slot 385: the frame's weather step: each listed overlay takes its
-    // record's values, then the weather layer updates with the step (its
-    // tint, ripples and overlays draw over the 3D views).
+    // Slot 385: the frame's weather step: each registered weather effect's
+    // overlay takes its record's values, then the weather layer updates with
+    // the step (its tint, ripples and overlays draw over the 3D views).
     void slot_385(float step) override;
-    // The rain and snow overlays of the mission: the values the engine copies
-    // into its overlay every frame, and the overlay (owned).
-    struct WeatherRecord {
-        std::uint16_t colour = 0x7FFF;
-        float size_end = 1.0f;
-        float size_start = 0.05f;
-        float wind_angle = 0.0f;
-        float wind_strength = 1.0f;
-        float fall_speed = 1.0f;
-        void* camera = nullptr;
-        std::unique_ptr<qtwod::Weather> overlay;
-        bool added = false;
-    };
-    // A snow (else rain) overlay of `count` particles and its record, not yet shown.
-    WeatherRecord* weather_create(bool snow, std::int32_t count);
-    // The record's values go into its overlay, which joins the weather layer
-    // and the listed overlays; remove takes it out of both (the record stays
-    // until the mission's records are dropped).
-    void weather_add(WeatherRecord* record);
-    void weather_remove(WeatherRecord* record);
-    // Every overlay out of the layer, every record dropped.
-    void weather_clear();
-    const std::vector<std::unique_ptr<WeatherRecord>>& weather_records() const { return weather_records_; }
     // Slot 388: the world object of the handle drawn through the camera
     // object (the options' camera handle); 1 when either is missing.
     std::int32_t slot_388(std::uint32_t handle) override;
@@ -1556,7 +1533,6 @@ public:
     std::uint32_t canvas_height() const { return canvas_height_; }
 
 private:
-    std::vector<std::unique_ptr<WeatherRecord>> weather_records_;
     std::int32_t frames_presented_ = 0;
     // The movie operations' small state: joins with the movie issue.
     Platform platform_;

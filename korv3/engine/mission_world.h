@@ -9,6 +9,14 @@
 namespace korv3 {
 
 struct WorldParams;
+class GameEngine;
+
+// The environment table's entries that ask the game: the engine mode and the
+// mission number noted now (the environment reads the multiplayer block by
+// them), the rain and snow effects made, registered, unregistered and
+// destroyed as the environment asks, the camera's pitch and heading and the
+// frame step (both from the wired facade, zeros without one).
+void fill_world_env_game(GameEngine* engine);
 
 // The mission hooks' world parameters read (file, block): the environment
 // table gets the mission's world and camera nodes ("world1" of the world list,

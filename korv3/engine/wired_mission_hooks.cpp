@@ -224,6 +224,7 @@ public:
 
     // The world's environment and parameters (mission_world.cpp).
     void read_world_params(const char* file, const char* block) override {
+        fill_world_env_game(engine);
         mission_world_params_read(mission_state().world_params, file, block);
     }
 

@@ -32,6 +32,7 @@
 #include "korv3/engine/soak_drive.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/weather_effects.h"
 #include "korv3/engine/weather_services.h"
 #include "korv3/mech/mech_command.h"
 #include "korv3/mech/mech_controls.h"
@@ -175,19 +176,30 @@ TEST_F(WorldSlots, TheEffectsReferenceIsTheEntitysNodePosition) {
 // other than 0 or 1 changes nothing.
 // The frame's weather step: each listed overlay takes its record's values,
 // then the layer updates (a ripple shows for that frame and its slots start again).
-TEST_F(WorldSlots, TheWeatherStepCopiesTheRecordsAndUpdatesTheLayer) {
+// Slot 385 writes each registered effect's values into its overlay, then
+// steps the layer; an effect made but never registered is left alone; the
+// same effect registered twice is listed once; unregistering takes it off the
+// layer and the list wherever it stands.
+TEST_F(WorldSlots, TheWeatherStepCopiesTheRegisteredEffectsAndUpdatesTheLayer) {
     qtwod::WeatherLayer& layer = qtwod::weather_layer();
-    korv3::GameEngine::WeatherRecord* snow = engine.weather_create(true, 8);
-    korv3::GameEngine::WeatherRecord* rain = engine.weather_create(false, 4);
-    ASSERT_NE(dynamic_cast<qtwod::Snow*>(snow->overlay.get()), nullptr);
-    ASSERT_NE(dynamic_cast<qtwod::Rain*>(rain->overlay.get()), nullptr);
+    korv3::WeatherEffect* snow = korv3::weather_new_snow(8);
+    korv3::WeatherEffect* rain = korv3::weather_new_rain(4);
+    korv3::WeatherEffect* other = korv3::weather_new_snow(2);
+    ASSERT_NE(dynamic_cast<qtwod::Snow*>(snow->overlay), nullptr);
+    ASSERT_NE(dynamic_cast<qtwod::Rain*>(rain->overlay), nullptr);
     EXPECT_EQ(snow->overlay->count, 8);
-    engine.weather_add(snow);
-    EXPECT_EQ(layer.last, snow->overlay.get());
-    snow->wind_angle = 1.25f;
-    snow->fall_speed = 3.0f;
-    snow->colour = 0x1234;
-    rain->wind_angle = 2.0f;  // not added: left as it was
+    EXPECT_EQ(snow->values.colour, 0x7FFF) << "the overlay's own defaults";
+    EXPECT_FLOAT_EQ(snow->values.alpha_gradient[1], 0.05f);
+    EXPECT_EQ(korv3::weather_effect_of(korv3::weather_fields_of(snow)), snow);
+    korv3::weather_register(other);
+    korv3::weather_register(snow);
+    korv3::weather_register(snow);
+    EXPECT_EQ(korv3::weather_effects(), (std::vector<korv3::WeatherEffect*>{other, snow}));
+    EXPECT_EQ(layer.last, snow->overlay);
+    snow->values.wind[0] = 1.25f;
+    snow->values.gravity = 3.0f;
+    snow->values.colour = 0x1234;
+    rain->values.wind[0] = 2.0f;  // not registered: left as it was
     qtwod::weather_add_ripple(5, 5, 1, 2, 3, 4.0f, 0.0f);
     EXPECT_EQ(layer.ripple_count, 1);
     engine.slot_385(1.0f / 30.0f);
@@ -197,10 +209,16 @@ TEST_F(WorldSlots, TheWeatherStepCopiesTheRecordsAndUpdatesTheLayer) {
     EXPECT_FLOAT_EQ(rain->overlay->wind_angle, 0.0f);
     EXPECT_EQ(layer.ripple_count, 0);
     EXPECT_NE(layer.ripples[0].flags & qtwod::kHidden, 0u) << "the ripple showed for one frame";
-    engine.weather_remove(snow);
-    EXPECT_NE(layer.last, snow->overlay.get());
-    engine.weather_clear();
-    EXPECT_TRUE(engine.weather_records().empty());
+    korv3::weather_unregister(other);
+    EXPECT_EQ(korv3::weather_effects(), (std::vector<korv3::WeatherEffect*>{snow}));
+    const qtwod::Object2D* gone = snow->overlay;
+    korv3::weather_destroy(snow);  // still registered: taken off the layer first
+    EXPECT_TRUE(korv3::weather_effects().empty());
+    for (const qtwod::Object2D* o = layer.first; o != nullptr; o = o->next) EXPECT_NE(o, gone);
+    engine.slot_385(1.0f / 30.0f);
+    korv3::weather_destroy(other);
+    korv3::weather_destroy(rain);
+    korv3::weather_destroy(nullptr);
     EXPECT_TRUE(engine.reports.empty());
 }
 
@@ -219,10 +237,10 @@ TEST_F(WorldSlots, SnowDrawsItsStreaksThroughTheOutputOnceTheServicesAreInstalle
     output.viewport[3] = 480;
     qcls::Node* camera = qcls::camera_create();
     ASSERT_NE(camera, nullptr);
-    korv3::GameEngine::WeatherRecord* snow = engine.weather_create(true, 40);
-    snow->colour = 0xFFFF;
-    snow->camera = camera;
-    engine.weather_add(snow);
+    korv3::WeatherEffect* snow = korv3::weather_new_snow(40);
+    snow->values.colour = 0xFFFF;
+    snow->values.node = camera;
+    korv3::weather_register(snow);
 
     korv3::install_weather_services(true);
     engine.slot_385(1.0f / 30.0f);
@@ -259,7 +277,8 @@ TEST_F(WorldSlots, SnowDrawsItsStreaksThroughTheOutputOnceTheServicesAreInstalle
     engine.slot_385(1.0f / 30.0f);
     EXPECT_TRUE(output.drawn.empty());
     qvid::set_render3d(nullptr);
-    engine.weather_clear();
+    korv3::weather_unregister(snow);
+    korv3::weather_destroy(snow);
     layer.clips[0] = nullptr;
     (void)qcls::node_release(camera);
 }

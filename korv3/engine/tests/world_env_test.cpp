@@ -26,8 +26,10 @@
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/qtwod/weather.h"
 #include "draxel/qvideo/fog.h"
 #include "korv3/engine/mission_world.h"
+#include "korv3/engine/weather_effects.h"
 #include "korv3/engine/world_env.h"
 #include "korv3/mission/mission.h"
 #include "testing/testing.h"
@@ -360,3 +362,32 @@ TEST(TerrainKinds, EachKindsSoilGetsTheKindAndOtherEntriesKeepTheirs) {
 }
 
 }  // namespace
+
+// With the game's own entries, a weather block makes a snow effect with the
+// block's values, registers it for the weather step, and gives it the camera
+// on the next step; the environment's release unregisters and destroys it.
+TEST_F(WorldEnvTest, TheGamesEntriesRegisterTheBlocksWeatherAndTheReleaseDestroysIt) {
+    korv3::fill_world_env_game(nullptr);
+    qcls::Node* camera = qcls::camera_create();
+    qmod::world_env().camera = camera;
+    apply("arena (weather (type SNOW particles 12 color (255 0 0) wind (dir 1.5 vel 3) gravity 9 "
+          "alpha_gradient (0.25 0.75)))");
+    ASSERT_EQ(korv3::weather_effects().size(), 1u);
+    korv3::WeatherEffect* effect = korv3::weather_effects().front();
+    EXPECT_EQ(korv3::weather_fields_of(effect), env_.weather);
+    ASSERT_NE(dynamic_cast<qtwod::Snow*>(effect->overlay), nullptr);
+    EXPECT_EQ(effect->overlay->count, 12);
+    EXPECT_EQ(effect->overlay->colour, 0xF800) << "the values went in at the registration";
+    EXPECT_FLOAT_EQ(effect->overlay->wind_strength, 3.0f);
+    EXPECT_FLOAT_EQ(effect->overlay->size_start, 0.75f);
+    EXPECT_EQ(effect->values.node, camera) << "the camera is set after the registration";
+    EXPECT_EQ(effect->overlay->camera, nullptr);
+    EXPECT_EQ(effect->overlay->flags & qtwod::kHidden, 0u) << "shown at the end of the read";
+    korv3::weather_effects_step(0.0f);
+    EXPECT_EQ(effect->overlay->camera, camera);
+    qmod::env_release(&env_);
+    EXPECT_TRUE(korv3::weather_effects().empty());
+    EXPECT_EQ(env_.weather, nullptr);
+    qmod::world_env().camera = nullptr;
+    (void)qcls::node_release(camera);
+}
