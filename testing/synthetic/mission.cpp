@@ -466,7 +466,8 @@ void write_mission(GameBuild& game) {
     game.tree.file("qbd/c1/rtexture.qbd", build_texture_library(textures));
 
     // The world's reader archive: the sky and weather of mission m1 (its fog,
-    // the sun's angle and light, the jet ceiling, the air's temperature).
+    // the sun's angle and light, the jet ceiling, the air's temperature and
+    // its snow).
     const float sun_heading = rng.between(20.0f, 70.0f);
     game.entry(
         "qbd/c1/reader.qbd", "world.qrd",
@@ -478,7 +479,12 @@ void write_mission(GameBuild& game) {
                            text("sun"),
                            list({text("orientation"), vec3(-45, sun_heading, 0), text("diffuse"),
                                  decimal(0.8f), text("ambient"), decimal(0.3f)}),
-                           text("jet_ceiling"), decimal(160), text("ambient_temperature"), decimal(22)})})));
+                           text("jet_ceiling"), decimal(160), text("ambient_temperature"), decimal(22),
+                           text("weather"),
+                           list({text("type"), text("SNOW"), text("particles"), whole(300), text("color"),
+                                 vec3(255, 255, 255), text("wind"),
+                                 list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
+                                 decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})})})));
 
     // The mission's archive.
     const std::string m1 = "qbd/c1/readerm1.qbd";
