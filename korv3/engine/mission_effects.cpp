@@ -16,6 +16,7 @@
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qgeometry/patch.h"
+#include "draxel/qtwod/image.h"
 #include "draxel/qgeometry/qgeo_model.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/material.h"
@@ -380,8 +381,17 @@ void fill_anim_callbacks(bool fill) {
     events.delete_child = &delete_child;
     events.detonate_weapon = &detonate_weapon;
     events.show_text = &anim_show_message;
-    // The screen tint (9) and the screen wave (13) join with the weather layer's
-    // effect slots; the wave distance, node point and screen point stay empty.
+    // The screen tint and the screen wave go to the weather layer: its tint
+    // for this frame, and its next ripple slot with the wave's seven numbers
+    // in their order. The wave distance, node point and screen point stay empty.
+    events.screen_colour = [](std::uint64_t, std::uint16_t colour, float alpha) {
+        qtwod::weather_set_tint(colour, alpha);
+    };
+    events.screen_wave = [](std::uint64_t, float x, float y, std::int32_t inner, std::int32_t outer,
+                            std::int32_t amplitude, float wavelength, float phase) {
+        qtwod::weather_add_ripple(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), inner, outer,
+                                  amplitude, wavelength, phase);
+    };
 }
 
 void fill_anim_view_queries(bool fill) {

@@ -21,6 +21,7 @@
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_events.h"
+#include "draxel/qtwod/image.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qeffect/tests/anim_writer.h"
 #include "draxel/qgeometry/qgeo_model.h"
@@ -249,6 +250,31 @@ TEST_F(MissionEffectsTest, TheAnimationCallbacksReachTheSceneAndReportTheirOldRo
         ASSERT_NE(it, counts.end()) << label;
         EXPECT_EQ(it->second, 1u) << label;
     }
+}
+
+// An animation's screen tint and screen wave reach the weather layer: the
+// tint for the frame, the wave as the next ripple with its numbers in order.
+TEST_F(MissionEffectsTest, TheScreenTintAndWaveGoToTheWeatherLayer) {
+    hooks_->prepare_animations(0);
+    const qeff::AnimEventCallbacks& events = qeff::anim_event_callbacks();
+    ASSERT_NE(events.screen_colour, nullptr);
+    ASSERT_NE(events.screen_wave, nullptr);
+    qtwod::WeatherLayer& layer = qtwod::weather_layer();
+    events.screen_colour(0, 0x1234, 0.5f);
+    EXPECT_EQ(layer.tint.colour, 0x1234);
+    EXPECT_FLOAT_EQ(static_cast<float>(layer.tint.strength), 0.5f);
+    const std::int32_t before = layer.ripple_count;
+    events.screen_wave(0, 320.7f, 240.0f, 0, 40, 7, 12.5f, 0.25f);
+    ASSERT_EQ(layer.ripple_count, before + 1);
+    const qtwod::Ripple& r = layer.ripples[before];
+    EXPECT_EQ(r.x(), 320);
+    EXPECT_EQ(r.y(), 240);
+    EXPECT_EQ(r.inner, 0);
+    EXPECT_EQ(r.outer, 40);
+    EXPECT_EQ(r.amplitude, 7);
+    EXPECT_EQ(r.wavelength, 12);
+    EXPECT_FLOAT_EQ(r.phase, 0.25f);
+    qtwod::weather_update(0.0f);
 }
 
 // The game's event handlers and the view queries are in place while an engine is
