@@ -11,8 +11,8 @@
 #include "korv3/setup/install_lacks.h"
 #include "korv3/source/source_rules.h"
 #include "platform/os/process.h"
-#include "sdlfe/startup/kv3_recipe.h"
 #include "sdlfe/startup/game_folder.h"
+#include "sdlfe/startup/kv3_recipe.h"
 #include "sdlfe/startup/settings_folder.h"
 #include "tolvek/updater/serve_setup.h"
 #include "tolvek/updater/setup_message.h"
@@ -39,6 +39,8 @@ public:
             ::close(saved_);
         }
     }
+    // The real standard output while held; -1 when it could not be kept.
+    int saved() const { return saved_; }
     OutputToErrors(const OutputToErrors&) = delete;
     OutputToErrors& operator=(const OutputToErrors&) = delete;
 
@@ -86,10 +88,10 @@ tolvek::KitAnswer status_answer(Args args, const StatusServices& s) {
         version = r.version;
         check_note = r.message;
     } else {
-        const FilesInUse in_use =
-            s.files.files_in_use ? find_files(args, s.files)
-                                 : files_in_use(s.files.read_games_line ? s.files.read_games_line(args)
-                                                                        : files_in_use_query(args));
+        const FilesInUse in_use = s.files.files_in_use
+                                      ? find_files(args, s.files)
+                                      : files_in_use(s.files.read_games_line ? s.files.read_games_line(args)
+                                                                             : files_in_use_query(args));
         if (!in_use.folder.empty()) {
             found = true;
             folder = in_use.folder;
@@ -119,8 +121,9 @@ tolvek::KitAnswer status_answer(Args args, const StatusServices& s) {
     } else if (!install_given) {
         const auto drives = s.disc_drives ? s.disc_drives() : korv3::setup::disc_drives();
         for (const korv3::setup::DiscDrive& d : drives) {
-            const int game = s.installer_game ? s.installer_game(d.path)
-                                              : static_cast<int>(korv3::source::installer_version_from_folder(d.path));
+            const int game = s.installer_game
+                                 ? s.installer_game(d.path)
+                                 : static_cast<int>(korv3::source::installer_version_from_folder(d.path));
             if (game != 1) continue;
             // Differs from the old game: an installer disc in a drive is no installed game; the old
             // answer called it ready, and the launcher then offered to play files that are not there.
@@ -158,7 +161,22 @@ SetupServed serve_kv3_setup(const Args& args) {
     options.install_dir = default_game_files_folder(args.write_dir, "");
     options.install = args.cfg_install;
     const tolvek::sdl::Game game = kv3_recipe(files_in_use_query(args));
-    const tolvek::sdl::SetupResult r = tolvek::sdl::serve_setup(game, options, args.setup_args);
+    // Only the setup message lines reach standard output, each in one write; whatever the steps log
+    // meanwhile goes to standard error with the rest of the log.
+    const OutputToErrors hold;
+    tolvek::sdl::ServeSetupHooks hooks;
+    if (hold.saved() >= 0) {
+        hooks.print = [fd = hold.saved()](const tolvek::SetupMessage& m) {
+            const std::string line = tolvek::setup_message_json(m) + "\n";
+            std::size_t done = 0;
+            while (done < line.size()) {
+                const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+        };
+    }
+    const tolvek::sdl::SetupResult r = tolvek::sdl::serve_setup(game, options, args.setup_args, hooks);
     return {r.code, r.folder};
 }
 
@@ -169,8 +187,9 @@ SetupAskServices& setup_ask_services() {
 
 int serve_setup_ask(Args args, const SetupAskServices& s) {
     if (args.write_dir.empty()) {
-        const bool found = s.find_settings_folder ? s.find_settings_folder(args.write_dir)
-                                                  : settings_folder(args.write_dir, false, nullptr, kGameTitle);
+        const bool found = s.find_settings_folder
+                               ? s.find_settings_folder(args.write_dir)
+                               : settings_folder(args.write_dir, false, nullptr, kGameTitle);
         if (!found) args.write_dir.clear();
     }
     if (args.write_dir.empty()) {
