@@ -189,8 +189,8 @@ tolvek::sdl::Game kv3_recipe(const RecipePlaces& places) {
                                    const tolvek::sdl::ProgressFunction& progress) {
         return add_disc_files(places, source, progress);
     };
-    game.first_run_step = [places](const std::string& step, const tolvek::sdl::SetupOptions&,
-                                   const tolvek::sdl::ProgressFunction&) {
+    game.first_run_step = [](const std::string& step, const tolvek::sdl::SetupOptions&,
+                             const tolvek::sdl::ProgressFunction&) {
         if (step != "movies") throw std::runtime_error("There is no first-run step " + step + ".");
         tolvek::sdl::InstallResult r;
         r.ok = true;
