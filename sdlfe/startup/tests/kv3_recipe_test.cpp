@@ -13,6 +13,7 @@
 #include "korv3/source/tests/source_fixtures.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
+#include "tolvek/sources/scan_source.h"
 #include "tolvek/sources/tests/source_fixtures.h"
 
 namespace {
@@ -124,6 +125,20 @@ TEST_F(Recipe, TheKitSeesCatalogKeysAndTheExpansionNote) {
     EXPECT_EQ(reader.identify({'x'}).key, "");
     game.describe_found(tolvek::Found{});
     EXPECT_EQ(game.other_game_note("anything"), "");
+}
+
+// A copy of the old game's own files is played where it lies; one this
+// program's setup made (its install record) is not.
+TEST_F(Recipe, ACopyIsPlayedInPlaceOnlyWithoutTheSetupsRecord) {
+    kv3test::write_game_folder(dir / "copy");
+    const tolvek::sdl::Game game = sdlfe::kv3_recipe(places());
+    const tolvek::Found found = tolvek::scan_source((dir / "copy").string(), game.rules, {});
+    ASSERT_EQ(found.kind, tolvek::Found::installed_copy) << found.report;
+    EXPECT_EQ(found.key, "korv3");
+    EXPECT_FALSE(game.describe_found(found).empty());
+    EXPECT_EQ(game.play_in_place(found), (dir / "copy").string());
+    kv3test::write_file(dir / "copy/kv3-install.txt", "source=disc\n");
+    EXPECT_EQ(game.play_in_place(found), "");
 }
 
 TEST_F(Recipe, FirstRunSteps) {
