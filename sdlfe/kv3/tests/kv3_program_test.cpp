@@ -302,6 +302,26 @@ TEST_F(Kv3Run, SetupAddFromASyntheticImageAddsTheMoviesAndThreeTracks) {
     EXPECT_EQ(o.err.find("saved to kv3.cfg"), std::string::npos) << o.err;
 }
 
+// A look at a copy of the old game's files that is played where it lies: the
+// answer says so, and that folder becomes the install in kv3.cfg, with the
+// first setup marked.
+TEST_F(Kv3Run, SetupLookOfACopyPlayedInPlaceSavesItAsTheInstall) {
+    const fs::path w = dir / "settings";
+    const fs::path copy = dir / "copy";
+    kv3test::write_game_folder(copy);
+    const Outcome o = run({"--write-dir", w.string(), "--setup", "--look", copy.string()},
+                          {"KV3_DISC_DRIVES=" + (dir / "no drives").string()});
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::vector<tolvek::SetupMessage> lines = setup_lines(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    EXPECT_TRUE(lines[0].ok);
+    EXPECT_TRUE(lines[0].in_place);
+    EXPECT_EQ(lines[0].where, copy.string());
+    EXPECT_TRUE(has_line(o.err, "kv3: install " + copy.string() + " saved to kv3.cfg")) << o.err;
+    EXPECT_NE(kv3test::read_file(w / "kv3.cfg").find("install=" + copy.string()), std::string::npos);
+    EXPECT_TRUE(fs::exists(w / "tolvek-first-setup.txt"));
+}
+
 // The search for the game's source on this computer: with no copy of the old
 // game anywhere, the one stand-in drive holding data1.hdr.
 TEST_F(Kv3Run, SetupSearchNamesTheDriveHoldingTheInstaller) {
