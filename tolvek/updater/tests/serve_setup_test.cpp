@@ -272,6 +272,26 @@ TEST(ServeSetup, LookAndInstallWithTheChosenFolder) {
     EXPECT_EQ(s.result.error, "No copy of Toy Game was found in nothing.");
 }
 
+// A shared copy that finds no other game holding the files says so in the kit's words.
+TEST(ServeSetup, ASharedCopyWithNoOtherGameSaysSo) {
+    kv3test::TempDir dir;
+    Game game = setuptest::game();
+    game.shared_originals = {{std::string(64, 'a'), "originals.zip", {{"data/one.bin", std::string(64, 'b'), 3}}}};
+    SetupOptions options;
+    options.write_dir = (dir / "data").string();
+    options.install_dir = (dir / "data/install").string();
+    options.program_dir = (dir / "program").string();
+    const Served s = serve(game, {"--shared", "--folder", (dir / "Games").string()}, options);
+    EXPECT_EQ(s.result.code, 2);
+    EXPECT_TRUE(s.watched);
+    SetupMessage m;
+    ASSERT_TRUE(tolvek::read_setup_message(s.lines.back(), m));
+    EXPECT_FALSE(m.ok);
+    EXPECT_FALSE(m.summary.empty());
+    EXPECT_EQ(s.result.error, m.summary);
+    EXPECT_TRUE(s.marked.empty());
+}
+
 TEST(WatchForCancel, OnlyTheExactLine) {
     const struct {
         std::string input;
