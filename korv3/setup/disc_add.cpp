@@ -2,6 +2,7 @@
 // music from its disc, added to an install afterwards.
 #include "korv3/setup/disc_add.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "korv3/setup/disc_pick.h"
 #include "korv3/setup/disc_setup.h"
+#include "korv3/source/source_rules.h"
 #include "tolvek/disc/disc_image.h"
 #include "tolvek/disc/installshield.h"
 #include "tolvek/files/windows_name.h"
@@ -242,7 +244,8 @@ Result add_vr_sounds(const std::string& disc_path, const std::string& settings_d
         hdr = disc.find("DATA1.HDR");
         cab = disc.find("DATA1.CAB");
         readable = hdr != nullptr && cab != nullptr &&
-                   disc.read_whole(*hdr, static_cast<std::size_t>(-1), header) == platform::ReadWhole::ok;
+                   disc.read_whole(*hdr, static_cast<std::size_t>(source::kHeaderLimit), header) ==
+                       platform::ReadWhole::ok;
     }
     if (!readable) {
         r.details = complaint;
