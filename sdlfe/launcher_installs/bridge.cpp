@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "korv3/setup/disc_add.h"
 #include "korv3/setup/disc_setup.h"
 #include "korv3/setup/install_check.h"
 
@@ -67,23 +68,21 @@ own::Result apply_patch12(const std::string& patch, const std::string& settings,
 
 namespace {
 
-korv3::setup::Result cannot_add(const std::string&, const std::string&, const std::string&,
-                                const korv3::setup::ProgressFn&) {
-    korv3::setup::Result r;
-    r.message = "This build cannot add from a disc.";
-    return r;
+DiscStep game_step(bool expansion) {
+    if (expansion) return korv3::setup::add_vr_from_disc;
+    return korv3::setup::add_from_disc;
 }
 
 DiscStep& disc_step(bool expansion) {
-    static DiscStep steps[2] = {cannot_add, cannot_add};
+    static DiscStep steps[2] = {game_step(false), game_step(true)};
     return steps[expansion ? 1 : 0];
 }
 
 }  // namespace
 
 void set_disc_steps(DiscStep add_from_disc_step, DiscStep add_vr_from_disc_step) {
-    disc_step(false) = add_from_disc_step ? std::move(add_from_disc_step) : DiscStep(cannot_add);
-    disc_step(true) = add_vr_from_disc_step ? std::move(add_vr_from_disc_step) : DiscStep(cannot_add);
+    disc_step(false) = add_from_disc_step ? std::move(add_from_disc_step) : game_step(false);
+    disc_step(true) = add_vr_from_disc_step ? std::move(add_vr_from_disc_step) : game_step(true);
 }
 
 own::Result add_from_disc(const std::string& source, const std::string& video, const std::string& music,

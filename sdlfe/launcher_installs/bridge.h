@@ -36,9 +36,9 @@ own::Result apply_patch12(const std::string& patch, const std::string& settings,
 
 // The game's steps that add what its disc carries: Korvash 3's movies and
 // music (into `video` and `music`, each left out when empty) and the
-// expansion's music and sounds. Until the game's own steps are in this build
-// each answers that it cannot; set_disc_steps puts the game's steps (or a
-// test's script) in their place.
+// expansion's music and sounds (into `music` and the settings folder). They
+// are korv3::setup's add_from_disc and add_vr_from_disc; set_disc_steps puts a
+// test's script in their place, and an empty step puts the game's back.
 using DiscStep = std::function<korv3::setup::Result(const std::string& source, const std::string& first,
                                                     const std::string& second, const korv3::setup::ProgressFn&)>;
 void set_disc_steps(DiscStep add_from_disc, DiscStep add_vr_from_disc);

@@ -9,6 +9,7 @@
 
 #include "korv3/engine/frame_steps.h"
 #include "sdlfe/render/window_frame.h"
+#include "tolvek/updater/serve_setup.h"
 
 namespace sdlfe {
 
@@ -449,18 +450,6 @@ void apply(const Option& o, Pass& p, Values v) {
         o.action);
 }
 
-// Whether a word after --setup asks for a setup action: any "--" word except the
-// options of a plain start of a game.
-bool first_arg_is_action(std::string_view word) {
-    if (word.size() < 2 || word.substr(0, 2) != "--") return false;
-    static constexpr std::string_view kPlainStart[] = {"--with",      "--window",    "--hidden",
-                                                       "--nosound",   "--windowed",  "--write-dir",
-                                                       "--then-play", "--ready-file"};
-    for (const std::string_view w : kPlainStart) {
-        if (word == w) return false;
-    }
-    return true;
-}
 
 // The length of the setup request after --setup: how many arguments from
 // `next` on it takes.
@@ -476,7 +465,7 @@ std::size_t setup_request_length(const std::vector<Word>& argv, std::size_t next
         if (next + 1 >= argv.size()) return 0;
         taken = 2;
         may_have_folder = true;
-    } else if (first_arg_is_action(word)) {
+    } else if (tolvek::sdl::first_arg_is_action({std::string(word)})) {
         taken = 1;
     } else {
         return 0;

@@ -54,7 +54,9 @@ bool is_folder(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-FilesInUseQuery default_read_games_line(const GameFilesArgs& args) {
+}  // namespace
+
+FilesInUseQuery files_in_use_query(const GameFilesArgs& args) {
     FilesInUseQuery q;
     q.settings_folder = args.write_dir;
     q.cfg_install = args.cfg_install;
@@ -65,6 +67,8 @@ FilesInUseQuery default_read_games_line(const GameFilesArgs& args) {
     }
     return q;
 }
+
+namespace {
 
 FilesInUse default_files_in_use(const FilesInUseQuery& q) {
     std::vector<std::string> places;
@@ -139,8 +143,51 @@ bool save(const GameFilesServices& s, const std::string& settings_folder, const 
 
 }  // namespace
 
+FilesInUse files_in_use(const FilesInUseQuery& q) {
+    std::vector<std::string> candidates;
+    const auto add = [&](const std::string& c) {
+        if (!c.empty()) candidates.push_back(c);
+    };
+    // Differs from the old game: the games folder's "install" keeps this system's separators; every
+    // "/" turned into "\" named no folder where "\" is no separator.
+    if (!q.games_kv3.empty()) add((fs::path(q.games_kv3) / "install").string());
+    add(korv3::marked_install_folder("kv3", ""));
+    const std::size_t launcher_count = candidates.size();
+    add(q.cfg_install);
+    if (!q.settings_folder.empty()) add((fs::path(q.settings_folder) / "install").string());
+    const std::size_t guess_start = candidates.size();
+    for (const std::string& g : korv3::guess_old_game_folders(false)) add(g);
+    const std::size_t guess_end = candidates.size();
+    for (const std::string& c : q.candidates) add(c);
+
+    FilesInUse answer;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& c = candidates[i];
+        if (!korv3::game_files_at(c)) continue;
+        const korv3::setup::Result check = korv3::setup::check_game_folder(c, q.settings_folder, false);
+        if (!check.ok) {
+            if (answer.folder.empty()) {
+                answer.folder = c;
+                answer.note = check.message;
+            }
+            continue;
+        }
+        answer = FilesInUse{};
+        answer.found = true;
+        answer.folder = check.folder.empty() ? c : check.folder;
+        answer.data_version = check.version;
+        answer.note = check.message;
+        answer.launcher_copy = i < launcher_count;
+        const bool searched = (i >= guess_start && i < guess_end) ||
+                              (launcher_count >= 1 && i >= launcher_count && i < guess_end);
+        answer.found_by_search = searched && !korv3::lacks_install_record(answer.folder);
+        return answer;
+    }
+    return answer;
+}
+
 FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
-    const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
+    const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : files_in_use_query(args);
     return s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
 }
 
@@ -250,7 +297,7 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
         req.choose_files = true;
         open = true;
     } else if (!fixed && !args.no_launcher && !args.setup) {
-        const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : default_read_games_line(args);
+        const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : files_in_use_query(args);
         const FilesInUse answer = s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
         const std::string note = files_gone_note(answer, args, s);
         if (!note.empty() && (!answer.found || same_folder(answer.folder, args.cfg_install))) {

@@ -41,6 +41,7 @@ struct FilesInUse {
     // Found by the search among the old game's guessed folders and holding this
     // program's install record, though no setting names it yet.
     bool found_by_search = false;
+    bool launcher_copy = false;  // one of the launcher's copies (its games folder or a marked game folder)
 };
 
 // The answer of an earlier installs' search, for the report at start.
@@ -89,6 +90,19 @@ struct GameFilesServices {
     std::function<void(const std::string&)> out;
     std::function<void(const std::string&)> err;
 };
+
+// The search record of a run: the settings folder, its install, its "install"
+// folder and kv3.cfg's last "games_kv3=" line.
+FilesInUseQuery files_in_use_query(const GameFilesArgs& args);
+
+// The game files in use by the checked search: the candidates in order (the
+// launcher's games folder's "install", the install of a game folder marked for
+// this game at or above the program, the settings' install, the settings
+// folder's "install", the old game's guessed folders, the further folders);
+// the first holding the old game's files that passes the folder check wins.
+// When none passes, `folder` and `note` name the first that failed and
+// `found` is false.
+FilesInUse files_in_use(const FilesInUseQuery& places);
 
 // Where the game files in use are, through the services' search (or its default).
 FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& services);

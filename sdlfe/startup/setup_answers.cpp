@@ -10,8 +10,11 @@
 #include "korv3/setup/install_check.h"
 #include "korv3/setup/install_lacks.h"
 #include "korv3/source/source_rules.h"
+#include "platform/os/process.h"
 #include "sdlfe/startup/game_folder.h"
+#include "sdlfe/startup/kv3_recipe.h"
 #include "sdlfe/startup/settings_folder.h"
+#include "tolvek/updater/serve_setup.h"
 #include "tolvek/updater/setup_message.h"
 
 namespace sdlfe {
@@ -36,6 +39,8 @@ public:
             ::close(saved_);
         }
     }
+    // The real standard output while held; -1 when it could not be kept.
+    int saved() const { return saved_; }
     OutputToErrors(const OutputToErrors&) = delete;
     OutputToErrors& operator=(const OutputToErrors&) = delete;
 
@@ -83,8 +88,11 @@ tolvek::KitAnswer status_answer(Args args, const StatusServices& s) {
         version = r.version;
         check_note = r.message;
     } else {
-        const FilesInUse in_use = find_files(args, s.files);
-        if (in_use.found && !in_use.folder.empty()) {
+        const FilesInUse in_use = s.files.files_in_use
+                                      ? find_files(args, s.files)
+                                      : files_in_use(s.files.read_games_line ? s.files.read_games_line(args)
+                                                                             : files_in_use_query(args));
+        if (!in_use.folder.empty()) {
             found = true;
             folder = in_use.folder;
             const korv3::setup::Result r = korv3::setup::check_game_folder(folder, args.write_dir, false);
@@ -113,8 +121,9 @@ tolvek::KitAnswer status_answer(Args args, const StatusServices& s) {
     } else if (!install_given) {
         const auto drives = s.disc_drives ? s.disc_drives() : korv3::setup::disc_drives();
         for (const korv3::setup::DiscDrive& d : drives) {
-            const int game = s.installer_game ? s.installer_game(d.path)
-                                              : static_cast<int>(korv3::source::installer_version_from_folder(d.path));
+            const int game = s.installer_game
+                                 ? s.installer_game(d.path)
+                                 : static_cast<int>(korv3::source::installer_version_from_folder(d.path));
             if (game != 1) continue;
             // Differs from the old game: an installer disc in a drive is no installed game; the old
             // answer called it ready, and the launcher then offered to play files that are not there.
@@ -144,6 +153,33 @@ int answer_status(const Args& args, const StatusServices& services) {
     return 0;
 }
 
+SetupServed serve_kv3_setup(const Args& args) {
+    tolvek::sdl::SetupOptions options;
+    options.write_dir = args.write_dir;
+    const std::string program = platform::os::own_program_path();
+    if (!program.empty()) options.program_dir = std::filesystem::path(program).parent_path().string();
+    options.install_dir = default_game_files_folder(args.write_dir, "");
+    options.install = args.cfg_install;
+    const tolvek::sdl::Game game = kv3_recipe(files_in_use_query(args));
+    // Only the setup message lines reach standard output, each in one write; whatever the steps log
+    // meanwhile goes to standard error with the rest of the log.
+    const OutputToErrors hold;
+    tolvek::sdl::ServeSetupHooks hooks;
+    if (hold.saved() >= 0) {
+        hooks.print = [fd = hold.saved()](const tolvek::SetupMessage& m) {
+            const std::string line = tolvek::setup_message_json(m) + "\n";
+            std::size_t done = 0;
+            while (done < line.size()) {
+                const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+        };
+    }
+    const tolvek::sdl::SetupResult r = tolvek::sdl::serve_setup(game, options, args.setup_args, hooks);
+    return {r.code, r.folder};
+}
+
 SetupAskServices& setup_ask_services() {
     static SetupAskServices services;
     return services;
@@ -151,8 +187,9 @@ SetupAskServices& setup_ask_services() {
 
 int serve_setup_ask(Args args, const SetupAskServices& s) {
     if (args.write_dir.empty()) {
-        const bool found = s.find_settings_folder ? s.find_settings_folder(args.write_dir)
-                                                  : settings_folder(args.write_dir, false, nullptr, kGameTitle);
+        const bool found = s.find_settings_folder
+                               ? s.find_settings_folder(args.write_dir)
+                               : settings_folder(args.write_dir, false, nullptr, kGameTitle);
         if (!found) args.write_dir.clear();
     }
     if (args.write_dir.empty()) {
@@ -166,17 +203,17 @@ int serve_setup_ask(Args args, const SetupAskServices& s) {
         std::fflush(stdout);
         return 2;
     }
-    if (!s.serve) {
-        std::fprintf(stderr, "kv3: --setup is not part of this build yet\n");
-        return 1;
-    }
     while (args.write_dir.size() > 1 && args.write_dir.back() == '/') args.write_dir.pop_back();
     korv3::CfgValues cfg;
     korv3::read_settings_file(args.write_dir, cfg);
     if (cfg.install) args.cfg_install = *cfg.install;
-    settle_game_folder_at_start(args.write_dir, args.cfg_install);
+    {
+        // Its lines are the log's, not the launcher's: the launcher reads only setup message lines.
+        const OutputToErrors hold;
+        settle_game_folder_at_start(args.write_dir, args.cfg_install);
+    }
 
-    const SetupServed served = s.serve(args);
+    const SetupServed served = s.serve ? s.serve(args) : serve_kv3_setup(args);
     if (!served.install_folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(args.write_dir, ec);  // a failure shows in the save

@@ -35,7 +35,7 @@ int answer_status(const Args& args, const StatusServices& services = {});
 
 // What a served setup request came to.
 struct SetupServed {
-    int code = 1;                // the process's exit code: 0 done, 1 failed or cancelled, 2 refused
+    int code = 2;                // the process's exit code: 0 done, 1 stopped on request, 2 failed or refused
     std::string install_folder;  // the folder a setup ended with an install in; may be empty
 };
 
@@ -43,12 +43,16 @@ struct SetupAskServices {
     // Finds the settings folder when none was given. Default: settings_folder without boxes.
     std::function<bool(std::string& write_dir)> find_settings_folder;
     // Serves `args.setup_args` for this game with the settings of `args.write_dir`,
-    // reporting on standard output in setup message lines. Empty: this build
-    // has no setup server, and the request is refused as not in this build.
+    // reporting on standard output in setup message lines. Default:
+    // serve_kv3_setup.
     std::function<SetupServed(const Args& args)> serve;
     // Saves the install into kv3.cfg. Default: korv3::cfg_set_install (made absolute).
     std::function<bool(const std::string& settings_folder, const std::string& install)> save_install;
 };
+
+// The game's setup server: this game's recipe over the places of `args`,
+// answered by the kit's setup server.
+SetupServed serve_kv3_setup(const Args& args);
 
 // The process's setup server slot, which the game's setup answers fill.
 SetupAskServices& setup_ask_services();

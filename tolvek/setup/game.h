@@ -35,6 +35,7 @@ namespace tolvek::sdl {
 struct SetupOptions {
     std::string write_dir;    // the data folder the setup works for
     std::string install_dir;  // the default folder of the game's installed files
+    std::string install;      // the install the settings already name; empty on a fresh setup
     std::string other_dir;    // never taken as the source of a shared copy
     std::string program_dir;  // the program's own folder
     // Where the steps' notes go (one line each); empty: standard output, as
@@ -42,11 +43,26 @@ struct SetupOptions {
     std::function<void(const std::string&)> log;
 };
 
+// One copy of the game on this computer, as the game lists its copies.
+struct CopyRow {
+    std::string folder;              // the copy's folder as it was found
+    std::string version;             // its version as the folder check tells it; empty when unknown
+    bool in_use = false;             // the copy holds the game files in use
+    std::vector<std::string> lacks;  // what the copy lacks ("music", "movies", "the 1.2 patch")
+};
+
+// A game's own step of a setup request: its argument (a source, a step's
+// name), the options and the progress. It fails by throwing a standard
+// runtime error whose text is the sentence for the user.
+using GameStep = std::function<InstallResult(const std::string& argument, const SetupOptions& options,
+                                             const ProgressFunction& progress)>;
+
 struct Game {
-    std::string key;        // the game's catalog key
-    std::string name;       // the game's name for the user
-    std::string short_key;  // the game's short key
-    std::string program;    // the file name of the game's program
+    std::string key;       // the game's catalog key
+    std::string title;     // the game's title in the kit's answers about it
+    std::string mark_key;  // the key written into a game-folder mark when the kit installs into a new folder
+    std::string name;      // the game's name for the user
+    std::string program;   // the file name of the game's program
     SourceRules rules;
     // The game's own search for its sources.
     std::function<std::string()> find_sources;
@@ -69,7 +85,16 @@ struct Game {
     std::function<std::string(const Found&)> play_in_place;
     std::function<std::string(const std::string& install_folder, const SetupOptions& options)>
         game_folder_for;
+    // A note for a looked-at source that turned out not to be this game
+    // (given the source's path); empty for none.
+    std::function<std::string(const std::string& source)> other_game_note;
     std::vector<SourceFiles> shared_originals;
+    // The game's copies on this computer, for the launcher's list.
+    std::function<std::vector<CopyRow>(const SetupOptions& options)> list_copies;
+    // Adds a disc's files to the game files in use (the argument: the source, empty for a drive).
+    GameStep add_disc_files;
+    // Runs the named step of a first start.
+    GameStep first_run_step;
 };
 
 }  // namespace tolvek::sdl

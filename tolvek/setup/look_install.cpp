@@ -1,6 +1,7 @@
 #include "tolvek/setup/look_install.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -168,6 +169,21 @@ InstallResult look(const Game& game, const std::string& source, const std::strin
     }
     if (result.ok) return result;
 
+    // The game may know what the source is instead (say, its expansion, set up on a page of its own).
+    std::string note;
+    if (game.other_game_note) {
+        try {
+            note = game.other_game_note(source);
+        } catch (const std::exception&) {
+            // A note that fails gives no note; the kit's own words follow.
+            note.clear();
+        }
+    }
+    if (!note.empty()) {
+        result.message = note;
+        return result;
+    }
+
     std::string why;
     if (game.why_not) {
         if (!program.empty()) why = why_not_text(game, program);
@@ -205,7 +221,7 @@ InstallResult install(const Game& game, const Found& found, const std::string& f
     }
     if (!folder.empty()) {
         std::string reason;
-        if (!game_folder_record(folder, game.short_key, reason)) {
+        if (!game_folder_record(folder, game.mark_key, reason)) {
             result.message = "Nothing was copied: " + reason + ".";
             return result;
         }

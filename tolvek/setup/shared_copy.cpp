@@ -28,7 +28,7 @@ InstallResult shared_copy(const Game& game, const std::vector<SourceFiles>& sour
     InstallResult result;
     if (!folder.empty()) {
         std::string reason;
-        if (!game_folder_record(folder, game.short_key, reason)) {
+        if (!game_folder_record(folder, game.mark_key, reason)) {
             result.message = reason;
             return result;
         }
@@ -50,7 +50,7 @@ InstallResult shared_copy(const Game& game, const std::vector<SourceFiles>& sour
     };
     std::vector<std::string> notes;
     const InstallResult copied =
-        copy_shared_original(sources, game.short_key, dest, shared_copy_skip_folders(options, dest),
+        copy_shared_original(sources, game.mark_key, dest, shared_copy_skip_folders(options, dest),
                              check_copied, copying_progress, notes);
     result.ok = copied.ok;
     result.stopped = copied.stopped;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tolvek/updater/kit_answer.h"
+#include "tolvek/updater/setup_message.h"
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,6 +35,7 @@
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/restart.h"
 #include "testing/mechlib_json.h"
+#include "tolvek/disc/tests/disc_fixtures.h"
 #include "testing/mod_tree.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -197,26 +199,6 @@ TEST_F(Kv3Run, CommandLinesThatCannotBeReadShowTheUsageAndEndWithTwo) {
     EXPECT_FALSE(fs::exists(dir / "w"));
 }
 
-TEST_F(Kv3Run, ModesNotInThisBuildSaySoAndEndWithOne) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string option;
-    };
-    const Case cases[] = {
-        {{"--setup", "--describe"}, "--setup"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.option);
-        const Outcome o = run(c.args);
-        EXPECT_EQ(o.code, 1);
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, "kv3: " + c.option + " is not part of this build yet\n");
-    }
-    // They end before the log: none anywhere in the home folder (a setup request
-    // looks for its settings folder first).
-    for (const auto& e : fs::recursive_directory_iterator(home())) EXPECT_NE(e.path().extension(), ".log") << e.path();
-}
-
 // The status answer for the launcher: one JSON object, the only text on
 // standard output, whatever is logged while it is made; then the end, with 0.
 TEST_F(Kv3Run, StatusPrintsOnlyTheAnswer) {
@@ -248,6 +230,113 @@ TEST_F(Kv3Run, SetupWithoutASettingsFolderAnswersOneLineAndTwo) {
     EXPECT_EQ(o.out, "{\"done\": true, \"ok\": false, \"summary\": \"The data folder cannot be used.\"}\n");
 }
 
+// The setup lines of a run: every line of standard output read as a setup
+// message; a line that is none fails the test.
+std::vector<tolvek::SetupMessage> setup_lines(const std::string& out) {
+    std::vector<tolvek::SetupMessage> lines;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        tolvek::SetupMessage m;
+        EXPECT_TRUE(tolvek::read_setup_message(line, m)) << line;
+        lines.push_back(m);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The launcher asks the game to describe itself: one last message, the only
+// text on standard output, and the end with 0.
+TEST_F(Kv3Run, SetupDescribeAnswersOneLastMessage) {
+    const fs::path w = dir / "settings";
+    const Outcome o = run({"--write-dir", w.string(), "--setup", "--describe"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::vector<tolvek::SetupMessage> lines = setup_lines(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    EXPECT_TRUE(lines[0].done);
+    EXPECT_TRUE(lines[0].ok);
+    EXPECT_EQ(lines[0].title, "Korvash 3");
+    EXPECT_FALSE(lines[0].find_words.empty());
+
+    const Outcome other = run({"--write-dir", w.string(), "--setup", "--answer-this"});
+    EXPECT_EQ(other.code, 2);
+    EXPECT_EQ(other.out, "{\"done\": true, \"ok\": false, \"summary\": \"not a setup this game answers\"}\n");
+}
+
+// ADD FROM DISC through the game: a synthetic disc image kept as a cue sheet
+// with three audio tracks gives the game files in use their movies and music.
+TEST_F(Kv3Run, SetupAddFromASyntheticImageAddsTheMoviesAndThreeTracks) {
+    const fs::path w = dir / "settings";
+    const fs::path install = w / "install";
+    kv3test::write_game_folder(install);
+    const std::string iso = kv3test::game_disc_image(install);
+    fs::remove_all(install / "video");
+    std::string cue = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+    kv3test::write_file(dir / "image/disc.bin", disctest::wrap_raw(iso, 1));
+    for (int t = 2; t <= 4; ++t) {
+        const std::string bin = "track" + std::to_string(t) + ".bin";
+        cue += "FILE \"" + bin + "\" BINARY\n  TRACK 0" + std::to_string(t) + " AUDIO\n    INDEX 01 00:00:00\n";
+        kv3test::write_file(dir / "image" / bin, disctest::audio_sectors(t, 40));
+    }
+    kv3test::write_file(dir / "image/disc.cue", cue);
+
+    const Outcome o = run({"--write-dir", w.string(), "--setup", "--add", (dir / "image/disc.cue").string()},
+                          {"KV3_DISC_DRIVES=" + (dir / "no drives").string()});
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::vector<tolvek::SetupMessage> lines = setup_lines(o.out);
+    ASSERT_GE(lines.size(), 2u) << o.out;
+    const tolvek::SetupMessage& last = lines.back();
+    EXPECT_TRUE(last.done);
+    EXPECT_TRUE(last.ok);
+    EXPECT_EQ(last.summary, "2 movies were added. 3 music tracks were added.");
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_FALSE(lines[i].done);
+        EXPECT_GE(lines[i].at, 0.0);
+        EXPECT_LE(lines[i].at, 1.0);
+    }
+    for (const char* track : {"track02.wav", "track03.wav", "track04.wav"}) EXPECT_TRUE(fs::exists(w / "music" / track)) << track;
+    EXPECT_TRUE(fs::exists(w / "video/INTRO.AVI"));
+    // An add names no install for kv3.cfg.
+    EXPECT_EQ(o.err.find("saved to kv3.cfg"), std::string::npos) << o.err;
+}
+
+// A look at a copy of the old game's files that is played where it lies: the
+// answer says so, and that folder becomes the install in kv3.cfg, with the
+// first setup marked.
+TEST_F(Kv3Run, SetupLookOfACopyPlayedInPlaceSavesItAsTheInstall) {
+    const fs::path w = dir / "settings";
+    const fs::path copy = dir / "copy";
+    kv3test::write_game_folder(copy);
+    const Outcome o = run({"--write-dir", w.string(), "--setup", "--look", copy.string()},
+                          {"KV3_DISC_DRIVES=" + (dir / "no drives").string()});
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::vector<tolvek::SetupMessage> lines = setup_lines(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    EXPECT_TRUE(lines[0].ok);
+    EXPECT_TRUE(lines[0].in_place);
+    EXPECT_EQ(lines[0].where, copy.string());
+    EXPECT_TRUE(has_line(o.err, "kv3: install " + copy.string() + " saved to kv3.cfg")) << o.err;
+    EXPECT_NE(kv3test::read_file(w / "kv3.cfg").find("install=" + copy.string()), std::string::npos);
+    EXPECT_TRUE(fs::exists(w / "tolvek-first-setup.txt"));
+}
+
+// The search for the game's source on this computer: with no copy of the old
+// game anywhere, the one stand-in drive holding data1.hdr.
+TEST_F(Kv3Run, SetupSearchNamesTheDriveHoldingTheInstaller) {
+    const fs::path drives = dir / "drives";
+    kv3test::write_file(drives / "music-cd/track01.cda", "x");
+    kv3test::write_file(drives / "KV3_10/data1.hdr", "header");
+    const Outcome o = run({"--write-dir", (dir / "settings").string(), "--setup", "--search"},
+                          {"KV3_DISC_DRIVES=" + drives.string(), "KV3_SEARCH_PROGRAM_DIR="});
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::vector<tolvek::SetupMessage> lines = setup_lines(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    EXPECT_EQ(lines[0].path, (drives / "KV3_10").string());
+    EXPECT_NE(o.err.find("(KV3_DISC_DRIVES)\n"), std::string::npos) << o.err;
+}
+
 // Every mode this build answers with "not part of this build yet" is marked so
 // in docs/program.md, in its row of the option tables; README.txt's one
 // command among them says so beside it.
@@ -258,7 +347,6 @@ TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
         std::string row;  // the start of its row in program.md
     };
     const Case cases[] = {
-        {{"--setup", "--describe"}, "--setup", "| `--setup REQUEST`"},
         {{"--mods"}, "--mods", "| `--mods`"},
     };
     const std::string doc = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");

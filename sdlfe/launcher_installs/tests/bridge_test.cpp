@@ -103,6 +103,32 @@ TEST(SetupBridge, TheFolderChecksComeBackAsTheSetupGivesThem) {
     EXPECT_FALSE(none.ok);
 }
 
+// Without a test's script the launcher's ADD FROM DISC job runs the game's own
+// steps: the movies of a disc's folder arrive, and the expansion's step answers.
+TEST(SetupBridge, TheDiscStepsAreTheGamesOwn) {
+    sdlfe::kv3setup::set_disc_steps(nullptr, nullptr);
+    kv3test::TempDir dir;
+    kv3test::write_file(dir / "disc/VIDEO/INTRO.AVI", "a movie");
+    std::vector<Progress> seen;
+    const Result added = sdlfe::kv3setup::add_from_disc((dir / "disc").string(), (dir / "game/video").string(),
+                                                        "", [&](const Progress& p) {
+                                                            seen.push_back(p);
+                                                            return true;
+                                                        });
+    EXPECT_TRUE(added.ok) << added.message;
+    EXPECT_EQ(added.message, "1 movie was added.");
+    EXPECT_EQ(kv3test::read_file(dir / "game/video/INTRO.AVI"), "a movie");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().stage, "Done");
+
+    const Result vr = sdlfe::kv3setup::add_vr_from_disc((dir / "disc").string(), "", (dir / "settings").string(), {});
+    EXPECT_FALSE(vr.ok);
+    EXPECT_TRUE(vr.expansion);
+    EXPECT_EQ(vr.message,
+              "That could not be read as the Varrow's Reach disc: a disc in a drive, a disc image (.cue or .iso) or "
+              "the disc's folder.");
+}
+
 TEST(FoundTexts, OneSentenceNamesTheCopyAndItsFolder) {
     struct Case {
         const char* version;

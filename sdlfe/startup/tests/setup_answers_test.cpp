@@ -235,11 +235,27 @@ TEST(ServeSetupAsk, AnEndingInstallIsSavedOnceAndAbsolute) {
     EXPECT_EQ(std::filesystem::path(saved), (dir.path() / "games" / "kv3").lexically_normal());
 }
 
-TEST(ServeSetupAsk, WithoutAServerTheRequestIsRefused) {
+TEST(ServeSetupAsk, TheGamesOwnServerAnswersWithOneLastMessage) {
     kv3test::TempDir dir;
     Args args = in_settings(dir);
     args.setup_args = {"--describe"};
-    EXPECT_EQ(sdlfe::serve_setup_ask(args, sdlfe::SetupAskServices{}), 1);
+    ::testing::internal::CaptureStdout();
+    const int code = sdlfe::serve_setup_ask(args, sdlfe::SetupAskServices{});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    tolvek::SetupMessage m;
+    ASSERT_TRUE(tolvek::read_setup_message(out, m)) << out;
+    EXPECT_TRUE(m.done);
+    EXPECT_TRUE(m.ok);
+    EXPECT_EQ(m.title, "Korvash 3");
+    EXPECT_EQ(m.into, (dir.path() / "install").string());
+
+    args.setup_args = {"--unknown"};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(sdlfe::serve_setup_ask(args, sdlfe::SetupAskServices{}), 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "{\"done\": true, \"ok\": false, \"summary\": \"not a setup this game answers\"}\n");
 }
 
 }  // namespace

@@ -106,6 +106,13 @@ TEST(Look, TheOutcomeTable) {
     why.why_not = [](const std::string& path) { return path.ends_with(".iso") ? "Not that disc." : ""; };
     Game throws = setuptest::game();
     throws.why_not = [](const std::string&) -> std::string { throw std::runtime_error("hook"); };
+    // The game's note on another game's source goes before its reason and the kit's words.
+    Game noted = why;
+    noted.other_game_note = [](const std::string& path) {
+        return path.ends_with("other.iso") ? "That is the toy's expansion." : "";
+    };
+    Game note_throws = setuptest::game();
+    note_throws.other_game_note = [](const std::string&) -> std::string { throw std::runtime_error("note"); };
 
     struct Case {
         const char* name;
@@ -134,6 +141,12 @@ TEST(Look, TheOutcomeTable) {
         {"a throwing hook says nothing", &throws, d + "/other.iso", -1, false, false,
          "No copy of Toy Game was found in other.iso."},
         {"stopped", &why, d + "/big.zip", 0, false, true, "Stopped. Nothing was changed."},
+        {"the game's note on another game", &noted, d + "/other.iso", -1, false, false,
+         "That is the toy's expansion."},
+        {"no note: the reason follows", &noted, d + "/broken.iso", -1, false, false, "Not that disc."},
+        {"a throwing note says nothing", &note_throws, d + "/other.iso", -1, false, false,
+         "No copy of Toy Game was found in other.iso."},
+        {"a note is never asked of this game's copy", &noted, d + "/copy", -1, true, false, ""},
     };
     for (const Case& c : cases) {
         const Looked l = look(*c.game, c.source, {}, c.stop_after);
@@ -482,7 +495,7 @@ TEST(Install, ARetryAfterTheFoldersMarkFailedInstalls) {
     const Installed again = install(game, look_found(game, (dir / "copy").string()), folder, options);
     ASSERT_TRUE(again.result.ok) << again.result.message;
     EXPECT_EQ(again.result.path, folder + "/install");
-    EXPECT_TRUE(tolvek::read_game_folder_mark(folder, game.short_key));
+    EXPECT_TRUE(tolvek::read_game_folder_mark(folder, game.mark_key));
     EXPECT_TRUE(fs::exists(fs::path(folder) / "install" / "virirod-files.sha256"));
 }
 

@@ -60,7 +60,7 @@ inline tolvek::sdl::Game game() {
     tolvek::sdl::Game g;
     g.key = "kv3";
     g.name = "Toy Game";
-    g.short_key = "toy";
+    g.mark_key = "toy";
     g.program = "korv3.exe";
     g.rules = rules();
     g.install_step = copy_found;
