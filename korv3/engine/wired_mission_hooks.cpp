@@ -8,15 +8,21 @@
 #include <vector>
 
 #include "draxel/qclass/list.h"
+#include "draxel/qclass/small_nodes.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qgame/hook_form.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
+#include "draxel/qvideo/output.h"
+#include "draxel/qvideo/surface16.h"
+#include "draxel/qvideo/texture.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -38,6 +44,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/mods/saved_mods.h"
+#include "korv3/options/video_modes.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -334,6 +341,33 @@ public:
     void instant_action(std::uint8_t flag) override {
         if (const auto place = mission_entity_calls().instant_action; place != nullptr) (void)place(flag != 0);
     }
+    // The view's window object: the record keeps the window node's handle,
+    // after the old routine is reported.
+    std::int32_t bind_window(std::int32_t record, std::int32_t window_node) override {
+        MissionHooks::bind_window(record, window_node);
+        if (engine != nullptr) engine->old_write32(static_cast<std::uint32_t>(record + 4), static_cast<std::uint32_t>(window_node));
+        return record;
+    }
+    // The window, display and camera the mission shows take the settings'
+    // render and display rectangles and the render's shape.
+    void set_current_window(std::int32_t node) override { set_render_handle(node); }
+    void set_current_display(std::int32_t node) override { set_display_handle(node); }
+    void set_current_camera(std::int32_t node) override { set_camera_handle(node); }
+    // The render rectangle's left, top, right and bottom.
+    ScreenRecord screen_rect() override {
+        const ScreenRect& r = render_rect();
+        return ScreenRecord{r.x0, r.y0, r.x1, r.y1};
+    }
+    // A window node's size (the 3D output's viewport too) and origin.
+    void set_window_size(std::int32_t node, std::int32_t width, std::int32_t height) override {
+        if (qcls::Node* window = node_of(node)) (void)qcls::window_set_resolution(window, width, height);
+        if (engine != nullptr && engine->platform().render3d != nullptr)
+            engine->platform().render3d->set_viewport(0, 0, width, height);
+    }
+    void set_window_origin(std::int32_t node, std::int32_t x, std::int32_t y) override {
+        if (qcls::Node* window = node_of(node)) (void)qcls::window_set_origin(window, x, y);
+    }
+
     // The camera control over the mission's camera node; the unload drops it.
     std::int32_t bind_camera(std::int32_t record, std::int32_t camera_node, std::int32_t, std::int32_t) override {
         if (const auto bind = mission_entity_calls().bind_camera; bind != nullptr) bind(node_of(camera_node));
@@ -451,12 +485,23 @@ public:
         std::fprintf(stderr, "kv3: report %#x mission.cpp:%d %s\n", static_cast<unsigned>(code), line, text.c_str());
     }
 
-    // ---- Between missions: the world's folders join the mount list, after
-    // every folder there was, first each folder's own world folder, then each
-    // folder's archive folder; those of the last call go first, so a world
-    // loaded again has each of its folders once. The texture and video resets
-    // of the same slot are still the old routine's.
-    void reset_world_textures(std::int32_t flag) override {
+    // ---- The drawing's switches: the options' hardware flag, the texture
+    // memory word and the capabilities, as the facade answers them.
+    std::int32_t hardware_switch() override { return engine != nullptr ? engine->hw_card_flag() : 0; }
+    std::int32_t texture_detail() override { return engine != nullptr ? engine->texture_memory() : 0; }
+    std::int32_t engine_caps(std::int32_t mask) override {
+        return engine != nullptr ? engine->capabilities(mask) : 0;
+    }
+
+    // ---- Between missions: the texture table and its loading state start
+    // empty; the world's folders join the mount list, after every folder there
+    // was, first each folder's own world folder, then each folder's archive
+    // folder; those of the last call go first, so a world loaded again has each
+    // of its folders once; textures are made by the video module; the 16-bit
+    // format is 5-6-5 and the facade's 3D output draws.
+    void reset_world_textures(std::int32_t) override {
+        qimg::clear_textures();
+        qimg::texture_load_state().reset();
         Mounts mounts = mount_list();
         for (const std::string& added : world_mounts) {
             const auto at = std::find(mounts.folders.begin(), mounts.folders.end(), added);
@@ -469,8 +514,19 @@ public:
         for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + world_folder);
         for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + "/qbd");
         for (const std::string& folder : world_mounts) add_mount(folder);
-        MissionHooks::reset_world_textures(flag);
+        qimg::texture_hooks().table_cleared = nullptr;
+        qvid::install_texture_hooks();
+        qvid::set_pixel_format(5, 6, 5);
+        qvid::set_render3d(engine != nullptr ? engine->platform().render3d : nullptr);
     }
+    // The world's texture archives: the image archive too for any but "texture".
+    void add_texture_archive(const char* name, std::int32_t level, std::int32_t flag) override {
+        if (name == nullptr) return;
+        (void)qimg::add_texture_archive(name, level, flag != 0);
+        if (std::string(name) != "texture") (void)qimg::add_image_archive(true);
+    }
+    void load_textures() override { qimg::load_group(-1); }
+    void reset_texture_count(std::int32_t value) override { qimg::texture_slots().current_group = value; }
 
     // ---- The mission's sounds: found by name, played, asked and stopped by the
     // handles the plays give.
