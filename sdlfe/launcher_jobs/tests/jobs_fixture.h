@@ -16,6 +16,7 @@
 #include <string>
 
 #include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_jobs/jobs.h"
@@ -71,6 +72,8 @@ protected:
         opts.data_folder = usual_folder().string();
         opts.sounds = false;
         l = std::make_unique<Launcher>(opts);
+        // As launcher_main does: an earlier launcher's end closed the downloads.
+        set_launcher_closing(false);
     }
     void TearDown() override {
         l.reset();
@@ -90,6 +93,7 @@ protected:
     kv3test::TempDir dir;
     kv3test::ScopedEnv home{"HOME", dir.path().c_str()};
     kv3test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "xdg").c_str()};
+    const bool tmp_made = fs::create_directories(dir / "tmp");
     kv3test::ScopedEnv tmp{"TMPDIR", (dir / "tmp").c_str()};
     kv3test::ScopedEnv usual{"KV3_USUAL_FOLDER", usual_folder().c_str()};
     kv3test::ScopedEnv move_old{"KV3_LAUNCHER_MOVE_OLD", nullptr};
