@@ -25,10 +25,11 @@ protected:
     enum Sums { signed_sums, unsigned_sums, no_sums, no_line };
 
     // A release in the home folder: its Setup a script that leaves the mark.
-    upgrades::update::Release release(Sums sums) {
+    upgrades::update::Release release(Sums sums, const std::string& program = std::string()) {
         const fs::path folder = dir / "home";
         fs::remove_all(folder);
-        const std::string setup = "#!/bin/sh\necho started > '" + mark().string() + "'\n";
+        const std::string setup =
+            program.empty() ? "#!/bin/sh\necho started > '" + mark().string() + "'\n" : program;
         upgrades::update::Release r;
         r.tag = "v1.12.0";
         r.assets.push_back(updatetest::put_asset(folder, kSetup, setup));
@@ -89,6 +90,18 @@ TEST_F(UpdateJob, AReleaseWithoutASignedLineForItsSetupStartsNothing) {
         EXPECT_EQ(l->screen, screen_update);
         EXPECT_FALSE(fs::exists(mark()));
     }
+}
+
+TEST_F(UpdateJob, ASetupThatCannotStartLeavesTheLauncherRunning) {
+    l->verdict = std::make_shared<upgrades::update::Verdict>();
+    l->verdict->release = release(signed_sums, "MZ not a program of this system");
+    Printed out;
+    launcher_steps().activate(*l, 80);
+    finish();
+    out.take();
+    EXPECT_TRUE(l->message.starts_with("The new Setup could not be started: run it yourself from ")) << l->message;
+    EXPECT_FALSE(l->message_good);
+    EXPECT_FALSE(l->quit);
 }
 
 TEST_F(UpdateJob, ItsProgressStaysBelowTheSetupsStart) {
