@@ -17,8 +17,6 @@ namespace sdlfe {
 
 namespace {
 
-constexpr const char* kFoundNotSetUp = "found by the search, not set up yet";
-
 std::size_t at(std::int32_t g) {
     return static_cast<std::size_t>(g);
 }
@@ -69,12 +67,12 @@ void run_game_program(Launcher& l, std::int32_t game, bool skip_files_check) {
     const std::string program = game_program(l, game);
     const std::string title = upgrades::update::catalog_game(game).name;
     if (program.empty() || l.work) return;
-    if (!skip_files_check && game > 1 && l.status_ok[at(game)] && l.status[at(game)].setup > 0) {
-        const tolvek::KitAnswer& a = l.status[at(game)];
-        if (a.files_state != tolvek::FilesState::ready || a.note == kFoundNotSetUp) {
-            action_steps().open_kit_files(l, game, true);
-            return;
-        }
+    // A game whose own program manages its files, and whose files are not ready or only found by its
+    // search, gets its files screen instead.
+    if (!skip_files_check && game > 1 && l.status_ok[at(game)] && l.status[at(game)].setup > 0 &&
+        !kit_files_ready(l, game)) {
+        action_steps().open_kit_files(l, game, true);
+        return;
     }
     int code = 0;
     if (!run_and_wait(l, {program}, title, code)) {
