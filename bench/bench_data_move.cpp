@@ -55,8 +55,8 @@ void BM_MoveJobBesideFilesystemCopy(benchmark::State& state) {
         const auto before_copy = std::chrono::steady_clock::now();
         fs::copy(tree, from, fs::copy_options::recursive);  // the plain copy; the move then starts from it
         const auto middle = std::chrono::steady_clock::now();
-        const sdlfe::own::Result r =
-            sdlfe::move_job(from.string(), to.string(), from.string(), [](const sdlfe::own::Progress&) { return true; });
+        const sdlfe::own::Result r = sdlfe::move_job(from.string(), to.string(), from.string(),
+                                                     [](const sdlfe::own::Progress&) { return true; });
         const auto end = std::chrono::steady_clock::now();
         if (!r.ok) {
             state.SkipWithError(r.message.c_str());

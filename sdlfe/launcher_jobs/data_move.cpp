@@ -94,8 +94,8 @@ own::Result remove_old_job(const std::string& from, const std::string& data_fold
     r.ok = removal.left.empty();
     r.lines = removal.left;
     r.message = r.ok ? std::string("The old copy is removed.")
-                     : std::to_string(removal.left.size()) + " files of the old copy could not be removed, in " +
-                           from + ".";
+                     : std::to_string(removal.left.size()) +
+                           " files of the old copy could not be removed, in " + from + ".";
     return r;
 }
 

@@ -43,11 +43,10 @@ void get_original(Launcher& l) {
     // Differs from the old game: a press while a job runs is refused with its sentence; the new job
     // would have replaced the running one, stopping it from the window thread.
     if (!no_job_running(l, title)) return;
-    start_job(l, WorkKind::original, title,
-              [sources = l.originals, folder = l.originals_mark_folder,
-               allow_file = l.originals_from_setting](const Work::Report& progress) {
-                  return original_job(sources, folder, allow_file, progress);
-              });
+    start_job(
+        l, WorkKind::original, title,
+        [sources = l.originals, folder = l.originals_mark_folder, allow_file = l.originals_from_setting](
+            const Work::Report& progress) { return original_job(sources, folder, allow_file, progress); });
 }
 
 std::string original_offer(Launcher& l) {
@@ -56,11 +55,11 @@ std::string original_offer(Launcher& l) {
     char size[48];
     std::snprintf(size, sizeof size, "%.0f MB", static_cast<double>(source.size) / 1e6);
     const std::string from = source.note.empty() ? std::string() : " from " + source.note;
-    const std::string lead =
-        !l.opts.files_problem.empty()
-            ? l.opts.files_problem
-            : "No copy of " + std::string(l.current_game == 1 ? "Varrow's Reach" : "Korvash 3") +
-                  " was found on this computer.";
+    const std::string lead = !l.opts.files_problem.empty()
+                                 ? l.opts.files_problem
+                                 : "No copy of " +
+                                       std::string(l.current_game == 1 ? "Varrow's Reach" : "Korvash 3") +
+                                       " was found on this computer.";
     return lead + " Download the original game files" + from + " (" + size + ")?";
 }
 

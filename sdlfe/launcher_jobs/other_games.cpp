@@ -95,9 +95,8 @@ std::vector<std::string> first_game_args(Launcher& l) {
         for (std::string& a : with_args(l, 2)) args.push_back(std::move(a));
     } else {
         const std::string korv3 = l.korv3_install_known ? l.korv3_install_folder : l.opts.korv3_install;
-        for (const std::string& a :
-             {std::string("--install"), l.vr_folder, std::string("--kv3-install"), korv3,
-              std::string("--kv1-game"), l.kv1_data_folder})
+        for (const std::string& a : {std::string("--install"), l.vr_folder, std::string("--kv3-install"),
+                                     korv3, std::string("--kv1-game"), l.kv1_data_folder})
             args.push_back(a);
     }
     args.push_back("--no-launcher");
@@ -127,7 +126,8 @@ void first_game_too_old(Launcher& l) {
     std::printf("kv3: launcher: Korvash 1 Remake %s cannot be given its Korvash (1989): %s\n",
                 version.empty() ? "(unknown)" : version.c_str(), offered ? "its update offered" : "said");
     if (!l.lookups_on || !offered || l.work) {
-        l.message = "This Korvash 1 Remake is older than the launcher: update it to set up your Korvash (1989).";
+        l.message =
+            "This Korvash 1 Remake is older than the launcher: update it to set up your Korvash (1989).";
         l.message_good = false;
         launcher_steps().build_screen(l);
         return;

@@ -21,7 +21,8 @@ bool load_one(const std::string& file, float gain, SDL_AudioStream*& stream, std
     Uint8* buffer = nullptr;
     Uint32 bytes = 0;
     if (!SDL_LoadWAV(file.c_str(), &spec, &buffer, &bytes)) return false;
-    SDL_AudioStream* opened = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+    SDL_AudioStream* opened =
+        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
     if (!opened) {
         SDL_free(buffer);
         return false;

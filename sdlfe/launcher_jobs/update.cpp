@@ -27,8 +27,9 @@ own::Result update_job(const upgrades::update::Release& release, const std::stri
     const std::string stage = update_stage(release);
     // Differs from the old game: the Setup is only ever had through the download that checks it against
     // the release's SHA256SUMS and that file's signature; a release without them starts nothing.
-    const UpdateDownload download = download_launcher_update(
-        release, download_folder, [&](double x) { return progress(own::Progress{stage, x * 0.9, ""}); });
+    const UpdateDownload download = download_launcher_update(release, download_folder, [&](double x) {
+        return progress(own::Progress{stage, x * 0.9, ""});
+    });
     r.ok = download.ok;
     r.cancelled = download.cancelled;
     r.message = download.message;

@@ -3604,7 +3604,8 @@ TEST_F(Kv3Run, TheLauncherMovesTheDataFolderAndRemovesTheOldCopy) {
     EXPECT_EQ(o.code, 0) << text << o.err;
     for (const std::string& line :
          {std::string("kv3: launcher: screen data: MOVE IT TO ANOTHER FOLDER, BACK"),
-          std::string("kv3: launcher: screen confirm: MOVE, BACK"), std::string("kv3: launcher: work: MOVING YOUR DATA"),
+          std::string("kv3: launcher: screen confirm: MOVE, BACK"),
+          std::string("kv3: launcher: work: MOVING YOUR DATA"),
           "kv3: launcher: Your data is now in " + target.string() + ".",
           std::string("kv3: launcher: work: REMOVING THE OLD COPY"),
           std::string("kv3: launcher: The old copy is removed.")})

@@ -37,9 +37,10 @@ protected:
 };
 
 TEST(MoveQuestion, NamesTheFilesTheSizeAndTheRoomThere) {
-    EXPECT_EQ(move_question("/big/disk/Korvash 3", 1234, 350000000, 120400000000),
-              "Move your data to /big/disk/Korvash 3?\n\n1234 files, 0.35 GB, 120.4 GB free there. The old copy "
-              "stays until you choose.");
+    EXPECT_EQ(
+        move_question("/big/disk/Korvash 3", 1234, 350000000, 120400000000),
+        "Move your data to /big/disk/Korvash 3?\n\n1234 files, 0.35 GB, 120.4 GB free there. The old copy "
+        "stays until you choose.");
 }
 
 TEST_F(DataMove, ARefusedMoveSaysWhyOnTheDataScreenAndKeepsTheTarget) {
@@ -50,7 +51,8 @@ TEST_F(DataMove, ARefusedMoveSaysWhyOnTheDataScreenAndKeepsTheTarget) {
     } cases[] = {
         {usual_folder(), "Your data is already in that folder."},
         {usual_folder() / "saves" / "inside", "That folder is inside your data folder. Pick one outside it."},
-        {dir / "elsewhere" / "track.ogg", "That is a file, not a folder: " + (dir / "elsewhere" / "track.ogg").string()},
+        {dir / "elsewhere" / "track.ogg",
+         "That is a file, not a folder: " + (dir / "elsewhere" / "track.ogg").string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.string());
@@ -89,7 +91,8 @@ TEST_F(DataMove, TheDataMovesAsAJobThenTheOldCopyIsRemoved) {
     EXPECT_EQ(l->opts.data_folder, target.string());
     EXPECT_EQ(l->move_from, usual_folder().string());
     EXPECT_EQ(l->question_kind, 3);
-    EXPECT_TRUE(l->question.starts_with("Your data is now in " + target.string() + ".\n\nThe old copy is still in "))
+    EXPECT_TRUE(
+        l->question.starts_with("Your data is now in " + target.string() + ".\n\nThe old copy is still in "))
         << l->question;
     EXPECT_EQ(kv3test::read_file(target / "saves" / "two.sav"), std::string(7000, 't'));
     EXPECT_EQ(kv3test::read_file(target / "music" / "track.ogg"), "music");

@@ -40,7 +40,8 @@ TEST_F(JobsTest, TheOriginalFilesOfferSentence) {
         {{source(1500000000, "the Vornhold archive"), source(10, "")},
          "",
          0,
-         "No copy of Korvash 3 was found on this computer. Download the original game files from the Vornhold "
+         "No copy of Korvash 3 was found on this computer. Download the original game files from the "
+         "Vornhold "
          "archive (1500 MB)?"},
         {{source(1500000000, "")},
          "",
@@ -76,7 +77,8 @@ TEST_F(JobsTest, DownloadTheGameFilesWhileAJobRunsIsRefused) {
     ASSERT_TRUE(l->work);
     EXPECT_EQ(l->work->title(), "LOOKING AT YOUR GAME");
     EXPECT_FALSE(l->work->stop_asked());
-    EXPECT_TRUE(has_line(text, "kv3: launcher: GETTING THE ORIGINAL GAME FILES not started: LOOKING AT YOUR GAME runs"))
+    EXPECT_TRUE(has_line(
+        text, "kv3: launcher: GETTING THE ORIGINAL GAME FILES not started: LOOKING AT YOUR GAME runs"))
         << text;
     hold = false;
     finish();
@@ -249,7 +251,8 @@ TEST_F(JobsTest, AFirstGameTooOldIsToldSo) {
     l->kv1_known = true;
     launcher_steps().activate(*l, 4);
     const std::string text = out.take();
-    EXPECT_TRUE(has_line(text, "kv3: launcher: Korvash 1 Remake (unknown) cannot be given its Korvash (1989): said"))
+    EXPECT_TRUE(
+        has_line(text, "kv3: launcher: Korvash 1 Remake (unknown) cannot be given its Korvash (1989): said"))
         << text;
     EXPECT_EQ(l->message,
               "This Korvash 1 Remake is older than the launcher: update it to set up your Korvash (1989).");
@@ -362,7 +365,8 @@ TEST_F(JobsTest, TheMenuSoundsLoadOnceFromTheArtFolder) {
         Printed out;
         load_menu_sounds(*l, art.string());
         const std::string text = out.take();
-        EXPECT_TRUE(has_line(text, "kv3: launcher: the menu's sounds from " + art.string() + " (1 of 2)")) << text;
+        EXPECT_TRUE(has_line(text, "kv3: launcher: the menu's sounds from " + art.string() + " (1 of 2)"))
+            << text;
         EXPECT_EQ(l->sounds.hover, nullptr);
         ASSERT_NE(l->sounds.click, nullptr);
         EXPECT_FLOAT_EQ(SDL_GetAudioStreamGain(l->sounds.click), 1.0f);
@@ -379,7 +383,8 @@ TEST_F(JobsTest, TheMenuSoundsLoadOnceFromTheArtFolder) {
     Launcher other(opts);
     Printed again;
     load_menu_sounds(other, art.string());
-    EXPECT_TRUE(has_line(again.take(), "kv3: launcher: the menu's sounds from " + art.string() + " (2 of 2)"));
+    EXPECT_TRUE(
+        has_line(again.take(), "kv3: launcher: the menu's sounds from " + art.string() + " (2 of 2)"));
     ASSERT_NE(other.sounds.hover, nullptr);
     ASSERT_NE(other.sounds.click, nullptr);
     EXPECT_FLOAT_EQ(SDL_GetAudioStreamGain(other.sounds.hover), 0.0f);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sdlfe/launcher_jobs/tests/jobs_fixture.h"
 #include "sdlfe/update/download_checked.h"
 #include "sdlfe/update/tests/update_fixture.h"
-#include "sdlfe/launcher_jobs/tests/jobs_fixture.h"
 #include "upgrades/update/verdict.h"
 
 namespace sdlfe::jobs_test {
@@ -37,7 +37,8 @@ protected:
         const std::string text = sums == no_line ? updatetest::sums_text({{"other.zip", "x"}})
                                                  : updatetest::sums_text({{kSetup, setup}});
         r.assets.push_back(updatetest::put_asset(folder, "SHA256SUMS", text));
-        if (sums != unsigned_sums) r.assets.push_back(updatetest::put_asset(folder, "SHA256SUMS.sig", key_.sign(text)));
+        if (sums != unsigned_sums)
+            r.assets.push_back(updatetest::put_asset(folder, "SHA256SUMS.sig", key_.sign(text)));
         return r;
     }
     fs::path mark() const { return dir / "setup-ran.txt"; }
@@ -58,9 +59,10 @@ TEST_F(UpdateJob, TheSignedSetupIsStartedAndTheLauncherEnds) {
     finish();
     const std::string text = out.take();
     EXPECT_TRUE(has_line(text, "kv3: launcher: update: Downloaded and checked: " + kSetup + ".")) << text;
-    EXPECT_EQ(l->message,
-              "The new Setup is running: follow it, and the Vornhold launcher opens again at its end (its last "
-              "page's Launch box).");
+    EXPECT_EQ(
+        l->message,
+        "The new Setup is running: follow it, and the Vornhold launcher opens again at its end (its last "
+        "page's Launch box).");
     EXPECT_TRUE(l->message_good);
     EXPECT_TRUE(l->quit);
     EXPECT_TRUE(kv3test::wait_until([this] { return fs::exists(mark()); }));
@@ -71,7 +73,8 @@ TEST_F(UpdateJob, AReleaseWithoutASignedLineForItsSetupStartsNothing) {
         Sums sums;
         std::string message;
     } cases[] = {
-        {unsigned_sums, "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded."},
+        {unsigned_sums,
+         "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded."},
         {no_sums, "This release has no SHA256SUMS to check the download against, so nothing was downloaded."},
         {no_line, "The release's SHA256SUMS has no line for " + kSetup + ", so nothing was downloaded."},
     };
@@ -99,7 +102,8 @@ TEST_F(UpdateJob, ASetupThatCannotStartLeavesTheLauncherRunning) {
     launcher_steps().activate(*l, 80);
     finish();
     out.take();
-    EXPECT_TRUE(l->message.starts_with("The new Setup could not be started: run it yourself from ")) << l->message;
+    EXPECT_TRUE(l->message.starts_with("The new Setup could not be started: run it yourself from "))
+        << l->message;
     EXPECT_FALSE(l->message_good);
     EXPECT_FALSE(l->quit);
 }
@@ -108,11 +112,11 @@ TEST_F(UpdateJob, ItsProgressStaysBelowTheSetupsStart) {
     std::vector<own::Progress> seen;
     auto restart = std::make_shared<std::string>("not yet");
     Printed out;
-    const own::Result r = update_job(release(signed_sums), (dir / "download").string(), restart,
-                                     [&](const own::Progress& p) {
-                                         seen.push_back(p);
-                                         return true;
-                                     });
+    const own::Result r =
+        update_job(release(signed_sums), (dir / "download").string(), restart, [&](const own::Progress& p) {
+            seen.push_back(p);
+            return true;
+        });
     out.take();
     EXPECT_TRUE(r.ok) << r.message;
     ASSERT_GE(seen.size(), 2u);
