@@ -6,6 +6,7 @@
 #include "sdlfe/launcher_games/found_copies.h"
 #include "sdlfe/launcher_games/jobs.h"
 #include "sdlfe/launcher_installs/installs.h"
+#include "sdlfe/launcher_jobs/jobs.h"
 #include "sdlfe/launcher_lookups/lookups.h"
 #include "sdlfe/launcher_play/play.h"
 #include "sdlfe/launcher_screens/screens.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     sdlfe::use_launcher_installs();
     sdlfe::use_launcher_actions();
     sdlfe::use_launcher_play();
+    sdlfe::use_launcher_jobs();
     sdlfe::use_launcher_lookups();
     sdlfe::use_launcher_games();
     const int result = sdlfe::program(argc, argv);

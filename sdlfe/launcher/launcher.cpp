@@ -489,11 +489,12 @@ void end_loop(Launcher& l, LauncherOutcome& outcome, std::uint64_t start_ns) {
         SDL_DestroyProcess(l.game_process);  // the game goes on running
         l.game_process = nullptr;
     }
+    // The live-resize redraw belongs to the loop: no event reaches it after its end.
+    remove_resize_watch(l);
     if (l.result == 1) {
         if (!save_install_setting(l.opts.data_folder, l.result_install))
             std::printf("kv3: launcher: install %s could not be saved to kv3.cfg\n",
                         l.result_install.c_str());
-        remove_resize_watch(l);
         l.ui.close_context();
         if (l.renderer) SDL_DestroyRenderer(l.renderer);
         l.renderer = nullptr;

@@ -409,6 +409,7 @@ struct Launcher {
     bool quit = false;
     LauncherSounds sounds;
     bool sounds_on = false;
+    bool sounds_tried = false;  // the menu sounds are loaded once a run, never again
 
     // The live-resize redraw is registered while the window exists.
     bool resize_watch = false;

@@ -3661,6 +3661,51 @@ TEST_F(Kv3Run, AWindowLargerThanTheDeviceDrawsEndsWithTwo) {
 }
 
 #ifdef KV3_TEST_DOORS
+// The launcher driven by the pointer: past the Vulkan question to the main
+// screen, Korvash 3's page, CHANGE, MY DATA FOLDER, MOVE IT TO ANOTHER FOLDER
+// (the picker answers with a scratch folder) and MOVE; the move job copies the
+// data folder of files and a link, and the old copy is removed when asked.
+TEST_F(Kv3Run, TheLauncherMovesTheDataFolderAndRemovesTheOldCopy) {
+    const fs::path usual = dir / "usual" / "Korvash 3";
+    const fs::path target = dir / "new place";
+    kv3test::write_file(usual / "saves" / "one.sav", "a saved game");
+    kv3test::write_file(usual / "pilots" / "ace" / "pilot.plt", "a pilot");
+    kv3test::write_file(dir / "elsewhere" / "track02.ogg", "music kept elsewhere");
+    fs::create_directories(usual / "music");
+    fs::create_symlink(dir / "elsewhere" / "track02.ogg", usual / "music" / "track02.ogg");
+    fs::create_directories(target);
+    // Each step waits out a few of the pointer's steps (six frames each) so the
+    // screen it clicks on is up.
+    std::string wait;
+    for (int i = 0; i < 8; ++i) wait += "move 5,5;";
+    const std::string mouse = wait + "click 735,458;" + wait + wait + wait + "click 580,97;" + wait +
+                              "click 716,94;" + wait + "click 560,244;" + wait + "click 128,143;" + wait + wait +
+                              "click 540,458;" + wait;
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    env.insert(env.end(), {"KV3_USUAL_FOLDER=" + usual.string(), "XDG_DATA_HOME=" + (dir / "xdg").string(),
+                           "SDL_AUDIO_DRIVER=dummy", "KV3_VULKAN_CHECK=nodriver", "KV3_LAUNCHER_FRAMES=700",
+                           "KV3_LAUNCHER_FRAMES_HOLD=checks", "KV3_LAUNCHER_MOUSE=" + mouse,
+                           "KV3_LAUNCHER_PICKER=path:" + target.string(), "KV3_LAUNCHER_MOVE_OLD=remove"});
+    const Outcome o = run({}, env);
+    // The log stays in the old folder: log files are left there.
+    const std::string text = log(usual.string());
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    for (const std::string& line :
+         {std::string("kv3: launcher: screen data: MOVE IT TO ANOTHER FOLDER, BACK"),
+          std::string("kv3: launcher: screen confirm: MOVE, BACK"),
+          std::string("kv3: launcher: work: MOVING YOUR DATA"),
+          "kv3: launcher: Your data is now in " + target.string() + ".",
+          std::string("kv3: launcher: work: REMOVING THE OLD COPY"),
+          std::string("kv3: launcher: The old copy is removed.")})
+        EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+    EXPECT_EQ(kv3test::read_file(target / "saves" / "one.sav"), "a saved game");
+    EXPECT_EQ(kv3test::read_file(target / "pilots" / "ace" / "pilot.plt"), "a pilot");
+    EXPECT_EQ(kv3test::read_file(target / "music" / "track02.ogg"), "music kept elsewhere");
+    EXPECT_FALSE(fs::exists(usual / "saves" / "one.sav"));
+    EXPECT_FALSE(fs::exists(usual / "pilots" / "ace" / "pilot.plt"));
+    EXPECT_EQ(kv3test::read_file(dir / "elsewhere" / "track02.ogg"), "music kept elsewhere");
+}
+
 // The setup menu over the running game: UPDATES, then CHECK NOW against a
 // signed test world of the updater; the check's verdict reaches the log.
 TEST_F(Kv3Run, CheckNowOnUpdatesChecksTheTestWorld) {

@@ -4,7 +4,8 @@
 // the release-key door; the scripted install takes the release once the games
 // lookup is in. Into the games folder, into a picked folder, and not at all
 // when the SHA256SUMS is not signed. Then an installed game updated and
-// uninstalled from its page, driven by the scripted keyboard moves.
+// uninstalled from its page, driven by the scripted keyboard moves. And the
+// launcher updating itself from a signed release, driven by the pointer.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -221,6 +222,97 @@ TEST_F(LauncherInstall, AnInstalledGameIsUpdatedThenUninstalledFromItsPage) {
     EXPECT_EQ(fs::symlink_status(games / "vr").type(), fs::file_type::symlink);
     EXPECT_TRUE(fs::is_regular_file(real / "kv3vr.exe"));
     EXPECT_TRUE(fs::is_regular_file(real / "virirod-game.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// The launcher's own update, driven by the pointer: past the Vulkan question to
+// the main screen, CHECK FOR UPDATES, and (the scripted UPDATE NOW) the job
+// that downloads the Setup its signed SHA256SUMS names and starts it: a
+// stand-in Setup that leaves a mark. kv3 then ends. With the SHA256SUMS
+// unsigned nothing starts and the launcher says why.
+class LauncherUpdate : public ::testing::Test {
+protected:
+    std::string home(bool sign) {
+        const fs::path files = dir / (sign ? "signed" : "unsigned");
+        fs::remove_all(files);
+        fs::create_directories(files);
+        const std::string setup = "#!/bin/sh\necho started > '" + (dir / "setup-ran.txt").string() + "'\n";
+        const std::string name = "KV3-Vevazur-Setup-v1.12.0.exe";
+        std::vector<upgrades::update::Asset> assets{updatetest::put_asset(files, name, setup)};
+        const std::string sums = updatetest::sums_text({{name, setup}});
+        assets.push_back(updatetest::put_asset(files, "SHA256SUMS", sums));
+        if (sign) assets.push_back(updatetest::put_asset(files, "SHA256SUMS.sig", key.sign(sums)));
+        std::string list = R"([{"tag_name": "v1.12.0", "body": "- a newer launcher", "assets": [)";
+        for (std::size_t i = 0; i < assets.size(); ++i)
+            list += std::string(i ? ", " : "") + R"({"name": ")" + assets[i].name +
+                    R"(", "browser_download_url": ")" + assets[i].url + R"(", "size": 1})";
+        list += "]}]";
+        kv3test::write_file(files / "releases.json", list);
+        return "file://" + (files / "releases.json").string();
+    }
+    std::vector<std::string> env(const std::string& api) {
+        const std::string none = "file://" + (dir / "offline").string();
+        std::string wait;
+        for (int i = 0; i < 8; ++i) wait += "move 5,5;";
+        return {"HOME=" + dir.path().string(),
+                "XDG_DATA_HOME=" + (dir / "xdg").string(),
+                "TMPDIR=" + (dir / "temp").string(),
+                "KV3_USUAL_FOLDER=" + (dir / "usual").string(),
+                "SDL_VIDEO_DRIVER=offscreen",
+                "SDL_RENDER_DRIVER=software",
+                "SDL_AUDIO_DRIVER=dummy",
+                "KV3_LAUNCHER_NOVSYNC=1",
+                "KV3_POINTER_HANDS_OFF=1",
+                "KV3_CATALOG_URL=" + none + "/games.json",
+                "KV3_UPDATE_API=" + api,
+                "KV3_UPDATE_WORLD=",
+                "KV3_SEARCH_PROGRAM_DIR=",
+                "KV3_GAMES_API=" + none + "/{repo}",
+                "KV3_RELEASE_KEY=" + key.public_hex(),
+                "KV3_VULKAN_CHECK=nodriver",
+                "KV3_LAUNCHER_UPDATE_GO=1",
+                "KV3_LAUNCHER_FRAMES=400",
+                "KV3_LAUNCHER_FRAMES_HOLD=checks",
+                "KV3_LAUNCHER_MOUSE=" + wait + "click 735,458;" + wait + wait + "click 543,457;" + wait,
+                "ASAN_OPTIONS=detect_leaks=0"};
+    }
+
+    kv3test::TempDir dir;
+    updatetest::SigningKey key;
+};
+
+TEST_F(LauncherUpdate, TheSignedSetupStartsAndTheLauncherEnds) {
+    fs::create_directories(dir / "temp");
+    ASSERT_EQ(run_kv3({}, env(home(true))), 0);
+    const std::string text = kv3test::read_file(dir / "usual" / "kv3.log");
+    EXPECT_TRUE(has_line(text, "kv3: launcher: work: DOWNLOADING THE UPDATE")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: launcher: update: Downloaded and checked: KV3-Vevazur-Setup-v1.12.0.exe."))
+        << text;
+    EXPECT_TRUE(has_line(text,
+                         "kv3: launcher: update: The new Setup is running: follow it, and the Vornhold launcher "
+                         "opens again at its end (its last page's Launch box)."))
+        << text;
+    EXPECT_TRUE(kv3test::wait_until([this] { return fs::exists(dir / "setup-ran.txt"); }));
+    // The loop ended with the update, well before its frame limit.
+    const std::size_t end = text.find(" frames, ");
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::size_t start = text.rfind("kv3: launcher: ", end) + std::strlen("kv3: launcher: ");
+    EXPECT_LT(std::stoi(text.substr(start, end - start)), 400) << text;
+}
+
+TEST_F(LauncherUpdate, AnUnsignedSha256SumsStartsNothing) {
+    fs::create_directories(dir / "temp");
+    ASSERT_EQ(run_kv3({}, env(home(false))), 0);
+    const std::string text = kv3test::read_file(dir / "usual" / "kv3.log");
+    EXPECT_TRUE(has_line(text, "kv3: launcher: work: DOWNLOADING THE UPDATE")) << text;
+    EXPECT_TRUE(has_line(text,
+                         "kv3: launcher: update: The release's SHA256SUMS is not signed with the game's key, so "
+                         "nothing was downloaded."))
+        << text;
+    EXPECT_FALSE(fs::exists(dir / "setup-ran.txt"));
 }
 
 }  // namespace
