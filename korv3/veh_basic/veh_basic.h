@@ -22,17 +22,35 @@ struct CameraMode;
 struct CameraModes;
 
 // The surfaces that a point location in the world found, nearest first: each
-// one's height and zone word (a count and up to three zone ids).
+// one's height, zone word (a count and up to three zone ids) and the kind of
+// the scene node hit (0 when none was).
 inline constexpr std::int32_t kLocateResults = 24;
 struct LocateResults {
     std::int32_t count = 0;
     float heights[kLocateResults] = {};
     std::uint8_t zones[kLocateResults][4] = {};
+    std::int32_t kinds[kLocateResults] = {};
 };
 
-// Among the first `count` results, the one whose height is the highest not
-// above height + margin; when none is, the lowest of all. -1 without results.
-std::int32_t pick_by_distance(const LocateResults& results, float height, float margin);
+// One hit of a vertical query as the distance pick reads it: the surface's
+// height and whether the node hit is of kind 1 (water).
+struct PickHit {
+    float value = 0.0f;
+    bool kind1 = false;
+};
+
+// The surface a body standing at height `a` rests on: the highest hit not
+// more than `b` above it (ties keep the earlier hit; with `skip_kind1` on,
+// kind-1 hits are no candidates). When none qualifies, the lowest of all hits
+// if that is above -200, else -200; 0 for an empty list. `index` is the
+// picked hit (0 when none was), `kind1_value` the value of the last kind-1
+// hit (-200 for none), and `in_band` 1 when there was one and `a` lies at
+// most `b` above it.
+float pick_by_distance(const PickHit* hits, std::int32_t count, float a, float b, std::int32_t& index,
+                       std::int32_t skip_kind1, std::int32_t& in_band, float& kind1_value);
+// The same over the first `count` located surfaces.
+float pick_by_distance(const LocateResults& results, float a, float b, std::int32_t& index, std::int32_t skip_kind1,
+                       std::int32_t& in_band, float& kind1_value);
 
 // The basic vehicle's record: the entity header and the vehicle's own fields.
 struct BasicVehicle : EntityHeader {
