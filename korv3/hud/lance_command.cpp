@@ -5,9 +5,9 @@
 
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
-#include "korv3/ai/lance_orders.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/pocket_state.h"
@@ -53,8 +53,14 @@ VehicleRecord* selected_lancemate(const VehicleRecord* mech) {
     return mate;
 }
 
+// The brain takes or refuses the order; the brain hooks report it.
 void take(ai::Brain* brain, std::int32_t order, void* about) {
-    ai::lance_order(brain, order, about, brain->take_order(order, about));
+    const bool taken = brain->take_order(order, about);
+    ai::brain_hooks()->lance_order(brain, order, about, taken ? 1 : 0);
+}
+
+void unheard(std::int32_t order, const char* why) {
+    ai::brain_hooks()->lance_order_unheard(order, why);
 }
 
 // The menu's ticked lancemates, as its panel lists them.
@@ -124,14 +130,14 @@ MechControls* give_lance_order(MechControls* controls, std::int32_t order) {
         if (brain != nullptr && target != 0) {
             take(brain, order, order_target(target));
         } else {
-            ai::lance_order_unheard(order, brain != nullptr ? "no target" : "no lancemate selected");
+            unheard(order, brain != nullptr ? "no target" : "no lancemate selected");
         }
         return controls;
     }
     if (brain == nullptr) {
-        ai::lance_order_unheard(order, "no lancemate selected");
+        unheard(order, "no lancemate selected");
     } else if (mate->block.player_contact == nullptr) {
-        ai::lance_order_unheard(order, "the lancemate does not see you");
+        unheard(order, "the lancemate does not see you");
     } else {
         take(brain, order, mech);
     }

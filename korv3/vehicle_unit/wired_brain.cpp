@@ -22,6 +22,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
+#include "korv3/ai/lance_orders.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 
 namespace korv3 {
@@ -109,6 +110,14 @@ void WiredBrainHooks::object_created(std::int32_t, void* object) {
 ai::EntityHandle WiredBrainHooks::handle_for(void* object) {
     const EngineLink& h = vehicle_host();
     return object != nullptr && h.handle_for != nullptr ? h.handle_for(h.engine, object) : 0u;
+}
+
+void WiredBrainHooks::lance_order(ai::Brain* brain, std::int32_t order, void* target, std::int32_t taken) {
+    ai::lance_order(brain, order, target, taken != 0);
+}
+
+void WiredBrainHooks::lance_order_unheard(std::int32_t order, const char* text) {
+    ai::lance_order_unheard(order, text);
 }
 
 float WiredBrainHooks::mission_time() {

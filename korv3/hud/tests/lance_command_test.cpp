@@ -9,6 +9,7 @@
 
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/tests/fake_brain_controls.h"
@@ -34,6 +35,23 @@ public:
 
 constexpr std::uint8_t kSeen = korv3::ai::kSquadFlag | korv3::ai::kSeenByPlayerFlag;
 
+// The brain hooks' two lance order reports, one line each: "unheard N: TEXT"
+// or "order N to PILOT about WHAT".
+class Reports : public korv3::ai::BrainHooks {
+public:
+    void lance_order(korv3::ai::Brain* brain, std::int32_t order, void* about, std::int32_t) override {
+        const std::string pilot = brain != nullptr && brain->params.pilot ? *brain->params.pilot : "?";
+        const char* what = about == nullptr ? "nothing" : about == target ? "the target" : about == player ? "the player" : "something";
+        lines.push_back("order " + std::to_string(order) + " to " + pilot + " about " + what);
+    }
+    void lance_order_unheard(std::int32_t order, const char* text) override {
+        lines.push_back("unheard " + std::to_string(order) + ": " + (text != nullptr ? text : "(none)"));
+    }
+    std::vector<std::string> lines;
+    const void* target = nullptr;
+    const void* player = nullptr;
+};
+
 // The player's mech with its controls, one lancemate with a brain, a target
 // record the engine knows by handle, and the squad menu's panel made by the
 // pocket callbacks as the HUD makes it.
@@ -45,6 +63,9 @@ protected:
         record.clock = &clock;
         engine = std::make_unique<korv3::GameEngine>(record, "");
         korv3::wire_engine(engine.get());
+        reports.target = &target;
+        reports.player = &mech;
+        korv3::ai::set_brain_hooks(&reports);
         drive.vehicle = &mech;
         mech.controls = &drive;
         korv3::ai::AiParams params;
@@ -81,16 +102,19 @@ protected:
         korv3::pocket_menu_calls() = korv3::PocketMenuCalls{};
         korv3::pocket_state() = korv3::PocketState{};
         mate.brain = nullptr;
+        korv3::ai::set_brain_hooks(nullptr);
         korv3::wire_engine(nullptr);
         engine.reset();
         korv3::set_entity_module_wiring(nullptr);
     }
-    // What the orders said while `f` ran.
+    // What the brain hooks were told while `f` ran, a line each.
     template <class F>
     std::string said(F f) {
-        testing::internal::CaptureStdout();
+        reports.lines.clear();
         f();
-        return testing::internal::GetCapturedStdout();
+        std::string out;
+        for (const std::string& line : reports.lines) out += line + "\n";
+        return out;
     }
     korv3::PocketControls* open_menu() {
         korv3::mech_command(&mech, 79);
@@ -106,6 +130,7 @@ protected:
     }
 
     hud_test::Host host;
+    Reports reports;
     FakeClock clock;
     korv3::Platform record;
     std::unique_ptr<korv3::GameEngine> engine;
@@ -134,19 +159,19 @@ TEST_F(LanceCommand, CommandKeysReachTheSelectedLancemateOrSayWhyNot) {
     };
     const Case cases[] = {
         {"84, a lancemate selected and no target", true, false, true, true, kSeen, 84,
-         "attack my target (10): no one heard it: no target"},
+         "unheard 10: no target\n"},
         {"84, nobody selected and no target", false, false, true, true, kSeen, 84,
-         "(10): no one heard it: no lancemate selected"},
+         "unheard 10: no lancemate selected\n"},
         {"85 with a target, no brain", true, true, false, true, kSeen, 85,
-         "(11): no one heard it: no lancemate selected"},
-        {"84 with a target", true, true, true, true, kSeen, 84, "lance order: Rook: attack my target (10): "},
+         "unheard 11: no lancemate selected\n"},
+        {"84 with a target", true, true, true, true, kSeen, 84, "order 10 to Rook about the target\n"},
         {"82, the lancemate does not see you", true, false, true, false, kSeen, 82,
-         "(0): no one heard it: the lancemate does not see you"},
+         "unheard 0: the lancemate does not see you\n"},
         {"81 to a lancemate out of the player's sight is heard", true, false, true, true,
-         korv3::ai::kSquadFlag, 81, "lance order: Rook: hold position (1): "},
+         korv3::ai::kSquadFlag, 81, "order 1 to Rook about the player\n"},
         {"83, not of the squad", true, false, true, true, korv3::ai::kSeenByPlayerFlag, 83,
-         "(9): no one heard it: no lancemate selected"},
-        {"86, nobody selected", false, false, true, true, kSeen, 86, "(12): no one heard it: no lancemate selected"},
+         "unheard 9: no lancemate selected\n"},
+        {"86, nobody selected", false, false, true, true, kSeen, 86, "unheard 12: no lancemate selected\n"},
     };
     for (const Case& c : cases) {
         followed = c.select_mate ? &mate : &mech;
@@ -155,7 +180,7 @@ TEST_F(LanceCommand, CommandKeysReachTheSelectedLancemateOrSayWhyNot) {
         mate.block.player_contact = c.mate_sees ? &sees_player : nullptr;
         mate.block.flags = c.flags;
         const std::string out = said([&] { korv3::mech_command(&mech, c.command); });
-        EXPECT_NE(out.find(c.said), std::string::npos) << c.name << ": " << out;
+        EXPECT_EQ(out, c.said) << c.name;
         EXPECT_EQ(mech.controls, &drive) << c.name;
     }
     mech.block.target = nullptr;
@@ -190,11 +215,11 @@ TEST_F(LanceCommand, MenuOrdersReachTheTickedLancematesAndMoveTheMarkedTarget) {
     };
     const Case cases[] = {
         {"85 makes it a friend of the lowest friend bit", 85, 0x80000000u, 0x6u, 0x80000000u, 0x80000000u,
-         0x7FFFFFFEu, "lance order: Rook: defend my target (11): "},
+         0x7FFFFFFEu, "order 11 to Rook about the target\n"},
         {"84 makes it an enemy of the lowest enemy bit", 84, 0x3u, 0xF0u, 0x10u, 0x10u, 0xFFFFFFEEu,
-         "lance order: Rook: attack my target (10): "},
+         "order 10 to Rook about the target\n"},
         {"84 with no enemy mask", 84, 0x3u, 0u, 0x80000008u, 0x80000008u, 0x7FFFFFF6u,
-         "lance order: Rook: attack my target (10): "},
+         "order 10 to Rook about the target\n"},
     };
     for (const Case& c : cases) {
         target.block.side = 4;
@@ -206,8 +231,7 @@ TEST_F(LanceCommand, MenuOrdersReachTheTickedLancematesAndMoveTheMarkedTarget) {
         ASSERT_NE(menu, nullptr);
         tick_first_row(menu);
         korv3::pocket_state().chosen = target_handle;  // the menu points at the target
-        const std::string out = said([&] { korv3::mech_command(&mech, c.command); });
-        EXPECT_NE(out.find(c.said), std::string::npos) << c.name << ": " << out;
+        EXPECT_EQ(said([&] { korv3::mech_command(&mech, c.command); }), c.said) << c.name;
         EXPECT_EQ(target.block.side, c.side) << c.name;
         EXPECT_EQ(target.block.friends, c.friends) << c.name;
         EXPECT_EQ(target.block.hostiles, c.hostiles) << c.name;
@@ -224,8 +248,7 @@ TEST_F(LanceCommand, TheMechsTargetIsOrderedWithoutATeamMove) {
     ASSERT_NE(menu, nullptr);
     tick_first_row(menu);
     korv3::pocket_state().chosen = 0;
-    const std::string out = said([&] { korv3::mech_command(&mech, 85); });
-    EXPECT_NE(out.find("lance order: Rook: defend my target (11): "), std::string::npos) << out;
+    EXPECT_EQ(said([&] { korv3::mech_command(&mech, 85); }), "order 11 to Rook about the target\n");
     EXPECT_EQ(target.block.side, 4u);
     mech.block.target = nullptr;
 }
@@ -266,8 +289,7 @@ TEST_F(LanceCommand, TheMenusChosenOrderIsGivenAtItsCommit) {
     tick_first_row(menu);
     menu->order_code = 1;
     korv3::MechControls* next = nullptr;
-    const std::string out = said([&] { next = menu->next_source(); });
-    EXPECT_NE(out.find("lance order: Rook: hold position (1): "), std::string::npos) << out;
+    EXPECT_EQ(said([&] { next = menu->next_source(); }), "order 1 to Rook about the player\n");
     EXPECT_EQ(next, &drive);
     EXPECT_EQ(korv3::pocket_state().open, nullptr);
     mech.controls = &drive;
