@@ -13,6 +13,7 @@
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qreader/node.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/ground_pick/distance_pick.h"
 #include "korv3/veh_basic/vehicle_controls.h"
 
 namespace korv3 {
@@ -32,23 +33,7 @@ struct LocateResults {
     std::int32_t kinds[kLocateResults] = {};
 };
 
-// One hit of a vertical query as the distance pick reads it: the surface's
-// height and whether the node hit is of kind 1 (water).
-struct PickHit {
-    float value = 0.0f;
-    bool kind1 = false;
-};
-
-// The surface a body standing at height `a` rests on: the highest hit not
-// more than `b` above it (ties keep the earlier hit; with `skip_kind1` on,
-// kind-1 hits are no candidates). When none qualifies, the lowest of all hits
-// if that is above -200, else -200; 0 for an empty list. `index` is the
-// picked hit (0 when none was), `kind1_value` the value of the last kind-1
-// hit (-200 for none), and `in_band` 1 when there was one and `a` lies at
-// most `b` above it.
-float pick_by_distance(const PickHit* hits, std::int32_t count, float a, float b, std::int32_t& index,
-                       std::int32_t skip_kind1, std::int32_t& in_band, float& kind1_value);
-// The same over the first `count` located surfaces.
+// The distance pick over the first `count` located surfaces; kind 1 is water.
 float pick_by_distance(const LocateResults& results, float a, float b, std::int32_t& index, std::int32_t skip_kind1,
                        std::int32_t& in_band, float& kind1_value);
 
