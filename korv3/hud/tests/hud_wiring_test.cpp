@@ -29,6 +29,7 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
+#include "korv3/hud/lance_command.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
@@ -100,6 +101,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"crosshair", sim.crosshair_entity != nullptr},
         {"waynet", sim.waynet_lookup != nullptr},
         {"mech_command", sim.mech_command != nullptr},
+        {"squad_order", sim.squad_order == &korv3::mech_lance_order},
         {"zoom_locked", korv3::controls_callbacks().hud_zoom_busy != nullptr},
         {"zoom_show", korv3::controls_callbacks().hud_zoom != nullptr},
         {"zoom_flags", korv3::part_node_calls().hud_state != nullptr},
@@ -168,6 +170,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"hud_weapon", sim.hud_weapon == nullptr},
         {"hud_command", sim.hud_command == nullptr},
         {"crosshair", sim.crosshair_entity == nullptr},
+        {"squad_order", sim.squad_order == nullptr},
         {"zoom_locked", korv3::controls_callbacks().hud_zoom_busy == nullptr},
         {"zoom_show", korv3::controls_callbacks().hud_zoom == nullptr},
         {"zoom_flags", korv3::part_node_calls().hud_state == nullptr},
