@@ -97,7 +97,8 @@ void order_chosen_mates(PocketControls* menu, std::int32_t order, std::uint32_t 
             // or a friend of the lancemate.
             if ((order == 10 || order == 11) && target != 0 && target == pocket_state().chosen) {
                 if (EntityRecord* record = entity_record(target))
-                    move_to_lance_team(record->block, order == 10 ? mate->block.hostiles : mate->block.friends);
+                    move_to_lance_team(record->block,
+                                       order == 10 ? mate->block.hostiles : mate->block.friends);
             }
             take(mate->brain, order, order_target(target));
         } else if (mate->block.player_contact != nullptr) {
@@ -111,7 +112,8 @@ MechControls* give_lance_order(MechControls* controls, std::int32_t order) {
     PocketControls* menu = controls->as_pocket();
     if (order < 0 || order > kLastOrder) return controls;
     VehicleRecord* mech = controls->vehicle;
-    if (order == kMenuOrder) return menu != nullptr ? pocket_close(menu, true) : pocket_open(controls, controls->device_flags);
+    if (order == kMenuOrder)
+        return menu != nullptr ? pocket_close(menu, true) : pocket_open(controls, controls->device_flags);
     const bool with_target = is_target_order(order);
     if (menu != nullptr) {
         if (with_target) {

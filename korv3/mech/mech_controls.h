@@ -225,7 +225,6 @@ public:
     std::int32_t order_code = 2;
 };
 
-
 // The lance order of a menu's order code, given over the menu's controls:
 // the source to use next. Empty: the menu stays.
 using SquadOrder = MechControls* (*)(MechControls* controls, std::int32_t order_code);

@@ -501,8 +501,8 @@ void veh_basic_die(BasicVehicle* v, std::int32_t a, std::int32_t b) {
 
 // ---- Zone, motion reset, tint, gun limits and HUD icons.
 
-float pick_by_distance(const LocateResults& results, float a, float b, std::int32_t& index, std::int32_t skip_kind1,
-                       std::int32_t& in_band, float& kind1_value) {
+float pick_by_distance(const LocateResults& results, float a, float b, std::int32_t& index,
+                       std::int32_t skip_kind1, std::int32_t& in_band, float& kind1_value) {
     PickHit hits[kLocateResults];
     const std::int32_t count = std::clamp(results.count, 0, kLocateResults);
     for (std::int32_t i = 0; i < count; ++i) hits[i] = {results.heights[i], results.kinds[i] == 1};

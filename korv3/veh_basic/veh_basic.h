@@ -34,8 +34,8 @@ struct LocateResults {
 };
 
 // The distance pick over the first `count` located surfaces; kind 1 is water.
-float pick_by_distance(const LocateResults& results, float a, float b, std::int32_t& index, std::int32_t skip_kind1,
-                       std::int32_t& in_band, float& kind1_value);
+float pick_by_distance(const LocateResults& results, float a, float b, std::int32_t& index,
+                       std::int32_t skip_kind1, std::int32_t& in_band, float& kind1_value);
 
 // The basic vehicle's record: the entity header and the vehicle's own fields.
 struct BasicVehicle : EntityHeader {

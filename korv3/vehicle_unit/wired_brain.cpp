@@ -13,6 +13,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/behaviour.h"
+#include "korv3/ai/lance_orders.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/command_target.h"
@@ -22,7 +23,6 @@
 #include "korv3/mission/mission.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
-#include "korv3/ai/lance_orders.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 
 namespace korv3 {

@@ -51,8 +51,8 @@ TEST(DistancePick, TakesTheHighestSurfaceWithinTheMargin) {
         for (const Hit& h : c.hits) hits.push_back({h.value, h.k});
         std::int32_t index = -7, in_band = -7;
         float kind1 = 99;
-        const float got = korv3::pick_by_distance(hits.data(), static_cast<std::int32_t>(hits.size()), c.a, c.b,
-                                                  index, c.skip, in_band, kind1);
+        const float got = korv3::pick_by_distance(hits.data(), static_cast<std::int32_t>(hits.size()), c.a,
+                                                  c.b, index, c.skip, in_band, kind1);
         EXPECT_EQ(got, c.want) << c.name;
         EXPECT_EQ(index, c.index) << c.name;
         EXPECT_EQ(in_band, c.in_band) << c.name;

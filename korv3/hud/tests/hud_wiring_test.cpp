@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -34,9 +35,8 @@
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
-#include "korv3/hud/wired_shade.h"
-#include "draxel/qclass/camera.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/hud/wired_shade.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"

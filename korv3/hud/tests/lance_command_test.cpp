@@ -41,7 +41,10 @@ class Reports : public korv3::ai::BrainHooks {
 public:
     void lance_order(korv3::ai::Brain* brain, std::int32_t order, void* about, std::int32_t) override {
         const std::string pilot = brain != nullptr && brain->params.pilot ? *brain->params.pilot : "?";
-        const char* what = about == nullptr ? "nothing" : about == target ? "the target" : about == player ? "the player" : "something";
+        const char* what = about == nullptr  ? "nothing"
+                           : about == target ? "the target"
+                           : about == player ? "the player"
+                                             : "something";
         lines.push_back("order " + std::to_string(order) + " to " + pilot + " about " + what);
     }
     void lance_order_unheard(std::int32_t order, const char* text) override {
