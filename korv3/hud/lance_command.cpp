@@ -72,8 +72,8 @@ std::int32_t chosen_mates(PocketControls* menu, std::pair<bool, VehicleRecord*>*
 }  // namespace
 
 std::uint32_t lance_team_of(std::uint32_t mask) {
-    // Differs from the old game: the team bit is shifted as unsigned, so a
-    // lowest bit of 31 gives a defined 0x80000000.
+    // Differs from the old game: the team bit is an unsigned shift, so a
+    // lowest bit of 31 is the mask 0x80000000, never a negative int.
     return mask == 0 ? 0x80000008u : 1u << std::countr_zero(mask);
 }
 
