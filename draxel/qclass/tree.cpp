@@ -1,5 +1,6 @@
 #include "draxel/qclass/tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "draxel/qclass/class_steps.h"
@@ -237,6 +238,20 @@ Node* node_find(Node* node, const char* name) {
     if (std::strcmp(node->name, name) == 0) return node;
     for (std::int32_t i = 0; i < node->child_count; ++i) {
         if (Node* found = node_find(node->children[i], name)) return found;
+    }
+    return nullptr;
+}
+
+Node* node_find_prefix(Node* node, const char* prefix) {
+    if (node == nullptr || prefix == nullptr) return nullptr;
+    // Bounded by the name field: a name from a world file need not end in it.
+    const std::size_t length = std::strlen(prefix);
+    const char* name_end = std::find(node->name, node->name + kNameSize, '\0');
+    if (length <= static_cast<std::size_t>(name_end - node->name) &&
+        std::memcmp(node->name, prefix, length) == 0)
+        return node;
+    for (std::int32_t i = 0; i < node->child_count; ++i) {
+        if (Node* found = node_find_prefix(node->children[i], prefix)) return found;
     }
     return nullptr;
 }

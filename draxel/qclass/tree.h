@@ -23,6 +23,10 @@ Node* node_root(Node* node);
 Node* node_first_parent(Node* node);
 Node* node_find_in_tree(Node* node, const char* name);
 Node* node_find(Node* node, const char* name);
+// The first node, depth first with a node before its children, whose name
+// begins with `prefix` (an empty prefix matches the node itself); none for
+// a null node or prefix.
+Node* node_find_prefix(Node* node, const char* prefix);
 int node_visit_tree(Node* node, int (*visitor)(Node*));
 int node_set_action_callback(Node* node, ActionCallback callback);
 int node_append_action_callback(Node* node, ActionCallback callback);

@@ -113,13 +113,7 @@ void set_priority(void* node, std::int32_t priority) {
 }  // namespace
 
 void* find_node_prefix(void* root, const char* prefix) {
-    if (root == nullptr || prefix == nullptr) return nullptr;
-    qcls::Node* node = as_node(root);
-    if (std::strncmp(node->name, prefix, std::strlen(prefix)) == 0) return node;
-    for (std::int32_t i = 0; i < node->child_count; ++i) {
-        if (void* found = find_node_prefix(node->children[i], prefix); found != nullptr) return found;
-    }
-    return nullptr;
+    return qcls::node_find_prefix(root != nullptr ? as_node(root) : nullptr, prefix);
 }
 
 qcls::Node*& loaded_world() {

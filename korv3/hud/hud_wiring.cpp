@@ -31,6 +31,7 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
+#include "korv3/hud/lance_command.h"
 #include "korv3/hud/lance_display.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/pocket_panel.h"
@@ -158,7 +159,7 @@ bool cb_pick_point(void* hud, WaypointList* out) {
 
 // ---- The squad menu's panel: made, destroyed and stepped for the menu's
 // controls; a chosen order asks the vehicle for its next control source,
-// which gives the order (pocket_give_order).
+// which gives the order (give_lance_order).
 void* cb_make_panel(MechControls* controls) {
     PocketControls* menu = controls != nullptr ? controls->as_pocket() : nullptr;
     if (menu == nullptr) return nullptr;
@@ -174,7 +175,7 @@ void cb_pocket_step(MechControls* controls, float t) {
     if (auto* panel = static_cast<PocketPanel*>(menu->panel); panel != nullptr) {
         pocket_step(menu);
         // The close sequence has run out: the vehicle asks for its next
-        // control source, which gives the chosen order (pocket_give_order).
+        // control source, which gives the chosen order (give_lance_order).
         if (panel->done && menu->change_request == 0) {
             menu->order_code = panel->chosen_order;
             menu->change_request = 1;
@@ -835,8 +836,8 @@ void wire_hud() {
     pocket.make_panel = &cb_make_panel;
     pocket.destroy_panel = &cb_destroy_panel;
     pocket.step = &cb_pocket_step;
-    set_squad_order(&pocket_give_order);
-    sim.squad_order = &pocket_key_order;
+    set_squad_order(&give_lance_order);
+    sim.squad_order = &mech_lance_order;
     pocket.saved_value = &cb_camera_mode_id;
     pocket.set_value = &cb_camera_set_mode;
     GameCommandCallbacks& commands = game_command_callbacks();

@@ -4,7 +4,7 @@
 // key bound to it; the rows' states say which orders may be given now. The
 // menu's controls (korv3::PocketControls) make, step and destroy it through
 // the pocket callbacks, and hand the chosen order to the selected
-// lancemates' brains (korv3::pocket_give_order).
+// lancemates' brains (korv3::give_lance_order).
 //
 // Main thread only.
 
@@ -267,16 +267,5 @@ public:
     qtwod::Rect clip;
     qtwod::Shape triangle;
 };
-
-// The order step of the menu's controls: the chosen order to each selected
-// lancemate's brain, then the menu closes; the controls to drive on with.
-MechControls* pocket_give_order(PocketControls* menu, std::int32_t order);
-
-// A squad order key of the vehicle: with the menu open the menu's order
-// step; else order 2 opens the menu and the others go to the lancemate the
-// camera follows (said in the log when there is none, when an order that
-// needs a target has none, or when the lancemate does not see the player).
-// The controls to drive on with; null to keep the vehicle's own.
-MechControls* pocket_key_order(VehicleRecord* vehicle, std::int32_t order);
 
 }  // namespace korv3

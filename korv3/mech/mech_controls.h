@@ -225,10 +225,9 @@ public:
     std::int32_t order_code = 2;
 };
 
-
-// The squad order of a menu's order code: the source to use next. Empty:
-// the menu stays.
-using SquadOrder = MechControls* (*)(PocketControls* menu, std::int32_t order_code);
+// The lance order of a menu's order code, given over the menu's controls:
+// the source to use next. Empty: the menu stays.
+using SquadOrder = MechControls* (*)(MechControls* controls, std::int32_t order_code);
 void set_squad_order(SquadOrder order);
 
 // Opens the menu over controls that drive a vehicle; else the given controls.

@@ -1,6 +1,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mech/mech_hits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/math3d.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/ground_pick/distance_pick.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
@@ -460,15 +462,12 @@ std::int32_t VehicleRecord::drop_to_ground(const float* p, float heading) {
         answer = g_world_query(p[0], p[1] + 100.0f, p[2], &hits);
     if (answer == 0 && hits.count > 0) {
         const float margin = small_fixes_switch() ? 10.0f : p[1] + 10.0f;
-        bool found = false;
-        float best = 0.0f;
-        for (std::int32_t i = 0; i < hits.count && i < 24; ++i) {
-            const SurfaceHit& s = hits.hits[i];
-            if (s.kind == 1 || s.height > p[1] + margin) continue;
-            if (!found || s.height > best) best = s.height;
-            found = true;
-        }
-        if (found) y = best + 0.01f;
+        PickHit picks[24];
+        const std::int32_t n = std::clamp(hits.count, 0, 24);
+        for (std::int32_t i = 0; i < n; ++i) picks[i] = {hits.hits[i].height, hits.hits[i].kind == 1};
+        std::int32_t index = 0, in_band = 0;
+        float water = 0.0f;
+        y = pick_by_distance(picks, n, p[1], margin, index, 1, in_band, water) + 0.01f;
     }
     if (calls.world_attach && root != nullptr) calls.world_attach(root);
     const float at[3] = {p[0], y, p[2]};

@@ -501,15 +501,12 @@ void veh_basic_die(BasicVehicle* v, std::int32_t a, std::int32_t b) {
 
 // ---- Zone, motion reset, tint, gun limits and HUD icons.
 
-std::int32_t pick_by_distance(const LocateResults& results, float height, float margin) {
-    const std::int32_t count = std::min(results.count, kLocateResults);
-    std::int32_t best = -1, lowest = -1;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const float at = results.heights[i];
-        if (at <= height + margin && (best < 0 || at > results.heights[best])) best = i;
-        if (lowest < 0 || at < results.heights[lowest]) lowest = i;
-    }
-    return best >= 0 ? best : lowest;
+float pick_by_distance(const LocateResults& results, float a, float b, std::int32_t& index,
+                       std::int32_t skip_kind1, std::int32_t& in_band, float& kind1_value) {
+    PickHit hits[kLocateResults];
+    const std::int32_t count = std::clamp(results.count, 0, kLocateResults);
+    for (std::int32_t i = 0; i < count; ++i) hits[i] = {results.heights[i], results.kinds[i] == 1};
+    return pick_by_distance(hits, count, a, b, index, skip_kind1, in_band, kind1_value);
 }
 
 VehicleEntityRelease& vehicle_entity_release() {
@@ -526,8 +523,10 @@ void veh_basic_update_zone(BasicVehicle* v) {
     LocateResults results;
     const std::int32_t failed = h->locate_point(v->position[0], 500.0f, v->position[2], &results);
     h->set_altitude_flag(v->node, flag);
-    const std::int32_t pick = pick_by_distance(results, v->position[1], 4.0f);
-    if (failed != 0 || pick < 0) return;
+    std::int32_t pick = 0, in_band = 0;
+    float kind1_value = 0.0f;
+    (void)pick_by_distance(results, v->position[1], 4.0f, pick, 1, in_band, kind1_value);
+    if (failed != 0 || results.count < 1) return;
     const std::uint8_t* zones = results.zones[pick];
     std::memcpy(v->zones, zones, sizeof v->zones);
     std::int32_t zone = zones[1];

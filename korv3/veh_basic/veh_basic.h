@@ -13,6 +13,7 @@
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qreader/node.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/ground_pick/distance_pick.h"
 #include "korv3/veh_basic/vehicle_controls.h"
 
 namespace korv3 {
@@ -22,17 +23,19 @@ struct CameraMode;
 struct CameraModes;
 
 // The surfaces that a point location in the world found, nearest first: each
-// one's height and zone word (a count and up to three zone ids).
+// one's height, zone word (a count and up to three zone ids) and the kind of
+// the scene node hit (0 when none was).
 inline constexpr std::int32_t kLocateResults = 24;
 struct LocateResults {
     std::int32_t count = 0;
     float heights[kLocateResults] = {};
     std::uint8_t zones[kLocateResults][4] = {};
+    std::int32_t kinds[kLocateResults] = {};
 };
 
-// Among the first `count` results, the one whose height is the highest not
-// above height + margin; when none is, the lowest of all. -1 without results.
-std::int32_t pick_by_distance(const LocateResults& results, float height, float margin);
+// The distance pick over the first `count` located surfaces; kind 1 is water.
+float pick_by_distance(const LocateResults& results, float a, float b, std::int32_t& index,
+                       std::int32_t skip_kind1, std::int32_t& in_band, float& kind1_value);
 
 // The basic vehicle's record: the entity header and the vehicle's own fields.
 struct BasicVehicle : EntityHeader {

@@ -192,32 +192,23 @@ bool ground_probe(BasicVehicle* v, bool track, float dy, float margin, float* he
     for (std::int32_t i = 0; i < n; ++i) {
         const ProbeResult& r = results.points[i];
         const float y = c->support_points_world[i][1];
-        // The pick sees only what counts as ground: for TRACK water is apart.
-        LocateResults ground;
-        std::int32_t map[kLocateResults] = {};
-        float water = -200.0f;
-        bool water_met = false;
-        for (std::int32_t k = 0; k < std::min(r.count, kProbeHits); ++k) {
-            if (r.hits[k].water != 0) {
-                water_met = true;
-                water = std::max(water, r.hits[k].height);
-                if (track) continue;
-            }
-            if (ground.count == kLocateResults) continue;
-            map[ground.count] = k;
-            ground.heights[ground.count++] = r.hits[k].height;
-        }
-        const std::int32_t pick = pick_by_distance(ground, y, margin);
-        if (pick < 0) {
+        // Water is the kind-1 surface: BASIC floats on it, TRACK drives on the
+        // bottom; either way a point within the margin above it is in water.
+        const std::int32_t count = std::clamp(r.count, 0, kProbeHits);
+        PickHit hits[kProbeHits];
+        for (std::int32_t k = 0; k < count; ++k) hits[k] = {r.hits[k].height, r.hits[k].water != 0};
+        std::int32_t pick = 0, in_band = 0;
+        float water = 0.0f;
+        const float ground = pick_by_distance(hits, count, y, margin, pick, track ? 1 : 0, in_band, water);
+        if (count == 0) {
             ok = false;
             heights[i] = -1.0e30f;
             if (ground_speeds != nullptr) ground_speeds[i] = 0.0f;
             continue;
         }
-        const ProbeHit& hit = r.hits[map[pick]];
-        heights[i] = hit.height;
-        const bool in_water = water_met && heights[i] <= water + margin;
-        ++c->class_counts[in_water ? 1 : 0];
+        const ProbeHit& hit = r.hits[pick];
+        heights[i] = ground;
+        ++c->class_counts[in_band != 0 ? 1 : 0];
         if (ground_speeds != nullptr)
             ground_speeds[i] = -(c->velocity[0] * hit.normal[0] + c->velocity[2] * hit.normal[2]);
     }

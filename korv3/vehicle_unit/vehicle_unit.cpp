@@ -173,8 +173,9 @@ void drop_point_to_ground(float* point) {
     LocateResults results;
     if (veh_basic_hooks()->locate_point(point[0], point[1] + 10.0f, point[2], &results) != 0) return;
     if (results.count < 1) return;
-    const std::int32_t pick = pick_by_distance(results, point[1], 10.0f);
-    if (pick >= 0) point[1] = results.heights[pick];
+    std::int32_t pick = 0, in_band = 0;
+    float kind1_value = 0.0f;
+    point[1] = pick_by_distance(results, point[1], 10.0f, pick, 1, in_band, kind1_value);
 }
 
 const char* field_base_refusal(const void* mech) {

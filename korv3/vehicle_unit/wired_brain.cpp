@@ -13,6 +13,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/behaviour.h"
+#include "korv3/ai/lance_orders.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/command_target.h"
@@ -109,6 +110,14 @@ void WiredBrainHooks::object_created(std::int32_t, void* object) {
 ai::EntityHandle WiredBrainHooks::handle_for(void* object) {
     const EngineLink& h = vehicle_host();
     return object != nullptr && h.handle_for != nullptr ? h.handle_for(h.engine, object) : 0u;
+}
+
+void WiredBrainHooks::lance_order(ai::Brain* brain, std::int32_t order, void* target, std::int32_t taken) {
+    ai::lance_order(brain, order, target, taken != 0);
+}
+
+void WiredBrainHooks::lance_order_unheard(std::int32_t order, const char* text) {
+    ai::lance_order_unheard(order, text);
 }
 
 float WiredBrainHooks::mission_time() {

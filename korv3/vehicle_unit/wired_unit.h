@@ -229,6 +229,9 @@ public:
     // a rule a mech); 0 or an unknown handle for nothing.
     void object_created(std::int32_t size, void* object) override;
     ai::EntityHandle handle_for(void* object) override;
+    // The lance order reports go to the log.
+    void lance_order(ai::Brain* brain, std::int32_t order, void* target, std::int32_t taken) override;
+    void lance_order_unheard(std::int32_t order, const char* text) override;
     float mission_time() override;
     float health(ai::EntityHandle h) override;
     void position(ai::EntityHandle h, float* point) override;

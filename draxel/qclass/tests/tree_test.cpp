@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,42 @@ TEST_F(Tree, FindingByNameSearchesInOppositeOrders) {
     reports().clear();
     EXPECT_EQ(node_find(nullptr, "x"), nullptr);
     EXPECT_EQ(reports().size(), 1u);
+}
+
+TEST_F(Tree, FindingByPrefixIsDepthFirstAndPreOrder) {
+    Node* root = named(object3d_create(), "root");
+    Node* a = named(object3d_create(), "hull");
+    Node* a1 = named(object3d_create(), "hull_left");
+    Node* a2 = named(object3d_create(), "track");
+    Node* b = named(object3d_create(), "turret");
+    Node* b1 = named(object3d_create(), "gun_barrel");
+    Node* c = named(object3d_create(), "gun_mount");
+    node_add_child(root, a);
+    node_add_child(a, a1);
+    node_add_child(a1, a2);
+    node_add_child(root, b);
+    node_add_child(b, b1);
+    node_add_child(root, c);
+    // Only the first child of the root's second child and a later sibling
+    // match: the grandchild comes first, after the whole first subtree.
+    EXPECT_EQ(node_find_prefix(root, "gun"), b1);
+    EXPECT_EQ(node_find_prefix(root, "hull_"), a1);
+    EXPECT_EQ(node_find_prefix(root, "hull"), a) << "a node before its children";
+    EXPECT_EQ(node_find_prefix(root, "tr"), a2) << "the first subtree before the next sibling";
+    EXPECT_EQ(node_find_prefix(root, ""), root);
+    EXPECT_EQ(node_find_prefix(root, "Gun"), nullptr);
+    EXPECT_EQ(node_find_prefix(root, "gun_barrel_long"), nullptr);
+    EXPECT_EQ(node_find_prefix(nullptr, "gun"), nullptr);
+    EXPECT_EQ(node_find_prefix(root, nullptr), nullptr);
+    // A name that fills its whole field is compared within it.
+    std::memset(a2->name, 'x', kNameSize);
+    EXPECT_EQ(node_find_prefix(root, std::string(kNameSize, 'x').c_str()), a2);
+    EXPECT_EQ(node_find_prefix(root, std::string(kNameSize + 1, 'x').c_str()), nullptr);
+    // A missing child entry finds nothing and the search goes on.
+    Node* kept = root->children[0];
+    root->children[0] = nullptr;
+    EXPECT_EQ(node_find_prefix(root, "gun"), b1);
+    root->children[0] = kept;
 }
 
 TEST_F(Tree, ActivityByClass) {

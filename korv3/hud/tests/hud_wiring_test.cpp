@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -29,13 +30,13 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/dev_overlays.h"
 #include "korv3/hud/hud.h"
+#include "korv3/hud/lance_command.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
-#include "korv3/hud/wired_shade.h"
-#include "draxel/qclass/camera.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
+#include "korv3/hud/wired_shade.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
@@ -100,6 +101,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"crosshair", sim.crosshair_entity != nullptr},
         {"waynet", sim.waynet_lookup != nullptr},
         {"mech_command", sim.mech_command != nullptr},
+        {"squad_order", sim.squad_order == &korv3::mech_lance_order},
         {"zoom_locked", korv3::controls_callbacks().hud_zoom_busy != nullptr},
         {"zoom_show", korv3::controls_callbacks().hud_zoom != nullptr},
         {"zoom_flags", korv3::part_node_calls().hud_state != nullptr},
@@ -168,6 +170,7 @@ TEST(HudWiring, WiringThenUnwiringLeavesExactlyTheEntriesThatWorkWithoutAHud) {
         {"hud_weapon", sim.hud_weapon == nullptr},
         {"hud_command", sim.hud_command == nullptr},
         {"crosshair", sim.crosshair_entity == nullptr},
+        {"squad_order", sim.squad_order == nullptr},
         {"zoom_locked", korv3::controls_callbacks().hud_zoom_busy == nullptr},
         {"zoom_show", korv3::controls_callbacks().hud_zoom == nullptr},
         {"zoom_flags", korv3::part_node_calls().hud_state == nullptr},

@@ -15,6 +15,7 @@
 #include "korv3/ai/tests/fake_brain_controls.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/pocket_state.h"
+#include "korv3/hud/lance_command.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
@@ -274,20 +275,19 @@ TEST_F(PocketRows, MissionStartMakesAndHidesTheMarkerAndReadsTheKeys) {
     EXPECT_EQ(g_marker.size(), 1u);
 }
 
-// The order step: with no selected lancemate no one hears the order; the menu then closes.
-TEST_F(PocketRows, AnOrderWithoutASelectedLancemateIsHeardByNoOne) {
+// The order step: with no ticked lancemate the order is dropped without a
+// word; a menu that drives no vehicle stays the source.
+TEST_F(PocketRows, AnOrderWithoutATickedLancemateIsDroppedSilently) {
     korv3::PocketControls menu;
     auto* panel = new korv3::PocketPanel(&menu, 500, 95, 12);
     menu.panel = panel;
     testing::internal::CaptureStdout();
-    korv3::MechControls* next = korv3::pocket_give_order(&menu, 0);
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_NE(said.find("lance order: "), std::string::npos);
-    EXPECT_NE(said.find("(0): no one heard it: no lancemate selected"), std::string::npos) << said;
-    EXPECT_EQ(next, &menu);  // a menu that drives no vehicle stays the source
+    korv3::MechControls* next = korv3::give_lance_order(&menu, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(next, &menu);
     // Order 2 only closes the menu: nothing is said.
     testing::internal::CaptureStdout();
-    korv3::pocket_give_order(&menu, 2);
+    korv3::give_lance_order(&menu, 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     menu.panel = nullptr;
     delete panel;
@@ -610,62 +610,6 @@ TEST_F(PocketStep, TheLinesAndTheTriangleOfThePick) {
     ASSERT_EQ(drawing.polys.size(), 1u);
     EXPECT_NEAR(panel->triangle.size, 13.856412f, 1e-4f);
     EXPECT_EQ(panel->triangle.colour, qvid::pack_rgb16(255, 255, 255));
-}
-
-// A squad order key: with the menu closed order 2 opens it (and closes it
-// when open); the other orders go to the lancemate the camera follows, or
-// the log says why no one heard them.
-TEST_F(PocketRows, OrderKeysOpenTheMenuOrOrderTheFollowedLancemate) {
-    korv3::VehicleRecord player;
-    korv3::PlayerControls drive;
-    drive.vehicle = &player;
-    player.controls = &drive;
-    korv3::VehicleRecord mate;
-    korv3::ai::AiParams params;
-    params.pilot = "Rook";
-    auto brain = std::make_unique<korv3::ai::Brain>(nullptr, params);
-    kv3test::FakeBrainControls brain_controls;
-    brain->controls = &brain_controls;
-    mate.brain = brain.get();
-    korv3::VehicleRecord* followed = nullptr;
-    korv3::pocket_menu_calls().followed = [&followed] { return followed; };
-    struct Case {
-        const char* name;
-        bool follow_mate;
-        std::uint8_t flags;
-        std::int32_t order;
-        const char* said;
-    };
-    const Case cases[] = {
-        {"the camera on the player", false, kSeen, 0, "(0): no one heard it: no lancemate selected"},
-        {"not in the squad", true, korv3::ai::kSeenByPlayerFlag, 1,
-         "(1): no one heard it: no lancemate selected"},
-        {"not seen", true, korv3::ai::kSquadFlag, 0, "(0): no one heard it: the lancemate does not see you"},
-        {"no target", true, kSeen, 10, "(10): no one heard it: no target"},
-        {"heard", true, kSeen, 1, "lance order: Rook: "},
-    };
-    for (const Case& c : cases) {
-        followed = c.follow_mate ? &mate : &player;
-        mate.block.flags = c.flags;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(korv3::pocket_key_order(&player, c.order), nullptr) << c.name;
-        const std::string said = testing::internal::GetCapturedStdout();
-        EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
-        // Only the heard order reaches the brain, which says whether it took it.
-        EXPECT_EQ(said.find("no one heard it") == std::string::npos,
-                  std::string(c.said).rfind("lance", 0) == 0)
-            << c.name;
-    }
-    // Order 2 opens the menu over the player's controls, and again closes it.
-    korv3::MechControls* menu = korv3::pocket_key_order(&player, 2);
-    ASSERT_NE(menu, nullptr);
-    ASSERT_NE(menu->as_pocket(), nullptr);
-    EXPECT_EQ(korv3::pocket_state().open, menu->as_pocket());
-    player.controls = menu;
-    EXPECT_EQ(korv3::pocket_key_order(&player, 2), &drive);
-    EXPECT_EQ(korv3::pocket_state().open, nullptr);
-    player.controls = &drive;
-    mate.brain = nullptr;
 }
 
 TEST(PocketOrders, KindsAndItems) {

@@ -808,8 +808,8 @@ TEST_F(PocketPanel, TheNextSourceIsTheSquadOrdersChoice) {
     auto* p = static_cast<korv3::PocketControls*>(korv3::pocket_open(&c, 1));
     EXPECT_EQ(p->next_source(), p) << "no squad order: the menu stays";
     g_next = &c;
-    korv3::set_squad_order([](korv3::PocketControls* menu, std::int32_t code) {
-        EXPECT_EQ(code, menu->order_code);
+    korv3::set_squad_order([](korv3::MechControls* menu, std::int32_t code) {
+        EXPECT_EQ(code, menu->as_pocket()->order_code);
         return g_next;
     });
     EXPECT_EQ(p->next_source(), &c);

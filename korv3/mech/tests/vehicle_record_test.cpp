@@ -182,7 +182,7 @@ TEST_F(VehicleTest, DetailBitsByDistanceBudgetAndTarget) {
     korv3::mech_data_release(data);
 }
 
-TEST_F(VehicleTest, DropToGroundSkipsWaterAndKeepsTheHeightWithoutSurfaces) {
+TEST_F(VehicleTest, DropToGroundTakesTheDistancePickAndKeepsTheHeightWithoutSurfaces) {
     korv3::VehicleRecord v;
     v.root = qcls::object3d_create();
     v.transform = &qcls::object3d_matrix(v.root)->m[0][0];
@@ -196,6 +196,9 @@ TEST_F(VehicleTest, DropToGroundSkipsWaterAndKeepsTheHeightWithoutSurfaces) {
         {0, {{5.0f, 1}, {2.0f, 0}}, true, 2.01f},     // water above the ground does not count
         {0, {{30.0f, 0}, {2.0f, 0}}, true, 2.01f},    // more than 10 above the point: passed over
         {0, {{30.0f, 0}, {2.0f, 0}}, false, 30.01f},  // the old margin y + 10 from y = 10 reaches 30
+        {0, {{40.0f, 0}, {30.0f, 0}}, true, 30.01f},  // every surface too high: the lowest
+        {0, {{5.0f, 1}}, true, 5.01f},                // only water: the lowest surface all the same
+        {0, {{7.0f, 0}, {7.0f, 0}}, true, 7.01f},     // a tie
         {0, {}, true, 10.0f},                         // no surface: the height stays
         {1, {{2.0f, 0}}, true, 10.0f},                // the query did not run
     };

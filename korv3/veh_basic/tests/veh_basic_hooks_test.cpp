@@ -190,25 +190,36 @@ TEST(VehBasicHooks, ControlsRowsAskTheControls) {
     EXPECT_TRUE(h.said.empty());
 }
 
-TEST(VehBasicHooks, PickByDistanceTakesTheHighestSurfaceWithinTheMargin) {
+// The located surfaces go through the distance pick: kind 1 is water, which
+// the vehicles' ground test skips; other kinds are plain ground.
+TEST(VehBasicHooks, PickByDistanceOverLocatedSurfaces) {
     struct Case {
         std::vector<float> heights;
-        float height, margin;
-        std::int32_t want;
+        std::vector<std::int32_t> kinds;
+        float a, b;
+        float want;
+        std::int32_t index, in_band;
+        float kind1;
     };
     const Case cases[] = {
-        {{}, 0, 4, -1},            // nothing located
-        {{12, 3, 7}, 2, 4, 1},     // only 3 lies at or below 6
-        {{12, 3, 5.5f}, 2, 4, 2},  // 5.5 is higher than 3 and still within
-        {{6, 3}, 2, 4, 0},         // exactly height + margin counts
-        {{20, 9, 15}, 2, 4, 1},    // none within: the lowest of all
-        {{-5, -1, -3}, 0, 0, 1},   // below ground level
+        {{}, {}, 0, 4, 0.0f, 0, 0, -200},
+        {{12, 3, 5.5f}, {4, 0, 4}, 2, 4, 5.5f, 2, 0, -200},
+        {{3, 1}, {1, 4}, 5, 4, 1, 1, 1, 3},
+        {{20, 9, 15}, {0, 0, 0}, 2, 4, 9, 0, 0, -200},
     };
     for (const Case& c : cases) {
-        korv3::LocateResults r;
-        r.count = static_cast<std::int32_t>(c.heights.size());
-        for (std::size_t i = 0; i < c.heights.size(); ++i) r.heights[i] = c.heights[i];
-        EXPECT_EQ(korv3::pick_by_distance(r, c.height, c.margin), c.want) << c.heights.size();
+        korv3::LocateResults located;
+        located.count = static_cast<std::int32_t>(c.heights.size());
+        for (std::size_t i = 0; i < c.heights.size(); ++i) {
+            located.heights[i] = c.heights[i];
+            located.kinds[i] = c.kinds[i];
+        }
+        std::int32_t index = -7, in_band = -7;
+        float kind1 = 99;
+        EXPECT_EQ(korv3::pick_by_distance(located, c.a, c.b, index, 1, in_band, kind1), c.want);
+        EXPECT_EQ(index, c.index) << c.want;
+        EXPECT_EQ(in_band, c.in_band) << c.want;
+        EXPECT_EQ(kind1, c.kind1) << c.want;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/engine/call_tables.h"
@@ -311,6 +312,25 @@ TEST_F(VehicleUnitTest, FieldBaseSlots) {
     int other = 0;
     EXPECT_EQ(h->team_mask_of(&other), 0);
     EXPECT_EQ(g_engine.reports, (std::vector<std::string>{"entity.vt+0x28+0xc0"}));
+}
+
+// The installed brain hooks log the lance orders' reports: an order that
+// reached nobody, and a lancemate's answer.
+TEST_F(VehicleUnitTest, TheLanceOrderReportsGoToTheLog) {
+    const korv3::EngineLink link = fake_link();
+    korv3::install_vehicle_unit_calls(&link);
+    korv3::ai::BrainHooks* h = korv3::ai::brain_hooks();
+    testing::internal::CaptureStdout();
+    h->lance_order_unheard(10, "no target");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "kv3: lance order: attack my target (10): no one heard it: no target\n");
+    korv3::ai::AiParams params;
+    params.pilot = "Rook";
+    korv3::ai::Brain brain(nullptr, params);
+    testing::internal::CaptureStdout();
+    h->lance_order(&brain, 9, nullptr, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: lance order: Rook: stop (9): taken\n");
+    korv3::install_vehicle_unit_calls(nullptr);
 }
 
 // The team masks of a registered vehicle change through the vehicle editor;
