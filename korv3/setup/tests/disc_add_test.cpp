@@ -84,7 +84,7 @@ std::vector<sourcetest::Item> cue_items(const std::string& iso, int tracks) {
     std::vector<sourcetest::Item> items{{"disc.bin", disctest::wrap_raw(iso, 1)}};
     for (int t = 2; t <= tracks + 1; ++t) {
         const std::string bin = "disc (Track " + std::to_string(t) + ").bin";
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d", t);
         cue += "FILE \"" + bin + "\" BINARY\n  TRACK " + number + " AUDIO\n    INDEX 01 00:00:00\n";
         items.push_back({bin, disctest::audio_sectors(t, 3)});
