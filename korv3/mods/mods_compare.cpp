@@ -99,6 +99,8 @@ LobbyMods read_lobby_mods(const std::vector<std::uint32_t>& words) {
         at += name_words;
     }
     if (words.size() - at < 2 || words[at] != kLobbyUpgradesTag) return out;
+    out.has_upgrades = true;
+    out.upgrades = words[at + 1];
     unpack_mods_key(words, at + 2, out.side.hashes);
     return out;
 }

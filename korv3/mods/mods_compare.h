@@ -70,6 +70,9 @@ struct LobbyMods {
     bool found = false;
     std::uint64_t mods_hash = 0;
     ModsSide side;
+    // Whether the "UPGR" block stands behind the names, and its switches.
+    bool has_upgrades = false;
+    std::uint32_t upgrades = 0;
 };
 LobbyMods read_lobby_mods(const std::vector<std::uint32_t>& words);
 

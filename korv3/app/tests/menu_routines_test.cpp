@@ -23,6 +23,8 @@
 #include "korv3/app/debrief_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/connect_screen.h"
+#include "korv3/app/lobby_screen.h"
+#include "korv3/app/team_screen.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/controls_screen.h"
 #include "korv3/app/mods_screen.h"
@@ -223,6 +225,15 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             auto* connect = dynamic_cast<korv3::ConnectScreen*>(entry->screen);
             ASSERT_NE(connect, nullptr);
             EXPECT_EQ(connect->owner, 0x608f00u);
+        } else if (row.routine == 0x495f90) {
+            // The lobby and the team screen, with the owner whose pages they are.
+            auto* lobby = dynamic_cast<korv3::LobbyScreen*>(entry->screen);
+            ASSERT_NE(lobby, nullptr);
+            EXPECT_EQ(lobby->owner, 0x608f00u);
+        } else if (row.routine == 0x49bd80) {
+            auto* team = dynamic_cast<korv3::TeamScreen*>(entry->screen);
+            ASSERT_NE(team, nullptr);
+            EXPECT_EQ(team->owner, 0x608f00u);
         } else if (row.routine == korv3::kPauseScreenRoutine) {
             auto* pause = dynamic_cast<korv3::PauseScreen*>(entry->screen);
             ASSERT_NE(pause, nullptr);
