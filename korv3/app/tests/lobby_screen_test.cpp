@@ -16,6 +16,7 @@
 #include "korv3/net/session.h"
 #include "korv3/net/tests/fake_transport.h"
 #include "korv3/pilot/game.h"
+#include "testing/testing.h"
 
 namespace korv3 {
 namespace {
@@ -26,6 +27,13 @@ const char* invented(std::int32_t id) {
         {3543, "Red"},        {3544, "Blue"}, {3545, "Gold"}};
     const auto it = texts.find(id);
     return it != texts.end() ? it->second.c_str() : "";
+}
+
+// A seed for the lobby's fuzz target: the kind byte, then the bytes as received.
+void seed(const char* name, std::uint8_t kind, const std::vector<std::uint8_t>& bytes) {
+    std::string s(1, static_cast<char>(kind));
+    s.append(bytes.begin(), bytes.end());
+    kv3test::save_seed("fuzz_player_data_block", name, s);
 }
 
 std::vector<std::uint8_t> bytes_of(const std::vector<std::uint32_t>& words) {
@@ -111,6 +119,7 @@ TEST_F(Lobby, ChatMessagesOfEightBytesAreIgnoredAndAnUnterminatedTextEndsAtTheMe
     EXPECT_EQ(lobby->chat.lines().size(), before);
     // No closing zero: the text is the bytes up to the message's end.
     std::vector<std::uint8_t> open = {31, 0, 11, 0, 1, 0, 0, 0, 'a', 0x1b, 0xE9};
+    seed("chat", 4, open);
     net_deliver(2, open.data(), open.size());
     ASSERT_EQ(lobby->chat.lines().size(), before + 2);
     EXPECT_EQ(lobby->chat.lines()[before], "[team] Ann:");
@@ -136,6 +145,7 @@ TEST_F(Lobby, AScoresMessageIsReadToItsLastWholeEntry) {
         for (int b = 0; b < 4; ++b) m.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
     }
     m.insert(m.end(), {9, 0, 0, 0, 7, 0});
+    seed("scores", 2, m);
     net_deliver(1, m.data(), m.size());
     EXPECT_EQ(game.board.kills(1), 4);
     EXPECT_EQ(game.board.deaths(1), 1);
@@ -163,6 +173,7 @@ TEST_F(Lobby, TheHostsRowsCarryPlusesAndAPlayerWithoutTheChosenMapStars) {
     write_player_block_head(with_map, 1, 3, {768 + 9});
     std::vector<std::uint32_t> without;
     write_player_block_head(without, 1, 1, {});
+    seed("block", 0, bytes_of(with_map));
     add_player(2, "Ann", with_map);
     add_player(3, "Bob", without);
     lobby->worlds.add("Extra", 768 + 9);
