@@ -14,6 +14,10 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/mods_compare.h"
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/net/message_layer.h"
@@ -155,6 +159,7 @@ void on_settings(std::uint32_t sender, const void* data, std::uint64_t size) {
             (void)net_refresh_groups();
             (void)net_refresh_memberships();
         }
+        l->fit_mech();
     }
 }
 
@@ -781,7 +786,51 @@ void LobbyScreen::lock() {
     enable_host_controls();
     send_settings();
     lobby_globals().refresh_requested = true;
+    fit_mech();
     if (game != nullptr && net_is_host()) store_settings(true);
+}
+
+void LobbyScreen::fit_mech() {
+    if (game == nullptr) return;
+    const std::int32_t limit = weights.value();
+    const bool stock_only = stock.checked;
+    // The store offers one of each mech the weight limit allows; 7 and 19 never.
+    std::erase_if(game->store.items, [](const std::unique_ptr<ConfigItem>& item) {
+        return item != nullptr && item->kind() == 0;
+    });
+    std::int32_t heaviest = -1;
+    for (std::int32_t i = 0; i < mech_count(); ++i) {
+        if (i == 7 || i == 19 || mech_mass(i) > static_cast<float>(limit)) continue;
+        (void)game->store.add_base(i);
+        if (heaviest < 0 || mech_mass(i) > mech_mass(heaviest)) heaviest = i;
+    }
+    MechSlot& choice = game->player;
+    ChassisConfigs* list = nullptr;
+    const auto first_of = [&](std::int32_t chassis) {
+        list = engine != nullptr && chassis >= 0 ? engine->chassis_stock_configs(chassis) : nullptr;
+        std::unique_ptr<MechConfig> taken =
+            list != nullptr && !list->configs.empty() && list->configs.front() != nullptr
+                ? config_copy(list->configs.front()->name.c_str(), *list->configs.front())
+                : nullptr;
+        choice.mech = chassis;
+        choice.config.reset();
+        if (taken != nullptr) (void)choice.set_config(std::move(taken));
+    };
+    if (choice.mech < 0 || mech_mass(choice.mech) > static_cast<float>(limit)) {
+        first_of(heaviest);
+        return;
+    }
+    if (choice.config != nullptr && !stock_only) return;
+    if (choice.config != nullptr) {
+        // Under the stock rule a stock configuration of the chassis stays.
+        list = engine != nullptr ? engine->chassis_stock_configs(choice.mech) : nullptr;
+        if (list != nullptr)
+            for (const auto& c : list->configs)
+                if (c != nullptr && (c.get() == choice.config.get() ||
+                                     (!choice.config->name.empty() && c->name == choice.config->name)))
+                    return;
+    }
+    first_of(choice.mech);
 }
 
 void LobbyScreen::start_game() {
@@ -852,6 +901,10 @@ void LobbyScreen::send_chat(std::uint32_t team) {
     (void)net_send(m.data(), static_cast<std::uint32_t>(m.size()), 0, team);
     on_chat(net_local_player_id(), m.data(), m.size());
     chat_bar.clear();
+}
+
+void LobbyScreen::chat_enter() {
+    on_command(mp_session_flag != 0 && chat_team.checked ? 3 : 2, 0, 0);
 }
 
 void LobbyScreen::kick_selected(bool team_list) {

@@ -143,9 +143,14 @@ public:
     void send_settings();
     void store_settings(bool reseed);
     void lock();
+    // The store's mechs and the mech choice under the weight limit and the stock rule.
+    void fit_mech();
     void check_host_mods();
     void start_game();
     void send_chat(std::uint32_t team);
+    // Enter in the chat bar: to the own team when the game has teams and the
+    // team switch is checked, else to everybody.
+    void chat_enter();
     void kick_selected(bool team_list);
     void set_ready();
     void open_lab();

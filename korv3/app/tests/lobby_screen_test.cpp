@@ -11,6 +11,8 @@
 #include "korv3/app/team_screen.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mods/mods_compare.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
@@ -130,7 +132,8 @@ TEST_F(Lobby, TheChatRecordHasItsLayout) {
     const std::vector<std::uint8_t> m = chat_record("hey", true);
     EXPECT_EQ(m, (std::vector<std::uint8_t>{31, 0, 15, 0, 1, 0, 0, 0, 'h', 'e', 'y', 0, 0, 0, 0}));
     lobby->chat_bar = "hey";
-    lobby->on_command(3, 0, 0);  // team chat without teams: to everybody
+    lobby->chat_team.checked = true;
+    lobby->chat_enter();  // the team switch without teams: to everybody
     ASSERT_FALSE(transport.sent.empty());
     EXPECT_EQ(transport.sent.back().to, 0U);
     EXPECT_FALSE(transport.sent.back().guaranteed);
@@ -283,6 +286,33 @@ TEST_F(Lobby, TheTeamScreenRefusesNameCharactersAndOffersTheFreeSkins) {
     team.open(lobby.get());
     EXPECT_FALSE(team.name_shown);
     EXPECT_FALSE(team.join.shown);
+}
+
+TEST_F(Lobby, TheMechChoiceIsFittedToTheWeightLimitAndMechs7And19AreNeverOffered) {
+    set_stock_tables(&kv3test::invented_stock_tables());
+    ASSERT_GT(mech_count(), 8);
+    ASSERT_TRUE(lobby->weights.select_value(55));
+    game.player.mech = -1;
+    lobby->fit_mech();
+    std::int32_t heaviest = -1;
+    for (std::int32_t i = 0; i < mech_count(); ++i) {
+        const bool allowed = i != 7 && i != 19 && mech_mass(i) <= 55.0F;
+        EXPECT_EQ(game.store.find_base(i) != nullptr, allowed) << i;
+        if (allowed && (heaviest < 0 || mech_mass(i) > mech_mass(heaviest))) heaviest = i;
+    }
+    EXPECT_EQ(game.player.mech, heaviest);
+    // A choice within the limit stays; one above it goes to the heaviest allowed.
+    std::int32_t light = -1;
+    for (std::int32_t i = 0; i < mech_count() && light < 0; ++i)
+        if (i != 7 && i != 19 && mech_mass(i) <= 55.0F && i != heaviest) light = i;
+    ASSERT_GE(light, 0);
+    game.player.mech = light;
+    lobby->fit_mech();
+    EXPECT_EQ(game.player.mech, light);
+    ASSERT_TRUE(lobby->weights.select_value(30));
+    lobby->fit_mech();
+    EXPECT_TRUE(game.player.mech < 0 || mech_mass(game.player.mech) <= 30.0F);
+    set_stock_tables(nullptr);
 }
 
 }  // namespace
