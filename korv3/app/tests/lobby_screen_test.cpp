@@ -315,5 +315,18 @@ TEST_F(Lobby, TheMechChoiceIsFittedToTheWeightLimitAndMechs7And19AreNeverOffered
     set_stock_tables(nullptr);
 }
 
+TEST_F(Lobby, TheAddressLinesShowOnTheHostOnly) {
+    connect_screen_services().address = [] { return NetAddressRecord{3, "192.168.1.4:27930", "203.0.113.5:27930", 27930}; };
+    lobby->update(1.0);
+    EXPECT_EQ(lobby->address_lines[1].shown, "LAN: 192.168.1.4:27930  - click to copy");
+    EXPECT_EQ(lobby->address_lines[1].copied, "192.168.1.4:27930");
+    EXPECT_EQ(lobby->address_lines[0].copied, "203.0.113.5:27930");
+    // A client's lines are empty.
+    qnet::session_state().host_player_id = 9;
+    lobby->update(1.0);
+    EXPECT_FALSE(lobby->address_lines[0].visible);
+    EXPECT_FALSE(lobby->address_lines[1].visible);
+}
+
 }  // namespace
 }  // namespace korv3

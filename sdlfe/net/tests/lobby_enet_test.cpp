@@ -285,5 +285,57 @@ TEST_F(LobbyLoopback, AKickedMachineIsToldAndLeavesTheLobby) {
     EXPECT_TRUE(host.transport->state().active);
 }
 
+TEST_F(LobbyLoopback, TeamsAreMadeAndJoinedAndATeamWithMembersCannotBeRemoved) {
+    for (auto& m : machines) {
+        m->team_flag = 1;
+        as(*m, [&] { m->lobby->enter(); });
+    }
+    Machine& host = *machines[0];
+    Machine& ann = *machines[1];
+    // The team game's kill list starts at 2 kills.
+    EXPECT_EQ(host.lobby->kills.items.front().second, 2);
+    std::uint32_t host_id = 0;
+    as(host, [&] {
+        host_id = korv3::net_local_player_id();
+        host.lobby->create_team("Red", 3, true);
+    });
+    ASSERT_TRUE(pump([&] {
+        return ann.game->board.teams.size() == 1 && ann.game->board.player(host_id) != nullptr &&
+               ann.game->board.player(host_id)->team != 0;
+    }));
+    const std::uint32_t red = ann.game->board.teams.front()->id;
+    EXPECT_EQ(ann.game->board.teams.front()->colour, 3U);
+    EXPECT_EQ(ann.game->board.teams.front()->leader, host_id) << "the creator who joined leads";
+    // Ann selects the team's row and joins it.
+    as(ann, [&] {
+        ann.lobby->fill_roster();
+        ann.lobby->team_selected = 0;
+        ASSERT_EQ(ann.lobby->team_rows[0].kind, 2);
+        ann.lobby->on_command(22, 0, 0);
+        EXPECT_TRUE(ann.lobby->join_team_button.enabled);
+        EXPECT_FALSE(ann.lobby->remove_team_button.enabled) << "only the host removes teams";
+        ann.lobby->on_command(4, 0, 0);
+    });
+    std::uint32_t ann_id = 0;
+    as(ann, [&] { ann_id = korv3::net_local_player_id(); });
+    ASSERT_TRUE(pump([&] {
+        const korv3::ScorePlayer* p = host.game->board.player(ann_id);
+        return p != nullptr && p->team == red;
+    }));
+    // The host's team row now has members: REMOVE_TEAM stays off and command 5 removes nothing.
+    as(host, [&] {
+        host.lobby->fill_roster();
+        host.lobby->team_selected = 0;
+        host.lobby->on_command(22, 0, 0);
+        EXPECT_FALSE(host.lobby->remove_team_button.enabled);
+        EXPECT_TRUE(host.lobby->pick_skin_button.enabled);
+        host.lobby->on_command(5, 0, 0);
+    });
+    pump([] { return false; }, 200);
+    EXPECT_EQ(host.game->board.teams.size(), 1U);
+    ASSERT_GE(host.lobby->team_rows.size(), 3U);
+    EXPECT_EQ(host.lobby->team_rows[0].text, "  {#3545} Red");
+}
+
 }  // namespace
 }  // namespace sdlfe
