@@ -396,6 +396,7 @@ LobbyScreen::LobbyScreen(GameEngine* facade, std::int32_t screen_handle, std::ui
 LobbyScreen::~LobbyScreen() {
     if (handlers_registered) set_handlers(false);
     if (lobby_globals().current == this) lobby_globals().current = nullptr;
+    if (game != nullptr && lobby_globals().score_game == game) lobby_globals().score_game = nullptr;
 }
 
 bool LobbyScreen::take_pilot(std::uint32_t pilot, const char*, MultiplayerGame* record) {
@@ -406,6 +407,9 @@ bool LobbyScreen::take_pilot(std::uint32_t pilot, const char*, MultiplayerGame* 
 void LobbyScreen::attach(std::uint32_t pilot, MultiplayerGame* record) {
     pilot_handle = pilot;
     game = record;
+    // A pilot set up anew begins another game: the score callbacks read no record of an earlier
+    // pilot's until the next start names this one.
+    lobby_globals().score_game = nullptr;
 }
 
 bool LobbyScreen::lab_returned() {
@@ -642,6 +646,13 @@ void LobbyScreen::fill_roster() {
         if (world > 767 && !block_has_world(read_player_data(p->id), static_cast<std::uint32_t>(world))) row += "**";
         row += " " + state_text(*this, p->state);
         if (!teams && p->colour != 0) row += skin_tag(*this, " {%s} ", p->colour);
+        if (p->id == net_local_player_id()) {
+            const std::int32_t mech = game->player.mech;
+            const char* title = mod_mech_title(mech);
+            const std::int32_t id = mech_text_id(mech);
+            const std::string stock_name = id >= 0 ? text(id) : std::string{};
+            row += title != nullptr ? std::string(title) : !stock_name.empty() ? stock_name : std::string("notmech");
+        }
         player_rows.push_back({row, 1, p->id});
     }
     SessionInfo info;

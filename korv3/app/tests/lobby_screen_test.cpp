@@ -184,6 +184,8 @@ TEST_F(Lobby, TheHostsRowsCarryPlusesAndAPlayerWithoutTheChosenMapStars) {
     lobby->fill_roster();
     ASSERT_EQ(lobby->player_rows.size(), 3U);
     EXPECT_EQ(lobby->player_rows[0].text.rfind("Hosta++", 0), 0U) << lobby->player_rows[0].text;
+    // The local player's row ends with its mech's name, "notmech" without one.
+    EXPECT_EQ(lobby->player_rows[0].text.substr(lobby->player_rows[0].text.size() - 7), "notmech");
     EXPECT_EQ(lobby->player_rows[1].text, "Ann (ready) {red} ");
     EXPECT_EQ(lobby->player_rows[2].text, "Bob** (lab) {red} ");
     // A player without a block shows skin 1 and state 2 and is not ready.
