@@ -8,6 +8,10 @@
 #include <map>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/team_screen.h"
 #include "korv3/engine/call_tables.h"
@@ -18,6 +22,7 @@
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mods/mods_compare.h"
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/net/message_layer.h"
@@ -265,6 +270,40 @@ bool block_has_world(const std::vector<std::uint32_t>& b, std::uint32_t value) {
            b.begin() + 4 + static_cast<std::ptrdiff_t>(n);
 }
 
+// The most map numbers looked for in a world's folder.
+constexpr std::int32_t kMostMaps = 99;
+
+// The worlds list's extra maps: for each world but 6, 7 and 8, the multiplayer
+// archives "qbd\<world>\readermp<n>.qbd" the game's folders hold (maps above
+// 2, or above 0 for a mod's world) that name themselves in their "mpinfo.qrd".
+void add_extra_maps(LobbyCycle& worlds, std::vector<std::uint32_t>& entries) {
+    for (int w = 0; w < world_count(); ++w) {
+        if (w >= 6 && w <= 8) continue;
+        const std::string world = world_name(w);
+        const bool mod_world = w >= kGameWorldCount;
+        // The folder's files are found by their numbers, which gives the numbers in ascending order.
+        for (std::int32_t map = mod_world ? 1 : 3; map <= kMostMaps; ++map) {
+            const std::string path = "qbd\\" + world + "\\readermp" + std::to_string(map) + ".qbd";
+            if (!mount_exists(path) || !qrdr::archive_open(path.c_str(), false)) continue;
+            std::string name;
+            if (qrdr::Node* info = qrdr::load_entry("mpinfo.qrd")) {
+                if (const char* t = qrdr::get_text(info, "db_name")) name = t;
+                qrdr::free_node(info);
+            }
+            if (name.empty() && mod_world) name = world + " " + std::to_string(map);
+            if (!name.empty()) {
+                const std::int32_t value = map * 256 + w;
+                worlds.add(name, value);
+                entries.push_back(static_cast<std::uint32_t>(value));
+                if (mod_world)
+                    log_line("kv3: multiplayer lists the mod world's map \"" + name + "\" (" + world + " readermp" +
+                             std::to_string(map) + ")");
+            }
+            qrdr::archives_close(false);
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Shared pieces.
@@ -465,6 +504,7 @@ void LobbyScreen::enter() {
     static constexpr std::int32_t kBuiltIn[8] = {256, 512, 257, 513, 258, 514, 259, 515};
     for (std::int32_t i = 0; i < 8; ++i) worlds.add(text(800 + i), kBuiltIn[i]);
     std::vector<std::uint32_t> entries;
+    add_extra_maps(worlds, entries);
     write_player_block_head(block, skin, 0, entries);
     const MountedMods& mm = mounted_mods();
     write_lobby_mods(block, mm.game_hash, mm.game_names, upgrade_bits(), mm.game_hashes);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@
 #include "korv3/net/session.h"
 #include "korv3/net/tests/fake_transport.h"
 #include "korv3/pilot/game.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
+#include "testing/qbd_writer.h"
+#include "testing/qrd_writer.h"
 #include "testing/testing.h"
 
 namespace korv3 {
@@ -328,6 +334,46 @@ TEST_F(Lobby, TheAddressLinesShowOnTheHostOnly) {
     lobby->update(1.0);
     EXPECT_FALSE(lobby->address_lines[0].visible);
     EXPECT_FALSE(lobby->address_lines[1].visible);
+}
+
+// The worlds list takes a world's extra multiplayer maps from its folder: a built-in world's map
+// above 2 that names itself in its "mpinfo.qrd", never maps 1 and 2 (the fixed items) and never
+// one without a name; each listed map is a world entry of the player's block, before its mods.
+TEST_F(Lobby, TheWorldsExtraMapsComeFromTheirArchivesAndEnterTheBlock) {
+    using namespace kv3test::qrd;
+    kv3test::TempDir dir;
+    const Mounts saved = mount_list();
+    Mounts m;
+    m.folders = {dir.path().string()};
+    set_mount_list(m);
+    install_game_paths();
+    qrdr::archives_reset();
+    const auto put = [&](const std::string& path, const std::string& name) {
+        const auto file = dir.path() / path;
+        std::filesystem::create_directories(file.parent_path());
+        const std::string info = name.empty() ? encode(list({text("other"), text("x")}))
+                                              : encode(list({text("db_name"), text(name)}));
+        kv3test::write_file(file, kv3test::build_qbd({{"mpinfo.qrd", info}}));
+    };
+    put("qbd/c3/readermp3.qbd", "Canyon");
+    put("qbd/c3/readermp2.qbd", "Not listed");
+    put("qbd/c1/readermp4.qbd", "");
+    lobby->enter();
+    EXPECT_TRUE(lobby->worlds.select_value(3 * 256 + 2));
+    EXPECT_EQ(lobby->worlds.items[static_cast<std::size_t>(lobby->worlds.selected)].first, "Canyon");
+    // Map 2 stays the fixed item alone; the unnamed built-in map is left out.
+    EXPECT_EQ(std::count_if(lobby->worlds.items.begin(), lobby->worlds.items.end(),
+                            [](const auto& item) { return item.second == 2 * 256 + 2; }),
+              1);
+    EXPECT_EQ(lobby->worlds.items.size(), 10U);
+    EXPECT_FALSE(lobby->worlds.select_value(4 * 256 + 0));
+    const std::vector<std::uint32_t> block = read_player_data(1);
+    ASSERT_GE(block.size(), 6U);
+    EXPECT_EQ(block[3], 1U);
+    EXPECT_EQ(block[4], 3U * 256 + 2);
+    EXPECT_TRUE(read_lobby_mods(block).found);
+    qrdr::archives_end();
+    set_mount_list(saved);
 }
 
 }  // namespace
