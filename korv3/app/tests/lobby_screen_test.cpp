@@ -376,5 +376,31 @@ TEST_F(Lobby, TheWorldsExtraMapsComeFromTheirArchivesAndEnterTheBlock) {
     set_mount_list(saved);
 }
 
+// A client whose host sends its mods but no upgrade switches (an older host) is warned once a
+// lobby entry and stays; the check waits while the host's block is not there.
+TEST_F(Lobby, AnOlderHostWithoutUpgradesIsWarnedOnceAndTheClientStays) {
+    std::vector<std::string> texts;
+    connect_screen_services().text_box = [&](std::int32_t, std::int32_t, const std::string& t) { texts.push_back(t); };
+    qnet::session_state().host_player_id = 9;  // this machine is a client now
+    lobby->update(0.0);
+    EXPECT_FALSE(lobby->mods_checked) << "no host block yet";
+    std::vector<std::uint32_t> block;
+    write_player_block_head(block, 1, 0, {});
+    write_lobby_mods(block, 0, {}, 0, {});
+    block.resize(lobby_mods_index(block) + 4);  // "MODS", the hash and no names: no "UPGR"
+    add_player(9, "Old host", block);
+    lobby->update(0.0);
+    lobby->update(0.0);
+    EXPECT_TRUE(lobby->mods_checked);
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0].rfind("The host's game is older than 1.1.0", 0), 0U);
+    EXPECT_EQ(lobby->leaves, 0);
+    // The next entry checks again.
+    lobby->enter();
+    EXPECT_FALSE(lobby->mods_checked);
+    lobby->update(0.0);
+    EXPECT_EQ(texts.size(), 2U);
+}
+
 }  // namespace
 }  // namespace korv3
