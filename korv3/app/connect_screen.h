@@ -56,6 +56,9 @@ struct CopyLine {
 struct ConnectScreenServices {
     // Kind, title text id, message text id.
     std::function<void(std::int32_t, std::int32_t, std::int32_t)> message_box;
+    // A question (kind, title text id, message text id): the answer, 1 for OK;
+    // empty: the engine's message box.
+    std::function<std::int32_t(std::int32_t, std::int32_t, std::int32_t)> ask;
     // Kind, title text id, the text.
     std::function<void(std::int32_t, std::int32_t, const std::string&)> text_box;
     std::function<void(const std::string&)> copy_to_clipboard;

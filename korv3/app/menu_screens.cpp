@@ -1,5 +1,6 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/connect_screen.h"
+#include "korv3/app/lobby_screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -792,6 +793,7 @@ void register_menu_routines(GameEngine& engine) {
     register_mods_screen(engine);
     register_lab_screen(engine);
     register_connect_screen(engine);
+    register_lobby_screens(engine);
     register_credits_screen(engine);
     register_debrief_screen(engine);
     engine.screen_factories["make_main_menu"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t,

@@ -267,6 +267,8 @@ void GameMenuState::resume(std::int32_t value) {
                     }
                     if (current_pilot() != nullptr) current_pilot()->select_game(PilotScreen::kMultiplayer);
                     e->attach_pilot_screens(pages.screens[0], pages.screens[1]);
+                    // The connect screen comes first.
+                    e->show_menu_screen(own_address(), 1, 1);
                 }
             }
             return;
@@ -285,6 +287,15 @@ bool GameMenuState::frame() {
         pop_with(0);
         if (GameEngine* e = engine()) e->switch_to_state(kLoadStateNumber);
         return false;
+    }
+    if (kind == kMultiplayerKind) {
+        // The page a screen asked for is shown, and entered when it asked so.
+        GameEngine* e = engine();
+        if (e != nullptr && (pages.enter || pages.page != shown_page)) {
+            e->menu_screen_entered(own_address());
+            shown_page = pages.page;
+            pages.enter = false;
+        }
     }
     return ShellState::frame();
 }

@@ -116,6 +116,8 @@ public:
     }
     const std::int32_t kind;
     MultiplayerPages pages;
+    // The multiplayer page the state shows (0 before the first).
+    std::int32_t shown_page = 0;
     // The campaign's opening movie (a movie player's handle, 0 for none).
     std::uint32_t movie = 0;
 

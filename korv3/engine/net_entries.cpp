@@ -79,11 +79,31 @@ std::string chat_line(const char* name, const void* record, std::uint32_t length
     line += ' ';
     line += label != nullptr ? label : "";
     line += "> ";
+    return line + chat_text(record, length);
+}
+
+std::string chat_text(const void* record, std::uint32_t length) {
+    std::string text;
+    if (record == nullptr || length <= kChatHeaderBytes) return text;
     const auto* bytes = static_cast<const unsigned char*>(record);
     // Differs from the old game: the message ends at the record's length when it holds no
     // zero byte, instead of reading on into whatever follows the record.
-    for (std::uint32_t i = kChatHeaderBytes; i < length && bytes[i] != 0; ++i) line += clean(bytes[i]);
-    return line;
+    for (std::uint32_t i = kChatHeaderBytes; i < length && bytes[i] != 0; ++i) text += clean(bytes[i]);
+    return text;
+}
+
+std::vector<std::uint8_t> chat_record(const std::string& text, bool team) {
+    constexpr std::uint16_t kChatType = 31;
+    // The 16-bit length field bounds the text.
+    const std::string t = text.substr(0, 0xFFFF - 12);
+    const auto length = static_cast<std::uint16_t>(t.size() + 12);
+    std::vector<std::uint8_t> m(length, 0);
+    m[0] = static_cast<std::uint8_t>(kChatType);
+    m[2] = static_cast<std::uint8_t>(length & 0xFF);
+    m[3] = static_cast<std::uint8_t>(length >> 8);
+    m[4] = team ? 1 : 0;
+    std::copy(t.begin(), t.end(), m.begin() + kChatHeaderBytes);
+    return m;
 }
 
 void chat_message(void*, std::uint32_t player_id, const void* record, std::uint32_t length) {

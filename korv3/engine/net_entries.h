@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korv3 {
 
@@ -18,6 +19,13 @@ inline constexpr float kChatShowSeconds = 5.0F;
 // past `length`; the name and the message have each byte below 32 and each 127
 // made "?". Empty for a record of 8 bytes or less.
 std::string chat_line(const char* name, const void* record, std::uint32_t length, const char* label);
+// The message of a chat record alone: its bytes after the 8-byte header, up to
+// the first zero byte and never past `length`, each byte below 32 and each 127
+// made "?". Empty for a record of 8 bytes or less.
+std::string chat_text(const void* record, std::uint32_t length);
+// A chat record (type 31): the header with the length (the text's + 12) and
+// the team bit, the text and its zero byte at 8, then three zero bytes.
+std::vector<std::uint8_t> chat_record(const std::string& text, bool team);
 // Whether the record is a private message (bit 0 of its fifth byte).
 bool chat_is_private(const void* record, std::uint32_t length);
 

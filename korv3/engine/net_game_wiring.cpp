@@ -17,6 +17,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/net_game.h"
 #include "korv3/net/session.h"
@@ -47,6 +48,24 @@ NetGameRecord* game_record() {
 
 float game_seconds() {
     return game_clock.game_time;
+}
+
+// The mission's time limit, which the lobby's start set: the seconds left
+// while it counts down, 0 without a limit.
+float time_left() {
+    const MissionState& s = mission_state();
+    return s.countdown != 0 ? std::max(s.timer, 0.0F) : 0.0F;
+}
+
+// Whether the game runs against a time limit (its end is then watched).
+bool time_limited(float) {
+    return mission_state().countdown != 0;
+}
+
+// A game notice carries the host's seconds left: a client's limit follows the host's.
+void take_time_left(float seconds, std::uint32_t) {
+    MissionState& s = mission_state();
+    if (s.countdown != 0 && !net_is_host() && seconds >= 0.0F) s.timer = seconds;
 }
 
 bool view(VehicleRecord* v, NetVehicleView& out) {
@@ -211,6 +230,9 @@ void fill_net_game_ops(bool fill) {
     // The engine facade's entries outlive the wiring; one the facade has already given is kept.
     if (t.game_record == nullptr) t.game_record = &game_record;
     if (t.game_clock == nullptr) t.game_clock = &game_seconds;
+    if (t.time_left == nullptr) t.time_left = &time_left;
+    if (t.time_up == nullptr) t.time_up = &time_limited;
+    if (t.notice_hook == nullptr) t.notice_hook = &take_time_left;
 }
 
 bool net_launch_player(VehicleRecord* vehicle) {

@@ -1,3 +1,4 @@
+#include "korv3/hud/net_chat.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/wired_shade.h"
 
@@ -604,6 +605,7 @@ void fill_services(bool fill) {
         s.multiplayer = nullptr;
         s.cage_setup = nullptr;
         s.waynet_step = nullptr;
+        s.open_chat = nullptr;
         p.has_world = nullptr;
         p.segment = nullptr;
         p.vehicle_look = nullptr;
@@ -633,6 +635,12 @@ void fill_services(bool fill) {
     p.vehicle_drawing = [](VehicleRecord* vehicle, bool drawing) {
         hud_hooks().entity_damage_tint(
             reinterpret_cast<ai::EntityRecord*>(static_cast<EntityRecord*>(vehicle)), drawing);
+    };
+    // The chat commands open the network mission's chat console: 119 to all, 118 to the team. A
+    // vehicle's console goes with the vehicle's chat entry.
+    s.open_chat = [](VehicleRecord* vehicle, std::int32_t code) { chat_open(vehicle, code == 119); };
+    mech_life_callbacks().close_chat = [](void* vehicle, std::uint32_t, std::uint32_t, std::uint32_t) {
+        chat_close(vehicle);
     };
     // The navigation commands step the running mission's current waynet: 54
     // back, 55 on, 56 to the point nearest the vehicle, 115 its arrival test.

@@ -59,11 +59,27 @@ std::vector<std::uint32_t> lobby_words(const std::uint8_t* data, std::size_t siz
     return words;
 }
 
+void write_player_block_head(std::vector<std::uint32_t>& words, std::uint32_t skin, std::uint32_t state,
+                             const std::vector<std::uint32_t>& world_entries) {
+    words = {1, skin, state, static_cast<std::uint32_t>(world_entries.size())};
+    words.insert(words.end(), world_entries.begin(), world_entries.end());
+    if (words.size() < 5) words.resize(5, 0);
+}
+
+std::size_t lobby_mods_index(const std::vector<std::uint32_t>& words) {
+    if (words.size() < 4 || words[0] != 1) return words.size();
+    // Differs from the old game: the block is read where the writer put it, at max(5, n + 4) for
+    // every entry count n, where the old readers looked at word 68 from 64 entries on.
+    const std::uint64_t at = std::max<std::uint64_t>(5, static_cast<std::uint64_t>(words[3]) + 4);
+    return at < words.size() ? static_cast<std::size_t>(at) : words.size();
+}
+
 LobbyMods read_lobby_mods(const std::vector<std::uint32_t>& words) {
     LobbyMods out;
-    const auto tag = std::find(words.begin(), words.end(), kLobbyModsTag);
-    std::size_t at = static_cast<std::size_t>(tag - words.begin());
-    if (tag == words.end() || words.size() - at < 4) return out;
+    // Differs from the old game: the "MODS" block is found by walking the world entries, so that a
+    // world entry (or any earlier word) that happens to equal the tag is not taken for it.
+    std::size_t at = lobby_mods_index(words);
+    if (at >= words.size() || words[at] != kLobbyModsTag || words.size() - at < 4) return out;
     out.found = true;
     out.mods_hash = static_cast<std::uint64_t>(words[at + 2]) << 32 | words[at + 1];
     const std::size_t n = std::min<std::size_t>(words[at + 3], kModsKeyMost);
@@ -83,6 +99,8 @@ LobbyMods read_lobby_mods(const std::vector<std::uint32_t>& words) {
         at += name_words;
     }
     if (words.size() - at < 2 || words[at] != kLobbyUpgradesTag) return out;
+    out.has_upgrades = true;
+    out.upgrades = words[at + 1];
     unpack_mods_key(words, at + 2, out.side.hashes);
     return out;
 }

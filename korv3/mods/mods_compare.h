@@ -49,17 +49,30 @@ bool unpack_mods_key(const std::vector<std::uint32_t>& words, std::size_t index,
 void write_lobby_mods(std::vector<std::uint32_t>& words, std::uint64_t mods_hash,
                       const std::vector<std::string>& names, std::uint32_t upgrades,
                       const std::vector<std::uint64_t>& hashes);
+// The lobby's player data block before its mods blocks: version 1, the skin
+// number, the state, the number of world entries and the entries, then zero
+// words up to five words. The mods blocks follow at word max(5, n + 4).
+void write_player_block_head(std::vector<std::uint32_t>& words, std::uint32_t skin, std::uint32_t state,
+                             const std::vector<std::uint32_t>& world_entries);
+// Where a player data block's "MODS" block stands: word max(5, n + 4) for n
+// world entries; the block's size (nowhere) for a block without its four
+// head words or of another version than 1.
+std::size_t lobby_mods_index(const std::vector<std::uint32_t>& words);
 // A received description's bytes as little-endian words, a trailing partial
 // word filled with zero bytes; fewer than 8 bytes read as no words.
 std::vector<std::uint32_t> lobby_words(const std::uint8_t* data, std::size_t size);
-// What a received description says of the other side's mods: the effective
-// mods hash and names of its "MODS" block (at most 16; control characters and
+// What a received player data block says of the other side's mods: the
+// effective mods hash and names of its "MODS" block (read at the place the
+// world entries leave for it, never searched for) (at most 16; control characters and
 // 127 read as "?") and the hashes of its MOD1 block, which stay empty when the
 // description lacks the blocks. `found` is false without a "MODS" block.
 struct LobbyMods {
     bool found = false;
     std::uint64_t mods_hash = 0;
     ModsSide side;
+    // Whether the "UPGR" block stands behind the names, and its switches.
+    bool has_upgrades = false;
+    std::uint32_t upgrades = 0;
 };
 LobbyMods read_lobby_mods(const std::vector<std::uint32_t>& words);
 

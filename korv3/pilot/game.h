@@ -246,6 +246,11 @@ public:
     std::int32_t mission = 1;
     std::uint8_t byte_g = 1;
     std::int32_t word_h = 90;
+    // The lobby's settings record (u32 flags, u16 world, kills, time and
+    // weight values, u32 random number) and its CRC-32; the roster's text.
+    std::array<std::uint8_t, 16> settings{};
+    std::uint32_t settings_crc = 0;
+    std::string roster_text;
 
 private:
     std::optional<std::string> db_name_;

@@ -30,6 +30,13 @@ struct ScorePlayer {
     std::int32_t kills = 0;
     std::int32_t deaths = 0;
     ScoreLine* line = nullptr;
+    // The lobby's roster: the session's host, the state word of the player's
+    // data block (1 in the lab, 2 not ready, 3 ready), its place in the start
+    // message (1 to 8; 0 for none) and whether the game said it left.
+    std::uint8_t host = 0;
+    std::int32_t state = 2;
+    std::int32_t slot = 0;
+    std::int32_t left = 0;
 };
 
 struct ScoreTeam {
@@ -38,6 +45,10 @@ struct ScoreTeam {
     std::uint32_t colour = 0;
     std::int32_t kills = 0;
     ScoreLine* line = nullptr;
+    // The lobby's roster: members counted while its list fills, and the
+    // first player that joined (the group data's first word).
+    std::int32_t members = 0;
+    std::uint32_t leader = 0;
 };
 
 class ScoreBoard {

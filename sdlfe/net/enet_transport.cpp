@@ -962,6 +962,9 @@ bool EnetTransport::destroy_player(std::uint32_t player) {
     auto it = s.players.find(player);
     if (it == s.players.end() || !connected(it->second.connection)) return false;
     send_to_peer(it->second.connection, 0, PacketWriter(kKicked).bytes());
+    // Differs from the old game: the host does not trust the kicked machine to leave by itself; its
+    // connection ends once the kick has gone out, and the disconnect takes its player off every table.
+    if (s.is_host) enet_peer_disconnect_later(it->second.connection, 0);
     return true;
 }
 

@@ -23,6 +23,9 @@
 #include "korv3/app/debrief_screen.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/connect_screen.h"
+#include "korv3/app/lobby_screen.h"
+#include "korv3/app/team_screen.h"
+#include "korv3/pilot/game.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/controls_screen.h"
 #include "korv3/app/mods_screen.h"
@@ -223,6 +226,15 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             auto* connect = dynamic_cast<korv3::ConnectScreen*>(entry->screen);
             ASSERT_NE(connect, nullptr);
             EXPECT_EQ(connect->owner, 0x608f00u);
+        } else if (row.routine == 0x495f90) {
+            // The lobby and the team screen, with the owner whose pages they are.
+            auto* lobby = dynamic_cast<korv3::LobbyScreen*>(entry->screen);
+            ASSERT_NE(lobby, nullptr);
+            EXPECT_EQ(lobby->owner, 0x608f00u);
+        } else if (row.routine == 0x49bd80) {
+            auto* team = dynamic_cast<korv3::TeamScreen*>(entry->screen);
+            ASSERT_NE(team, nullptr);
+            EXPECT_EQ(team->owner, 0x608f00u);
         } else if (row.routine == korv3::kPauseScreenRoutine) {
             auto* pause = dynamic_cast<korv3::PauseScreen*>(entry->screen);
             ASSERT_NE(pause, nullptr);
@@ -278,6 +290,39 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             continue;
         EXPECT_NE(report.rfind("0x", 0), 0u) << report;
     }
+}
+
+// The multiplayer state shows the page a screen asked for through the engine's page seam: the
+// lobby's page entered with the enter flag sets the lobby up; going back to it without the flag
+// does not set it up again; the team page opens on the lobby.
+TEST_F(MenuRoutineTest, TheMultiplayerStateShowsTheAskedPageAndEntersItOnce) {
+    const std::uint32_t address = run(0x49c900, 0);
+    auto* state = dynamic_cast<korv3::GameMenuState*>(engine.menu_state(address));
+    ASSERT_NE(state, nullptr);
+    auto* lobby = dynamic_cast<korv3::LobbyScreen*>(engine.menu_screen(state->pages.screens[1]));
+    auto* team = dynamic_cast<korv3::TeamScreen*>(engine.menu_screen(state->pages.screens[2]));
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_NE(team, nullptr);
+    korv3::MultiplayerGame game(nullptr);
+    lobby->attach(1, &game);
+    engine.show_menu_screen(address, 2, 1);
+    (void)state->frame();
+    EXPECT_EQ(state->screen, state->pages.screens[1]);
+    EXPECT_TRUE(lobby->handlers_registered) << "the lobby was entered";
+    EXPECT_EQ(engine.lobby_entries(), 1);
+    lobby->chat.add_line("kept");
+    lobby->new_team_mode = true;
+    engine.show_menu_screen(address, 3, 1);
+    (void)state->frame();
+    EXPECT_EQ(state->screen, state->pages.screens[2]);
+    EXPECT_EQ(team->lobby, lobby);
+    EXPECT_TRUE(team->name_shown);
+    engine.show_menu_screen(address, 2, 0);
+    (void)state->frame();
+    EXPECT_EQ(state->screen, state->pages.screens[1]);
+    EXPECT_EQ(lobby->chat.lines().back(), "kept") << "back without the enter flag: not entered again";
+    EXPECT_EQ(engine.lobby_entries(), 1);
+    lobby->set_handlers(false);
 }
 
 TEST_F(MenuRoutineTest, TheBriefingIsNamedByItsFirstArgumentsText) {

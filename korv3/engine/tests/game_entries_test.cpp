@@ -129,8 +129,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             // squad menu's HUD calls and its target choice.
             "net:35", "net:44", "net:46", "net:65", "net:66", "net:81", "net:82", "net:43",
             "frame:0", "frame:1", "frame:4", "frame:6", "frame:7", "frame:8", "frame:14",
-            // The network mission's clock and the vehicles' network step.
-            "net:49", "vehicle_frame:26",
+            // The network mission's clock, its time limit and the vehicles' network step.
+            "net:49", "net:50", "net:51", "net:52", "vehicle_frame:26",
         };
         // The weapon table: the asset trace's entries, the two defaults (8 and 27) and the mech
         // build's fire points (12); the HUD's (53 to 58, 64 to 68), the force-feedback bank's (28)
@@ -229,10 +229,11 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         korv3::clear_named_entities();
 
         korv3::wire_engine(nullptr);
-        // The kept multiplayer entries (the game record and the clock), and the defaults that no
+        // The kept multiplayer entries (the game record, the clock and the time limit), and the defaults that no
         // unwiring step owns (the map's, the HUD's interference raise and message, the chat panel's
         // close, the force-feedback hit).
-        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "net:49", "pocket_hud:3", "mech_hud:4",
+        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "net:49", "net:50", "net:51", "net:52",
+                                                         "pocket_hud:3", "mech_hud:4",
                                                          "mech_hud:11", "mech_life:16", "mech_part:13"}));
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);

@@ -32,6 +32,11 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/lance_command.h"
 #include "korv3/hud/message_panel.h"
+#include "korv3/hud/net_chat.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/net_game.h"
+#include "korv3/net/session.h"
+#include "korv3/net/tests/fake_transport.h"
 #include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
@@ -498,6 +503,72 @@ TEST(HudMechCommands, TheChatKeysOpenTheCheatConsoleOnThePlayersVehicle) {
     blocked = false;
     cheats = korv3::CheatCallbacks{};
     korv3::hud_vehicle_services().open_chat = nullptr;
+}
+
+// The network mission's chat: outside a network game the command opens nothing; in a game
+// without teams the team command sends to everybody; the typed text after the prompt goes out
+// and the sender sees its own line at once; with teams the team line goes to the chat group.
+TEST(NetChat, TheTeamCommandWithoutTeamsSendsToAllAndTheSenderSeesItsLine) {
+    hud_test::Host host;
+    Tables tables;
+    kv3test::FakeTransport transport;
+    korv3::net_session_init(&transport);
+    qnet::SessionDesc desc;
+    ASSERT_TRUE(korv3::net_host_session(desc, "Ann"));
+    transport.sent.clear();  // the session's own announcement
+    static korv3::NetGameRecord record;
+    static std::vector<std::string> shown;
+    shown.clear();
+    korv3::NetCallbacks& t = korv3::net_callbacks();
+    t.hud_print = [](float, const char* line, std::int32_t, std::int32_t) { shown.emplace_back(line); };
+    Vehicle v;
+    korv3::chat_open(as_vehicle(v), false);
+    EXPECT_EQ(korv3::console_panel(as_vehicle(v)), nullptr) << "no network game";
+    t.game_record = []() -> korv3::NetGameRecord* { return &record; };
+    korv3::mp_session_flag = 0;
+    korv3::chat_open(as_vehicle(v), false);
+    auto* panel = dynamic_cast<korv3::NetChatPanel*>(korv3::console_panel(as_vehicle(v)));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->to_all);
+    for (const char c : std::string("  hello "))
+        (void)panel->on_key(c, 0);
+    panel->submit();
+    EXPECT_EQ(korv3::console_panel(as_vehicle(v)), nullptr);
+    ASSERT_EQ(transport.sent.size(), 1U);
+    EXPECT_EQ(transport.sent[0].to, 0U);
+    EXPECT_FALSE(transport.sent[0].guaranteed);
+    EXPECT_EQ(transport.sent[0].bytes,
+              (std::vector<std::uint8_t>{31, 0, 17, 0, 0, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0}));
+    EXPECT_EQ(shown, std::vector<std::string>{"<Ann > hello"});
+    // The typed line holds at most 40 characters.
+    korv3::chat_open(as_vehicle(v), true);
+    panel = dynamic_cast<korv3::NetChatPanel*>(korv3::console_panel(as_vehicle(v)));
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < 60; ++i) (void)panel->on_key('x', 0);
+    EXPECT_EQ(panel->entered_text(), " " + std::string(40, 'x'));
+    // With teams the team command sends to the player's chat group with the team bit.
+    korv3::mp_session_flag = 1;
+    t.zero = [](std::uint32_t) -> std::int32_t { return 65537; };
+    korv3::chat_open(as_vehicle(v), false);
+    panel = dynamic_cast<korv3::NetChatPanel*>(korv3::console_panel(as_vehicle(v)));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->to_all);
+    (void)panel->on_key('t', 0);
+    panel->submit();
+    ASSERT_EQ(transport.sent.size(), 2U);
+    EXPECT_EQ(transport.sent[1].to, 65537U);
+    EXPECT_EQ(transport.sent[1].bytes[4], 1);
+    // An empty line sends nothing; the panel still closes.
+    korv3::chat_open(as_vehicle(v), true);
+    korv3::console_panel(as_vehicle(v))->submit();
+    EXPECT_EQ(korv3::console_panel(as_vehicle(v)), nullptr);
+    EXPECT_EQ(transport.sent.size(), 2U);
+    korv3::mp_session_flag = 0;
+    t = korv3::NetCallbacks{};
+    korv3::close_console_panels();
+    korv3::net_shutdown();
+    qnet::session_state() = qnet::SessionState{};
+    korv3::net_clear_tables();
 }
 
 TEST(HudLockShot, LineByteForByte) {

@@ -105,11 +105,12 @@ TEST(ModsCompare, ShortListsAndMismatchedSides) {
 
 TEST(LobbyMods, TheBlocksReadBackFromTheDescriptionsBytes) {
     const std::string long_name(70, 'L');
-    Words words = {0x11111111u};  // an earlier block of the description
+    Words words;
+    korv3::write_player_block_head(words, 1, 0, {});  // the block's head before the mods
     korv3::write_lobby_mods(words, 0x0102030405060708ull, {"Ab", "Tab\there", long_name}, 5, {7, 8, 9});
     // The first words, byte for byte: the tag, the hash low then high, the count,
     // then "Ab" as its length and one zero-padded word.
-    EXPECT_EQ(Words(words.begin() + 1, words.begin() + 7),
+    EXPECT_EQ(Words(words.begin() + 5, words.begin() + 11),
               (Words{0x53444f4du, 0x05060708u, 0x01020304u, 3, 2, 0x00006241u}));
     const std::string bytes = bytes_of(words);
     const auto tag = std::find(words.begin(), words.end(), korv3::kModsKeyTag);
@@ -125,6 +126,7 @@ TEST(LobbyMods, TheBlocksReadBackFromTheDescriptionsBytes) {
 
 TEST(LobbyMods, ADescriptionWithoutTheBlocksGivesNoHashes) {
     Words words;
+    korv3::write_player_block_head(words, 1, 0, {});
     korv3::write_lobby_mods(words, 1, {"A"}, 0, {2});
     Words damaged = words;
     damaged[damaged.size() - 4] = 0;  // the UPGR tag
@@ -142,6 +144,44 @@ TEST(LobbyMods, ADescriptionWithoutTheBlocksGivesNoHashes) {
     EXPECT_TRUE(korv3::lobby_words(seven, 7).empty());
     const std::uint8_t nine[9] = {1, 0, 0, 0, 2, 0, 0, 0, 3};
     EXPECT_EQ(korv3::lobby_words(nine, 9), (Words{1, 2, 3}));
+}
+
+// The block is written and read by one rule for every number of world
+// entries, also where an entry equals the "MODS" tag.
+TEST(LobbyMods, TheModsBlockStandsAfterTheWorldEntriesForEveryCount) {
+    struct Row {
+        std::size_t entries;
+        bool first_is_tag;
+        std::size_t at;
+    };
+    const Row rows[] = {{0, false, 5},  {1, false, 5},  {2, false, 6},  {63, false, 67},
+                        {64, false, 68}, {65, false, 69}, {2, true, 6},   {1, true, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entries);
+        Words entries;
+        for (std::size_t i = 0; i < row.entries; ++i) entries.push_back(static_cast<std::uint32_t>(3 * 256 + i));
+        if (row.first_is_tag) entries[0] = korv3::kLobbyModsTag;
+        Words words;
+        korv3::write_player_block_head(words, 2, 3, entries);
+        ASSERT_EQ(words.size(), row.at);
+        korv3::write_lobby_mods(words, 0xAB, {"Mine"}, 1, {0xCD});
+        EXPECT_EQ(korv3::lobby_mods_index(words), row.at);
+        const korv3::LobbyMods got = korv3::read_lobby_mods(words);
+        EXPECT_TRUE(got.found);
+        EXPECT_EQ(got.mods_hash, 0xABU);
+        EXPECT_EQ(got.side.names, std::vector<std::string>{"Mine"});
+        EXPECT_EQ(got.side.hashes, Hashes{0xCD});
+    }
+    // A block of another version, or one whose count runs past its end, has no mods block.
+    Words words;
+    korv3::write_player_block_head(words, 1, 0, {});
+    korv3::write_lobby_mods(words, 1, {}, 0, {});
+    Words other = words;
+    other[0] = 2;
+    EXPECT_FALSE(korv3::read_lobby_mods(other).found);
+    Words long_count = words;
+    long_count[3] = 0xFFFFFFFFu;
+    EXPECT_FALSE(korv3::read_lobby_mods(long_count).found);
 }
 
 }  // namespace

@@ -267,6 +267,41 @@ std::string tables_of(EnetTransport& t) {
     return out;
 }
 
+// A kicked machine that does not act on the kick is disconnected all the same.
+TEST_F(Session3, AKickedMachineThatIgnoresTheKickIsDisconnectedByTheHost) {
+    Rogue rogue(host->bound_port());
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        return rogue.connected();
+    }));
+    rogue.send(packet(kJoinRequest, {kProtocolVersion}));
+    std::vector<std::uint8_t> info;
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service(&info);
+        return !info.empty();
+    }));
+    PacketWriter create(kCreatePlayerRequest);
+    create.text("Eve");
+    create.text("Eve");
+    rogue.send(create.bytes());
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        return ids_of(*host).size() == 4;
+    }));
+    ASSERT_TRUE(host->destroy_player(4));
+    // The rogue reads its packets (the kick among them) but never closes by itself.
+    ASSERT_TRUE(mesh.pump([&] {
+        rogue.service();
+        return !rogue.connected();
+    }));
+    EXPECT_TRUE(mesh.pump([&] { return ids_of(*host) == std::vector<std::uint32_t>{1, 2, 3}; }));
+    // A machine that is not the host cannot cut another's connection.
+    (void)a->destroy_player(3);
+    mesh.pump([] { return false; }, 300);
+    EXPECT_TRUE(b->state().active);
+    EXPECT_TRUE(a->state().players.count(3) == 1);
+}
+
 TEST_F(Session3, ARoguePeersForgedCutAndOversizedPacketsChangeNoTable) {
     host->create_group("Red");
     ASSERT_TRUE(mesh.pump([&] { return a->state().groups.size() == 1; }));
