@@ -805,6 +805,8 @@ void MainState::leave() {
     }
     drop_state_handle(upgrades_state_handle);
     drop_state_handle(mods_state_handle);
+    drop_state_handle(ia_mods_state_id());
+    drop_state_handle(mp_mods_state_id());
 }
 
 void MainState::cover(std::int32_t value) {

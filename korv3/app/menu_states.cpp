@@ -83,7 +83,7 @@ bool FreshScreenState::enter() {
 }
 
 void FreshScreenState::leave() {
-    if (GameEngine* e = engine()) e->release_state_screen(own_address());
+    if (GameEngine* e = engine()) e->close_state_screen(own_address());
     ShellState::leave();
 }
 
@@ -102,6 +102,11 @@ IaModsState::IaModsState(std::uint8_t mp_list, std::uint32_t own_address)
     : FreshScreenState(mp_list != 0 ? "MP Mods State" : "IA Mods State", own_address,
                        mp_list != 0 ? 0xf0000009 : 0xf0000005),
       list_flag(mp_list) {}
+
+bool IaModsState::enter() {
+    screen = run_routine(0xf0000005u + 4u * list_flag, own_address());
+    return ShellState::enter();
+}
 
 // ---- The pilot state.
 

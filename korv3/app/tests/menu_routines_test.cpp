@@ -447,7 +447,7 @@ TEST_F(MenuRoutineTest, OperationsOnUnknownAddressesReportTheirOldRoutine) {
     engine.close_screen_file(0x1234);
     engine.invalidate_screen(0x1234);
     engine.draw_screen_background(0x1234);
-    engine.release_state_screen(0x1234);
+    engine.close_state_screen(0x1234);
     engine.push_menu_state(0x1234, 0);
     EXPECT_EQ(engine.reports, (std::vector<std::string>{"0x0059fa10", "0x0059fa60", "0x0059fa40",
                                                         "0x0048ee00", "0x00590400 (menu state 0x1234)"}));
@@ -490,7 +490,7 @@ TEST_F(MenuRoutineTest, TheControlsScreensPopupStatesAreFoundInsideItsRange) {
 
     // The facade's state operations reach the popups by the same addresses.
     EXPECT_EQ(engine.state_screen(at + 92000), 0x777u);
-    engine.release_state_screen(at + 92028);
+    engine.close_state_screen(at + 92028);
     EXPECT_EQ(controls.load_save.releases, 1);
     engine.reports.clear();
     call(at + 92000, korv3::kCallBack);
