@@ -6,6 +6,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/pilot_screen.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/mods_settings.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 
@@ -208,6 +209,14 @@ bool GameMenuState::enter() {
         a->set_pending(a->pending_instant_action(), false);
         if (e != nullptr) e->fill_action_screen(screen);
         return true;
+    }
+    if (kind == kMultiplayerKind && pilot_picked_for_multiplayer()) {
+        pilot_picked_for_multiplayer() = false;
+        if (current_pilot() != nullptr) {
+            // The pilot of a restart into multiplayer is chosen already.
+            resume(2);
+            return true;
+        }
     }
     if (e != nullptr) push_state_handle(e->old_read32(kPilotStateSlot), 0);
     return true;

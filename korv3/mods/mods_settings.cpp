@@ -86,6 +86,11 @@ std::uint32_t& mp_mods_state_id() {
     return id;
 }
 
+bool& pilot_picked_for_multiplayer() {
+    static bool picked = false;
+    return picked;
+}
+
 bool& open_on_multiplayer() {
     static bool open = false;
     return open;

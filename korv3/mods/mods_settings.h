@@ -85,6 +85,11 @@ std::uint32_t& mp_mods_state_id();
 // entered, which clears it (--open-mp without an entry).
 bool& open_on_multiplayer();
 
+// Set by the main state when the pilot it picked is for multiplayer; the
+// multiplayer state's next entry goes on with the current pilot instead of
+// asking, and clears it.
+bool& pilot_picked_for_multiplayer();
+
 // What the readers say when one of the function objects above is empty.
 inline constexpr char kNoRestartHere[] = "the game cannot start again from here";
 inline constexpr char kNoMissionStartHere[] = "the mission cannot be started here";

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/action_screen.h"
+#include "korv3/app/ia_mods_screen.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_screen.h"
@@ -258,6 +260,13 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             auto* salvage = dynamic_cast<korv3::SalvageScreen*>(entry->screen);
             ASSERT_NE(salvage, nullptr);
             EXPECT_EQ(salvage->owner, 0x608f00u);
+        } else if (row.routine == 0x488bc0) {
+            EXPECT_NE(dynamic_cast<korv3::ActionScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0xf0000005 || row.routine == 0xf0000009) {
+            // One screen class serves both mods lists, told apart by the row's flag.
+            auto* mods = dynamic_cast<korv3::IaModsScreen*>(entry->screen);
+            ASSERT_NE(mods, nullptr);
+            EXPECT_EQ(mods->multiplayer, row.variant != 0);
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);
@@ -374,7 +383,7 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
         const char* line;
     };
     const Case cases[] = {
-        {0x48a6c0, "Action State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x48a6c0, ""},
         {0x48aef0, "Campaign State: its screen is not in this build yet; Escape or a click goes back"},
         {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
         {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
@@ -401,6 +410,9 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
 TEST_F(MenuRoutineTest, StatesAnswerBackAndDeleteAndReportTheRest) {
     const std::uint32_t s = run(0x48a6c0, 0);
     ASSERT_NE(engine.menu_state(s), nullptr);
+    // The Instant Action screen it made reported the old drawing set-up it stands for.
+    EXPECT_EQ(engine.reports, (std::vector<std::string>{"0x00576d90", "0x00576da0", "0x00558290"}));
+    engine.reports.clear();
     call(s, 12);
     EXPECT_TRUE(handled);
     EXPECT_EQ(engine.reports, std::vector<std::string>{"menu state vt+0xc"});
