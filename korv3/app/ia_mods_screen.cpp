@@ -111,6 +111,7 @@ IaModsScreen::IaModsScreen(GameEngine* facade, std::int32_t screen_handle, bool 
                 listed.empty() ? "nothing" : listed.c_str());
     std::fflush(stdout);
     set_line(title, multiplayer ? "M U L T I P L A Y E R" : "I N S T A N T   A C T I O N");
+    built = true;
     refresh();
 }
 
@@ -174,6 +175,7 @@ void IaModsScreen::tell(const std::string& text) {
 }
 
 void IaModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) {
+    if (!built) return;
     if (command >= ModsList::kList && command <= ModsList::kDown) {
         mods_list.on_control(command, nullptr);
         refresh();

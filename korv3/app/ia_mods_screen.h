@@ -61,6 +61,9 @@ public:
     const bool multiplayer;
     // The dialog's layout was found and the controls are bound.
     bool bound = false;
+    // Construction is over: the list's own report of its first selection
+    // while it is filled is not a command.
+    bool built = false;
 };
 
 // Registers the makers of both forms of the screen for their menu routines.
