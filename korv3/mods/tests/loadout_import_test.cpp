@@ -66,6 +66,7 @@ TEST_F(LoadoutImportTest, TheNineReasonsInTheirOrder) {
     };
     for (const Case& c : cases) {
         const std::string path = pick(c.name, c.bytes);
+        if (c.bytes.size() < 4096) kv3test::save_seed("fuzz_loadout_import", c.name, c.bytes);
         std::string reason;
         const bool is_name = korv3::is_loadout_name(c.name);
         const bool ok = is_name && korv3::check_loadout(path, &reason);
