@@ -13,11 +13,14 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/bring_pilot.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/pilot_screen.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/mods/campaigns.h"
+#include "korv3/mods/mods_settings.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -442,6 +445,130 @@ TEST_F(GameMenuTest, TrainingLoadsTheChosenScenarioOnAccept) {
     EXPECT_EQ(korv3::current_pilot()->training->lesson, 3);
     EXPECT_EQ(load.entered, 1);
     EXPECT_EQ(app.current_state(), &load);
+}
+
+// ---- The main game's pilots brought into a campaign started from MODS.
+
+struct BringPilotTest : PilotScreenTest {
+    void SetUp() override {
+        PilotScreenTest::SetUp();
+        korv3::mods_write_folder() = dir_.path().string();
+        korv3::start_entry() = korv3::StartEntry{};
+        // The main game's pilots, in its own pilots folder.
+        for (const char* name : {"dave", "Carl", "Ann", "bob"}) ASSERT_NE(korv3::pilot_create(name), nullptr);
+        korv3::pilot_list().clear();
+    }
+    void TearDown() override {
+        korv3::start_entry() = korv3::StartEntry{};
+        korv3::mods_write_folder().clear();
+        korv3::set_pilots_folder("");
+        PilotScreenTest::TearDown();
+    }
+    // The game as started into the entry: its campaign's own pilots folder.
+    void started_into(const std::string& key, std::int32_t mode) {
+        korv3::start_entry().entry = key;
+        korv3::start_entry().mode = mode;
+        korv3::set_pilots_folder(korv3::campaign_pilots_folder(key));
+    }
+};
+
+TEST_F(BringPilotTest, WithoutAnEntryNothingIsOfferedOrBrought) {
+    EXPECT_TRUE(korv3::pilots_to_bring().empty());
+    EXPECT_FALSE(korv3::can_bring_pilot("Ann"));
+    std::string reason;
+    EXPECT_EQ(korv3::bring_pilot("Ann", &reason), nullptr);
+    EXPECT_EQ(reason, "this is not a campaign from MODS");
+    // An entry without a write folder is none either.
+    started_into("ia", 2);
+    korv3::mods_write_folder().clear();
+    EXPECT_TRUE(korv3::pilots_to_bring().empty());
+    reason.clear();
+    EXPECT_EQ(korv3::bring_pilot("Ann", &reason), nullptr);
+    EXPECT_EQ(reason, "this is not a campaign from MODS");
+}
+
+TEST_F(BringPilotTest, TheOfferIsSortedWithoutCaseAndLacksThePilotsKnownHere) {
+    started_into("ia", 2);
+    EXPECT_EQ(korv3::pilots_to_bring(), (std::vector<std::string>{"Ann", "bob", "Carl", "dave"}));
+    // Asked for as ANN, the pilot arrives as the main game writes it.
+    EXPECT_TRUE(korv3::can_bring_pilot("ANN"));
+    testing::internal::CaptureStdout();
+    std::string reason;
+    korv3::PilotFile* ann = korv3::bring_pilot("ANN", &reason);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(ann, nullptr) << reason;
+    EXPECT_EQ(ann->name(), "Ann");
+    EXPECT_EQ(said,
+              "kv3: pilot Ann brought into ia from the main game (without saved games: another campaign, 1 files)\n");
+    EXPECT_TRUE(fs::exists(dir_.path() / "campaigns" / "ia" / "pilots" / "Ann.kv3"));
+    EXPECT_EQ(korv3::pilots_to_bring(), (std::vector<std::string>{"bob", "Carl", "dave"}));
+    EXPECT_FALSE(korv3::can_bring_pilot("ann"));
+    // Asked for anyway, the copy refuses with its own sentence.
+    korv3::pilot_list().clear();
+    reason.clear();
+    EXPECT_EQ(korv3::bring_pilot("Ann", &reason), nullptr);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(reason, "its copy could not be read");
+}
+
+TEST_F(BringPilotTest, OnlyTheMainGameAndItsCopiesTakeTheSavedGames) {
+    kv3test::write_file(dir_.path() / "pilots" / "games" / "bob0101.kv3", "a save");
+    const struct {
+        const char* key;
+        std::int32_t mode;
+        const char* words;
+    } rows[] = {{"kv3", 1, "with its saved games"},
+                {"ia", 2, "without saved games: another campaign"},
+                {"mp", 5, "without saved games: another campaign"}};
+    for (const auto& r : rows) {
+        started_into(r.key, r.mode);
+        testing::internal::CaptureStdout();
+        std::string reason;
+        korv3::PilotFile* p = korv3::bring_pilot("bob", &reason);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(std::string("kv3: pilot bob brought into ") + r.key + " from the main game (" + r.words),
+                  std::string::npos)
+            << said << reason;
+        if (p != nullptr) korv3::pilot_list().clear();
+    }
+}
+
+TEST_F(BringPilotTest, EachRefusalHasItsSentence) {
+    // The entry is not in the campaigns list.
+    started_into("m~gone", 1);
+    std::string reason;
+    EXPECT_EQ(korv3::bring_pilot("bob", &reason), nullptr);
+    EXPECT_EQ(reason, "its campaign is not there");
+    // The campaign's folder cannot be made and says why.
+    started_into("ia", 2);
+    kv3test::write_file(dir_.path() / "campaigns" / "ia" / "someone's.txt", "not the game's");
+    reason.clear();
+    EXPECT_EQ(korv3::bring_pilot("bob", &reason), nullptr);
+    EXPECT_NE(reason.find("holds files the game did not put there"), std::string::npos) << reason;
+    // The copied file is no pilot.
+    started_into("mp", 5);
+    kv3test::write_file(dir_.path() / "pilots" / "Zed.kv3", "no pilot");
+    reason.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(korv3::bring_pilot("Zed", &reason), nullptr);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reason, "its copy could not be read");
+    // The reason is optional.
+    EXPECT_EQ(korv3::bring_pilot("nobody"), nullptr);
+}
+
+// After a restart from the mods screens the main state's pick brings the pilot.
+TEST_F(BringPilotTest, ThePickAfterARestartBringsOrFindsThePilot) {
+    started_into("ia", 2);
+    testing::internal::CaptureStdout();
+    korv3::PilotFile* carl = korv3::pick_entry_pilot("carl");
+    EXPECT_EQ(korv3::pick_entry_pilot("Nobody"), nullptr);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(carl, nullptr);
+    EXPECT_EQ(carl->name(), "Carl");
+    EXPECT_NE(said.find("kv3: pilot Carl picked for the restarted game\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("kv3: pilot Nobody not picked: there is no pilot of that name\n"), std::string::npos) << said;
+    EXPECT_EQ(korv3::pick_entry_pilot("Carl"), carl);
 }
 
 }  // namespace
