@@ -13,6 +13,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/action_screen.h"
 #include "korv3/app/bring_pilot.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
@@ -21,7 +22,9 @@
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/mechtables/mech_tables.h"
 #include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_hooks.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "platform/message_pump.h"
@@ -569,6 +572,119 @@ TEST_F(BringPilotTest, ThePickAfterARestartBringsOrFindsThePilot) {
     EXPECT_NE(said.find("kv3: pilot Carl picked for the restarted game\n"), std::string::npos) << said;
     EXPECT_NE(said.find("kv3: pilot Nobody not picked: there is no pilot of that name\n"), std::string::npos) << said;
     EXPECT_EQ(korv3::pick_entry_pilot("Carl"), carl);
+}
+
+// ---- The Instant Action screen's lists and ACCEPT.
+
+struct ActionScreenTest : PilotScreenTest {
+    void SetUp() override {
+        PilotScreenTest::SetUp();
+        korv3::action_screen_choices() = {};
+        std::string error;
+        korv3::ModMechRow ox;
+        ox.key = "ox";
+        ox.model = "ox";
+        ox.title = "Ox";
+        ox.mass = 50;
+        ASSERT_TRUE(korv3::add_mod_mech(ox, error)) << error;
+        pilot = korv3::pilot_create("Ann");
+        ASSERT_NE(pilot, nullptr);
+        pilot->select_game(PilotScreen::kInstantAction);
+        korv3::current_pilot() = pilot;
+        ASSERT_NE(pilot->action_game(), nullptr);
+    }
+    void TearDown() override {
+        korv3::clear_mod_mechs();
+        korv3::action_screen_choices() = {};
+        PilotScreenTest::TearDown();
+    }
+    static std::vector<std::int32_t> values(const korv3::CycleButton& c) {
+        std::vector<std::int32_t> out;
+        for (const auto& item : c.items) out.push_back(item.value);
+        return out;
+    }
+    korv3::PilotFile* pilot = nullptr;
+};
+
+TEST_F(ActionScreenTest, NoListOffersIndex19AndMech7OnlyTheEnemies) {
+    korv3::ActionScreen screen(&engine, 0);
+    screen.fill();
+    std::vector<std::int32_t> mechs;
+    for (std::int32_t m = 0; m <= 20; ++m)
+        if (m != 7 && m != 19) mechs.push_back(m);
+    EXPECT_EQ(values(*screen.ally_lists[0]), mechs);
+    std::vector<std::int32_t> allies = {-1};
+    allies.insert(allies.end(), mechs.begin(), mechs.end());
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(values(*screen.ally_lists[i]), allies) << i;
+    EXPECT_EQ(values(*screen.ally_lists[1]), (std::vector<std::int32_t>{-1, 10}));
+    std::vector<std::int32_t> enemies;
+    for (std::int32_t m = 0; m <= 20; ++m)
+        if (m != 19) enemies.push_back(m);
+    EXPECT_EQ(values(*screen.enemy_lists[0]), enemies);
+    enemies.insert(enemies.begin(), -1);
+    for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(values(*screen.enemy_lists[i]), enemies) << i;
+    // Scenario rows 1 to 5; row 0 is never offered.
+    EXPECT_EQ(values(screen.scenario_list), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(ActionScreenTest, TheFreeLineUpIsSavedBeforeTheWavesAndWavesFrom20AreEmpty) {
+    korv3::ActionScreen screen(&engine, 0);
+    screen.fill();
+    auto& words = korv3::action_screen_choices().words;
+    ASSERT_EQ(screen.scenario_value(), 1);
+    screen.enemy_lists[2]->select(4);
+    screen.ally_lists[3]->select(2);
+    // Rows 1 and 2 are free line-ups; row 3 the waves.
+    screen.scenario_list.step(2);
+    EXPECT_EQ(screen.scenario_value(), 3);
+    EXPECT_EQ(words[7], 4);
+    EXPECT_EQ(words[3], 2);
+    EXPECT_FALSE(screen.free_lineup);
+    // Stepping away from the waves saves nothing.
+    words[7] = 1;
+    screen.enemy_lists[2]->selection = 0;
+    screen.scenario_list.step(1);
+    EXPECT_EQ(words[7], 1);
+    EXPECT_TRUE(screen.free_lineup);
+    for (const std::int32_t wave : {20, 25}) {
+        screen.show_wave_lineup(wave);
+        for (const auto& e : screen.enemy_lists) EXPECT_EQ(values(*e), std::vector<std::int32_t>{-1}) << wave;
+    }
+}
+
+TEST_F(ActionScreenTest, AcceptWritesTheUnitsAndTheChoicesAndSavesThePilot) {
+    korv3::ActionScreen screen(&engine, 0);
+    screen.fill();
+    screen.ally_lists[0]->select_value(3);
+    screen.ally_lists[1]->select_value(10);
+    screen.ally_lists[2]->select_value(5);
+    screen.enemy_lists[0]->select_value(20);
+    screen.enemy_lists[1]->select_value(7);
+    fs::remove(pilot_file("Ann"));
+    screen.accept();
+    const korv3::ActionGame* game = pilot->action_game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->player.mech, 3);
+    EXPECT_EQ(game->flag_byte, 1);
+    ASSERT_EQ(game->unit_count, 3);
+    EXPECT_EQ(game->units[0].mech, 5);
+    EXPECT_EQ(game->unit_flags[0], 1);
+    EXPECT_EQ(game->units[1].mech, 20);
+    EXPECT_EQ(game->unit_flags[1], 0);
+    EXPECT_EQ(game->units[2].mech, 7);
+    EXPECT_EQ(game->mode, 0);
+    EXPECT_EQ(game->scenario_mission, 1);
+    const auto& words = korv3::action_screen_choices().words;
+    EXPECT_EQ(words[0], screen.ally_lists[0]->selection);
+    EXPECT_EQ(words[2], screen.ally_lists[2]->selection);
+    EXPECT_EQ(words[5], screen.enemy_lists[0]->selection);
+    EXPECT_EQ(words[6], screen.enemy_lists[1]->selection);
+    EXPECT_EQ(words[17], 0);
+    EXPECT_EQ(words[18], 0);
+    EXPECT_TRUE(fs::exists(pilot_file("Ann")));
+    // A second ACCEPT starts from an empty unit list.
+    screen.accept();
+    EXPECT_EQ(pilot->action_game()->unit_count, 3);
 }
 
 }  // namespace
