@@ -34,6 +34,7 @@
 #include "korv3/app/salvage_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/mods_settings.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
@@ -405,6 +406,32 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
     // A state with no way back of its own does not offer one.
     korv3::LoadState load;
     EXPECT_EQ(load.missing_screen_line(), "Load State: its screen is not in this build yet");
+}
+
+// IAMODS on the Instant Action screen makes the "IA Mods State" once a stay
+// in the main menu and pushes it again on later presses; the main state's
+// leave drops it, so the next press makes a new one.
+TEST_F(MenuRoutineTest, TheInstantActionModsStateIsKeptUntilTheMainMenuIsLeft) {
+    korv3::ia_mods_state_id() = 0;
+    auto* screen = dynamic_cast<korv3::ActionScreen*>(engine.menu_screen(run(0x488bc0, 0x608f00)));
+    ASSERT_NE(screen, nullptr);
+    screen->on_command(korv3::ActionScreen::kMods, 0, 0);
+    const std::uint32_t first = korv3::ia_mods_state_id();
+    ASSERT_NE(first, 0u);
+    auto* state = dynamic_cast<korv3::IaModsState*>(engine.menu_state(first));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->list_flag, 0);
+    screen->on_command(korv3::ActionScreen::kMods, 0, 0);
+    EXPECT_EQ(korv3::ia_mods_state_id(), first);
+    {
+        korv3::MainState main;
+        main.leave();
+    }
+    EXPECT_EQ(korv3::ia_mods_state_id(), 0u);
+    screen->on_command(korv3::ActionScreen::kMods, 0, 0);
+    EXPECT_NE(korv3::ia_mods_state_id(), 0u);
+    EXPECT_NE(korv3::ia_mods_state_id(), first);
+    korv3::ia_mods_state_id() = 0;
 }
 
 TEST_F(MenuRoutineTest, StatesAnswerBackAndDeleteAndReportTheRest) {
