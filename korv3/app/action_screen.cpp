@@ -9,6 +9,7 @@
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qutil/cp1252.h"
 #include "korv3/app/connect_screen.h"
 #include "korv3/app/ia_mods_screen.h"
 #include "korv3/engine/game_engine.h"
@@ -294,7 +295,12 @@ ActionScreen::ActionScreen(GameEngine* facade, std::int32_t screen_handle)
         }
     }
     for (std::int32_t w = 0; w < 4; ++w) world_list.add(text(3635 + w).c_str(), w);
-    for (const auto& [world, shown] : ia_mod_worlds()) world_list.add(shown.c_str(), world_index(world.c_str()));
+    for (const auto& [world, shown] : ia_mod_worlds()) {
+        // The mods write their titles in UTF-8, the menus show the game's code page.
+        std::string title;
+        if (!utf8_to_cp1252(shown, title)) title = world;
+        world_list.add(title.c_str(), world_index(world.c_str()));
+    }
     for (std::int32_t row = 1; row <= 5; ++row) {
         scenario_list.add(text(kActionScenarios[row].title_text).c_str(), row);
         scenario_description.add(text(kActionScenarios[row].description_text).c_str(), row);

@@ -22,6 +22,8 @@
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/mods/mounted_mods.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_hooks.h"
@@ -685,6 +687,19 @@ TEST_F(ActionScreenTest, AcceptWritesTheUnitsAndTheChoicesAndSavesThePilot) {
     // A second ACCEPT starts from an empty unit list.
     screen.accept();
     EXPECT_EQ(pilot->action_game()->unit_count, 3);
+}
+
+TEST_F(ActionScreenTest, TheModsWorldsFollowTheFourBuiltInOnesInTheGamesCodePage) {
+    korv3::ia_mod_worlds() = {{"c2", "\xC3\x96lfeld"}, {"c3", "\xF0\x9F\x8C\x8B"}};
+    korv3::ActionScreen screen(&engine, 0);
+    korv3::ia_mod_worlds().clear();
+    ASSERT_EQ(screen.world_list.count(), 6);
+    EXPECT_EQ(values(screen.world_list)[0], 0);
+    EXPECT_EQ(values(screen.world_list)[3], 3);
+    EXPECT_STREQ(screen.world_list.item(4)->text.get(), "\xD6lfeld");
+    EXPECT_EQ(screen.world_list.item(4)->value, korv3::world_index("c2"));
+    // A title without a Windows-1252 form shows the world's name.
+    EXPECT_STREQ(screen.world_list.item(5)->text.get(), "c3");
 }
 
 }  // namespace
