@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reason != "it does not read as a mech loadout (it ends too soon)")
         __builtin_trap();
     std::string why;
-    const bool rows = korv3::check_loadout_rows(std::string_view(reinterpret_cast<const char*>(data), size), &why);
+    const bool rows =
+        korv3::check_loadout_rows(std::string_view(reinterpret_cast<const char*>(data), size), &why);
     if (rows != why.empty()) __builtin_trap();
     return 0;
 }

@@ -19,8 +19,8 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/mods_settings.h"
-#include "korv3/mods/mounted_mods.h"
 #include "korv3/mods/mods_text_fit.h"
+#include "korv3/mods/mounted_mods.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/pilot/pilot_hooks.h"
@@ -163,7 +163,8 @@ void EnemyList::select(std::int32_t index) {
     };
     if (screen_ != nullptr && !screen_->free_lineup) {
         const IaEnemyGroup* group = ia_enemy_group(screen_->current_wave);
-        const std::int32_t wanted = group != nullptr ? (*group)[std::clamp(screen_->slot_being_filled, 0, 5)].config : -1;
+        const std::int32_t wanted =
+            group != nullptr ? (*group)[std::clamp(screen_->slot_being_filled, 0, 5)].config : -1;
         if (wanted >= 0 && wanted < static_cast<std::int32_t>(all->configs.size()))
             offer(all->configs[static_cast<std::size_t>(wanted)].get());
     } else {
@@ -235,14 +236,18 @@ ActionScreen::ActionScreen(GameEngine* facade, std::int32_t screen_handle)
     if (engine != nullptr) {
         // The old set-up of the drawing targets, not carried by this build.
         const qgame::UnportedArg none[] = {qgame::arg(0u)};
-        const auto a = static_cast<std::uint32_t>(engine->unported("0x00576d90", qgame::UnportedArgs{none, none + 1}));
-        const auto b = static_cast<std::uint32_t>(engine->unported("0x00576da0", qgame::UnportedArgs{none, none + 1}));
-        const qgame::UnportedArg parts[] = {qgame::arg(65584u), qgame::arg(a), qgame::arg(b), qgame::arg(65552u)};
+        const auto a =
+            static_cast<std::uint32_t>(engine->unported("0x00576d90", qgame::UnportedArgs{none, none + 1}));
+        const auto b =
+            static_cast<std::uint32_t>(engine->unported("0x00576da0", qgame::UnportedArgs{none, none + 1}));
+        const qgame::UnportedArg parts[] = {qgame::arg(65584u), qgame::arg(a), qgame::arg(b),
+                                            qgame::arg(65552u)};
         (void)engine->unported("0x00558290", qgame::UnportedArgs{parts, parts + 4});
     }
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
     const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
-    bound = tree != nullptr ? load_section(tree, "ACTIONDIALOG", fast) : load("dialog.qrd", "ACTIONDIALOG", fast);
+    bound =
+        tree != nullptr ? load_section(tree, "ACTIONDIALOG", fast) : load("dialog.qrd", "ACTIONDIALOG", fast);
     if (bound) {
         if (!share_main_menu_background()) BindPrimitive(&scroll, "BACKGROUND");
         static constexpr const char* kLines[4] = {"LINES", "LINES1", "LINES2", "LINES3"};
@@ -321,9 +326,10 @@ ActionScreen::~ActionScreen() {
     for (auto& c : config_lists) remove(c.get());
     for (auto& e : enemy_lists) remove(e.get());
     for (auto& a : ally_lists) remove(a.get());
-    qtwod::Object2D* const owned[] = {&world_list,   &scenario_list,  &scenario_description, &ally_title,
-                                      &enemy_title,  &wave_list,      &cancel_button,        &accept_button,
-                                      &line_images[0], &line_images[1], &line_images[2],     &line_images[3]};
+    qtwod::Object2D* const owned[] = {&world_list,     &scenario_list,  &scenario_description,
+                                      &ally_title,     &enemy_title,    &wave_list,
+                                      &cancel_button,  &accept_button,  &line_images[0],
+                                      &line_images[1], &line_images[2], &line_images[3]};
     for (qtwod::Object2D* o : owned) remove(o);
 }
 
@@ -341,7 +347,8 @@ void ActionScreen::fill() {
     if (mods_entry) {
         const std::string line = mods_summary_line(mods_write_folder(), "ia", -1);
         mods_entry->line1.printf("%s", line.c_str());
-        std::printf("kv3: Instant Action open, %s, %d maps\n", line.c_str(), static_cast<int>(world_list.count()));
+        std::printf("kv3: Instant Action open, %s, %d maps\n", line.c_str(),
+                    static_cast<int>(world_list.count()));
         std::fflush(stdout);
     }
     auto& w = words();
@@ -457,8 +464,9 @@ void ActionScreen::accept() {
     game->unit_count = 0;
     const std::int32_t world = value_of(world_list);
     const char* world_text = world_name(world);
-    const std::int32_t row = action_scenario_row(world_text != nullptr ? world_text : "", scenario_value(),
-                                                 [](const std::string& p) { return mount_exists(p.c_str()); });
+    const std::int32_t row =
+        action_scenario_row(world_text != nullptr ? world_text : "", scenario_value(),
+                            [](const std::string& p) { return mount_exists(p.c_str()); });
     const ActionScenario& s = kActionScenarios[std::clamp(row, 0, 5)];
     game->mode = s.mode;
     game->set_text(0, world_list.shown());
@@ -480,9 +488,9 @@ void ActionScreen::accept() {
             if (m == -1) continue;
             const ConfigCycle& c = *config_lists[i];
             const std::int32_t at = c.item(c.selection) != nullptr ? value_of(c) : -1;
-            const MechConfig* config =
-                at >= 0 && at < static_cast<std::int32_t>(c.configs.size()) ? c.configs[static_cast<std::size_t>(at)]
-                                                                             : nullptr;
+            const MechConfig* config = at >= 0 && at < static_cast<std::int32_t>(c.configs.size())
+                                           ? c.configs[static_cast<std::size_t>(at)]
+                                           : nullptr;
             (void)game->add_unit(m, 0, config, 0);
         }
     }

@@ -104,8 +104,9 @@ struct ActionScenario {
     std::int32_t title_text;
     std::int32_t description_text;
 };
-inline constexpr ActionScenario kActionScenarios[6] = {
-    {0, -1, 639, 639}, {1, 0, 642, 643}, {1, 1, 3503, 3504}, {1, 2, 644, 645}, {2, 3, 646, 647}, {3, 4, 648, 649}};
+inline constexpr ActionScenario kActionScenarios[6] = {{0, -1, 639, 639},  {1, 0, 642, 643},
+                                                       {1, 1, 3503, 3504}, {1, 2, 644, 645},
+                                                       {2, 3, 646, 647},   {3, 4, 648, 649}};
 
 // The scenario row ACCEPT plays in `world`: `row` when the world's AI path of
 // the row's mission is found, else stepping down while neither that path nor

@@ -27,8 +27,9 @@ std::vector<std::string> pilots_to_bring() {
     if (!from_mods()) return kept;
     for (const std::string& name : list_pilots(mods_write_folder()))
         if (pilot_find(name.c_str()) == nullptr) kept.push_back(name);
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const std::string& a, const std::string& b) { return ascii_lower(a) < ascii_lower(b); });
+    std::stable_sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
+        return ascii_lower(a) < ascii_lower(b);
+    });
     return kept;
 }
 
@@ -58,13 +59,15 @@ PilotFile* bring_pilot(const std::string& name, std::string* reason_out) {
         if (ascii_lower(main_name) == ascii_lower(name)) exact = main_name;
     const bool with_saves = plays_main_campaign(write, *entry);
     const std::string folder = campaign_folder(write, entry->key);
-    const PilotCopyResult result = copy_pilot_into_campaign(write, exact, folder, folder + "/configs", with_saves);
+    const PilotCopyResult result =
+        copy_pilot_into_campaign(write, exact, folder, folder + "/configs", with_saves);
     if (!result.ok) {
         reason = result.message;
         return nullptr;
     }
     std::printf("kv3: pilot %s brought into %s from the main game (%s, %zu files)\n", exact.c_str(),
-                entry->key.c_str(), with_saves ? "with its saved games" : "without saved games: another campaign",
+                entry->key.c_str(),
+                with_saves ? "with its saved games" : "without saved games: another campaign",
                 result.files.size());
     std::fflush(stdout);
     PilotFile* pilot = pilot_register(exact.c_str());

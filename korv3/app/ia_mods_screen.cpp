@@ -44,7 +44,9 @@ bool started_in_entry(const std::string& key) {
 
 std::string mods_summary_line(const std::string& write_folder, const std::string& key, std::int32_t count) {
     if (count < 0) {
-        count = started_in_entry(key) ? static_cast<std::int32_t>(read_campaign_mods(write_folder, key).size()) : 0;
+        count = started_in_entry(key)
+                    ? static_cast<std::int32_t>(read_campaign_mods(write_folder, key).size())
+                    : 0;
     }
     if (count == 0) return "MODS: off";
     return "MODS: " + std::to_string(count) + " on";
@@ -121,10 +123,18 @@ IaModsScreen::~IaModsScreen() {
         if (qtwod::Host* host = qtwod::current_host()) host->free_surface(lines2_picture);
         lines2_picture = nullptr;
     }
-    qtwod::Object2D* const owned[] = {&message_line2,     &message_line1,         &summary,
-                                      &title,             &lines2_image,          &lines_image,
-                                      &all_off_button,    &mods_list.down_button, &mods_list.up_button,
-                                      &mods_list.toggle_button, &mods_list,       &back_button,
+    qtwod::Object2D* const owned[] = {&message_line2,
+                                      &message_line1,
+                                      &summary,
+                                      &title,
+                                      &lines2_image,
+                                      &lines_image,
+                                      &all_off_button,
+                                      &mods_list.down_button,
+                                      &mods_list.up_button,
+                                      &mods_list.toggle_button,
+                                      &mods_list,
+                                      &back_button,
                                       &accept_button};
     for (qtwod::Object2D* o : owned) remove(o);
 }
@@ -135,8 +145,8 @@ void IaModsScreen::refresh() {
     const std::string details = mods_list.details();
     const bool empty = mods_list.mod_rows.empty();
     if (empty) {
-        for (ShellButton* b : {&all_off_button, &mods_list.toggle_button, &mods_list.up_button,
-                               &mods_list.down_button})
+        for (ShellButton* b :
+             {&all_off_button, &mods_list.toggle_button, &mods_list.up_button, &mods_list.down_button})
             b->hide();
     }
     const std::vector<std::string> none;

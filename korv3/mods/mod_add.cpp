@@ -13,16 +13,16 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/mechtables/mod_numbers.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/game_folders.h"
-#include "korv3/mods/mod_folder_check.h"
 #include "korv3/mods/mod_dll_strings.h"
+#include "korv3/mods/mod_folder_check.h"
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_names.h"
-#include "korv3/mechtables/mod_numbers.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/files/kit_paths.h"
@@ -549,9 +549,11 @@ bool check_loadout(const std::string& path, std::string* reason) {
     const std::uintmax_t size = fs::file_size(p, ec);
     if (ec) return fail(reason, kNotAFile);
     if (is_link(p) || !fs::is_regular_file(fs::symlink_status(p, ec))) return fail(reason, kNotAFile);
-    if (size > static_cast<std::uintmax_t>(kMaxLoadoutBytes)) return fail(reason, "it is too big to be a loadout");
+    if (size > static_cast<std::uintmax_t>(kMaxLoadoutBytes))
+        return fail(reason, "it is too big to be a loadout");
     std::string bytes;
-    if (platform::read_regular_file(path, bytes, static_cast<std::size_t>(kMaxLoadoutBytes)) != platform::ReadWhole::ok)
+    if (platform::read_regular_file(path, bytes, static_cast<std::size_t>(kMaxLoadoutBytes)) !=
+        platform::ReadWhole::ok)
         return fail(reason, kNotAFile);
     std::size_t used = 0;
     for (int name = 0; name < 2; ++name) {
@@ -560,7 +562,8 @@ bool check_loadout(const std::string& path, std::string* reason) {
         if (length > 255 || used + 4 + length > bytes.size()) return fail(reason, kBadName);
         used += 4 + length;
     }
-    if (bytes.size() - used < 40) return fail(reason, "it does not read as a mech loadout (it ends too soon)");
+    if (bytes.size() - used < 40)
+        return fail(reason, "it does not read as a mech loadout (it ends too soon)");
     return true;
 }
 
@@ -610,7 +613,8 @@ LoadoutImport import_loadouts(const std::string& settings_folder, const std::vec
             const std::string extension = name.substr(name.size() - 4);
             std::string target;
             for (int k = 1; k <= 999 && target.empty(); ++k) {
-                const std::string candidate = k == 1 ? name : stem + " (" + std::to_string(k) + ")" + extension;
+                const std::string candidate =
+                    k == 1 ? name : stem + " (" + std::to_string(k) + ")" + extension;
                 if (!folder_has_name(folder, candidate) && !folder_has_name(folder, candidate + ".done") &&
                     !folder_has_name(folder, candidate + ".rows"))
                     target = candidate;
@@ -650,10 +654,12 @@ LoadoutImport import_loadouts(const std::string& settings_folder, const std::vec
                         }
                     }
                     std::error_code cec;
-                    if (why.empty() &&
-                        (!fs::copy_file(rows, folder / to_path(target + ".rows"), fs::copy_options::none, cec) || cec))
+                    if (why.empty() && (!fs::copy_file(rows, folder / to_path(target + ".rows"),
+                                                       fs::copy_options::none, cec) ||
+                                        cec))
                         why = "it could not be copied";
-                    if (!why.empty()) out.rows_left_out.push_back(target + ": its .rows file is left out: " + why);
+                    if (!why.empty())
+                        out.rows_left_out.push_back(target + ": its .rows file is left out: " + why);
                 }
             }
         }

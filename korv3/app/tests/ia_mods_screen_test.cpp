@@ -83,7 +83,8 @@ struct IaModsScreenTest : ::testing::Test {
     }
     static void choose(IaModsScreen& s, const std::string& folder) {
         for (std::size_t i = 0; i < s.mods_list.mod_rows.size(); ++i)
-            if (s.mods_list.mod_rows[i].info.folder == folder) s.mods_list.select(static_cast<std::int32_t>(i));
+            if (s.mods_list.mod_rows[i].info.folder == folder)
+                s.mods_list.select(static_cast<std::int32_t>(i));
         s.on_command(ModsList::kList, 0, 0);
     }
     static void toggle(IaModsScreen& s, const std::string& folder) {
@@ -97,8 +98,10 @@ TEST_F(IaModsScreenTest, AnEmptyModsFolderListsNothingHidesTheListButtonsAndAcce
     IaModsScreen screen(&engine, 0, false);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("kv3: Instant Action's MODS lists: nothing\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("kv3: Instant Action's MODS says: No mods yet. Get one on the main menu: MODS, then IMPORT."),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(
+            "kv3: Instant Action's MODS says: No mods yet. Get one on the main menu: MODS, then IMPORT."),
+        std::string::npos)
         << out;
     EXPECT_EQ(std::string(screen.summary.laid()), "MODS: off");
     EXPECT_EQ(std::string(screen.title.laid()), "I N S T A N T   A C T I O N");
@@ -204,10 +207,11 @@ TEST_F(IaModsScreenTest, AcceptRefusesWithOneSentenceEach) {
     {
         IaModsScreen screen(&engine, 0, false);
         screen.on_command(IaModsScreen::kAccept, 0, 0);
-        EXPECT_EQ(said(screen).rfind("Not started: these mods are not there any more (turn them off or import "
-                                     "them again): gone",
-                                     0),
-                  0u)
+        EXPECT_EQ(
+            said(screen).rfind("Not started: these mods are not there any more (turn them off or import "
+                               "them again): gone",
+                               0),
+            0u)
             << said(screen);
         EXPECT_TRUE(ia_restarts.empty());
         EXPECT_EQ(mods_txt("ia"), "mod=gone\nmod=a\n");

@@ -20,15 +20,15 @@
 #include "korv3/app/menu_states.h"
 #include "korv3/app/pilot_screen.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/mods/mounted_mods.h"
-#include "korv3/mission/mission.h"
-#include "korv3/mechtables/mech_tables.h"
 #include "korv3/pilot/game.h"
-#include "korv3/pilot/pilot_hooks.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/pilot/pilot_hooks.h"
 #include "platform/message_pump.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
@@ -504,7 +504,8 @@ TEST_F(BringPilotTest, TheOfferIsSortedWithoutCaseAndLacksThePilotsKnownHere) {
     ASSERT_NE(ann, nullptr) << reason;
     EXPECT_EQ(ann->name(), "Ann");
     EXPECT_EQ(said,
-              "kv3: pilot Ann brought into ia from the main game (without saved games: another campaign, 1 files)\n");
+              "kv3: pilot Ann brought into ia from the main game (without saved games: another campaign, 1 "
+              "files)\n");
     EXPECT_TRUE(fs::exists(dir_.path() / "campaigns" / "ia" / "pilots" / "Ann.kv3"));
     EXPECT_EQ(korv3::pilots_to_bring(), (std::vector<std::string>{"bob", "Carl", "dave"}));
     EXPECT_FALSE(korv3::can_bring_pilot("ann"));
@@ -531,7 +532,8 @@ TEST_F(BringPilotTest, OnlyTheMainGameAndItsCopiesTakeTheSavedGames) {
         std::string reason;
         korv3::PilotFile* p = korv3::bring_pilot("bob", &reason);
         const std::string said = testing::internal::GetCapturedStdout();
-        EXPECT_NE(said.find(std::string("kv3: pilot bob brought into ") + r.key + " from the main game (" + r.words),
+        EXPECT_NE(said.find(std::string("kv3: pilot bob brought into ") + r.key + " from the main game (" +
+                            r.words),
                   std::string::npos)
             << said << reason;
         if (p != nullptr) korv3::pilot_list().clear();
@@ -572,7 +574,8 @@ TEST_F(BringPilotTest, ThePickAfterARestartBringsOrFindsThePilot) {
     ASSERT_NE(carl, nullptr);
     EXPECT_EQ(carl->name(), "Carl");
     EXPECT_NE(said.find("kv3: pilot Carl picked for the restarted game\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("kv3: pilot Nobody not picked: there is no pilot of that name\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("kv3: pilot Nobody not picked: there is no pilot of that name\n"), std::string::npos)
+        << said;
     EXPECT_EQ(korv3::pick_entry_pilot("Carl"), carl);
 }
 

@@ -59,7 +59,8 @@ TEST_F(LoadoutImportTest, TheNineReasonsInTheirOrder) {
         {"long.k3c", u32(256) + std::string(300, 'x'), "it does not read as a mech loadout (its name)"},
         {"past.k3c", u32(10) + "abc", "it does not read as a mech loadout (its name)"},
         {"short.k3c", u32(0) + u32(0), "it does not read as a mech loadout (it ends too soon)"},
-        {"edge.k3c", u32(0) + u32(0) + std::string(39, 'x'), "it does not read as a mech loadout (it ends too soon)"},
+        {"edge.k3c", u32(0) + u32(0) + std::string(39, 'x'),
+         "it does not read as a mech loadout (it ends too soon)"},
         {"ok40.k3c", u32(0) + u32(0) + std::string(40, 'x'), ""},
         {"max.k3c", loadout("", "", 1048576 - 8), ""},
         {"over.k3c", loadout("", "", 1048577 - 8), "it is too big to be a loadout"},
@@ -113,13 +114,15 @@ TEST_F(LoadoutImportTest, FreeNamesSkipWhatTheLabTookAndIsAboutToWrite) {
     EXPECT_EQ(r.added, (Names{"Ann (3).k3c", "Ann (4).k3c"}));
     EXPECT_EQ(kv3test::read_file(import_folder() / "Ann (3).k3c"), good);
     // The extension keeps its case.
-    const korv3::LoadoutImport upper = korv3::import_loadouts(settings(), {pick("Hawk.K3C", good), pick("Hawk.K3C", good)});
+    const korv3::LoadoutImport upper =
+        korv3::import_loadouts(settings(), {pick("Hawk.K3C", good), pick("Hawk.K3C", good)});
     EXPECT_EQ(upper.added, (Names{"Hawk.K3C", "Hawk (2).K3C"}));
     // All 999 taken.
     const fs::path full = tmp / "full";
     fs::create_directories(full / "import");
     kv3test::write_file(full / "import" / "Z.k3c", "x");
-    for (int k = 2; k <= 999; ++k) kv3test::write_file(full / "import" / ("Z (" + std::to_string(k) + ").k3c.done"), "");
+    for (int k = 2; k <= 999; ++k)
+        kv3test::write_file(full / "import" / ("Z (" + std::to_string(k) + ").k3c.done"), "");
     EXPECT_EQ(korv3::import_loadouts(full.string(), {pick("Z.k3c", good)}).not_added,
               Names{"Z.k3c: no free name for it in the import folder"});
 }
@@ -188,8 +191,9 @@ TEST_F(LoadoutImportTest, TheMessageInItsForms) {
         {{"+", "+"}, "Added 2 mech loadouts: in a mech lab, Ctrl+I takes the next one."},
         {{"-"}, "Not added: f0.k3c: it does not read as a mech loadout (its name)."},
         {{"-", "-", "-"}, "Not added: f0.k3c: it does not read as a mech loadout (its name) (and 2 more)."},
-        {{"+", "-"}, "Added 1 mech loadout: in a mech lab, Ctrl+I takes it. Not added: f1.k3c: it does not read "
-                     "as a mech loadout (its name)."},
+        {{"+", "-"},
+         "Added 1 mech loadout: in a mech lab, Ctrl+I takes it. Not added: f1.k3c: it does not read "
+         "as a mech loadout (its name)."},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -216,7 +220,8 @@ TEST_F(LoadoutImportTest, TheAddOfAPickedLoadoutImportsItBesideATakenName) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(done.message, "Added 1 mech loadout: in a mech lab, Ctrl+I takes it.");
     EXPECT_EQ(done.loadouts_added, 1);
-    EXPECT_NE(out.find("kv3: import: mech loadout Ann (2).k3c added to the import folder\n"), std::string::npos)
+    EXPECT_NE(out.find("kv3: import: mech loadout Ann (2).k3c added to the import folder\n"),
+              std::string::npos)
         << out;
     EXPECT_TRUE(fs::exists(tmp / "write" / "import" / "Ann (2).k3c"));
     EXPECT_TRUE(fs::exists(tmp / "write" / "import" / "Ann (2).k3c.rows"));

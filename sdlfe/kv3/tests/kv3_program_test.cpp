@@ -2864,9 +2864,9 @@ TEST_F(Kv3Run, InstantActionsModsScreenStartsTheGameAgainIntoTheEntryWithThePilo
         ~SubreaperEnd() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
     } const subreaper_end;
     // IAMODS at 420, 172; ON/OFF at 384, 246; the round ACCEPT at 384, 279.
-    const Outcome o = run({"--write-dir", w, install, "--open-ia", "--entry-pilot", "Ranna", "--hidden", "--nosound",
-                           "--frames", "60", "--click-at", "440,180@20", "--click-at", "400,252@30", "--click-at",
-                           "410,300@40"},
+    const Outcome o = run({"--write-dir", w, install, "--open-ia", "--entry-pilot", "Ranna", "--hidden",
+                           "--nosound", "--frames", "60", "--click-at", "440,180@20", "--click-at",
+                           "400,252@30", "--click-at", "410,300@40"},
                           kSessionEnv, "ia mods");
     std::map<pid_t, int> ends;
     int status = 0;
@@ -2878,6 +2878,7 @@ TEST_F(Kv3Run, InstantActionsModsScreenStartsTheGameAgainIntoTheEntryWithThePilo
     std::size_t at = 0;
     for (const char* line :
          {"kv3: pilot Ranna picked for the restarted game\n", "kv3: Instant Action open, MODS: off, ",
+          "kv3: Instant Action: hover: Play Instant Action with mods.",
           "kv3: Instant Action's MODS lists: Alpha\n", "kv3: state IA Mods State (frame ",
           "kv3: Instant Action's MODS says: ACCEPT starts the game again with these.\n",
           "kv3: Instant Action's MODS: starting again into entry ia, pilot Ranna\n"}) {
@@ -2896,11 +2897,11 @@ TEST_F(Kv3Run, InstantActionsModsScreenStartsTheGameAgainIntoTheEntryWithThePilo
     ASSERT_EQ(ends.count(next_pid), 1u) << again_line;
     EXPECT_EQ(ends[next_pid], 0);
     at = 0;
-    for (const char* line : {"kv3: mod a (Alpha) mounted\n",
-                             "kv3: pilot Ranna brought into ia from the main game (without saved games: another "
-                             "campaign, 1 files)\n",
-                             "kv3: pilot Ranna picked for the restarted game\n",
-                             "kv3: Instant Action open, MODS: 1 on, "}) {
+    for (const char* line :
+         {"kv3: mod a (Alpha) mounted\n",
+          "kv3: pilot Ranna brought into ia from the main game (without saved games: another "
+          "campaign, 1 files)\n",
+          "kv3: pilot Ranna picked for the restarted game\n", "kv3: Instant Action open, MODS: 1 on, "}) {
         const std::size_t found = next.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << next;
         at = found;
