@@ -185,7 +185,12 @@ void IaModsScreen::tell(const std::string& text) {
 }
 
 void IaModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) {
-    if (!built) return;
+    if (!built || handling) return;
+    handling = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } const done{handling};
     if (command >= ModsList::kList && command <= ModsList::kDown) {
         mods_list.on_control(command, nullptr);
         refresh();

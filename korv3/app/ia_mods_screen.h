@@ -64,6 +64,9 @@ public:
     // Construction is over: the list's own report of its first selection
     // while it is filled is not a command.
     bool built = false;
+    // A command is being carried out: the list's report of the selection it
+    // makes again while it refills is part of that command, not a new one.
+    bool handling = false;
 };
 
 // Registers the makers of both forms of the screen for their menu routines.

@@ -178,6 +178,21 @@ TEST_F(IaModsScreenTest, MultiplayerTicksFromLastTimeRestartIntoMp) {
     EXPECT_TRUE(ia_restarts.empty());
 }
 
+// A tick tells its message once: the list's report of the row it selects
+// again while it refills is part of the tick.
+TEST_F(IaModsScreenTest, ATickIsToldOnce) {
+    two_mods();
+    IaModsScreen screen(&engine, 0, false);
+    // On the screen, as a bound list is, so that its selections report to it.
+    screen.add(&screen.mods_list);
+    choose(screen, "a");
+    testing::internal::CaptureStdout();
+    screen.on_command(ModsList::kToggle, 0, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "kv3: Instant Action's MODS says: ACCEPT starts the game again with these.\n");
+    EXPECT_EQ(screen.mods_list.tick_list, Names{"a"});
+}
+
 TEST_F(IaModsScreenTest, TheMessagesOfEachFormAndEntry) {
     two_mods();
     const struct {
