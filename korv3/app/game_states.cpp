@@ -11,6 +11,7 @@
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/app/bring_pilot.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
@@ -633,6 +634,23 @@ void drop_state_handle(std::uint32_t& handle) {
 
 }  // namespace
 
+PilotFile* pick_entry_pilot(const std::string& name) {
+    PilotFile* p = pilot_find(name.c_str());
+    std::string reason;
+    if (p == nullptr) {
+        if (can_bring_pilot(name))
+            p = bring_pilot(name, &reason);
+        else
+            reason = "there is no pilot of that name";
+    }
+    if (p != nullptr)
+        std::printf("kv3: pilot %s picked for the restarted game\n", p->name().c_str());
+    else
+        std::printf("kv3: pilot %s not picked: %s\n", name.c_str(), reason.c_str());
+    std::fflush(stdout);
+    return p;
+}
+
 bool MainState::enter() {
     GameEngine* e = engine();
     if (e != nullptr && e->menu_mode_changed) {
@@ -671,14 +689,27 @@ bool MainState::enter() {
     if (network) {
         click_main_menu(*this, kMultiplayer);
         entry.entered = entry.mode == 5;
-    } else if (open_on_multiplayer()) {
+    }
+    Korv3App* a = app();
+    // Asked once, after a restart from the mods screens: the pilot of the
+    // running game, brought from the main game when this campaign lacks it.
+    if (!entry_pilot_to_pick().empty()) {
+        const std::string wanted = entry_pilot_to_pick();
+        entry_pilot_to_pick().clear();
+        if (PilotFile* p = pick_entry_pilot(wanted)) {
+            current_pilot() = p;
+            if (e != nullptr) e->set_old_pilot(p);
+            if (network || entry.mode == 5 || open_on_multiplayer()) pilot_picked_for_multiplayer() = true;
+            // The Instant Action screen opens with the pilot chosen already.
+            if (a != nullptr && (entry.mode == 2 || a->pending_instant_action()))
+                a->set_pending(a->pending_instant_action(), true);
+        }
+    }
+    if (!network && open_on_multiplayer()) {
         // Asked once, by --open-mp without an entry.
         open_on_multiplayer() = false;
         click_main_menu(*this, kMultiplayer);
     }
-    // Pilots brought from the other game, and the pilot to pick after a
-    // restart from the mods screens, join with those screens.
-    Korv3App* a = app();
     if (a != nullptr && a->pending_instant_action()) {
         entry.entered = entry.mode == 2;
         click_main_menu(*this, kInstantAction);
@@ -805,6 +836,8 @@ void MainState::leave() {
     }
     drop_state_handle(upgrades_state_handle);
     drop_state_handle(mods_state_handle);
+    drop_state_handle(ia_mods_state_id());
+    drop_state_handle(mp_mods_state_id());
 }
 
 void MainState::cover(std::int32_t value) {

@@ -442,6 +442,12 @@ struct StartEntry {
 };
 StartEntry& start_entry();
 
+// The main state's pick of --entry-pilot after a restart from the mods
+// screens: the known pilot of that name, else the main game's pilot brought
+// into the campaign; null when neither. Logs the outcome.
+class PilotFile;
+PilotFile* pick_entry_pilot(const std::string& name);
+
 // Joins the entry's campaign seams to the mods' campaigns: a mod campaign
 // entry plays the mounted campaign file, and the main menu reached without
 // one leaves the mod campaign being played.

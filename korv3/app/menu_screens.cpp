@@ -13,11 +13,13 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/app/action_screen.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/controls_screen.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/debrief_screen.h"
 #include "korv3/app/game_states.h"
+#include "korv3/app/ia_mods_screen.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/lab_screen.h"
 #include "korv3/app/menu_states.h"
@@ -791,6 +793,8 @@ void register_menu_routines(GameEngine& engine) {
     register_options_screens(engine);
     register_controls_screen(engine);
     register_mods_screen(engine);
+    register_ia_mods_screen(engine);
+    register_action_screen(engine);
     register_lab_screen(engine);
     register_connect_screen(engine);
     register_lobby_screens(engine);

@@ -6,6 +6,7 @@
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/pilot_screen.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/mods_settings.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 
@@ -83,7 +84,7 @@ bool FreshScreenState::enter() {
 }
 
 void FreshScreenState::leave() {
-    if (GameEngine* e = engine()) e->release_state_screen(own_address());
+    if (GameEngine* e = engine()) e->close_state_screen(own_address());
     ShellState::leave();
 }
 
@@ -102,6 +103,11 @@ IaModsState::IaModsState(std::uint8_t mp_list, std::uint32_t own_address)
     : FreshScreenState(mp_list != 0 ? "MP Mods State" : "IA Mods State", own_address,
                        mp_list != 0 ? 0xf0000009 : 0xf0000005),
       list_flag(mp_list) {}
+
+bool IaModsState::enter() {
+    screen = run_routine(0xf0000005u + 4u * list_flag, own_address());
+    return ShellState::enter();
+}
 
 // ---- The pilot state.
 
@@ -203,6 +209,14 @@ bool GameMenuState::enter() {
         a->set_pending(a->pending_instant_action(), false);
         if (e != nullptr) e->fill_action_screen(screen);
         return true;
+    }
+    if (kind == kMultiplayerKind && pilot_picked_for_multiplayer()) {
+        pilot_picked_for_multiplayer() = false;
+        if (current_pilot() != nullptr) {
+            // The pilot of a restart into multiplayer is chosen already.
+            resume(2);
+            return true;
+        }
     }
     if (e != nullptr) push_state_handle(e->old_read32(kPilotStateSlot), 0);
     return true;

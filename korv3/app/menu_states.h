@@ -61,9 +61,12 @@ public:
 };
 
 // The Instant Action (list flag 0) or multiplayer (1) mods list.
+// Each entry makes a new screen (menu routine 0xf0000005 + 4 x the flag);
+// leaving closes it.
 class IaModsState : public FreshScreenState {
 public:
     IaModsState(std::uint8_t mp_list, std::uint32_t own_address);
+    bool enter() override;
     const std::uint8_t list_flag;
 };
 

@@ -8,6 +8,7 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/window.h"
+#include "korv3/app/bring_pilot.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/pilot/game.h"
@@ -206,7 +207,7 @@ void PilotScreen::fill_pilots(bool ask, PilotFile* pilot) {
         if (p.get() == wanted) select_at = pilot_list.count();
         pilot_list.add(p->name().c_str(), 0);
     }
-    offered = main_game_pilots();
+    offered = pilots_to_bring();
     for (const std::string& name : offered) pilot_list.add(name.c_str(), 1);
     selecting = 1;
     pilot_list.select(pilot_list.count() > 0 ? select_at : -1);
@@ -262,7 +263,7 @@ void PilotScreen::make_current(PilotFile* pilot) {
 
 PilotFile* PilotScreen::bring_from_main_game(const std::string& name) {
     std::string reason;
-    PilotFile* pilot = bring_pilot_from_main_game(name, reason);
+    PilotFile* pilot = bring_pilot(name, &reason);
     if (pilot != nullptr) {
         fill_pilots(false, pilot);
         std::printf("kv3: pilot %s picked on the pilot screen: %d games listed\n", pilot->name().c_str(),

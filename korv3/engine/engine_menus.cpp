@@ -351,7 +351,7 @@ void GameEngine::draw_screen_background(std::uint32_t address) {
     }
 }
 
-void GameEngine::release_state_screen(std::uint32_t address) {
+void GameEngine::close_state_screen(std::uint32_t address) {
     if (MenuStateCalls* s = menu_state_calls(address)) {
         s->release_screen();
     } else {

@@ -623,7 +623,7 @@ public:
     void close_screen_file(std::uint32_t address);
     void invalidate_screen(std::uint32_t address);
     void draw_screen_background(std::uint32_t address);
-    void release_state_screen(std::uint32_t address);
+    void close_state_screen(std::uint32_t address);
     void push_menu_state(std::uint32_t address, std::int32_t value);
     std::uint32_t state_screen(std::uint32_t address);
     qtwod::Dialog* reset_credits(std::uint32_t address);

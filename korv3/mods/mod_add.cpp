@@ -13,12 +13,13 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
+#include "korv3/mechtables/mod_numbers.h"
 #include "korv3/mods/archive_tables.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/game_folders.h"
-#include "korv3/mods/mod_folder_check.h"
 #include "korv3/mods/mod_dll_strings.h"
+#include "korv3/mods/mod_folder_check.h"
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_names.h"
@@ -419,7 +420,7 @@ void shape(StagedMod& m, const std::string& write_dir, const std::string& picked
             }
         }
         if (any_loadout && only_loadouts) {
-            m.loadouts = import_loadout_files(write_dir, loadouts);
+            m.loadouts = import_loadouts(write_dir, loadouts);
             m.drop_staging();
             m.refusal = "a loadout";
             return;
@@ -525,23 +526,156 @@ bool is_loadout_name(std::string_view name) {
     return name.size() >= 5 && ascii_lower(name).ends_with(".k3c");
 }
 
-LoadoutImport import_loadout_files(const std::string& write_dir, const std::vector<std::string>& paths) {
-    LoadoutImport out;
-    const fs::path folder = to_path(write_dir) / "import";
+namespace {
+
+constexpr char kNotAFile[] = "it is not a file";
+constexpr char kBadName[] = "it does not read as a mech loadout (its name)";
+
+bool fail(std::string* reason, const char* why) {
+    if (reason != nullptr) *reason = why;
+    return false;
+}
+
+std::uint32_t little_u32(const unsigned char* b) {
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+}  // namespace
+
+bool check_loadout(const std::string& path, std::string* reason) {
+    const fs::path p = to_path(path);
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    for (const std::string& path : paths) {
-        const fs::path from = to_path(path);
-        std::error_code cec;
-        if (is_regular(from) && !is_link(from) && fs::copy_file(from, folder / from.filename(), cec) && !cec)
-            out.added.push_back(path);
-        else
-            out.not_added.push_back(path);
+    const std::uintmax_t size = fs::file_size(p, ec);
+    if (ec) return fail(reason, kNotAFile);
+    if (is_link(p) || !fs::is_regular_file(fs::symlink_status(p, ec))) return fail(reason, kNotAFile);
+    if (size > static_cast<std::uintmax_t>(kMaxLoadoutBytes))
+        return fail(reason, "it is too big to be a loadout");
+    std::string bytes;
+    if (platform::read_regular_file(path, bytes, static_cast<std::size_t>(kMaxLoadoutBytes)) !=
+        platform::ReadWhole::ok)
+        return fail(reason, kNotAFile);
+    std::size_t used = 0;
+    for (int name = 0; name < 2; ++name) {
+        if (bytes.size() - used < 4) return fail(reason, kBadName);
+        const std::uint32_t length = little_u32(reinterpret_cast<const unsigned char*>(bytes.data() + used));
+        if (length > 255 || used + 4 + length > bytes.size()) return fail(reason, kBadName);
+        used += 4 + length;
     }
-    out.words = std::to_string(out.added.size()) + (out.added.size() == 1 ? " loadout" : " loadouts") +
-                " added for the mech lab";
-    if (!out.not_added.empty()) out.words += ", " + std::to_string(out.not_added.size()) + " not added";
-    out.words += ".";
+    if (bytes.size() - used < 40)
+        return fail(reason, "it does not read as a mech loadout (it ends too soon)");
+    return true;
+}
+
+bool folder_has_name(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return false;
+    const std::string wanted = ascii_lower(name);
+    for (const fs::directory_entry& e : it) {
+        if (ascii_lower(native_text(e.path().filename())) == wanted) return true;
+    }
+    return false;
+}
+
+bool check_loadout_rows(std::string_view text, std::string* reason) {
+    if (text.size() > static_cast<std::size_t>(kMaxLoadoutBytes)) {
+        if (reason != nullptr) *reason = "it is over 1 MiB";
+        return false;
+    }
+    ModNumbers numbers;
+    read_number_text(text, numbers);
+    if (!numbers.bad_line.empty()) {
+        if (reason != nullptr) *reason = "its " + numbers.bad_line + " does not read";
+        return false;
+    }
+    return true;
+}
+
+LoadoutImport import_loadouts(const std::string& settings_folder, const std::vector<std::string>& files) {
+    LoadoutImport out;
+    const fs::path folder = to_path(settings_folder) / "import";
+    for (const std::string& file : files) {
+        const fs::path from = to_path(file);
+        const std::string name = native_text(from.filename());
+        std::string reason;
+        if (settings_folder.empty()) {
+            reason = "there is no settings folder";
+        } else if (!is_loadout_name(name)) {
+            reason = "it is not a .k3c file";
+        } else if (!check_loadout(file, &reason)) {
+        } else if (is_link(folder)) {
+            reason = "the import folder is a link";
+        } else {
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            const std::string stem = name.substr(0, name.size() - 4);
+            const std::string extension = name.substr(name.size() - 4);
+            std::string target;
+            for (int k = 1; k <= 999 && target.empty(); ++k) {
+                const std::string candidate =
+                    k == 1 ? name : stem + " (" + std::to_string(k) + ")" + extension;
+                if (!folder_has_name(folder, candidate) && !folder_has_name(folder, candidate + ".done") &&
+                    !folder_has_name(folder, candidate + ".rows"))
+                    target = candidate;
+            }
+            if (target.empty()) {
+                reason = "no free name for it in the import folder";
+            } else if (!fs::copy_file(from, folder / to_path(target), fs::copy_options::none, ec) || ec) {
+                std::error_code ignored;
+                // A copy that failed half way leaves nothing behind; a file
+                // that was there before is never touched (the copy refuses it).
+                if (ec != std::errc::file_exists) fs::remove(folder / to_path(target), ignored);
+                reason = "it could not be copied into the import folder";
+            } else {
+                out.added.push_back(target);
+                const fs::path rows = to_path(file + ".rows");
+                std::error_code rec;
+                if (fs::exists(fs::symlink_status(rows, rec))) {
+                    // Differs from the old game: it copied any companion that was a
+                    // regular file, so a huge or unreadable one reached the lab,
+                    // which then refused the loadout; only a sound one goes along.
+                    std::string why;
+                    std::string text;
+                    if (is_link(rows) || !fs::is_regular_file(fs::symlink_status(rows, rec))) {
+                        why = "it is not a file";
+                    } else {
+                        switch (platform::read_regular_file(native_text(rows), text,
+                                                            static_cast<std::size_t>(kMaxLoadoutBytes))) {
+                            case platform::ReadWhole::ok:
+                                (void)check_loadout_rows(text, &why);
+                                break;
+                            case platform::ReadWhole::too_large:
+                                why = "it is over 1 MiB";
+                                break;
+                            default:
+                                why = "it cannot be read";
+                                break;
+                        }
+                    }
+                    std::error_code cec;
+                    if (why.empty() && (!fs::copy_file(rows, folder / to_path(target + ".rows"),
+                                                       fs::copy_options::none, cec) ||
+                                        cec))
+                        why = "it could not be copied";
+                    if (!why.empty())
+                        out.rows_left_out.push_back(target + ": its .rows file is left out: " + why);
+                }
+            }
+        }
+        if (!reason.empty()) out.not_added.push_back(name + ": " + reason);
+    }
+    const std::size_t n = out.added.size();
+    const std::size_t f = out.not_added.size();
+    if (n > 0) {
+        out.message = "Added " + std::to_string(n) + (n == 1 ? " mech loadout" : " mech loadouts") +
+                      ": in a mech lab, Ctrl+I takes " + (n == 1 ? "it." : "the next one.");
+    }
+    if (f > 0) {
+        out.message += n == 0 ? "Not added: " : " Not added: ";
+        out.message += out.not_added.front();
+        out.message += f == 1 ? "." : " (and " + std::to_string(f - 1) + " more).";
+    }
     return out;
 }
 
@@ -662,7 +796,7 @@ StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, 
     if (picked.empty() || (!fs::is_directory(kind) && !fs::is_regular_file(kind)))
         return refuse("it is not there any more");
     if (fs::is_regular_file(kind) && is_loadout_name(native_text(pick.filename()))) {
-        m.loadouts = import_loadout_files(write_dir, {picked});
+        m.loadouts = import_loadouts(write_dir, {picked});
         m.refusal = "a loadout";
         return m;
     }

@@ -11,6 +11,7 @@
 // "mod-staging" stays.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,15 @@ struct AddLimits {
 
 // The outcome of importing mech loadout files instead of a mod.
 struct LoadoutImport {
+    // The names the copied loadouts got in the import folder, in the order given.
     std::vector<std::string> added;
+    // One line a file not copied: its name, ": " and the reason.
     std::vector<std::string> not_added;
-    std::string words;
+    // One line a copied loadout whose ".rows" companion was left out: the
+    // name it got, ": " and why.
+    std::vector<std::string> rows_left_out;
+    // The outcome in one line for the screen; empty when nothing was given.
+    std::string message;
 };
 
 // The outcome of taking a Korv3Msg.dll's texts into the mod's strings.txt.
@@ -76,10 +83,25 @@ std::string size_text(std::int64_t bytes);
 // True for a mech loadout's file name: at least 5 bytes ending in ".k3c", any case.
 bool is_loadout_name(std::string_view name);
 
-// Copies each loadout file into the "import" folder of the writable folder
-// under its own name (an existing file of that name is kept and the loadout
-// not added).
-LoadoutImport import_loadout_files(const std::string& write_dir, const std::vector<std::string>& paths);
+// The largest loadout file (1 MiB); one byte more is too big.
+inline constexpr std::int64_t kMaxLoadoutBytes = 1048576;
+
+// Whether the file can be taken as a mech loadout: a regular file (no link)
+// of at most 1 MiB holding two counted names of at most 255 bytes and then
+// at least 40 bytes. Otherwise false with the reason in `reason`.
+bool check_loadout(const std::string& path, std::string* reason = nullptr);
+// Whether the folder holds an entry of that name, ASCII letters compared
+// without case; false when it cannot be listed.
+bool folder_has_name(const std::filesystem::path& folder, std::string_view name);
+// Whether a companion's bytes may go with its loadout: at most 1 MiB and
+// every line a number line; otherwise false with the reason.
+bool check_loadout_rows(std::string_view text, std::string* reason);
+// Copies each checked loadout into the "import" folder of the settings
+// folder under the first name that collides with nothing the mech lab keeps
+// there (the name itself, then "stem (2).k3c" up to 999, free of its ".done"
+// and ".rows" forms too), with its ".rows" companion when that is a sound
+// regular file, and words the outcome in `message`.
+LoadoutImport import_loadouts(const std::string& settings_folder, const std::vector<std::string>& files);
 
 // Takes a mod's Korv3Msg.dll texts into its strings.txt.
 DllTexts mod_strings_from_dll(const std::string& dll, const std::string& install,

@@ -100,13 +100,15 @@ ModAddDone import_mod(const std::string& write_dir, const std::string& picked, c
                       const std::string& source) {
     ModAddDone done;
     StagedMod staged = add_mod_from(write_dir, picked, install, AddLimits{});
-    if (!staged.loadouts.words.empty()) {
+    if (staged.refusal == "a loadout") {
         for (const std::string& l : staged.loadouts.added)
             std::printf("kv3: import: mech loadout %s added to the import folder\n", l.c_str());
+        for (const std::string& l : staged.loadouts.rows_left_out)
+            std::printf("kv3: import: mech loadout %s\n", l.c_str());
         for (const std::string& l : staged.loadouts.not_added)
             std::printf("kv3: import: mech loadout %s\n", l.c_str());
         done.loadouts_added = static_cast<std::int32_t>(staged.loadouts.added.size());
-        done.message = staged.loadouts.words;
+        done.message = staged.loadouts.message;
         return done;
     }
     if (!staged.refusal.empty()) {

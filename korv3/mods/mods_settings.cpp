@@ -76,6 +76,21 @@ std::string& entry_pilot_to_pick() {
     return pilot;
 }
 
+std::uint32_t& ia_mods_state_id() {
+    static std::uint32_t id = 0;
+    return id;
+}
+
+std::uint32_t& mp_mods_state_id() {
+    static std::uint32_t id = 0;
+    return id;
+}
+
+bool& pilot_picked_for_multiplayer() {
+    static bool picked = false;
+    return picked;
+}
+
 bool& open_on_multiplayer() {
     static bool open = false;
     return open;

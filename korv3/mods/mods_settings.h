@@ -75,9 +75,20 @@ ModsMenuRestart& mp_mods_restart();
 // The pilot to pick on the first visit of the main menu after a restart from
 // the mods screens (--entry-pilot); empty for none. Written by the session.
 std::string& entry_pilot_to_pick();
+// The ids of the Instant Action and the multiplayer mods screens' menu
+// states: made by the first IAMODS (MPMODS) press in a stay in the main menu
+// and reused by the later ones; 0 again once the main menu's state is left,
+// which has the engine destroy the state.
+std::uint32_t& ia_mods_state_id();
+std::uint32_t& mp_mods_state_id();
 // A one-shot request: the main menu goes on to multiplayer when it is next
 // entered, which clears it (--open-mp without an entry).
 bool& open_on_multiplayer();
+
+// Set by the main state when the pilot it picked is for multiplayer; the
+// multiplayer state's next entry goes on with the current pilot instead of
+// asking, and clears it.
+bool& pilot_picked_for_multiplayer();
 
 // What the readers say when one of the function objects above is empty.
 inline constexpr char kNoRestartHere[] = "the game cannot start again from here";

@@ -40,50 +40,6 @@ void close_all_pilots() {
     pilot_list().clear();
 }
 
-std::vector<std::string> main_game_pilots() {
-    std::vector<std::string> offered;
-    const std::string& write = mount_list().write_folder;
-    if (!playing() || write.empty()) return offered;
-    for (const std::string& name : list_pilots(write)) {
-        if (pilot_find(name.c_str()) == nullptr) offered.push_back(name);
-    }
-    return offered;
-}
-
-bool is_main_game_pilot(std::string_view name) {
-    for (const std::string& offered : main_game_pilots()) {
-        if (ascii_lower(offered) == ascii_lower(name)) return true;
-    }
-    return false;
-}
-
-PilotFile* bring_pilot_from_main_game(const std::string& name, std::string& reason) {
-    const CampaignFile* campaign = playing().get();
-    const std::string& write = mount_list().write_folder;
-    if (campaign == nullptr || write.empty()) {
-        reason = "this is not a campaign from MODS";
-        return nullptr;
-    }
-    const std::string folder = campaign_folder(write, campaign->key());
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        reason = "its campaign is not there";
-        return nullptr;
-    }
-    // The main game's saved games belong to its own campaign, never to this one.
-    const PilotCopyResult copied = copy_pilot_into_campaign(write, name, folder, folder + "/configs", false);
-    PilotFile* pilot = copied.ok ? pilot_register(name.c_str()) : nullptr;
-    if (pilot == nullptr) {
-        if (!copied.ok) std::fprintf(stderr, "kv3: %s\n", copied.message.c_str());
-        reason = "its copy could not be read";
-        return nullptr;
-    }
-    std::printf("kv3: pilot %s brought into %s from the main game (%s, %zu files)\n", pilot->name().c_str(),
-                campaign->name.c_str(), folder.c_str(), copied.files.size());
-    std::fflush(stdout);
-    return pilot;
-}
-
 bool CampaignFile::start_playing(std::string& reason) const {
     CampaignEntry entry;
     entry.kind = CampaignKind::mod_campaign;

@@ -78,18 +78,6 @@ void close_all_pilots();
 // forget the pilot they show. Empty: no screen to tell.
 std::function<void()>& forget_pilot_screens();
 
-// The main game's pilots on offer while a campaign from MODS is played (its
-// own pilots folder): the pilots of the main game's pilots folder not known
-// here by name, in the folder's order; none otherwise.
-std::vector<std::string> main_game_pilots();
-// Whether the name is one of those pilots, case ignored.
-bool is_main_game_pilot(std::string_view name);
-// Copies the main game's pilot into the playing campaign's pilots folder and
-// makes it known; null with the reason ("its copy could not be read", "its
-// campaign is not there", "this is not a campaign from MODS") otherwise.
-class PilotFile;
-PilotFile* bring_pilot_from_main_game(const std::string& name, std::string& reason);
-
 // The campaign games a pilot makes and reads: ModCampaignGame while a mod
 // campaign is played, plain CampaignGame otherwise.
 std::unique_ptr<CampaignGame> new_campaign_game(PilotFile* pilot, std::int32_t operation,

@@ -335,10 +335,27 @@ void write_menu(GameBuild& game) {
     for (int i = 0; i < 6; ++i)
         pictures.push_back({std::string("brief_") + kBriefingButtons[i], button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i)});
     write_lab(game, pictures);
-    game.entry("qbd/reader.qbd", "dialog.qrd",
-               encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("PILOTDIALOG"),
-                            list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
-                                  text("BUTTONS"), list(pilot_buttons)})})));
+    // The Instant Action screen: CANCEL and ACCEPT (the reader's fixes add
+    // its MODS tab after CANCEL, at 420, 172, and the Instant Action mods
+    // screen's section after the MODS screen's).
+    pictures.push_back({"action_accept", button_picture(120, 36, 60, 200, 120)});
+    // The mods screens' round ACCEPT (PLAY) and BACK buttons, so that they can be clicked.
+    pictures.push_back({"circlebtn_small", button_picture(60, 60, 220, 180, 40)});
+    pictures.push_back({"action_cancel", button_picture(120, 36, 200, 60, 60)});
+    const std::vector<Item> action_buttons = {text("CANCEL"),
+                                              list({text("POSITION"), list({whole(40), whole(420)}),
+                                                    text("BITMAP"), list({text("action_cancel")})}),
+                                              text("ACCEPT"),
+                                              list({text("POSITION"), list({whole(480), whole(420)}),
+                                                    text("BITMAP"), list({text("action_accept")})})};
+    game.entry(
+        "qbd/reader.qbd", "dialog.qrd",
+        encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("PILOTDIALOG"),
+                     list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
+                           text("BUTTONS"), list(pilot_buttons)}),
+                     text("ACTIONDIALOG"),
+                     list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
+                           text("BUTTONS"), list(action_buttons)})})));
     write_options_dialogs(game, pictures);
     // The version line's font, a face the system has or a stand-in for it.
     // The MODS screen's fonts beside it, so that its lists and lines show.

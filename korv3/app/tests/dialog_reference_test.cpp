@@ -86,9 +86,9 @@ const std::set<std::string> kOwnNames = {"SCREEN",  "PLAY",       "CHECK",    "S
 
 // Rows read only by one screen's own binds or widgets, which this check does
 // not open (the briefing screen's map, the controls screen's description
-// line, the lab's mech buttons' glow offset), and the keys no reader of this
-// build takes yet (the credits', the action menu's, the multiplayer
-// screen's, a help button's). When a reader here takes one, it leaves this
+// line, the lab's mech buttons' glow offset, the Instant Action screen's
+// lists' inactive font), and the keys no reader of this build takes yet (the
+// credits', the multiplayer screen's, a help button's). When a reader here takes one, it leaves this
 // list.
 const std::set<std::string> kScreensOwn = {"RECT",           "GLOW_OFFSET", "HELP",        "OPTIONTEXT",
                                            "SCROLLING_TEXT", "SCROLL_RATE", "CALL_BUTTON", "MAP",

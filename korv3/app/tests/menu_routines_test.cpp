@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/action_screen.h"
+#include "korv3/app/ia_mods_screen.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/lab_screen.h"
@@ -35,6 +37,7 @@
 #include "korv3/app/salvage_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mods/mods_settings.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
@@ -270,6 +273,13 @@ TEST_F(MenuRoutineTest, EveryRoutineMakesItsObjectAtTheNextOldAddress) {
             auto* salvage = dynamic_cast<korv3::SalvageScreen*>(entry->screen);
             ASSERT_NE(salvage, nullptr);
             EXPECT_EQ(salvage->owner, 0x608f00u);
+        } else if (row.routine == 0x488bc0) {
+            EXPECT_NE(dynamic_cast<korv3::ActionScreen*>(entry->screen), nullptr);
+        } else if (row.routine == 0xf0000005 || row.routine == 0xf0000009) {
+            // One screen class serves both mods lists, told apart by the row's flag.
+            auto* mods = dynamic_cast<korv3::IaModsScreen*>(entry->screen);
+            ASSERT_NE(mods, nullptr);
+            EXPECT_EQ(mods->multiplayer, row.variant != 0);
         } else {
             auto* stub = dynamic_cast<korv3::StubScreen*>(entry->screen);
             ASSERT_NE(stub, nullptr);
@@ -419,7 +429,7 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
         const char* line;
     };
     const Case cases[] = {
-        {0x48a6c0, "Action State: its screen is not in this build yet; Escape or a click goes back"},
+        {0x48a6c0, ""},
         {0x48aef0, "Campaign State: its screen is not in this build yet; Escape or a click goes back"},
         {0x49c900, "Multiplayer State: its screen is not in this build yet; Escape or a click goes back"},
         {0x48b120, "Training State: its screen is not in this build yet; Escape or a click goes back"},
@@ -443,9 +453,38 @@ TEST_F(MenuRoutineTest, StatesWithoutTheirScreenSayHowToGoBack) {
     EXPECT_EQ(load.missing_screen_line(), "Load State: its screen is not in this build yet");
 }
 
+// IAMODS on the Instant Action screen makes the "IA Mods State" once a stay
+// in the main menu and pushes it again on later presses; the main state's
+// leave drops it, so the next press makes a new one.
+TEST_F(MenuRoutineTest, TheInstantActionModsStateIsKeptUntilTheMainMenuIsLeft) {
+    korv3::ia_mods_state_id() = 0;
+    auto* screen = dynamic_cast<korv3::ActionScreen*>(engine.menu_screen(run(0x488bc0, 0x608f00)));
+    ASSERT_NE(screen, nullptr);
+    screen->on_command(korv3::ActionScreen::kMods, 0, 0);
+    const std::uint32_t first = korv3::ia_mods_state_id();
+    ASSERT_NE(first, 0u);
+    auto* state = dynamic_cast<korv3::IaModsState*>(engine.menu_state(first));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->list_flag, 0);
+    screen->on_command(korv3::ActionScreen::kMods, 0, 0);
+    EXPECT_EQ(korv3::ia_mods_state_id(), first);
+    {
+        korv3::MainState main;
+        main.leave();
+    }
+    EXPECT_EQ(korv3::ia_mods_state_id(), 0u);
+    screen->on_command(korv3::ActionScreen::kMods, 0, 0);
+    EXPECT_NE(korv3::ia_mods_state_id(), 0u);
+    EXPECT_NE(korv3::ia_mods_state_id(), first);
+    korv3::ia_mods_state_id() = 0;
+}
+
 TEST_F(MenuRoutineTest, StatesAnswerBackAndDeleteAndReportTheRest) {
     const std::uint32_t s = run(0x48a6c0, 0);
     ASSERT_NE(engine.menu_state(s), nullptr);
+    // The Instant Action screen it made reported the old drawing set-up it stands for.
+    EXPECT_EQ(engine.reports, (std::vector<std::string>{"0x00576d90", "0x00576da0", "0x00558290"}));
+    engine.reports.clear();
     call(s, 12);
     EXPECT_TRUE(handled);
     EXPECT_EQ(engine.reports, std::vector<std::string>{"menu state vt+0xc"});
@@ -492,7 +531,7 @@ TEST_F(MenuRoutineTest, OperationsOnUnknownAddressesReportTheirOldRoutine) {
     engine.close_screen_file(0x1234);
     engine.invalidate_screen(0x1234);
     engine.draw_screen_background(0x1234);
-    engine.release_state_screen(0x1234);
+    engine.close_state_screen(0x1234);
     engine.push_menu_state(0x1234, 0);
     EXPECT_EQ(engine.reports, (std::vector<std::string>{"0x0059fa10", "0x0059fa60", "0x0059fa40",
                                                         "0x0048ee00", "0x00590400 (menu state 0x1234)"}));
@@ -535,7 +574,7 @@ TEST_F(MenuRoutineTest, TheControlsScreensPopupStatesAreFoundInsideItsRange) {
 
     // The facade's state operations reach the popups by the same addresses.
     EXPECT_EQ(engine.state_screen(at + 92000), 0x777u);
-    engine.release_state_screen(at + 92028);
+    engine.close_state_screen(at + 92028);
     EXPECT_EQ(controls.load_save.releases, 1);
     engine.reports.clear();
     call(at + 92000, korv3::kCallBack);

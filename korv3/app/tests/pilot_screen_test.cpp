@@ -13,14 +13,22 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/tests/text_host.h"
+#include "korv3/app/action_screen.h"
+#include "korv3/app/bring_pilot.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/menu_states.h"
 #include "korv3/app/pilot_screen.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/mechtables/mech_tables.h"
+#include "korv3/mission/mission.h"
+#include "korv3/mods/campaigns.h"
+#include "korv3/mods/mods_settings.h"
+#include "korv3/mods/mounted_mods.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/pilot/pilot_hooks.h"
 #include "platform/message_pump.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
@@ -442,6 +450,259 @@ TEST_F(GameMenuTest, TrainingLoadsTheChosenScenarioOnAccept) {
     EXPECT_EQ(korv3::current_pilot()->training->lesson, 3);
     EXPECT_EQ(load.entered, 1);
     EXPECT_EQ(app.current_state(), &load);
+}
+
+// ---- The main game's pilots brought into a campaign started from MODS.
+
+struct BringPilotTest : PilotScreenTest {
+    void SetUp() override {
+        PilotScreenTest::SetUp();
+        korv3::mods_write_folder() = dir_.path().string();
+        korv3::start_entry() = korv3::StartEntry{};
+        // The main game's pilots, in its own pilots folder.
+        for (const char* name : {"dave", "Carl", "Ann", "bob"}) ASSERT_NE(korv3::pilot_create(name), nullptr);
+        korv3::pilot_list().clear();
+    }
+    void TearDown() override {
+        korv3::start_entry() = korv3::StartEntry{};
+        korv3::mods_write_folder().clear();
+        korv3::set_pilots_folder("");
+        PilotScreenTest::TearDown();
+    }
+    // The game as started into the entry: its campaign's own pilots folder.
+    void started_into(const std::string& key, std::int32_t mode) {
+        korv3::start_entry().entry = key;
+        korv3::start_entry().mode = mode;
+        korv3::set_pilots_folder(korv3::campaign_pilots_folder(key));
+    }
+};
+
+TEST_F(BringPilotTest, WithoutAnEntryNothingIsOfferedOrBrought) {
+    EXPECT_TRUE(korv3::pilots_to_bring().empty());
+    EXPECT_FALSE(korv3::can_bring_pilot("Ann"));
+    std::string reason;
+    EXPECT_EQ(korv3::bring_pilot("Ann", &reason), nullptr);
+    EXPECT_EQ(reason, "this is not a campaign from MODS");
+    // An entry without a write folder is none either.
+    started_into("ia", 2);
+    korv3::mods_write_folder().clear();
+    EXPECT_TRUE(korv3::pilots_to_bring().empty());
+    reason.clear();
+    EXPECT_EQ(korv3::bring_pilot("Ann", &reason), nullptr);
+    EXPECT_EQ(reason, "this is not a campaign from MODS");
+}
+
+TEST_F(BringPilotTest, TheOfferIsSortedWithoutCaseAndLacksThePilotsKnownHere) {
+    started_into("ia", 2);
+    EXPECT_EQ(korv3::pilots_to_bring(), (std::vector<std::string>{"Ann", "bob", "Carl", "dave"}));
+    // Asked for as ANN, the pilot arrives as the main game writes it.
+    EXPECT_TRUE(korv3::can_bring_pilot("ANN"));
+    testing::internal::CaptureStdout();
+    std::string reason;
+    korv3::PilotFile* ann = korv3::bring_pilot("ANN", &reason);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(ann, nullptr) << reason;
+    EXPECT_EQ(ann->name(), "Ann");
+    EXPECT_EQ(said,
+              "kv3: pilot Ann brought into ia from the main game (without saved games: another campaign, 1 "
+              "files)\n");
+    EXPECT_TRUE(fs::exists(dir_.path() / "campaigns" / "ia" / "pilots" / "Ann.kv3"));
+    EXPECT_EQ(korv3::pilots_to_bring(), (std::vector<std::string>{"bob", "Carl", "dave"}));
+    EXPECT_FALSE(korv3::can_bring_pilot("ann"));
+    // Asked for anyway, the copy refuses with its own sentence.
+    korv3::pilot_list().clear();
+    reason.clear();
+    EXPECT_EQ(korv3::bring_pilot("Ann", &reason), nullptr);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(reason, "its copy could not be read");
+}
+
+TEST_F(BringPilotTest, OnlyTheMainGameAndItsCopiesTakeTheSavedGames) {
+    kv3test::write_file(dir_.path() / "pilots" / "games" / "bob0101.kv3", "a save");
+    const struct {
+        const char* key;
+        std::int32_t mode;
+        const char* words;
+    } rows[] = {{"kv3", 1, "with its saved games"},
+                {"ia", 2, "without saved games: another campaign"},
+                {"mp", 5, "without saved games: another campaign"}};
+    for (const auto& r : rows) {
+        started_into(r.key, r.mode);
+        testing::internal::CaptureStdout();
+        std::string reason;
+        korv3::PilotFile* p = korv3::bring_pilot("bob", &reason);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(std::string("kv3: pilot bob brought into ") + r.key + " from the main game (" +
+                            r.words),
+                  std::string::npos)
+            << said << reason;
+        if (p != nullptr) korv3::pilot_list().clear();
+    }
+}
+
+TEST_F(BringPilotTest, EachRefusalHasItsSentence) {
+    // The entry is not in the campaigns list.
+    started_into("m~gone", 1);
+    std::string reason;
+    EXPECT_EQ(korv3::bring_pilot("bob", &reason), nullptr);
+    EXPECT_EQ(reason, "its campaign is not there");
+    // The campaign's folder cannot be made and says why.
+    started_into("ia", 2);
+    kv3test::write_file(dir_.path() / "campaigns" / "ia" / "someone's.txt", "not the game's");
+    reason.clear();
+    EXPECT_EQ(korv3::bring_pilot("bob", &reason), nullptr);
+    EXPECT_NE(reason.find("holds files the game did not put there"), std::string::npos) << reason;
+    // The copied file is no pilot.
+    started_into("mp", 5);
+    kv3test::write_file(dir_.path() / "pilots" / "Zed.kv3", "no pilot");
+    reason.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(korv3::bring_pilot("Zed", &reason), nullptr);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reason, "its copy could not be read");
+    // The reason is optional.
+    EXPECT_EQ(korv3::bring_pilot("nobody"), nullptr);
+}
+
+// After a restart from the mods screens the main state's pick brings the pilot.
+TEST_F(BringPilotTest, ThePickAfterARestartBringsOrFindsThePilot) {
+    started_into("ia", 2);
+    testing::internal::CaptureStdout();
+    korv3::PilotFile* carl = korv3::pick_entry_pilot("carl");
+    EXPECT_EQ(korv3::pick_entry_pilot("Nobody"), nullptr);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(carl, nullptr);
+    EXPECT_EQ(carl->name(), "Carl");
+    EXPECT_NE(said.find("kv3: pilot Carl picked for the restarted game\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("kv3: pilot Nobody not picked: there is no pilot of that name\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(korv3::pick_entry_pilot("Carl"), carl);
+}
+
+// ---- The Instant Action screen's lists and ACCEPT.
+
+struct ActionScreenTest : PilotScreenTest {
+    void SetUp() override {
+        PilotScreenTest::SetUp();
+        korv3::action_screen_choices() = {};
+        std::string error;
+        korv3::ModMechRow ox;
+        ox.key = "ox";
+        ox.model = "ox";
+        ox.title = "Ox";
+        ox.mass = 50;
+        ASSERT_TRUE(korv3::add_mod_mech(ox, error)) << error;
+        pilot = korv3::pilot_create("Ann");
+        ASSERT_NE(pilot, nullptr);
+        pilot->select_game(PilotScreen::kInstantAction);
+        korv3::current_pilot() = pilot;
+        ASSERT_NE(pilot->action_game(), nullptr);
+    }
+    void TearDown() override {
+        korv3::clear_mod_mechs();
+        korv3::action_screen_choices() = {};
+        PilotScreenTest::TearDown();
+    }
+    static std::vector<std::int32_t> values(const korv3::CycleButton& c) {
+        std::vector<std::int32_t> out;
+        for (const auto& item : c.items) out.push_back(item.value);
+        return out;
+    }
+    korv3::PilotFile* pilot = nullptr;
+};
+
+TEST_F(ActionScreenTest, NoListOffersIndex19AndMech7OnlyTheEnemies) {
+    korv3::ActionScreen screen(&engine, 0);
+    screen.fill();
+    std::vector<std::int32_t> mechs;
+    for (std::int32_t m = 0; m <= 20; ++m)
+        if (m != 7 && m != 19) mechs.push_back(m);
+    EXPECT_EQ(values(*screen.ally_lists[0]), mechs);
+    std::vector<std::int32_t> allies = {-1};
+    allies.insert(allies.end(), mechs.begin(), mechs.end());
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(values(*screen.ally_lists[i]), allies) << i;
+    EXPECT_EQ(values(*screen.ally_lists[1]), (std::vector<std::int32_t>{-1, 10}));
+    std::vector<std::int32_t> enemies;
+    for (std::int32_t m = 0; m <= 20; ++m)
+        if (m != 19) enemies.push_back(m);
+    EXPECT_EQ(values(*screen.enemy_lists[0]), enemies);
+    enemies.insert(enemies.begin(), -1);
+    for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(values(*screen.enemy_lists[i]), enemies) << i;
+    // Scenario rows 1 to 5; row 0 is never offered.
+    EXPECT_EQ(values(screen.scenario_list), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(ActionScreenTest, TheFreeLineUpIsSavedBeforeTheWavesAndWavesFrom20AreEmpty) {
+    korv3::ActionScreen screen(&engine, 0);
+    screen.fill();
+    auto& words = korv3::action_screen_choices().words;
+    ASSERT_EQ(screen.scenario_value(), 1);
+    screen.enemy_lists[2]->select(4);
+    screen.ally_lists[3]->select(2);
+    // Rows 1 and 2 are free line-ups; row 3 the waves.
+    screen.scenario_list.step(2);
+    EXPECT_EQ(screen.scenario_value(), 3);
+    EXPECT_EQ(words[7], 4);
+    EXPECT_EQ(words[3], 2);
+    EXPECT_FALSE(screen.free_lineup);
+    // Stepping away from the waves saves nothing.
+    words[7] = 1;
+    screen.enemy_lists[2]->selection = 0;
+    screen.scenario_list.step(1);
+    EXPECT_EQ(words[7], 1);
+    EXPECT_TRUE(screen.free_lineup);
+    for (const std::int32_t wave : {20, 25}) {
+        screen.show_wave_lineup(wave);
+        for (const auto& e : screen.enemy_lists) EXPECT_EQ(values(*e), std::vector<std::int32_t>{-1}) << wave;
+    }
+}
+
+TEST_F(ActionScreenTest, AcceptWritesTheUnitsAndTheChoicesAndSavesThePilot) {
+    korv3::ActionScreen screen(&engine, 0);
+    screen.fill();
+    screen.ally_lists[0]->select_value(3);
+    screen.ally_lists[1]->select_value(10);
+    screen.ally_lists[2]->select_value(5);
+    screen.enemy_lists[0]->select_value(20);
+    screen.enemy_lists[1]->select_value(7);
+    fs::remove(pilot_file("Ann"));
+    screen.accept();
+    const korv3::ActionGame* game = pilot->action_game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->player.mech, 3);
+    EXPECT_EQ(game->flag_byte, 1);
+    ASSERT_EQ(game->unit_count, 3);
+    EXPECT_EQ(game->units[0].mech, 5);
+    EXPECT_EQ(game->unit_flags[0], 1);
+    EXPECT_EQ(game->units[1].mech, 20);
+    EXPECT_EQ(game->unit_flags[1], 0);
+    EXPECT_EQ(game->units[2].mech, 7);
+    EXPECT_EQ(game->mode, 0);
+    EXPECT_EQ(game->scenario_mission, 1);
+    const auto& words = korv3::action_screen_choices().words;
+    EXPECT_EQ(words[0], screen.ally_lists[0]->selection);
+    EXPECT_EQ(words[2], screen.ally_lists[2]->selection);
+    EXPECT_EQ(words[5], screen.enemy_lists[0]->selection);
+    EXPECT_EQ(words[6], screen.enemy_lists[1]->selection);
+    EXPECT_EQ(words[17], 0);
+    EXPECT_EQ(words[18], 0);
+    EXPECT_TRUE(fs::exists(pilot_file("Ann")));
+    // A second ACCEPT starts from an empty unit list.
+    screen.accept();
+    EXPECT_EQ(pilot->action_game()->unit_count, 3);
+}
+
+TEST_F(ActionScreenTest, TheModsWorldsFollowTheFourBuiltInOnesInTheGamesCodePage) {
+    korv3::ia_mod_worlds() = {{"c2", "\xC3\x96lfeld"}, {"c3", "\xF0\x9F\x8C\x8B"}};
+    korv3::ActionScreen screen(&engine, 0);
+    korv3::ia_mod_worlds().clear();
+    ASSERT_EQ(screen.world_list.count(), 6);
+    EXPECT_EQ(values(screen.world_list)[0], 0);
+    EXPECT_EQ(values(screen.world_list)[3], 3);
+    EXPECT_STREQ(screen.world_list.item(4)->text.get(), "\xD6lfeld");
+    EXPECT_EQ(screen.world_list.item(4)->value, korv3::world_index("c2"));
+    // A title without a Windows-1252 form shows the world's name.
+    EXPECT_STREQ(screen.world_list.item(5)->text.get(), "c3");
 }
 
 }  // namespace

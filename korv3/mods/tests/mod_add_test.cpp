@@ -273,7 +273,8 @@ TEST_F(Staging, GamesOwnFolders) {
 
 TEST_F(Staging, MissingPickAndLoadout) {
     EXPECT_EQ(add((tmp / "gone").string()).refusal, "it is not there any more");
-    kv3test::write_file(tmp / "picks" / "Hawk.K3C", "loadout");
+    // Two empty counted names and the 40 bytes a loadout has at least.
+    kv3test::write_file(tmp / "picks" / "Hawk.K3C", std::string(8, '\0') + std::string(40, 'l'));
     const auto m = add((tmp / "picks" / "Hawk.K3C").string());
     EXPECT_EQ(m.refusal, "a loadout");
     ASSERT_EQ(m.loadouts.added.size(), 1u);

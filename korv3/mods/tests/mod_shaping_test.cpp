@@ -73,7 +73,9 @@ TEST_F(Shaping, InstallersAndLoadouts) {
     EXPECT_EQ(m.refusal, "");
     m.drop_staging();
 
-    m = add_zip("l.zip", {{"pack/Hawk.k3c", "h"}, {"pack/Hawk.k3c.rows", "r"}, {"pack/Wolf.K3C", "w"}});
+    // Loadouts of two empty counted names and 40 bytes; a companion of one comment line.
+    const std::string loadout = std::string(8, '\0') + std::string(40, 'l');
+    m = add_zip("l.zip", {{"pack/Hawk.k3c", loadout}, {"pack/Hawk.k3c.rows", "# r"}, {"pack/Wolf.K3C", loadout}});
     EXPECT_EQ(m.refusal, "a loadout");
     EXPECT_EQ(m.loadouts.added.size(), 2u);
     EXPECT_TRUE(fs::exists(tmp / "write" / "import" / "Wolf.K3C"));

@@ -378,34 +378,3 @@ TEST_F(ModCampaignGameTest, ThreeMissionsOfAModsCampaignFromStartToSaveAndLoad) 
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(ModCampaignGameTest, TheMainGamesPilotsAreOfferedAndBroughtIntoTheCampaign) {
-    korv3::pilot_create("Ann");
-    korv3::pilot_create("Bob");
-    std::string reason;
-    EXPECT_TRUE(korv3::main_game_pilots().empty()) << "the main game's own pilots are known, not offered";
-    EXPECT_EQ(korv3::bring_pilot_from_main_game("Ann", reason), nullptr);
-    EXPECT_EQ(reason, "this is not a campaign from MODS");
-
-    play({mission("c1", 1, "A")});
-    korv3::pilot_create("Cid");
-    EXPECT_EQ(korv3::main_game_pilots(), (std::vector<std::string>{"Ann", "Bob"}));
-    EXPECT_TRUE(korv3::is_main_game_pilot("aNN"));
-    EXPECT_FALSE(korv3::is_main_game_pilot("Cid"));
-    testing::internal::CaptureStdout();
-    korv3::PilotFile* ann = korv3::bring_pilot_from_main_game("Ann", reason);
-    const std::string said = testing::internal::GetCapturedStdout();
-    ASSERT_NE(ann, nullptr) << reason;
-    EXPECT_EQ(ann->name(), "Ann");
-    EXPECT_EQ(korv3::pilot_find("Ann"), ann);
-    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "campaigns" / "m~c" / "pilots" / "Ann.kv3"));
-    EXPECT_NE(said.find("kv3: pilot Ann brought into Tour from the main game ("), std::string::npos) << said;
-    EXPECT_EQ(korv3::main_game_pilots(), std::vector<std::string>{"Bob"});
-    // A pilot the main game does not have cannot be read.
-    EXPECT_EQ(korv3::bring_pilot_from_main_game("Zed", reason), nullptr);
-    EXPECT_EQ(reason, "its copy could not be read");
-}
-
-}  // namespace

@@ -2934,6 +2934,69 @@ TEST_F(Kv3Run, AStartIntoAnEntryPlaysItAndLeavingItStartsTheProgramAgain) {
     }
 }
 
+// Instant Action's MODS as a player uses it: --open-ia with the pilot to
+// pick, a click on IAMODS, the ON/OFF tab on the one mod (its row is chosen
+// already) and ACCEPT save the tick and start the program again into the
+// entry "ia" with the pilot; the next run brings the pilot from the main
+// game's pilots into the entry's campaign, picks it and opens the Instant
+// Action screen, which counts the mod. The test is the subreaper of the
+// process started again, so it can wait for that run to end and read its log.
+TEST_F(Kv3Run, InstantActionsModsScreenStartsTheGameAgainIntoTheEntryWithThePilot) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string w = (dir / "w").string();
+    kv3test::ModTree(dir / "w").mod_txt("a", {"name=Alpha"});
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct SubreaperEnd {
+        ~SubreaperEnd() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } const subreaper_end;
+    // IAMODS at 420, 172; ON/OFF at 384, 246; the round ACCEPT at 384, 279.
+    const Outcome o = run({"--write-dir", w, install, "--open-ia", "--entry-pilot", "Ranna", "--hidden",
+                           "--nosound", "--frames", "60", "--click-at", "440,180@20", "--click-at",
+                           "400,252@30", "--click-at", "410,300@40"},
+                          kSessionEnv, "ia mods");
+    std::map<pid_t, int> ends;
+    int status = 0;
+    for (pid_t pid; (pid = waitpid(-1, &status, 0)) > 0;)
+        ends[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    EXPECT_EQ(o.code, sdlfe::restart_exit_code) << o.err;
+    const std::string ended = log(w, "kv3.old.log");
+    const std::string next = log(w);
+    std::size_t at = 0;
+    for (const char* line :
+         {"kv3: pilot Ranna picked for the restarted game\n", "kv3: Instant Action open, MODS: off, ",
+          "kv3: Instant Action: hover: Play Instant Action with mods.",
+          "kv3: Instant Action's MODS lists: Alpha\n", "kv3: state IA Mods State (frame ",
+          "kv3: Instant Action's MODS says: ACCEPT starts the game again with these.\n",
+          "kv3: Instant Action's MODS: starting again into entry ia, pilot Ranna\n"}) {
+        const std::size_t found = ended.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << ended;
+        at = found;
+    }
+    EXPECT_EQ(kv3test::read_file(dir / "w" / "campaigns" / "ia" / "mods.txt"), "mod=a\n");
+    const std::string again_start = "kv3: starting again as process ";
+    const std::size_t again = ended.find(again_start);
+    ASSERT_NE(again, std::string::npos) << ended;
+    const std::string again_line = ended.substr(again, ended.find('\n', again) - again);
+    EXPECT_TRUE(again_line.ends_with(" --entry ia --entry-ia --entry-pilot Ranna --restarted")) << again_line;
+    EXPECT_EQ(again_line.find("--click-at"), std::string::npos) << again_line;
+    const pid_t next_pid = static_cast<pid_t>(std::atoll(again_line.c_str() + again_start.size()));
+    ASSERT_EQ(ends.count(next_pid), 1u) << again_line;
+    EXPECT_EQ(ends[next_pid], 0);
+    at = 0;
+    for (const char* line :
+         {"kv3: mod a (Alpha) mounted\n",
+          "kv3: pilot Ranna brought into ia from the main game (without saved games: another "
+          "campaign, 1 files)\n",
+          "kv3: pilot Ranna picked for the restarted game\n", "kv3: Instant Action open, MODS: 1 on, "}) {
+        const std::size_t found = next.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << next;
+        at = found;
+    }
+    EXPECT_TRUE(closed_with(next, 0)) << next;
+}
+
 // --open-mp and --open-ia without an entry: each is said, and the main menu
 // goes on to that menu at once.
 TEST_F(Kv3Run, TheOpenOptionsOpenTheMainMenuOnMultiplayerOrInstantAction) {
