@@ -182,6 +182,16 @@ struct ReportedCopy {
     bool operator==(const ReportedCopy&) const = default;
 };
 
+// An ask that waits for a game's program (or for the checks of candidate
+// folders): what it asked for, and what its job found.
+struct LookupAsk {
+    std::int32_t game = -1;  // the catalog game asked
+    bool play_after = false;  // the game starts once its files are installed
+    std::vector<ReportedCopy> copies;
+    tolvek::SetupMessage answer;  // the program's final answer
+    bool answered = false;
+};
+
 // The launcher's record of a catalog game it installed (virirod-game.txt).
 struct GameRecord {
     std::string game;  // the catalog key
@@ -284,6 +294,8 @@ struct Launcher {
     bool kit_play_after = false;
     tolvek::SetupMessage kit_answer;  // that program's answer, for the find screen
     std::shared_ptr<tolvek::SetupMessage> kit_look_result;  // the kit's look, filled by its job
+    // What the running copies or kit-files ask found: its job fills it, its finish reads it after.
+    std::shared_ptr<LookupAsk> lookup_ask;
 
     // Statuses
     std::array<tolvek::KitAnswer, kGameSlots> status;

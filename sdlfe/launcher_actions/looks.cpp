@@ -203,9 +203,9 @@ void search(Launcher& l) {
         }
     }
     if (!copy.empty()) {
-        // The list of the copies the games' programs know is not in this build: the copy in use is
-        // shown on its plate, where the player takes it or picks other files.
-        s.look_at(l, copy);
+        // The copies screen follows when the copies' job has ended.
+        l.message.clear();
+        s.find_copies_served(l);
         return;
     }
     if (serves_setup(l)) {

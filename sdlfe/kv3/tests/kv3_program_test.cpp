@@ -3350,7 +3350,8 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     std::vector<std::pair<std::string, std::string>> seen{{"main", main}};
     for (const char* screen :
          {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work", "vrnotes", "vrdisc",
-          "place", "nomusic", "game:kv3", "game:kv3:uninstall", "game:vr", "game:gls:uninstall"}) {
+          "place", "nomusic", "game:kv3", "game:kv3:uninstall", "game:vr", "game:gls:uninstall", "copies",
+          "vrcopies", "glsfiles"}) {
         const std::string picture = shot_of(screen);
         ASSERT_FALSE(picture.empty()) << screen;
         for (const auto& [name, other] : seen)
