@@ -3368,6 +3368,29 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     EXPECT_FALSE(fs::exists(bad));
 }
 
+// The original files' catalog of the player's choosing is a test build's
+// alone: there KV3_ORIGINAL_CATALOG set to nothing switches the lookup off; a
+// release build asks its built-in catalog whatever the variable says (in a
+// test run, which reaches no network).
+TEST_F(Kv3Run, OnlyATestBuildTakesTheOriginalFilesCatalogFromTheEnvironment) {
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    env.push_back("KV3_ORIGINAL_CATALOG=");
+    env.push_back("KV3_ORIGINAL_KEY=00");
+    env.push_back("TOL_VEK_TEST=1");
+    env.push_back("KV3_LAUNCHER_FRAMES=3");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w}, env);
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: no install found: the find screen")) << text;
+#ifdef KV3_TEST_DOORS
+    EXPECT_TRUE(has_line(text, "kv3: launcher: original: not asked (KV3_ORIGINAL_CATALOG)")) << text;
+#else
+    EXPECT_FALSE(has_line(text, "kv3: launcher: original: not asked (KV3_ORIGINAL_CATALOG)")) << text;
+    EXPECT_NE(text.find("kv3: launcher: original: asking https://"), std::string::npos) << text;
+#endif
+}
+
 #ifdef KV3_TEST_DOORS
 // The update screen's shot asks the release list for this version's verdict:
 // with a newer release there it shows the update screen, with none reachable

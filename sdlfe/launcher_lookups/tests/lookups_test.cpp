@@ -152,6 +152,8 @@ TEST_F(LookupsTest, ACopyLineIsReadAndLoggedWithWhatItLacks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        kv3test::save_seed("fuzz_launcher_lookups", std::string("copy") + std::to_string(&c - cases),
+                           std::string(c.line) + "\n");
         tolvek::SetupMessage m;
         ASSERT_TRUE(tolvek::read_setup_message(c.line, m));
         ReportedCopy copy;
