@@ -324,6 +324,9 @@ struct Launcher {
     std::array<std::int32_t, kGameSlots> install_kind{};
     std::array<std::string, kGameSlots> linked_program;
     std::array<std::string, kGameSlots> linked_version;
+    // The linked program was found by the search (a record or a setup's entry) and the player has not
+    // chosen it yet: it is neither run nor asked for its status until then.
+    std::array<bool, kGameSlots> link_found{};
     std::string link_pick;     // the pick a program to link was found in, while it is asked about
     std::string link_program;  // that program
 

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/games_ops.h"
@@ -158,6 +160,66 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
     return list;
 }
 
+namespace {
+
+// Where the install search starts for game `g`: its data folder, where the
+// game's own program leaves its link record. A shot run looks only where its
+// test pointed the data folders.
+std::string search_hint(Launcher& l, std::int32_t g) {
+    const bool look = l.opts.shot_path.empty() || std::getenv("KV3_USUAL_FOLDER");
+    if (g == 0) return l.opts.data_folder;
+    if (g == 1) return look || std::getenv("KV3_VR_WRITE_DIR") ? expansion_data_folder(l) : std::string();
+    if ((g == 2 || g == 3) && look) {
+        const std::string usual = usual_data_folder("Korvash 3");
+        if (usual.empty()) return {};
+        return (fs::path(usual).parent_path() / (g == 2 ? "Korvash 1 Remake" : "Korvash 1 Vevazur")).string();
+    }
+    return {};
+}
+
+// What the screens show of a game whose program changed: its status asked
+// again, its version and the install and update state that follow from it.
+void refresh_game(Launcher& l, std::int32_t g) {
+    LauncherSteps& s = launcher_steps();
+    const std::size_t i = static_cast<std::size_t>(g);
+    s.start_status_lookup(l, g);
+    const std::string& program = game_program(l, g);
+    if (g == 2) {
+        l.kv1_known = !program.empty();
+        if (l.kv1_known) {
+            l.kv1_program = program;
+            std::printf("kv3: launcher: Korvash 1 at %s\n", l.kv1_program.c_str());
+            s.ask_status(l, 2);
+        }
+        l.program_version[2] = l.kv1_known ? s.program_version(l.kv1_program) : std::string();
+    } else if (g == 1) {
+        l.program_version[1] = program.empty() ? std::string() : s.program_version(program);
+        s.lookup_expansion(l);
+        s.lookup_sound_quality(l);
+    } else if (g == 0) {
+        l.program_version[0] = program.empty() ? std::string() : s.program_version(program);
+        s.lookup_installs(l);
+    }
+    UpdateState& u = l.update_state[i];
+    if ((u.state == 3 || u.state == 4) && !u.release.tag.empty()) {
+        const std::string v = s.installed_version(l, g);
+        u.state = v.empty() || upgrades::update::compare_tags(u.release.tag, v) > 0 ? 3 : 4;
+    }
+}
+
+}  // namespace
+
+void confirm_found_link(Launcher& l, std::int32_t game) {
+    if (game < 0 || game >= kGameSlots) return;
+    const std::size_t i = static_cast<std::size_t>(game);
+    if (!l.link_found[i] || l.linked_program[i].empty()) return;
+    l.link_found[i] = false;
+    const std::string key = upgrades::update::catalog_game(game).key;
+    write_settings_key(l.opts.data_folder, "link_" + key, l.linked_program[i]);
+    std::printf("kv3: launcher: games: %s: %s chosen, linked\n", key.c_str(), l.linked_program[i].c_str());
+    launcher_steps().start_status_lookup(l, game);
+}
+
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
     const std::int32_t count =
         std::min<std::int32_t>(static_cast<std::int32_t>(upgrades::update::run_game_count()), kGameSlots);
@@ -191,18 +253,21 @@ void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
                             key.c_str(), value.c_str());
             }
         }
+        l.link_found[i] = false;
         if (l.linked_program[i].empty()) {
             const std::string skip = read_settings_key(l.opts.data_folder, "unlinked_" + key);
-            const std::string hint = g == 0   ? l.opts.data_folder
-                                     : g == 1 ? expansion_data_folder(l)
-                                              : std::string();
-            for (const FoundCopy& c : find_installed_copies(g, hint, l.opts.shot_path.empty())) {
+            for (const FoundCopy& c : find_installed_copies(g, search_hint(l, g), l.opts.shot_path.empty())) {
                 if (c.program.empty() || c.program == skip) continue;
                 l.linked_program[i] = c.program;
                 l.linked_version[i] = c.version;
-                write_settings_key(l.opts.data_folder, "link_" + key, c.program);
+                // Differs from the old game: a program found through a record or a setup's entry is
+                // not run (nor asked for its status) before the player chose it, so its link line is
+                // written when PLAY or a pick chooses it, not here.
+                l.link_found[i] = true;
                 std::printf("kv3: launcher: games: %s: found %s (%s), linked\n", key.c_str(),
                             c.program.c_str(), c.source.c_str());
+                std::printf("kv3: launcher: games: %s: not asked for its status until it is chosen\n",
+                            key.c_str());
                 break;
             }
         }
@@ -228,7 +293,9 @@ void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
         else
             std::printf("kv3: launcher: games: %s: not installed\n", key.c_str());
     }
-    if (refresh) launcher_steps().build_screen(l);
+    if (!refresh) return;
+    for (std::int32_t g = first; g < last; ++g) refresh_game(l, g);
+    launcher_steps().build_screen(l);
 }
 
 void link_running_copy(const std::string& data_folder, std::int32_t game, const std::string& tag) {

@@ -14,7 +14,9 @@
 
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_games/jobs.h"
+#include "sdlfe/launcher_installs/installs.h"
 #include "testing/testing.h"
 #include "tolvek/files/launcher_records.h"
 #include "tolvek/updater/kit_answer.h"
@@ -104,6 +106,11 @@ TEST_F(FoundCopies, TheLauncherTakesTheLinkedCopyWithItsPlan) {
     EXPECT_EQ(l->game_uninstaller[0].kind, 0);
     EXPECT_EQ(l->game_uninstaller[0].second, "It is in a folder of its own: delete that yourself");
     EXPECT_EQ(l->install_kind[0], 3);
+    // Found, not chosen yet: its link line waits for the player's choice.
+    EXPECT_TRUE(l->link_found[0]);
+    EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_kv3"), "");
+    sdlfe::action_steps().confirm_found_link(*l, 0);
+    EXPECT_FALSE(l->link_found[0]);
     EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_kv3"), p);
 
     // Unlinked: the search skips it.
@@ -112,6 +119,52 @@ TEST_F(FoundCopies, TheLauncherTakesTheLinkedCopyWithItsPlan) {
     sdlfe::action_steps().lookup_linked_games(*l, 0, true);
     EXPECT_EQ(l->linked_program[0], "");
     EXPECT_EQ(l->install_kind[0], 0);
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}
+
+// A program the search found through its record is not run before the
+// player chose it: neither the start's nor a refresh's status ask starts it;
+// PLAY (the choice) links it and asks it.
+TEST_F(FoundCopies, AFoundProgramRunsOnlyOnceThePlayerChoseIt) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::use_launcher_installs();
+    sdlfe::use_launcher_games();
+    const fs::path ran = tmp / "ran";
+    const fs::path p = tmp / "found" / "kv3";
+    std::string script = "#!/bin/sh\ntouch '" + ran.string() + "'\nexit 0\nKV3-PROGRAM-VERSION:v1.11.0";
+    script.push_back('\0');
+    kv3test::write_file(p, script);
+    fs::permissions(p, fs::perms::owner_all);
+    record(p.string(), "\n");
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    ::testing::internal::CaptureStdout();
+    sdlfe::action_steps().lookup_linked_games(*l, 0, true);
+    sdlfe::launcher_steps().start_status_lookup(*l, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(l->linked_program[0], p.string());
+    EXPECT_NE(out.find("kv3: launcher: games: kv3: not asked for its status until it is chosen\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists(ran));
+    EXPECT_FALSE(l->status_done[0]);
+
+    sdlfe::use_launcher_actions();
+    sdlfe::action_steps().play_catalog_game = [](sdlfe::Launcher&, std::int32_t, bool) {};
+    ::testing::internal::CaptureStdout();
+    sdlfe::launcher_steps().activate(*l, 150);
+    const std::string chosen = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(chosen.find("kv3: launcher: games: kv3: " + p.string() + " chosen, linked\n"),
+              std::string::npos)
+        << chosen;
+    EXPECT_TRUE(fs::exists(ran));
+    EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_kv3"), p.string());
     l.reset();
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();
