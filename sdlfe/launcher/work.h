@@ -63,6 +63,7 @@ enum class WorkKind : std::int32_t {
     // window goes on drawing and answering while they wait.
     copies = 14,     // the copies of the old game's files on this computer
     kit_files = 15,  // another game's program asked which files it needs
+    search = 16,     // the game's own program asked to find the game's files
 };
 
 class Work {

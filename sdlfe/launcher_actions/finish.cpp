@@ -423,6 +423,7 @@ void finish_work(Launcher& l) {
             break;
         case WorkKind::copies:
         case WorkKind::kit_files:
+        case WorkKind::search:
             launcher_steps().finish_lookup(l, kind, r);
             break;
     }

@@ -84,6 +84,8 @@ void finish_lookup(Launcher& l, WorkKind kind, const own::Result&) {
     if (!ask) return;
     if (kind == WorkKind::copies)
         take_copies(l, *ask);
+    else if (kind == WorkKind::search)
+        take_search(l, *ask);
     else
         take_kit_files(l, *ask);
 }

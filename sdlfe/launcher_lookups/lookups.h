@@ -17,10 +17,12 @@ namespace sdlfe {
 // needs, and how long it may go on after a "cancel" before it is ended.
 inline constexpr std::int32_t kCopiesAskSeconds = 60;
 inline constexpr std::int32_t kKitFilesAskSeconds = 10;
+inline constexpr std::int32_t kSearchAskSeconds = 120;
 inline constexpr std::uint32_t kLookupCancelGraceMs = 1000;
 
-// Fills the launcher's steps shot_screen, ask_catalog, find_copies_served and
-// finish_lookup and the action steps open_kit_files and games_with_updates.
+// Fills the launcher's steps shot_screen, ask_catalog, find_copies_served,
+// served_search and finish_lookup and the action steps open_kit_files and
+// games_with_updates.
 // Called once, before launcher_main runs.
 void use_launcher_lookups();
 
@@ -68,7 +70,14 @@ void find_copies_served(Launcher& l);
 // main screen.
 void open_kit_files(Launcher& l, std::int32_t game, bool play_after);
 
-// The end of a copies or kit-files job (finish_work's share).
+// --- FIND THE GAME through the game's own program ---
+
+// Starts the job that asks the current game's program to search ("--search");
+// its end looks at the path it found, else the search goes on without it.
+void served_search(Launcher& l);
+void take_search(Launcher& l, const LookupAsk& ask);
+
+// The end of a copies, kit-files or search job (finish_work's share).
 void finish_lookup(Launcher& l, WorkKind kind, const own::Result& result);
 
 // --- the original files' catalog ---

@@ -15,6 +15,7 @@ void use_launcher_lookups() {
     s.shot_screen = shot_screen;
     s.ask_catalog = ask_catalog;
     s.find_copies_served = find_copies_served;
+    s.served_search = served_search;
     s.finish_lookup = finish_lookup;
     ActionSteps& a = action_steps();
     a.games_with_updates = games_with_updates;

@@ -24,6 +24,7 @@ namespace {
 
 class LookupsTest : public ActionsTest {
     kv3test::ScopedEnv setup_{"KV3FAKE_SETUP", nullptr};
+    kv3test::ScopedEnv args_{"KV3FAKE_ARGS", (dir / "args").c_str()};
     kv3test::ScopedEnv wait_{"KV3FAKE_WAIT", nullptr};
     kv3test::ScopedEnv catalog_{"KV3_ORIGINAL_CATALOG", nullptr};
     kv3test::ScopedEnv key_{"KV3_ORIGINAL_KEY", nullptr};
@@ -263,6 +264,44 @@ TEST_F(LookupsTest, FindTheGameWhileChoosingListsTheCopies) {
     EXPECT_EQ(l->screen, screen_copies);
     EXPECT_TRUE(l->message.empty());
     EXPECT_EQ(l->found_copies.size(), 1u);
+}
+
+// FIND THE GAME with no copy known asks the game's own program to search, as a
+// job: the path it found is looked at (by that program, which serves the
+// look); without one the search goes on to the find screen's sentence and the
+// picker.
+TEST_F(LookupsTest, TheProgramsSearchIsLookedAtOrTheSearchGoesOnWithoutIt) {
+    struct Case {
+        const char* answer;
+        const char* call;  // the recorded step the search ends on, or "" for the picker
+    };
+    const Case cases[] = {
+        {R"({"done": true, "ok": true, "path": "/media/disc"})",
+         "served_work 1 LOOKING AT YOUR GAME --look /media/disc -1"},
+        {R"({"done": true, "ok": true})", ""},
+        {R"({"done": true, "ok": false, "path": "/media/disc"})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        l = std::make_unique<Launcher>(opts);
+        calls.clear();
+        serve(0, {R"({"done": false, "at": 500000, "stage": "Looking"})", c.answer});
+        launcher_steps().search = search;
+        launcher_steps().lookup_installs = [](Launcher&) {};
+        const std::string out = job_run([&] { launcher_steps().activate(*l, 10); },
+                                        [&] { EXPECT_EQ(running().first, WorkKind::search); });
+        EXPECT_TRUE(has_line(out, "kv3: launcher: games: kv3: --setup --search")) << out;
+        if (*c.call) {
+            EXPECT_EQ(calls, Lines{c.call});
+        } else {
+            EXPECT_TRUE(calls.empty());
+            EXPECT_EQ(l->screen, screen_find);
+            EXPECT_EQ(l->message.rfind("Not found on this computer or in a disc drive.", 0), 0u)
+                << l->message;
+            EXPECT_TRUE(l->picker_open);
+        }
+    }
+    EXPECT_EQ(kv3test::read_file(dir / "args"), "--setup\n--search\n--write-dir\n" + opts.data_folder + "\n");
 }
 
 // Another game's program describes its files: the find screen serves that
