@@ -238,6 +238,15 @@ TEST_F(LookupsTest, TheLaunchersOwnLookListsEachCopyOnce) {
     EXPECT_TRUE(found[0].in_use);
     EXPECT_EQ(found[0].missing.front(), "music");
     EXPECT_NE(out.find("kv3: launcher: copy " + in_use.string() + ": "), std::string::npos) << out;
+
+    // Music in the data folder's music folder serves every copy.
+    kv3test::write_file(dir / "data" / "music" / "track02.ogg", "OggS");
+    Printed again;
+    const std::vector<ReportedCopy> with_music =
+        look_for_copies(copy_search(*l), [](const own::Progress&) { return true; });
+    again.take();
+    ASSERT_EQ(with_music.size(), 1u);
+    for (const std::string& m : with_music[0].missing) EXPECT_NE(m, "music");
 }
 
 // The games-folder candidate keeps this system's separators.
