@@ -114,14 +114,15 @@ bool is_running_program(const std::string& program) {
 }
 
 void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
-                    const std::string& source, bool ask) {
+                    const std::string& source, bool ask, const std::string& named) {
     for (const FoundCopy& c : list)
         if (c.program == program) return;
     if (tolvek::launcher_installed(program)) return;
     // Differs from the old game: this launcher is also the game's program, whose record names itself;
     // linked, the launcher would ask itself for its status and drive its own setup.
     if (is_running_program(program)) return;
-    const std::string version = program_version(program, game, ask);
+    std::string version = program_version(program, game, ask);
+    if (version.empty() && regular(fs::path(program)) && read_version_line(program).empty()) version = named;
     const std::string prefix = upgrades::update::catalog_game(game).tag_prefix;
     if (version.empty() || (!upgrades::update::is_game_tag(game, version) &&
                             !upgrades::update::is_game_tag(game, prefix + version)))
@@ -135,9 +136,12 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
     if (!data_folder.empty()) {
         // Differs from the old game: a CR of CR LF lines is dropped, so a record written on Windows is found.
         const tolvek::ProgramLink link = tolvek::read_program_link(data_folder);
+        // Differs from the old game: an AppImage named by a record is not started to ask its version
+        // (nothing found is run before the player chose it); the record's own version stands in until
+        // the player's choice asks the program itself.
         if (link.game == upgrades::update::catalog_game(game).key && !link.program.empty())
-            add_found_copy(list, game, link.program, "its record",
-                           ends_with_nocase(link.program, ".appimage"));
+            add_found_copy(list, game, link.program, "its record", false,
+                           ends_with_nocase(link.program, ".appimage") ? link.version : std::string());
     }
     if (look_in_registry && game >= 0 && game <= 4 &&
         !setup_uninstall_keys()[static_cast<std::size_t>(game)].empty()) {
@@ -215,9 +219,26 @@ void confirm_found_link(Launcher& l, std::int32_t game) {
     if (!l.link_found[i] || l.linked_program[i].empty()) return;
     l.link_found[i] = false;
     const std::string key = upgrades::update::catalog_game(game).key;
+    launcher_steps().start_status_lookup(l, game);
+    // Asked at last, a program that answers for another game is not this game's.
+    const std::string name = kit_game_name(game);
+    if (l.status_ok[i] && !name.empty() && l.status[i].game != name) {
+        std::printf("kv3: launcher: games: %s: the linked %s is gone or not this game's now\n", key.c_str(),
+                    l.linked_program[i].c_str());
+        l.linked_program[i].clear();
+        l.linked_version[i].clear();
+        l.status_ok[i] = false;
+        if (l.install_kind[i] == 3) {
+            l.install_kind[i] = 0;
+            if (game < 6)
+                l.opts.game_program[i].clear();
+            else
+                l.more_game_program[static_cast<std::size_t>(game - 6)].clear();
+        }
+        return;
+    }
     write_settings_key(l.opts.data_folder, "link_" + key, l.linked_program[i]);
     std::printf("kv3: launcher: games: %s: %s chosen, linked\n", key.c_str(), l.linked_program[i].c_str());
-    launcher_steps().start_status_lookup(l, game);
 }
 
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {

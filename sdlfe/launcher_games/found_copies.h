@@ -39,9 +39,10 @@ bool is_running_program(const std::string& program);
 
 // One candidate added to the list unless it is there already, the launcher
 // installed it, it is the running launcher itself, or it is not at a release
-// version of the game.
+// version of the game. `named` is the version its record names, taken when
+// the program carries no version line and is not asked.
 void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
-                    const std::string& source, bool ask);
+                    const std::string& source, bool ask, const std::string& named = {});
 
 // The game's copies installed without the launcher, newest version first.
 std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::string& data_folder,

@@ -215,31 +215,71 @@ namespace {
 // An AppImage's inner program cannot be read as a file: its record's copy is
 // asked for its status, and listed with the version it answers, also without
 // the game's tag prefix; an answer for another game lists nothing.
-TEST_F(FoundCopies, AnAskedAppImageIsListedWithTheVersionItAnswers) {
+// An AppImage named by a record (it carries no version line one could read)
+// is listed with the record's version without being started; the player's
+// choice asks it at last, and one that answers for another game is dropped
+// then instead of linked.
+TEST_F(FoundCopies, ARecordsAppImageIsListedUnaskedAndAskedOnceChosen) {
     struct Case {
         std::string game, version;
-        bool listed;
+        bool linked;
     };
     for (const Case& c : {Case{"glasswing", "3.1.0", true}, Case{"glasswing", "gls-v3.1.0", true},
-                          Case{"korv3", "3.1.0", false}, Case{"glasswing", "", false}}) {
+                          Case{"korv3", "3.1.0", false}}) {
+        SCOPED_TRACE(c.game + " " + c.version);
+        sdlfe::reset_launcher_steps();
+        sdlfe::reset_action_steps();
+        sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+        sdlfe::use_launcher_installs();
+        sdlfe::use_launcher_games();
         tolvek::KitAnswer answer;
         answer.game = c.game;
         answer.version = c.version;
         kv3test::write_file(tmp / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+        const fs::path ran = tmp / "ran";
+        fs::remove(ran);
+        sdlfe::write_settings_key((tmp / "data").string(), "link_gls", "");
         const fs::path image = tmp / "apps" / "Glasswing.AppImage";
-        kv3test::write_file(image, "#!/bin/sh\ncat '" + (tmp / "answer.txt").string() + "'\n");
+        kv3test::write_file(
+            image, "#!/bin/sh\ntouch '" + ran.string() + "'\ncat '" + (tmp / "answer.txt").string() + "'\n");
         fs::permissions(image, fs::perms::owner_all);
         const std::string text = std::string(tolvek::kProgramLinkComment) +
                                  "\ngame=gls\nprogram=" + image.string() + "\nversion=gls-v3.1.0\n";
         kv3test::write_file(tmp / "data" / tolvek::kProgramLinkName, text);
         const std::vector<sdlfe::games::FoundCopy> found =
             sdlfe::games::find_installed_copies(4, (tmp / "data").string(), false);
-        ASSERT_EQ(found.size(), c.listed ? 1u : 0u) << c.game << " " << c.version;
-        if (!c.listed) continue;
+        ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].program, image.string());
-        EXPECT_EQ(found[0].version, c.version);
+        EXPECT_EQ(found[0].version, "gls-v3.1.0");
         EXPECT_EQ(found[0].source, "its record");
+        EXPECT_FALSE(fs::exists(ran));
+
+        sdlfe::LauncherOptions opts;
+        opts.data_folder = (tmp / "data").string();
+        opts.sounds = false;
+        auto l = std::make_unique<sdlfe::Launcher>(opts);
+        l->linked_program[4] = image.string();
+        l->linked_version[4] = "gls-v3.1.0";
+        l->link_found[4] = true;
+        l->install_kind[4] = 3;
+        l->opts.game_program[4] = image.string();
+        ::testing::internal::CaptureStdout();
+        sdlfe::action_steps().confirm_found_link(*l, 4);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(fs::exists(ran));
+        EXPECT_EQ(l->linked_program[4], c.linked ? image.string() : "");
+        EXPECT_EQ(l->install_kind[4], c.linked ? 3 : 0);
+        EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_gls"), c.linked ? image.string() : "");
+        if (!c.linked) {
+            EXPECT_NE(out.find("kv3: launcher: games: gls: the linked " + image.string() +
+                               " is gone or not this game's now\n"),
+                      std::string::npos)
+                << out;
+        }
+        l.reset();
     }
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
 }
 
 }  // namespace
