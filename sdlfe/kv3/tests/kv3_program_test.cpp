@@ -3378,6 +3378,8 @@ TEST_F(Kv3Run, OnlyATestBuildTakesTheOriginalFilesCatalogFromTheEnvironment) {
     env.push_back("KV3_ORIGINAL_KEY=00");
     env.push_back("TOL_VEK_TEST=1");
     env.push_back("KV3_LAUNCHER_FRAMES=3");
+    fs::create_directories(dir / "tmp");
+    env.push_back("TMPDIR=" + (dir / "tmp").string());  // the lookup's download folder stays in the test's
     const std::string w = (dir / "w").string();
     const Outcome o = run({"--write-dir", w}, env);
     EXPECT_EQ(o.code, 0) << o.out << o.err;
