@@ -190,6 +190,7 @@ struct LookupAsk {
     std::vector<ReportedCopy> copies;
     tolvek::SetupMessage answer;  // the program's final answer
     bool answered = false;
+    std::string look_after;  // a source the served kit looks at once the program described its files
 };
 
 // The launcher's record of a catalog game it installed (virirod-game.txt).

@@ -35,6 +35,7 @@ void take_kit_files(Launcher& l, const LookupAsk& ask) {
         std::printf("kv3: launcher: games: %s: its game files, on the launcher's screens\n", game.key);
         l.screen = screen_find;
         refresh(l);
+        if (!ask.look_after.empty()) kit_look(l, ask.look_after);
         return;
     }
     const std::string reason = ask.answer.summary.empty() ? "its setup did not answer." : ask.answer.summary;

@@ -364,6 +364,21 @@ std::string to_hex(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
+// A file picked for a game whose program serves its old files: the program
+// describes its files first, then its look at the pick starts.
+TEST_F(LookupsTest, APickForAServingGameIsLookedAtOnceItsFilesAreDescribed) {
+    serve(4, {R"({"done": true, "ok": true, "pick_words": "the disc"})"});
+    l->game = 4;
+    job_run([&] { launcher_steps().picked(*l, 180, "/picked/disc.iso"); },
+            [&] { EXPECT_EQ(running().first, WorkKind::kit_files); });
+    EXPECT_EQ(l->kit_game, 4);
+    EXPECT_EQ(running(), (std::pair<WorkKind, std::string>{WorkKind::kit_look, "LOOKING AT YOUR GAME"}));
+    EXPECT_EQ(l->install_source, "/picked/disc.iso");
+    Printed quiet;
+    l->work.reset();
+    quiet.take();
+}
+
 // The original files' lookup runs on its own thread over a file:// catalog
 // signed with a key made for the test; the window loop's part is to join it
 // once its done flag is up.
