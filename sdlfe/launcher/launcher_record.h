@@ -205,7 +205,8 @@ struct GameRecord {
 // Threads: the original-files lookup writes originals_new and originals_error
 // under originals_lock, then originals_done; status thread N writes
 // status_pending[N] and status_pending_ok[N]; the lookups write their own
-// record, then its done flag; the job writes its own Work; the picker's answer
+// record, then its done flag; the job writes its own Work (and a lookup's job
+// its LookupAsk, which the main thread reads after the join); the picker's answer
 // comes under picker_lock. The main thread reads each only after its done flag
 // and a join, or under the lock.
 struct Launcher {
