@@ -175,6 +175,8 @@ void find_copies_served(Launcher& l) {
     auto ask = std::make_shared<LookupAsk>();
     ask->game = search.expansion ? 1 : 0;
     l.lookup_ask = ask;
+    // Differs from the old game: the ask runs as a job instead of holding the window for up to a minute,
+    // and closing the launcher stops the program (one "cancel", then a second) instead of waiting.
     start_work(l, WorkKind::copies, "LOOKING FOR COPIES", [search, ask](const Work::Report& progress) {
         if (!search.program.empty())
             served_copies(search, *ask, progress);

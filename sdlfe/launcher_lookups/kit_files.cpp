@@ -63,6 +63,7 @@ void open_kit_files(Launcher& l, std::int32_t game, bool play_after) {
     const std::string name = upgrades::update::catalog_game(game).name;
     std::string title = "ASKING " + name;
     for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Differs from the old game: the ask runs as a job instead of holding the window for its ten seconds.
     start_work(l, WorkKind::kit_files, title,
                [program = game_program(l, game), ask](const Work::Report& progress) {
                    own::Progress p;

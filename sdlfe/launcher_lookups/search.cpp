@@ -22,6 +22,7 @@ void served_search(Launcher& l) {
     std::vector<std::string> args{"--search"};
     for (const std::string& a : status_args(l, n)) args.push_back(a);
     std::printf("kv3: launcher: games: %s: --setup --search\n", n == 1 ? "vr" : "kv3");
+    // Differs from the old game: the search runs as a job instead of holding the window for two minutes.
     start_work(l, WorkKind::search, "LOOKING FOR YOUR GAME",
                [program = game_program(l, n), args, ask](const Work::Report& progress) {
                    own::Progress p;
