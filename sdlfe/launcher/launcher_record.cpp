@@ -206,6 +206,12 @@ LauncherSteps stand_ins() {
     s.game_statuses = [](Launcher&) {};
     s.clear_download_mark = [](const std::string&) {};
     s.delete_original_download = [](Launcher&) {};
+    s.find_copies_served = [](Launcher& l) { l.found_copies.clear(); };
+    s.served_search = [](Launcher&) {};
+    s.finish_lookup = [](Launcher& l, WorkKind kind, const own::Result&) {
+        l.screen = kind == WorkKind::copies ? screen_copies : screen_main;
+        launcher_steps().build_screen(l);
+    };
     s.shot_screen = [](Launcher&) {};
     s.scripted_starts = stand_in_scripted_starts;
     s.frame_scripts = stand_in_frame_scripts;

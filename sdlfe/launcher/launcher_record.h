@@ -182,6 +182,17 @@ struct ReportedCopy {
     bool operator==(const ReportedCopy&) const = default;
 };
 
+// An ask that waits for a game's program (or for the checks of candidate
+// folders): what it asked for, and what its job found.
+struct LookupAsk {
+    std::int32_t game = -1;  // the catalog game asked
+    bool play_after = false;  // the game starts once its files are installed
+    std::vector<ReportedCopy> copies;
+    tolvek::SetupMessage answer;  // the program's final answer
+    bool answered = false;
+    std::string look_after;  // a source the served kit looks at once the program described its files
+};
+
 // The launcher's record of a catalog game it installed (virirod-game.txt).
 struct GameRecord {
     std::string game;  // the catalog key
@@ -194,7 +205,8 @@ struct GameRecord {
 // Threads: the original-files lookup writes originals_new and originals_error
 // under originals_lock, then originals_done; status thread N writes
 // status_pending[N] and status_pending_ok[N]; the lookups write their own
-// record, then its done flag; the job writes its own Work; the picker's answer
+// record, then its done flag; the job writes its own Work (and a lookup's job
+// its LookupAsk, which the main thread reads after the join); the picker's answer
 // comes under picker_lock. The main thread reads each only after its done flag
 // and a join, or under the lock.
 struct Launcher {
@@ -284,6 +296,8 @@ struct Launcher {
     bool kit_play_after = false;
     tolvek::SetupMessage kit_answer;  // that program's answer, for the find screen
     std::shared_ptr<tolvek::SetupMessage> kit_look_result;  // the kit's look, filled by its job
+    // What the running copies or kit-files ask found: its job fills it, its finish reads it after.
+    std::shared_ptr<LookupAsk> lookup_ask;
 
     // Statuses
     std::array<tolvek::KitAnswer, kGameSlots> status;
@@ -312,6 +326,9 @@ struct Launcher {
     std::array<std::int32_t, kGameSlots> install_kind{};
     std::array<std::string, kGameSlots> linked_program;
     std::array<std::string, kGameSlots> linked_version;
+    // The linked program was found by the search (a record or a setup's entry) and the player has not
+    // chosen it yet: it is neither run nor asked for its status until then.
+    std::array<bool, kGameSlots> link_found{};
     std::string link_pick;     // the pick a program to link was found in, while it is asked about
     std::string link_program;  // that program
 

@@ -59,6 +59,11 @@ enum class WorkKind : std::int32_t {
     kit_look = 11,
     kit_install = 12,
     original = 13,
+    // The asks that wait for another program's answer, run as jobs so that the
+    // window goes on drawing and answering while they wait.
+    copies = 14,     // the copies of the old game's files on this computer
+    kit_files = 15,  // another game's program asked which files it needs
+    search = 16,     // the game's own program asked to find the game's files
 };
 
 class Work {

@@ -75,6 +75,10 @@ void look_at(Launcher& l, const std::string& path);
 // FIND THE GAME: looks for the current game's copy again, asks its program or
 // a disc drive, else says on the find screen that nothing was found.
 void search(Launcher& l);
+// FIND THE GAME's end when no program of the game answered: a disc drive
+// looked at, else the sentence on the find screen with the picker or the
+// original files' offer.
+void search_without_program(Launcher& l);
 void add_disc(Launcher& l, const std::string& path);
 void kit_look(Launcher& l, const std::string& path);
 void check_for_updates(Launcher& l);

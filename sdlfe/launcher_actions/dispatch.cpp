@@ -654,6 +654,8 @@ void activate(Launcher& l, std::int32_t id) {
     a.play_click(l);
     if (id >= 150 && id < 150 + n) {
         l.current_game = 0;
+        // PLAY is the player's choice of a program the search found: only now is it run.
+        a.confirm_found_link(l, id - 150);
         a.play_catalog_game(l, id - 150, false);
         return;
     }

@@ -421,6 +421,11 @@ void finish_work(Launcher& l) {
         case WorkKind::original:
             finish_original(l, r);
             break;
+        case WorkKind::copies:
+        case WorkKind::kit_files:
+        case WorkKind::search:
+            launcher_steps().finish_lookup(l, kind, r);
+            break;
     }
     // Held back from the start, the scripted moves are made once the jobs the start set going
     // have ended (a game looked at and taken into use), on the screen the last one left, from

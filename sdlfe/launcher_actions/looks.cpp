@@ -203,17 +203,24 @@ void search(Launcher& l) {
         }
     }
     if (!copy.empty()) {
-        // The list of the copies the games' programs know is not in this build: the copy in use is
-        // shown on its plate, where the player takes it or picks other files.
-        s.look_at(l, copy);
+        // The copies screen follows when the copies' job has ended.
+        l.message.clear();
+        s.find_copies_served(l);
         return;
     }
     if (serves_setup(l)) {
-        // The game's own program searches as a job, so the window keeps drawing while it looks.
-        a.served_work(l, static_cast<std::int32_t>(WorkKind::look), "LOOKING FOR YOUR GAME", {"--search"},
-                      -1);
+        // The game's own program searches as a job, so the window keeps drawing while it looks; the
+        // job's end looks at what it found, or goes on as below.
+        s.served_search(l);
         return;
     }
+    search_without_program(l);
+}
+
+void search_without_program(Launcher& l) {
+    ActionSteps& a = action_steps();
+    LauncherSteps& s = launcher_steps();
+    const bool expansion = l.current_game == 1;
     const std::vector<std::string> drives = a.disc_drive_roots();
     if (!drives.empty()) {
         s.look_at(l, drives.front());

@@ -115,7 +115,11 @@ void link_with(Launcher& l, std::int32_t g, const std::string& path, const std::
     }
     if (g >= 2 && l.status_ok[i] && l.status[i].setup > 0 && !game_program(l, g).empty()) {
         a.open_kit_files(l, g, false);
-        if (l.screen == screen_find) kit_look(l, path);
+        // The program describes its files as a job; the look at the pick follows at its end.
+        if (l.work && l.work->kind == WorkKind::kit_files && l.lookup_ask)
+            l.lookup_ask->look_after = path;
+        else if (l.screen == screen_find)
+            kit_look(l, path);
         return;
     }
     l.message =

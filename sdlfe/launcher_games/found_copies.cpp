@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "sdlfe/launcher/action_steps.h"
+#include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/games_folder.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_games/games_ops.h"
@@ -112,14 +114,15 @@ bool is_running_program(const std::string& program) {
 }
 
 void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
-                    const std::string& source, bool ask) {
+                    const std::string& source, bool ask, const std::string& named) {
     for (const FoundCopy& c : list)
         if (c.program == program) return;
     if (tolvek::launcher_installed(program)) return;
     // Differs from the old game: this launcher is also the game's program, whose record names itself;
     // linked, the launcher would ask itself for its status and drive its own setup.
     if (is_running_program(program)) return;
-    const std::string version = program_version(program, game, ask);
+    std::string version = program_version(program, game, ask);
+    if (version.empty() && regular(fs::path(program)) && read_version_line(program).empty()) version = named;
     const std::string prefix = upgrades::update::catalog_game(game).tag_prefix;
     if (version.empty() || (!upgrades::update::is_game_tag(game, version) &&
                             !upgrades::update::is_game_tag(game, prefix + version)))
@@ -133,9 +136,12 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
     if (!data_folder.empty()) {
         // Differs from the old game: a CR of CR LF lines is dropped, so a record written on Windows is found.
         const tolvek::ProgramLink link = tolvek::read_program_link(data_folder);
+        // Differs from the old game: an AppImage named by a record is not started to ask its version
+        // (nothing found is run before the player chose it); the record's own version stands in until
+        // the player's choice asks the program itself.
         if (link.game == upgrades::update::catalog_game(game).key && !link.program.empty())
-            add_found_copy(list, game, link.program, "its record",
-                           ends_with_nocase(link.program, ".appimage"));
+            add_found_copy(list, game, link.program, "its record", false,
+                           ends_with_nocase(link.program, ".appimage") ? link.version : std::string());
     }
     if (look_in_registry && game >= 0 && game <= 4 &&
         !setup_uninstall_keys()[static_cast<std::size_t>(game)].empty()) {
@@ -156,6 +162,83 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
                                                upgrades::update::tag_version_text(b.version)) > 0;
     });
     return list;
+}
+
+namespace {
+
+// Where the install search starts for game `g`: its data folder, where the
+// game's own program leaves its link record. A shot run looks only where its
+// test pointed the data folders.
+std::string search_hint(Launcher& l, std::int32_t g) {
+    const bool look = l.opts.shot_path.empty() || std::getenv("KV3_USUAL_FOLDER");
+    if (g == 0) return l.opts.data_folder;
+    if (g == 1) return look || std::getenv("KV3_VR_WRITE_DIR") ? expansion_data_folder(l) : std::string();
+    if ((g == 2 || g == 3) && look) {
+        const std::string usual = usual_data_folder("Korvash 3");
+        if (usual.empty()) return {};
+        return (fs::path(usual).parent_path() / (g == 2 ? "Korvash 1 Remake" : "Korvash 1 Vevazur")).string();
+    }
+    return {};
+}
+
+// What the screens show of a game whose program changed: its status asked
+// again, its version and the install and update state that follow from it.
+void refresh_game(Launcher& l, std::int32_t g) {
+    LauncherSteps& s = launcher_steps();
+    const std::size_t i = static_cast<std::size_t>(g);
+    s.start_status_lookup(l, g);
+    const std::string& program = game_program(l, g);
+    if (g == 2) {
+        l.kv1_known = !program.empty();
+        if (l.kv1_known) {
+            l.kv1_program = program;
+            std::printf("kv3: launcher: Korvash 1 at %s\n", l.kv1_program.c_str());
+            s.ask_status(l, 2);
+        }
+        l.program_version[2] = l.kv1_known ? s.program_version(l.kv1_program) : std::string();
+    } else if (g == 1) {
+        l.program_version[1] = program.empty() ? std::string() : s.program_version(program);
+        s.lookup_expansion(l);
+        s.lookup_sound_quality(l);
+    } else if (g == 0) {
+        l.program_version[0] = program.empty() ? std::string() : s.program_version(program);
+        s.lookup_installs(l);
+    }
+    UpdateState& u = l.update_state[i];
+    if ((u.state == 3 || u.state == 4) && !u.release.tag.empty()) {
+        const std::string v = s.installed_version(l, g);
+        u.state = v.empty() || upgrades::update::compare_tags(u.release.tag, v) > 0 ? 3 : 4;
+    }
+}
+
+}  // namespace
+
+void confirm_found_link(Launcher& l, std::int32_t game) {
+    if (game < 0 || game >= kGameSlots) return;
+    const std::size_t i = static_cast<std::size_t>(game);
+    if (!l.link_found[i] || l.linked_program[i].empty()) return;
+    l.link_found[i] = false;
+    const std::string key = upgrades::update::catalog_game(game).key;
+    launcher_steps().start_status_lookup(l, game);
+    // Asked at last, a program that answers for another game is not this game's.
+    const std::string name = kit_game_name(game);
+    if (l.status_ok[i] && !name.empty() && l.status[i].game != name) {
+        std::printf("kv3: launcher: games: %s: the linked %s is gone or not this game's now\n", key.c_str(),
+                    l.linked_program[i].c_str());
+        l.linked_program[i].clear();
+        l.linked_version[i].clear();
+        l.status_ok[i] = false;
+        if (l.install_kind[i] == 3) {
+            l.install_kind[i] = 0;
+            if (game < 6)
+                l.opts.game_program[i].clear();
+            else
+                l.more_game_program[static_cast<std::size_t>(game - 6)].clear();
+        }
+        return;
+    }
+    write_settings_key(l.opts.data_folder, "link_" + key, l.linked_program[i]);
+    std::printf("kv3: launcher: games: %s: %s chosen, linked\n", key.c_str(), l.linked_program[i].c_str());
 }
 
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
@@ -191,18 +274,21 @@ void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
                             key.c_str(), value.c_str());
             }
         }
+        l.link_found[i] = false;
         if (l.linked_program[i].empty()) {
             const std::string skip = read_settings_key(l.opts.data_folder, "unlinked_" + key);
-            const std::string hint = g == 0   ? l.opts.data_folder
-                                     : g == 1 ? expansion_data_folder(l)
-                                              : std::string();
-            for (const FoundCopy& c : find_installed_copies(g, hint, l.opts.shot_path.empty())) {
+            for (const FoundCopy& c : find_installed_copies(g, search_hint(l, g), l.opts.shot_path.empty())) {
                 if (c.program.empty() || c.program == skip) continue;
                 l.linked_program[i] = c.program;
                 l.linked_version[i] = c.version;
-                write_settings_key(l.opts.data_folder, "link_" + key, c.program);
+                // Differs from the old game: a program found through a record or a setup's entry is
+                // not run (nor asked for its status) before the player chose it, so its link line is
+                // written when PLAY or a pick chooses it, not here.
+                l.link_found[i] = true;
                 std::printf("kv3: launcher: games: %s: found %s (%s), linked\n", key.c_str(),
                             c.program.c_str(), c.source.c_str());
+                std::printf("kv3: launcher: games: %s: not asked for its status until it is chosen\n",
+                            key.c_str());
                 break;
             }
         }
@@ -228,7 +314,9 @@ void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
         else
             std::printf("kv3: launcher: games: %s: not installed\n", key.c_str());
     }
-    if (refresh) launcher_steps().build_screen(l);
+    if (!refresh) return;
+    for (std::int32_t g = first; g < last; ++g) refresh_game(l, g);
+    launcher_steps().build_screen(l);
 }
 
 void link_running_copy(const std::string& data_folder, std::int32_t game, const std::string& tag) {

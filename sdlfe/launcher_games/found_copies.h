@@ -39,17 +39,25 @@ bool is_running_program(const std::string& program);
 
 // One candidate added to the list unless it is there already, the launcher
 // installed it, it is the running launcher itself, or it is not at a release
-// version of the game.
+// version of the game. `named` is the version its record names, taken when
+// the program carries no version line and is not asked.
 void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::string& program,
-                    const std::string& source, bool ask);
+                    const std::string& source, bool ask, const std::string& named = {});
 
 // The game's copies installed without the launcher, newest version first.
 std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::string& data_folder,
                                              bool look_in_registry);
 
 // The linked copy of `game` (all catalog games when negative) looked up again:
-// its program, version and uninstall plan; the screen rebuilt when `refresh`.
+// its program, version and uninstall plan; with `refresh` the game's status
+// asked again, its versions and install and update state renewed and the
+// screen rebuilt (without it, the caller asks the statuses).
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh);
+
+// The player chose the program that the search found for `game` (PLAY): its
+// link line is written and its status asked; nothing for a game whose link the
+// player made.
+void confirm_found_link(Launcher& l, std::int32_t game);
 
 // The link record of the running program written into `data_folder` for the
 // game `game` at the release tag `tag`, so that a launcher can find a copy the

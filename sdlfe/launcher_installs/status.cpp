@@ -192,6 +192,8 @@ void start_status_lookup(Launcher& l, std::int32_t game) {
     l.status_done[i] = false;
     const std::string program = game_program(l, game);
     if (program.empty()) return;
+    // A program the search found is not run before the player chose it.
+    if (l.link_found[i] && program == l.linked_program[i]) return;
     l.status[i] = tolvek::KitAnswer{};
     if (game == 2) {
         l.kv1_data_folder.clear();

@@ -87,6 +87,11 @@ void game_page(Launcher& l, const std::string& rest) {
     l.screen = screen_game;
 }
 
+// A shot draws one frame only: the lookup's job is awaited and finished here.
+void finish_now(Launcher& l) {
+    if (l.work) launcher_steps().finish_work(l);
+}
+
 }  // namespace
 
 void shot_screen(Launcher& l) {
@@ -146,11 +151,14 @@ void shot_screen(Launcher& l) {
         game_page(l, id.substr(5));
     } else if (id == "work") {
         made_up_job(l);
-    } else {
-        // The screens of other games' files and of the copies their programs report need those programs'
-        // served answers, which this build does not ask yet.
-        std::printf("kv3: launcher: test screen %s: not in this build yet, the main screen instead\n",
-                    id.c_str());
+    } else if (id == "copies" || id == "vrcopies") {
+        if (id == "vrcopies") serve_expansion(l);
+        l.game_files_shown = true;
+        launcher_steps().find_copies_served(l);
+        finish_now(l);
+    } else if (id == "glsfiles") {
+        action_steps().open_kit_files(l, 4, false);
+        finish_now(l);
     }
 }
 

@@ -11,8 +11,15 @@ std::vector<std::int32_t> games_with_updates(Launcher& l) {
 }
 
 void use_launcher_lookups() {
-    launcher_steps().shot_screen = shot_screen;
-    action_steps().games_with_updates = games_with_updates;
+    LauncherSteps& s = launcher_steps();
+    s.shot_screen = shot_screen;
+    s.ask_catalog = ask_catalog;
+    s.find_copies_served = find_copies_served;
+    s.served_search = served_search;
+    s.finish_lookup = finish_lookup;
+    ActionSteps& a = action_steps();
+    a.games_with_updates = games_with_updates;
+    a.open_kit_files = open_kit_files;
 }
 
 }  // namespace sdlfe

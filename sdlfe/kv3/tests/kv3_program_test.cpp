@@ -3501,7 +3501,8 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     std::vector<std::pair<std::string, std::string>> seen{{"main", main}};
     for (const char* screen :
          {"pick", "setup", "files", "disc", "data", "notes", "found", "updatebox", "work", "vrnotes", "vrdisc",
-          "place", "nomusic", "game:kv3", "game:kv3:uninstall", "game:vr", "game:gls:uninstall"}) {
+          "place", "nomusic", "game:kv3", "game:kv3:uninstall", "game:vr", "game:gls:uninstall", "copies",
+          "vrcopies", "glsfiles"}) {
         const std::string picture = shot_of(screen);
         ASSERT_FALSE(picture.empty()) << screen;
         for (const auto& [name, other] : seen)
@@ -3516,6 +3517,31 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     EXPECT_EQ(o.err.rfind("kv3: --launcher-screen finder: no such launcher screen (main, pick, ", 0), 0u)
         << o.err;
     EXPECT_FALSE(fs::exists(bad));
+}
+
+// The original files' catalog of the player's choosing is a test build's
+// alone: there KV3_ORIGINAL_CATALOG set to nothing switches the lookup off; a
+// release build asks its built-in catalog whatever the variable says (in a
+// test run, which reaches no network).
+TEST_F(Kv3Run, OnlyATestBuildTakesTheOriginalFilesCatalogFromTheEnvironment) {
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    env.push_back("KV3_ORIGINAL_CATALOG=");
+    env.push_back("KV3_ORIGINAL_KEY=00");
+    env.push_back("TOL_VEK_TEST=1");
+    env.push_back("KV3_LAUNCHER_FRAMES=3");
+    fs::create_directories(dir / "tmp");
+    env.push_back("TMPDIR=" + (dir / "tmp").string());  // the lookup's download folder stays in the test's
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w}, env);
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: no install found: the find screen")) << text;
+#ifdef KV3_TEST_DOORS
+    EXPECT_TRUE(has_line(text, "kv3: launcher: original: not asked (KV3_ORIGINAL_CATALOG)")) << text;
+#else
+    EXPECT_FALSE(has_line(text, "kv3: launcher: original: not asked (KV3_ORIGINAL_CATALOG)")) << text;
+    EXPECT_NE(text.find("kv3: launcher: original: asking https://"), std::string::npos) << text;
+#endif
 }
 
 #ifdef KV3_TEST_DOORS

@@ -14,7 +14,9 @@
 
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_games/jobs.h"
+#include "sdlfe/launcher_installs/installs.h"
 #include "testing/testing.h"
 #include "tolvek/files/launcher_records.h"
 #include "tolvek/updater/kit_answer.h"
@@ -104,6 +106,11 @@ TEST_F(FoundCopies, TheLauncherTakesTheLinkedCopyWithItsPlan) {
     EXPECT_EQ(l->game_uninstaller[0].kind, 0);
     EXPECT_EQ(l->game_uninstaller[0].second, "It is in a folder of its own: delete that yourself");
     EXPECT_EQ(l->install_kind[0], 3);
+    // Found, not chosen yet: its link line waits for the player's choice.
+    EXPECT_TRUE(l->link_found[0]);
+    EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_kv3"), "");
+    sdlfe::action_steps().confirm_found_link(*l, 0);
+    EXPECT_FALSE(l->link_found[0]);
     EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_kv3"), p);
 
     // Unlinked: the search skips it.
@@ -112,6 +119,52 @@ TEST_F(FoundCopies, TheLauncherTakesTheLinkedCopyWithItsPlan) {
     sdlfe::action_steps().lookup_linked_games(*l, 0, true);
     EXPECT_EQ(l->linked_program[0], "");
     EXPECT_EQ(l->install_kind[0], 0);
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+}
+
+// A program the search found through its record is not run before the
+// player chose it: neither the start's nor a refresh's status ask starts it;
+// PLAY (the choice) links it and asks it.
+TEST_F(FoundCopies, AFoundProgramRunsOnlyOnceThePlayerChoseIt) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::use_launcher_installs();
+    sdlfe::use_launcher_games();
+    const fs::path ran = tmp / "ran";
+    const fs::path p = tmp / "found" / "kv3";
+    std::string script = "#!/bin/sh\ntouch '" + ran.string() + "'\nexit 0\nKV3-PROGRAM-VERSION:v1.11.0";
+    script.push_back('\0');
+    kv3test::write_file(p, script);
+    fs::permissions(p, fs::perms::owner_all);
+    record(p.string(), "\n");
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    ::testing::internal::CaptureStdout();
+    sdlfe::action_steps().lookup_linked_games(*l, 0, true);
+    sdlfe::launcher_steps().start_status_lookup(*l, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(l->linked_program[0], p.string());
+    EXPECT_NE(out.find("kv3: launcher: games: kv3: not asked for its status until it is chosen\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists(ran));
+    EXPECT_FALSE(l->status_done[0]);
+
+    sdlfe::use_launcher_actions();
+    sdlfe::action_steps().play_catalog_game = [](sdlfe::Launcher&, std::int32_t, bool) {};
+    ::testing::internal::CaptureStdout();
+    sdlfe::launcher_steps().activate(*l, 150);
+    const std::string chosen = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(chosen.find("kv3: launcher: games: kv3: " + p.string() + " chosen, linked\n"),
+              std::string::npos)
+        << chosen;
+    EXPECT_TRUE(fs::exists(ran));
+    EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_kv3"), p.string());
     l.reset();
     sdlfe::reset_launcher_steps();
     sdlfe::reset_action_steps();
@@ -162,31 +215,71 @@ namespace {
 // An AppImage's inner program cannot be read as a file: its record's copy is
 // asked for its status, and listed with the version it answers, also without
 // the game's tag prefix; an answer for another game lists nothing.
-TEST_F(FoundCopies, AnAskedAppImageIsListedWithTheVersionItAnswers) {
+// An AppImage named by a record (it carries no version line one could read)
+// is listed with the record's version without being started; the player's
+// choice asks it at last, and one that answers for another game is dropped
+// then instead of linked.
+TEST_F(FoundCopies, ARecordsAppImageIsListedUnaskedAndAskedOnceChosen) {
     struct Case {
         std::string game, version;
-        bool listed;
+        bool linked;
     };
     for (const Case& c : {Case{"glasswing", "3.1.0", true}, Case{"glasswing", "gls-v3.1.0", true},
-                          Case{"korv3", "3.1.0", false}, Case{"glasswing", "", false}}) {
+                          Case{"korv3", "3.1.0", false}}) {
+        SCOPED_TRACE(c.game + " " + c.version);
+        sdlfe::reset_launcher_steps();
+        sdlfe::reset_action_steps();
+        sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+        sdlfe::use_launcher_installs();
+        sdlfe::use_launcher_games();
         tolvek::KitAnswer answer;
         answer.game = c.game;
         answer.version = c.version;
         kv3test::write_file(tmp / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+        const fs::path ran = tmp / "ran";
+        fs::remove(ran);
+        sdlfe::write_settings_key((tmp / "data").string(), "link_gls", "");
         const fs::path image = tmp / "apps" / "Glasswing.AppImage";
-        kv3test::write_file(image, "#!/bin/sh\ncat '" + (tmp / "answer.txt").string() + "'\n");
+        kv3test::write_file(
+            image, "#!/bin/sh\ntouch '" + ran.string() + "'\ncat '" + (tmp / "answer.txt").string() + "'\n");
         fs::permissions(image, fs::perms::owner_all);
         const std::string text = std::string(tolvek::kProgramLinkComment) +
                                  "\ngame=gls\nprogram=" + image.string() + "\nversion=gls-v3.1.0\n";
         kv3test::write_file(tmp / "data" / tolvek::kProgramLinkName, text);
         const std::vector<sdlfe::games::FoundCopy> found =
             sdlfe::games::find_installed_copies(4, (tmp / "data").string(), false);
-        ASSERT_EQ(found.size(), c.listed ? 1u : 0u) << c.game << " " << c.version;
-        if (!c.listed) continue;
+        ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].program, image.string());
-        EXPECT_EQ(found[0].version, c.version);
+        EXPECT_EQ(found[0].version, "gls-v3.1.0");
         EXPECT_EQ(found[0].source, "its record");
+        EXPECT_FALSE(fs::exists(ran));
+
+        sdlfe::LauncherOptions opts;
+        opts.data_folder = (tmp / "data").string();
+        opts.sounds = false;
+        auto l = std::make_unique<sdlfe::Launcher>(opts);
+        l->linked_program[4] = image.string();
+        l->linked_version[4] = "gls-v3.1.0";
+        l->link_found[4] = true;
+        l->install_kind[4] = 3;
+        l->opts.game_program[4] = image.string();
+        ::testing::internal::CaptureStdout();
+        sdlfe::action_steps().confirm_found_link(*l, 4);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(fs::exists(ran));
+        EXPECT_EQ(l->linked_program[4], c.linked ? image.string() : "");
+        EXPECT_EQ(l->install_kind[4], c.linked ? 3 : 0);
+        EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_gls"), c.linked ? image.string() : "");
+        if (!c.linked) {
+            EXPECT_NE(out.find("kv3: launcher: games: gls: the linked " + image.string() +
+                               " is gone or not this game's now\n"),
+                      std::string::npos)
+                << out;
+        }
+        l.reset();
     }
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 //   CRASH   "1": the program ends by SIGSEGV instead of exiting
 // Started with "--setup", it plays a game's setup side instead:
 //   SETUP   a file whose lines it prints on standard output, one a line
+//   HOLD    a file: before the last of those lines, it waits until the file exists
 //   CRLF    "1": those lines end in CR LF
 //   LONG    a byte count: a line of that many "x" printed first
 //   WAIT    "1": after the lines it reads standard input; "cancel" makes it
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -97,17 +99,24 @@ void play_the_game(const std::string& ready) {
 int setup_side() {
     const char* crlf = setting("CRLF");
     const char* end = crlf && std::string(crlf) == "1" ? "\r\n" : "\n";
-    if (const char* n = setting("LONG")) std::printf("%s%s", std::string(std::strtoul(n, nullptr, 10), 'x').c_str(), end);
+    if (const char* n = setting("LONG"))
+        std::printf("%s%s", std::string(std::strtoul(n, nullptr, 10), 'x').c_str(), end);
     if (const char* file = setting("SETUP")) {
         if (std::FILE* f = std::fopen(file, "r")) {
             char line[8192];
+            std::vector<std::string> texts;
             while (std::fgets(line, sizeof line, f)) {
                 std::string text = line;
                 while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-                std::printf("%s%s", text.c_str(), end);
-                std::fflush(stdout);
+                texts.push_back(text);
             }
             std::fclose(f);
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                if (k + 1 == texts.size())
+                    if (const char* hold = setting("HOLD")) wait_for(hold, true);
+                std::printf("%s%s", texts[k].c_str(), end);
+                std::fflush(stdout);
+            }
         }
     }
     std::fflush(stdout);
@@ -124,7 +133,9 @@ int setup_side() {
                 }
             }
             if (std::string(line) == "cancel\n" && !ignoring) {
-                std::printf("{\"done\": true, \"ok\": false, \"cancelled\": true, \"summary\": \"Stopped here.\"}%s", end);
+                std::printf(
+                    "{\"done\": true, \"ok\": false, \"cancelled\": true, \"summary\": \"Stopped here.\"}%s",
+                    end);
                 std::fflush(stdout);
                 break;
             }
