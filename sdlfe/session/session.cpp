@@ -33,6 +33,7 @@
 #include "korv3/editor_save/save_services.h"
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/ai_editor/ai_editor.h"
+#include "korv3/editor_windows/editor_windows.h"
 #include "korv3/net_editor/net_editor.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
@@ -604,6 +605,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // " EDIT VEHICLES" opens the Mech AI window; its saves read the open
     // archives' aiv.qrd.
     korv3::install_ai_editor();
+    // " MISSION SETTINGS", " TELEPORT", " EDIT WEAPONS" and the net menu's
+    // node rows open their windows.
+    korv3::install_editor_windows();
     korv3::editor_toggle = [] { korv3::mods_edit_toggle(); };
     const auto editor_on = [] { return korv3::editor_state().on != 0; };
     input.editor_open = editor_on;
