@@ -369,10 +369,14 @@ void teleport_status(const std::string& text) {
     if (!s.window.fields.empty()) s.window.fields.back().label = text;
 }
 
-void open_teleport() {
+bool editor_player_point(float out[3]) {
     if (teleport_hooks_are_default()) set_teleport_hooks(&g_wired);
+    return teleport_hooks()->current_position(out);
+}
+
+void open_teleport() {
     float position[3] = {0.0f, 0.0f, 0.0f};
-    if (!teleport_hooks()->current_position(position)) {
+    if (!editor_player_point(position)) {
         editor_message("Teleport: no player to move");
         return;
     }

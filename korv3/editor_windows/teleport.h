@@ -50,6 +50,9 @@ TeleportHooks* teleport_hooks();
 // Null puts the default object back.
 void set_teleport_hooks(TeleportHooks* hooks);
 bool teleport_hooks_are_default();
+// The player's position through the hooks, the editor's own installed first
+// when none are; false without a player.
+bool editor_player_point(float out[3]);
 
 // The place list as the window opens: the position, the hooks' nav points and
 // the places of a location.qrd tree (none: no file).
