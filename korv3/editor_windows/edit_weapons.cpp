@@ -29,16 +29,9 @@ namespace fs = std::filesystem;
 // The display names of the two tech sides.
 constexpr const char* kClanName = "Clan";
 constexpr const char* kSphereName = "Inner Sphere";
-constexpr std::size_t kIndexRecord = 148;
 
 fs::path mod_folder() {
     return fs::path(mount_list().write_folder) / "mods" / mods_edit_state().campaign;
-}
-
-std::uint32_t u32_at(const std::string& b, std::size_t at) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
 }
 
 bool read_whole(const std::string& path, std::string& out, std::size_t cap) {
@@ -96,40 +89,6 @@ void add_row(EditorForm& form, const std::string& label, std::uint32_t kind) {
 WeaponsWindow& weapons_window() {
     static WeaponsWindow state;
     return state;
-}
-
-bool weapons_qrd_from_archive(const std::string& archive, const std::string& path, std::vector<std::uint8_t>& out,
-                              std::string& reason) {
-    const std::string refusal = path + " is not an archive the game reads";
-    if (archive.size() < 8 || static_cast<std::int32_t>(u32_at(archive, archive.size() - 8)) != 1) {
-        reason = refusal;
-        return false;
-    }
-    const std::uint32_t count = u32_at(archive, archive.size() - 4);
-    // Differs from the old game: the index's size was count x 148 in 32 bits,
-    // so a huge count wrapped to a small size that passed the check and the
-    // index was read far outside the file; it is reckoned in 64 bits.
-    const std::uint64_t index_size = std::uint64_t{count} * kIndexRecord;
-    if (archive.size() - 8 < index_size) {
-        reason = refusal;
-        return false;
-    }
-    const std::uint64_t index_start = archive.size() - 8 - index_size;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t r = static_cast<std::size_t>(index_start + std::uint64_t{i} * kIndexRecord);
-        char name[64];
-        std::memcpy(name, archive.data() + r + 8, 63);
-        name[63] = '\0';
-        const std::uint64_t offset = u32_at(archive, r);
-        const std::uint64_t size = u32_at(archive, r + 4);
-        if (compat::stricmp_ascii(name, "weapons.qrd") != 0) continue;
-        if (offset > index_start || size > index_start - offset) continue;
-        out.assign(archive.begin() + static_cast<std::ptrdiff_t>(offset),
-                   archive.begin() + static_cast<std::ptrdiff_t>(offset + size));
-        return true;
-    }
-    reason = path + " holds no weapons.qrd";
-    return false;
 }
 
 void edit_weapons_status(const std::string& text) {

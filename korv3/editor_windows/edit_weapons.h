@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "korv3/editor_windows/editor_files.h"
 #include "korv3/mechtables/weapon_table.h"
 #include "upgrades/editor/editor_form.h"
 
@@ -46,10 +47,5 @@ void edit_weapons_status(const std::string& text);
 // The change of effect row `slot`: the picked sound or effect animation shown
 // in the running mission at the player's vehicle, else at the camera.
 void preview_weapon_choice(int slot);
-
-// The weapons.qrd entry of an archive's bytes; false with the reason, which
-// names `path`.
-bool weapons_qrd_from_archive(const std::string& archive, const std::string& path, std::vector<std::uint8_t>& out,
-                              std::string& reason);
 
 }  // namespace korv3

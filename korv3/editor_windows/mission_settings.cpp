@@ -17,17 +17,6 @@ namespace korv3 {
 
 namespace {
 
-bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string mod_txt_path(const std::string& write_folder, const std::string& folder) {
     return (std::filesystem::path(write_folder) / "mods" / folder / "mod.txt").string();
 }
@@ -54,81 +43,6 @@ void cancel() {
 MissionSettingsState& mission_settings_state() {
     static MissionSettingsState state;
     return state;
-}
-
-std::string trim_blanks(std::string_view text) {
-    std::size_t a = 0;
-    std::size_t b = text.size();
-    while (a < b && blank(text[a])) ++a;
-    while (b > a && blank(text[b - 1])) --b;
-    return std::string(text.substr(a, b - a));
-}
-
-int mission_salvage_line_kind(std::string_view line, std::string_view world, std::int32_t mission) {
-    const std::size_t eq = line.find('=');
-    if (line.empty() || eq == std::string_view::npos) return -1;
-    if (lower(trim_blanks(line.substr(0, eq))) != "mission_salvage") return -1;
-    std::istringstream in{std::string(line.substr(eq + 1))};
-    std::string word;
-    long long number = 0;
-    if (!(in >> word) || !(in >> number)) return 0;
-    const bool same_world = compat::stricmp_ascii(word.c_str(), std::string(world).c_str()) == 0;
-    return same_world && number == mission ? 1 : 0;
-}
-
-std::int32_t mod_mission_salvage(std::string_view text, std::string_view world, std::int32_t mission) {
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(at, end - at);
-        if (mission_salvage_line_kind(line, world, mission) == 1) {
-            MissionSalvage entry;
-            if (salvage_chance_key(trim_blanks(line.substr(line.find('=') + 1)), entry)) return entry.chance;
-        }
-        if (end == text.size()) break;
-        at = end + 1;
-    }
-    return -1;
-}
-
-std::string set_mission_salvage_line(std::string_view text, std::string_view world, std::int32_t mission,
-                                     std::int32_t chance) {
-    const std::string new_line = "mission_salvage=" + std::string(world) + " " + std::to_string(mission) + " " +
-                                 std::to_string(chance);
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t lf = text.find('\n', at);
-        const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-        lines.emplace_back(text.substr(at, end - at));
-        at = end;
-    }
-    const bool crlf = !lines.empty() && lines[0].size() >= 2 && lines[0].compare(lines[0].size() - 2, 2, "\r\n") == 0;
-    const std::string line_end = crlf ? "\r\n" : "\n";
-    std::vector<std::string> out;
-    bool replaced = false;
-    std::ptrdiff_t insert_after = -1;
-    for (const std::string& line : lines) {
-        std::string_view body(line);
-        while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
-        const int kind = mission_salvage_line_kind(body, world, mission);
-        if (kind == 1) {
-            if (chance == -1 || replaced) continue;
-            out.push_back(new_line + line_end);
-            replaced = true;
-        } else {
-            out.push_back(line);
-            if (kind == 0) insert_after = static_cast<std::ptrdiff_t>(out.size()) - 1;
-        }
-    }
-    if (chance >= 0 && !replaced) {
-        if (!out.empty() && out.back().find('\n') == std::string::npos) out.back() += line_end;
-        const std::ptrdiff_t at = insert_after >= 0 ? insert_after + 1 : static_cast<std::ptrdiff_t>(out.size());
-        out.insert(out.begin() + at, new_line + line_end);
-    }
-    std::string joined;
-    for (const std::string& line : out) joined += line;
-    return joined;
 }
 
 void open_mission_settings() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "korv3/editor_windows/editor_files.h"
 #include "upgrades/editor/editor_form.h"
 
 namespace korv3 {
@@ -26,16 +27,5 @@ MissionSettingsState& mission_settings_state();
 void open_mission_settings();
 // The window's OK; also the continuation of the save prompt.
 void mission_settings_ok();
-
-// The text of mod.txt with the mission's line set (chance 0 to 100) or taken
-// out (-1); every other line as it was.
-std::string set_mission_salvage_line(std::string_view text, std::string_view world, std::int32_t mission,
-                                     std::int32_t chance);
-// -1: no mission_salvage line; 1: the line of this world and mission; 0: another.
-int mission_salvage_line_kind(std::string_view line, std::string_view world, std::int32_t mission);
-// The chance the text gives the mission; -1 when none.
-std::int32_t mod_mission_salvage(std::string_view text, std::string_view world, std::int32_t mission);
-// Without the spaces, tabs and carriage returns at both ends.
-std::string trim_blanks(std::string_view text);
 
 }  // namespace korv3

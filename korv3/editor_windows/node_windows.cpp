@@ -23,20 +23,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put_word(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void put_float(Bytes& out, float f) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, &f, 4);
-    put_word(out, v);
-}
-std::uint32_t word_at(const Bytes& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
-    return v;
-}
-
 // The edited net's first picked node, or null after saying why.
 ai::NetNode* first_picked_node() {
     qnet::ViewPoint* mark = net_editor_first_node();
@@ -110,93 +96,6 @@ NodeVehicleState& node_vehicle_state() {
 NodeParamsState& node_params_state() {
     static NodeParamsState state;
     return state;
-}
-
-AivTemplate aiv_settings_template(const Bytes& aiv, const std::string& type) {
-    AivTemplate out;
-    std::vector<AivRecordPlace> records;
-    std::size_t end = 0;
-    if (!aiv_index_records(aiv.data(), aiv.size(), records, end)) return out;
-    for (const AivRecordPlace& r : records) {
-        if (r.name.size() <= type.size() || r.name[type.size()] != '_' ||
-            compat::stricmp_ascii(r.name.substr(0, type.size()).c_str(), type.c_str()) != 0)
-            continue;
-        // The first record of the type decides, with or without settings.
-        const std::uint32_t count = word_at(aiv, r.start + 4);
-        if (count < 6) return out;
-        std::size_t at = r.start + 8;
-        for (int k = 0; k < 4; ++k) {
-            const std::optional<std::size_t> next = qrdr::skip_reader_node(aiv.data(), r.end, at, 1);
-            if (!next) return out;
-            at = *next;
-        }
-        out.bytes.assign(aiv.begin() + static_cast<std::ptrdiff_t>(at), aiv.begin() + static_cast<std::ptrdiff_t>(r.end));
-        out.count = count - 5;
-        return out;
-    }
-    return out;
-}
-
-Bytes aiv_new_record(std::int32_t home_net, const float at[3], float yaw, std::int32_t team,
-                     const AivTemplate& settings) {
-    Bytes out;
-    put_word(out, qrdr::kList);
-    put_word(out, 5 + settings.count);
-    put_word(out, qrdr::kWhole);
-    put_word(out, static_cast<std::uint32_t>(home_net));
-    put_word(out, qrdr::kList);
-    put_word(out, 4);
-    for (int i = 0; i < 3; ++i) {
-        put_word(out, qrdr::kDecimal);
-        put_float(out, at[i]);
-    }
-    put_word(out, qrdr::kDecimal);
-    put_float(out, yaw);
-    put_word(out, qrdr::kWhole);
-    put_word(out, static_cast<std::uint32_t>(team));
-    out.insert(out.end(), settings.bytes.begin(), settings.bytes.end());
-    return out;
-}
-
-std::optional<std::string> aiv_free_record_name(const Bytes& aiv, const std::string& type) {
-    std::vector<AivRecordPlace> records;
-    std::size_t end = 0;
-    if (!aiv_index_records(aiv.data(), aiv.size(), records, end)) records.clear();
-    const auto taken = [&](const std::string& name) {
-        for (const AivRecordPlace& r : records)
-            if (compat::stricmp_ascii(r.name.c_str(), name.c_str()) == 0) return true;
-        return false;
-    };
-    for (int i = 1; i <= 999; ++i) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%s_%02d", type.c_str(), i);
-        if (!taken(buffer)) return std::string(buffer);
-    }
-    // Differs from the old game: with all 999 names taken, "_new" was used
-    // without a look, so a second such vehicle shared a name with the first;
-    // it is used only when free.
-    const std::string fallback = type + "_new";
-    if (!taken(fallback)) return fallback;
-    return std::nullopt;
-}
-
-Bytes aiv_with_record(const Bytes& aiv, const std::string& name, const Bytes& record) {
-    std::vector<AivRecordPlace> records;
-    std::size_t end = 0;
-    if (!aiv_index_records(aiv.data(), aiv.size(), records, end)) return {};
-    Bytes out;
-    out.reserve(aiv.size() + name.size() + record.size() + 8);
-    put_word(out, qrdr::kList);
-    put_word(out, word_at(aiv, 4));
-    put_word(out, qrdr::kList);
-    put_word(out, word_at(aiv, 12) + 2);
-    out.insert(out.end(), aiv.begin() + 16, aiv.begin() + static_cast<std::ptrdiff_t>(end));
-    put_word(out, qrdr::kText);
-    put_word(out, static_cast<std::uint32_t>(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-    out.insert(out.end(), record.begin(), record.end());
-    out.insert(out.end(), aiv.begin() + static_cast<std::ptrdiff_t>(end), aiv.end());
-    return out;
 }
 
 void open_node_vehicle() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "korv3/ai/rdr_file.h"
+#include "korv3/editor_windows/editor_files.h"
 #include "upgrades/editor/editor_form.h"
 
 namespace korv3 {
@@ -54,23 +55,5 @@ void node_vehicle_ok();
 void open_node_params();
 void node_params_ok();
 void node_params_cancel();
-
-// aiv.qrd's settings template for a type: the items from the fifth on of the
-// first record named "<type>_..." (letter case ignored), and their count.
-struct AivTemplate {
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t count = 0;
-};
-AivTemplate aiv_settings_template(const std::vector<std::uint8_t>& aiv, const std::string& type);
-// A new record's value list: home net, place, yaw, team, the template.
-std::vector<std::uint8_t> aiv_new_record(std::int32_t home_net, const float at[3], float yaw, std::int32_t team,
-                                         const AivTemplate& settings);
-// The first of "<type>_01" to "<type>_999" that no record has (case ignored),
-// else "<type>_new" when that is free; none when every name is taken.
-std::optional<std::string> aiv_free_record_name(const std::vector<std::uint8_t>& aiv, const std::string& type);
-// The file with the named record appended to its record list; empty when the
-// bytes do not list.
-std::vector<std::uint8_t> aiv_with_record(const std::vector<std::uint8_t>& aiv, const std::string& name,
-                                          const std::vector<std::uint8_t>& record);
 
 }  // namespace korv3

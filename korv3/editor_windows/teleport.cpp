@@ -71,21 +71,6 @@ public:
 
 Wired g_wired;
 
-float number_of(const qrdr::Node& n) {
-    if (n.type == qrdr::kWhole) return static_cast<float>(n.value.i);
-    if (n.type == qrdr::kDecimal) return n.value.f;
-    return 0.0f;
-}
-
-// Items 1.. of a list node; count is the number of items.
-std::int32_t item_count(const qrdr::Node* n) {
-    if (n == nullptr || n->type != qrdr::kList || n->value.list == nullptr) return 0;
-    return n->value.list[0].value.i - 1;
-}
-const qrdr::Node& item(const qrdr::Node* n, std::int32_t i) {
-    return n->value.list[i];
-}
-
 std::string cut(const std::string& text, std::size_t n) {
     return text.size() > n ? text.substr(0, n) : text;
 }
@@ -174,74 +159,7 @@ TeleportState& teleport_state() {
 }
 
 std::vector<TeleportPlace> teleport_places(const float position[3], const qrdr::Node* tree) {
-    std::vector<TeleportPlace> list;
-    TeleportPlace here;
-    here.x = position[0];
-    here.y = position[1];
-    here.z = position[2];
-    here.name = kCurrentLocation;
-    here.not_saved = true;
-    list.push_back(here);
-    for (TeleportPlace p : teleport_hooks()->nav_points()) {
-        p.yaw = 0.0f;
-        p.not_saved = false;
-        list.push_back(std::move(p));
-    }
-    if (item_count(tree) < 1 || item(tree, 1).type != qrdr::kList) return list;
-    const qrdr::Node* pairs = &item(tree, 1);
-    const std::int32_t n = item_count(pairs);
-    for (std::int32_t i = 1; i + 1 <= n; i += 2) {
-        const qrdr::Node& key = item(pairs, i);
-        if (key.type != qrdr::kText || key.value.text == nullptr) continue;
-        // Two entries of one name both take the first one's value.
-        const qrdr::Node* value = qrdr::find_value(tree, key.value.text);
-        if (item_count(value) < 2 || item(value, 1).type != qrdr::kList) continue;
-        const qrdr::Node* at = &item(value, 1);
-        if (item_count(at) < 3) continue;
-        TeleportPlace p;
-        p.x = number_of(item(at, 1));
-        p.y = number_of(item(at, 2));
-        p.z = number_of(item(at, 3));
-        p.yaw = number_of(item(value, 2));
-        p.name = cut(key.value.text, kPlaceNameBytes);
-        list.push_back(std::move(p));
-    }
-    return list;
-}
-
-bool location_place_line(const TeleportPlace& place, std::string& line) {
-    // Differs from the old game: a name holding a double quote, or a line
-    // longer than 255 bytes, was written cut or unreadable; it is refused.
-    if (place.name.find('"') != std::string::npos) return false;
-    const std::string quoted = "\"" + place.name + "\"";
-    const int n = std::snprintf(nullptr, 0, "%s ( ( %8.1f %8.1f %8.1f ) %8.1f )  ;; position/yaw\n",
-                                quoted.c_str(), static_cast<double>(place.x), static_cast<double>(place.y),
-                                static_cast<double>(place.z), static_cast<double>(place.yaw));
-    if (n < 0 || n > 255) return false;
-    line.assign(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(line.data(), line.size(), "%s ( ( %8.1f %8.1f %8.1f ) %8.1f )  ;; position/yaw\n",
-                  quoted.c_str(), static_cast<double>(place.x), static_cast<double>(place.y),
-                  static_cast<double>(place.z), static_cast<double>(place.yaw));
-    line.resize(static_cast<std::size_t>(n));
-    return true;
-}
-
-bool location_file_text(const std::vector<TeleportPlace>& places, std::string& text, std::string* refused) {
-    std::string out =
-        "(\n  ;; LOCATION.QRD stores teleport data for this mission.\n"
-        "  ;; Last updated Sep 20 1999 at 16:29:38.\n\n";
-    for (const TeleportPlace& p : places) {
-        if (p.not_saved) continue;
-        std::string line;
-        if (!location_place_line(p, line)) {
-            if (refused != nullptr) *refused = p.name;
-            return false;
-        }
-        out += line;
-    }
-    out += ")\n";
-    text = std::move(out);
-    return true;
+    return teleport_places_of(position, teleport_hooks()->nav_points(), tree);
 }
 
 void TeleportForm::reset(std::vector<TeleportPlace>* list, const float position[3], float heading) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "korv3/editor_windows/editor_files.h"
 #include "upgrades/editor/editor_form.h"
 #include "upgrades/editor/field_exchange.h"
 
@@ -20,19 +21,6 @@ struct Node;
 }
 
 namespace korv3 {
-
-struct TeleportPlace {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float yaw = 0.0f;
-    std::string name;
-    // "Current Location" and deleted places: never written to the file.
-    bool not_saved = false;
-};
-
-// The longest name a place keeps.
-inline constexpr std::size_t kPlaceNameBytes = 59;
 
 class TeleportHooks {
 public:
@@ -57,13 +45,6 @@ bool editor_player_point(float out[3]);
 // The place list as the window opens: the position, the hooks' nav points and
 // the places of a location.qrd tree (none: no file).
 std::vector<TeleportPlace> teleport_places(const float position[3], const qrdr::Node* tree);
-
-// One place's line of location.qrd; false (nothing made) when the name holds
-// a double quote or the line would be longer than 255 bytes.
-bool location_place_line(const TeleportPlace& place, std::string& line);
-// The whole file text of the places that are saved; false with the name of
-// the first place that cannot be written, and no text.
-bool location_file_text(const std::vector<TeleportPlace>& places, std::string& text, std::string* refused = nullptr);
 
 // The values behind the window's fields.
 struct TeleportForm {

@@ -37,7 +37,9 @@ std::string weapons_qrd() {
 }
 
 std::string qbd_with(const std::string& weapons) {
-    return kv3test::build_qbd({{"alpha.qrd", "AAAA"}, {"Weapons.qrd", weapons}});
+    const std::string image = kv3test::build_qbd({{"alpha.qrd", "AAAA"}, {"Weapons.qrd", weapons}});
+    kv3test::save_seed("fuzz_weapons_archive_pick", "reader-" + std::to_string(image.size()), image);
+    return image;
 }
 
 // The bytes of entry `name` of an archive image.

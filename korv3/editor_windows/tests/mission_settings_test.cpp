@@ -6,6 +6,7 @@
 #include "korv3/editor_save/tests/save_fixture.h"
 #include "korv3/editor_windows/mission_settings.h"
 #include "korv3/mission/mission.h"
+#include "testing/testing.h"
 
 namespace korv3 {
 namespace {
@@ -38,8 +39,11 @@ TEST(MissionSalvageLine, SetsTakesOutAndKeepsTheRest) {
         {"", 12, "mission_salvage=w1 3 12\n"},
         {"", -1, ""},
     };
-    for (const Case& c : cases)
+    int n = 0;
+    for (const Case& c : cases) {
         EXPECT_EQ(set_mission_salvage_line(c.text, "w1", 3, c.chance), c.want) << c.text << " / " << c.chance;
+        kv3test::save_seed("fuzz_mission_salvage_line", "mod-" + std::to_string(n++), c.text);
+    }
 }
 
 TEST(MissionSalvageLine, ReadsTheMissionsChance) {

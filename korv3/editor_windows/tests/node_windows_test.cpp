@@ -12,6 +12,7 @@
 #include "korv3/editor_windows/node_windows.h"
 #include "korv3/net_editor/net_editor.h"
 #include "upgrades/editor/editor_message.h"
+#include "testing/testing.h"
 #include "upgrades/editor/tests/editor_fakes.h"
 
 namespace {
@@ -37,7 +38,11 @@ q::Item record(std::int32_t net, std::vector<q::Item> settings = {}) {
 Bytes aiv_file(std::vector<q::Item> pairs, std::vector<q::Item> after = {}) {
     std::vector<q::Item> top = {q::list(std::move(pairs))};
     for (q::Item& a : after) top.push_back(std::move(a));
-    return bytes_of(q::list(std::move(top)));
+    const Bytes file = bytes_of(q::list(std::move(top)));
+    if (file.size() < 4096)
+        kv3test::save_seed("fuzz_aiv_with_record", "aiv-" + std::to_string(file.size()),
+                           std::string(file.begin(), file.end()));
+    return file;
 }
 
 std::vector<std::string> names_of(const Bytes& file) {

@@ -62,7 +62,9 @@ TeleportPlace place(const char* name, float x, float y, float z, float yaw) {
 
 // location.qrd in the binary reader form: ( ( "name" ( ( x y z ) yaw ) ... ) ).
 std::string location_bytes(const std::vector<q::Item>& pairs) {
-    return q::encode(q::list({q::list(pairs)}));
+    const std::string bytes = q::encode(q::list({q::list(pairs)}));
+    kv3test::save_seed("fuzz_teleport_places", "location-" + std::to_string(bytes.size()), bytes);
+    return bytes;
 }
 q::Item entry_value(q::Item x, q::Item y, q::Item z, q::Item yaw) {
     return q::list({q::list({x, y, z}), yaw});
