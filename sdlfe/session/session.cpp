@@ -679,6 +679,22 @@ int run(const Args& args, platform::VideoForWindows* video) {
         menus_world.next_picture = [&window](const char* path) {
             if (window.renderer) window.renderer->screenshot_path = path;
         };
+        // The scripted events come from the program's window, as the system's
+        // would: the editor's windows take pointer and keys only from it.
+        menus_world.push_event = [&window, push = std::move(menus_world.push_event)](const SDL_Event& event) {
+            SDL_Event stamped = event;
+            const SDL_WindowID id = window.window != nullptr ? SDL_GetWindowID(window.window) : 0;
+            if (stamped.type == SDL_EVENT_MOUSE_MOTION) {
+                stamped.motion.windowID = id;
+                // The system's pointer goes there too: the editor's windows
+                // read it on every frame no button is held.
+                if (window.window != nullptr) SDL_WarpMouseInWindow(window.window, stamped.motion.x, stamped.motion.y);
+            }
+            if (stamped.type == SDL_EVENT_MOUSE_BUTTON_DOWN || stamped.type == SDL_EVENT_MOUSE_BUTTON_UP)
+                stamped.button.windowID = id;
+            if (stamped.type == SDL_EVENT_KEY_DOWN || stamped.type == SDL_EVENT_KEY_UP) stamped.key.windowID = id;
+            push(stamped);
+        };
         engine.frame_observer =
             menus_soak_hook(args, counters, menu_clicks, std::move(menus_world), menus_soak_state);
         counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
