@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,12 @@
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_view.h"
 #include "korv3/ai/tests/ai_fixture.h"
+#include "draxel/qpaths/mounts.h"
+#include "korv3/editor_save/save_changes.h"
+#include "korv3/editor_save/save_services.h"
+#include "korv3/editor_save/editor_save.h"
 #include "korv3/editor_windows/editor_windows.h"
+#include "testing/qbd_writer.h"
 #include "korv3/editor_windows/node_windows.h"
 #include "korv3/net_editor/net_editor.h"
 #include "upgrades/editor/editor_message.h"
@@ -270,6 +276,50 @@ TEST_F(NodeWindows, NodeParamsLeavesANodeOfANetNoLongerEdited) {
     EXPECT_EQ((*net_edited())->net->node_by_index(1)->record.x, 10.0f);
     EXPECT_EQ(editor_message_line(), "node_1 is no longer in the net being edited; nothing set");
     EXPECT_FALSE(editor_window_is_open(&s.window));
+}
+
+// Through the editor's real Save Changes: the mission's archive is copied
+// into the editor's campaign copy with aiv.qrd holding the new record under
+// the type's first name.
+TEST_F(NodeWindows, AddVehSavesAivQrdIntoTheCopysArchive) {
+    kv3test::TempDir dir;
+    const Mounts saved = mount_list();
+    Mounts m;
+    m.write_folder = (dir / "user").string();
+    m.folders = {(dir / "game").string()};
+    set_mount_list(m);
+    const Bytes old_aiv = aiv_file({q::text("player"), record(0)});
+    kv3test::write_file(dir / "game" / "qbd" / "w1" / "mission.qbd",
+                        kv3test::build_qbd({{"aiv.qrd", std::string(old_aiv.begin(), old_aiv.end())}}));
+    kv3test::write_file(dir / "user" / "mods" / "copy" / "kv3-editor.txt", "made\n");
+    editor_save_name() = "copy";
+    join_editor_saves(m.write_folder, false);
+    Saves::aiv() = old_aiv;
+    pick(1);
+    press_row(" Add veh to node");
+    node_vehicle_state().types = {"truck"};
+    ASSERT_TRUE(node_vehicle_state().window.press("OK"));
+    std::vector<std::uint8_t> image;
+    {
+        const std::string bytes = kv3test::read_file(dir / "user" / "mods" / "copy" / "qbd" / "w1" / "mission.qbd");
+        image.assign(bytes.begin(), bytes.end());
+    }
+    // The archive's one entry.
+    ASSERT_GT(image.size(), 8u + 148u);
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    std::memcpy(&offset, image.data() + image.size() - 8 - 148, 4);
+    std::memcpy(&size, image.data() + image.size() - 8 - 148 + 4, 4);
+    ASSERT_LE(std::size_t{offset} + size, image.size());
+    const Bytes saved_aiv(image.begin() + offset, image.begin() + offset + size);
+    EXPECT_EQ(names_of(saved_aiv), (std::vector<std::string>{"player", "truck_01"}));
+    EXPECT_EQ(Saves::aiv(), saved_aiv);  // the working copy
+    EXPECT_NE(editor_message_line().find("truck_01 on net 7: not made; Saved to mods\\copy\\qbd\\w1\\mission.qbd"),
+              std::string::npos)
+        << editor_message_line();
+    leave_editor_saves();
+    editor_save_name().clear();
+    set_mount_list(saved);
 }
 
 }  // namespace
