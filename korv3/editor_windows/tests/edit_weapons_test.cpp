@@ -185,6 +185,29 @@ TEST_F(EditWeapons, AFailedWriteIsToldAndLeavesTheFiles) {
     EXPECT_EQ(s.message.rfind("not saved: could not write ", 0), 0u) << s.message;
 }
 
+// mod.txt was written over in place without a look; a failed write now
+// keeps the old mod.txt whole and says the weapon is not offered, and the
+// window closes, since the weapon itself is written.
+TEST_F(EditWeapons, AFailedModTxtIsToldAndTheOldOneKept) {
+    ASSERT_TRUE(editor_save_ready({}));
+    const fs::path copy = mods() / "The Tour, my edit";
+    const std::string mod_before = read_file(copy / "mod.txt");
+    open_edit_weapons();
+    platform::set_file_fault([](platform::FileOp op, const fs::path& p) {
+        return op == platform::FileOp::write && p.filename() == "mod.txt.saving";
+    });
+    WeaponsWindow& s = weapons_window();
+    ASSERT_TRUE(s.form.press("OK"));
+    EXPECT_EQ(read_file(copy / "mod.txt"), mod_before);
+    EXPECT_FALSE(editor_window_is_open(&s.form));
+    EXPECT_EQ(editor_message_line().rfind("gun5_B written into The Tour, my edit (qbd\\reader.qbd), but not into "
+                                          "mod.txt: could not write ",
+                                          0),
+              0u)
+        << editor_message_line();
+    EXPECT_NE(read_file(copy / "qbd" / "reader.qbd").find("gun5_B"), std::string::npos);
+}
+
 // A build that fails while an earlier window is open left that window on
 // the open list emptied, with no title; it is closed.
 TEST_F(EditWeapons, AFailedRebuildClosesTheOpenWindow) {
