@@ -1,6 +1,6 @@
-// The editor's TELEPORT and EDIT WEAPONS windows drawn headless with Dear
-// ImGui over a recording game: opened from the editor's menu rows, their OK
-// clicked with the mouse, and the files they write read back.
+// The editor's TELEPORT, EDIT WEAPONS and Node Edit - Vehicle windows drawn
+// headless with Dear ImGui over a recording game: opened from the editor's
+// menu rows, their OK clicked with the mouse, and what they write read back.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "draxel/qreader/entries.h"
+#include "korv3/ai/aiv_edit.h"
+#include "korv3/ai/net_edit.h"
+#include "korv3/ai/net_view.h"
+#include "korv3/ai/tests/ai_fixture.h"
+#include "korv3/editor_windows/node_windows.h"
+#include "korv3/net_editor/net_editor.h"
 #include "draxel/qtwod/host.h"
 #include "headless_imgui.h"
 #include "korv3/editor_save/tests/save_fixture.h"
@@ -142,6 +148,98 @@ TEST_F(EditorWindows, EditWeaponsOkWritesTheWeaponAndItsLine) {
     ASSERT_TRUE(korv3::weapons_qrd_from_archive(read_file(mods() / "copy" / "qbd" / "reader.qbd"), "r", table, reason))
         << reason;
     EXPECT_EQ(korv3::weapon_table_keys(table.data(), table.size()), (std::vector<std::string>{"gun5", "gun5_B"}));
+}
+
+// The net editor's Add veh to node over net 7 of a recording game: its OK
+// clicked gives aiv.qrd a record named after the type with _01.
+struct AivStore {
+    static std::vector<std::uint8_t>& aiv() {
+        static std::vector<std::uint8_t> b;
+        return b;
+    }
+    static std::vector<std::vector<std::uint8_t>>& saved() {
+        static std::vector<std::vector<std::uint8_t>> s;
+        return s;
+    }
+    static bool read(std::string& path, korv3::AivBytes& bytes) {
+        path = "qbd\\w1\\mission.qbd";
+        bytes = aiv();
+        return true;
+    }
+    static bool ready(korv3::EditorSaveOperation) { return true; }
+    static korv3::ai::NetSave save(const std::string&, const std::string&, const korv3::AivBytes& bytes, bool) {
+        saved().push_back(bytes);
+        korv3::ai::NetSave r;
+        r.status = 1;
+        r.texts[2] = "Saved";
+        return r;
+    }
+};
+
+class NodeEditWindow : public kv3test::ai::AiFixture {
+protected:
+    void SetUp() override {
+        AiFixture::SetUp();
+        qtwod::set_current_host(&host_);
+        korv3::set_editor_hooks(&game_);
+        korv3::install_net_editor();
+        korv3::install_editor_windows();
+        korv3::EditorServices s;
+        s.read_aiv = AivStore::read;
+        s.save_ready = AivStore::ready;
+        s.save_changes = AivStore::save;
+        korv3::set_editor_services(s);
+        AivStore::saved().clear();
+        const std::string aiv = q::encode(q::list({q::list({q::text("player"), q::list({q::whole(0)})})}));
+        AivStore::aiv().assign(aiv.begin(), aiv.end());
+        std::vector<q::Item> entries = kv3test::ai::net_header(106, "seven");
+        kv3test::ai::add_node(entries, 0, kv3test::ai::placed(0, 0, {}));
+        put("net_07", kv3test::ai::ai_file(std::move(entries)));
+        *korv3::net_edited() = korv3::shown_net_make(new korv3::ai::CQAiNetEdit(7, nullptr, false));
+        korv3::shown_net_run(korv3::net_edited());
+    }
+    void TearDown() override {
+        korv3::editor_run_deferred();
+        korv3::editor_mission_end();
+        korv3::editor_windows().clear();
+        korv3::set_editor_services(korv3::EditorServices{});
+        korv3::set_editor_hooks(nullptr);
+        qtwod::set_current_host(nullptr);
+        AiFixture::TearDown();
+    }
+    void frame() { ui.frame(draw_editor_windows); }
+
+    HeadlessImgui ui;
+    korv3::testing::MeasuringHost host_;
+    korv3::testing::RecordingEditor game_;
+};
+
+TEST_F(NodeEditWindow, ItsOkClickedWritesTheTypesFirstName) {
+    korv3::ShownNet& shown = **korv3::net_edited();
+    shown.view->selected = {shown.view->points[0].get()};
+    const korv3::EditorMenu& menu = korv3::net_menu();
+    for (int i = 0; i < menu.count; ++i)
+        if (std::string(menu.rows[i].text) == " Add veh to node") menu.rows[i].command(0, menu);
+    ASSERT_TRUE(korv3::editor_window_is_open(&korv3::node_vehicle_state().window));
+    korv3::node_vehicle_state().types = {"truck"};
+    for (int i = 0; i < 3; ++i) frame();
+    ImGuiWindow* w = HeadlessImgui::window("Node Edit - Vehicle");
+    ASSERT_NE(w, nullptr);
+    HeadlessImgui::move_to(w->DC.CursorStartPos.x + 6.0f,
+                           w->DC.CursorStartPos.y + w->ContentSize.y - ImGui::GetFrameHeight() / 2.0f);
+    frame();
+    HeadlessImgui::button(true);
+    frame();
+    HeadlessImgui::button(false);
+    frame();
+    korv3::editor_run_deferred();
+    ASSERT_EQ(AivStore::saved().size(), 1u);
+    std::vector<korv3::AivRecordPlace> records;
+    std::size_t end = 0;
+    ASSERT_TRUE(korv3::aiv_index_records(AivStore::saved()[0].data(), AivStore::saved()[0].size(), records, end));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].name, "truck_01");
+    EXPECT_FALSE(korv3::editor_window_is_open(&korv3::node_vehicle_state().window));
 }
 
 }  // namespace
