@@ -2728,8 +2728,9 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
 // The editor's rows pressed by scripted clicks in a mission started to be
 // edited from MODS: the edit step's door makes the campaign's copy and closes
 // the editor, Shift+F12 opens it again, TELEPORT's OK writes the places into
-// the copy's location.qrd and EDIT WEAPONS' OK its new weapon into the copy's
-// reader.qbd with the weapon= line in its mod.txt. The window is twice the
+// the copy's location.qrd, EDIT WEAPONS' OK its new weapon into the copy's
+// reader.qbd with the weapon= line in its mod.txt, and MISSION SETTINGS
+// names the running mission. The window is twice the
 // game's size: the menu's rows take game pixels, the editor's windows the
 // window's.
 TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
@@ -2743,9 +2744,9 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "KV3_EDIT_SAVE_AT=5"});
     const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
                            "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
-                           "300", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134", "--mouse-at",
+                           "330", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134", "--mouse-at",
                            "60,344@160c", "--mouse-at", "274,231@190c", "--mouse-at", "60,272@220c", "--mouse-at",
-                           "274,622@250c"},
+                           "274,622@250c", "--mouse-at", "60,320@280c", "--mouse-at", "274,133@310c"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
@@ -2767,6 +2768,8 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     const std::string mod_txt = kv3test::read_file(copy / "mod.txt");
     EXPECT_NE(mod_txt.find("\nweapon=kelvra_B ammo=no tech=any\n"), std::string::npos) << mod_txt;
     EXPECT_NE(kv3test::read_file(copy / "qbd" / "reader.qbd").find("kelvra_B"), std::string::npos);
+    // MISSION SETTINGS knows the running mission; its empty field changes nothing.
+    EXPECT_TRUE(has_line(text, "kv3: game editor: Mission settings: nothing changed for c1 mission 1")) << text;
 }
 #endif
 
