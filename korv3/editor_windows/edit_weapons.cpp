@@ -177,11 +177,12 @@ void open_edit_weapons() {
         row.float_value = value;
         f.fields.push_back(std::move(row));
     }
-    const std::pair<std::string, std::int32_t*> wholes[] = {{std::string(kClanName) + " tons", &s.stats.clan_tons},
-                                                            {std::string(kClanName) + " slots", &s.stats.clan_slots},
-                                                            {std::string(kSphereName) + " tons", &s.stats.sphere_tons},
-                                                            {std::string(kSphereName) + " slots", &s.stats.sphere_slots},
-                                                            {"rounds a ton", &s.stats.ammo_rounds}};
+    const std::pair<std::string, std::int32_t*> wholes[] = {
+        {std::string(kClanName) + " tons", &s.stats.clan_tons},
+        {std::string(kClanName) + " slots", &s.stats.clan_slots},
+        {std::string(kSphereName) + " tons", &s.stats.sphere_tons},
+        {std::string(kSphereName) + " slots", &s.stats.sphere_slots},
+        {"rounds a ton", &s.stats.ammo_rounds}};
     for (const auto& [label, value] : wholes) {
         FormField row;
         row.label = label;
@@ -283,9 +284,10 @@ void weapons_ok() {
     const bool ammo = parsed.ammo != 0;
     std::string written;
     if (s.own_file) {
-        const std::vector<std::uint8_t> value =
-            weapon_edit_binary(s.table.data(), s.table.size(), copied, parsed.key, s.stats, parsed.tech, ammo, &effects);
-        const std::string value_text = value.empty() ? std::string() : reader_binary_to_text(value.data(), value.size());
+        const std::vector<std::uint8_t> value = weapon_edit_binary(
+            s.table.data(), s.table.size(), copied, parsed.key, s.stats, parsed.tech, ammo, &effects);
+        const std::string value_text =
+            value.empty() ? std::string() : reader_binary_to_text(value.data(), value.size());
         const fs::path own = mod_folder() / "qbd" / "weapons.qrd";
         std::string old_text;
         read_whole(own.string(), old_text, platform::kMaxTextFileBytes);
@@ -301,7 +303,8 @@ void weapons_ok() {
             }
         }
         if (keys.empty() || keys.back() != parsed.key) {
-            edit_weapons_status("the mod's qbd\\weapons.qrd: " + (insert_error.empty() ? convert_error : insert_error));
+            edit_weapons_status("the mod's qbd\\weapons.qrd: " +
+                                (insert_error.empty() ? convert_error : insert_error));
             return;
         }
         // Differs from the old game: weapons.qrd was written over in place and
@@ -314,8 +317,8 @@ void weapons_ok() {
         }
         written = "qbd\\weapons.qrd";
     } else {
-        const std::vector<std::uint8_t> table = weapon_table_add_binary(s.table.data(), s.table.size(), copied,
-                                                                        parsed.key, s.stats, parsed.tech, ammo, &effects);
+        const std::vector<std::uint8_t> table = weapon_table_add_binary(
+            s.table.data(), s.table.size(), copied, parsed.key, s.stats, parsed.tech, ammo, &effects);
         if (table.empty()) {
             edit_weapons_status("weapons.qrd does not read as one");
             return;
@@ -337,8 +340,8 @@ void weapons_ok() {
     const bool lined = replace_editor_file(mod_txt, mod_txt_set_weapon(old_mod, parsed.key, line), &why);
     editor_window_close(&s.form);
     if (!lined) {
-        editor_status(parsed.key + " written into " + campaign + " (" + written + "), but not into mod.txt: " + why +
-                      "; the mech lab does not offer it");
+        editor_status(parsed.key + " written into " + campaign + " (" + written +
+                      "), but not into mod.txt: " + why + "; the mech lab does not offer it");
         return;
     }
     editor_status(parsed.key + " written into " + campaign + " (mod.txt, " + written +

@@ -85,7 +85,8 @@ AivTemplate aiv_settings_template(const Bytes& aiv, const std::string& type) {
             if (!next) return out;
             at = *next;
         }
-        out.bytes.assign(aiv.begin() + static_cast<std::ptrdiff_t>(at), aiv.begin() + static_cast<std::ptrdiff_t>(r.end));
+        out.bytes.assign(aiv.begin() + static_cast<std::ptrdiff_t>(at),
+                         aiv.begin() + static_cast<std::ptrdiff_t>(r.end));
         out.count = count - 5;
         return out;
     }
@@ -155,8 +156,8 @@ Bytes aiv_with_record(const Bytes& aiv, const std::string& name, const Bytes& re
     return out;
 }
 
-bool weapons_qrd_from_archive(const std::string& archive, const std::string& path, std::vector<std::uint8_t>& out,
-                              std::string& reason) {
+bool weapons_qrd_from_archive(const std::string& archive, const std::string& path,
+                              std::vector<std::uint8_t>& out, std::string& reason) {
     const std::string refusal = path + " is not an archive the game reads";
     if (archive.size() < 8 || static_cast<std::int32_t>(u32_at(archive, archive.size() - 8)) != 1) {
         reason = refusal;
@@ -300,8 +301,8 @@ std::int32_t mod_mission_salvage(std::string_view text, std::string_view world, 
 
 std::string set_mission_salvage_line(std::string_view text, std::string_view world, std::int32_t mission,
                                      std::int32_t chance) {
-    const std::string new_line = "mission_salvage=" + std::string(world) + " " + std::to_string(mission) + " " +
-                                 std::to_string(chance);
+    const std::string new_line = "mission_salvage=" + std::string(world) + " " + std::to_string(mission) +
+                                 " " + std::to_string(chance);
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t lf = text.find('\n', at);
@@ -309,7 +310,8 @@ std::string set_mission_salvage_line(std::string_view text, std::string_view wor
         lines.emplace_back(text.substr(at, end - at));
         at = end;
     }
-    const bool crlf = !lines.empty() && lines[0].size() >= 2 && lines[0].compare(lines[0].size() - 2, 2, "\r\n") == 0;
+    const bool crlf =
+        !lines.empty() && lines[0].size() >= 2 && lines[0].compare(lines[0].size() - 2, 2, "\r\n") == 0;
     const std::string line_end = crlf ? "\r\n" : "\n";
     std::vector<std::string> out;
     bool replaced = false;
@@ -329,7 +331,8 @@ std::string set_mission_salvage_line(std::string_view text, std::string_view wor
     }
     if (chance >= 0 && !replaced) {
         if (!out.empty() && out.back().find('\n') == std::string::npos) out.back() += line_end;
-        const std::ptrdiff_t at = insert_after >= 0 ? insert_after + 1 : static_cast<std::ptrdiff_t>(out.size());
+        const std::ptrdiff_t at =
+            insert_after >= 0 ? insert_after + 1 : static_cast<std::ptrdiff_t>(out.size());
         out.insert(out.begin() + at, new_line + line_end);
     }
     std::string joined;

@@ -44,11 +44,12 @@ struct AivTemplate {
 };
 AivTemplate aiv_settings_template(const std::vector<std::uint8_t>& aiv, const std::string& type);
 // A new record's value list: home net, place, yaw, team, the template.
-std::vector<std::uint8_t> aiv_new_record(std::int32_t home_net, const float at[3], float yaw, std::int32_t team,
-                                         const AivTemplate& settings);
+std::vector<std::uint8_t> aiv_new_record(std::int32_t home_net, const float at[3], float yaw,
+                                         std::int32_t team, const AivTemplate& settings);
 // The first of "<type>_01" to "<type>_999" that no record has (case ignored),
 // else "<type>_new" when that is free; none when every name is taken.
-std::optional<std::string> aiv_free_record_name(const std::vector<std::uint8_t>& aiv, const std::string& type);
+std::optional<std::string> aiv_free_record_name(const std::vector<std::uint8_t>& aiv,
+                                                const std::string& type);
 // The file with the named record appended to its record list; empty when the
 // bytes do not list.
 std::vector<std::uint8_t> aiv_with_record(const std::vector<std::uint8_t>& aiv, const std::string& name,
@@ -56,15 +57,16 @@ std::vector<std::uint8_t> aiv_with_record(const std::vector<std::uint8_t>& aiv, 
 
 // The weapons.qrd entry of an archive's bytes; false with the reason, which
 // names `path`.
-bool weapons_qrd_from_archive(const std::string& archive, const std::string& path, std::vector<std::uint8_t>& out,
-                              std::string& reason);
+bool weapons_qrd_from_archive(const std::string& archive, const std::string& path,
+                              std::vector<std::uint8_t>& out, std::string& reason);
 
 // One place's line of location.qrd; false (nothing made) when the name holds
 // a double quote or the line would be longer than 255 bytes.
 bool location_place_line(const TeleportPlace& place, std::string& line);
 // The whole file text of the places that are saved; false with the name of
 // the first place that cannot be written, and no text.
-bool location_file_text(const std::vector<TeleportPlace>& places, std::string& text, std::string* refused = nullptr);
+bool location_file_text(const std::vector<TeleportPlace>& places, std::string& text,
+                        std::string* refused = nullptr);
 
 // The text of mod.txt with the mission's line set (chance 0 to 100) or taken
 // out (-1); every other line as it was.

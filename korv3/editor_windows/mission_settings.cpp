@@ -65,14 +65,15 @@ void open_mission_settings() {
     s.mission = m.sound_set_mission;
     const std::string write_folder = mount_list().write_folder;
     if (!mods.campaign.empty() && !write_folder.empty()) {
-        const std::int32_t c = mod_mission_salvage(read_text(mod_txt_path(write_folder, mods.campaign)), s.world,
-                                                   s.mission);
+        const std::int32_t c =
+            mod_mission_salvage(read_text(mod_txt_path(write_folder, mods.campaign)), s.world, s.mission);
         if (c >= 0) s.chance_text = std::to_string(c);
     }
     std::string mod;
     const std::int32_t now = mission_salvage_chance(s.world, s.mission, &mod);
-    s.hint = now < 0 ? "Now: the original's, 1 in 2. 0 to 100; empty: none of its own"
-                     : "Now: " + std::to_string(now) + " in 100 (" + mod + "). 0 to 100; empty: none of its own";
+    s.hint = now < 0
+                 ? "Now: the original's, 1 in 2. 0 to 100; empty: none of its own"
+                 : "Now: " + std::to_string(now) + " in 100 (" + mod + "). 0 to 100; empty: none of its own";
 
     s.window.title = "Mission settings";
     FormField title;
@@ -125,10 +126,11 @@ void mission_settings_ok() {
     }
     editor_window_close(&s.window);
     if (chance >= 0) {
-        editor_message(label + ": a kill's salvage offered " + std::to_string(chance) + " times in 100, written into " +
-                       folder + " (mod.txt); from the next start");
+        editor_message(label + ": a kill's salvage offered " + std::to_string(chance) +
+                       " times in 100, written into " + folder + " (mod.txt); from the next start");
     } else {
-        editor_message(label + ": its own salvage chance taken out of " + folder + " (mod.txt); from the next start");
+        editor_message(label + ": its own salvage chance taken out of " + folder +
+                       " (mod.txt); from the next start");
     }
 }
 

@@ -50,7 +50,8 @@ std::vector<std::string> vehicle_types() {
         const qrdr::Node* pairs = file->value.list[1].value.list;
         const std::int32_t n = pairs[0].value.i - 1;
         for (std::int32_t i = 1; i <= n; i += 2)
-            if (pairs[i].type == qrdr::kText && pairs[i].value.text != nullptr) types.emplace_back(pairs[i].value.text);
+            if (pairs[i].type == qrdr::kText && pairs[i].value.text != nullptr)
+                types.emplace_back(pairs[i].value.text);
     }
     qrdr::free_node(file);
     return types;
@@ -331,7 +332,8 @@ void node_params_ok() {
     if (node != nullptr) {
         editor_status("node_" + std::to_string(number) + " set; Save Changes keeps it");
     } else if (number >= 0) {
-        editor_status("node_" + std::to_string(number) + " is no longer in the net being edited; nothing set");
+        editor_status("node_" + std::to_string(number) +
+                      " is no longer in the net being edited; nothing set");
     }
 }
 

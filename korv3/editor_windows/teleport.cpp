@@ -124,7 +124,8 @@ std::int32_t TeleportHooks::message_box(std::int32_t, std::int32_t, std::int32_t
     return 0;
 }
 
-std::int32_t Wired::message_box(std::int32_t kind, std::int32_t, std::int32_t text_id, const std::string& argument) {
+std::int32_t Wired::message_box(std::int32_t kind, std::int32_t, std::int32_t text_id,
+                                const std::string& argument) {
     TeleportState& s = teleport_state();
     const std::string text = table_text(text_id, argument);
     if (kind == kYesNo) {
@@ -191,7 +192,7 @@ void TeleportForm::fill() {
         }
     }
     f.text = f.options.selected >= 0 ? f.options.entries[static_cast<std::size_t>(f.options.selected)].text
-                                      : std::string();
+                                     : std::string();
 }
 
 bool TeleportForm::exchange(int direction) {
@@ -258,7 +259,8 @@ void TeleportForm::add_place() {
 
 void TeleportForm::ask_delete() {
     FieldState& f = editor_field(fields, kPlaceField);
-    if (teleport_hooks()->message_box(kYesNo, kCaptionText, kDeleteText, cut(f.text, 79)) == kYes) delete_picked();
+    if (teleport_hooks()->message_box(kYesNo, kCaptionText, kDeleteText, cut(f.text, 79)) == kYes)
+        delete_picked();
 }
 
 void TeleportForm::delete_picked() {
@@ -266,7 +268,8 @@ void TeleportForm::delete_picked() {
     const std::int32_t a = f.options.selected;
     if (a < 0 || places == nullptr || static_cast<std::size_t>(a) >= f.options.entries.size()) return;
     const std::int32_t i = f.options.value_at(a);
-    if (i >= 0 && static_cast<std::size_t>(i) < places->size()) (*places)[static_cast<std::size_t>(i)].not_saved = true;
+    if (i >= 0 && static_cast<std::size_t>(i) < places->size())
+        (*places)[static_cast<std::size_t>(i)].not_saved = true;
     f.options.entries.erase(f.options.entries.begin() + a);
     f.options.selected = -1;
 }
@@ -357,8 +360,8 @@ void teleport_ok() {
     std::string refused;
     const std::string copy = editor_save_name();
     const std::string write_folder = mount_list().write_folder;
-    const bool can_save = changed == 1 && !copy.empty() && !s.location_folder.empty() && !write_folder.empty() &&
-                          made_by_editor(write_folder, copy);
+    const bool can_save = changed == 1 && !copy.empty() && !s.location_folder.empty() &&
+                          !write_folder.empty() && made_by_editor(write_folder, copy);
     // Differs from the old game: a place that cannot be written refuses OK
     // before anything moves, instead of a file with a cut line.
     if (can_save && !location_file_text(s.places, text, &refused)) {
@@ -370,7 +373,8 @@ void teleport_ok() {
     if (changed == 1) {
         if (can_save) {
             namespace fs = std::filesystem;
-            const fs::path path = fs::path(write_folder) / "mods" / copy / "qbd" / s.location_folder / "location.qrd";
+            const fs::path path =
+                fs::path(write_folder) / "mods" / copy / "qbd" / s.location_folder / "location.qrd";
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
             std::string why;
@@ -378,7 +382,8 @@ void teleport_ok() {
             // temporary name before the old one becomes ".bak", and a failure
             // is told instead of reported as saved.
             if (replace_editor_file(path.string(), text, &why)) {
-                message += "; the places saved to mods\\" + copy + "\\qbd\\" + s.location_folder + "\\location.qrd";
+                message +=
+                    "; the places saved to mods\\" + copy + "\\qbd\\" + s.location_folder + "\\location.qrd";
             } else {
                 message += "; the places not saved: " + why;
             }

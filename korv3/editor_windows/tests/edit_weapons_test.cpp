@@ -126,7 +126,8 @@ TEST_F(EditWeapons, OkWritesTheWeaponIntoTheCopysArchiveAndItsLine) {
     const fs::path copy = mods() / "The Tour, my edit";
     const std::string weapons = entry_of(read_file(copy / "qbd" / "reader.qbd"), "weapons.qrd");
     const std::vector<std::uint8_t> table(weapons.begin(), weapons.end());
-    EXPECT_EQ(weapon_table_keys(table.data(), table.size()), (std::vector<std::string>{"gun5", "odd", "gun5_B"}));
+    EXPECT_EQ(weapon_table_keys(table.data(), table.size()),
+              (std::vector<std::string>{"gun5", "odd", "gun5_B"}));
     WeaponStats stats;
     ASSERT_TRUE(weapon_stats_read(table.data(), table.size(), "gun5_B", stats));
     EXPECT_EQ(stats.damage, 9.0f);
@@ -137,8 +138,9 @@ TEST_F(EditWeapons, OkWritesTheWeaponIntoTheCopysArchiveAndItsLine) {
     const std::string mod_txt = read_file(copy / "mod.txt");
     EXPECT_NE(mod_txt.find("weapon=gun5_B ammo="), std::string::npos) << mod_txt;
     EXPECT_FALSE(editor_window_is_open(&s.form));
-    EXPECT_EQ(editor_message_line(), "gun5_B written into The Tour, my edit (mod.txt, qbd\\reader.qbd); the mech lab "
-                                     "offers it from the next start");
+    EXPECT_EQ(editor_message_line(),
+              "gun5_B written into The Tour, my edit (mod.txt, qbd\\reader.qbd); the mech lab "
+              "offers it from the next start");
     // Built again, the table holds the new weapon and the same key is refused.
     open_edit_weapons();
     s.name = "GUN5_b";
@@ -150,7 +152,8 @@ TEST_F(EditWeapons, OkWritesTheWeaponIntoTheCopysArchiveAndItsLine) {
 TEST_F(EditWeapons, TheModsOwnTextFileTakesTheWeapon) {
     ASSERT_TRUE(editor_save_ready({}));  // the copy exists before the window opens
     const fs::path copy = mods() / "The Tour, my edit";
-    const std::string text = "; own table\n(\"VERSION\" (2) \"BALLISTICS\" (\"gun5\" (\"NAME\" \"gun5\" \"DAMAGE\" (5.0))))\n";
+    const std::string text =
+        "; own table\n(\"VERSION\" (2) \"BALLISTICS\" (\"gun5\" (\"NAME\" \"gun5\" \"DAMAGE\" (5.0))))\n";
     write_file(copy / "qbd" / "weapons.qrd", text);
     open_edit_weapons();
     WeaponsWindow& s = weapons_window();
@@ -160,8 +163,9 @@ TEST_F(EditWeapons, TheModsOwnTextFileTakesTheWeapon) {
     const std::string now = read_file(copy / "qbd" / "weapons.qrd");
     EXPECT_EQ(now.rfind("; own table\n", 0), 0u);
     EXPECT_NE(now.find("\"gun5_B\""), std::string::npos) << now;
-    EXPECT_EQ(editor_message_line(), "gun5_B written into The Tour, my edit (mod.txt, qbd\\weapons.qrd); the mech lab "
-                                     "offers it from the next start");
+    EXPECT_EQ(editor_message_line(),
+              "gun5_B written into The Tour, my edit (mod.txt, qbd\\weapons.qrd); the mech lab "
+              "offers it from the next start");
 }
 
 // The old window wrote weapons.qrd over in place and never looked; a failed
@@ -200,10 +204,11 @@ TEST_F(EditWeapons, AFailedModTxtIsToldAndTheOldOneKept) {
     ASSERT_TRUE(s.form.press("OK"));
     EXPECT_EQ(read_file(copy / "mod.txt"), mod_before);
     EXPECT_FALSE(editor_window_is_open(&s.form));
-    EXPECT_EQ(editor_message_line().rfind("gun5_B written into The Tour, my edit (qbd\\reader.qbd), but not into "
-                                          "mod.txt: could not write ",
-                                          0),
-              0u)
+    EXPECT_EQ(
+        editor_message_line().rfind("gun5_B written into The Tour, my edit (qbd\\reader.qbd), but not into "
+                                    "mod.txt: could not write ",
+                                    0),
+        0u)
         << editor_message_line();
     EXPECT_NE(read_file(copy / "qbd" / "reader.qbd").find("gun5_B"), std::string::npos);
 }

@@ -32,7 +32,8 @@ TEST(MissionSalvageLine, SetsTakesOutAndKeepsTheRest) {
         // The last line gets its line end before the new one.
         {"name=x", 0, "name=x\nmission_salvage=w1 3 0\n"},
         // Of two lines of the mission the first is replaced, the second dropped.
-        {" MISSION_SALVAGE = W1 3 10\nname=x\nmission_salvage=w1 3 20\n", 50, "mission_salvage=w1 3 50\nname=x\n"},
+        {" MISSION_SALVAGE = W1 3 10\nname=x\nmission_salvage=w1 3 20\n", 50,
+         "mission_salvage=w1 3 50\nname=x\n"},
         {"mission_salvage=w1 3 10\nname=x\nmission_salvage=w1 3 20\n", -1, "name=x\n"},
         // A line of the mission without a chance is the mission's line.
         {"mission_salvage=w1 3\n", 9, "mission_salvage=w1 3 9\n"},
@@ -89,8 +90,9 @@ TEST_F(MissionSettings, OkWritesTheLineAndKeepsTheOldFile) {
     EXPECT_EQ(read_file(mod_txt()), "name=Tour\r\nmission_salvage=" + world_ + " 3 7\r\n");
     EXPECT_EQ(read_file(mods() / "tour-edit" / "mod.txt.bak"), "name=Tour\r\n");
     EXPECT_FALSE(editor_window_is_open(&s.window));
-    EXPECT_EQ(editor_message_line(), world_ + " mission 3: a kill's salvage offered 7 times in 100, written into "
-                                              "tour-edit (mod.txt); from the next start");
+    EXPECT_EQ(editor_message_line(), world_ +
+                                         " mission 3: a kill's salvage offered 7 times in 100, written into "
+                                         "tour-edit (mod.txt); from the next start");
     // Opened again, the field shows the chance written.
     open_mission_settings();
     EXPECT_EQ(s.chance_text, "7");
@@ -102,7 +104,8 @@ TEST_F(MissionSettings, BadNumbersAreRefusedInTheLastRow) {
     for (const char* bad : {"101", "-1", "5a"}) {
         s.chance_text = bad;
         ASSERT_TRUE(s.window.press("OK"));
-        EXPECT_EQ(s.window.fields.back().label, "A whole number from 0 to 100, or empty for none of its own") << bad;
+        EXPECT_EQ(s.window.fields.back().label, "A whole number from 0 to 100, or empty for none of its own")
+            << bad;
         EXPECT_FALSE(fs::exists(mod_txt()));
     }
     s.chance_text = "  ";
@@ -126,7 +129,8 @@ TEST_F(MissionSettings, OutsideAModsMissionNothingOpens) {
     mods_edit_state().active = false;
     open_mission_settings();
     EXPECT_FALSE(editor_window_is_open(&mission_settings_state().window));
-    EXPECT_EQ(editor_message_line(), "MISSION SETTINGS writes into a mod: open a mission from MODS, MISSIONS");
+    EXPECT_EQ(editor_message_line(),
+              "MISSION SETTINGS writes into a mod: open a mission from MODS, MISSIONS");
 }
 
 }  // namespace

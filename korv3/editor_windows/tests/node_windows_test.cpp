@@ -4,21 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/aiv_edit.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_view.h"
 #include "korv3/ai/tests/ai_fixture.h"
-#include "draxel/qpaths/mounts.h"
+#include "korv3/editor_save/editor_save.h"
 #include "korv3/editor_save/save_changes.h"
 #include "korv3/editor_save/save_services.h"
-#include "korv3/editor_save/editor_save.h"
 #include "korv3/editor_windows/editor_windows.h"
-#include "testing/qbd_writer.h"
 #include "korv3/editor_windows/node_windows.h"
 #include "korv3/net_editor/net_editor.h"
-#include "upgrades/editor/editor_message.h"
+#include "testing/qbd_writer.h"
 #include "testing/testing.h"
+#include "upgrades/editor/editor_message.h"
 #include "upgrades/editor/tests/editor_fakes.h"
 
 namespace {
@@ -70,10 +70,10 @@ TEST(AivRecords, TheFirstRecordOfTheTypeGivesTheSettings) {
     const Case cases[] = {
         {"settings copied", aiv_file({q::text("Tank_01"), record(3, {settings, q::whole(9)})}), 2},
         {"case ignored", aiv_file({q::text("TANK_07"), record(3, {settings})}), 1},
-        {"first record has none", aiv_file({q::text("tank_01"), record(3), q::text("tank_02"), record(3, {settings})}),
-         0},
-        {"other types pass", aiv_file({q::text("tanker_01"), record(3, {settings}), q::text("tank"), record(3, {settings})}),
-         0},
+        {"first record has none",
+         aiv_file({q::text("tank_01"), record(3), q::text("tank_02"), record(3, {settings})}), 0},
+        {"other types pass",
+         aiv_file({q::text("tanker_01"), record(3, {settings}), q::text("tank"), record(3, {settings})}), 0},
     };
     for (const Case& c : cases) {
         const AivTemplate t = aiv_settings_template(c.file, "tank");
@@ -88,7 +88,8 @@ TEST(AivRecords, TheFirstRecordOfTheTypeGivesTheSettings) {
 }
 
 TEST(AivRecords, FreeNamesAreCaseBlindAndNeverShared) {
-    EXPECT_EQ(aiv_free_record_name(aiv_file({q::text("tank_01"), record(1), q::text("TANK_02"), record(1)}), "tank"),
+    EXPECT_EQ(aiv_free_record_name(aiv_file({q::text("tank_01"), record(1), q::text("TANK_02"), record(1)}),
+                                   "tank"),
               "tank_03");
     std::vector<q::Item> all;
     for (int i = 1; i <= 999; ++i) {
@@ -213,7 +214,8 @@ TEST_F(NodeWindows, AddVehWritesTheRecordUnderTheTypesFirstFreeName) {
     ASSERT_TRUE(s.window.press("OK"));
     ASSERT_EQ(Saves::saved().size(), 1u);
     EXPECT_EQ(names_of(Saves::saved()[0]), (std::vector<std::string>{"notmech_01", "notmech_02"}));
-    EXPECT_EQ(editor_message_line(), "notmech_02 on net 7: not made; Saved to mods\\copy\\qbd\\w1\\mission.qbd");
+    EXPECT_EQ(editor_message_line(),
+              "notmech_02 on net 7: not made; Saved to mods\\copy\\qbd\\w1\\mission.qbd");
     EXPECT_FALSE(editor_window_is_open(&s.window));
     // The second builds on the working copy.
     press_row(" Add veh to node");
@@ -301,7 +303,8 @@ TEST_F(NodeWindows, AddVehSavesAivQrdIntoTheCopysArchive) {
     ASSERT_TRUE(node_vehicle_state().window.press("OK"));
     std::vector<std::uint8_t> image;
     {
-        const std::string bytes = kv3test::read_file(dir / "user" / "mods" / "copy" / "qbd" / "w1" / "mission.qbd");
+        const std::string bytes =
+            kv3test::read_file(dir / "user" / "mods" / "copy" / "qbd" / "w1" / "mission.qbd");
         image.assign(bytes.begin(), bytes.end());
     }
     // The archive's one entry.
@@ -314,8 +317,9 @@ TEST_F(NodeWindows, AddVehSavesAivQrdIntoTheCopysArchive) {
     const Bytes saved_aiv(image.begin() + offset, image.begin() + offset + size);
     EXPECT_EQ(names_of(saved_aiv), (std::vector<std::string>{"player", "truck_01"}));
     EXPECT_EQ(Saves::aiv(), saved_aiv);  // the working copy
-    EXPECT_NE(editor_message_line().find("truck_01 on net 7: not made; Saved to mods\\copy\\qbd\\w1\\mission.qbd"),
-              std::string::npos)
+    EXPECT_NE(
+        editor_message_line().find("truck_01 on net 7: not made; Saved to mods\\copy\\qbd\\w1\\mission.qbd"),
+        std::string::npos)
         << editor_message_line();
     leave_editor_saves();
     editor_save_name().clear();

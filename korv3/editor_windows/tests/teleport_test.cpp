@@ -31,11 +31,10 @@ public:
         out[2] = at[2];
         return true;
     }
-    void move_to(float x, float y, float z, float heading) override {
-        moves.push_back({x, y, z, heading});
-    }
+    void move_to(float x, float y, float z, float heading) override { moves.push_back({x, y, z, heading}); }
     std::vector<TeleportPlace> nav_points() override { return navs; }
-    std::int32_t message_box(std::int32_t kind, std::int32_t, std::int32_t, const std::string& argument) override {
+    std::int32_t message_box(std::int32_t kind, std::int32_t, std::int32_t,
+                             const std::string& argument) override {
         asked.push_back(kind);
         last_argument = argument;
         return answer;
@@ -73,7 +72,8 @@ q::Item entry_value(q::Item x, q::Item y, q::Item z, q::Item yaw) {
 struct Tree {
     explicit Tree(const std::string& bytes) {
         std::uint32_t used = 0;
-        ok = qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &node, &used);
+        ok = qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &node,
+                                    &used);
     }
     ~Tree() {
         if (ok) qrdr::free_children(&node);
@@ -156,12 +156,12 @@ TEST(TeleportFile, UnwritablePlacesAreRefusedNotCut) {
 
 TEST_F(Teleport, ListIsCurrentThenNavsThenFileInOrder) {
     hooks_.navs = {place("Nav Alpha", 1, 2, 3, 45)};
-    Tree tree(location_bytes({q::text("Zed"), entry_value(q::whole(10), q::whole(20), q::whole(30), q::whole(45)),
-                              q::text("Short"), q::list({q::list({q::decimal(1), q::decimal(2)}), q::decimal(0)}),
-                              q::text("Single"), q::decimal(7),
-                              q::text(std::string(70, 'L')),
-                              entry_value(q::decimal(1.5f), q::decimal(2.5f), q::decimal(3.5f), q::decimal(4.5f)),
-                              q::text("Zed"), entry_value(q::whole(1), q::whole(1), q::whole(1), q::whole(1))}));
+    Tree tree(
+        location_bytes({q::text("Zed"), entry_value(q::whole(10), q::whole(20), q::whole(30), q::whole(45)),
+                        q::text("Short"), q::list({q::list({q::decimal(1), q::decimal(2)}), q::decimal(0)}),
+                        q::text("Single"), q::decimal(7), q::text(std::string(70, 'L')),
+                        entry_value(q::decimal(1.5f), q::decimal(2.5f), q::decimal(3.5f), q::decimal(4.5f)),
+                        q::text("Zed"), entry_value(q::whole(1), q::whole(1), q::whole(1), q::whole(1))}));
     ASSERT_TRUE(tree.ok);
     const float at[3] = {7, 8, 9};
     const std::vector<TeleportPlace> list = teleport_places(at, &tree.node);
@@ -182,8 +182,8 @@ TEST_F(Teleport, ListIsCurrentThenNavsThenFileInOrder) {
 
 TEST_F(Teleport, OkOnAnEditorCopyWritesTheGoldenFile) {
     hooks_.navs = {place("Nav Alpha", 1, 2, 3, 0)};
-    const std::string old_file =
-        location_bytes({q::text("Gate"), entry_value(q::decimal(100), q::decimal(5.3f), q::decimal(-3000), q::decimal(90))});
+    const std::string old_file = location_bytes(
+        {q::text("Gate"), entry_value(q::decimal(100), q::decimal(5.3f), q::decimal(-3000), q::decimal(90))});
     open_world_archive(old_file);
     editor_copy("tour-edit");
     write_file(mods() / "tour-edit" / "qbd" / "w1" / "location.qrd", "old\n");
@@ -211,7 +211,8 @@ TEST_F(Teleport, WithoutACopyThePlayerMovesAndNothingIsSaved) {
     open_teleport();
     ASSERT_TRUE(teleport_state().window.press("OK"));
     EXPECT_EQ(hooks_.moves.size(), 1u);
-    EXPECT_EQ(editor_message_line(), "moved to Current Location; the places not saved (open the mission from MODS)");
+    EXPECT_EQ(editor_message_line(),
+              "moved to Current Location; the places not saved (open the mission from MODS)");
 }
 
 TEST_F(Teleport, NoPlayerOpensNothing) {

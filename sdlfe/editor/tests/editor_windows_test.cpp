@@ -9,22 +9,22 @@
 #include <vector>
 
 #include "draxel/qreader/entries.h"
+#include "draxel/qtwod/host.h"
+#include "headless_imgui.h"
 #include "korv3/ai/aiv_edit.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_view.h"
 #include "korv3/ai/tests/ai_fixture.h"
-#include "korv3/editor_windows/node_windows.h"
-#include "korv3/net_editor/net_editor.h"
-#include "draxel/qtwod/host.h"
-#include "headless_imgui.h"
 #include "korv3/editor_save/tests/save_fixture.h"
 #include "korv3/editor_windows/edit_weapons.h"
 #include "korv3/editor_windows/editor_windows.h"
+#include "korv3/editor_windows/node_windows.h"
 #include "korv3/editor_windows/teleport.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mechtables/weapon_table.h"
 #include "korv3/mods/campaigns.h"
+#include "korv3/net_editor/net_editor.h"
 #include "sdlfe/editor/editor_ui.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
@@ -105,10 +105,9 @@ protected:
 };
 
 TEST_F(EditorWindows, TeleportsOkWritesLocationQrdIntoTheEditorsCopy) {
-    const std::string location =
-        q::encode(q::list({q::list({q::text("Gate"), q::list({q::list({q::decimal(100), q::decimal(5.3f),
-                                                                        q::decimal(-3000)}),
-                                                              q::decimal(90)})})}));
+    const std::string location = q::encode(q::list(
+        {q::list({q::text("Gate"), q::list({q::list({q::decimal(100), q::decimal(5.3f), q::decimal(-3000)}),
+                                            q::decimal(90)})})}));
     write_file(game() / "qbd" / "w1" / "w1.qbd", kv3test::build_qbd({{"location.qrd", location}}));
     qrdr::archives_reset();
     ASSERT_TRUE(qrdr::archive_open((game() / "qbd" / "w1" / "w1.qbd").string().c_str(), false));
@@ -128,9 +127,10 @@ TEST_F(EditorWindows, TeleportsOkWritesLocationQrdIntoTheEditorsCopy) {
 
 TEST_F(EditorWindows, EditWeaponsOkWritesTheWeaponAndItsLine) {
     korv3::set_stock_tables(&kv3test::invented_stock_tables());
-    const q::Item gun5 = q::list({q::text("NAME"), q::text("gun5"), q::text("DAMAGE"), q::list({q::decimal(5.0f)})});
-    const std::string weapons = q::encode(
-        q::list({q::list({q::text("BALLISTICS"), q::list({q::text("gun5"), gun5})})}));
+    const q::Item gun5 =
+        q::list({q::text("NAME"), q::text("gun5"), q::text("DAMAGE"), q::list({q::decimal(5.0f)})});
+    const std::string weapons =
+        q::encode(q::list({q::list({q::text("BALLISTICS"), q::list({q::text("gun5"), gun5})})}));
     write_file(game() / "qbd" / "reader.qbd", kv3test::build_qbd({{"weapons.qrd", weapons}}));
     write_file(mods() / "copy" / "kv3-editor.txt", "made\n");
     write_file(mods() / "copy" / "mod.txt", "name=Copy\nkind=campaign\n");
@@ -140,14 +140,17 @@ TEST_F(EditorWindows, EditWeaponsOkWritesTheWeaponAndItsLine) {
     choose(" EDIT WEAPONS");
     ASSERT_TRUE(korv3::editor_window_is_open(&korv3::weapons_window().form)) << korv3::editor_message_line();
     click_first_button("New Weapon");
-    EXPECT_FALSE(korv3::editor_window_is_open(&korv3::weapons_window().form)) << korv3::weapons_window().message;
+    EXPECT_FALSE(korv3::editor_window_is_open(&korv3::weapons_window().form))
+        << korv3::weapons_window().message;
     EXPECT_EQ(read_file(mods() / "copy" / "mod.txt"),
               "name=Copy\nkind=campaign\nweapon=gun5_B ammo=no tech=clan\n");
     std::vector<std::uint8_t> table;
     std::string reason;
-    ASSERT_TRUE(korv3::weapons_qrd_from_archive(read_file(mods() / "copy" / "qbd" / "reader.qbd"), "r", table, reason))
+    ASSERT_TRUE(korv3::weapons_qrd_from_archive(read_file(mods() / "copy" / "qbd" / "reader.qbd"), "r", table,
+                                                reason))
         << reason;
-    EXPECT_EQ(korv3::weapon_table_keys(table.data(), table.size()), (std::vector<std::string>{"gun5", "gun5_B"}));
+    EXPECT_EQ(korv3::weapon_table_keys(table.data(), table.size()),
+              (std::vector<std::string>{"gun5", "gun5_B"}));
 }
 
 // The net editor's Add veh to node over net 7 of a recording game: its OK
@@ -167,7 +170,8 @@ struct AivStore {
         return true;
     }
     static bool ready(korv3::EditorSaveOperation) { return true; }
-    static korv3::ai::NetSave save(const std::string&, const std::string&, const korv3::AivBytes& bytes, bool) {
+    static korv3::ai::NetSave save(const std::string&, const std::string&, const korv3::AivBytes& bytes,
+                                   bool) {
         saved().push_back(bytes);
         korv3::ai::NetSave r;
         r.status = 1;
@@ -236,7 +240,8 @@ TEST_F(NodeEditWindow, ItsOkClickedWritesTheTypesFirstName) {
     ASSERT_EQ(AivStore::saved().size(), 1u);
     std::vector<korv3::AivRecordPlace> records;
     std::size_t end = 0;
-    ASSERT_TRUE(korv3::aiv_index_records(AivStore::saved()[0].data(), AivStore::saved()[0].size(), records, end));
+    ASSERT_TRUE(
+        korv3::aiv_index_records(AivStore::saved()[0].data(), AivStore::saved()[0].size(), records, end));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].name, "truck_01");
     EXPECT_FALSE(korv3::editor_window_is_open(&korv3::node_vehicle_state().window));

@@ -2730,9 +2730,8 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
 // the editor, Shift+F12 opens it again, TELEPORT's OK writes the places into
 // the copy's location.qrd, EDIT WEAPONS' OK its new weapon into the copy's
 // reader.qbd with the weapon= line in its mod.txt, and MISSION SETTINGS
-// names the running mission. The window is twice the
-// game's size: the menu's rows take game pixels, the editor's windows the
-// window's.
+// names the running mission. The window is twice the game's size: the menu's
+// rows take game pixels, the editor's windows the window's.
 TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     KV3_NEED_DISPLAY();
     const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
