@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "korv3/editor_save/tests/save_fixture.h"
@@ -284,6 +285,45 @@ TEST_F(Teleport, DeleteAsksAndYesMarksThePlace) {
     EXPECT_EQ(hooks_.last_argument, "Nav Alpha");
     EXPECT_TRUE(teleport_state().places[1].not_saved);
     EXPECT_EQ(list.options.entries.size(), 1u);
+}
+
+// The editor's own message box: the warning in the window's last row, the
+// question in the modal confirm window, texts 478 and 479 of the game's text
+// table when it has them, else the built-in English.
+TEST(TeleportMessages, TheGamesTextsOrTheBuiltInOnes) {
+    set_teleport_hooks(nullptr);
+    float at[3];
+    (void)editor_player_point(at);  // installs the editor's hooks; no player here
+    ASSERT_FALSE(teleport_hooks_are_default());
+    TeleportState& s = teleport_state();
+    struct Case {
+        bool table;
+        const char* warning;
+        const char* question;
+    };
+    const Case cases[] = {{false, "Type a name for the place first", "Delete Gate?"},
+                          {true, "Name the place first", "Delete Gate for good?"}};
+    qloc::TextTable table;
+    table.texts = {{478, "Name the place first"}, {479, "Delete %1 for good?"}};
+    for (const Case& c : cases) {
+        qloc::install_table(c.table ? &table : nullptr);
+        s.window = EditorForm();
+        s.window.fields.emplace_back();
+        EXPECT_EQ(teleport_hooks()->message_box(48, 477, 478, ""), 1);
+        EXPECT_EQ(s.status, c.warning);
+        EXPECT_EQ(s.window.fields.back().label, c.warning);
+        EXPECT_EQ(teleport_hooks()->message_box(4, 477, 479, "Gate"), 0);
+        ASSERT_TRUE(editor_window_is_open(&s.confirm));
+        EXPECT_TRUE(s.confirm.modal);
+        EXPECT_EQ(s.confirm.title, "Teleport##confirm");
+        EXPECT_EQ(s.confirm.fields.at(0).label, c.question);
+        // No closes the question only.
+        ASSERT_TRUE(s.confirm.press("No"));
+        EXPECT_FALSE(editor_window_is_open(&s.confirm));
+    }
+    qloc::install_table(nullptr);
+    set_teleport_hooks(nullptr);
+    editor_windows().clear();
 }
 
 }  // namespace
