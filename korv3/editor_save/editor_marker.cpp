@@ -43,4 +43,34 @@ bool write_editor_file(const std::string& path, std::string_view bytes) {
     return ok;
 }
 
+bool replace_editor_file(const std::string& path, std::string_view bytes, std::string* reason) {
+    std::error_code ec;
+    const std::string saving = path + ".saving";
+    const auto refuse = [&](const std::string& what) {
+        if (reason != nullptr) *reason = "could not write " + what;
+        return false;
+    };
+    // A ".saving" left by a write cut off is removed first, so a link of that
+    // name is never followed and written through.
+    fs::remove(saving, ec);
+    if (!write_editor_file(saving, bytes)) {
+        fs::remove(saving, ec);
+        return refuse(saving);
+    }
+    const std::string bak = path + ".bak";
+    bool kept = false;
+    if (fs::exists(fs::path(path), ec)) {
+        fs::rename(path, bak, ec);
+        kept = !ec;
+    }
+    if (!platform::rename_into_place(saving, path)) {
+        fs::remove(saving, ec);
+        // The file just moved to ".bak" goes back in place, so a failed save
+        // never leaves the folder without it.
+        if (kept) fs::rename(bak, path, ec);
+        return refuse(path);
+    }
+    return true;
+}
+
 }  // namespace korv3

@@ -23,5 +23,11 @@ bool made_by_editor(std::string_view write_folder, std::string_view folder);
 // Writes the bytes to a file opened for writing in binary form, replacing any
 // file of that name; false when a step fails.
 bool write_editor_file(const std::string& path, std::string_view bytes);
+// Replaces the file at `path` with `bytes`: written whole under `path` +
+// ".saving" first, then the file it replaces renamed to `path` + ".bak"
+// (replacing an older one), then the new one renamed into place. When a step
+// fails the old file is back at `path` (a ".bak" renamed a moment before
+// goes back) and `reason`, when given, says "could not write " and the path.
+bool replace_editor_file(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
 
 }  // namespace korv3

@@ -76,17 +76,6 @@ std::string one_line(std::string_view text) {
     return out;
 }
 
-// Writes the image to `path` in binary form, truncating.
-bool write_image(const std::string& path, const std::vector<std::uint8_t>& image) {
-    if (platform::file_fault(platform::FileOp::make_file, path)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = !platform::file_fault(platform::FileOp::write, path);
-    if (ok && !image.empty()) ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
-}
-
 }  // namespace
 
 std::string editor_make_edits_mod(std::string_view write_folder, std::string_view source_mod,
@@ -181,27 +170,13 @@ SaveResult editor_save_changes(std::string_view archive_path, std::string_view e
 
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    const std::string saving = target.string() + ".saving";
-    // Differs from the old game: a ".saving" left by a save cut off is removed
-    // first, so a link of that name is never followed and written through.
-    fs::remove(saving, ec);
-    if (!write_image(saving, image)) {
-        fs::remove(saving, ec);
-        return refuse("could not write " + saving);
-    }
-    const std::string bak = target.string() + ".bak";
-    bool kept = false;
-    if (exists_following(target)) {
-        fs::rename(target, bak, ec);
-        kept = !ec;
-    }
-    if (!platform::rename_into_place(saving, target)) {
-        fs::remove(saving, ec);
-        // Differs from the old game: the archive just moved to ".bak" goes
-        // back in place, so a failed save never leaves the mod without it.
-        if (kept) fs::rename(bak, target, ec);
-        return refuse("could not write " + target.string());
-    }
+    // Differs from the old game: the archive is written whole under ".saving"
+    // before the old one moves to ".bak", and a failed rename puts the old one
+    // back, so a failed save never leaves the mod without it.
+    std::string failed;
+    if (!replace_editor_file(target.string(),
+                             std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), &failed))
+        return refuse(failed);
     result.path = target.string();
 
     const std::string saved = "Saved to mods\\" + save_folder + "\\" + given;

@@ -212,6 +212,31 @@ bool create_net_vehicle(const qrdr::Node* type_node, const char* type, const cha
     return false;
 }
 
+bool make_aiv_vehicle(const qrdr::Node* types, const ai::AivRecord& record, const char* record_name) {
+    // Differs from the old game: without the fixes the old buffers' names
+    // are reproduced on a copy of the record's bytes, which is never
+    // written back: a name of 32 or more characters overwrote the record's
+    // net number and the fields after it before the vehicle was made.
+    VehicleRecordImage image = vehicle_record_image(record);
+    const VehicleNames names = vehicle_names(record_name, fixes_switch(), image);
+    const qrdr::Node* type_node = types != nullptr ? qrdr::find_value_silent(types, names.type.c_str(), 0) : nullptr;
+    const std::int32_t mech = record.chassis;
+    const std::int32_t type_mech = mech_index(names.type);
+    switch (entry_kind(record_name, mech, type_mech, net_has_behaviour(record.net_number),
+                       names.has_sub_type ? names.sub_type.c_str() : nullptr, type_node != nullptr)) {
+        case EntryKind::kMech:
+            return create_ai_mech(names.type.c_str(), names.name.c_str(), mech != -1 ? mech : type_mech, record) !=
+                   nullptr;
+        case EntryKind::kNetVehicle:
+            return create_net_vehicle(type_node, names.type.c_str(), names.name.c_str(), record);
+        case EntryKind::kBasicVehicle:
+            return create_basic_vehicle(type_node, record, names.type.c_str(), names.name.c_str(), nullptr, nullptr);
+        case EntryKind::kNothing:
+            break;
+    }
+    return false;
+}
+
 std::int32_t create_mission_vehicles(bool create) {
     // The mission's path nets 1 to 99, compiled afresh through the net editor.
     if (create) ai::load_mission_nets();
@@ -250,34 +275,7 @@ std::int32_t create_mission_vehicles(bool create) {
             ++lance;
             continue;
         }
-        // Differs from the old game: without the fixes the old buffers' names
-        // are reproduced on a copy of the record's bytes, which is never
-        // written back: a name of 32 or more characters overwrote the record's
-        // net number and the fields after it before the vehicle was made.
-        VehicleRecordImage image = vehicle_record_image(record);
-        const VehicleNames names = vehicle_names(record_name, fixes_switch(), image);
-        const qrdr::Node* type_node =
-            types != nullptr ? qrdr::find_value_silent(types, names.type.c_str(), 0) : nullptr;
-        const std::int32_t mech = record.chassis;
-        const std::int32_t type_mech = mech_index(names.type);
-        switch (entry_kind(record_name, mech, type_mech, net_has_behaviour(record.net_number),
-                           names.has_sub_type ? names.sub_type.c_str() : nullptr, type_node != nullptr)) {
-            case EntryKind::kMech:
-                if (create_ai_mech(names.type.c_str(), names.name.c_str(), mech != -1 ? mech : type_mech,
-                                   record) != nullptr)
-                    ++made;
-                break;
-            case EntryKind::kNetVehicle:
-                if (create_net_vehicle(type_node, names.type.c_str(), names.name.c_str(), record)) ++made;
-                break;
-            case EntryKind::kBasicVehicle:
-                if (create_basic_vehicle(type_node, record, names.type.c_str(), names.name.c_str(), nullptr,
-                                         nullptr))
-                    ++made;
-                break;
-            case EntryKind::kNothing:
-                break;
-        }
+        if (make_aiv_vehicle(types, record, record_name)) ++made;
     }
     if (campaign != nullptr) campaign->lance_size = static_cast<std::int32_t>(lance);
     if (types != nullptr) qrdr::free_node(types);

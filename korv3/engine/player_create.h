@@ -71,6 +71,10 @@ bool create_basic_vehicle(const qrdr::Node* type_node, const ai::AivRecord& reco
 // vehicle cannot be made (the controls are then destroyed).
 bool create_net_vehicle(const qrdr::Node* type_node, const char* type, const char* name,
                         const ai::AivRecord& record);
+// One vehicle record of aiv.qrd made as the mission's load makes it: a mech,
+// a net vehicle or a basic vehicle, by its name and its type's node in
+// `types` ("vehicle.qrd", null: none). True when it was made.
+bool make_aiv_vehicle(const qrdr::Node* types, const ai::AivRecord& record, const char* record_name);
 // The mission unload: the player node's action goes and the node with it.
 void release_player_node();
 

@@ -78,8 +78,20 @@ void menu_save(int, const EditorMenu&) { net_editor_save(); }
 void menu_exit(int, const EditorMenu&) { net_editor_exit(); }
 void menu_not_ported(const char* what) { editor_hooks()->report_not_ported(what); }
 void menu_params(int, const EditorMenu&) { net_editor_params(); }
-void menu_node_params(int, const EditorMenu&) { menu_not_ported("Node Params"); }
-void menu_add_vehicle(int, const EditorMenu&) { menu_not_ported("Add veh to node"); }
+void menu_node_params(int, const EditorMenu&) {
+    if (net_node_commands().params != nullptr) {
+        net_node_commands().params();
+        return;
+    }
+    menu_not_ported("Node Params");
+}
+void menu_add_vehicle(int, const EditorMenu&) {
+    if (net_node_commands().add_vehicle != nullptr) {
+        net_node_commands().add_vehicle();
+        return;
+    }
+    menu_not_ported("Add veh to node");
+}
 void menu_tree(int, const EditorMenu&) { open_tree_view(); }
 void menu_help(int y, const EditorMenu&) { help_open(y); }
 
@@ -125,6 +137,11 @@ qnet::ViewLink* first_line(qnet::View& view, qnet::ViewPoint** from, qnet::ViewP
 }
 
 }  // namespace
+
+NetNodeCommands& net_node_commands() {
+    static NetNodeCommands commands;
+    return commands;
+}
 
 void editor_status(std::string_view text) {
     editor_message(text);
@@ -248,7 +265,9 @@ ShownNet* net_editor_new_net(std::int32_t number, const float point[3]) {
 }
 
 ShownNet* shown_net_make(ai::CQAiNetEdit* net) {
+    static std::uint64_t made = 0;
     auto* shown = new ShownNet();
+    shown->serial = ++made;
     shown->net = net;
     shown->view = new qnet::View(net, net_node_hooks());
     float near_clip = 0.0f;

@@ -52,6 +52,9 @@ struct ShownNet {
     bool rebuild = false;
     void* pending_delete = nullptr;  // a qnet::ViewPoint or a qnet::ViewLink
     bool pending_is_node = false;
+    // Counts the records made in the process: a window that keeps it knows
+    // the net it was opened on from a later one at the same address.
+    std::uint64_t serial = 0;
 };
 
 struct NetViewer {
@@ -82,6 +85,15 @@ EditorForm& net_view_form();
 EditorForm& net_file_list_form();
 std::vector<std::string>& net_file_names();
 NetViewer* net_view_window_viewer();
+
+// The node windows are built above this module: the net menu's
+// " Node Params" runs `params` and " Add veh to node" runs `add_vehicle`.
+// Unset entries leave the rows reporting.
+struct NetNodeCommands {
+    void (*params)() = nullptr;
+    void (*add_vehicle)() = nullptr;
+};
+NetNodeCommands& net_node_commands();
 
 // Prints "kv3: game editor: <text>" and shows it on the status line.
 void editor_status(std::string_view text);

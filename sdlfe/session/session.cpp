@@ -33,6 +33,7 @@
 #include "korv3/editor_save/save_services.h"
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/ai_editor/ai_editor.h"
+#include "korv3/editor_windows/editor_windows.h"
 #include "korv3/net_editor/net_editor.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
@@ -604,6 +605,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // " EDIT VEHICLES" opens the Mech AI window; its saves read the open
     // archives' aiv.qrd.
     korv3::install_ai_editor();
+    // " MISSION SETTINGS", " TELEPORT", " EDIT WEAPONS" and the net menu's
+    // node rows open their windows.
+    korv3::install_editor_windows();
     korv3::editor_toggle = [] { korv3::mods_edit_toggle(); };
     const auto editor_on = [] { return korv3::editor_state().on != 0; };
     input.editor_open = editor_on;
@@ -674,6 +678,22 @@ int run(const Args& args, platform::VideoForWindows* video) {
         MenusWorld menus_world = game_menus_world(engine, app);
         menus_world.next_picture = [&window](const char* path) {
             if (window.renderer) window.renderer->screenshot_path = path;
+        };
+        // The scripted events come from the program's window, as the system's
+        // would: the editor's windows take pointer and keys only from it.
+        menus_world.push_event = [&window, push = std::move(menus_world.push_event)](const SDL_Event& event) {
+            SDL_Event stamped = event;
+            const SDL_WindowID id = window.window != nullptr ? SDL_GetWindowID(window.window) : 0;
+            if (stamped.type == SDL_EVENT_MOUSE_MOTION) {
+                stamped.motion.windowID = id;
+                // The system's pointer goes there too: the editor's windows
+                // read it on every frame no button is held.
+                if (window.window != nullptr) SDL_WarpMouseInWindow(window.window, stamped.motion.x, stamped.motion.y);
+            }
+            if (stamped.type == SDL_EVENT_MOUSE_BUTTON_DOWN || stamped.type == SDL_EVENT_MOUSE_BUTTON_UP)
+                stamped.button.windowID = id;
+            if (stamped.type == SDL_EVENT_KEY_DOWN || stamped.type == SDL_EVENT_KEY_UP) stamped.key.windowID = id;
+            push(stamped);
         };
         engine.frame_observer =
             menus_soak_hook(args, counters, menu_clicks, std::move(menus_world), menus_soak_state);

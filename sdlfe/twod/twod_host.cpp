@@ -477,6 +477,22 @@ void SdlTwodHost::delete_context(std::uint32_t dc) {
     text_.delete_dc(dc);
 }
 
+void SdlTwodHost::text_extent(const char* text, std::int32_t font, std::int32_t* width, std::int32_t* height) {
+    if (width != nullptr) *width = 0;
+    if (height != nullptr) *height = 0;
+    if (text == nullptr || font == 0) return;
+    const std::uint32_t dc = create_context(0);
+    if (dc == 0) return;
+    context_font(dc, static_cast<std::uint32_t>(font));
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    if (text_extent_point(dc, text, -1, &w, &h) != 0) {
+        if (width != nullptr) *width = w;
+        if (height != nullptr) *height = h;
+    }
+    delete_context(dc);
+}
+
 std::int32_t SdlTwodHost::text_extent_point(std::uint32_t dc, const char* text, std::int32_t length,
                                             std::int32_t* width, std::int32_t* height) {
     return text_.get_text_extent_point(dc, text, length, width, height);

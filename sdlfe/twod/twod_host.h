@@ -46,6 +46,9 @@ public:
     void font_ref(std::int32_t id) override;
     void font_unref(std::int32_t id) override;
     void free_surface(qimg::Image* surface) override;
+    // The text's size in the font (a font object of create_font): measured
+    // through a context of its own; 0 by 0 for no text or no font.
+    void text_extent(const char* text, std::int32_t font, std::int32_t* width, std::int32_t* height) override;
 
     // ---- The frame and its surfaces.
     void begin_frame() override;

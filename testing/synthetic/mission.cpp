@@ -8,7 +8,8 @@
 //   qbd/c1/reader.qbd    world.qrd: the sky and weather of block m1
 //   qbd/c1/readermp1.qbd the network mission c1mp1: the player's start and four spawns
 //   qbd/c1/readerm1.qbd  the mission: objectives, vehicle records, valves,
-//                        AI nets, the field base's net, the waynet, a region
+//                        AI nets, the field base's net, the waynet, a region,
+//                        the editor's teleport places
 //   qbd/reader.qbd       briefing.qrd: the mission's briefing (brief_c11);
 //                        vehicle.qrd: the vehicle types; player.qrd: the
 //                        nominal gravity
@@ -601,6 +602,10 @@ void write_mission(GameBuild& game) {
                          {kBase[0] - 150, kBase[1] + 150, {2}, {}},
                          {kBase[0] + 150, kBase[1] + 150, {3}, {}},
                          {kBase[0] + 150, kBase[1] - 150, {0}, {}}}));
+    // The editor's teleport places of the mission: one, by the pad.
+    game.entry(m1, "location.qrd",
+               encode(list({list({text("Pad Gate"),
+                                  list({list({decimal(kPad[0]), decimal(0), decimal(kPad[1] - 50)}), decimal(90)})})})));
 
     // The briefing of campaign world c1, mission 1 ("brief_c11"): the voice,
     // then at its markers the pad's circle, the waypoint and the texts.

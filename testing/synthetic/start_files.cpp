@@ -368,6 +368,8 @@ void write_menu(GameBuild& game) {
                                       {"main_green", -12, 60, 230, 60},   {"main_darkgreen", -12, 30, 130, 30},
                                       {"ia_dark_grey", -11, 150, 150, 150}, {"main_red_small", -10, 220, 40, 40},
                                       {"ia_small_green", -10, 60, 230, 60}, {"ia_small_grey", -10, 120, 120, 120}};
+    // The HUD's and the in-game editor's menu face.
+    static constexpr Font kGameFonts[] = {{"mech_string", -12, 230, 230, 230}};
     // The mech lab's: the chassis rows' tonnages and the names under the mech icons.
     static constexpr Font kLabFonts[] = {{"lab_large_greenR", -12, 60, 230, 60},
                                          {"lab_large_redR", -12, 230, 60, 60},
@@ -375,6 +377,7 @@ void write_menu(GameBuild& game) {
     std::vector<Item> fonts;
     std::vector<Font> all_fonts(std::begin(kFonts), std::end(kFonts));
     all_fonts.insert(all_fonts.end(), std::begin(kLabFonts), std::end(kLabFonts));
+    all_fonts.insert(all_fonts.end(), std::begin(kGameFonts), std::end(kGameFonts));
     for (const Font& f : all_fonts) {
         fonts.push_back(text(f.name));
         fonts.push_back(list({text("face"), text("Arial"), text("height"), whole(f.height), text("color"),

@@ -31,17 +31,26 @@ void edit_vehicles(int, const EditorMenu&) {
     }
     not_ported_yet("EDIT VEHICLES");
 }
+// The windows built above this module; a row whose window is not installed
+// says so when chosen.
+void open_or_report(void (*open)(), const char* what) {
+    if (open != nullptr) {
+        open();
+        return;
+    }
+    not_ported_yet(what);
+}
 void edit_weapons(int, const EditorMenu&) {
-    not_ported_yet("EDIT WEAPONS");
+    open_or_report(editor_window_commands().edit_weapons, "EDIT WEAPONS");
 }
 void help_row(int y, const EditorMenu&) {
     help_open(y);
 }
 void mission_settings(int, const EditorMenu&) {
-    not_ported_yet("MISSION SETTINGS");
+    open_or_report(editor_window_commands().mission_settings, "MISSION SETTINGS");
 }
 void teleport_row(int, const EditorMenu&) {
-    not_ported_yet("TELEPORT");
+    open_or_report(editor_window_commands().teleport, "TELEPORT");
 }
 void exit_row(int y, const EditorMenu&) {
     editor_leave(y);
@@ -141,6 +150,11 @@ EditorNetCommands& editor_net_commands() {
 
 EditorVehicleCommands& editor_vehicle_commands() {
     static EditorVehicleCommands commands;
+    return commands;
+}
+
+EditorWindowCommands& editor_window_commands() {
+    static EditorWindowCommands commands;
     return commands;
 }
 

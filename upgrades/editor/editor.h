@@ -98,6 +98,16 @@ struct EditorVehicleCommands {
 };
 EditorVehicleCommands& editor_vehicle_commands();
 
+// The main menu's windows, built above this module: " EDIT WEAPONS",
+// " MISSION SETTINGS" and " TELEPORT" open them. Unset entries leave the
+// row reporting.
+struct EditorWindowCommands {
+    void (*edit_weapons)() = nullptr;
+    void (*mission_settings)() = nullptr;
+    void (*teleport)() = nullptr;
+};
+EditorWindowCommands& editor_window_commands();
+
 // The mission's unload, before anything of it is released: the net editor's
 // nets end and an open editor closes, popping the command map it pushed.
 void editor_mission_end();

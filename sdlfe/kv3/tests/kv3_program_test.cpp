@@ -2812,6 +2812,54 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
 }
 #endif
 
+#ifdef KV3_TEST_DOORS
+// The editor's rows pressed by scripted clicks in a mission started to be
+// edited from MODS: the edit step's door makes the campaign's copy and closes
+// the editor, Shift+F12 opens it again, TELEPORT's OK writes the places into
+// the copy's location.qrd, EDIT WEAPONS' OK its new weapon into the copy's
+// reader.qbd with the weapon= line in its mod.txt, and MISSION SETTINGS
+// names the running mission. The window is twice the game's size: the menu's
+// rows take game pixels, the editor's windows the window's.
+TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
+    KV3_NEED_DISPLAY();
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
+    kv3test::write_synthetic_game(dir / "T");
+    kv3test::write_file(dir / "T" / "game" / "arial.ttf", kv3test::read_file(sans));
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "KV3_EDIT_SAVE_AT=5"});
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
+                           "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
+                           "330", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134", "--mouse-at",
+                           "60,344@160c", "--mouse-at", "274,231@190c", "--mouse-at", "60,272@220c", "--mouse-at",
+                           "274,622@250c", "--mouse-at", "60,320@280c", "--mouse-at", "274,133@310c"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    const fs::path copy = fs::path(w) / "mods" / "Korvash 3, my edit";
+    EXPECT_TRUE(has_line(text, "kv3: game editor: moved to Current Location; the places saved to mods\\Korvash 3, "
+                               "my edit\\qbd\\c1\\location.qrd"))
+        << text;
+    EXPECT_EQ(kv3test::read_file(copy / "qbd" / "c1" / "location.qrd"),
+              "(\n  ;; LOCATION.QRD stores teleport data for this mission.\n"
+              "  ;; Last updated Sep 20 1999 at 16:29:38.\n\n"
+              "\"nav_alpha\" ( (    290.0      0.0    680.0 )      0.0 )  ;; position/yaw\n"
+              "\"nav_beta\" ( (    620.0      0.0    480.0 )      0.0 )  ;; position/yaw\n"
+              "\"nav_target\" ( (    760.0      0.0    300.0 )      0.0 )  ;; position/yaw\n"
+              "\"Pad Gate\" ( (    760.0      0.0    250.0 )     90.0 )  ;; position/yaw\n"
+              ")\n");
+    EXPECT_TRUE(has_line(text, "kv3: game editor: kelvra_B written into Korvash 3, my edit (mod.txt, "
+                               "qbd\\reader.qbd); the mech lab offers it from the next start"))
+        << text;
+    const std::string mod_txt = kv3test::read_file(copy / "mod.txt");
+    EXPECT_NE(mod_txt.find("\nweapon=kelvra_B ammo=no tech=any\n"), std::string::npos) << mod_txt;
+    EXPECT_NE(kv3test::read_file(copy / "qbd" / "reader.qbd").find("kelvra_B"), std::string::npos);
+    // MISSION SETTINGS knows the running mission; its empty field changes nothing.
+    EXPECT_TRUE(has_line(text, "kv3: game editor: Mission settings: nothing changed for c1 mission 1")) << text;
+}
+#endif
+
 // A start into a campaign entry, with the arguments the MODS screen's PLAY
 // gives the next process: the main menu sends the player into the entry's
 // campaign (or its menu), the way back to the main menu leaves the entry, and

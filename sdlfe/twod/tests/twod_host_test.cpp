@@ -717,6 +717,14 @@ TEST_F(TwodHost, AFontInTheGameFolderOpensAndMeasures) {
     EXPECT_GT(w, 0);
     EXPECT_GT(h, 0);
     host.delete_context(dc);
+    // The 2D objects' measure (a menu row's hit test) takes the same size.
+    std::int32_t ew = -1, eh = -1;
+    host.text_extent("Korvash", static_cast<std::int32_t>(font), &ew, &eh);
+    EXPECT_EQ(ew, w);
+    EXPECT_EQ(eh, h);
+    host.text_extent("Korvash", 0, &ew, &eh);
+    EXPECT_EQ(ew, 0);
+    EXPECT_EQ(eh, 0);
     host.delete_font(font);
     EXPECT_EQ(host.font_object_size(font), 0);
 }
