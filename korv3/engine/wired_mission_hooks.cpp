@@ -166,7 +166,7 @@ public:
         const auto address = static_cast<std::uint32_t>(state);
         const bool known = address == static_cast<std::uint32_t>(kWinState) ||
                            address == static_cast<std::uint32_t>(kTrainingState);
-        if (known && engine != nullptr && engine->fade_to_fixed_state && engine->fade_to_fixed_state(address, 2.0f))
+        if (known && engine != nullptr && engine->fade_to_fixed_state && engine->fade_to_fixed_state(address, GameEngine::FadeValues{}))
             return;
         MissionHooks::end_transition(state);
     }
