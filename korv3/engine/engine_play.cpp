@@ -105,6 +105,17 @@ void GameEngine::restart_action_game() {
     game->waves_played = 0;
 }
 
+std::int32_t GameEngine::confirm_exit() {
+    constexpr std::int32_t kQuestionBox = 1;
+    constexpr std::int32_t kTitle = 3528;
+    constexpr std::int32_t kText = 3553;
+    constexpr std::int32_t kYes = 1;
+    constexpr std::int32_t kExitState = 4;
+    if (message_box_number(kQuestionBox, kTitle, kText, 0) != kYes) return 0;
+    switch_to_state(kExitState);
+    return 1;
+}
+
 void GameEngine::start_fade(std::uint32_t target, std::int32_t pop_value, std::int32_t direction,
                             std::int32_t picture_kind, float duration, std::uint8_t red, std::uint8_t green,
                             std::uint8_t blue) {

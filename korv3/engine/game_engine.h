@@ -372,6 +372,11 @@ public:
     bool mission_flag_a() override;
     bool mission_flag_b() override;
     void restart_action_game() override;
+    // Asks the player whether to leave the game; a yes replaces the top state
+    // by the exit state.
+    std::int32_t confirm_exit() override;
+    // The main menu's reader record while the main menu is open; null otherwise.
+    qrdr::Node* main_menu_record() override;
     void start_fade(std::uint32_t target, std::int32_t pop_value, std::int32_t direction, std::int32_t picture_kind,
                     float duration, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
     // The network game's message handling: the game start installs it; the

@@ -286,4 +286,26 @@ TEST_F(FacadePlayTest, TheNetworkGamesHandlersInstallOnceAFacadeAndAtEveryGameSt
     }
 }
 
+// Leaving the game is asked in the question box; only a yes moves to the
+// exit state, and the answer says whether it did.
+TEST_F(FacadePlayTest, ConfirmExitAsksAndMovesToTheExitStateOnYes) {
+    for (const std::uint32_t answer : {1u, 2u, 0u}) {
+        RecordingEngine engine(fake.platform());
+        std::vector<std::int32_t> boxes;
+        engine.message_box_override = [&](std::int32_t flags, std::int32_t title, std::int32_t text) {
+            boxes.insert(boxes.end(), {flags, title, text});
+            return answer;
+        };
+        std::vector<std::int32_t> asked;
+        engine.fixed_state_by_id = [&](std::int32_t id) -> qgame::State* {
+            asked.push_back(id);
+            return nullptr;
+        };
+        EXPECT_EQ(engine.confirm_exit(), answer == 1 ? 1 : 0) << answer;
+        EXPECT_EQ(boxes, (std::vector<std::int32_t>{1, 3528, 3553})) << answer;
+        EXPECT_EQ(asked, answer == 1 ? std::vector<std::int32_t>{4} : std::vector<std::int32_t>{}) << answer;
+        EXPECT_TRUE(engine.reports.empty());
+    }
+}
+
 }  // namespace
