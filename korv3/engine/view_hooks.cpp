@@ -34,6 +34,8 @@ GameEngine* g_engine = nullptr;
 // The horizontal field of view of a camera whose class data is missing: 60
 // degrees in radians.
 constexpr float kDefaultFov = 1.0471976f;
+// A mech's motion state once it is dead.
+constexpr std::uint32_t kDeadMotionState = 10;
 // The zone id that ends a zone list.
 constexpr std::uint8_t kNoZone = 255;
 // The camera modes scale their view offset by this.
@@ -159,6 +161,11 @@ public:
             return own != nullptr ? own(vehicle, id) : nullptr;
         }
         return CameraModes::find(&vehicle_camera_modes(), id);
+    }
+
+    bool mech_dead(void* mech) override {
+        const VehicleRecord* vehicle = mech_entity(mech);
+        return vehicle != nullptr && vehicle->motion_state == kDeadMotionState;
     }
 
     void center_torso(void* mech, std::int32_t value) override {

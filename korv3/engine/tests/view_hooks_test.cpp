@@ -323,6 +323,15 @@ TEST(ProgramViewHooks, CurrentWhileTheFacadeLivesAndTheOptionWordIsTheKeptViewMo
         EXPECT_FLOAT_EQ(hooks->view_offset_factor(), 0.15f);
         EXPECT_EQ(hooks->camera_lock(nullptr, 0, 0), 0);
         EXPECT_FALSE(hooks->camera_lock_test(1));
+        // A mech is dead in motion state 10; an object that is no mech never is.
+        korv3::VehicleRecord mech;
+        mech.motion_state = 10;
+        EXPECT_FALSE(hooks->mech_dead(&mech)) << "not a registered mech";
+        korv3::mech_set_add(&mech);
+        EXPECT_TRUE(hooks->mech_dead(&mech));
+        mech.motion_state = 9;
+        EXPECT_FALSE(hooks->mech_dead(&mech));
+        korv3::mech_set_remove(&mech);
     }
     EXPECT_EQ(korv3::view_hooks(), fallback);
 }
