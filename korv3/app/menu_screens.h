@@ -290,6 +290,7 @@ public:
 
     qtwod::Control* control_at(std::uint32_t offset) override;
     bool is_main_menu() const override { return true; }
+    qrdr::Node* menu_record() override { return reader_tree; }
     void press_button(std::int32_t index) override;
 
     std::unique_ptr<MainMenuButton> buttons[kButtons];

@@ -363,10 +363,11 @@ void register_menu_states(GameEngine& engine) {
         }
         return nullptr;
     };
-    engine.fade_to_fixed_state = [](std::uint32_t address, float seconds) {
+    engine.fade_to_fixed_state = [](std::uint32_t address, const GameEngine::FadeValues& fade) {
         qgame::State* state = GameStates::instance().by_id(address);
         if (state == nullptr) return false;
-        (void)start_fade(state, 0, 1, 2, seconds, 0, 0, 0);
+        (void)start_fade(state, fade.pop_value, fade.direction, fade.picture_kind, fade.seconds, fade.red, fade.green,
+                         fade.blue);
         return true;
     };
 }

@@ -6,6 +6,7 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/camera/view_hooks.h"
 
 namespace korv3 {
 namespace {
@@ -327,10 +328,8 @@ CameraChanged& camera_changed_call() {
 void camera_set_mode(std::int32_t id) {
     CameraControl* control = g_camera_control;
     if (control == nullptr) return;
-    if (control->followed != nullptr) {
-        CameraModeLookup lookup = camera_mode_lookup();
-        if (lookup != nullptr) (void)control->set_target(control->followed, lookup(control->followed, id));
-    }
+    if (control->followed != nullptr)
+        (void)control->set_target(control->followed, view_hooks()->camera_mode(control->followed, id));
     run_camera_changed();
 }
 

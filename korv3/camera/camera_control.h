@@ -108,18 +108,19 @@ void camera_follow(void* vehicle);
 // without a control.
 void camera_follow_with(void* vehicle, void* other, CameraMode* mode);
 
-// The camera modes a followed vehicle offers, asked by id; set by whoever
-// owns the vehicles' camera modes. Null (the default): no vehicle offers one.
+// The modes of a vehicle's own list, asked by id; set by whoever owns the
+// vehicles' camera modes. Null (the default): no vehicle has a list of its
+// own. The view hooks ask it for the camera's own vehicle only.
 using CameraModeLookup = CameraMode* (*)(void* vehicle, std::int32_t id);
 CameraModeLookup& camera_mode_lookup();
 // Run after every mode change request; null (the default): nothing.
 using CameraChanged = void (*)();
 CameraChanged& camera_changed_call();
 
-// Nothing without a control. When the control follows a vehicle that offers
-// a mode of that id, it becomes the current mode and the old one's id the
-// previous id. Then, whether or not the mode changed, the camera-changed
-// call runs.
+// Nothing without a control. When the control follows a vehicle for which
+// the view hooks' camera_mode offers a mode of that id, it becomes the
+// current mode and the old one's id the previous id. Then, whether or not
+// the mode changed, the camera-changed call runs.
 void camera_set_mode(std::int32_t id);
 
 // A view command's look (0, 1, 2, 4 or 5) becomes the look word of the active

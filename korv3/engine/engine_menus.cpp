@@ -391,4 +391,10 @@ qtwod::Dialog* GameEngine::reset_credits(std::uint32_t address) {
     return nullptr;
 }
 
+qrdr::Node* GameEngine::main_menu_record() {
+    const std::uint32_t address = old_read32(kMainMenuPointer);
+    auto* calls = address != 0 ? dynamic_cast<MenuScreenCalls*>(menu_screen(address)) : nullptr;
+    return calls != nullptr && calls->is_main_menu() ? calls->menu_record() : nullptr;
+}
+
 }  // namespace korv3

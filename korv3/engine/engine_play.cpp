@@ -1,14 +1,18 @@
 // The facade's answers about the game's own state: whether frames go on with
 // the window inactive, the network pump, the move to the fixed state 4, the
 // in-game editor's frame, the current pilot's campaign and Instant Action
-// games and the running mission's outcome flags. Each answers 0 (or does
-// nothing) when the object it reads is missing.
+// games (and the Instant Action game's restart), the running mission's outcome
+// flags, the fades into the fixed states and the network game's message
+// handling. Each answers 0 (or does nothing) when the object it reads is missing.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "korv3/engine/game_engine.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
+#include "korv3/net/net_game.h"
 #include "korv3/net/remote_entities.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -30,6 +34,13 @@ ActionGame* pilot_action() {
 
 // The campaign's four carried words are its 16 carried bytes, little-endian.
 constexpr std::int32_t kCarriedWords = 4;
+
+// The Instant Action mode whose restart goes on past the best wave.
+constexpr std::int32_t kBestWaveMode = 2;
+
+// The old fade targets: the fixed states the ported code fades into by
+// address (the first names none of the rebuilt states), and the fade state's own.
+constexpr std::uint32_t kFadeTargets[] = {0x00609848u, 0x006099A0u, 0x00609888u};
 
 }  // namespace
 
@@ -85,6 +96,43 @@ std::int32_t GameEngine::action_game_values(std::int32_t* kind, std::int32_t* wa
     if (wave != nullptr) *wave = w;
     if (count != nullptr) *count = c;
     return c;
+}
+
+void GameEngine::restart_action_game() {
+    ActionGame* game = pilot_action();
+    if (game == nullptr) return;
+    game->wave = game->mode == kBestWaveMode ? game->settings.back() + 1 : 1;
+    game->waves_played = 0;
+}
+
+std::int32_t GameEngine::confirm_exit() {
+    constexpr std::int32_t kQuestionBox = 1;
+    constexpr std::int32_t kTitle = 3528;
+    constexpr std::int32_t kText = 3553;
+    constexpr std::int32_t kYes = 1;
+    constexpr std::int32_t kExitState = 4;
+    if (message_box_number(kQuestionBox, kTitle, kText, 0) != kYes) return 0;
+    switch_to_state(kExitState);
+    return 1;
+}
+
+void GameEngine::start_fade(std::uint32_t target, std::int32_t pop_value, std::int32_t direction,
+                            std::int32_t picture_kind, float duration, std::uint8_t red, std::uint8_t green,
+                            std::uint8_t blue) {
+    const bool known = std::find(std::begin(kFadeTargets), std::end(kFadeTargets), target) != std::end(kFadeTargets);
+    const FadeValues fade{pop_value, direction, picture_kind, duration, red, green, blue};
+    if (known && fade_to_fixed_state && fade_to_fixed_state(target, fade)) return;
+    qgame::Report<void>{this, "0x0048ef00"}(target, pop_value, direction, picture_kind, duration, red, green, blue);
+}
+
+void GameEngine::net_game_start() {
+    net_game_install();
+}
+
+void GameEngine::net_handlers_install() {
+    if (net_handlers_done_) return;
+    net_handlers_done_ = true;
+    net_game_install();
 }
 
 bool GameEngine::mission_flag_a() {

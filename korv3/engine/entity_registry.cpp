@@ -126,20 +126,31 @@ std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value) {
     return world_value + 1;
 }
 
+CampaignGame* engine_campaign_game() {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return nullptr;
+    const LoadRequest& load = engine->armed_request();
+    return campaign_game_for(engine_mode(), load.world, load.mission_number);
+}
+
+ActionGame* engine_action_game() {
+    if (wired_engine() == nullptr || engine_mode() != kModeInstantAction) return nullptr;
+    PilotFile* pilot = current_pilot();
+    return pilot != nullptr ? pilot->action_game() : nullptr;
+}
+
 std::int32_t campaign_world() {
     GameEngine* engine = wired_engine();
     if (engine == nullptr) return 0;
-    const LoadRequest& load = engine->armed_request();
-    const CampaignGame* game = campaign_game_for(engine_mode(), load.world, load.mission_number);
-    return game != nullptr ? game->world() : load.world;
+    const CampaignGame* game = engine_campaign_game();
+    return game != nullptr ? game->world() : engine->armed_request().world;
 }
 
 std::int32_t campaign_mission() {
     GameEngine* engine = wired_engine();
     if (engine == nullptr) return 0;
-    const LoadRequest& load = engine->armed_request();
-    const CampaignGame* game = campaign_game_for(engine_mode(), load.world, load.mission_number);
-    return game != nullptr ? game->mission_number() : load.mission_number;
+    const CampaignGame* game = engine_campaign_game();
+    return game != nullptr ? game->mission_number() : engine->armed_request().mission_number;
 }
 
 MultiplayerGame* current_net_game() {

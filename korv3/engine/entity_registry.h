@@ -14,6 +14,7 @@
 namespace korv3 {
 
 struct VehicleRecord;
+class ActionGame;
 class CampaignGame;
 class MultiplayerGame;
 class MissionMap;
@@ -75,6 +76,12 @@ void set_engine_mode(std::int32_t mode);
 CampaignGame* campaign_game_for(std::int32_t mode, std::int32_t world, std::int32_t mission);
 // Destroys the process-wide campaign game (a direct start drops it).
 void drop_campaign_game();
+// The engine's campaign game: campaign_game_for with the game kind and the
+// armed mission load's world and mission; null without a wired engine.
+CampaignGame* engine_campaign_game();
+// In Instant Action with a wired engine: the current pilot's Instant Action
+// game; else null.
+ActionGame* engine_action_game();
 
 // In Instant Action: its world value plus 1 for 0 to 3; else 0.
 std::int32_t ia_world_of(std::int32_t mode, std::int32_t world_value);

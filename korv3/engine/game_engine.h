@@ -372,6 +372,18 @@ public:
     std::int32_t action_game_values(std::int32_t* kind, std::int32_t* wave, std::int32_t* count) override;
     bool mission_flag_a() override;
     bool mission_flag_b() override;
+    void restart_action_game() override;
+    // Asks the player whether to leave the game; a yes replaces the top state
+    // by the exit state.
+    std::int32_t confirm_exit() override;
+    // The main menu's reader record while the main menu is open; null otherwise.
+    qrdr::Node* main_menu_record() override;
+    void start_fade(std::uint32_t target, std::int32_t pop_value, std::int32_t direction, std::int32_t picture_kind,
+                    float duration, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
+    // The network game's message handling: the game start installs it; the
+    // launch's install runs once in the facade's life.
+    void net_game_start() override;
+    void net_handlers_install() override;
 
     // ---- Options and game settings (the options module's settings as they stand).
     const char* current_pilot_name() override;
@@ -578,10 +590,19 @@ public:
     std::map<std::string, StateFactory, std::less<>> state_factories;
     // The game's fixed shell states by their old addresses; empty until the shell sets it.
     std::function<MenuStateCalls*(std::uint32_t)> fixed_shell_state;
-    // Starts the fixed states' fade (black, the given seconds) into the fixed
-    // state kept under the old address; false for an address that names none.
-    // Empty until the shell sets it.
-    std::function<bool(std::uint32_t address, float seconds)> fade_to_fixed_state;
+    // The fade's values: the value the fade pops with, its direction, its
+    // picture kind, its length in seconds and its colour.
+    struct FadeValues {
+        std::int32_t pop_value = 0;
+        std::int32_t direction = 1;
+        std::int32_t picture_kind = 2;
+        float seconds = 2.0f;
+        std::uint8_t red = 0, green = 0, blue = 0;
+    };
+    // Starts the fixed states' fade with the values into the fixed state kept
+    // under the old address; false for an address that names none. Empty
+    // until the shell sets it.
+    std::function<bool(std::uint32_t address, const FadeValues& fade)> fade_to_fixed_state;
     // Widens a screen made for the window; empty until the wide menus exist.
     std::function<void(qtwod::Dialog*, std::uint32_t routine)> widen_hook;
     struct MenuObjectEntry {
@@ -1603,6 +1624,8 @@ private:
     std::map<std::uint32_t, qgame::State*> menu_states_;
     std::uint32_t current_routine_ = 0;
     bool load_armed_ = false;
+    // Set by the first install of the network game's message handling.
+    bool net_handlers_done_ = false;
     LoadRequest armed_request_;
     // The mission selection last compared by selection_changed.
     LoadSelection kept_selection_;

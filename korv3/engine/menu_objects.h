@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+namespace qrdr {
+struct Node;
+}
+
 namespace korv3 {
 
 class LabScreenCalls;
@@ -38,6 +42,8 @@ public:
     virtual std::uint8_t done() const = 0;
     // Whether this is the main menu, whose buttons answer inside its range.
     virtual bool is_main_menu() const { return false; }
+    // The main menu's reader record; null from every other screen.
+    virtual qrdr::Node* menu_record() { return nullptr; }
     // Presses the main menu's button `index` (0..6).
     virtual void press_button(std::int32_t) {}
     // The popup state held `inner` bytes into the screen's range (the controls

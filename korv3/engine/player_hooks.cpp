@@ -33,7 +33,7 @@ constexpr std::uint32_t kOldGlobal6099c0 = 0x006099C0u;
 constexpr std::uint32_t kWordAt64 = 0x64u;
 
 // What a handle of a field rule names.
-enum class Owner { kUnit, kMech, kVehicle };
+enum class Owner { kUnit, kActionGame, kMech, kVehicle };
 
 class WiredPlayerHooks;
 
@@ -74,6 +74,15 @@ constexpr FieldRule mask_rules[3] = {
      [](void* o, std::uint32_t v) { Masks(o)->hostiles = v; }},
 };
 
+// The Instant Action game's fields at the old record's offsets.
+template <std::uint32_t Offset>
+constexpr FieldRule action_word_rule = {
+    Owner::kActionGame, Offset,
+    [](void* o) { return static_cast<std::uint32_t>(*static_cast<ActionGame*>(o)->old_word(Offset)); },
+    [](void* o, std::uint32_t v) { *static_cast<ActionGame*>(o)->old_word(Offset) = static_cast<std::int32_t>(v); }};
+
+// In the order the reads and writes try them: the units' fields, the Instant
+// Action game's, the mechs' controls and masks, the vehicles'.
 constexpr FieldRule kFieldRules[] = {
     {Owner::kUnit, 4, [](void* o) { return static_cast<std::uint32_t>(unit(o)->mech); },
      [](void* o, std::uint32_t v) { unit(o)->mech = static_cast<std::int32_t>(v); }},
@@ -83,6 +92,12 @@ constexpr FieldRule kFieldRules[] = {
      [](void* o, std::uint32_t v) { unit(o)->first = static_cast<std::int32_t>(v); }},
     {Owner::kUnit, 16, [](void* o) { return static_cast<std::uint32_t>(unit(o)->second); },
      [](void* o, std::uint32_t v) { unit(o)->second = static_cast<std::int32_t>(v); }},
+    action_word_rule<68>,
+    {Owner::kActionGame, 72, [](void* o) { return static_cast<std::uint32_t>(*static_cast<ActionGame*>(o)->old_byte(72)); },
+     [](void* o, std::uint32_t v) { *static_cast<ActionGame*>(o)->old_byte(72) = static_cast<std::uint8_t>(v); }},
+    action_word_rule<104>,
+    action_word_rule<108>,
+    action_word_rule<112>,
     {Owner::kMech, 892, [](void* o) { return handle_of(static_cast<VehicleRecord*>(o)->controls); }, nullptr},
     {Owner::kMech, 192, mask_rules<mech_masks>[0].read, mask_rules<mech_masks>[0].write},
     {Owner::kMech, 196, mask_rules<mech_masks>[1].read, mask_rules<mech_masks>[1].write},
@@ -112,6 +127,27 @@ public:
     std::int32_t game_kind() override { return engine_mode(); }
     void end_vehicle_setup() override {}
     std::int32_t random() override { return game_rand(); }
+
+    // The campaign takes the unit: appended at the lance's end it stays
+    // registered; at any other index the campaign keeps what it needs of it,
+    // the unit is freed and its handle forgotten.
+    void campaign_set_unit(std::uint32_t campaign, std::int32_t index, std::uint32_t unit_handle) override {
+        CampaignGame* game = engine_campaign_game();
+        GameEngine* engine = wired_engine();
+        auto* given = static_cast<MechSlot*>(object_of(unit_handle));
+        if (game == nullptr || engine == nullptr || campaign == 0 || object_of(campaign) != game || given == nullptr ||
+            units_.count(unit_handle) == 0)
+            return PlayerHooks::campaign_set_unit(campaign, index, unit_handle);
+        const bool appended = index >= 0 && static_cast<std::size_t>(index) == game->lance.size();
+        std::unique_ptr<MechSlot> owned = take_made_unit(given);
+        // A unit this object did not make belongs to a game's list: the campaign
+        // takes a copy and the list keeps its own.
+        const bool made_here = owned != nullptr;
+        game->set_lance_slot(index, made_here ? std::move(owned) : given->copy());
+        if (appended) return;
+        units_.erase(unit_handle);
+        if (made_here) engine->drop_all_handles(given);
+    }
 
     std::uint32_t new_unit(std::uint32_t, std::int32_t mech) override {
         auto made = std::make_unique<MechSlot>(mech);
@@ -181,6 +217,17 @@ private:
         GameEngine* engine = wired_engine();
         return engine != nullptr ? engine->object_of_any_handle(handle) : nullptr;
     }
+    // The made unit's ownership, taken out of the units this object made; null
+    // for a unit it did not make.
+    std::unique_ptr<MechSlot> take_made_unit(const MechSlot* unit) {
+        for (auto it = made_units_.begin(); it != made_units_.end(); ++it) {
+            if (it->get() != unit) continue;
+            std::unique_ptr<MechSlot> taken = std::move(*it);
+            made_units_.erase(it);
+            return taken;
+        }
+        return nullptr;
+    }
     static std::uint32_t old_read(std::uint32_t address) {
         GameEngine* engine = wired_engine();
         return engine != nullptr ? engine->old_read32(address) : 0u;
@@ -198,6 +245,8 @@ private:
         switch (owner) {
             case Owner::kUnit:
                 return units_.count(handle) != 0;
+            case Owner::kActionGame:
+                return object == engine_action_game();
             case Owner::kMech:
                 return mechs_.count(handle) != 0 || object == mech_player_refs().vehicle;
             case Owner::kVehicle:

@@ -1,6 +1,9 @@
 #pragma once
-// The view installer: while a facade is alive the camera reaches it through
-// the camera-changed call (the facade mirrors the camera's mode and target
+// The view installer: while a facade is alive the camera holds the program's
+// view hooks (the scene, the ground under the camera and its zones, the
+// world's fog, the followed vehicle's camera modes and torso, the option
+// word the view commands keep) and reaches the facade through the
+// camera-changed call (the facade mirrors the camera's mode and target
 // into the old globals after every mode request), and the mech and controls
 // modules ask the camera through their call-table entries: the look of the
 // current mode, the jump-jet option, the camera's own vehicle, the kind of
@@ -15,14 +18,21 @@
 namespace korv3 {
 
 class GameEngine;
+struct LocateResults;
 struct VehicleRecord;
 
-// With an engine: sets the calls and entries; with null: clears them.
+// With an engine: makes the program's view hooks current and sets the calls
+// and entries; with null: puts back the camera's default hooks and clears them.
 void install_view_hooks(GameEngine* engine);
 // The engine the view calls are installed for; null when none.
 GameEngine* view_hooks_engine();
 
-// The mech table's fall entry: the followed vehicle's torso is centred.
+// The surfaces the view hooks' last ground query found (each with its height
+// and zone list); the ground pick and the zone step read it.
+LocateResults& view_ground_record();
+
+// The mech table's fall entry: the followed vehicle's torso is centred
+// through the view hooks.
 void camera_leave_centred(VehicleRecord* vehicle);
 // The look word of the current camera mode; 0 without one.
 std::int32_t camera_look();

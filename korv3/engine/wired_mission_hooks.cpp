@@ -59,18 +59,6 @@ qcls::Node* node_of(std::int32_t handle) {
                               : nullptr;
 }
 
-// The old instant-action record's fields that the mission code reads and
-// writes through its handle; null for an offset the record does not keep.
-std::int32_t* action_game_word(ActionGame& game, std::int32_t offset) {
-    switch (offset) {
-        case 0x44: return &game.mode;
-        case 0x68: return &game.settings.back();
-        case 0x6c: return &game.wave;
-        case 0x70: return &game.waves_played;
-        default: return nullptr;
-    }
-}
-constexpr std::int32_t kActionGameFlagByte = 0x48;
 // The old mech record's motion state number.
 constexpr std::int32_t kMotionStateOffset = 0x578;
 constexpr std::int32_t kDeadMechState = 10;
@@ -185,7 +173,7 @@ public:
         const auto address = static_cast<std::uint32_t>(state);
         const bool known = address == static_cast<std::uint32_t>(kWinState) ||
                            address == static_cast<std::uint32_t>(kTrainingState);
-        if (known && engine != nullptr && engine->fade_to_fixed_state && engine->fade_to_fixed_state(address, 2.0f))
+        if (known && engine != nullptr && engine->fade_to_fixed_state && engine->fade_to_fixed_state(address, GameEngine::FadeValues{}))
             return;
         MissionHooks::end_transition(state);
     }
@@ -429,15 +417,12 @@ public:
     // ---- The old fields behind handles: the instant-action record's, a mech's
     // motion state, else the byte store.
     ActionGame* action_game_of(std::int32_t handle) const {
-        if (engine == nullptr || handle == 0 || engine_mode() != kModeInstantAction) return nullptr;
-        PilotFile* pilot = current_pilot();
-        ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
+        if (engine == nullptr || handle == 0) return nullptr;
+        ActionGame* game = engine_action_game();
         return game != nullptr && engine->handle_for(game) == static_cast<ObjectHandle>(handle) ? game : nullptr;
     }
     std::int32_t ia_game() override {
-        if (engine == nullptr || engine_mode() != kModeInstantAction) return 0;
-        PilotFile* pilot = current_pilot();
-        ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
+        ActionGame* game = engine != nullptr ? engine_action_game() : nullptr;
         return game != nullptr ? static_cast<std::int32_t>(engine->handle_for(game)) : 0;
     }
     // The motion state number of the handle's mech (10 once dead); -1 for no mech.
@@ -450,8 +435,8 @@ public:
     std::int32_t peek(std::int32_t handle, std::int32_t offset) override {
         if (engine == nullptr) return 0;
         if (ActionGame* game = action_game_of(handle)) {
-            if (offset == kActionGameFlagByte) return game->flag_byte;
-            if (std::int32_t* word = action_game_word(*game, offset)) return *word;
+            if (const std::uint8_t* byte = game->old_byte(offset)) return *byte;
+            if (const std::int32_t* word = game->old_word(offset)) return *word;
         }
         if (offset == kMotionStateOffset) {
             if (const std::int32_t state = mech_state_of(handle); state != -1) return state;
@@ -461,11 +446,11 @@ public:
     void poke(std::int32_t handle, std::int32_t offset, std::int32_t value) override {
         if (engine == nullptr) return;
         if (ActionGame* game = action_game_of(handle)) {
-            if (offset == kActionGameFlagByte) {
-                game->flag_byte = static_cast<std::uint8_t>(value);
+            if (std::uint8_t* byte = game->old_byte(offset)) {
+                *byte = static_cast<std::uint8_t>(value);
                 return;
             }
-            if (std::int32_t* word = action_game_word(*game, offset)) {
+            if (std::int32_t* word = game->old_word(offset)) {
                 *word = value;
                 return;
             }

@@ -393,6 +393,20 @@ ActionGame::ActionGame(PilotFile* owner) : Game(owner) {
     hooks().fill_store(&store);
 }
 
+std::int32_t* ActionGame::old_word(std::int32_t offset) {
+    switch (offset) {
+        case 0x44: return &mode;
+        case 0x68: return &settings.back();
+        case 0x6c: return &wave;
+        case 0x70: return &waves_played;
+        default: return nullptr;
+    }
+}
+
+std::uint8_t* ActionGame::old_byte(std::int32_t offset) {
+    return offset == 0x48 ? &flag_byte : nullptr;
+}
+
 namespace {
 // The choices' words in the order of the record.
 constexpr std::array<int, 20> kChoiceOrder = {17, 18, 19, 0, 1, 2, 3, 4, 5, 11, 6, 12, 7, 13, 8, 14, 9, 15, 10, 16};

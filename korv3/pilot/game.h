@@ -203,6 +203,12 @@ public:
     MechSlot* add_unit(std::int32_t mech, std::uint8_t flag, const MechConfig* config, std::int32_t first);
     void remove_unflagged();
     void set_text(std::int32_t which, const char* text);
+    // The fields that the old record kept at these offsets, as the ported
+    // code still reads and writes them: the words 0x44 (mode), 0x68 (best
+    // wave), 0x6c (wave) and 0x70 (waves played), and the byte 0x48; null for
+    // any other offset.
+    std::int32_t* old_word(std::int32_t offset);
+    std::uint8_t* old_byte(std::int32_t offset);
 
     std::array<std::string, 3> texts;  // name, title, description
     std::int32_t mode = 0;

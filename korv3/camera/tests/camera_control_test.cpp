@@ -9,6 +9,7 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/camera/view_hooks.h"
 
 namespace {
 
@@ -22,6 +23,13 @@ korv3::CameraMode* offered(void* vehicle, std::int32_t id) {
     return vehicle == &g_vehicle ? korv3::CameraModes::find(&g_list, id) : nullptr;
 }
 
+// The camera asks its view hooks for a followed vehicle's modes.
+class OfferingHooks final : public korv3::ViewHooks {
+public:
+    korv3::CameraMode* camera_mode(void* vehicle, std::int32_t id) override { return offered(vehicle, id); }
+};
+OfferingHooks g_hooks;
+
 class CameraControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,12 +37,12 @@ protected:
         g_changed = 0;
         g_list.modes.assign(2, korv3::CameraMode{});
         g_list.modes[1].id = 3;
-        korv3::camera_mode_lookup() = offered;
+        korv3::set_view_hooks(&g_hooks);
         korv3::camera_changed_call() = [] { ++g_changed; };
     }
     void TearDown() override {
         korv3::set_camera_control(nullptr);
-        korv3::camera_mode_lookup() = nullptr;
+        korv3::set_view_hooks(nullptr);
         korv3::camera_changed_call() = nullptr;
         qcls::scene_reset();
     }

@@ -354,6 +354,7 @@ TEST_F(FacadeModuleSlotsTest, TheOptionsHooksReachTheMechTheCameraTheShadeAndThe
     korv3::CameraControl control;
     int followed = 0;
     control.followed = &followed;
+    control.own_vehicle = &followed;
     korv3::set_camera_control(&control);
     const korv3::CameraModeLookup kept_lookup = korv3::camera_mode_lookup();
     korv3::camera_mode_lookup() = &offered_mode;

@@ -14,6 +14,7 @@
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/tests/scratch_pilot_test.h"
 #include "korv3/mission/mission.h"
+#include "korv3/net/net_game.h"
 #include "korv3/net/remote_entities.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -40,6 +41,7 @@ TEST_F(FacadePlayTest, TheGameStateSlotsReportNothing) {
         {"action_game_values", [&] { (void)engine.action_game_values(&a, &b, &c); }},
         {"mission_flag_a", [&] { (void)engine.mission_flag_a(); }},
         {"mission_flag_b", [&] { (void)engine.mission_flag_b(); }},
+        {"restart_action_game", [&] { engine.restart_action_game(); }},
     };
     for (const auto& [name, call] : calls) {
         call();
@@ -176,6 +178,134 @@ TEST_F(FacadePlayTest, TheMissionFlagsAreItsOutcome) {
     EXPECT_FALSE(engine.mission_flag_a());
     EXPECT_TRUE(engine.mission_flag_b());
     m = saved;
+}
+
+struct RestartCase {
+    const char* what;
+    std::int32_t mode, best_wave, expected_wave;
+};
+
+class RestartActionGame : public FacadePlayTest, public ::testing::WithParamInterface<RestartCase> {};
+
+// The current Instant Action game starts again at wave 1, or past its best
+// wave in mode 2, with no wave played; another current game is left alone.
+TEST_P(RestartActionGame, TheWaveStartsAgainAndTheCountIsCleared) {
+    const RestartCase& c = GetParam();
+    RecordingEngine engine(fake.platform());
+    korv3::PilotFile pilot("Vasquez");
+    korv3::current_pilot() = &pilot;
+    pilot.action->mode = c.mode;
+    pilot.action->settings.back() = c.best_wave;
+    pilot.action->wave = 6;
+    pilot.action->waves_played = 4;
+    pilot.current = pilot.lab.get();
+    engine.restart_action_game();
+    EXPECT_EQ(pilot.action->wave, 6) << c.what << ": not the current game";
+    EXPECT_EQ(pilot.action->waves_played, 4) << c.what;
+    pilot.current = pilot.action.get();
+    engine.restart_action_game();
+    EXPECT_EQ(pilot.action->wave, c.expected_wave) << c.what;
+    EXPECT_EQ(pilot.action->waves_played, 0) << c.what;
+    EXPECT_TRUE(engine.reports.empty());
+    korv3::current_pilot() = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, RestartActionGame,
+                         ::testing::Values(RestartCase{"mode 1", 1, 7, 1}, RestartCase{"mode 2", 2, 7, 8},
+                                           RestartCase{"mode 0", 0, 3, 1}));
+
+struct FadeCase {
+    const char* what;
+    std::uint32_t target;
+    bool shell_knows;  // the fixed states hold a state under the target
+    bool faded;
+};
+
+class StartFade : public FacadePlayTest, public ::testing::WithParamInterface<FadeCase> {};
+
+// The old fade targets fade into their fixed state with the call's values;
+// a target the fixed states lack, and any other target, reports the old
+// routine with the eight values.
+TEST_P(StartFade, TheOldTargetsFadeIntoTheirFixedStateElseTheRoutineIsReported) {
+    const FadeCase& c = GetParam();
+    RecordingEngine engine(fake.platform());
+    std::vector<std::uint32_t> asked;
+    korv3::GameEngine::FadeValues seen;
+    engine.fade_to_fixed_state = [&](std::uint32_t address, const korv3::GameEngine::FadeValues& fade) {
+        asked.push_back(address);
+        seen = fade;
+        return c.shell_knows;
+    };
+    engine.start_fade(c.target, 3, -1, 1, 0.5f, 0x10, 0x20, 0x30);
+    if (c.faded) {
+        EXPECT_EQ(asked, std::vector<std::uint32_t>{c.target}) << c.what;
+        EXPECT_EQ(seen.pop_value, 3) << c.what;
+        EXPECT_EQ(seen.direction, -1) << c.what;
+        EXPECT_EQ(seen.picture_kind, 1) << c.what;
+        EXPECT_FLOAT_EQ(seen.seconds, 0.5f) << c.what;
+        EXPECT_EQ(seen.red, 0x10) << c.what;
+        EXPECT_EQ(seen.green, 0x20) << c.what;
+        EXPECT_EQ(seen.blue, 0x30) << c.what;
+        EXPECT_TRUE(engine.reports.empty()) << c.what;
+    } else {
+        // 0.5 is 0x3f000000.
+        const std::string expected = "0x0048ef00 " + std::to_string(static_cast<std::int32_t>(c.target)) +
+                                     " 3 -1 1 1056964608 16 32 48";
+        EXPECT_EQ(engine.reports, std::vector<std::string>{expected}) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Play, StartFade,
+    ::testing::Values(FadeCase{"the second win state", 0x006099A0u, true, true},
+                      FadeCase{"the fade state's own", 0x00609888u, true, true},
+                      FadeCase{"a target the fixed states lack", 0x00609848u, false, false},
+                      FadeCase{"any other target", 0x00608F00u, true, false}));
+
+TEST_F(FacadePlayTest, StartFadeWithoutTheShellReports) {
+    RecordingEngine engine(fake.platform());
+    engine.start_fade(0x006099A0u, 0, 1, 2, 2.0f, 0, 0, 0);
+    ASSERT_EQ(engine.reports.size(), 1u);
+    EXPECT_EQ(engine.reports[0].rfind("0x0048ef00 ", 0), 0u);
+}
+
+// The launch's install of the network game's message handling runs once in a
+// facade's life; the network game's start installs it whenever it is asked.
+TEST_F(FacadePlayTest, TheNetworkGamesHandlersInstallOnceAFacadeAndAtEveryGameStart) {
+    for (int facade = 0; facade < 2; ++facade) {
+        RecordingEngine engine(fake.platform());
+        engine.net_handlers_install();
+        EXPECT_TRUE(korv3::net_game_installed()) << facade;
+        korv3::net_game_remove();
+        engine.net_handlers_install();
+        EXPECT_FALSE(korv3::net_game_installed()) << facade << ": once only";
+        engine.net_game_start();
+        EXPECT_TRUE(korv3::net_game_installed()) << facade;
+        korv3::net_game_remove();
+        EXPECT_TRUE(engine.reports.empty());
+    }
+}
+
+// Leaving the game is asked in the question box; only a yes moves to the
+// exit state, and the answer says whether it did.
+TEST_F(FacadePlayTest, ConfirmExitAsksAndMovesToTheExitStateOnYes) {
+    for (const std::uint32_t answer : {1u, 2u, 0u}) {
+        RecordingEngine engine(fake.platform());
+        std::vector<std::int32_t> boxes;
+        engine.message_box_override = [&](std::int32_t flags, std::int32_t title, std::int32_t text) {
+            boxes.insert(boxes.end(), {flags, title, text});
+            return answer;
+        };
+        std::vector<std::int32_t> asked;
+        engine.fixed_state_by_id = [&](std::int32_t id) -> qgame::State* {
+            asked.push_back(id);
+            return nullptr;
+        };
+        EXPECT_EQ(engine.confirm_exit(), answer == 1 ? 1 : 0) << answer;
+        EXPECT_EQ(boxes, (std::vector<std::int32_t>{1, 3528, 3553})) << answer;
+        EXPECT_EQ(asked, answer == 1 ? std::vector<std::int32_t>{4} : std::vector<std::int32_t>{}) << answer;
+        EXPECT_TRUE(engine.reports.empty());
+    }
 }
 
 }  // namespace

@@ -682,3 +682,43 @@ TEST_F(FacadeShellTest, ReleasingPilotsForgetsTheCurrentOneAndEveryOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// A main menu as the shell makes it, with its reader record.
+class MainMenuScreen : public qtwod::Dialog, public korv3::MenuScreenCalls {
+public:
+    void update_screen(double) override {}
+    void exchange(bool) override {}
+    std::uint8_t set_done(std::uint8_t) override { return 0; }
+    std::uint8_t done() const override { return 0; }
+    bool is_main_menu() const override { return main; }
+    qrdr::Node* menu_record() override { return record; }
+    bool main = true;
+    qrdr::Node* record = nullptr;
+};
+
+// The main menu's record while the old main menu pointer names an open main
+// menu; null without one, for another screen and for a stale pointer.
+TEST_F(FacadeShellTest, TheMainMenuRecordIsTheOpenMainMenusReaderRecord) {
+    RecordingEngine engine(fake.platform());
+    EXPECT_EQ(engine.main_menu_record(), nullptr);
+    int tree = 0;
+    MainMenuScreen menu;
+    menu.record = reinterpret_cast<qrdr::Node*>(&tree);
+    MainMenuScreen other;
+    other.main = false;
+    other.record = menu.record;
+    const std::uint32_t m = engine.register_screen(&menu, 76000);
+    const std::uint32_t o = engine.register_screen(&other, 76000);
+    engine.old_write32(korv3::kMainMenuPointer, m);
+    EXPECT_EQ(engine.main_menu_record(), menu.record);
+    engine.old_write32(korv3::kMainMenuPointer, o);
+    EXPECT_EQ(engine.main_menu_record(), nullptr) << "not the main menu";
+    engine.old_write32(korv3::kMainMenuPointer, 0x5000);
+    EXPECT_EQ(engine.main_menu_record(), nullptr) << "no screen there";
+    EXPECT_TRUE(engine.reports.empty());
+    engine.release_menus();
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/query_entries.h"
@@ -185,6 +186,12 @@ std::vector<Rebuilt> g_rebuilt;
 bool g_rebuild_fails = false;
 std::vector<std::string> g_change_calls;
 korv3::CameraModes g_modes;
+// Without a facade the camera asks these hooks for the followed mech's modes.
+class OfferingHooks final : public korv3::ViewHooks {
+public:
+    korv3::CameraMode* camera_mode(void*, std::int32_t id) override { return korv3::CameraModes::find(&g_modes, id); }
+};
+OfferingHooks g_offering;
 
 class ChangePlayerMech : public NetSlots {
 protected:
@@ -208,9 +215,7 @@ protected:
         };
         steps.clear_sensor_event = [] { g_change_calls.push_back("sensor event cleared"); };
         steps.refresh_hud = [](korv3::VehicleRecord*) { g_change_calls.push_back("hud refreshed"); };
-        korv3::camera_mode_lookup() = [](void*, std::int32_t id) {
-            return korv3::CameraModes::find(&g_modes, id);
-        };
+        korv3::set_view_hooks(&g_offering);
         korv3::camera_changed_call() = [] { g_change_calls.push_back("camera changed"); };
         vehicle.root = qcls::object3d_create();
         vehicle.transform = &qcls::object3d_matrix(vehicle.root)->m[0][0];
@@ -221,7 +226,7 @@ protected:
     }
     void TearDown() override {
         korv3::player_mech_steps() = korv3::PlayerMechSteps{};
-        korv3::camera_mode_lookup() = nullptr;
+        korv3::set_view_hooks(nullptr);
         korv3::camera_changed_call() = nullptr;
         korv3::set_camera_control(nullptr);
         korv3::mech_player_refs().mech = nullptr;

@@ -33,6 +33,7 @@
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/launch.h"
@@ -815,7 +816,18 @@ TEST_F(PlayerCreate, DutiesGoToThePlayerOrSayWhatIsMissing) {
 // The camera commands over the launched mech: 97 moves to the next mode of
 // the mech's list (wrapping to the first), 139, 140 and 142 set the modes 0,
 // 3 and 1; the player module's unwiring takes the entries back.
+// Without a facade, the view hooks' mode lookup for the camera's own vehicle.
+class OwnModeHooks final : public korv3::ViewHooks {
+public:
+    korv3::CameraMode* camera_mode(void* vehicle, std::int32_t id) override {
+        const korv3::CameraModeLookup own = korv3::camera_mode_lookup();
+        return own != nullptr ? own(vehicle, id) : nullptr;
+    }
+};
+
 TEST_F(PlayerCreate, TheCameraCommandsCycleAndSetTheFollowedMechsModes) {
+    OwnModeHooks view;
+    korv3::set_view_hooks(&view);
     CameraData cameras;
     korv3::set_mech_data_hooks(&cameras);
     const korv3::EngineLink link{};
@@ -848,4 +860,5 @@ TEST_F(PlayerCreate, TheCameraCommandsCycleAndSetTheFollowedMechsModes) {
     EXPECT_EQ(commands.camera_mode, nullptr);
     EXPECT_EQ(korv3::camera_control(), nullptr);
     korv3::set_mech_data_hooks(&data_hooks);
+    korv3::set_view_hooks(nullptr);
 }

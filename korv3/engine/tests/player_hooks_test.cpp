@@ -7,16 +7,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/player_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/player_time.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 
 namespace {
 
@@ -137,6 +141,129 @@ TEST_F(WiredPlayerHooksTest, ThePerFrameOldGlobals) {
     hooks.clear_old_global_6099c0();
     EXPECT_EQ(engine.old_read32(0x006099C0u), 0u);
     EXPECT_TRUE(engine.reports.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A pilot whose current game is of the kind, current while it lives, with the
+// engine's game kind set to the same.
+struct CurrentPilot {
+    explicit CurrentPilot(std::int32_t kind) : pilot("Hooks"), saved(korv3::current_pilot()) {
+        pilot.select_game(kind);
+        korv3::current_pilot() = &pilot;
+        korv3::set_engine_mode(kind);
+    }
+    ~CurrentPilot() {
+        korv3::current_pilot() = saved;
+        korv3::set_engine_mode(0);
+    }
+    korv3::PilotFile pilot;
+    korv3::PilotFile* saved;
+};
+
+struct ActionFieldCase {
+    const char* what;
+    std::uint32_t offset;
+    std::uint32_t written;
+    std::uint32_t read_back;
+    std::int32_t korv3::ActionGame::*word;  // the field the write reaches; null for the byte or the store
+    bool byte;
+};
+
+class ActionFields : public WiredPlayerHooksTest, public ::testing::WithParamInterface<ActionFieldCase> {};
+
+// In Instant Action the game's handle reads and writes the game's own fields
+// at the old record's offsets; any other offset, and the same handle in any
+// other game kind, is memory of the old program.
+TEST_P(ActionFields, TheInstantActionGamesFieldsElseTheStore) {
+    const ActionFieldCase& c = GetParam();
+    CurrentPilot current(korv3::kModeInstantAction);
+    korv3::ActionGame* game = current.pilot.action_game();
+    ASSERT_NE(game, nullptr);
+    const std::uint32_t h = engine.handle_for_any(game);
+    hooks.poke32(h, c.offset, c.written);
+    EXPECT_EQ(hooks.peek32(h, c.offset), c.read_back) << c.what;
+    const bool to_game = c.word != nullptr || c.byte;
+    EXPECT_EQ(engine.old_read32(h + c.offset), to_game ? 0u : c.written) << c.what;
+    if (c.word != nullptr) {
+        EXPECT_EQ(static_cast<std::uint32_t>(game->*c.word), c.written) << c.what;
+    }
+    if (c.byte) {
+        EXPECT_EQ(game->flag_byte, c.written & 0xffu) << c.what;
+    }
+    EXPECT_TRUE(engine.reports.empty());
+
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    EXPECT_EQ(hooks.peek32(h, c.offset), to_game ? 0u : c.written) << c.what << ": not Instant Action";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, ActionFields,
+    ::testing::Values(ActionFieldCase{"mode", 68, 2, 2, &korv3::ActionGame::mode, false},
+                      ActionFieldCase{"the byte takes the low byte", 72, 0x1234, 0x34, nullptr, true},
+                      ActionFieldCase{"wave", 108, 7, 7, &korv3::ActionGame::wave, false},
+                      ActionFieldCase{"waves played", 112, 3, 3, &korv3::ActionGame::waves_played, false},
+                      ActionFieldCase{"another offset", 76, 0x99, 0x99, nullptr, false}));
+
+TEST_F(WiredPlayerHooksTest, TheBestWaveIsTheLastSettingsWord) {
+    CurrentPilot current(korv3::kModeInstantAction);
+    korv3::ActionGame* game = current.pilot.action_game();
+    const std::uint32_t h = engine.handle_for_any(game);
+    hooks.poke32(h, 104, 12);
+    EXPECT_EQ(game->settings.back(), 12);
+    EXPECT_EQ(hooks.peek32(h, 104), 12u);
+}
+
+// The campaign takes a unit: at the lance's end it is appended and keeps its
+// handle; inside the lance the campaign keeps what it needs of it and the
+// unit is freed, so its handle then reads the store of old globals.
+TEST_F(WiredPlayerHooksTest, TheCampaignAppendsAUnitOrFreesItInsideTheLance) {
+    CurrentPilot current(korv3::kModeCampaign);
+    korv3::CampaignGame* game = current.pilot.campaign_game();
+    ASSERT_NE(game, nullptr);
+    game->lance.clear();
+    const std::uint32_t campaign = engine.handle_for_any(game);
+
+    const std::uint32_t first = hooks.new_unit(0, 4);
+    hooks.poke32(first, 16, 5);
+    hooks.campaign_set_unit(campaign, 0, first);
+    ASSERT_EQ(game->lance.size(), 1u);
+    EXPECT_EQ(game->lance[0]->mech, 4);
+    EXPECT_EQ(hooks.peek32(first, 4), 4u) << "appended: still known";
+    hooks.poke32(first, 16, 6);
+    EXPECT_EQ(game->lance[0]->second, 6) << "the handle names the lance's unit";
+
+    const std::uint32_t second = hooks.new_unit(0, 9);
+    hooks.poke32(second, 16, 8);
+    hooks.campaign_set_unit(campaign, 0, second);
+    ASSERT_EQ(game->lance.size(), 1u);
+    EXPECT_EQ(game->lance[0]->second, 8) << "the campaign keeps the given unit's word";
+    EXPECT_EQ(engine.object_of_any_handle(second), nullptr) << "the given unit is freed";
+    EXPECT_EQ(hooks.peek32(second, 4), engine.old_read32(second + 4));
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+// Anything but the campaign game's handle and a known unit is reported with
+// the call's values, and nothing changes.
+TEST_F(WiredPlayerHooksTest, ACampaignSetUnitItCannotServeIsReported) {
+    CurrentPilot current(korv3::kModeCampaign);
+    korv3::CampaignGame* game = current.pilot.campaign_game();
+    game->lance.clear();
+    const std::uint32_t campaign = engine.handle_for_any(game);
+    const std::uint32_t unit = hooks.new_unit(0, 4);
+    korv3::VehicleRecord stranger;
+    const std::uint32_t other = engine.handle_for_any(&stranger);
+    hooks.campaign_set_unit(other, 0, unit);
+    hooks.campaign_set_unit(campaign, 0, other);
+    EXPECT_TRUE(game->lance.empty());
+    const std::vector<std::string> expected = {
+        "0x004351c0 " + std::to_string(static_cast<std::int32_t>(other)) + " 0 " +
+            std::to_string(static_cast<std::int32_t>(unit)),
+        "0x004351c0 " + std::to_string(static_cast<std::int32_t>(campaign)) + " 0 " +
+            std::to_string(static_cast<std::int32_t>(other))};
+    EXPECT_EQ(engine.reports, expected);
 }
 
 }  // namespace

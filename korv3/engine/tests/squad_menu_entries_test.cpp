@@ -78,6 +78,7 @@ protected:
         // each mode asked for is recorded.
         g_control = korv3::CameraControl{};
         g_control.followed = &g_followed;
+        g_control.own_vehicle = &g_followed;
         korv3::set_camera_control(&g_control);
         korv3::camera_mode_lookup() = [](void*, std::int32_t mode) -> korv3::CameraMode* {
             g_seen.modes.push_back(mode);

@@ -33,6 +33,7 @@
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/camera/view_hooks.h"
 #include "korv3/veh_basic/camera_mode.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
@@ -81,7 +82,7 @@ protected:
         korv3::reset_vehicles();
         korv3::waynet_access() = korv3::WaynetAccess{};
         korv3::set_camera_control(nullptr);
-        korv3::camera_mode_lookup() = nullptr;
+        korv3::set_view_hooks(nullptr);
         korv3::mech_player_refs().vehicle = nullptr;
         korv3::current_pilot() = nullptr;
         korv3::field_bases().count = 0;
@@ -320,12 +321,17 @@ TEST_F(WiredFieldBasesTest, CameraSlotsThroughTheActiveControl) {
     control.followed = &target;
     control.mode = &modes[0];
     korv3::set_camera_control(&control);
-    korv3::camera_mode_lookup() = [](void* vehicle, std::int32_t id) -> korv3::CameraMode* {
-        if (vehicle != &target) return nullptr;
-        for (korv3::CameraMode& m : modes)
-            if (m.id == id) return &m;
-        return nullptr;
+    // The camera asks its view hooks for the followed vehicle's modes.
+    struct Offering final : korv3::ViewHooks {
+        korv3::CameraMode* camera_mode(void* vehicle, std::int32_t id) override {
+            if (vehicle != &target) return nullptr;
+            for (korv3::CameraMode& m : modes)
+                if (m.id == id) return &m;
+            return nullptr;
+        }
     };
+    static Offering offering;
+    korv3::set_view_hooks(&offering);
     EXPECT_EQ(hooks_->camera_target(), &target);
     EXPECT_EQ(hooks_->camera_mode(), 2);
     hooks_->set_camera_mode(4);
@@ -335,7 +341,7 @@ TEST_F(WiredFieldBasesTest, CameraSlotsThroughTheActiveControl) {
     EXPECT_EQ(hooks_->camera_mode(), 4);
     EXPECT_TRUE(g_reports.empty());
     korv3::set_camera_control(nullptr);
-    korv3::camera_mode_lookup() = nullptr;
+    korv3::set_view_hooks(nullptr);
 }
 
 // Slot 19 has nothing to do: no report for either flag.

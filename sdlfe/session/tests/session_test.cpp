@@ -14,6 +14,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/player_hooks.h"
+#include "korv3/camera/view_hooks.h"
 #include "korv3/engine/view_hooks.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud_hooks.h"
@@ -325,6 +326,7 @@ TEST(SessionWirings, TheFacadeComesWithTheHudAndTakesItAway) {
 // again (the player's handle sets emptied each time).
 TEST(SessionWirings, TheBrainPlayerAndViewHooksAreWiredForTheFacadesLife) {
     sdlfe::session::register_module_wirings();
+    korv3::ViewHooks* const camera_default = korv3::view_hooks();
     for (int round = 0; round < 2; ++round) {
         {
             FixedClock clock;
@@ -334,6 +336,7 @@ TEST(SessionWirings, TheBrainPlayerAndViewHooksAreWiredForTheFacadesLife) {
             EXPECT_NE(dynamic_cast<korv3::WiredBrainHooks*>(korv3::ai::brain_hooks()), nullptr) << round;
             EXPECT_EQ(korv3::player_hooks(), &korv3::wired_player_hooks()) << round;
             EXPECT_EQ(korv3::view_hooks_engine(), &engine) << round;
+            EXPECT_NE(korv3::view_hooks(), camera_default) << round << ": the camera holds the program's view hooks";
             // A unit made through the wired hooks is known to its field reads.
             const std::uint32_t unit = korv3::player_hooks()->new_unit(0, 7);
             EXPECT_EQ(korv3::player_hooks()->peek32(unit, 4), 7u);
@@ -341,6 +344,7 @@ TEST(SessionWirings, TheBrainPlayerAndViewHooksAreWiredForTheFacadesLife) {
         EXPECT_EQ(dynamic_cast<korv3::WiredBrainHooks*>(korv3::ai::brain_hooks()), nullptr);
         EXPECT_NE(korv3::player_hooks(), &korv3::wired_player_hooks());
         EXPECT_EQ(korv3::view_hooks_engine(), nullptr);
+        EXPECT_EQ(korv3::view_hooks(), camera_default);
     }
     sdlfe::session::unregister_module_wirings();
 }

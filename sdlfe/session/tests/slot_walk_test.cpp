@@ -28,6 +28,7 @@
 #include "korv3/ai/valve_hooks.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/app/core_state.h"
+#include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/launch.h"
@@ -653,6 +654,15 @@ void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
         (void)set;
         (void)installed;
 #include "korv3/ai/brain_hooks.def"
+    }
+    {
+        using Cls = korv3::ViewHooks;
+        Set& set = walk.begin("ViewHooks");
+        Cls* installed = korv3::view_hooks();
+        Cls base;
+        (void)set;
+        (void)installed;
+#include "korv3/camera/view_hooks.def"
     }
     {
         using Cls = korv3::PlayerHooks;
