@@ -2023,6 +2023,12 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_EQ(text.find("kv3: the mission load failed"), std::string::npos) << text;
     EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
+    // The weapons file is read at its load step, so the loadout's four
+    // weapons are fitted; the height is the model's box, not zero.
+    EXPECT_EQ(text.find("Failed to add weapon"), std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: launched the brul: 13 parts, 4 weapons, "), std::string::npos) << text;
+    EXPECT_EQ(text.find(" 0.0 m tall"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0x00583880"), std::string::npos) << text;
     EXPECT_EQ(text.find("no mech net"), std::string::npos) << text;
     EXPECT_EQ(text.find(" player:1059 "), std::string::npos) << text;
     // The truck on no net drives itself; the field base on its net is the AI's.
