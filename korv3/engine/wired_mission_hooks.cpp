@@ -37,6 +37,8 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/landmines/landmines.h"
+#include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_keys.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/game_interp.h"
@@ -392,6 +394,11 @@ public:
     // The world's script has named the animation file (its AnimSetQBDFile); the
     // text given here is not that file's name.
     void load_animations(const char*) override { (void)qeff::anim_world_start(); }
+    // The weapons file gives the definitions every mount looks up by key; the
+    // routine the old call named is the weapon keys' reader.
+    void load_weapons(std::int32_t world, const char* file, std::int32_t value, std::int32_t) override {
+        (void)weapon_file_load(node_of(world), file, value, &read_weapon_keys);
+    }
     void load_decals(std::int32_t world, std::int32_t) override {
         fill_decal_geometry(true);
         (void)qdec::init(node_of(world));

@@ -81,8 +81,25 @@ void MechBuildHooks::delete_tree(qcls::Node* node) {
 void MechBuildHooks::tree_update(qcls::Node* node) {
     if (node != nullptr) gwNodeUpdate(node);
 }
+namespace {
+
+// Widens each node's box from its model and its children, leaves first. A
+// tree copied from the library has never been through the scene's update, so
+// its boxes are still empty when the build reads them.
+void refresh_boxes(qcls::Node* node, std::int32_t depth) {
+    if (node == nullptr || depth > 64) return;
+    for (std::int32_t i = 0; i < node->child_count && node->children != nullptr; ++i)
+        refresh_boxes(node->children[i], depth + 1);
+    (void)qcls::node_model_bbox(node);
+    (void)qcls::node_child_bbox(node);
+    (void)qcls::node_bounds_update(node);
+}
+
+}  // namespace
+
 std::int32_t MechBuildHooks::node_box(qcls::Node* node, float* out) {
     if (node == nullptr) return 5;
+    refresh_boxes(node, 0);
     // The node's model box when it has a model, else its own box.
     const float* box = (node->model != nullptr) ? node->model_bbox : node->node_bbox;
     std::memcpy(out, box, 6 * sizeof(float));

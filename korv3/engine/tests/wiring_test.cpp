@@ -50,6 +50,8 @@
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon_file.h"
+#include "testing/qrd_entry_source.h"
+#include "testing/qrd_writer.h"
 #include "platform/clock.h"
 
 namespace {
@@ -463,6 +465,33 @@ TEST_F(WiringTest, TheWiredMissionHooksClearTheMinesOfTheLastMission) {
     EXPECT_EQ(korv3::landmine_count(), 0u);
     korv3::wire_engine(nullptr);
     calls = korv3::LandmineCalls{};
+}
+
+// The mission's weapons step reads the weapons file: the definitions that a
+// mech's mounts look up by key are there afterwards, each with its keys.
+TEST_F(WiringTest, TheWiredMissionHooksReadTheWeaponsFileAtTheWeaponsStep) {
+    using namespace kv3test::qrd;
+    kv3test::QrdEntrySource entries;
+    const auto gun = [](const char* name) {
+        return list({text("NAME"), text(name), text("DAMAGE"), decimal(2.0f), text("RANGE"),
+                     list({decimal(300.0f)}), text("VELOCITY"), list({decimal(200.0f)}), text("FIRE_RATE"),
+                     list({decimal(1.0f)})});
+    };
+    entries.put("weapons.qrd",
+                encode(list({list({text("VERSION"), list({whole(2)}), text("BALLISTICS"),
+                                   list({text("gun_a"), gun("Gun A"), text("gun_b"), gun("Gun B")})})})));
+    RecordingEngine engine(record, "");
+    korv3::weapon_file_unload(nullptr);
+    ASSERT_EQ(korv3::weapon_definition_by_name("gun_b"), nullptr);
+    korv3::mission_hooks()->load_weapons(0, "weapons.qrd", 0, 0x004B0020);
+    EXPECT_EQ(entries.served("weapons.qrd"), 1);
+    const korv3::WeaponDefinition* b = korv3::weapon_definition_by_name("gun_b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b->keys, nullptr) << "the keys reader ran";
+    EXPECT_NE(korv3::weapon_definition_by_name("gun_a"), nullptr);
+    for (const Call& c : engine.calls) EXPECT_NE(c.name, "0x00583880");
+    korv3::weapon_file_unload(nullptr);
+    korv3::wire_engine(nullptr);
 }
 
 int g_definitions_read = 0;

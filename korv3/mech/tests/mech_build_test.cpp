@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "draxel/qclass/update.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -207,6 +211,40 @@ TEST_F(BuildTest, TheBuildSetsUpItsShadeRecordsAndRebuildsTheMatricesAfterEachPl
     EXPECT_EQ(first.rfind("frame 6.000000 ", 0), 0u) << first;
     EXPECT_NE(first, "frame 6.000000 7.800000");
     EXPECT_EQ(s.back(), "frame 6.000000 7.800000");
+    korv3::VehicleRecord::free(v);
+}
+
+// A copy of the library's tree has never been through the scene's update:
+// the build's box is widened from the copy's models and children as it is
+// read, so the height is the model's and not an empty box's zero.
+TEST_F(BuildTest, TheHeightIsTheBoxOfTheCopysModels) {
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 0, "m");
+    ASSERT_NE(v, nullptr);
+    float low = 1e9f, high = -1e9f;
+    std::vector<qcls::Node*> open{v->root};
+    while (!open.empty()) {
+        qcls::Node* n = open.back();
+        open.pop_back();
+        for (std::int32_t i = 0; i < n->child_count; ++i) open.push_back(n->children[i]);
+        if (n->model == nullptr) continue;
+        float box[6];
+        qcls::node_model_bbox(n);
+        std::memcpy(box, n->model_bbox, sizeof box);
+        float m[3] = {0, 0, 0};
+        // The fixture's models hang under object nodes placed by translation only.
+        for (qcls::Node* up = n; up != nullptr && up != v->root; up = up->parent_count == 1 ? up->parents[0] : nullptr) {
+            float x = 0, y = 0, z = 0;
+            if (qcls::object3d_get_translate(up, &x, &y, &z) == 0) m[1] += y;
+        }
+        low = std::min(low, box[1] + m[1]);
+        high = std::max(high, box[4] + m[1]);
+    }
+    ASSERT_LT(low, high);
+    EXPECT_GT(v->block.height, 0.5f);
+    EXPECT_NEAR(v->block.height, high - low, 1e-3f);
+    float x = 0, y = 0, z = 0;
+    qcls::object3d_get_translate(v->centroid_node, &x, &y, &z);
+    EXPECT_FLOAT_EQ(y, v->block.height * 0.5f);
     korv3::VehicleRecord::free(v);
 }
 

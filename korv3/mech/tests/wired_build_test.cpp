@@ -11,6 +11,8 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qmath/matrix_stack.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/shade.h"
@@ -97,10 +99,17 @@ TEST_F(WiredBuildWorld, ABuiltMechHasItsShadeRecordsAndItsBodyNodesMatrices) {
         ++parts;
     }
     EXPECT_EQ(parts, 3u);
-    // The target node's matrix was rebuilt from its place: its height above the root.
+    // The target node's matrix is built from its place: its height above the
+    // root, the mech's own height (not an empty box's zero) times 0.65.
     ASSERT_NE(v->target_node, v->root);
-    const qmath::Matrix43& cached = qcls::object3d_data(v->target_node)->cached;
-    EXPECT_FLOAT_EQ(cached.m[3][1], v->block.height * 0.65f);
+    EXPECT_GT(v->block.height, 0.5f);
+    qmath::Matrix43 frame;
+    qmath::matrix_push(&frame);
+    qmath::matrix_identity();
+    ASSERT_EQ(gwNodeBuildNodeToAncestorMatrix(v->target_node, 3), 0);
+    const float target_height = qmath::matrix_current()->m[3][1];
+    qmath::matrix_pop();
+    EXPECT_FLOAT_EQ(target_height, v->block.height * 0.65f);
     // The chassis's data record goes with its last mech, its handle dropped first.
     const korv3::MechData* data = v->data;
     ASSERT_NE(data, nullptr);

@@ -2023,6 +2023,12 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_EQ(text.find("kv3: the mission load failed"), std::string::npos) << text;
     EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
+    // The weapons file is read at its load step, so the loadout's four
+    // weapons are fitted; the height is the model's box, not zero.
+    EXPECT_EQ(text.find("Failed to add weapon"), std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: launched the brul: 13 parts, 4 weapons, "), std::string::npos) << text;
+    EXPECT_EQ(text.find(" 0.0 m tall"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0x00583880"), std::string::npos) << text;
     EXPECT_EQ(text.find("no mech net"), std::string::npos) << text;
     EXPECT_EQ(text.find(" player:1059 "), std::string::npos) << text;
     // The truck on no net drives itself; the field base on its net is the AI's.
@@ -2036,6 +2042,37 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
         EXPECT_EQ(text.find(label), std::string::npos) << label;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+// The launch binds the player's commands to their keys: a scripted press of
+// the team-chat key (numpad minus, the player's command 118) reaches the
+// player's mech, which in a mission of one player opens the cheat console;
+// the code typed into it and entered is applied. Without the chat key the
+// same typing applies nothing.
+TEST_F(Kv3Run, AScriptedKeyReachesThePlayersCommandInAMission) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    // "blueprint zemo" as key codes, then Enter.
+    const int typed[] = {48, 38, 22, 18, 25, 19, 23, 49, 20, 57, 44, 18, 50, 24, 28};
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    for (const bool chat_key : {true, false}) {
+        const std::string w = (dir / (chat_key ? "with" : "without")).string();
+        std::vector<std::string> args = {"--write-dir", w,       "--install",   (dir / "game").string(),
+                                         "--mission",   "c1m1",  "--hidden",    "--nosound",
+                                         "--fixed-clock", "--frame-ms", "33",   "--frames", "200"};
+        if (chat_key) args.insert(args.end(), {"--tap", "74@100"});
+        int frame = 106;
+        for (const int key : typed) {
+            args.insert(args.end(), {"--tap", std::to_string(key) + "@" + std::to_string(frame)});
+            frame += 3;
+        }
+        const Outcome o = run(args, env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_EQ(has_line(text, "kv3: Cheat enabled: blueprint zemo"), chat_key) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+    }
+}
+
 // The synthetic mission played through: its load logs each step with its
 // milliseconds up to "Ready To Launch"; ten seconds in, the raid clock's
 // delayed update destroys the target, which meets the primary objective, whose
