@@ -91,7 +91,7 @@ struct Mesh {
     std::vector<float> points;  // x, y, z
     std::vector<Quad> quads;
     std::int32_t material = 0;
-    float colour[3] = {1, 1, 1};
+    float colour[3] = {255, 255, 255};  // on the 0..255 scale the draw operations use
     std::int32_t uses = 0;  // the nodes that show it
 };
 
@@ -220,7 +220,7 @@ WorldPlan mission_world(std::int32_t cells) {
 
     std::vector<Mesh> meshes(kModelCount);
     meshes[kModelGround] = flat(0, 0, kCell, -kCell, 0, false, kTexGround);
-    meshes[kModelGround].colour[0] = 0.8f;
+    meshes[kModelGround].colour[0] = 204.0f;
     meshes[kModelGround].uses = cells * cells;
     meshes[kModelSky] = flat(-4 * kCell, 4 * kCell, 4 * kCell, -4 * kCell, 0, true, kTexSky);
     meshes[kModelSky].uses = 1;
