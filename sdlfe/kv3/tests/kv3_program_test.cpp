@@ -2043,7 +2043,8 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
 // colour gives a band one or two colours), and the picture not one colour.
 // Drawing that stayed off the 3D output gave a black sky and untextured,
 // near-black polygons. The shot is taken after the fade into the mission and
-// before the win's fade out, ten seconds in.
+// before the win's fade out, ten seconds in; frames of 33 ms keep both at
+// their frames however busy the machine is.
 TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -2052,7 +2053,8 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frames", "270", "--shot", shot, "--shot-frame", "260"},
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "270", "--shot", shot,
+                           "--shot-frame", "260"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
