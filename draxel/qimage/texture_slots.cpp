@@ -326,7 +326,7 @@ void load_slot(TextureSlot* slot, bool free_after_upload) {
 
     const TextureVideo& video = texture_video();
     const TextureHooks& hooks = texture_hooks();
-    if (video.hardware_drawing == 0 || (hooks.keep_in_memory != nullptr && hooks.keep_in_memory(slot))) {
+    if (video.drawing_mode() == 0 || (hooks.keep_in_memory != nullptr && hooks.keep_in_memory(slot))) {
         set_addressing(image);
     } else if (slot->state == 3) {
         if (hooks.resend != nullptr) hooks.resend(slot->texture, image);
@@ -336,7 +336,7 @@ void load_slot(TextureSlot* slot, bool free_after_upload) {
                 video.texture_get(name.c_str(), image, (image->flags & kImageColourKey) != 0,
                                   (image->texture_options & 1u) != 0, (image->texture_options & 2u) != 0);
         }
-        if (free_after_upload && video.hardware_drawing != 2) image->free_data();
+        if (free_after_upload && video.drawing_mode() != 2) image->free_data();
         texture_bytes() += 2 * static_cast<std::int64_t>(image->pixel_count);
     }
     slot->state = 1;

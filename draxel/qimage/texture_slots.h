@@ -98,9 +98,12 @@ std::int64_t& texture_bytes();
 struct TextureVideo {
     void* (*texture_get)(const char* name, Image* image, bool color_keyed, bool option0,
                          bool option1) = nullptr;
+    // The video module's hardware-drawing flag, read where a slot loads (the
+    // video module owns it and points this at it; none reads as 0):
     // 0: drawing does not go through the 3D output (images stay in memory);
     // 1: textures are uploaded; 2: uploaded and the pixels kept.
-    std::int32_t hardware_drawing = 0;
+    const std::int32_t* hardware_drawing = nullptr;
+    std::int32_t drawing_mode() const { return hardware_drawing != nullptr ? *hardware_drawing : 0; }
 };
 TextureVideo& texture_video();
 

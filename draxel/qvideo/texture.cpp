@@ -7,6 +7,7 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qimage/texture_slots.h"
+#include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/surface16.h"
 
@@ -166,6 +167,8 @@ void hook_release(void* texture) {
 
 void install_texture_hooks() {
     qimg::texture_video().texture_get = &hook_get;
+    // Slots upload their images only while drawing goes through the 3D output.
+    qimg::texture_video().hardware_drawing = &fog_state().accelerated;
     qimg::texture_hooks().resend = &hook_resend;
     qimg::texture_hooks().release = &hook_release;
 }

@@ -164,6 +164,9 @@ void mission_models_reset() {
     qmod::materials_clear();
     qmod::models_reset();
     qvid::reset_fog();
+    // Drawing goes through the 3D output from here on: the fog and light
+    // colours reach it and the texture slots upload their images.
+    qvid::fog_state().accelerated = 1;
     qvid::install_draw_ops();
     qvid::install_scene_callbacks(nullptr);
     qcls::current_camera()->current = nullptr;

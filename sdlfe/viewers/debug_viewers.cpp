@@ -141,7 +141,6 @@ std::string load_debug_mission(const std::string& world, std::string& variant, p
     korv3::mission_models_reset();
     qvid::set_fog_switch(0);
     qvid::set_pixel_format(5, 6, 5);
-    qvid::fog_state().accelerated = 1;
 
     const std::string world_file = qbd_path(world, "draxel.qbd");
     if (qcls::qbd_read(world_file.c_str()) != 0) return "could not read " + world_file;

@@ -92,7 +92,7 @@ struct Mesh {
     std::vector<float> points;  // x, y, z
     std::vector<Quad> quads;
     std::int32_t material = 0;
-    float colour[3] = {1, 1, 1};
+    float colour[3] = {255, 255, 255};  // on the 0..255 scale the draw operations use
     std::int32_t uses = 0;  // the nodes that show it
 };
 
@@ -221,9 +221,11 @@ WorldPlan mission_world(std::int32_t cells) {
 
     std::vector<Mesh> meshes(kModelCount);
     meshes[kModelGround] = flat(0, 0, kCell, -kCell, 0, false, kTexGround);
-    meshes[kModelGround].colour[0] = 0.8f;
+    meshes[kModelGround].colour[0] = 204.0f;
     meshes[kModelGround].uses = cells * cells;
-    meshes[kModelSky] = flat(-4 * kCell, 4 * kCell, 4 * kCell, -4 * kCell, 0, true, kTexSky);
+    // Low and wide enough that the narrow view from the ground sees it above
+    // the horizon, out to the camera's far distance.
+    meshes[kModelSky] = flat(-12 * kCell, 12 * kCell, 12 * kCell, -12 * kCell, 0, true, kTexSky);
     meshes[kModelSky].uses = 1;
     meshes[kModelBase] = box(60, 40, 30, kTexRock);
     meshes[kModelBase].uses = 1;
@@ -347,7 +349,7 @@ WorldPlan mission_world(std::int32_t cells) {
                world,
                light("sunlight", 0.8f, 0.3f, 1.0f, 0.95f, 0.85f),
                light("filllight", 0.3f, 0.1f, 0.6f, 0.7f, 0.9f)};
-    s.nodes.push_back(prop("sky", kModelSky, kBase[0], 600.0f, kBase[1], -1, -1));
+    s.nodes.push_back(prop("sky", kModelSky, kBase[0], 220.0f, kBase[1], -1, -1));
     for (const auto& p : props) {
         const auto [cx, cz] = cell_of(p.at);
         s.nodes.push_back(prop(p.name, p.model, p.at[0], 0.0f, p.at[1], cx, cz));
@@ -475,7 +477,7 @@ void write_mission(GameBuild& game) {
         encode(list({text("m1"),
                      list({text("fog"),
                            list({text("range"), list({decimal(600), decimal(2000)}), text("hwrange"),
-                                 list({decimal(800), decimal(2400)}), text("color"), vec3(140, 150, 170),
+                                 list({decimal(800), decimal(2400)}), text("color"), vec3(0.55f, 0.6f, 0.7f),
                                  text("altitude"), list({decimal(200), decimal(0)})}),
                            text("sun"),
                            list({text("orientation"), vec3(-45, sun_heading, 0), text("diffuse"),

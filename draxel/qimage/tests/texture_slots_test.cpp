@@ -338,7 +338,8 @@ TEST_F(TextureSlots, HardwareDrawingUploadsFreesPixelsAndReleasesOnClear) {
     Tex k = plain("keyed", 4, 2);
     k.flags = 0x02;
     archives({k}, {});
-    qimg::texture_video().hardware_drawing = 1;
+    static const std::int32_t uploads = 1;
+    qimg::texture_video().hardware_drawing = &uploads;
     qimg::texture_video().texture_get = fake_texture_get;
     qimg::texture_hooks().release = fake_release;
     g_uploads = g_releases = 0;
@@ -411,7 +412,8 @@ void fake_resend(void* texture, qimg::Image* image) {
 
 TEST_F(TextureSlots, MarkedSlotIsResentToItsTexture) {
     archives({plain("sky", 2, 2)}, {});
-    qimg::texture_video().hardware_drawing = 2;  // keeps the pixels after upload
+    static const std::int32_t keeps = 2;  // keeps the pixels after upload
+    qimg::texture_video().hardware_drawing = &keeps;
     qimg::texture_video().texture_get = fake_texture_get_plain;
     qimg::texture_hooks().resend = fake_resend;
     g_resends = 0;

@@ -18,6 +18,7 @@
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qgame/unported.h"
+#include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qinterp/interp_console.h"
 #include "draxel/qmodel/environment.h"
@@ -26,6 +27,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qtwod/line_log.h"
+#include "draxel/qvideo/fog.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/ai/sensors.h"
 #include "upgrades/editor/editor.h"
@@ -845,6 +847,24 @@ TEST_F(WiringTest, TheWorldResetMountsEachWorldFolderOnceAfterTheFoldersThereWer
     korv3::mission_hooks()->reset_world_textures(0);
     EXPECT_EQ(korv3::mount_list().folders, expected);
     korv3::set_mount_list(saved);
+}
+
+// A mission's resets (the world's, then the models') make drawing go through
+// the 3D output: the texture slots then upload their images instead of
+// keeping them in memory, which left every world polygon untextured.
+TEST_F(WiringTest, TheMissionResetsMakeTheTextureSlotsUploadThroughTheVideoModule) {
+    RecordingEngine engine(record, "");
+    qvid::fog_state().accelerated = 0;
+    korv3::mission_hooks()->reset_world_textures(0);
+    korv3::mission_hooks()->reset_models();
+    EXPECT_EQ(qvid::fog_state().accelerated, 1);
+    EXPECT_NE(qimg::texture_video().texture_get, nullptr);
+    EXPECT_EQ(qimg::texture_video().drawing_mode(), 1);
+    // The texture module reads the video module's flag, not a copy of it.
+    qvid::fog_state().accelerated = 0;
+    EXPECT_EQ(qimg::texture_video().drawing_mode(), 0);
+    qvid::fog_state().accelerated = 1;
+    qimg::texture_video() = qimg::TextureVideo{};
 }
 
 // The animations' message lines are fed while an engine is wired: a numbered

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -2071,6 +2073,84 @@ TEST_F(Kv3Run, AScriptedKeyReachesThePlayersCommandInAMission) {
         EXPECT_EQ(has_line(text, "kv3: Cheat enabled: blueprint zemo"), chat_key) << text;
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
+// A mission's shot shows the synthetic world as a player sees it, loosely: a
+// blue sky above and a green ground below, each textured (a flat or shaded
+// colour gives a band one or two colours), and the picture not one colour.
+// Drawing that stayed off the 3D output gave a black sky and untextured,
+// near-black polygons. The shot is taken after the fade into the mission and
+// before the win's fade out, ten seconds in; frames of 33 ms keep both at
+// their frames however busy the machine is.
+TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "mission.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "270", "--shot", shot,
+                           "--shot-frame", "260"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    ASSERT_TRUE(fs::exists(shot)) << text;
+    const std::string bmp = kv3test::read_file(shot);
+    ASSERT_GE(bmp.size(), 54u);
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bmp.data() + at, 4);
+        return v;
+    };
+    ASSERT_EQ(bmp.substr(0, 2), "BM");
+    ASSERT_EQ(u32(28) & 0xFFFF, 32u);  // 32 bits a pixel, blue, green, red, alpha
+    const std::size_t offset = u32(10);
+    const std::int32_t width = static_cast<std::int32_t>(u32(18));
+    const std::int32_t height = static_cast<std::int32_t>(u32(22));
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    ASSERT_GE(bmp.size(), offset + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    // Row 0 is the top of the picture (the file stores the bottom row first).
+    const auto pixel = [&](std::int32_t x, std::int32_t y, int channel) {
+        const std::size_t row = static_cast<std::size_t>(height - 1 - y);
+        return static_cast<unsigned char>(bmp[offset + (row * static_cast<std::size_t>(width) + x) * 4 + channel]);
+    };
+    struct Band {
+        double blue = 0, green = 0, red = 0;
+        std::size_t colours = 0;  // among every third pixel of every third row
+    };
+    const auto band = [&](std::int32_t top, std::int32_t bottom) {
+        Band b;
+        std::size_t n = 0;
+        std::set<std::uint32_t> colours;
+        for (std::int32_t y = top; y < bottom; ++y) {
+            for (std::int32_t x = 0; x < width; ++x, ++n) {
+                b.blue += pixel(x, y, 0);
+                b.green += pixel(x, y, 1);
+                b.red += pixel(x, y, 2);
+                if (y % 3 == 0 && x % 3 == 0) {
+                    colours.insert(static_cast<std::uint32_t>(pixel(x, y, 0)) |
+                                   static_cast<std::uint32_t>(pixel(x, y, 1)) << 8 |
+                                   static_cast<std::uint32_t>(pixel(x, y, 2)) << 16);
+                }
+            }
+        }
+        b.blue /= static_cast<double>(n);
+        b.green /= static_cast<double>(n);
+        b.red /= static_cast<double>(n);
+        b.colours = colours.size();
+        return b;
+    };
+    const Band sky = band(0, height / 5);
+    EXPECT_GT(sky.blue, 60.0) << "the sky is dark";
+    EXPECT_GT(sky.blue, sky.red + 20.0) << "the sky is not blue";
+    EXPECT_GE(sky.colours, 6u) << "the sky is untextured";
+    const Band ground = band(height * 3 / 5, height);
+    EXPECT_GT(ground.green, 40.0) << "the ground is dark";
+    EXPECT_GT(ground.green, ground.red + 10.0) << "the ground is not green";
+    EXPECT_GT(ground.green, ground.blue + 10.0) << "the ground is not green";
+    EXPECT_GE(ground.colours, 6u) << "the ground is untextured";
+    EXPECT_GE(band(0, height).colours, 30u) << "the picture is nearly one colour";
+    EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
 // The synthetic mission played through: its load logs each step with its
