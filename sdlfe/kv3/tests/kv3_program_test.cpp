@@ -2073,6 +2073,7 @@ TEST_F(Kv3Run, AScriptedKeyReachesThePlayersCommandInAMission) {
         EXPECT_EQ(has_line(text, "kv3: Cheat enabled: blueprint zemo"), chat_key) << text;
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
+}
 // A mission's shot shows the synthetic world as a player sees it, loosely: a
 // blue sky above and a green ground below, each textured (a flat or shaded
 // colour gives a band one or two colours), and the picture not one colour.
