@@ -334,7 +334,9 @@ void ConnectScreen::show_state() {
     if (!bound || showing_) return;
     // Selecting and filling the controls reports to the screen again; those reports are its own.
     showing_ = true;
-    join_button.enabled = join_enabled ? 1 : 0;
+    // JOIN also goes on with a session the program's start joined, which no row lists.
+    const bool joined = net_session_up() && net_local_player_id() != 0 && !net_is_host();
+    join_button.enabled = join_enabled || joined ? 1 : 0;
     host_button.enabled = host_enabled ? 1 : 0;
     find_button.enabled = find_enabled ? 1 : 0;
     answer_button.enabled = dial_button.enabled = 0;
@@ -515,7 +517,19 @@ void ConnectScreen::on_session_selected() {
     if (net_session_info(selected, info) && info.user4 != kStageLocked) join_enabled = true;
 }
 
+bool ConnectScreen::go_on_in_session(bool as_host) {
+    if (!net_session_up() || net_local_player_id() == 0 || net_is_host() != as_host) return false;
+    log_line(std::string("kv3: multiplayer: ") + (as_host ? "hosting" : "joined") + " the session the program started");
+    if (as_host) mp_session_flag = team_checked ? 1 : 0;
+    else mp_session_flag = 0;
+    (void)set_connection(false);
+    if (engine != nullptr) engine->show_menu_screen(owner, 2, 1);
+    return true;
+}
+
 void ConnectScreen::host() {
+    // A session that the program's start hosted (kv3 --host) is the one HOST goes on with.
+    if (go_on_in_session(true)) return;
     if (!connection_open) return;
     const std::string name = trim_blanks(session_name.c_str());
     ConnectScreenServices& s = connect_screen_services();
@@ -548,6 +562,8 @@ void ConnectScreen::host() {
 }
 
 void ConnectScreen::join() {
+    // A session that the program's start joined (kv3 --join) is the one JOIN goes on with.
+    if (go_on_in_session(false)) return;
     SessionInfo info;
     if (selected < 0 || !net_session_info(selected, info)) return;
     if (info.user4 == kStageLocked) return;

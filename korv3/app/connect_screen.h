@@ -147,6 +147,10 @@ public:
     // controls; both nothing while the section was not read.
     void read_controls();
     void show_state();
+    // Into the lobby with the session this process is in already (hosted when
+    // as_host, else joined), as the program's --host and --join start it;
+    // false, with nothing done, when it is in no such session.
+    bool go_on_in_session(bool as_host);
     // Command 9: the multiplayer mods state, made once and pushed.
     void open_mods(std::uint32_t argument);
     ~ConnectScreen() override;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/mod_tree.h"
@@ -352,6 +353,7 @@ void write_menu(GameBuild& game) {
     // screen, each control with a picture of its own so that a scripted click
     // can hit it (the reader's fixes add the connect screen's MODS tab after
     // its CANCEL_BUTTON).
+    const auto at = [](int x, int y) { return list({whole(x), whole(y)}); };
     pictures.push_back({"mp_button", button_picture(120, 30, 60, 120, 200)});
     pictures.push_back({"mp_box", button_picture(20, 20, 90, 90, 90)});
     pictures.push_back({"mp_box_on", button_picture(20, 20, 60, 220, 60)});
@@ -411,6 +413,31 @@ void write_menu(GameBuild& game) {
     const std::vector<Item> team_buttons =
         join({mp_button("CANCEL_BUTTON", 20, 430), mp_button("OK_BUTTON", 480, 430), mp_bar("NEW_TEAM_NAME_EDIT", 180, 60),
               mp_button("SKIN_LIST", 180, 100), mp_box("JOIN_TEAM_CHECKBOX", 20, 100)});
+    if (game.options.texts) {
+        // The multiplayer screens' texts, invented: the session rows, the hosted
+        // session's name, the help lines, the buttons and the boxes.
+        static constexpr std::pair<std::uint32_t, const char*> kMpTexts[] = {
+            {666, "%s <%d/%d>"},
+            {667, "%s's battle"},
+            {673, "Search or host a game."},
+            {674, "Type an address to search there."},
+            {675, "Address"},
+            {676, "Check the connection to begin."},
+            {677, "No connection."},
+            {678, "FIND"},
+            {679, "DIAL"},
+            {680, "Multiplayer"},
+            {681, "A player of that name is in the game."},
+            {682, "Name the game first."},
+            {683, "STOP"},
+            {705, "You cannot kick yourself."},
+            {707, "You were removed from the game."},
+            {4025, "%s<started"},
+            {4026, "%s<locked"},
+            {4061, "The host's game is older."},
+            {4062, "The host's game is newer."}};
+        for (const auto& [id, words] : kMpTexts) game.text(id, words);
+    }
     game.entry(
         "qbd/reader.qbd", "dialog.qrd",
         encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("MULTIPLAYER_DIALOG"),
