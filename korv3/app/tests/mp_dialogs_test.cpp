@@ -234,3 +234,58 @@ TEST_F(MpDialogs, TheLobbysClicksReachItsCommandsAndItsChecksFollowTheClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// The session the program's start hosted (kv3 --host) or joined (kv3 --join):
+// HOST and JOIN go on with it into the lobby instead of hosting or joining again.
+TEST_F(MpDialogs, HostAndJoinGoOnWithTheSessionTheProgramStarted) {
+    struct Case {
+        bool host;
+        std::string line;
+    };
+    const Case cases[] = {{true, "kv3: multiplayer: hosting the session the program started"},
+                          {false, "kv3: multiplayer: joined the session the program started"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        korv3::net_shutdown();
+        qnet::session_state() = qnet::SessionState{};
+        korv3::net_clear_tables();
+        korv3::net_session_init(&transport);
+        korv3::ConnectScreen screen(&engine, 0x70000, 0x60000);
+        if (c.host) {
+            qnet::SessionDesc desc;
+            desc.name = "Hosta's game";
+            desc.max_players = 8;
+            ASSERT_TRUE(korv3::net_host_session(desc, "Hosta"));
+        } else {
+            transport.host_id = 7;  // another player hosts
+            ASSERT_TRUE(korv3::net_join_address("127.0.0.1:27930", "Jory"));
+        }
+        screen.attach_pilot(1, c.host ? "Hosta" : "Jory");
+        ASSERT_TRUE(screen.connection_open);
+        // No row lists the joined session, yet JOIN can be clicked.
+        if (!c.host) {
+            EXPECT_EQ(screen.join_button.enabled, 1);
+        }
+        testing::internal::CaptureStdout();
+        (c.host ? screen.host_button : screen.join_button).click();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line + "\n"), std::string::npos) << out;
+        EXPECT_FALSE(screen.connection_open) << "the screen is left reset for the next visit";
+    }
+    // Without such a session HOST hosts as before: with an empty name it asks for one.
+    korv3::net_shutdown();
+    qnet::session_state() = qnet::SessionState{};
+    korv3::net_clear_tables();
+    korv3::net_session_init(&transport);
+    korv3::ConnectScreen screen(&engine, 0x70000, 0x60000);
+    screen.attach_pilot(1, "Ranna");
+    screen.session_bar.set_text("");
+    testing::internal::CaptureStdout();
+    screen.host_button.click();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("the session the program started"), std::string::npos);
+    EXPECT_TRUE(screen.connection_open);
+}
+
+}  // namespace
