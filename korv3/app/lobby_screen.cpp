@@ -675,6 +675,8 @@ void LobbyScreen::update_screen(double dt) {
 
 namespace {
 
+}  // namespace
+
 void show_cycle(CycleButton& widget, const LobbyCycle& cycle) {
     bool same = widget.count() == static_cast<std::int32_t>(cycle.items.size());
     for (std::size_t i = 0; same && i < cycle.items.size(); ++i) {
@@ -701,6 +703,8 @@ void show_check(qtwod::CheckButton& widget, const LobbyCheck& check) {
         widget.hide();
     widget.invalidate();
 }
+
+namespace {
 
 void show_rows(FileList& widget, const std::vector<std::string>& rows, std::int32_t selected) {
     bool same = widget.count() == static_cast<std::int32_t>(rows.size());

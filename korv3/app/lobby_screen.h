@@ -70,6 +70,10 @@ struct LobbyCheck {
     bool shown = true;
 };
 
+// A cycle's or a check's state shown on its drawn control.
+void show_cycle(CycleButton& widget, const LobbyCycle& cycle);
+void show_check(qtwod::CheckButton& widget, const LobbyCheck& check);
+
 // One row of the lobby's two lists and the roster record it shows.
 struct LobbyRow {
     std::string text;

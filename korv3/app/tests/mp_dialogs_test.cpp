@@ -16,6 +16,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/connect_screen.h"
 #include "korv3/app/lobby_screen.h"
+#include "korv3/app/team_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/mods_settings.h"
@@ -69,13 +70,17 @@ std::string dialog_file() {
                     "KILLS_LIST", "TIME_LIST", "WEIGHT_LIST", "REGEN_CHECKBOX", "MOBILE_CHECKBOX", "STOCK_CHECKBOX",
                     "AMMO_CHECKBOX", "SELECT_CHECKBOX", "READY_CHECKBOX", "TP_LIST", "PLAYERS_LIST", "SCORES_LIST",
                     "PLAYER_NAME", "SESSION_NAME", "CHAT_ENTER_EDIT", "CHAT_TEAM_CHECKBOX"}) +
+           " " +
+           section("MULTIPLAYER_NEW_TEAM_DIALOG",
+                   {"CANCEL_BUTTON", "OK_BUTTON", "NEW_TEAM_NAME_EDIT", "JOIN_TEAM_CHECKBOX", "SKIN_LIST"}) +
            ")";
 }
 
 // Invented game texts: the real ones come from the player's install.
 const char* invented(std::int32_t id) {
     static const std::map<std::int32_t, std::string> texts = {
-        {666, "%s <%d/%d open>"}, {667, "%s's battle"}, {678, "FIND"}, {683, "STOP"}};
+        {666, "%s <%d/%d open>"}, {667, "%s's battle"}, {678, "FIND"}, {683, "STOP"}, {3940, "Team %s"},
+        {3543, "Red"}, {3544, "Blue"}};
     const auto it = texts.find(id);
     return it != texts.end() ? it->second.c_str() : "";
 }
@@ -87,6 +92,7 @@ struct MpDialogs : ::testing::Test {
     kv3test::QrdEntrySource entries;
     kv3test::FakeTransport transport;
     std::vector<std::string> clipboard;
+    std::vector<std::int32_t> boxes;
     korv3::NetAddressRecord address;
     bool mods_was = korv3::mp_mods_enabled;
 
@@ -98,7 +104,7 @@ struct MpDialogs : ::testing::Test {
         korv3::ConnectScreenServices& s = korv3::connect_screen_services();
         s = korv3::ConnectScreenServices{};
         s.game_text = &invented;
-        s.message_box = [](std::int32_t, std::int32_t, std::int32_t) {};
+        s.message_box = [this](std::int32_t, std::int32_t, std::int32_t message) { boxes.push_back(message); };
         s.copy_to_clipboard = [this](const std::string& t) { clipboard.push_back(t); };
         s.address = [this] { return address; };
     }
@@ -286,6 +292,29 @@ TEST_F(MpDialogs, HostAndJoinGoOnWithTheSessionTheProgramStarted) {
     screen.host_button.click();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("the session the program started"), std::string::npos);
     EXPECT_TRUE(screen.connection_open);
+}
+
+}  // namespace
+
+namespace {
+
+// The team screen shows the name and skins the lobby's request gives it, and
+// OK takes the name as the bar holds it.
+TEST_F(MpDialogs, TheTeamScreenShowsItsNameAndSkinsAndOkReadsTheBar) {
+    korv3::LobbyScreen lobby(&engine, 0x71000, 0x60000);
+    korv3::TeamScreen team(&engine, 0x72000, 0x60000);
+    ASSERT_TRUE(team.bound);
+    EXPECT_EQ(team.ok_widget.owner, &team);
+    lobby.new_team_mode = lobby.skin_list_enabled = lobby.join_option_shown = true;
+    team.open(&lobby);
+    EXPECT_STREQ(team.name_widget.editor.buffer, "Team A");
+    EXPECT_EQ(team.skin_widget.count(), 8);
+    EXPECT_EQ(team.join_widget.checked, 1);
+    // A name of refused characters only leaves the bar, and so the team, without a name.
+    team.name_widget.set_text("");
+    team.ok_widget.click();
+    EXPECT_EQ(team.refused, 485);
+    EXPECT_EQ(boxes, std::vector<std::int32_t>{485});
 }
 
 }  // namespace
