@@ -7,6 +7,7 @@
 #include "korv3/app/ia_mods_screen.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/mods/mods_text_fit.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/session.h"
 
@@ -478,6 +479,27 @@ void ConnectScreen::update_screen(double dt) {
     }
     show_state();
     MenuScreen::update_screen(dt);
+    hover_mods_entry();
+}
+
+void ConnectScreen::hover_mods_entry() {
+    if (!mods_entry) return;
+    ActionModsEntry& m = *mods_entry;
+    const qtwod::Rect* r = m.rect();
+    const bool inside = r != nullptr && (m.flags & qtwod::kHidden) == 0 && mouse.x >= r->left &&
+                        mouse.x < r->right && mouse.y >= r->top && mouse.y < r->bottom;
+    if (inside == m.hovered) return;
+    m.hovered = inside;
+    TwoLines lines;
+    if (inside) {
+        lines = mods_text_two_lines(
+            "Play multiplayer with mods. The game starts again to load them. Everyone needs the same mods.",
+            [&m](std::string_view t) { return text_fits_width(t, &m.line2, 420, 90); });
+    }
+    m.line2.printf("%s", lines.first.c_str());
+    m.line3.printf("%s", lines.second.c_str());
+    if (inside) log_line("kv3: multiplayer: hover: " + lines.first + " | " + lines.second);
+    invalidate_all();
 }
 
 void ConnectScreen::refill(std::uint32_t count) {

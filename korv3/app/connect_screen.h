@@ -151,6 +151,8 @@ public:
     // as_host, else joined), as the program's --host and --join start it;
     // false, with nothing done, when it is in no such session.
     bool go_on_in_session(bool as_host);
+    // The mods entry's help lines while the pointer is over it.
+    void hover_mods_entry();
     // Command 9: the multiplayer mods state, made once and pushed.
     void open_mods(std::uint32_t argument);
     ~ConnectScreen() override;

@@ -212,6 +212,21 @@ TEST_F(MpDialogs, ModsMakesTheMultiplayerModsStateOnceAndPushesItAgain) {
     korv3::mp_mods_state_id() = 0x4242;
     screen.mods_entry->click();
     EXPECT_EQ(made, 1) << "a state already made is pushed, not made again";
+    // The pointer over the entry shows its help in two lines, and says them once.
+    const qtwod::Rect* r = screen.mods_entry->rect();
+    ASSERT_NE(r, nullptr);
+    testing::internal::CaptureStdout();
+    screen.mouse.x = r->left + 1;
+    screen.mouse.y = r->top + 1;
+    screen.hover_mods_entry();
+    screen.hover_mods_entry();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string(screen.mods_entry->line2.text).find("Play multiplayer with mods."), std::string::npos);
+    EXPECT_EQ(out.rfind("kv3: multiplayer: hover: Play multiplayer with mods.", 0), 0u) << out;
+    EXPECT_EQ(out.find("hover", 30), std::string::npos) << "told once: " << out;
+    screen.mouse.x = r->right + 50;
+    screen.hover_mods_entry();
+    EXPECT_STREQ(screen.mods_entry->line2.text, "");
 }
 
 TEST_F(MpDialogs, TheLobbysClicksReachItsCommandsAndItsChecksFollowTheClick) {
