@@ -233,12 +233,12 @@ ConnectScreen::ConnectScreen(GameEngine* facade, std::int32_t screen_handle, std
       session_list(facade, 7),
       connection_list(facade, -1),
       max_players_list(facade, -1),
-      name_bar(facade),
-      session_bar(facade),
-      info_bar(facade) {
+      name_bar(facade, 1),
+      session_bar(facade, 3),
+      info_bar(facade, 2) {
     connect_box.screen = this;
-    info_bar.screen = this;
-    for (FocusBar* bar : {&name_bar, &session_bar}) bar->editor.set_refused_chars(kRefusedNameChars);
+    for (ConnectBar* bar : {&name_bar, &session_bar, &info_bar}) bar->screen = this;
+    for (ConnectBar* bar : {&name_bar, &session_bar}) bar->editor.set_refused_chars(kRefusedNameChars);
     name_bar.editor.resize_buffer(16);
     session_bar.editor.resize_buffer(25);
     info_bar.editor.resize_buffer(25);
@@ -367,8 +367,19 @@ void ConnectScreen::show_state() {
     showing_ = false;
 }
 
-void InfoBar::on_enter() {
-    if (screen == nullptr) return;
+void ConnectScreen::drop_focus() {
+    for (ConnectBar* bar : {&name_bar, &session_bar, &info_bar})
+        if (bar->focused != 0) bar->set_focus(false);
+}
+
+void ConnectBar::enter() {
+    if (screen == nullptr || (kind == 2 && screen->info_locked)) return;
+    screen->drop_focus();
+    set_focus(true);
+}
+
+void ConnectBar::on_enter() {
+    if (screen == nullptr || kind != 2) return;
     screen->read_controls();
     screen->search();
     screen->show_state();
@@ -422,6 +433,7 @@ bool ConnectScreen::set_connection(bool open) {
         first_search = true;
         return true;
     }
+    if (built) drop_focus();
     rows.clear();
     selected = -1;
     connect_checked = false;
@@ -550,6 +562,7 @@ bool ConnectScreen::go_on_in_session(bool as_host) {
 }
 
 void ConnectScreen::host() {
+    drop_focus();
     // A session that the program's start hosted (kv3 --host) is the one HOST goes on with.
     if (go_on_in_session(true)) return;
     if (!connection_open) return;
@@ -584,6 +597,7 @@ void ConnectScreen::host() {
 }
 
 void ConnectScreen::join() {
+    drop_focus();
     // A session that the program's start joined (kv3 --join) is the one JOIN goes on with.
     if (go_on_in_session(false)) return;
     SessionInfo info;

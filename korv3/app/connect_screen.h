@@ -106,12 +106,16 @@ public:
     ConnectScreen* screen = nullptr;
 };
 
-// CONNECT_INFO_EDIT: Enter searches at the typed address.
-class InfoBar : public FocusBar {
+// The three name and address bars (kind 1 PLAYER_NAME, 2 CONNECT_INFO_EDIT,
+// 3 NEW_SESSION_NAME): the pointer coming over one gives it the text focus,
+// except the address bar once a search locked it; Enter in the address bar searches.
+class ConnectBar : public FocusBar {
 public:
-    using FocusBar::FocusBar;
+    ConnectBar(GameEngine* facade, std::int32_t bar_kind) : FocusBar(facade), kind(bar_kind) {}
+    void enter() override;
     void on_enter() override;
     ConnectScreen* screen = nullptr;
+    const std::int32_t kind;
 };
 
 // SESSION_LIST: reports a selection as the session command.
@@ -193,8 +197,9 @@ public:
     InvertCheck team_box{-1};
     qtwod::CheckButton call_button;
     CycleButton connection_list, max_players_list;
-    FocusBar name_bar, session_bar;
-    InfoBar info_bar;
+    ConnectBar name_bar, session_bar, info_bar;
+    // Takes the text focus from the three bars.
+    void drop_focus();
     std::unique_ptr<ActionModsEntry> mods_entry;
     CopyLineText internet_text, lan_text;
 

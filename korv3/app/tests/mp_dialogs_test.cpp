@@ -135,6 +135,15 @@ TEST_F(MpDialogs, TheConnectScreensControlsAreBoundAndFindTwiceClosesTheConnecti
     EXPECT_STREQ(screen.find_button.labels.at(0)->text, "STOP");
     EXPECT_STREQ(screen.session_bar.editor.buffer, "Ranna's battle");
     EXPECT_EQ(screen.max_players_list.value_at(screen.max_players_list.selection), 8);
+    // The pointer gives a bar the text focus, but not the address bar once the search locked it.
+    screen.session_bar.enter();
+    EXPECT_EQ(screen.session_bar.focused, 1);
+    screen.name_bar.enter();
+    EXPECT_EQ(screen.name_bar.focused, 1);
+    EXPECT_EQ(screen.session_bar.focused, 0);
+    screen.info_bar.enter();
+    EXPECT_EQ(screen.info_bar.focused, 0);
+    EXPECT_EQ(screen.name_bar.focused, 1);
     // FIND again with the same (empty) address stops and closes the connection.
     screen.find_button.click();
     EXPECT_FALSE(screen.connection_open);
@@ -142,6 +151,9 @@ TEST_F(MpDialogs, TheConnectScreensControlsAreBoundAndFindTwiceClosesTheConnecti
     EXPECT_EQ(screen.host_button.enabled, 0);
     EXPECT_EQ(screen.join_button.enabled, 0);
     EXPECT_STREQ(screen.find_button.labels.at(0)->text, "FIND");
+    EXPECT_EQ(screen.name_bar.focused, 0) << "closing takes the focus from the bars";
+    screen.info_bar.enter();
+    EXPECT_EQ(screen.info_bar.focused, 1) << "the reset unlocked the address bar";
     // CONNECT_CHECKBOX opens it again.
     screen.connect_box.click();
     EXPECT_TRUE(screen.connection_open);
