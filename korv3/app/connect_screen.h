@@ -6,9 +6,12 @@
 // address when clicked.
 //
 // The screen keeps its state in plain members and reaches the session through
-// the session operations; what the engine does not carry yet (message boxes,
-// the clipboard, the address record, the router's port) comes through the
-// services below, each optional.
+// the session operations. Its drawn controls are bound to the keys of the main
+// menu dialog's MULTIPLAYER_DIALOG section: a command reads the controls into
+// the members first, and the members are shown on the controls after it, so
+// the members stay the one state. The message boxes, the clipboard, the
+// address record and the router's port are the engine's, unless a service
+// below takes their place.
 //
 // Main thread only.
 
@@ -17,6 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qtwod/control.h"
+#include "draxel/qtwod/text.h"
+#include "korv3/app/action_screen.h"
+#include "korv3/app/controls_screen.h"
+#include "korv3/app/file_list.h"
 #include "korv3/app/menu_screens.h"
 
 namespace korv3 {
@@ -53,6 +61,17 @@ struct CopyLine {
     void set(const std::string& shown_text, const std::string& copied_text);
 };
 
+// The drawn form of a copy line: it shows what the line shows now, is hidden
+// while that is empty, and a click on it copies the line's text.
+class CopyLineText : public qtwod::Text {
+public:
+    void click() override;
+    void sync();
+    GameEngine* engine = nullptr;
+    CopyLine* line = nullptr;
+    std::string drawn;
+};
+
 struct ConnectScreenServices {
     // Kind, title text id, message text id.
     std::function<void(std::int32_t, std::int32_t, std::int32_t)> message_box;
@@ -68,6 +87,42 @@ struct ConnectScreenServices {
     std::function<const char*(std::int32_t)> game_text;
 };
 ConnectScreenServices& connect_screen_services();
+
+// The services, or the engine's own box, clipboard, address record and port
+// mapping where a service is not set (nothing without either).
+void net_message_box(GameEngine* engine, std::int32_t kind, std::int32_t title, std::int32_t message);
+void net_text_box(GameEngine* engine, std::int32_t kind, std::int32_t title, const std::string& text);
+// False when neither a service nor the engine gives a record.
+bool net_address_record(GameEngine* engine, NetAddressRecord& record);
+// A click on a copy line: its copied text to the clipboard and the note shown.
+void copy_line_click(GameEngine* engine, CopyLine& line);
+
+class ConnectScreen;
+
+// CONNECT_CHECKBOX: a click opens or closes the connection and shows the result.
+class ConnectBox : public qtwod::CheckButton {
+public:
+    void click() override;
+    ConnectScreen* screen = nullptr;
+};
+
+// The three name and address bars (kind 1 PLAYER_NAME, 2 CONNECT_INFO_EDIT,
+// 3 NEW_SESSION_NAME): the pointer coming over one gives it the text focus,
+// except the address bar once a search locked it; Enter in the address bar searches.
+class ConnectBar : public FocusBar {
+public:
+    ConnectBar(GameEngine* facade, std::int32_t bar_kind) : FocusBar(facade), kind(bar_kind) {}
+    void enter() override;
+    void on_enter() override;
+    ConnectScreen* screen = nullptr;
+    const std::int32_t kind;
+};
+
+// SESSION_LIST: reports a selection as the session command.
+class SessionList : public FileList {
+public:
+    using FileList::FileList;
+};
 
 // Multiplayer versions: ours, and the expansion's game, which cannot be joined from here.
 inline constexpr std::uint32_t kMultiplayerVersion = 40;
@@ -92,6 +147,19 @@ public:
     void refill(std::uint32_t count);
     void set_info_texts(std::int32_t a, std::int32_t b);
     void click_line(CopyLine& line);
+    // The bound controls' values into the members, and the members onto the
+    // controls; both nothing while the section was not read.
+    void read_controls();
+    void show_state();
+    // Into the lobby with the session this process is in already (hosted when
+    // as_host, else joined), as the program's --host and --join start it;
+    // false, with nothing done, when it is in no such session.
+    bool go_on_in_session(bool as_host);
+    // The mods entry's help lines while the pointer is over it.
+    void hover_mods_entry();
+    // Command 9: the multiplayer mods state, made once and pushed.
+    void open_mods(std::uint32_t argument);
+    ~ConnectScreen() override;
 
     std::uint32_t owner = 0;
     bool built = false;
@@ -118,6 +186,26 @@ public:
     std::int32_t selected = -1;
     CopyLine internet;
     CopyLine lan;
+
+    // The drawn controls (MULTIPLAYER_DIALOG's keys).
+    bool bound = false;
+    qtwod::Image line_images[2];
+    SlideButton cancel_button, join_button, host_button, answer_button;
+    ShellButton dial_button, find_button, info_text1, info_text2;
+    SessionList session_list;
+    ConnectBox connect_box;
+    InvertCheck team_box{-1};
+    qtwod::CheckButton call_button;
+    CycleButton connection_list, max_players_list;
+    ConnectBar name_bar, session_bar, info_bar;
+    // Takes the text focus from the three bars.
+    void drop_focus();
+    std::unique_ptr<ActionModsEntry> mods_entry;
+    CopyLineText internet_text, lan_text;
+
+private:
+    void run_command(std::int32_t command, std::uint32_t value, std::uint32_t argument);
+    bool showing_ = false;
 };
 
 // Registers the connect screen's maker with the engine's screen factory.

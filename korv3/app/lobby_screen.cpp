@@ -12,6 +12,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "draxel/qtwod/host.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/team_screen.h"
 #include "korv3/engine/call_tables.h"
@@ -92,11 +93,7 @@ LobbyScreen* lobby() {
 }
 
 void ask_or_show(GameEngine* engine, std::int32_t kind, std::int32_t title, std::int32_t message) {
-    ConnectScreenServices& s = connect_screen_services();
-    if (s.message_box)
-        s.message_box(kind, title, message);
-    else if (engine != nullptr)
-        (void)engine->message_box_number(kind, title, message, 0);
+    net_message_box(engine, kind, title, message);
 }
 
 // A question: 1 is OK. Without an engine or a service the answer is OK.
@@ -108,11 +105,7 @@ std::int32_t ask(GameEngine* engine, std::int32_t kind, std::int32_t title, std:
 }
 
 void show_text(GameEngine* engine, std::int32_t kind, std::int32_t title, const std::string& text) {
-    ConnectScreenServices& s = connect_screen_services();
-    if (s.text_box)
-        s.text_box(kind, title, text);
-    else if (engine != nullptr)
-        (void)engine->message_box(kind, title, text.c_str());
+    net_text_box(engine, kind, title, text);
 }
 
 std::uint32_t block_skin(const std::vector<std::uint32_t>& b) {
@@ -427,12 +420,103 @@ std::vector<std::uint8_t> lobby_start_message(const std::uint32_t (&slots)[8]) {
 // ---- The screen.
 
 LobbyScreen::LobbyScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t owner_address)
-    : MenuScreen(facade, screen_handle), owner(owner_address) {
+    : MenuScreen(facade, screen_handle),
+      owner(owner_address),
+      cancel_widget(facade, 1),
+      start_widget(facade, 0),
+      mechlab_widget(facade, 10),
+      lock_widget(facade, 11),
+      world_widget(facade, 12),
+      kills_widget(facade, 13),
+      time_widget(facade, 14),
+      weight_widget(facade, 15),
+      join_team_widget(facade, 4),
+      remove_team_widget(facade, 5),
+      kick_widget(facade, 6),
+      new_team_widget(facade, 7),
+      pick_skin_widget(facade, 8),
+      kick2_widget(facade, 9),
+      team_list_widget(facade, -1),
+      player_list_widget(facade, 23),
+      scores_widget(facade, -1),
+      player_name_widget(facade, -1),
+      session_name_widget(facade, -1),
+      chat_widget(facade) {
     for (CopyLine& line : address_lines) line.set({}, {});
+    chat_widget.screen = this;
+    const bool fast = engine != nullptr && engine->fast_menu() != 0;
+    const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
+    if (engine != nullptr)
+        bound = tree != nullptr ? load_section(tree, "MULTIPLAYER_HOST_DIALOG", fast)
+                                : load("dialog.qrd", "MULTIPLAYER_HOST_DIALOG", fast);
+    if (bound) {
+        if (!share_main_menu_background()) BindPrimitive(&scroll, "BACKGROUND");
+        BindPrimitive(&lines_image, "LINES1");
+        if (fast) {
+            capture_background();
+            remove(&scroll);
+            remove(&lines_image);
+        }
+        struct Key {
+            qtwod::Control* control;
+            const char* key;
+        };
+        const Key keys[] = {{&cancel_widget, "CANCEL_BUTTON"},
+                            {&start_widget, "START_BUTTON"},
+                            {&mechlab_widget, "MECHLAB_BUTTON"},
+                            {&lock_widget, "LOCK_OPTIONS_BUTTON"},
+                            {&world_widget, "DATABASE_LIST"},
+                            {&kills_widget, "KILLS_LIST"},
+                            {&time_widget, "TIME_LIST"},
+                            {&weight_widget, "WEIGHT_LIST"},
+                            {&regen_widget, "REGEN_CHECKBOX"},
+                            {&mobile_widget, "MOBILE_CHECKBOX"},
+                            {&stock_widget, "STOCK_CHECKBOX"},
+                            {&ammo_widget, "AMMO_CHECKBOX"},
+                            {&select_widget, "SELECT_CHECKBOX"},
+                            {&ready_widget, "READY_CHECKBOX"},
+                            {&join_team_widget, "JOIN_TEAM_BUTTON"},
+                            {&remove_team_widget, "REMOVE_TEAM_BUTTON"},
+                            {&kick_widget, "KICK_PLAYER_BUTTON"},
+                            {&new_team_widget, "NEW_TEAM_BUTTON"},
+                            {&pick_skin_widget, "PICK_SKIN_BUTTON"},
+                            {&kick2_widget, "KICK_PLAYER2_BUTTON"},
+                            {&team_list_widget, "TP_LIST"},
+                            {&player_list_widget, "PLAYERS_LIST"},
+                            {&scores_widget, "SCORES_LIST"},
+                            {&player_name_widget, "PLAYER_NAME"},
+                            {&session_name_widget, "SESSION_NAME"},
+                            {&chat_widget, "CHAT_ENTER_EDIT"},
+                            {&chat_team_widget, "CHAT_TEAM_CHECKBOX"}};
+        for (const Key& k : keys) (void)BindButton(k.control, k.key);
+        // TP_LIST reports its selection only once the section is read.
+        team_list_widget.command = 22;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        CopyLineText& view = address_texts[i];
+        view.engine = engine;
+        view.line = &address_lines[i];
+        qtwod::Host* host = qtwod::current_host();
+        const std::int32_t font = host != nullptr ? host->font_by_name("ia_small_green") : 0;
+        if (font != 0) view.select_font_forced(font);
+        view.move_to(20, i == 0 ? 460 : 470);
+        add(&view);
+        view.hide();
+    }
+    set_children_flags(0u);
+    set_active(1);
     lobby_globals().current = this;
 }
 
 LobbyScreen::~LobbyScreen() {
+    qtwod::Object2D* const owned[] = {
+        &lines_image,       &cancel_widget,      &start_widget,      &mechlab_widget,      &lock_widget,
+        &world_widget,      &kills_widget,       &time_widget,       &weight_widget,       &regen_widget,
+        &mobile_widget,     &stock_widget,       &ammo_widget,       &select_widget,       &ready_widget,
+        &chat_team_widget,  &join_team_widget,   &remove_team_widget, &kick_widget,        &new_team_widget,
+        &pick_skin_widget,  &kick2_widget,       &team_list_widget,  &player_list_widget,  &scores_widget,
+        &player_name_widget, &session_name_widget, &chat_widget,     &address_texts[0],    &address_texts[1]};
+    for (qtwod::Object2D* o : owned) remove(o);
     if (handlers_registered) set_handlers(false);
     if (lobby_globals().current == this) lobby_globals().current = nullptr;
     if (game != nullptr && lobby_globals().score_game == game) lobby_globals().score_game = nullptr;
@@ -585,7 +669,121 @@ void LobbyScreen::set_handlers(bool on) {
 
 void LobbyScreen::update_screen(double dt) {
     update(dt);
+    show_state();
     MenuScreen::update_screen(dt);
+}
+
+namespace {
+
+}  // namespace
+
+void show_cycle(CycleButton& widget, const LobbyCycle& cycle) {
+    bool same = widget.count() == static_cast<std::int32_t>(cycle.items.size());
+    for (std::size_t i = 0; same && i < cycle.items.size(); ++i) {
+        const CycleButton::Item* item = widget.item(static_cast<std::int32_t>(i));
+        same = item != nullptr && item->text != nullptr && cycle.items[i].first == item->text.get() &&
+               item->value == cycle.items[i].second;
+    }
+    if (!same) {
+        widget.clear();
+        for (const auto& [t, v] : cycle.items) (void)widget.add(t.c_str(), v);
+    }
+    if (widget.selection != cycle.selected) widget.select(cycle.selected);
+    for (qtwod::Control* arrow : {widget.left_arrow.get(), widget.right_arrow.get()})
+        if (arrow != nullptr) arrow->enabled = cycle.arrows ? 1 : 0;
+}
+
+void show_check(qtwod::CheckButton& widget, const LobbyCheck& check) {
+    widget.enabled = check.enabled ? 1 : 0;
+    if ((widget.checked != 0) != check.checked) (void)widget.set_checked(check.checked ? 1 : 0);
+    const bool hidden = (widget.flags & qtwod::kHidden) != 0;
+    if (check.shown && hidden)
+        widget.show(-1.0f);
+    else if (!check.shown && !hidden)
+        widget.hide();
+    widget.invalidate();
+}
+
+namespace {
+
+void show_rows(FileList& widget, const std::vector<std::string>& rows, std::int32_t selected) {
+    bool same = widget.count() == static_cast<std::int32_t>(rows.size());
+    for (std::size_t i = 0; same && i < rows.size(); ++i) same = widget.entries[i].text == rows[i];
+    if (!same) {
+        widget.clear();
+        for (std::size_t i = 0; i < rows.size(); ++i) (void)widget.add(rows[i].c_str(), static_cast<std::int32_t>(i));
+    }
+    if (widget.selection != selected) widget.select(selected);
+}
+
+std::vector<std::string> row_texts(const std::vector<LobbyRow>& rows) {
+    std::vector<std::string> texts;
+    for (const LobbyRow& r : rows) texts.push_back(r.text);
+    return texts;
+}
+
+void show_labels(qtwod::Control& c, const std::string& t) {
+    for (qtwod::Text* label : c.labels)
+        if (label != nullptr) label->printf("%s", t.c_str());
+    c.invalidate();
+}
+
+}  // namespace
+
+void LobbyScreen::read_controls() {
+    if (!bound || showing_) return;
+    const std::pair<CycleButton*, LobbyCycle*> cycles[] = {
+        {&world_widget, &worlds}, {&kills_widget, &kills}, {&time_widget, &times}, {&weight_widget, &weights}};
+    for (const auto& [widget, cycle] : cycles)
+        if (widget->selection >= 0 && widget->selection < static_cast<std::int32_t>(cycle->items.size()))
+            cycle->selected = widget->selection;
+    const std::pair<qtwod::CheckButton*, LobbyCheck*> checks[] = {
+        {&regen_widget, &regen}, {&mobile_widget, &mobile}, {&stock_widget, &stock},        {&ammo_widget, &ammo},
+        {&select_widget, &select}, {&ready_widget, &ready}, {&chat_team_widget, &chat_team}};
+    for (const auto& [widget, check] : checks) check->checked = widget->checked != 0;
+    team_selected = team_list_widget.selection;
+    player_selected = player_list_widget.selection;
+    chat_bar = chat_widget.editor.buffer != nullptr ? chat_widget.editor.buffer : "";
+}
+
+void LobbyScreen::show_state() {
+    if (!bound || showing_) return;
+    // Filling and selecting the controls reports to the screen again; those reports are its own.
+    showing_ = true;
+    show_cycle(world_widget, worlds);
+    show_cycle(kills_widget, kills);
+    show_cycle(time_widget, times);
+    show_cycle(weight_widget, weights);
+    const std::pair<qtwod::CheckButton*, const LobbyCheck*> checks[] = {
+        {&regen_widget, &regen}, {&mobile_widget, &mobile}, {&stock_widget, &stock},        {&ammo_widget, &ammo},
+        {&select_widget, &select}, {&ready_widget, &ready}, {&chat_team_widget, &chat_team}};
+    for (const auto& [widget, check] : checks) show_check(*widget, *check);
+    const std::pair<ShellButton*, const LobbyCheck*> buttons[] = {
+        {&start_widget, &start_button},         {&mechlab_widget, &mechlab_button},
+        {&lock_widget, &lock_button},           {&join_team_widget, &join_team_button},
+        {&remove_team_widget, &remove_team_button}, {&kick_widget, &kick_button},
+        {&new_team_widget, &new_team_button},   {&pick_skin_widget, &pick_skin_button},
+        {&kick2_widget, &kick2_button}};
+    for (const auto& [widget, check] : buttons) {
+        widget->enabled = check->enabled ? 1 : 0;
+        widget->invalidate();
+    }
+    show_rows(team_list_widget, row_texts(team_rows), team_selected);
+    show_rows(player_list_widget, row_texts(player_rows), player_selected);
+    show_rows(scores_widget, score_lines, -1);
+    show_labels(player_name_widget, player_name_text);
+    show_labels(session_name_widget, session_name_text);
+    const std::string typed = chat_widget.editor.buffer != nullptr ? chat_widget.editor.buffer : "";
+    if (typed != chat_bar) chat_widget.set_text(chat_bar.c_str());
+    for (CopyLineText& t : address_texts) t.sync();
+    showing_ = false;
+}
+
+void LobbyScreen::ChatEnterBar::on_enter() {
+    if (screen == nullptr) return;
+    screen->read_controls();
+    screen->chat_enter();
+    screen->show_state();
 }
 
 void LobbyScreen::update(double seconds) {
@@ -998,13 +1196,12 @@ void LobbyScreen::back_from_lab() {
 }
 
 void LobbyScreen::update_address_lines() {
-    ConnectScreenServices& s = connect_screen_services();
-    if (!net_is_host() || !s.address) {
+    NetAddressRecord r;
+    if (!net_is_host() || !net_address_record(engine, r)) {
         address_lines[0].set({}, {});
         address_lines[1].set({}, {});
         return;
     }
-    const NetAddressRecord r = s.address();
     const std::string status = address_status_text(r);
     if (status != address_lines[0].shown) address_lines[0].set(status, address_copy_text(r));
     if (!r.lan.empty()) {
@@ -1112,6 +1309,13 @@ void LobbyScreen::set_skin(std::int32_t skin) {
 }
 
 void LobbyScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) {
+    if (showing_) return;
+    read_controls();
+    run_command(command);
+    show_state();
+}
+
+void LobbyScreen::run_command(std::int32_t command) {
     switch (command) {
         case 0:
             start_game();

@@ -7,7 +7,9 @@
 // multiplayer game record and goes on to the mission's load.
 //
 // Like the connect screen, the screen keeps its controls' state in plain
-// members and reaches the session through the session operations. Message
+// members and reaches the session through the session operations; its drawn
+// controls, bound to the MULTIPLAYER_HOST_DIALOG section's keys, are read
+// into the members before a command and show them after it and each frame. Message
 // handlers run inside the message layer's receive and only set flags; the
 // work happens in the next update.
 //
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "korv3/app/connect_screen.h"
+#include "korv3/app/help_button.h"
 #include "korv3/app/menu_screens.h"
 
 namespace korv3 {
@@ -66,6 +69,10 @@ struct LobbyCheck {
     bool enabled = true;
     bool shown = true;
 };
+
+// A cycle's or a check's state shown on its drawn control.
+void show_cycle(CycleButton& widget, const LobbyCycle& cycle);
+void show_check(qtwod::CheckButton& widget, const LobbyCheck& check);
 
 // One row of the lobby's two lists and the roster record it shows.
 struct LobbyRow {
@@ -129,6 +136,10 @@ public:
     void on_command(std::int32_t command, std::uint32_t value, std::uint32_t argument) override;
     bool take_pilot(std::uint32_t pilot, const char* name, MultiplayerGame* game) override;
     bool lab_returned() override;
+    // The bound controls' values into the members, and the members onto the
+    // controls; both nothing while the section was not read.
+    void read_controls();
+    void show_state();
 
     void attach(std::uint32_t pilot, MultiplayerGame* record);
     void enter();
@@ -203,6 +214,28 @@ public:
     std::vector<std::uint32_t> block;
     // How many times the lobby was left (a turned-back client leaves once).
     std::int32_t leaves = 0;
+
+    // The drawn controls (MULTIPLAYER_HOST_DIALOG's keys).
+    struct ChatEnterBar : ShellEditBar {
+        using ShellEditBar::ShellEditBar;
+        void on_enter() override;
+        LobbyScreen* screen = nullptr;
+    };
+    bool bound = false;
+    qtwod::Image lines_image;
+    HelpButton cancel_widget, start_widget, mechlab_widget, lock_widget;
+    CycleButton world_widget, kills_widget, time_widget, weight_widget;
+    InvertCheck regen_widget{16}, mobile_widget{17}, stock_widget{18}, ammo_widget{19}, select_widget{20},
+        ready_widget{21}, chat_team_widget{-1};
+    ShellButton join_team_widget, remove_team_widget, kick_widget, new_team_widget, pick_skin_widget, kick2_widget;
+    FileList team_list_widget, player_list_widget, scores_widget;
+    ShellButton player_name_widget, session_name_widget;
+    ChatEnterBar chat_widget;
+    CopyLineText address_texts[2];
+
+private:
+    void run_command(std::int32_t command);
+    bool showing_ = false;
 };
 
 // The score callbacks that the game reads once the lobby started it: they

@@ -21,7 +21,63 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 TeamScreen::TeamScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t owner_address)
-    : MenuScreen(facade, screen_handle), owner(owner_address) {}
+    : MenuScreen(facade, screen_handle),
+      owner(owner_address),
+      cancel_widget(facade, 1),
+      ok_widget(facade, 0),
+      name_widget(facade),
+      skin_widget(facade, 2) {
+    name_widget.editor.set_refused_chars(kTeamNameRefused);
+    name_widget.editor.resize_buffer(static_cast<std::int32_t>(kTeamNameMost) + 1);
+    const bool fast = engine != nullptr && engine->fast_menu() != 0;
+    const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
+    if (engine != nullptr)
+        bound = tree != nullptr ? load_section(tree, "MULTIPLAYER_NEW_TEAM_DIALOG", fast)
+                                : load("dialog.qrd", "MULTIPLAYER_NEW_TEAM_DIALOG", fast);
+    if (bound) {
+        (void)BindButton(&cancel_widget, "CANCEL_BUTTON");
+        (void)BindButton(&ok_widget, "OK_BUTTON");
+        (void)BindButton(&name_widget, "NEW_TEAM_NAME_EDIT");
+        (void)BindButton(&join_widget, "JOIN_TEAM_CHECKBOX");
+        (void)BindButton(&skin_widget, "SKIN_LIST");
+        (void)BindPrimitive(&skin_picture, "SKIN_TEXTURES");
+    }
+    set_children_flags(0u);
+    set_active(1);
+}
+
+TeamScreen::~TeamScreen() {
+    qtwod::Object2D* const owned[] = {&cancel_widget, &ok_widget, &name_widget, &join_widget, &skin_widget,
+                                      &skin_picture};
+    for (qtwod::Object2D* o : owned) remove(o);
+}
+
+void TeamScreen::read_controls() {
+    if (!bound || showing_) return;
+    name = name_widget.editor.buffer != nullptr ? name_widget.editor.buffer : "";
+    join.checked = join_widget.checked != 0;
+    if (skin_widget.selection >= 0 && skin_widget.selection < static_cast<std::int32_t>(skins.items.size()))
+        skins.selected = skin_widget.selection;
+}
+
+void TeamScreen::show_state() {
+    if (!bound || showing_) return;
+    showing_ = true;
+    const std::string typed = name_widget.editor.buffer != nullptr ? name_widget.editor.buffer : "";
+    if (typed != name) name_widget.set_text(name.c_str());
+    const bool hidden = (name_widget.flags & qtwod::kHidden) != 0;
+    if (name_shown && hidden)
+        name_widget.show(-1.0f);
+    else if (!name_shown && !hidden)
+        name_widget.hide();
+    show_check(join_widget, join);
+    show_cycle(skin_widget, skins);
+    if (preview_picture != drawn_picture_) {
+        drawn_picture_ = preview_picture;
+        if (skin_picture.load_picture(preview_picture.c_str()) != nullptr) skin_picture.invalidate();
+    }
+    showing_ = false;
+}
 
 void TeamScreen::type_name(const std::string& typed) {
     for (const char c : typed) {
@@ -66,6 +122,7 @@ void TeamScreen::open(LobbyScreen* owner_lobby) {
         type_name(fill_game_text(lobby->text(3940).c_str(), {letter}));
     }
     if (lobby->join_option_shown) join.checked = true;
+    show_state();
 }
 
 void TeamScreen::accept() {
@@ -74,11 +131,7 @@ void TeamScreen::accept() {
         const std::string n = trim(name);
         refused = n.empty() ? 485 : net_group_exists(n.c_str()) ? 486 : 0;
         if (refused != 0) {
-            ConnectScreenServices& s = connect_screen_services();
-            if (s.message_box)
-                s.message_box(kBoxKind, kTitleText, refused);
-            else if (engine != nullptr)
-                (void)engine->message_box_number(kBoxKind, kTitleText, refused, 0);
+            net_message_box(engine, kBoxKind, kTitleText, refused);
             return;
         }
         lobby->create_team(n, skins.value(), join.checked);
@@ -89,6 +142,13 @@ void TeamScreen::accept() {
 }
 
 void TeamScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) {
+    if (showing_) return;
+    read_controls();
+    run_command(command);
+    show_state();
+}
+
+void TeamScreen::run_command(std::int32_t command) {
     switch (command) {
         case 2:
             preview_picture = preview();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/mod_tree.h"
@@ -348,9 +349,107 @@ void write_menu(GameBuild& game) {
                                               text("ACCEPT"),
                                               list({text("POSITION"), list({whole(480), whole(420)}),
                                                     text("BITMAP"), list({text("action_accept")})})};
+    // The multiplayer screens: the connect screen, the lobby and the team
+    // screen, each control with a picture of its own so that a scripted click
+    // can hit it (the reader's fixes add the connect screen's MODS tab after
+    // its CANCEL_BUTTON).
+    const auto at = [](int x, int y) { return list({whole(x), whole(y)}); };
+    pictures.push_back({"mp_button", button_picture(120, 30, 60, 120, 200)});
+    pictures.push_back({"mp_box", button_picture(20, 20, 90, 90, 90)});
+    pictures.push_back({"mp_box_on", button_picture(20, 20, 60, 220, 60)});
+    pictures.push_back({"mp_list", button_picture(260, 150, 30, 40, 50)});
+    pictures.push_back({"mp_bar", button_picture(160, 18, 40, 40, 60)});
+    pictures.push_back({"mp_lines", button_picture(600, 2, 90, 90, 90)});
+    const auto mp_button = [&](const char* key, int x, int y) {
+        return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
+                                                  text("LABEL"), list({list({text(key), whole(4), whole(8)})})})};
+    };
+    const auto mp_box = [&](const char* key, int x, int y) {
+        return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_box")}),
+                                                  text("CHECKED"), list({text("BITMAP"), text("mp_box_on")})})};
+    };
+    const auto mp_list = [&](const char* key, int x, int y, int rows) {
+        return std::vector<Item>{
+            text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_list")}), text("NORMAL_FONT"),
+                             text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18),
+                             text("OFFSET"), at(6, 6), text("SIZE"), whole(rows)})};
+    };
+    const auto mp_bar = [&](const char* key, int x, int y) {
+        return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_bar")}),
+                                                  text("FONT"), text("main_green")})};
+    };
+    const auto join = [](std::vector<std::vector<Item>> parts) {
+        std::vector<Item> all;
+        for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Item mp_lines = list({text("LINES1"), list({text("BITMAP"), text("mp_lines"), text("POSITION"), at(20, 40)}),
+                                text("LINES2"), list({text("BITMAP"), text("mp_lines"), text("POSITION"), at(20, 410)})});
+    // The connect screen: the session list's first row under (250, 72),
+    // FIND under (480, 85), JOIN under (480, 135), HOST under (480, 185).
+    const std::vector<Item> connect_buttons = join(
+        {mp_button("CANCEL_BUTTON", 20, 430), mp_list("SESSION_LIST", 180, 60, 8), mp_button("FIND_GAME_BUTTON", 420, 70),
+         mp_button("JOIN_BUTTON", 420, 120), mp_button("HOST_BUTTON", 420, 170), mp_button("ANSWER_BUTTON", 420, 220),
+         mp_button("DIAL_BUTTON", 420, 260), mp_box("CONNECT_CHECKBOX", 20, 60), mp_box("TEAM_CHECKBOX", 20, 100),
+         mp_box("CALL_BUTTON", 20, 140), mp_button("CONNECTION_LIST", 20, 180), mp_bar("PLAYER_NAME", 180, 230),
+         mp_button("MAX_PLAYERS_LIST", 20, 220), mp_bar("NEW_SESSION_NAME", 180, 260),
+         mp_bar("CONNECT_INFO_EDIT", 180, 290), mp_button("INFO_TEXT1", 20, 300), mp_button("INFO_TEXT2", 20, 340)});
+    // The lobby: LOCK under (480, 385), READY under (490, 340), START under
+    // (540, 445), CANCEL under (80, 445).
+    const std::vector<Item> lobby_buttons = join(
+        {mp_button("CANCEL_BUTTON", 20, 430), mp_button("START_BUTTON", 480, 430), mp_button("MECHLAB_BUTTON", 250, 430),
+         mp_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
+         mp_button("KILLS_LIST", 420, 80), mp_button("TIME_LIST", 420, 120), mp_button("WEIGHT_LIST", 420, 160),
+         mp_box("REGEN_CHECKBOX", 420, 200), mp_box("MOBILE_CHECKBOX", 450, 200), mp_box("STOCK_CHECKBOX", 480, 200),
+         mp_box("AMMO_CHECKBOX", 510, 200), mp_box("SELECT_CHECKBOX", 540, 200), mp_box("READY_CHECKBOX", 480, 330),
+         mp_button("JOIN_TEAM_BUTTON", 20, 250), mp_button("REMOVE_TEAM_BUTTON", 150, 250),
+         mp_button("KICK_PLAYER_BUTTON", 280, 250), mp_button("NEW_TEAM_BUTTON", 20, 290),
+         mp_button("PICK_SKIN_BUTTON", 150, 290), mp_button("KICK_PLAYER2_BUTTON", 280, 290),
+         mp_list("TP_LIST", 20, 60, 8), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
+         mp_button("PLAYER_NAME", 20, 10), mp_button("SESSION_NAME", 200, 10), mp_bar("CHAT_ENTER_EDIT", 20, 400),
+         mp_box("CHAT_TEAM_CHECKBOX", 190, 400)});
+    const Item lobby_lines = list({text("LINES1"), list({text("BITMAP"), text("mp_lines"), text("POSITION"), at(20, 40)})});
+    // The team screen: its name bar, skin cycle, join box and buttons.
+    const std::vector<Item> team_buttons =
+        join({mp_button("CANCEL_BUTTON", 20, 430), mp_button("OK_BUTTON", 480, 430), mp_bar("NEW_TEAM_NAME_EDIT", 180, 60),
+              mp_button("SKIN_LIST", 180, 100), mp_box("JOIN_TEAM_CHECKBOX", 20, 100)});
+    if (game.options.texts) {
+        // The multiplayer screens' texts, invented: the session rows, the hosted
+        // session's name, the help lines, the buttons and the boxes.
+        static constexpr std::pair<std::uint32_t, const char*> kMpTexts[] = {
+            {666, "%s <%d/%d>"},
+            {667, "%s's battle"},
+            {673, "Search or host a game."},
+            {674, "Type an address to search there."},
+            {675, "Address"},
+            {676, "Check the connection to begin."},
+            {677, "No connection."},
+            {678, "FIND"},
+            {679, "DIAL"},
+            {680, "Multiplayer"},
+            {681, "A player of that name is in the game."},
+            {682, "Name the game first."},
+            {683, "STOP"},
+            {483, "Lock"},
+            {708, "Lock the rules for everyone?"},
+            {4029, "Without a kill or time limit the game never ends. Lock?"},
+            {4064, "They lack the chosen world: %s"},
+            {705, "You cannot kick yourself."},
+            {707, "You were removed from the game."},
+            {4025, "%s<started"},
+            {4026, "%s<locked"},
+            {4061, "The host's game is older."},
+            {4062, "The host's game is newer."}};
+        for (const auto& [id, words] : kMpTexts) game.text(id, words);
+    }
     game.entry(
         "qbd/reader.qbd", "dialog.qrd",
-        encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("PILOTDIALOG"),
+        encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("MULTIPLAYER_DIALOG"),
+                     list({text("PRIMITIVES"), mp_lines, text("BUTTONS"), list(connect_buttons)}),
+                     text("MULTIPLAYER_HOST_DIALOG"),
+                     list({text("PRIMITIVES"), lobby_lines, text("BUTTONS"), list(lobby_buttons)}),
+                     text("MULTIPLAYER_NEW_TEAM_DIALOG"), list({text("BUTTONS"), list(team_buttons)}),
+                     text("PILOTDIALOG"),
                      list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
                            text("BUTTONS"), list(pilot_buttons)}),
                      text("ACTIONDIALOG"),

@@ -1668,6 +1668,102 @@ TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
     EXPECT_EQ(joined.code, 0) << join_log;
 }
 
+// Three games on loopback brought to the lobby by clicks: each start lands on
+// the connect screen in its session, HOST and JOIN go on into the lobby, the
+// host locks the rules, everyone checks READY and the host's START takes all
+// three into the mission's load with the same slots. The frames are paced so
+// that the clicks of the three fall in that order.
+TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
+    KV3_NEED_DISPLAY();
+    // The synthetic game: its menu dialog has the multiplayer screens' sections.
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::vector<std::string> paced = {"--hidden", "--nosound", "--frames", "260", "--frame-ms", "33",
+                                            "--net-bind", "127.0.0.1"};
+    const std::string host_dir = (dir / "host").string();
+    std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
+                                          "--net-wait", "3", "--net-name", "Hosta",
+                                          // HOST, LOCK (its question answered OK), READY, START.
+                                          "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
+                                          "490,340@130", "--click-at", "540,445@200"};
+    host_args.insert(host_args.end(), paced.begin(), paced.end());
+    Outcome host_outcome;
+    std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+    struct Joiner {
+        std::vector<std::thread> threads;
+        ~Joiner() {
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } joiners;
+    joiners.threads.push_back(std::move(host));
+    const std::string hosting = "kv3: network: hosting on port ";
+    std::string port;
+    kv3test::wait_until([&] {
+        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+        const std::size_t at = text.find(hosting);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        std::size_t end = at + hosting.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        port = text.substr(at + hosting.size(), end - at - hosting.size());
+        return true;
+    });
+    ASSERT_FALSE(port.empty());
+    const std::string names[2] = {"Jory", "Kell"};
+    Outcome joined[2];
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> args = {"--write-dir", (dir / names[i]).string(), install, "--join",
+                                         "127.0.0.1:" + port, "--net-name", names[i],
+                                         // JOIN, READY.
+                                         "--click-at", "480,135@20", "--click-at", "490,340@130"};
+        args.insert(args.end(), paced.begin(), paced.end());
+        joiners.threads.emplace_back([&, i, args] { joined[i] = run(args, kSessionEnv, "-" + names[i]); });
+    }
+    for (std::thread& t : joiners.threads) t.join();
+    const std::string logs[3] = {log(host_dir), log((dir / names[0]).string()), log((dir / names[1]).string())};
+    EXPECT_TRUE(has_line(logs[0], "kv3: network: 3 players in")) << logs[0];
+    EXPECT_TRUE(has_line(logs[0], "kv3: multiplayer: hosting the session the program started")) << logs[0];
+    EXPECT_TRUE(has_line(logs[0], "kv3: multiplayer: locked with 3 players")) << logs[0];
+    std::string slots;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = logs[i];
+        if (i > 0) {
+            EXPECT_TRUE(has_line(text, "kv3: multiplayer: joined the session the program started")) << text;
+        }
+        const std::size_t lobby = text.find("\nkv3: lobby entered 1, scores: none\n");
+        const std::string starts = "\nkv3: multiplayer: the game starts, slots ";
+        const std::size_t start = text.find(starts);
+        const std::size_t load = text.find("\nkv3: state Load State");
+        ASSERT_NE(lobby, std::string::npos) << text;
+        ASSERT_NE(start, std::string::npos) << text;
+        EXPECT_LT(lobby, start);
+        EXPECT_LT(start, load) << text;
+        // The host's slots in all three: every slot a client lists is the
+        // host's, its own and the host's among them. (A client that heard
+        // the other client's link drop before the start lists that one no
+        // more; that drop is the transport's, not the lobby's.)
+        const std::string line = text.substr(start + starts.size(), text.find('\n', start + 1) - start - starts.size());
+        if (i == 0) {
+            slots = line;
+            EXPECT_TRUE(slots == "1:Hosta 2:Jory 3:Kell" || slots == "1:Hosta 2:Kell 3:Jory") << slots;
+            continue;
+        }
+        EXPECT_EQ(line.rfind("1:Hosta", 0), 0u) << line;
+        std::size_t from = 0;
+        while (from < line.size()) {
+            const std::size_t end = std::min(line.find(' ', from), line.size());
+            const std::string slot = line.substr(from, end - from);
+            EXPECT_NE((" " + slots + " ").find(" " + slot + " "), std::string::npos) << line << " / " << slots;
+            from = end + 1;
+        }
+        EXPECT_NE(line.find(":" + names[i - 1]), std::string::npos) << line;
+    }
+    EXPECT_EQ(host_outcome.code, 0) << logs[0];
+    EXPECT_EQ(joined[0].code, 0) << logs[1];
+    EXPECT_EQ(joined[1].code, 0) << logs[2];
+}
+
 // A reader archive that is damaged or cannot be read is named in the log with
 // why, before the box that says the data it should hold is missing.
 TEST_F(Kv3Run, ADamagedReaderArchiveIsNamedWithWhy) {
