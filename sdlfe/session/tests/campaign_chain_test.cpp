@@ -1,0 +1,429 @@
+// The campaign chain over a scripted fake game: a state stack whose screens
+// answer the chain's command numbers by changing the top state, as the real
+// screens do.
+
+#include "sdlfe/session/campaign_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/store.h"
+
+namespace sdlfe {
+namespace {
+
+const char* state_name(ChainState kind) {
+    switch (kind) {
+        case ChainState::kMain: return "Main State";
+        case ChainState::kPilot: return "Pilot State";
+        case ChainState::kLoad: return "Load State";
+        case ChainState::kLab: return "Lab State";
+        case ChainState::kSalvage: return "Salvage State";
+        case ChainState::kCore: return "Core State";
+        case ChainState::kWin: return "Win State";
+        case ChainState::kCredits: return "Credits State";
+        case ChainState::kOther: return "Options State";
+        default: return "?";
+    }
+}
+
+// The game as the chain sees it; each screen answers its command numbers.
+struct FakeGame {
+    std::array<int, 10> identities{};
+    ChainState top = ChainState::kMain;
+    std::uint32_t frames = 0;
+    float clock = 0.0f;
+    float seconds_per_frame = 1.0f / 30.0f;
+    std::vector<std::string> lines;
+    // "FRAME what": every press and command the chain sends.
+    std::vector<std::string> commands;
+    std::function<void(const ChainTop&)> observer;
+    bool campaign = false;
+    std::int32_t operation = 1;
+    std::int32_t mission = 1;
+    bool main_menu = true;
+    bool mechlab_on = true;
+    bool salvage_on = true;
+    std::int32_t salvage_rows = 3;
+    bool failed = false;
+    // The mission after this one ends the campaign: the win leads to the credits.
+    bool last_mission = false;
+    std::set<std::string> files;
+    std::vector<std::string> pictures;
+    std::unique_ptr<CampaignChain> chain;
+
+    void note(const std::string& what) { commands.push_back(std::to_string(frames) + " " + what); }
+    void go(ChainState next) {
+        top = next;
+        if (observer) observer(describe());
+    }
+    ChainTop describe() const {
+        return {&identities[static_cast<std::size_t>(top)], top, state_name(top)};
+    }
+    ChainGame facts() const {
+        ChainGame g;
+        g.operation = operation;
+        g.mission = mission;
+        g.store = "2 mechs 7 units in 4";
+        g.salvage = "0 mechs 3 units in 2";
+        g.slot_mech = 5;
+        g.lancemates = {{7, true}, {-2, false}};
+        g.x9c = 9;
+        g.field_bases = 3;
+        return g;
+    }
+
+    ChainWorld world() {
+        ChainWorld w;
+        w.top = [this] { return describe(); };
+        w.observe = [this](std::function<void(const ChainTop&)> f) { observer = std::move(f); };
+        w.real_time = [this] { return clock; };
+        w.credits_flag = [] { return 0; };
+        w.line = [this](const std::string& text) { lines.push_back(text); };
+        w.campaign = [this]() -> std::optional<ChainGame> {
+            if (!campaign) return std::nullopt;
+            return facts();
+        };
+        w.main_menu_present = [this] { return main_menu; };
+        w.press_main_button = [this](std::int32_t index) {
+            note("main " + std::to_string(index));
+            if (index == 1) go(ChainState::kPilot);
+        };
+        w.pilot_screen_present = [] { return true; };
+        w.state_changes_queued = [] { return false; };
+        w.select_first_pilot = [this] { note("first pilot"); };
+        w.game_rows = [] { return std::vector<std::string>{"Op 1 Mission 1", "Op 1 Mission 2"}; };
+        w.newest_game = [this]() -> std::optional<ChainGame> { return facts(); };
+        w.new_pilot = [this](const std::string& name) {
+            note("new pilot " + name);
+            campaign = true;
+        };
+        w.pilot_command = [this](std::int32_t command) {
+            note("pilot " + std::to_string(command));
+            if (command == 24) go(ChainState::kLoad);
+        };
+        w.briefing_ready = [this] { return top == ChainState::kLoad; };
+        w.briefing_enabled = [this](std::int32_t command) {
+            return command == 2 ? mechlab_on : command == 4 ? salvage_on : true;
+        };
+        w.briefing_command = [this](std::int32_t command) {
+            note("briefing " + std::to_string(command));
+            if (command == 2) go(ChainState::kLab);
+            if (command == 4) go(ChainState::kSalvage);
+            if (command == 1) go(ChainState::kCore);
+        };
+        w.lab_slots = []() -> std::optional<std::int32_t> { return 4; };
+        w.lab_command = [this](std::int32_t command) {
+            note("lab " + std::to_string(command));
+            if (command == 6) go(ChainState::kLoad);
+        };
+        w.fast_menu = [] { return false; };
+        w.salvage_rows = [this]() -> std::optional<std::int32_t> { return salvage_rows; };
+        w.salvage_row = [this](std::int32_t row) { note("salvage row " + std::to_string(row)); };
+        w.salvage_command = [this](std::int32_t command) {
+            note("salvage " + std::to_string(command));
+            if (command == 10) go(ChainState::kLoad);
+        };
+        w.win_mission = [this] {
+            note("win");
+            // The game moves to the next mission when the won one ends.
+            ++mission;
+            go(ChainState::kWin);
+        };
+        w.mission_failed = [this] { return failed; };
+        w.debrief_present = [] { return true; };
+        w.debrief_rows = [] { return std::string("OBJECTIVES | MISSION SCORE"); };
+        w.debrief_score = [] { return 1234; };
+        w.debrief_command = [this](std::int32_t command) {
+            note("debriefing " + std::to_string(command));
+            if (command == 0) go(last_mission ? ChainState::kCredits : ChainState::kLoad);
+        };
+        w.credits_back = [this] {
+            note("credits back");
+            go(ChainState::kMain);
+            return true;
+        };
+        w.file_exists = [this](const std::string& path) { return files.count(path) != 0; };
+        w.next_picture = [this](const char* path) { pictures.emplace_back(path); };
+        return w;
+    }
+
+    void start(const std::string& text, const std::string& shots = "/shots") {
+        chain = std::make_unique<CampaignChain>(world(), chain_options(text, shots));
+    }
+    // Frames until the chain is done, at most `limit`.
+    void run(std::uint32_t limit = 20000) {
+        while (!chain->done() && frames < limit) {
+            ++frames;
+            clock += seconds_per_frame;
+            chain->frame();
+        }
+    }
+};
+
+TEST(ChainOptionsTest, TextsGiveTheirModesAndTargets) {
+    struct Case {
+        const char* text;
+        bool resume, kills, retry;
+        std::int32_t wins;
+    };
+    const Case cases[] = {
+        {"go", false, false, false, 4},        {"kills:2", false, true, false, 2},
+        {"resume", true, false, false, 4},     {"resume:1", true, false, false, 1},
+        {"retry:3", false, true, true, 3},     {"retry", false, true, true, 4},
+        {"kills", false, true, false, 4},      {"kill", false, false, false, 4},
+        {"resum", false, false, false, 4},     {":0", false, false, false, 0},
+        {"x:7:9", false, false, false, 7},     {"kills:", false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        const ChainOptions o = chain_options(c.text, "/out");
+        EXPECT_EQ(o.resume, c.resume) << c.text;
+        EXPECT_EQ(o.kills, c.kills) << c.text;
+        EXPECT_EQ(o.retry, c.retry) << c.text;
+        EXPECT_EQ(o.wins_target, c.wins) << c.text;
+        EXPECT_EQ(o.shots_folder, "/out");
+    }
+}
+
+TEST(ItemCountsTest, DifferenceAddAndText) {
+    const ItemCounts a{{"0/3", 1}, {"1/12", 2}, {"2/4", 5}};
+    const ItemCounts b{{"1/12", 2}, {"2/4", 3}, {"3/1", 1}};
+    EXPECT_EQ(counts_text(a), "0/3x1 1/12x2 2/4x5");
+    EXPECT_EQ(counts_text({{"0/3", 1}, {"1/12", 2}}), "0/3x1 1/12x2");
+    EXPECT_EQ(counts_text({}), "");
+    EXPECT_EQ(counts_difference(a, b), (ItemCounts{{"0/3", 1}, {"2/4", 2}, {"3/1", -1}}));
+    EXPECT_TRUE(counts_difference(a, a).empty());
+    ItemCounts sum = a;
+    add_counts(sum, ItemCounts{{"0/3", -1}, {"3/1", 4}});
+    EXPECT_EQ(sum, (ItemCounts{{"1/12", 2}, {"2/4", 5}, {"3/1", 4}}));
+}
+
+TEST(ItemCountsTest, StoreCountsAndSummary) {
+    EXPECT_TRUE(item_counts(nullptr).empty());
+    EXPECT_EQ(store_summary(nullptr), "0 mechs 0 units in 0");
+    korv3::Store store{0};
+    const auto add = [&store](std::int32_t kind, std::int32_t type, std::int32_t count) {
+        auto item = korv3::make_item(kind);
+        ASSERT_NE(item, nullptr);
+        item->set_type(type);
+        item->count = count;
+        store.items.push_back(std::move(item));
+    };
+    add(0, 3, 1);
+    add(1, 12, 2);
+    add(1, 12, 1);
+    EXPECT_EQ(counts_text(item_counts(&store)), "0/3x1 1/12x3");
+    EXPECT_EQ(store_summary(&store), "1 mechs 4 units in 3");
+}
+
+// One plain mission from the main menu to the next briefing, every line and
+// every command at its frame.
+TEST(CampaignChainTest, PlainMissionWalksEveryShellScreen) {
+    FakeGame game;
+    game.start("go:1");
+    game.run();
+    ASSERT_TRUE(game.chain->done());
+    const std::vector<std::string> lines = {
+        "kv3: chain state Main State (frame 0, credits flag 0)",
+        "kv3: chain state Pilot State (frame 30, credits flag 0)",
+        "kv3: chain pilot new",
+        "kv3: chain state Load State (frame 50, credits flag 0)",
+        "kv3: chain briefing op 1 mission 1: store {2 mechs 7 units in 4}, salvage {0 mechs 3 units in 2}, slot mech 5, "
+        "lancemates [ 7 -2 ] (x9c 9), bases 3, wins 0",
+        "kv3: chain shot /shots/chain_00_briefing.bmp (op 1 mission 1)",
+        "kv3: chain MECHLAB",
+        "kv3: chain state Lab State (frame 57, credits flag 0)",
+        "kv3: chain lab: 4 slots, ACCEPT",
+        "kv3: chain state Load State (frame 117, credits flag 0)",
+        "kv3: chain SALVAGE",
+        "kv3: chain state Salvage State (frame 128, credits flag 0)",
+        "kv3: chain salvage screen, FastMenu off",
+        "kv3: chain shot /shots/chain_01_salvage.bmp (op 1 mission 1)",
+        "kv3: chain salvage: 3 mission rows, one moved; ACCEPT",
+        "kv3: chain state Load State (frame 158, credits flag 0)",
+        "kv3: chain LAUNCH op 1 mission 1",
+        "kv3: chain state Core State (frame 169, credits flag 0)",
+        "kv3: chain win op 1 mission 1",
+        "kv3: chain state Win State (frame 229, credits flag 0)",
+        "kv3: chain shot /shots/chain_02_debriefing.bmp (op 1 mission 2)",
+        "kv3: chain debriefing rows after op 1 mission 1: OBJECTIVES | MISSION SCORE",
+        "kv3: chain debriefing after op 1 mission 1: score 1234, CONTINUE (wins 1; the game now at op 1 mission 2)",
+        "kv3: chain state Load State (frame 299, credits flag 0)",
+        "kv3: chain load op 1 mission 2 (before the briefing's lance): salvage {0 mechs 3 units in 2}, lancemates [ "
+        "7+cfg -2 ]",
+        "kv3: chain briefing op 1 mission 2: store {2 mechs 7 units in 4}, salvage {0 mechs 3 units in 2}, slot mech 5, "
+        "lancemates [ 7 -2 ] (x9c 9), bases 3, wins 1",
+        "kv3: chain shot /shots/chain_03_briefing.bmp (op 1 mission 2)",
+        "kv3: chain done at op 1 mission 2 after 1 wins",
+    };
+    EXPECT_EQ(game.lines, lines);
+    // Frames counted from 1 in each state: the main menu's 30th, the pilot
+    // screen's 20th, the briefing's steps 5 and 10 frames apart, the lab's
+    // 60th, the salvage screen's 30th, the mission's 60th, the debriefing's 70th.
+    const std::vector<std::string> commands = {
+        "30 main 1",         "50 new pilot Chain", "50 pilot 24",  "57 briefing 2", "117 lab 6",
+        "128 briefing 4",    "158 salvage row 2",  "158 salvage 10", "169 briefing 1", "229 win",
+        "299 debriefing 0",
+    };
+    EXPECT_EQ(game.commands, commands);
+    EXPECT_EQ(game.frames, 306u);
+    EXPECT_EQ(game.chain->wins(), 1);
+}
+
+TEST(CampaignChainTest, ZeroWinsStopsAtTheFirstBriefing) {
+    FakeGame game;
+    game.start(":0");
+    game.run();
+    ASSERT_TRUE(game.chain->done());
+    EXPECT_EQ(game.lines.back(), "kv3: chain done at op 1 mission 1 after 0 wins");
+    EXPECT_EQ(game.commands, (std::vector<std::string>{"30 main 1", "50 new pilot Chain", "50 pilot 24"}));
+}
+
+// Which screen comes first, and a disabled one skipped in the same frame; a
+// LAUNCH never shares a frame with a screen's command.
+TEST(CampaignChainTest, BriefingWalkOrderAndDisabledScreens) {
+    struct Case {
+        const char* text;
+        bool mechlab_on, salvage_on;
+        std::vector<std::string> briefing;  // the briefing commands with their frames
+    };
+    const Case cases[] = {
+        {"go:1", true, true, {"57 briefing 2", "128 briefing 4", "169 briefing 1"}},
+        {"go:1", false, true, {"57 briefing 4", "98 briefing 1"}},
+        {"go:1", true, false, {"57 briefing 2", "128 briefing 1"}},
+        {"go:1", false, false, {"57 briefing 1"}},
+    };
+    for (const Case& c : cases) {
+        FakeGame game;
+        game.mechlab_on = c.mechlab_on;
+        game.salvage_on = c.salvage_on;
+        game.start(c.text);
+        game.run();
+        std::vector<std::string> briefing;
+        for (const std::string& command : game.commands)
+            if (command.find(" briefing ") != std::string::npos) briefing.push_back(command);
+        EXPECT_EQ(briefing, c.briefing) << c.mechlab_on << c.salvage_on;
+        EXPECT_EQ(game.lines.back(), "kv3: chain done at op 1 mission 2 after 1 wins");
+    }
+}
+
+TEST(CampaignChainTest, KillsModeSalvagesBeforeTheLab) {
+    // Straight into a briefing: the walk alone.
+    FakeGame walk;
+    walk.campaign = true;
+    walk.top = ChainState::kLoad;
+    walk.start("kills:9");
+    walk.run(100);
+    std::vector<std::string> screens;
+    for (const std::string& line : walk.lines)
+        if (line == "kv3: chain SALVAGE" || line == "kv3: chain MECHLAB") screens.push_back(line);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.front(), "kv3: chain SALVAGE");
+    EXPECT_EQ(walk.commands.front(), "7 briefing 4");
+}
+
+TEST(CampaignChainTest, ResumeListsTheGamesAndTheNewestGame) {
+    FakeGame game;
+    game.start("resume:0");
+    game.run();
+    const std::vector<std::string> expected = {
+        "kv3: chain game 0: Op 1 Mission 1",
+        "kv3: chain game 1: Op 1 Mission 2",
+        "kv3: chain newest game, loaded: store {2 mechs 7 units in 4}, salvage {0 mechs 3 units in 2}, lancemates 2",
+        "kv3: chain pilot resumed",
+    };
+    ASSERT_GE(game.lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(game.lines.begin() + 2, game.lines.begin() + 6), expected);
+    EXPECT_EQ(game.commands[1], "50 first pilot");
+}
+
+// The campaign's end: the credits cancelled at their 120th frame, NEW
+// CAMPAIGN once more, and the pilot screen again ends the run; a main menu
+// reached with wins but without the credits ends it there.
+TEST(CampaignChainTest, CreditsThenMainMenuThenPilotScreen) {
+    FakeGame game;
+    game.last_mission = true;
+    game.start("go");
+    game.run();
+    ASSERT_TRUE(game.chain->done());
+    const std::vector<std::string> tail = {
+        "kv3: chain state Credits State (frame 299, credits flag 0)",
+        "kv3: chain credits after 1 wins (entered 1): CANCEL",
+        "kv3: chain state Main State (frame 419, credits flag 0)",
+        "kv3: chain main menu after the credits: NEW CAMPAIGN",
+        "kv3: chain state Pilot State (frame 449, credits flag 0)",
+        "kv3: chain pilot screen again after the credits (credits entered 1)",
+    };
+    ASSERT_GE(game.lines.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(game.lines.end() - 6, game.lines.end()), tail);
+
+    FakeGame no_credits;
+    no_credits.start("go");
+    no_credits.run(300);
+    ASSERT_EQ(no_credits.chain->wins(), 1);
+    no_credits.go(ChainState::kMain);
+    no_credits.run();
+    EXPECT_EQ(no_credits.lines.back(), "kv3: chain main menu after 1 wins without the credits");
+    EXPECT_EQ(no_credits.frames, 300u + 30u);
+}
+
+// Stuck: both 3000 frames and 30 seconds in a state no rule takes.
+TEST(CampaignChainTest, StuckNeedsBothFramesAndSeconds) {
+    struct Case {
+        ChainState state;
+        float seconds_per_frame;
+        std::uint32_t stuck_at;
+    };
+    const Case cases[] = {
+        {ChainState::kOther, 1.0f / 32.0f, 3000},     // 3000 frames are 93.75 s
+        {ChainState::kOther, 1.0f / 1024.0f, 30721},  // fast frames still wait 30 s after the first
+        {ChainState::kOther, 1.0f, 3000},             // slow frames still wait 3000 frames
+        {ChainState::kCredits, 1.0f / 32.0f, 3000},   // credits without a win
+    };
+    for (const Case& c : cases) {
+        FakeGame game;
+        game.top = c.state;
+        game.seconds_per_frame = c.seconds_per_frame;
+        game.start("go");
+        game.run(40000);
+        ASSERT_TRUE(game.chain->done());
+        EXPECT_EQ(game.frames, c.stuck_at);
+        EXPECT_EQ(game.lines.back(), std::string("kv3: chain stuck in ") + state_name(c.state));
+    }
+}
+
+TEST(CampaignChainTest, ShotsContinueAfterThosePresent) {
+    FakeGame game;
+    for (int n = 0; n < 5; ++n) game.files.insert("/shots/chain_0" + std::to_string(n) + "_debriefing.bmp");
+    game.files.insert("/shots/chain_06_salvage.bmp");
+    game.start("go");
+    game.chain->shot("briefing");
+    game.chain->shot("salvage");
+    game.chain->shot("debriefing");
+    EXPECT_EQ(game.pictures, (std::vector<std::string>{"/shots/chain_05_briefing.bmp", "/shots/chain_07_salvage.bmp",
+                                                        "/shots/chain_08_debriefing.bmp"}));
+    EXPECT_EQ(game.lines.back(), "kv3: chain shot /shots/chain_08_debriefing.bmp (?)");
+    FakeGame none;
+    none.start("go", "");
+    none.chain->shot("briefing");
+    EXPECT_TRUE(none.pictures.empty());
+    EXPECT_TRUE(none.lines.empty());
+}
+
+TEST(CampaignChainTest, DestructionClearsTheStateCallback) {
+    FakeGame game;
+    game.start("go");
+    game.chain->frame();
+    ASSERT_TRUE(game.observer);
+    game.chain.reset();
+    EXPECT_FALSE(game.observer);
+}
+
+}  // namespace
+}  // namespace sdlfe
