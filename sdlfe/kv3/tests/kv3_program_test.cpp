@@ -1885,15 +1885,43 @@ TEST_F(Kv3Run, AStartTargetNotInThisBuildIsRefusedWithTwo) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
     const std::string install = make_game("game");
-    std::vector<std::string> args = {"--write-dir", w, install, "--campaign-chain", "wins"};
+    std::vector<std::string> args = {"--write-dir", w, install, "--action-chain", "all"};
     args.insert(args.end(), kUnattended.begin(), kUnattended.end());
     const Outcome o = run(args, kSessionEnv);
     EXPECT_EQ(o.code, 2);
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: --campaign-chain is not part of this build yet")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: --action-chain is not part of this build yet")) << text;
     // Refused before the start: no loop and no report of unported routines.
     for (const std::string& line : lines_of(text)) EXPECT_FALSE(is_unported_count(line)) << line;
     EXPECT_TRUE(closed_with(text, 2)) << text;
+}
+
+// --campaign-chain :0 on the synthetic game: NEW CAMPAIGN pressed on the main
+// menu's 30th frame, a new pilot, and the end at the first briefing, the
+// briefing's picture written; the session ends with 0.
+TEST_F(Kv3Run, TheCampaignChainStopsAtTheFirstBriefingWithZeroWins) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    const std::string install = make_game("game");
+    const Outcome o =
+        run({"--write-dir", w, install, "--campaign-chain", ":0", "--hidden", "--nosound"}, kSessionEnv);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    std::vector<std::string> chain;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind("kv3: chain ", 0) == 0) chain.push_back(line);
+    const auto at = [&chain](const std::string& line) {
+        return std::find(chain.begin(), chain.end(), line) - chain.begin();
+    };
+    const auto main_menu = at("kv3: chain state Main State (frame 2, credits flag 0)");
+    ASSERT_LT(main_menu + 1, static_cast<std::ptrdiff_t>(chain.size())) << text;
+    // The press of NEWCAMPAIGN 30 frames into the main menu: the campaign state comes up.
+    EXPECT_EQ(chain[static_cast<std::size_t>(main_menu + 1)], "kv3: chain state Campaign State (frame 32, credits flag 0)");
+    EXPECT_LT(at("kv3: chain pilot new"), at("kv3: chain done at op 1 mission 1 after 0 wins")) << text;
+    EXPECT_EQ(chain.back(), "kv3: chain done at op 1 mission 1 after 0 wins") << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain shot " + w + "/chain_00_briefing.bmp (op 1 mission 1)")) << text;
+    EXPECT_TRUE(fs::exists(fs::path(w) / "chain_00_briefing.bmp"));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
 // The start targets: --mission names that cannot be started are refused
