@@ -18,6 +18,7 @@
 #include "korv3/briefing/briefing_rules.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/options/detail_options.h"
@@ -333,8 +334,11 @@ bool CampaignChain::rule_salvage() {
     if (frames_in_state_ != 30) return false;
     const std::optional<std::int32_t> rows = world_.salvage_rows();
     if (!rows) return true;
-    // Kills mode moves the salvaged weapons (not in this build yet); the plain mode one row.
-    if (!kills_ && *rows > 1) world_.salvage_row(*rows - 1);
+    if (kills_) {
+        move_salvaged_weapons();
+    } else if (*rows > 1) {
+        world_.salvage_row(*rows - 1);
+    }
     log(format("salvage: %d mission rows, %s; ACCEPT", *rows, kills_ ? "the weapons moved" : "one moved"));
     world_.salvage_command(kSalvageAccept);
     return true;
@@ -354,6 +358,7 @@ void CampaignChain::rule_core() {
 bool CampaignChain::rule_win() {
     if (frames_in_state_ == 60) {
         shot("debriefing");
+        if (kills_) check_debriefing_salvage();
         return true;
     }
     if (frames_in_state_ != 70) return false;
@@ -384,6 +389,52 @@ void CampaignChain::rule_stuck(const ChainTop& top) {
     if (frames_in_state_ < kStuckFrames || world_.real_time() - state_entry_time_ < kStuckSeconds) return;
     log(format("stuck in %s", top.kind == ChainState::kNone ? "?" : top.name.c_str()));
     done_ = true;
+}
+
+void CampaignChain::check_debriefing_salvage() {
+    const std::optional<ChainWorld::DebriefSalvage> shown = world_.debrief_salvage();
+    if (!shown) return;
+    const ItemCounts rest = counts_difference(counts_difference(shown->shown, kill_salvage_), objective_salvage_);
+    const bool matches = shown->salvage_store && !kill_salvage_.empty() && units_not_their_weapons_ == 0;
+    log(format("debriefing salvage {%s} (%d rows, the mission's store %d): kills {%s} (%d units, %d not their "
+               "weapons), objectives {%s}, the win's lance {%s}: %s",
+               counts_text(shown->shown).c_str(), shown->rows, shown->salvage_store ? 1 : 0,
+               counts_text(kill_salvage_).c_str(), units_killed_, units_not_their_weapons_,
+               counts_text(objective_salvage_).c_str(), counts_text(rest).c_str(), matches ? "matches" : "differs"));
+    units_killed_ = 0;
+    units_not_their_weapons_ = 0;
+}
+
+void CampaignChain::move_salvaged_weapons() {
+    constexpr int kMostPasses = 64;
+    const std::optional<std::int32_t> present = world_.salvage_rows();
+    if (!present) return;
+    const ItemCounts store_before = world_.salvage_player_counts();
+    const ItemCounts salvage_before = world_.salvage_mission_counts();
+    std::vector<const void*> tried;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        const std::int32_t rows = world_.salvage_rows().value_or(0);
+        // The first row is never taken.
+        std::int32_t row = 1;
+        const void* item = nullptr;
+        for (; row < rows; ++row) {
+            item = world_.salvage_row_weapon(row);
+            if (item != nullptr && std::find(tried.begin(), tried.end(), item) == tried.end()) break;
+            item = nullptr;
+        }
+        if (item == nullptr) break;
+        const ItemCounts before = world_.salvage_mission_counts();
+        world_.salvage_row(row);
+        if (world_.salvage_mission_counts() == before) tried.push_back(item);
+    }
+    const ItemCounts gain = counts_difference(world_.salvage_player_counts(), store_before);
+    const ItemCounts loss = counts_difference(salvage_before, world_.salvage_mission_counts());
+    moved_weapon_types_.clear();
+    for (const auto& [key, count] : gain)
+        if (key.rfind("1/", 0) == 0 && count > 0) moved_weapon_types_.push_back(std::atoi(key.c_str() + 2));
+    const bool moved = gain == loss && !moved_weapon_types_.empty();
+    log(format("salvage weapons moved: the store +{%s}, the salvage -{%s}: %s", counts_text(gain).c_str(),
+               counts_text(loss).c_str(), moved ? "moved" : "not moved"));
 }
 
 void CampaignChain::shot(const char* step) {
@@ -560,6 +611,31 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
     };
     world.salvage_command = [salvage](std::int32_t command) {
         if (korv3::SalvageScreen* screen = salvage()) screen->on_command(command, 0, 0);
+    };
+    const auto shown_store = [&engine](const korv3::StoreList& list) -> const korv3::Store* {
+        return list.store != 0 ? engine.object_for_handle<korv3::Store>(list.store) : nullptr;
+    };
+    world.salvage_player_counts = [salvage, shown_store] {
+        const korv3::SalvageScreen* screen = salvage();
+        return item_counts(screen != nullptr ? shown_store(screen->player_list) : nullptr);
+    };
+    world.salvage_mission_counts = [salvage, shown_store] {
+        const korv3::SalvageScreen* screen = salvage();
+        return item_counts(screen != nullptr ? shown_store(screen->mission_list) : nullptr);
+    };
+    world.salvage_row_weapon = [salvage](std::int32_t row) -> const void* {
+        const korv3::SalvageScreen* screen = salvage();
+        if (screen == nullptr || row < 0 || row >= screen->mission_list.count()) return nullptr;
+        const korv3::ConfigItem* item = korv3::store_item_by_id(
+            static_cast<std::uint32_t>(screen->mission_list.entries[static_cast<std::size_t>(row)].value));
+        return item != nullptr && item->kind() == 1 ? item : nullptr;
+    };
+    world.debrief_salvage = [debrief, shown_store]() -> std::optional<ChainWorld::DebriefSalvage> {
+        const korv3::DebriefScreen* screen = debrief();
+        if (screen == nullptr) return std::nullopt;
+        const korv3::Store* store = shown_store(screen->salvage_list);
+        return ChainWorld::DebriefSalvage{item_counts(store), screen->salvage_list.count(),
+                                          store != nullptr && store == &korv3::salvage_store()};
     };
     world.win_mission = [] {
         korv3::mission_state().ended = 1;

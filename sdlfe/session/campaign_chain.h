@@ -137,6 +137,21 @@ struct ChainWorld {
     std::function<void(std::int32_t)> salvage_row;
     std::function<void(std::int32_t)> salvage_command;
 
+    // Kills mode's salvage screen: the counts of the stores its PLAYER_SALVAGE
+    // and MISSION_SALVAGE lists show (empty for a store not given), and the
+    // item behind a mission row when it is a weapon (null otherwise).
+    std::function<ItemCounts()> salvage_player_counts;
+    std::function<ItemCounts()> salvage_mission_counts;
+    std::function<const void*(std::int32_t)> salvage_row_weapon;
+    // The debriefing's salvage list: its store's counts, its rows and whether
+    // that store is the process-wide salvage store; nullopt without the screen.
+    struct DebriefSalvage {
+        ItemCounts shown;
+        std::int32_t rows = 0;
+        bool salvage_store = false;
+    };
+    std::function<std::optional<DebriefSalvage>()> debrief_salvage;
+
     // Marks the running mission ended and sends it the exit command, as --win does.
     std::function<void()> win_mission;
     std::function<bool()> mission_failed;
@@ -170,7 +185,18 @@ public:
     void shot(const char* step);
     void step_state();
 
+    // Kills mode: the debriefing's salvage against the kills' and the
+    // objectives'; the salvaged weapons moved into the player's store.
+    void check_debriefing_salvage();
+    void move_salvaged_weapons();
+
     std::int32_t wins() const { return wins_; }
+    const std::vector<std::int32_t>& moved_weapon_types() const { return moved_weapon_types_; }
+    // What the mission's kills and objectives brought (filled by the shooting).
+    ItemCounts& kill_salvage() { return kill_salvage_; }
+    ItemCounts& objective_salvage() { return objective_salvage_; }
+    std::int32_t& units_killed() { return units_killed_; }
+    std::int32_t& units_not_their_weapons() { return units_not_their_weapons_; }
     const std::string& last_shot_path() const { return last_shot_path_; }
 
 private:
@@ -212,6 +238,11 @@ private:
     std::uint32_t frames_total_ = 0;
     std::int32_t credits_entered_ = 0;
     const void* observed_state_ = nullptr;
+    ItemCounts kill_salvage_;
+    ItemCounts objective_salvage_;
+    std::vector<std::int32_t> moved_weapon_types_;
+    std::int32_t units_killed_ = 0;
+    std::int32_t units_not_their_weapons_ = 0;
     std::string launch_position_;
     std::string last_shot_path_;
 };

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,23 @@ struct FakeGame {
     bool last_mission = false;
     std::set<std::string> files;
     std::vector<std::string> pictures;
+    // The salvage screen's mission rows (row 0 first) and the player's store.
+    struct Row {
+        std::string key;
+        std::int32_t count = 1;
+        bool refused = false;   // the screen does not move it
+        bool stays = false;     // the screen adds it to the store but keeps the row
+        bool fountain = false;  // a new row of the same key comes in its place
+    };
+    std::vector<std::unique_ptr<Row>> mission_rows;
+    ItemCounts player_store;
+    ItemCounts mission_store() const {
+        ItemCounts counts;
+        for (const auto& row : mission_rows) add_counts(counts, {{row->key, row->count}});
+        return counts;
+    }
+    ItemCounts fountain_drawn;
+    std::optional<ChainWorld::DebriefSalvage> debrief_salvage;
     std::unique_ptr<CampaignChain> chain;
 
     void note(const std::string& what) { commands.push_back(std::to_string(frames) + " " + what); }
@@ -124,8 +142,36 @@ struct FakeGame {
             if (command == 6) go(ChainState::kLoad);
         };
         w.fast_menu = [] { return false; };
-        w.salvage_rows = [this]() -> std::optional<std::int32_t> { return salvage_rows; };
-        w.salvage_row = [this](std::int32_t row) { note("salvage row " + std::to_string(row)); };
+        w.salvage_rows = [this]() -> std::optional<std::int32_t> {
+            return mission_rows.empty() ? salvage_rows : static_cast<std::int32_t>(mission_rows.size());
+        };
+        w.salvage_row = [this](std::int32_t row) {
+            note("salvage row " + std::to_string(row));
+            if (row < 1 || row >= static_cast<std::int32_t>(mission_rows.size())) return;
+            Row& r = *mission_rows[static_cast<std::size_t>(row)];
+            if (r.refused) return;
+            add_counts(player_store, {{r.key, r.count}});
+            if (r.stays) return;
+            if (r.fountain) {
+                add_counts(fountain_drawn, {{r.key, r.count}});
+                mission_rows[static_cast<std::size_t>(row)] = std::make_unique<Row>(r);
+                return;
+            }
+            mission_rows.erase(mission_rows.begin() + row);
+        };
+        w.salvage_player_counts = [this] { return player_store; };
+        w.salvage_mission_counts = [this] {
+            ItemCounts counts = mission_store();
+            // What a fountain gave is gone from the mission's store.
+            add_counts(counts, counts_difference({}, fountain_drawn));
+            return counts;
+        };
+        w.salvage_row_weapon = [this](std::int32_t row) -> const void* {
+            if (row < 0 || row >= static_cast<std::int32_t>(mission_rows.size())) return nullptr;
+            const Row* r = mission_rows[static_cast<std::size_t>(row)].get();
+            return r->key.rfind("1/", 0) == 0 ? r : nullptr;
+        };
+        w.debrief_salvage = [this] { return debrief_salvage; };
         w.salvage_command = [this](std::int32_t command) {
             note("salvage " + std::to_string(command));
             if (command == 10) go(ChainState::kLoad);
@@ -414,6 +460,101 @@ TEST(CampaignChainTest, ShotsContinueAfterThosePresent) {
     none.chain->shot("briefing");
     EXPECT_TRUE(none.pictures.empty());
     EXPECT_TRUE(none.lines.empty());
+}
+
+// Kills mode's salvage screen: every weapon row but the first moved into the
+// store, each refused row tried once, at most 64 passes.
+TEST(CampaignChainTest, KillsModeMovesTheSalvagedWeapons) {
+    using Row = FakeGame::Row;
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::vector<std::int32_t> types;
+        const char* line;
+        std::size_t row_commands;
+    };
+    const Case cases[] = {
+        {"weapons after the first row",
+         {{"1/5"}, {"1/12", 2}, {"2/4"}, {"1/7"}},
+         {12, 7},
+         "kv3: chain salvage weapons moved: the store +{1/12x2 1/7x1}, the salvage -{1/12x2 1/7x1}: moved",
+         2},
+        {"a refused weapon stays",
+         {{"1/5"}, {"1/7", 1, true}, {"1/12"}},
+         {12},
+         "kv3: chain salvage weapons moved: the store +{1/12x1}, the salvage -{1/12x1}: moved",
+         2},
+        {"no weapons",
+         {{"1/5"}, {"2/4"}, {"3/1"}},
+         {},
+         "kv3: chain salvage weapons moved: the store +{}, the salvage -{}: not moved",
+         0},
+        {"a copy that does not leave the salvage",
+         {{"0/0"}, {"1/7", 1, false, true}},
+         {7},
+         "kv3: chain salvage weapons moved: the store +{1/7x1}, the salvage -{}: not moved",
+         1},
+        {"a screen that keeps accepting",
+         {{"0/0"}, {"1/9", 1, false, false, true}},
+         {9},
+         "kv3: chain salvage weapons moved: the store +{1/9x64}, the salvage -{1/9x64}: moved",
+         64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGame game;
+        for (const Row& row : c.rows) game.mission_rows.push_back(std::make_unique<Row>(row));
+        game.top = ChainState::kSalvage;
+        game.start("kills");
+        game.run(30);
+        EXPECT_EQ(game.chain->moved_weapon_types(), c.types);
+        const std::vector<std::string> tail = {c.line, "kv3: chain salvage: " + std::to_string(c.rows.size()) +
+                                                           " mission rows, the weapons moved; ACCEPT",
+                                                "kv3: chain state Load State (frame 30, credits flag 0)"};
+        ASSERT_GE(game.lines.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(game.lines.end() - 3, game.lines.end()), tail);
+        std::size_t moves = 0;
+        for (const std::string& command : game.commands) moves += command.find("salvage row") != std::string::npos;
+        EXPECT_EQ(moves, c.row_commands);
+        EXPECT_EQ(game.commands.back(), "30 salvage 10");
+    }
+}
+
+TEST(CampaignChainTest, DebriefingSalvageAgainstKillsAndObjectives) {
+    struct Case {
+        bool salvage_store;
+        ItemCounts kills;
+        std::int32_t not_their_weapons;
+        const char* line;
+    };
+    const Case cases[] = {
+        {true, {{"1/12", 2}}, 0,
+         "kv3: chain debriefing salvage {0/3x1 1/12x2 2/4x1} (4 rows, the mission's store 1): kills {1/12x2} (3 units, "
+         "0 not their weapons), objectives {2/4x1}, the win's lance {0/3x1}: matches"},
+        {true, {}, 0,
+         "kv3: chain debriefing salvage {0/3x1 1/12x2 2/4x1} (4 rows, the mission's store 1): kills {} (3 units, 0 not "
+         "their weapons), objectives {2/4x1}, the win's lance {0/3x1 1/12x2}: differs"},
+        {false, {{"1/12", 2}}, 0,
+         "kv3: chain debriefing salvage {0/3x1 1/12x2 2/4x1} (4 rows, the mission's store 0): kills {1/12x2} (3 units, "
+         "0 not their weapons), objectives {2/4x1}, the win's lance {0/3x1}: differs"},
+        {true, {{"1/12", 3}}, 1,
+         "kv3: chain debriefing salvage {0/3x1 1/12x2 2/4x1} (4 rows, the mission's store 1): kills {1/12x3} (3 units, "
+         "1 not their weapons), objectives {2/4x1}, the win's lance {0/3x1 1/12x-1}: differs"},
+    };
+    for (const Case& c : cases) {
+        FakeGame game;
+        game.debrief_salvage =
+            ChainWorld::DebriefSalvage{{{"0/3", 1}, {"1/12", 2}, {"2/4", 1}}, 4, c.salvage_store};
+        game.start("kills");
+        game.chain->kill_salvage() = c.kills;
+        game.chain->objective_salvage() = {{"2/4", 1}};
+        game.chain->units_killed() = 3;
+        game.chain->units_not_their_weapons() = c.not_their_weapons;
+        game.chain->check_debriefing_salvage();
+        EXPECT_EQ(game.lines.back(), c.line);
+        EXPECT_EQ(game.chain->units_killed(), 0);
+        EXPECT_EQ(game.chain->units_not_their_weapons(), 0);
+    }
 }
 
 TEST(CampaignChainTest, DestructionClearsTheStateCallback) {
