@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "korv3/ai/entity_module.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/debrief_screen.h"
@@ -349,10 +350,103 @@ void CampaignChain::rule_core() {
     const bool win_at_once =
         !kills_ || std::find(win_missions_.begin(), win_missions_.end(), launch_position_) != win_missions_.end();
     ++core_frames_;
-    if (win_at_once && core_frames_ == 60) {
+    if (!win_at_once) {
+        if (core_frames_ >= 60) shoot_hostiles();
+        return;
+    }
+    if (core_frames_ == 60) {
         log(format("win %s", launch_position_.c_str()));
         world_.win_mission();
     }
+}
+
+void CampaignChain::shoot_hostiles() {
+    constexpr std::int32_t kRetryFrame = 75;
+    constexpr std::int32_t kFrameLimit = 40000;
+    if (core_frames_ == 60) {
+        last_salvage_.clear();
+        kill_salvage_.clear();
+        objective_salvage_.clear();
+    }
+    // Salvage that came without a kill of the chain's is the objectives'.
+    ItemCounts now = world_.salvage_counts();
+    add_counts(objective_salvage_, counts_difference(now, last_salvage_));
+    last_salvage_ = std::move(now);
+    if (world_.mission_ended()) {
+        if (world_.mission_failed()) return;
+        log(format("won %s by %d kills (%d hits, core frame %d): Exit Mission", launch_position_.c_str(), kill_count_,
+                   hits_, core_frames_));
+        world_.exit_mission();
+        return;
+    }
+    if (retry_ && core_frames_ == kRetryFrame) {
+        const auto tries = std::count(failed_tries_.begin(), failed_tries_.end(), launch_position_);
+        if (tries < world_.retry_count()) {
+            failed_tries_.push_back(launch_position_);
+            forced_failure_ = true;
+            log(format("fails %s on purpose (%d kills, core frame %d): the pause's REPLAY", launch_position_.c_str(),
+                       kill_count_, core_frames_));
+            world_.replay_mission();
+            return;
+        }
+    }
+    if (core_frames_ == kFrameLimit) {
+        log(format("%s not won by its kills (%d) after 40000 frames: won as --win", launch_position_.c_str(),
+                   kill_count_));
+        world_.win_mission();
+        return;
+    }
+    const std::vector<ChainWorld::Enemy> enemies = world_.enemies();
+    if (core_frames_ == 60) {
+        std::string line = format("%zu enemies in %s:", enemies.size(), launch_position_.c_str());
+        for (const ChainWorld::Enemy& e : enemies) line += " " + e.kind + " " + e.name + ";";
+        log(line);
+        hits_ = 0;
+        kill_count_ = 0;
+    }
+    last_salvage_ = world_.salvage_counts();
+    if (world_.shoot_entity) {
+        for (const ChainWorld::Enemy& enemy : enemies) {
+            ++hits_;
+            const std::vector<std::int32_t> carried = world_.entity_weapon_types(enemy.handle);
+            if (world_.shoot_entity(enemy.handle)) account_kill(enemy, carried);
+        }
+    }
+    last_salvage_ = world_.salvage_counts();
+}
+
+void CampaignChain::account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried) {
+    constexpr std::int32_t kNeverCounted = 32;
+    ++kill_count_;
+    ItemCounts now = world_.salvage_counts();
+    const ItemCounts salvage = counts_difference(now, last_salvage_);
+    add_counts(kill_salvage_, salvage);
+    last_salvage_ = std::move(now);
+    std::vector<std::int32_t> salvaged;
+    for (const auto& [key, count] : salvage)
+        if (key.rfind("1/", 0) == 0)
+            for (std::int32_t i = 0; i < count; ++i) salvaged.push_back(std::atoi(key.c_str() + 2));
+    std::vector<std::int32_t> weapons;
+    for (const std::int32_t type : carried)
+        if (type != kNeverCounted) weapons.push_back(type);
+    std::sort(salvaged.begin(), salvaged.end());
+    std::sort(weapons.begin(), weapons.end());
+    const bool vehicle = enemy.kind == "vehicle";
+    const bool unit = vehicle || enemy.kind == "mech";
+    // A vehicle leaves all its weapons or none.
+    const bool matches = salvaged == weapons || (vehicle && salvaged.empty());
+    if (unit) {
+        ++units_killed_;
+        if (!matches) ++units_not_their_weapons_;
+    }
+    const char* remark = "";
+    if (vehicle && matches) {
+        remark = weapons.empty() ? ", unarmed" : salvaged.empty() ? ", none (the coin)" : ", its weapons";
+    } else if (unit) {
+        remark = matches ? ", its weapons" : ", NOT its weapons";
+    }
+    log(format("killed %s %s (core frame %d): salvage {%s}%s", enemy.kind.c_str(), enemy.name.c_str(), core_frames_,
+               counts_text(salvage).c_str(), remark));
 }
 
 bool CampaignChain::rule_win() {
@@ -636,6 +730,22 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         const korv3::Store* store = shown_store(screen->salvage_list);
         return ChainWorld::DebriefSalvage{item_counts(store), screen->salvage_list.count(),
                                           store != nullptr && store == &korv3::salvage_store()};
+    };
+    world.salvage_counts = [] { return item_counts(&korv3::salvage_store()); };
+    world.mission_ended = [] { return korv3::mission_state().ended != 0; };
+    world.exit_mission = [] { korv3::mission_on_command(korv3::kExitCommand); };
+    world.replay_mission = [] { (void)korv3::mission_replay(); };
+    world.retry_count = [] {
+        static const std::int32_t retries = [] {
+            const char* text = std::getenv("CHAIN_RETRIES");
+            return text != nullptr ? static_cast<std::int32_t>(std::strtol(text, nullptr, 10)) : 1;
+        }();
+        return retries;
+    };
+    world.enemies = [] {
+        std::vector<ChainWorld::Enemy> enemies;
+        for (const korv3::ListedEntity& e : korv3::list_entities()) enemies.push_back({e.handle, e.kind, e.name});
+        return enemies;
     };
     world.win_mission = [] {
         korv3::mission_state().ended = 1;

@@ -152,6 +152,25 @@ struct ChainWorld {
     };
     std::function<std::optional<DebriefSalvage>()> debrief_salvage;
 
+    // Kills mode's mission: the process-wide salvage store's counts, whether
+    // the mission ended, the exit command alone, the pause's REPLAY, the retry
+    // count (CHAIN_RETRIES, read once a process), the hostile entities, one
+    // hit on an entity (true: destroyed after it; null while the game cannot
+    // shoot) and the weapon types an entity carries.
+    std::function<ItemCounts()> salvage_counts;
+    std::function<bool()> mission_ended;
+    std::function<void()> exit_mission;
+    std::function<void()> replay_mission;
+    std::function<std::int32_t()> retry_count;
+    struct Enemy {
+        std::uint32_t handle = 0;
+        std::string kind;  // "mech", "vehicle", "turret", "entity" or "target"
+        std::string name;
+    };
+    std::function<std::vector<Enemy>()> enemies;
+    std::function<bool(std::uint32_t)> shoot_entity;
+    std::function<std::vector<std::int32_t>(std::uint32_t)> entity_weapon_types;
+
     // Marks the running mission ended and sends it the exit command, as --win does.
     std::function<void()> win_mission;
     std::function<bool()> mission_failed;
@@ -189,6 +208,8 @@ public:
     // objectives'; the salvaged weapons moved into the player's store.
     void check_debriefing_salvage();
     void move_salvaged_weapons();
+    // Kills mode, once a frame from the mission's 60th frame.
+    void shoot_hostiles();
 
     std::int32_t wins() const { return wins_; }
     const std::vector<std::int32_t>& moved_weapon_types() const { return moved_weapon_types_; }
@@ -211,6 +232,7 @@ private:
     bool rule_win();
     bool rule_credits();
     void rule_stuck(const ChainTop& top);
+    void account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried);
     // Logs "kv3: chain NAME" and sends the briefing command when its button is enabled.
     bool briefing_screen_step(bool salvage);
 
@@ -241,6 +263,10 @@ private:
     ItemCounts kill_salvage_;
     ItemCounts objective_salvage_;
     std::vector<std::int32_t> moved_weapon_types_;
+    ItemCounts last_salvage_;
+    std::int32_t hits_ = 0;
+    std::int32_t kill_count_ = 0;
+    std::vector<std::string> failed_tries_;
     std::int32_t units_killed_ = 0;
     std::int32_t units_not_their_weapons_ = 0;
     std::string launch_position_;

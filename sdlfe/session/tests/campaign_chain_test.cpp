@@ -73,6 +73,19 @@ struct FakeGame {
         return counts;
     }
     ItemCounts fountain_drawn;
+    // The mission: the process-wide salvage store and the hostile units, each
+    // destroyed by its `hits`-th hit, leaving `drops` in the salvage store.
+    struct Unit {
+        ChainWorld::Enemy enemy;
+        std::vector<std::int32_t> weapons;
+        ItemCounts drops;
+        std::int32_t hits = 1;
+    };
+    std::vector<Unit> units;
+    ItemCounts salvage_store;
+    bool mission_ended = false;
+    bool can_shoot = true;
+    std::int32_t retries = 1;
     std::optional<ChainWorld::DebriefSalvage> debrief_salvage;
     std::unique_ptr<CampaignChain> chain;
 
@@ -134,7 +147,10 @@ struct FakeGame {
             note("briefing " + std::to_string(command));
             if (command == 2) go(ChainState::kLab);
             if (command == 4) go(ChainState::kSalvage);
-            if (command == 1) go(ChainState::kCore);
+            if (command == 1) {
+                mission_ended = failed = false;
+                go(ChainState::kCore);
+            }
         };
         w.lab_slots = []() -> std::optional<std::int32_t> { return 4; };
         w.lab_command = [this](std::int32_t command) {
@@ -172,6 +188,44 @@ struct FakeGame {
             return r->key.rfind("1/", 0) == 0 ? r : nullptr;
         };
         w.debrief_salvage = [this] { return debrief_salvage; };
+        w.salvage_counts = [this] { return salvage_store; };
+        w.mission_ended = [this] { return mission_ended; };
+        w.exit_mission = [this] {
+            note("exit mission");
+            ++mission;
+            go(ChainState::kWin);
+        };
+        w.replay_mission = [this] {
+            note("replay");
+            // The mission cannot restart in place: it ends failed, its debriefing follows.
+            mission_ended = true;
+            failed = true;
+            go(ChainState::kWin);
+        };
+        w.retry_count = [this] { return retries; };
+        w.enemies = [this] {
+            std::vector<ChainWorld::Enemy> list;
+            for (const Unit& u : units) list.push_back(u.enemy);
+            return list;
+        };
+        if (can_shoot) {
+            w.shoot_entity = [this](std::uint32_t handle) {
+                for (auto u = units.begin(); u != units.end(); ++u) {
+                    if (u->enemy.handle != handle || --u->hits > 0) continue;
+                    add_counts(salvage_store, u->drops);
+                    units.erase(u);
+                    // The mission's objectives are met once nothing hostile is left.
+                    if (units.empty()) mission_ended = true;
+                    return true;
+                }
+                return false;
+            };
+        }
+        w.entity_weapon_types = [this](std::uint32_t handle) {
+            for (const Unit& u : units)
+                if (u.enemy.handle == handle) return u.weapons;
+            return std::vector<std::int32_t>{};
+        };
         w.salvage_command = [this](std::int32_t command) {
             note("salvage " + std::to_string(command));
             if (command == 10) go(ChainState::kLoad);
@@ -554,6 +608,120 @@ TEST(CampaignChainTest, DebriefingSalvageAgainstKillsAndObjectives) {
         EXPECT_EQ(game.lines.back(), c.line);
         EXPECT_EQ(game.chain->units_killed(), 0);
         EXPECT_EQ(game.chain->units_not_their_weapons(), 0);
+    }
+}
+
+// A kill's salvage against what the unit carried: a mech leaves exactly its
+// weapons (type 32 aside), a vehicle all of them or none.
+TEST(CampaignChainTest, KillAccountingAndRemarks) {
+    struct Case {
+        const char* kind;
+        std::vector<std::int32_t> weapons;
+        ItemCounts drops;
+        const char* line;
+        std::int32_t units, not_theirs;
+    };
+    const Case cases[] = {
+        {"mech", {12, 7}, {{"1/7", 1}, {"1/12", 1}}, "salvage {1/12x1 1/7x1}, its weapons", 1, 0},
+        {"mech", {12, 32}, {{"1/12", 1}, {"0/3", 1}}, "salvage {0/3x1 1/12x1}, its weapons", 1, 0},
+        {"mech", {12}, {{"1/12", 2}}, "salvage {1/12x2}, NOT its weapons", 1, 1},
+        {"mech", {12, 7}, {{"1/12", 1}}, "salvage {1/12x1}, NOT its weapons", 1, 1},
+        {"mech", {}, {}, "salvage {}, its weapons", 1, 0},
+        {"vehicle", {5}, {}, "salvage {}, none (the coin)", 1, 0},
+        {"vehicle", {32}, {}, "salvage {}, unarmed", 1, 0},
+        {"vehicle", {5, 5}, {{"1/5", 2}}, "salvage {1/5x2}, its weapons", 1, 0},
+        {"vehicle", {5}, {{"1/6", 1}}, "salvage {1/6x1}, NOT its weapons", 1, 1},
+        {"turret", {5}, {{"1/6", 1}}, "salvage {1/6x1}", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.line);
+        FakeGame game;
+        game.campaign = true;
+        game.top = ChainState::kLoad;
+        game.mechlab_on = game.salvage_on = false;
+        game.units = {{{7, c.kind, "U1"}, c.weapons, c.drops}};
+        game.start("kills:9");
+        // LAUNCH on the walk's 7th frame; the 60th mission frame is the 67th.
+        game.run(67);
+        ASSERT_EQ(game.lines.back(), std::string("kv3: chain killed ") + c.kind + " U1 (core frame 60): " + c.line);
+        EXPECT_EQ(game.lines[game.lines.size() - 2], std::string("kv3: chain 1 enemies in op 1 mission 1: ") + c.kind +
+                                                          " U1;");
+        EXPECT_EQ(game.chain->units_killed(), c.units);
+        EXPECT_EQ(game.chain->units_not_their_weapons(), c.not_theirs);
+        EXPECT_EQ(game.chain->kill_salvage(), c.drops);
+    }
+}
+
+// One mission in kills mode: the weapons moved, the lab's pages, two kills,
+// the win by the objectives, the debriefing's salvage and the count.
+TEST(CampaignChainTest, KillsModePlaysOneMission) {
+    FakeGame game;
+    game.mission_rows.push_back(std::make_unique<FakeGame::Row>(FakeGame::Row{"0/0"}));
+    game.mission_rows.push_back(std::make_unique<FakeGame::Row>(FakeGame::Row{"1/12"}));
+    game.units = {{{7, "mech", "Vexa"}, {12, 12}, {{"1/12", 2}}, 2},
+                  {{8, "vehicle", "Truck"}, {4}, {}, 1}};
+    game.start("kills:1");
+    game.run(2000);
+    ASSERT_TRUE(game.chain->done());
+    const auto has = [&game](const std::string& line) {
+        return std::find(game.lines.begin(), game.lines.end(), line) != game.lines.end();
+    };
+    for (const char* line : {
+             "kv3: chain SALVAGE",
+             "kv3: chain salvage weapons moved: the store +{1/12x1}, the salvage -{1/12x1}: moved",
+             "kv3: chain salvage: 2 mission rows, the weapons moved; ACCEPT",
+             "kv3: chain MECHLAB",
+             "kv3: chain lab: 4 slots, ACCEPT",
+             "kv3: chain LAUNCH op 1 mission 1",
+             "kv3: chain 2 enemies in op 1 mission 1: mech Vexa; vehicle Truck;",
+             "kv3: chain killed vehicle Truck (core frame 60): salvage {}, none (the coin)",
+             "kv3: chain killed mech Vexa (core frame 61): salvage {1/12x2}, its weapons",
+             "kv3: chain won op 1 mission 1 by 2 kills (3 hits, core frame 62): Exit Mission",
+             "kv3: chain debriefing after op 1 mission 1: score 1234, CONTINUE (wins 1; the game now at op 1 mission 2)",
+             "kv3: chain done at op 1 mission 2 after 1 wins",
+         })
+        EXPECT_TRUE(has(line)) << line;
+    EXPECT_FALSE(has("kv3: chain win op 1 mission 1"));
+    std::vector<std::string> lab;
+    for (const std::string& command : game.commands)
+        if (command.find(" lab ") != std::string::npos) lab.push_back(command.substr(command.find(' ') + 1));
+    EXPECT_EQ(lab, (std::vector<std::string>{"lab 3", "lab 25", "lab 6"}));
+}
+
+// Kills mode: a mission that the shooting cannot end is won as --win at its
+// 40000th frame; retry mode fails each mission CHAIN_RETRIES times first,
+// through the pause's REPLAY, without counting those tries as wins.
+TEST(CampaignChainTest, FrameLimitRetriesAndFailures) {
+    {
+        FakeGame game;
+        game.campaign = true;
+        game.top = ChainState::kLoad;
+        game.mechlab_on = game.salvage_on = false;
+        game.units = {{{7, "mech", "Vexa"}, {}, {}, 1000000}};
+        game.start("kills:1");
+        game.run(40100);
+        EXPECT_TRUE(std::find(game.lines.begin(), game.lines.end(),
+                              "kv3: chain op 1 mission 1 not won by its kills (0) after 40000 frames: won as --win") !=
+                    game.lines.end());
+        EXPECT_EQ(game.chain->wins(), 1);
+    }
+    for (const std::int32_t retries : {1, 2}) {
+        FakeGame game;
+        game.campaign = true;
+        game.top = ChainState::kLoad;
+        game.mechlab_on = game.salvage_on = false;
+        game.retries = retries;
+        game.units = {{{7, "mech", "Vexa"}, {}, {}, 1000000}};
+        game.start("retry:1");
+        game.run(3000);
+        std::int32_t fails = 0;
+        for (const std::string& line : game.lines)
+            fails += line == "kv3: chain fails op 1 mission 1 on purpose (0 kills, core frame 75): the pause's REPLAY";
+        EXPECT_EQ(fails, retries);
+        EXPECT_TRUE(std::find(game.lines.begin(), game.lines.end(),
+                              "kv3: chain debriefing after op 1 mission 1: score 1234, CONTINUE (failed on purpose; wins "
+                              "0; the game now at op 1 mission 1)") != game.lines.end());
+        EXPECT_EQ(game.chain->wins(), 0);
     }
 }
 
