@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "korv3/ai/entity_module.h"
+#include "korv3/ai/valve.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/debrief_screen.h"
@@ -22,6 +24,8 @@
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
+#include "korv3/objectives/objective.h"
+#include "korv3/objectives/objectives.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -131,6 +135,44 @@ std::string store_summary(const korv3::Store* store) {
         }
     }
     return format("%d mechs %d units in %zu", mechs, units, entries);
+}
+
+std::string objective_text(const ObjectiveNames& names, const korv3::Objective& objective) {
+    static constexpr const char* kWords[] = {"group", "destroy", "node_change", "reach_area", "valve_change"};
+    std::string text = objective.kind < 5 ? kWords[objective.kind] : "training";
+    text += " ";
+    const auto entity = [&names](std::uint32_t handle) {
+        std::optional<std::string> name = names.entity_name ? names.entity_name(handle) : std::nullopt;
+        return name.value_or("?");
+    };
+    if (const auto* destroy = dynamic_cast<const korv3::DestroyObjective*>(&objective)) {
+        text += destroy->entity_name.value_or("?");
+    } else if (const auto* area = dynamic_cast<const korv3::ReachAreaObjective*>(&objective)) {
+        text += format("(%.0f %.0f %.0f) r %.0f%s%s", static_cast<double>(area->point[0]),
+                       static_cast<double>(area->point[1]), static_cast<double>(area->point[2]),
+                       static_cast<double>(area->radius), area->node != 0 ? " node" : "",
+                       area->nav != 0 ? " nav" : "");
+    } else if (const auto* valve = dynamic_cast<const korv3::ValveChangeObjective*>(&objective)) {
+        const std::optional<std::string> name = names.valve_name ? names.valve_name(valve->valve) : std::nullopt;
+        const std::optional<std::int32_t> now = names.valve_value ? names.valve_value(valve->valve) : std::nullopt;
+        text += format("%s to %d (now %d)", name && !name->empty() ? name->c_str() : "?", valve->value, now.value_or(0));
+    } else if (const auto* node = dynamic_cast<const korv3::NodeChangeObjective*>(&objective)) {
+        text += entity(node->node) + (node->wanted_active ? " on" : " off");
+    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
+        if (group->goal_count != 0)
+            text += format("(%d of %zu%s)", group->goal_count, group->children.size(),
+                           group->simultaneous ? ", together" : "");
+    }
+    return text;
+}
+
+void print_objective_tree(const ObjectiveNames& names, const korv3::Objective& objective, int depth,
+                          const std::function<void(const std::string&)>& line) {
+    line(format("kv3: chain objective %*s%s%s%s", 2 * depth, "", objective_text(names, objective).c_str(),
+                objective.met ? " done" : "", objective.salvage ? " +salvage" : ""));
+    if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective))
+        for (const auto& child : group->children)
+            if (child) print_objective_tree(names, *child, depth + 1, line);
 }
 
 CampaignChain::CampaignChain(ChainWorld world, const ChainOptions& options)
@@ -345,8 +387,41 @@ bool CampaignChain::rule_salvage() {
     return true;
 }
 
+std::vector<std::pair<const char*, const korv3::Objective*>> CampaignChain::objective_lists() const {
+    std::vector<std::pair<const char*, const korv3::Objective*>> lists;
+    const korv3::Objectives* record = world_.objectives ? world_.objectives() : nullptr;
+    if (record == nullptr) return lists;
+    const std::pair<const char*, const korv3::Objective*> all[] = {
+        {"primary", record->primary}, {"secondary", record->secondary}, {"final", record->final}, {"fail", record->fail}};
+    for (const auto& entry : all)
+        if (entry.second != nullptr) lists.push_back(entry);
+    return lists;
+}
+
+void CampaignChain::report_done_objectives(const char* list, const korv3::Objective& objective) {
+    if (objective.met && std::find(done_objectives_.begin(), done_objectives_.end(), &objective) == done_objectives_.end()) {
+        done_objectives_.push_back(&objective);
+        log(format("objective done in %s %s (core frame %d): %s", launch_position_.c_str(), list, core_frames_,
+                   objective_text(world_.objective_names, objective).c_str()));
+    }
+    if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective))
+        for (const auto& child : group->children)
+            if (child) report_done_objectives(list, *child);
+}
+
 void CampaignChain::rule_core() {
-    if (frames_in_state_ == 1) core_frames_ = 0;
+    if (frames_in_state_ == 1) {
+        core_frames_ = 0;
+        done_objectives_.clear();
+    }
+    const auto lists = objective_lists();
+    for (const auto& [word, objective] : lists) report_done_objectives(word, *objective);
+    if (core_frames_ == 30 || (kills_ && core_frames_ % 600 == 0 && !world_.mission_ended())) {
+        for (const auto& [word, objective] : lists) {
+            log(format("objectives %s %s:", launch_position_.c_str(), word));
+            print_objective_tree(world_.objective_names, *objective, 1, world_.line);
+        }
+    }
     const bool win_at_once =
         !kills_ || std::find(win_missions_.begin(), win_missions_.end(), launch_position_) != win_missions_.end();
     ++core_frames_;
@@ -746,6 +821,22 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         std::vector<ChainWorld::Enemy> enemies;
         for (const korv3::ListedEntity& e : korv3::list_entities()) enemies.push_back({e.handle, e.kind, e.name});
         return enemies;
+    };
+    world.objectives = []() -> const korv3::Objectives* { return &korv3::mission_objectives(); };
+    world.objective_names.entity_name = [&engine](std::uint32_t handle) -> std::optional<std::string> {
+        const char* name = handle != 0 ? engine.object_name(handle) : nullptr;
+        if (name == nullptr) return std::nullopt;
+        return std::string(name);
+    };
+    world.objective_names.valve_name = [&engine](std::uint32_t handle) -> std::optional<std::string> {
+        const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
+        if (valve == nullptr) return std::nullopt;
+        return valve->name();
+    };
+    world.objective_names.valve_value = [&engine](std::uint32_t handle) -> std::optional<std::int32_t> {
+        const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
+        if (valve == nullptr) return std::nullopt;
+        return valve->value();
     };
     world.win_mission = [] {
         korv3::mission_state().ended = 1;

@@ -21,7 +21,9 @@
 namespace korv3 {
 class GameEngine;
 class Korv3App;
+class Objective;
 class Store;
+struct Objectives;
 }  // namespace korv3
 
 namespace sdlfe {
@@ -53,6 +55,22 @@ void add_counts(ItemCounts& into, const ItemCounts& from);
 std::string counts_text(const ItemCounts& counts);
 // "%d mechs %d units in %zu": the kind-0 counts, all counts, the entries.
 std::string store_summary(const korv3::Store* store);
+
+// What an objective's line names through the engine: an entity's name and a
+// valve's name and value (nullopt when the engine does not know the handle).
+struct ObjectiveNames {
+    std::function<std::optional<std::string>(std::uint32_t)> entity_name;
+    std::function<std::optional<std::string>(std::uint32_t)> valve_name;
+    std::function<std::optional<std::int32_t>(std::uint32_t)> valve_value;
+};
+
+// The kind word, a blank and the detail: "reach_area (10 0 -5) r 25 nav",
+// "group (2 of 3, together)", "valve_change gate to 1 (now 0)" ...
+std::string objective_text(const ObjectiveNames& names, const korv3::Objective& objective);
+// "kv3: chain objective", two blanks a level, the text, " done", " +salvage";
+// a group's members a level deeper.
+void print_objective_tree(const ObjectiveNames& names, const korv3::Objective& objective, int depth,
+                          const std::function<void(const std::string&)>& line);
 
 // The states the chain tells apart.
 enum class ChainState : std::uint8_t {
@@ -171,6 +189,11 @@ struct ChainWorld {
     std::function<bool(std::uint32_t)> shoot_entity;
     std::function<std::vector<std::int32_t>(std::uint32_t)> entity_weapon_types;
 
+    // The running mission's objectives (null without a mission) and the names
+    // their lines show.
+    std::function<const korv3::Objectives*()> objectives;
+    ObjectiveNames objective_names;
+
     // Marks the running mission ended and sends it the exit command, as --win does.
     std::function<void()> win_mission;
     std::function<bool()> mission_failed;
@@ -232,6 +255,9 @@ private:
     bool rule_win();
     bool rule_credits();
     void rule_stuck(const ChainTop& top);
+    // The mission's four lists with their words, those that exist.
+    std::vector<std::pair<const char*, const korv3::Objective*>> objective_lists() const;
+    void report_done_objectives(const char* list, const korv3::Objective& objective);
     void account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried);
     // Logs "kv3: chain NAME" and sends the briefing command when its button is enabled.
     bool briefing_screen_step(bool salvage);
@@ -269,6 +295,7 @@ private:
     std::vector<std::string> failed_tries_;
     std::int32_t units_killed_ = 0;
     std::int32_t units_not_their_weapons_ = 0;
+    std::vector<const korv3::Objective*> done_objectives_;
     std::string launch_position_;
     std::string last_shot_path_;
 };

@@ -15,6 +15,8 @@
 
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/store.h"
+#include "korv3/objectives/objective.h"
+#include "korv3/objectives/objectives.h"
 
 namespace sdlfe {
 namespace {
@@ -86,6 +88,7 @@ struct FakeGame {
     bool mission_ended = false;
     bool can_shoot = true;
     std::int32_t retries = 1;
+    korv3::Objectives* objectives = nullptr;
     std::optional<ChainWorld::DebriefSalvage> debrief_salvage;
     std::unique_ptr<CampaignChain> chain;
 
@@ -189,6 +192,8 @@ struct FakeGame {
         };
         w.debrief_salvage = [this] { return debrief_salvage; };
         w.salvage_counts = [this] { return salvage_store; };
+        w.objectives = [this]() -> const korv3::Objectives* { return objectives; };
+        w.objective_names = names();
         w.mission_ended = [this] { return mission_ended; };
         w.exit_mission = [this] {
             note("exit mission");
@@ -252,6 +257,24 @@ struct FakeGame {
         w.file_exists = [this](const std::string& path) { return files.count(path) != 0; };
         w.next_picture = [this](const char* path) { pictures.emplace_back(path); };
         return w;
+    }
+
+    static ObjectiveNames names() {
+        ObjectiveNames n;
+        n.entity_name = [](std::uint32_t handle) -> std::optional<std::string> {
+            if (handle == 40) return "bunker_01";
+            return std::nullopt;
+        };
+        n.valve_name = [](std::uint32_t handle) -> std::optional<std::string> {
+            if (handle == 50) return "gate";
+            if (handle == 51) return "";
+            return std::nullopt;
+        };
+        n.valve_value = [](std::uint32_t handle) -> std::optional<std::int32_t> {
+            if (handle == 50) return 3;
+            return std::nullopt;
+        };
+        return n;
     }
 
     void start(const std::string& text, const std::string& shots = "/shots") {
@@ -722,6 +745,135 @@ TEST(CampaignChainTest, FrameLimitRetriesAndFailures) {
                               "kv3: chain debriefing after op 1 mission 1: score 1234, CONTINUE (failed on purpose; wins "
                               "0; the game now at op 1 mission 1)") != game.lines.end());
         EXPECT_EQ(game.chain->wins(), 0);
+    }
+}
+
+std::unique_ptr<korv3::Objective> reach_area(float x, float y, float z, float r, std::uint32_t node,
+                                             std::uint32_t nav) {
+    auto area = std::make_unique<korv3::ReachAreaObjective>();
+    area->point[0] = x;
+    area->point[1] = y;
+    area->point[2] = z;
+    area->radius = r;
+    area->node = node;
+    area->nav = nav;
+    return area;
+}
+
+std::unique_ptr<korv3::Objective> valve_change(std::uint32_t valve, std::int32_t value) {
+    auto o = std::make_unique<korv3::ValveChangeObjective>();
+    o->valve = valve;
+    o->value = value;
+    return o;
+}
+
+std::unique_ptr<korv3::Objective> node_change(std::uint32_t node, bool on) {
+    auto o = std::make_unique<korv3::NodeChangeObjective>();
+    o->node = node;
+    o->wanted_active = on;
+    return o;
+}
+
+std::unique_ptr<korv3::Objective> destroy(const char* name) {
+    auto o = std::make_unique<korv3::DestroyObjective>();
+    if (name != nullptr) o->entity_name = name;
+    return o;
+}
+
+std::unique_ptr<korv3::ObjectiveGroup> group(std::int32_t needed, bool together,
+                                             std::vector<std::unique_ptr<korv3::Objective>> children) {
+    auto g = std::make_unique<korv3::ObjectiveGroup>();
+    g->goal_count = needed;
+    g->simultaneous = together;
+    g->children = std::move(children);
+    return g;
+}
+
+TEST(ObjectiveTextTest, KindWordsAndDetails) {
+    std::vector<std::unique_ptr<korv3::Objective>> three;
+    for (int i = 0; i < 3; ++i) three.push_back(destroy("x"));
+    std::vector<std::unique_ptr<korv3::Objective>> two;
+    for (int i = 0; i < 2; ++i) two.push_back(destroy("x"));
+    struct Case {
+        std::unique_ptr<korv3::Objective> objective;
+        const char* text;
+    };
+    Case cases[] = {
+        {reach_area(10.4f, 0.0f, -5.6f, 25.0f, 0, 0), "reach_area (10 0 -6) r 25"},
+        {reach_area(1, 2, 3, 40, 9, 0), "reach_area (1 2 3) r 40 node"},
+        {reach_area(1, 2, 3, 40, 0, 7), "reach_area (1 2 3) r 40 nav"},
+        {reach_area(1, 2, 3, 40, 9, 7), "reach_area (1 2 3) r 40 node nav"},
+        {valve_change(50, 1), "valve_change gate to 1 (now 3)"},
+        {valve_change(51, 2), "valve_change ? to 2 (now 0)"},
+        {valve_change(99, 1), "valve_change ? to 1 (now 0)"},
+        {node_change(40, false), "node_change bunker_01 off"},
+        {node_change(41, true), "node_change ? on"},
+        {destroy("truck_01"), "destroy truck_01"},
+        {destroy(nullptr), "destroy ?"},
+        {group(2, true, std::move(three)), "group (2 of 3, together)"},
+        {group(1, false, std::move(two)), "group (1 of 2)"},
+        {group(0, false, {}), "group "},
+        {std::make_unique<korv3::TimeLimitObjective>(), "training "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(objective_text(FakeGame::names(), *c.objective), c.text);
+}
+
+// The trees at the mission's frames, indented two blanks a level, and each
+// objective reported done once.
+TEST(CampaignChainTest, ObjectiveTreesAndDoneReports) {
+    korv3::Objectives record;
+    record.owns_lists = true;
+    std::vector<std::unique_ptr<korv3::Objective>> inner;
+    inner.push_back(destroy("truck_01"));
+    std::vector<std::unique_ptr<korv3::Objective>> members;
+    members.push_back(reach_area(1, 2, 3, 40, 0, 7));
+    members.push_back(group(0, false, std::move(inner)));
+    members.front()->salvage = std::make_unique<korv3::Store>(0);
+    record.primary = group(0, false, std::move(members)).release();
+    record.final = group(0, false, {}).release();
+    struct Case {
+        const char* text;
+        std::vector<std::int32_t> tree_frames;  // core frames of the "objectives" blocks
+    };
+    const Case cases[] = {
+        {"go:1", {30}},
+        {"kills:1", {0, 30, 600, 1200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FakeGame game;
+        game.campaign = true;
+        game.top = ChainState::kLoad;
+        game.mechlab_on = game.salvage_on = false;
+        game.objectives = &record;
+        game.units = {{{7, "mech", "Vexa"}, {}, {}, 1000000}};
+        record.primary->met = false;
+        korv3::Objective* area = static_cast<korv3::ObjectiveGroup*>(record.primary)->children[0].get();
+        area->met = false;
+        game.start(c.text);
+        // LAUNCH at the walk's 7th frame; core frame N is run at frame 8 + N.
+        game.run(8 + 39);
+        area->met = true;
+        game.run(8 + 1300);
+        std::vector<std::int32_t> frames;
+        for (std::size_t i = 0; i < game.lines.size(); ++i) {
+            if (game.lines[i] != "kv3: chain objectives op 1 mission 1 primary:") continue;
+            ASSERT_LT(i + 5, game.lines.size());
+            ASSERT_LT(frames.size(), c.tree_frames.size());
+            const bool met = c.tree_frames[frames.size()] > 40;
+            EXPECT_EQ(game.lines[i + 1], "kv3: chain objective   group ");
+            EXPECT_EQ(game.lines[i + 2], std::string("kv3: chain objective     reach_area (1 2 3) r 40 nav") +
+                                             (met ? " done" : "") + " +salvage");
+            EXPECT_EQ(game.lines[i + 3], "kv3: chain objective     group ");
+            EXPECT_EQ(game.lines[i + 4], "kv3: chain objective       destroy truck_01");
+            EXPECT_EQ(game.lines[i + 5], "kv3: chain objectives op 1 mission 1 final:");
+            frames.push_back(static_cast<std::int32_t>(frames.size()));
+        }
+        EXPECT_EQ(frames.size(), c.tree_frames.size());
+        const auto done = std::count(game.lines.begin(), game.lines.end(),
+                                     "kv3: chain objective done in op 1 mission 1 primary (core frame 40): reach_area "
+                                     "(1 2 3) r 40 nav");
+        EXPECT_EQ(done, 1);
     }
 }
 
