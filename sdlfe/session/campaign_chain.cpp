@@ -233,8 +233,8 @@ void CampaignChain::frame() {
             break;
         case ChainState::kLoad:
             if (frames_in_state_ == 1) rule_load();
-            step_state();
-            handled = true;
+            // Differs from the old game: a briefing whose controls never come up ends the run as stuck, not never.
+            handled = step_state();
             break;
         case ChainState::kLab:
             handled = rule_lab();
@@ -277,7 +277,8 @@ bool CampaignChain::rule_pilot() {
         done_ = true;
         return true;
     }
-    if (!world_.pilot_screen_present() || pilot_done_ || world_.state_changes_queued()) return true;
+    // Differs from the old game: a pilot screen that comes back once answered ends the run as stuck, not never.
+    if (!world_.pilot_screen_present() || pilot_done_ || world_.state_changes_queued()) return false;
     if (resume_) {
         world_.select_first_pilot();
         const std::vector<std::string> rows = world_.game_rows();
@@ -313,11 +314,11 @@ bool CampaignChain::briefing_screen_step(bool salvage) {
     return true;
 }
 
-void CampaignChain::step_state() {
-    if (!world_.briefing_ready()) return;
+bool CampaignChain::step_state() {
+    if (!world_.briefing_ready()) return false;
     if (briefing_delay_ > 0) {
         --briefing_delay_;
-        return;
+        return true;
     }
     if (briefing_step_ == 0) {
         if (const std::optional<ChainGame> game = world_.campaign())
@@ -328,26 +329,27 @@ void CampaignChain::step_state() {
         shot("briefing");
         briefing_step_ = 1;
         briefing_delay_ = 5;
-        return;
+        return true;
     }
     if (briefing_step_ == 1) {
         if (wins_ >= wins_target_) {
             log(format("done at %s after %d wins", position().c_str(), wins_));
             done_ = true;
-            return;
+            return true;
         }
         briefing_step_ = 2;
         // Kills mode salvages first, so that the lab has the weapons to fit.
-        if (briefing_screen_step(kills_)) return;
+        if (briefing_screen_step(kills_)) return true;
     }
     if (briefing_step_ == 2) {
         briefing_step_ = 3;
-        if (briefing_screen_step(!kills_)) return;
+        if (briefing_screen_step(!kills_)) return true;
     }
     briefing_step_ = 4;
     launch_position_ = position();
     log(format("LAUNCH %s", launch_position_.c_str()));
     world_.briefing_command(kBriefLaunch);
+    return true;
 }
 
 bool CampaignChain::rule_lab() {

@@ -225,7 +225,8 @@ public:
     // "op %d mission %d", or "?" without a campaign game.
     std::string position() const;
     void shot(const char* step);
-    void step_state();
+    // The briefing walk; false on a frame it does nothing (no briefing yet).
+    bool step_state();
 
     // Kills mode: the debriefing's salvage against the kills' and the
     // objectives'; the salvaged weapons moved into the player's store.

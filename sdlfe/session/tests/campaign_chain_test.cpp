@@ -51,6 +51,7 @@ struct FakeGame {
     std::int32_t operation = 1;
     std::int32_t mission = 1;
     bool main_menu = true;
+    bool briefing_up = true;
     bool mechlab_on = true;
     bool salvage_on = true;
     std::int32_t salvage_rows = 3;
@@ -142,7 +143,7 @@ struct FakeGame {
             note("pilot " + std::to_string(command));
             if (command == 24) go(ChainState::kLoad);
         };
-        w.briefing_ready = [this] { return top == ChainState::kLoad; };
+        w.briefing_ready = [this] { return top == ChainState::kLoad && briefing_up; };
         w.briefing_enabled = [this](std::int32_t command) {
             return command == 2 ? mechlab_on : command == 4 ? salvage_on : true;
         };
@@ -518,6 +519,33 @@ TEST(CampaignChainTest, StuckNeedsBothFramesAndSeconds) {
         ASSERT_TRUE(game.chain->done());
         EXPECT_EQ(game.frames, c.stuck_at);
         EXPECT_EQ(game.lines.back(), std::string("kv3: chain stuck in ") + state_name(c.state));
+    }
+}
+
+// A pilot screen that comes back after it was answered, and a briefing
+// whose controls never come up, end the run as stuck.
+TEST(CampaignChainTest, AnsweredPilotScreenAndDeadBriefingAreStuck) {
+    {
+        // The launch fails and the game goes back to the main menu: NEW
+        // CAMPAIGN again, and the pilot screen, already answered, stays.
+        FakeGame game;
+        game.start("go");
+        game.run(60);
+        game.go(ChainState::kMain);
+        game.run(10000);
+        ASSERT_TRUE(game.chain->done());
+        EXPECT_EQ(game.lines.back(), "kv3: chain stuck in Pilot State");
+        EXPECT_EQ(game.frames, 60u + 30u + 3000u);
+    }
+    {
+        FakeGame game;
+        game.top = ChainState::kLoad;
+        game.briefing_up = false;
+        game.start("go");
+        game.run(10000);
+        ASSERT_TRUE(game.chain->done());
+        EXPECT_EQ(game.lines.back(), "kv3: chain stuck in Load State");
+        EXPECT_EQ(game.frames, 3000u);
     }
 }
 
