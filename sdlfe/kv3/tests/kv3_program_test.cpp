@@ -1924,6 +1924,43 @@ TEST_F(Kv3Run, TheCampaignChainStopsAtTheFirstBriefingWithZeroWins) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// --campaign-chain :1 plays the whole synthetic game's first mission: LAUNCH,
+// the win 60 mission frames in, the debriefing counted, the next briefing the end.
+TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    kv3test::GameFolderOptions whole;
+    kv3test::write_game_folder(dir / "game", whole);
+    const std::string install = (dir / "game").string();
+    const Outcome o =
+        run({"--write-dir", w, install, "--campaign-chain", ":1", "--hidden", "--nosound"}, kSessionEnv);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    std::vector<std::string> chain;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind("kv3: chain ", 0) == 0) chain.push_back(line);
+    const auto at = [&chain](const std::string& start) {
+        return std::find_if(chain.begin(), chain.end(),
+                            [&start](const std::string& line) { return line.rfind(start, 0) == 0; }) -
+               chain.begin();
+    };
+    const auto size = static_cast<std::ptrdiff_t>(chain.size());
+    const auto launch = at("kv3: chain LAUNCH op 1 mission 1");
+    const auto win = at("kv3: chain win op 1 mission 1");
+    const auto debriefing = at("kv3: chain debriefing after op 1 mission 1: score ");
+    ASSERT_LT(debriefing, size) << text;
+    EXPECT_LT(launch, win);
+    EXPECT_LT(at("kv3: chain objectives op 1 mission 1 primary:"), win) << text;
+    EXPECT_LT(win, debriefing);
+    EXPECT_NE(chain[static_cast<std::size_t>(debriefing)].find(", CONTINUE (wins 1; the game now at "),
+              std::string::npos);
+    // The synthetic campaign's next position is the game's; the count is the chain's.
+    EXPECT_EQ(chain.back().rfind("kv3: chain done at op ", 0), 0u) << chain.back();
+    EXPECT_TRUE(chain.back().ends_with(" after 1 wins")) << chain.back();
+    EXPECT_TRUE(fs::exists(fs::path(w) / "chain_01_debriefing.bmp"));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // The start targets: --mission names that cannot be started are refused
 // with their line and 2, before the game starts.
 TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
