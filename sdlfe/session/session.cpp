@@ -66,6 +66,7 @@
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/campaign_chain.h"
 #include "sdlfe/session/fight_check.h"
 #include "sdlfe/session/menu_hooks.h"
 #include "sdlfe/session/menus_soak.h"
@@ -168,7 +169,6 @@ struct ProcessWideReset {
 
 // A start target that needs a part of the game not in this build.
 const char* missing_start_target(const Args& args) {
-    if (!args.campaign_chain.empty()) return "--campaign-chain";
     if (!args.action_chain.empty()) return "--action-chain";
     return nullptr;
 }
@@ -698,6 +698,26 @@ int run(const Args& args, platform::VideoForWindows* video) {
         engine.frame_observer =
             menus_soak_hook(args, counters, menu_clicks, std::move(menus_world), menus_soak_state);
         counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
+    }
+    // --campaign-chain: the chain plays through the menus once a frame, after
+    // the menus' hook, and its end ends the loop.
+    std::unique_ptr<CampaignChain> campaign_chain;
+    if (menus_start && !args.campaign_chain.empty()) {
+        campaign_chain = std::make_unique<CampaignChain>(
+            game_chain_world(engine, app,
+                             [&window](const char* path) {
+                                 if (window.renderer) window.renderer->screenshot_path = path;
+                             }),
+            chain_options(args.campaign_chain, args.write_dir));
+        engine.frame_observer = [inner = std::move(engine.frame_observer), chain = campaign_chain.get()](
+                                    std::int32_t frame) {
+            if (inner) inner(frame);
+            chain->frame();
+        };
+        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
+        pump.quit_check = [inner = std::move(pump.quit_check), chain = campaign_chain.get()] {
+            return chain->done() || (inner && inner());
+        };
     }
     // A viewer's scripted taps and clicks reach the input as the keyboard's
     // and the mouse's own events would; a click's place is the game pointer's.

@@ -1983,15 +1983,80 @@ TEST_F(Kv3Run, AStartTargetNotInThisBuildIsRefusedWithTwo) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
     const std::string install = make_game("game");
-    std::vector<std::string> args = {"--write-dir", w, install, "--campaign-chain", "wins"};
+    std::vector<std::string> args = {"--write-dir", w, install, "--action-chain", "all"};
     args.insert(args.end(), kUnattended.begin(), kUnattended.end());
     const Outcome o = run(args, kSessionEnv);
     EXPECT_EQ(o.code, 2);
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: --campaign-chain is not part of this build yet")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: --action-chain is not part of this build yet")) << text;
     // Refused before the start: no loop and no report of unported routines.
     for (const std::string& line : lines_of(text)) EXPECT_FALSE(is_unported_count(line)) << line;
     EXPECT_TRUE(closed_with(text, 2)) << text;
+}
+
+// --campaign-chain :0 on the synthetic game: NEW CAMPAIGN pressed on the main
+// menu's 30th frame, a new pilot, and the end at the first briefing, the
+// briefing's picture written; the session ends with 0.
+TEST_F(Kv3Run, TheCampaignChainStopsAtTheFirstBriefingWithZeroWins) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    const std::string install = make_game("game");
+    const Outcome o =
+        run({"--write-dir", w, install, "--campaign-chain", ":0", "--hidden", "--nosound"}, kSessionEnv);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    std::vector<std::string> chain;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind("kv3: chain ", 0) == 0) chain.push_back(line);
+    const auto at = [&chain](const std::string& line) {
+        return std::find(chain.begin(), chain.end(), line) - chain.begin();
+    };
+    const auto main_menu = at("kv3: chain state Main State (frame 2, credits flag 0)");
+    ASSERT_LT(main_menu + 1, static_cast<std::ptrdiff_t>(chain.size())) << text;
+    // The press of NEWCAMPAIGN 30 frames into the main menu: the campaign state comes up.
+    EXPECT_EQ(chain[static_cast<std::size_t>(main_menu + 1)], "kv3: chain state Campaign State (frame 32, credits flag 0)");
+    EXPECT_LT(at("kv3: chain pilot new"), at("kv3: chain done at op 1 mission 1 after 0 wins")) << text;
+    EXPECT_EQ(chain.back(), "kv3: chain done at op 1 mission 1 after 0 wins") << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain shot " + w + "/chain_00_briefing.bmp (op 1 mission 1)")) << text;
+    EXPECT_TRUE(fs::exists(fs::path(w) / "chain_00_briefing.bmp"));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
+// --campaign-chain :1 plays the whole synthetic game's first mission: LAUNCH,
+// the win 60 mission frames in, the debriefing counted, the next briefing the end.
+TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    kv3test::GameFolderOptions whole;
+    kv3test::write_game_folder(dir / "game", whole);
+    const std::string install = (dir / "game").string();
+    const Outcome o =
+        run({"--write-dir", w, install, "--campaign-chain", ":1", "--hidden", "--nosound"}, kSessionEnv);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    std::vector<std::string> chain;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind("kv3: chain ", 0) == 0) chain.push_back(line);
+    const auto at = [&chain](const std::string& start) {
+        return std::find_if(chain.begin(), chain.end(),
+                            [&start](const std::string& line) { return line.rfind(start, 0) == 0; }) -
+               chain.begin();
+    };
+    const auto size = static_cast<std::ptrdiff_t>(chain.size());
+    const auto launch = at("kv3: chain LAUNCH op 1 mission 1");
+    const auto win = at("kv3: chain win op 1 mission 1");
+    const auto debriefing = at("kv3: chain debriefing after op 1 mission 1: score ");
+    ASSERT_LT(debriefing, size) << text;
+    EXPECT_LT(launch, win);
+    EXPECT_LT(at("kv3: chain objectives op 1 mission 1 primary:"), win) << text;
+    EXPECT_LT(win, debriefing);
+    EXPECT_NE(chain[static_cast<std::size_t>(debriefing)].find(", CONTINUE (wins 1; the game now at "),
+              std::string::npos);
+    // The synthetic campaign's next position is the game's; the count is the chain's.
+    EXPECT_EQ(chain.back().rfind("kv3: chain done at op ", 0), 0u) << chain.back();
+    EXPECT_TRUE(chain.back().ends_with(" after 1 wins")) << chain.back();
+    EXPECT_TRUE(fs::exists(fs::path(w) / "chain_01_debriefing.bmp"));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
 // The start targets: --mission names that cannot be started are refused

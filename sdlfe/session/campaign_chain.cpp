@@ -1,0 +1,878 @@
+#include "sdlfe/session/campaign_chain.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "korv3/ai/entity_module.h"
+#include "korv3/ai/valve.h"
+#include "korv3/engine/mission_objectives.h"
+#include "korv3/app/briefing_screen.h"
+#include "korv3/app/credits_screen.h"
+#include "korv3/app/debrief_screen.h"
+#include "korv3/app/game_states.h"
+#include "korv3/app/korv3_app.h"
+#include "korv3/app/lab_screen.h"
+#include "korv3/app/menu_screens.h"
+#include "korv3/app/menu_states.h"
+#include "korv3/app/pilot_screen.h"
+#include "korv3/app/salvage_screen.h"
+#include "korv3/briefing/briefing_rules.h"
+#include "korv3/engine/game_clock.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/mission/mission.h"
+#include "korv3/objectives/objective.h"
+#include "korv3/objectives/objectives.h"
+#include "korv3/options/detail_options.h"
+#include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
+
+namespace sdlfe {
+
+namespace {
+
+constexpr std::int32_t kNewCampaignButton = 1;
+constexpr std::int32_t kPilotContinue = 24;
+constexpr std::int32_t kBriefLaunch = 1;
+constexpr std::int32_t kBriefMechLab = 2;
+constexpr std::int32_t kBriefSalvage = 4;
+constexpr std::int32_t kLabCriticals = 3;
+constexpr std::int32_t kLabSelectWeapon = 25;
+constexpr std::int32_t kLabAccept = 6;
+constexpr std::int32_t kSalvageAccept = 10;
+constexpr std::int32_t kDebriefContinue = 0;
+constexpr std::int32_t kStuckFrames = 3000;
+constexpr float kStuckSeconds = 30.0f;
+
+std::string format(const char* pattern, ...) {
+    char buffer[2048];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
+bool starts_with(const std::string& text, const char* word, std::size_t least) {
+    return text.size() >= least && text.compare(0, least, word) == 0;
+}
+
+std::string lancemates_text(const ChainGame& game, bool with_config) {
+    std::string text;
+    for (const ChainLancemate& m : game.lancemates) {
+        text += " " + std::to_string(m.number);
+        if (with_config && m.has_config) text += "+cfg";
+    }
+    return text;
+}
+
+}  // namespace
+
+ChainOptions chain_options(const std::string& text, const std::string& write_dir) {
+    ChainOptions options;
+    options.shots_folder = write_dir;
+    options.resume = starts_with(text, "resume", 6);
+    if (starts_with(text, "retry", 5)) {
+        options.retry = true;
+        options.kills = true;
+    } else if (starts_with(text, "kills", 5)) {
+        options.kills = true;
+    }
+    if (const std::size_t colon = text.find(':'); colon != std::string::npos)
+        options.wins_target = static_cast<std::int32_t>(std::atoi(text.c_str() + colon + 1));
+    return options;
+}
+
+ItemCounts item_counts(const korv3::Store* store) {
+    ItemCounts counts;
+    if (store == nullptr) return counts;
+    for (const auto& item : store->items)
+        if (item) counts[std::to_string(item->kind()) + "/" + std::to_string(item->type())] += item->count;
+    return counts;
+}
+
+ItemCounts counts_difference(const ItemCounts& a, const ItemCounts& b) {
+    ItemCounts difference;
+    for (const auto& [key, count] : a) {
+        const auto other = b.find(key);
+        const std::int32_t theirs = other != b.end() ? other->second : 0;
+        if (count != theirs) difference[key] = count - theirs;
+    }
+    for (const auto& [key, count] : b)
+        if (a.find(key) == a.end()) difference[key] = -count;
+    return difference;
+}
+
+void add_counts(ItemCounts& into, const ItemCounts& from) {
+    for (const auto& [key, count] : from) {
+        const std::int32_t sum = (into[key] += count);
+        if (sum == 0) into.erase(key);
+    }
+}
+
+std::string counts_text(const ItemCounts& counts) {
+    std::string text;
+    for (const auto& [key, count] : counts) {
+        if (!text.empty()) text += " ";
+        text += key + "x" + std::to_string(count);
+    }
+    return text;
+}
+
+std::string store_summary(const korv3::Store* store) {
+    std::int32_t mechs = 0;
+    std::int32_t units = 0;
+    std::size_t entries = 0;
+    if (store != nullptr) {
+        entries = store->items.size();
+        for (const auto& item : store->items) {
+            if (!item) continue;
+            units += item->count;
+            if (item->kind() == 0) mechs += item->count;
+        }
+    }
+    return format("%d mechs %d units in %zu", mechs, units, entries);
+}
+
+std::string objective_text(const ObjectiveNames& names, const korv3::Objective& objective) {
+    static constexpr const char* kWords[] = {"group", "destroy", "node_change", "reach_area", "valve_change"};
+    std::string text = objective.kind < 5 ? kWords[objective.kind] : "training";
+    text += " ";
+    const auto entity = [&names](std::uint32_t handle) {
+        std::optional<std::string> name = names.entity_name ? names.entity_name(handle) : std::nullopt;
+        return name.value_or("?");
+    };
+    if (const auto* destroy = dynamic_cast<const korv3::DestroyObjective*>(&objective)) {
+        text += destroy->entity_name.value_or("?");
+    } else if (const auto* area = dynamic_cast<const korv3::ReachAreaObjective*>(&objective)) {
+        text += format("(%.0f %.0f %.0f) r %.0f%s%s", static_cast<double>(area->point[0]),
+                       static_cast<double>(area->point[1]), static_cast<double>(area->point[2]),
+                       static_cast<double>(area->radius), area->node != 0 ? " node" : "",
+                       area->nav != 0 ? " nav" : "");
+    } else if (const auto* valve = dynamic_cast<const korv3::ValveChangeObjective*>(&objective)) {
+        const std::optional<std::string> name = names.valve_name ? names.valve_name(valve->valve) : std::nullopt;
+        const std::optional<std::int32_t> now = names.valve_value ? names.valve_value(valve->valve) : std::nullopt;
+        text += format("%s to %d (now %d)", name && !name->empty() ? name->c_str() : "?", valve->value, now.value_or(0));
+    } else if (const auto* node = dynamic_cast<const korv3::NodeChangeObjective*>(&objective)) {
+        text += entity(node->node) + (node->wanted_active ? " on" : " off");
+    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
+        if (group->goal_count != 0)
+            text += format("(%d of %zu%s)", group->goal_count, group->children.size(),
+                           group->simultaneous ? ", together" : "");
+    }
+    return text;
+}
+
+void print_objective_tree(const ObjectiveNames& names, const korv3::Objective& objective, int depth,
+                          const std::function<void(const std::string&)>& line) {
+    line(format("kv3: chain objective %*s%s%s%s", 2 * depth, "", objective_text(names, objective).c_str(),
+                objective.met ? " done" : "", objective.salvage ? " +salvage" : ""));
+    if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective))
+        for (const auto& child : group->children)
+            if (child) print_objective_tree(names, *child, depth + 1, line);
+}
+
+CampaignChain::CampaignChain(ChainWorld world, const ChainOptions& options)
+    : world_(std::move(world)),
+      resume_(options.resume),
+      wins_target_(options.wins_target),
+      kills_(options.kills),
+      retry_(options.retry),
+      shots_folder_(options.shots_folder) {}
+
+CampaignChain::~CampaignChain() {
+    if (observer_installed_ && world_.observe) world_.observe(nullptr);
+}
+
+void CampaignChain::log(const std::string& text) const {
+    world_.line("kv3: chain " + text);
+}
+
+std::string CampaignChain::position() const {
+    const std::optional<ChainGame> game = world_.campaign ? world_.campaign() : std::nullopt;
+    if (!game) return "?";
+    char text[32];
+    std::snprintf(text, sizeof text, "op %d mission %d", game->operation, game->mission);
+    return text;
+}
+
+void CampaignChain::observe_state(const ChainTop& top) {
+    if (top.id == observed_state_) return;
+    observed_state_ = top.id;
+    if (top.kind == ChainState::kCredits) ++credits_entered_;
+    const char* name = top.kind == ChainState::kNone ? "none" : top.name.c_str();
+    log(format("state %s (frame %d, credits flag %d)", name, static_cast<int>(frames_total_),
+               world_.credits_flag ? world_.credits_flag() : 0));
+}
+
+void CampaignChain::frame() {
+    if (done_) return;
+    if (!observer_installed_) {
+        observer_installed_ = true;
+        if (world_.observe) world_.observe([this](const ChainTop& top) { observe_state(top); });
+        observe_state(world_.top());
+    }
+    ++frames_total_;
+    const ChainTop top = world_.top();
+    if (top.id != last_state_) {
+        last_state_ = top.id;
+        frames_in_state_ = 0;
+        state_entry_time_ = world_.real_time();
+    }
+    ++frames_in_state_;
+    bool handled = false;
+    switch (top.kind) {
+        case ChainState::kMain:
+            handled = frames_in_state_ == 30 && world_.main_menu_present() && rule_main();
+            break;
+        case ChainState::kPilot:
+            handled = frames_in_state_ >= 20 && rule_pilot();
+            break;
+        case ChainState::kLoad:
+            if (frames_in_state_ == 1) rule_load();
+            // Differs from the old game: a briefing whose controls never come up ends the run as stuck, not never.
+            handled = step_state();
+            break;
+        case ChainState::kLab:
+            handled = rule_lab();
+            break;
+        case ChainState::kSalvage:
+            handled = rule_salvage();
+            break;
+        case ChainState::kCore:
+            rule_core();
+            handled = true;
+            break;
+        case ChainState::kWin:
+            handled = rule_win();
+            break;
+        case ChainState::kCredits:
+            handled = wins_ > 0 && frames_in_state_ == 120 && rule_credits();
+            break;
+        default:
+            break;
+    }
+    if (!handled) rule_stuck(top);
+}
+
+bool CampaignChain::rule_main() {
+    if (wins_ > 0 || credits_seen_) {
+        if (!credits_seen_) {
+            log(format("main menu after %d wins without the credits", wins_));
+            done_ = true;
+            return true;
+        }
+        world_.line("kv3: chain main menu after the credits: NEW CAMPAIGN");
+    }
+    world_.press_main_button(kNewCampaignButton);
+    return true;
+}
+
+bool CampaignChain::rule_pilot() {
+    if (credits_seen_) {
+        log(format("pilot screen again after the credits (credits entered %d)", credits_entered_));
+        done_ = true;
+        return true;
+    }
+    // Differs from the old game: a pilot screen that comes back once answered ends the run as stuck, not never.
+    if (!world_.pilot_screen_present() || pilot_done_ || world_.state_changes_queued()) return false;
+    if (resume_) {
+        world_.select_first_pilot();
+        const std::vector<std::string> rows = world_.game_rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) log(format("game %zu: %s", i, rows[i].c_str()));
+        if (const std::optional<ChainGame> newest = world_.newest_game())
+            log(format("newest game, loaded: store {%s}, salvage {%s}, lancemates %zu", newest->store.c_str(),
+                       newest->salvage.c_str(), newest->lancemates.size()));
+    } else {
+        world_.new_pilot("Chain");
+    }
+    log(format("pilot %s", resume_ ? "resumed" : "new"));
+    world_.pilot_command(kPilotContinue);
+    pilot_done_ = true;
+    return true;
+}
+
+void CampaignChain::rule_load() {
+    if (briefing_step_ >= 4) {
+        briefing_step_ = 0;
+        if (const std::optional<ChainGame> game = world_.campaign())
+            log(format("load %s (before the briefing's lance): salvage {%s}, lancemates [%s ]", position().c_str(),
+                       game->salvage.c_str(), lancemates_text(*game, true).c_str()));
+    } else if (briefing_step_ >= 1) {
+        briefing_delay_ = 10;
+    }
+}
+
+bool CampaignChain::briefing_screen_step(bool salvage) {
+    const std::int32_t command = salvage ? kBriefSalvage : kBriefMechLab;
+    if (!world_.briefing_enabled(command)) return false;
+    log(salvage ? "SALVAGE" : "MECHLAB");
+    world_.briefing_command(command);
+    return true;
+}
+
+bool CampaignChain::step_state() {
+    if (!world_.briefing_ready()) return false;
+    if (briefing_delay_ > 0) {
+        --briefing_delay_;
+        return true;
+    }
+    if (briefing_step_ == 0) {
+        if (const std::optional<ChainGame> game = world_.campaign())
+            log(format("briefing %s: store {%s}, salvage {%s}, slot mech %d, lancemates [%s ] (x9c %d), bases %d, "
+                       "wins %d",
+                       position().c_str(), game->store.c_str(), game->salvage.c_str(), game->slot_mech,
+                       lancemates_text(*game, false).c_str(), game->x9c, game->field_bases, wins_));
+        shot("briefing");
+        briefing_step_ = 1;
+        briefing_delay_ = 5;
+        return true;
+    }
+    if (briefing_step_ == 1) {
+        if (wins_ >= wins_target_) {
+            log(format("done at %s after %d wins", position().c_str(), wins_));
+            done_ = true;
+            return true;
+        }
+        briefing_step_ = 2;
+        // Kills mode salvages first, so that the lab has the weapons to fit.
+        if (briefing_screen_step(kills_)) return true;
+    }
+    if (briefing_step_ == 2) {
+        briefing_step_ = 3;
+        if (briefing_screen_step(!kills_)) return true;
+    }
+    briefing_step_ = 4;
+    launch_position_ = position();
+    log(format("LAUNCH %s", launch_position_.c_str()));
+    world_.briefing_command(kBriefLaunch);
+    return true;
+}
+
+bool CampaignChain::rule_lab() {
+    const std::int32_t accept_frame = kills_ ? 90 : 60;
+    if (frames_in_state_ != 60 && frames_in_state_ != 75 && frames_in_state_ != accept_frame) return false;
+    const std::optional<std::int32_t> slots = world_.lab_slots();
+    if (!slots) return true;
+    if (kills_ && frames_in_state_ == 60) {
+        world_.lab_command(kLabCriticals);
+        world_.lab_command(kLabSelectWeapon);
+        return true;
+    }
+    // Kills mode fits the salvaged weapons on frame 75 (not in this build yet).
+    if (frames_in_state_ == 75) return kills_;
+    log(format("lab: %d slots, ACCEPT", *slots));
+    world_.lab_command(kLabAccept);
+    return true;
+}
+
+bool CampaignChain::rule_salvage() {
+    if (frames_in_state_ == 20 && !salvage_shot_taken_) {
+        salvage_shot_taken_ = true;
+        log(format("salvage screen, FastMenu %s", world_.fast_menu() ? "on" : "off"));
+        shot("salvage");
+        return true;
+    }
+    if (frames_in_state_ != 30) return false;
+    const std::optional<std::int32_t> rows = world_.salvage_rows();
+    if (!rows) return true;
+    if (kills_) {
+        move_salvaged_weapons();
+    } else if (*rows > 1) {
+        world_.salvage_row(*rows - 1);
+    }
+    log(format("salvage: %d mission rows, %s; ACCEPT", *rows, kills_ ? "the weapons moved" : "one moved"));
+    world_.salvage_command(kSalvageAccept);
+    return true;
+}
+
+std::vector<std::pair<const char*, const korv3::Objective*>> CampaignChain::objective_lists() const {
+    std::vector<std::pair<const char*, const korv3::Objective*>> lists;
+    const korv3::Objectives* record = world_.objectives ? world_.objectives() : nullptr;
+    if (record == nullptr) return lists;
+    const std::pair<const char*, const korv3::Objective*> all[] = {
+        {"primary", record->primary}, {"secondary", record->secondary}, {"final", record->final}, {"fail", record->fail}};
+    for (const auto& entry : all)
+        if (entry.second != nullptr) lists.push_back(entry);
+    return lists;
+}
+
+void CampaignChain::report_done_objectives(const char* list, const korv3::Objective& objective) {
+    if (objective.met && std::find(done_objectives_.begin(), done_objectives_.end(), &objective) == done_objectives_.end()) {
+        done_objectives_.push_back(&objective);
+        log(format("objective done in %s %s (core frame %d): %s", launch_position_.c_str(), list, core_frames_,
+                   objective_text(world_.objective_names, objective).c_str()));
+    }
+    if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective))
+        for (const auto& child : group->children)
+            if (child) report_done_objectives(list, *child);
+}
+
+void CampaignChain::rule_core() {
+    if (frames_in_state_ == 1) {
+        core_frames_ = 0;
+        done_objectives_.clear();
+    }
+    const auto lists = objective_lists();
+    for (const auto& [word, objective] : lists) report_done_objectives(word, *objective);
+    if (core_frames_ == 30 || (kills_ && core_frames_ % 600 == 0 && !world_.mission_ended())) {
+        for (const auto& [word, objective] : lists) {
+            log(format("objectives %s %s:", launch_position_.c_str(), word));
+            print_objective_tree(world_.objective_names, *objective, 1, world_.line);
+        }
+    }
+    const bool win_at_once =
+        !kills_ || std::find(win_missions_.begin(), win_missions_.end(), launch_position_) != win_missions_.end();
+    ++core_frames_;
+    if (!win_at_once) {
+        if (core_frames_ >= 60) shoot_hostiles();
+        return;
+    }
+    if (core_frames_ == 60) {
+        log(format("win %s", launch_position_.c_str()));
+        world_.win_mission();
+    }
+}
+
+void CampaignChain::shoot_hostiles() {
+    constexpr std::int32_t kRetryFrame = 75;
+    constexpr std::int32_t kFrameLimit = 40000;
+    if (core_frames_ == 60) {
+        last_salvage_.clear();
+        kill_salvage_.clear();
+        objective_salvage_.clear();
+    }
+    // Salvage that came without a kill of the chain's is the objectives'.
+    ItemCounts now = world_.salvage_counts();
+    add_counts(objective_salvage_, counts_difference(now, last_salvage_));
+    last_salvage_ = std::move(now);
+    if (world_.mission_ended()) {
+        if (world_.mission_failed()) return;
+        log(format("won %s by %d kills (%d hits, core frame %d): Exit Mission", launch_position_.c_str(), kill_count_,
+                   hits_, core_frames_));
+        world_.exit_mission();
+        return;
+    }
+    if (retry_ && core_frames_ == kRetryFrame) {
+        const auto tries = std::count(failed_tries_.begin(), failed_tries_.end(), launch_position_);
+        if (tries < world_.retry_count()) {
+            failed_tries_.push_back(launch_position_);
+            forced_failure_ = true;
+            log(format("fails %s on purpose (%d kills, core frame %d): the pause's REPLAY", launch_position_.c_str(),
+                       kill_count_, core_frames_));
+            world_.replay_mission();
+            return;
+        }
+    }
+    if (core_frames_ == kFrameLimit) {
+        log(format("%s not won by its kills (%d) after 40000 frames: won as --win", launch_position_.c_str(),
+                   kill_count_));
+        world_.win_mission();
+        return;
+    }
+    const std::vector<ChainWorld::Enemy> enemies = world_.enemies();
+    if (core_frames_ == 60) {
+        std::string line = format("%zu enemies in %s:", enemies.size(), launch_position_.c_str());
+        for (const ChainWorld::Enemy& e : enemies) line += " " + e.kind + " " + e.name + ";";
+        log(line);
+        hits_ = 0;
+        kill_count_ = 0;
+    }
+    last_salvage_ = world_.salvage_counts();
+    if (world_.shoot_entity) {
+        for (const ChainWorld::Enemy& enemy : enemies) {
+            ++hits_;
+            const std::vector<std::int32_t> carried = world_.entity_weapon_types(enemy.handle);
+            if (world_.shoot_entity(enemy.handle)) account_kill(enemy, carried);
+        }
+    }
+    last_salvage_ = world_.salvage_counts();
+}
+
+void CampaignChain::account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried) {
+    constexpr std::int32_t kNeverCounted = 32;
+    ++kill_count_;
+    ItemCounts now = world_.salvage_counts();
+    const ItemCounts salvage = counts_difference(now, last_salvage_);
+    add_counts(kill_salvage_, salvage);
+    last_salvage_ = std::move(now);
+    std::vector<std::int32_t> salvaged;
+    for (const auto& [key, count] : salvage)
+        if (key.rfind("1/", 0) == 0)
+            for (std::int32_t i = 0; i < count; ++i) salvaged.push_back(std::atoi(key.c_str() + 2));
+    std::vector<std::int32_t> weapons;
+    for (const std::int32_t type : carried)
+        if (type != kNeverCounted) weapons.push_back(type);
+    std::sort(salvaged.begin(), salvaged.end());
+    std::sort(weapons.begin(), weapons.end());
+    const bool vehicle = enemy.kind == "vehicle";
+    const bool unit = vehicle || enemy.kind == "mech";
+    // A vehicle leaves all its weapons or none.
+    const bool matches = salvaged == weapons || (vehicle && salvaged.empty());
+    if (unit) {
+        ++units_killed_;
+        if (!matches) ++units_not_their_weapons_;
+    }
+    const char* remark = "";
+    if (vehicle && matches) {
+        remark = weapons.empty() ? ", unarmed" : salvaged.empty() ? ", none (the coin)" : ", its weapons";
+    } else if (unit) {
+        remark = matches ? ", its weapons" : ", NOT its weapons";
+    }
+    log(format("killed %s %s (core frame %d): salvage {%s}%s", enemy.kind.c_str(), enemy.name.c_str(), core_frames_,
+               counts_text(salvage).c_str(), remark));
+}
+
+bool CampaignChain::rule_win() {
+    if (frames_in_state_ == 60) {
+        shot("debriefing");
+        if (kills_) check_debriefing_salvage();
+        return true;
+    }
+    if (frames_in_state_ != 70) return false;
+    if (!world_.debrief_present()) return true;
+    if (kills_ && !forced_failure_ && world_.mission_failed()) {
+        log(format("%s failed by shooting: next as --win", launch_position_.c_str()));
+        win_missions_.push_back(launch_position_);
+    } else if (!forced_failure_) {
+        ++wins_;
+    }
+    log(format("debriefing rows after %s: %s", launch_position_.c_str(), world_.debrief_rows().c_str()));
+    log(format("debriefing after %s: score %d, CONTINUE (%swins %d; the game now at %s)", launch_position_.c_str(),
+               world_.debrief_score(), forced_failure_ ? "failed on purpose; " : "", wins_, position().c_str()));
+    forced_failure_ = false;
+    world_.debrief_command(kDebriefContinue);
+    briefing_step_ = 4;
+    return true;
+}
+
+bool CampaignChain::rule_credits() {
+    log(format("credits after %d wins (entered %d): CANCEL", wins_, credits_entered_));
+    (void)world_.credits_back();
+    credits_seen_ = true;
+    return true;
+}
+
+void CampaignChain::rule_stuck(const ChainTop& top) {
+    if (frames_in_state_ < kStuckFrames || world_.real_time() - state_entry_time_ < kStuckSeconds) return;
+    log(format("stuck in %s", top.kind == ChainState::kNone ? "?" : top.name.c_str()));
+    done_ = true;
+}
+
+void CampaignChain::check_debriefing_salvage() {
+    const std::optional<ChainWorld::DebriefSalvage> shown = world_.debrief_salvage();
+    if (!shown) return;
+    const ItemCounts rest = counts_difference(counts_difference(shown->shown, kill_salvage_), objective_salvage_);
+    const bool matches = shown->salvage_store && !kill_salvage_.empty() && units_not_their_weapons_ == 0;
+    log(format("debriefing salvage {%s} (%d rows, the mission's store %d): kills {%s} (%d units, %d not their "
+               "weapons), objectives {%s}, the win's lance {%s}: %s",
+               counts_text(shown->shown).c_str(), shown->rows, shown->salvage_store ? 1 : 0,
+               counts_text(kill_salvage_).c_str(), units_killed_, units_not_their_weapons_,
+               counts_text(objective_salvage_).c_str(), counts_text(rest).c_str(), matches ? "matches" : "differs"));
+    units_killed_ = 0;
+    units_not_their_weapons_ = 0;
+}
+
+void CampaignChain::move_salvaged_weapons() {
+    constexpr int kMostPasses = 64;
+    const std::optional<std::int32_t> present = world_.salvage_rows();
+    if (!present) return;
+    const ItemCounts store_before = world_.salvage_player_counts();
+    const ItemCounts salvage_before = world_.salvage_mission_counts();
+    std::vector<const void*> tried;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        const std::int32_t rows = world_.salvage_rows().value_or(0);
+        // The first row is never taken.
+        std::int32_t row = 1;
+        const void* item = nullptr;
+        for (; row < rows; ++row) {
+            item = world_.salvage_row_weapon(row);
+            if (item != nullptr && std::find(tried.begin(), tried.end(), item) == tried.end()) break;
+            item = nullptr;
+        }
+        if (item == nullptr) break;
+        const ItemCounts before = world_.salvage_mission_counts();
+        world_.salvage_row(row);
+        if (world_.salvage_mission_counts() == before) tried.push_back(item);
+    }
+    const ItemCounts gain = counts_difference(world_.salvage_player_counts(), store_before);
+    const ItemCounts loss = counts_difference(salvage_before, world_.salvage_mission_counts());
+    moved_weapon_types_.clear();
+    for (const auto& [key, count] : gain)
+        if (key.rfind("1/", 0) == 0 && count > 0) moved_weapon_types_.push_back(std::atoi(key.c_str() + 2));
+    const bool moved = gain == loss && !moved_weapon_types_.empty();
+    log(format("salvage weapons moved: the store +{%s}, the salvage -{%s}: %s", counts_text(gain).c_str(),
+               counts_text(loss).c_str(), moved ? "moved" : "not moved"));
+}
+
+void CampaignChain::shot(const char* step) {
+    if (!world_.next_picture || shots_folder_.empty()) return;
+    const auto path_of = [this](std::int32_t n, const char* name) {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s/chain_%02d_%s.bmp", shots_folder_.c_str(), n, name);
+        return std::string(path);
+    };
+    std::int32_t n = shot_index_;
+    // A new run never overwrites an earlier run's pictures.
+    while (world_.file_exists(path_of(n, "briefing")) || world_.file_exists(path_of(n, "debriefing")) ||
+           world_.file_exists(path_of(n, "salvage")))
+        ++n;
+    shot_index_ = n + 1;
+    last_shot_path_ = path_of(n, step);
+    world_.next_picture(last_shot_path_.c_str());
+    log(format("shot %s (%s)", last_shot_path_.c_str(), position().c_str()));
+}
+
+namespace {
+
+ChainTop describe(qgame::State* state) {
+    ChainTop top;
+    top.id = state;
+    if (state == nullptr) return top;
+    const korv3::GameStates& states = korv3::GameStates::instance();
+    const auto* named = dynamic_cast<const korv3::State*>(state);
+    top.name = named != nullptr ? named->name : "?";
+    if (state == &states.main) {
+        top.kind = ChainState::kMain;
+    } else if (state == &states.load) {
+        top.kind = ChainState::kLoad;
+    } else if (state == &states.lab) {
+        top.kind = ChainState::kLab;
+    } else if (state == &states.salvage2) {
+        top.kind = ChainState::kSalvage;
+    } else if (state == &states.core) {
+        top.kind = ChainState::kCore;
+    } else if (state == &states.win2) {
+        top.kind = ChainState::kWin;
+    } else if (dynamic_cast<const korv3::PilotState*>(state) != nullptr) {
+        top.kind = ChainState::kPilot;
+    } else if (dynamic_cast<const korv3::CreditsState*>(state) != nullptr) {
+        top.kind = ChainState::kCredits;
+    } else {
+        top.kind = ChainState::kOther;
+    }
+    return top;
+}
+
+ChainGame game_facts(const korv3::CampaignGame& game) {
+    ChainGame facts;
+    facts.operation = game.operation_number();
+    facts.mission = game.mission_number();
+    facts.store = store_summary(&game.store);
+    facts.salvage = store_summary(&game.salvage);
+    facts.slot_mech = game.player.mech;
+    const std::size_t mates =
+        std::min(static_cast<std::size_t>(std::max(game.lance_size, 0)), game.lance.size());
+    for (std::size_t i = 0; i < mates; ++i) {
+        const korv3::MechSlot* slot = game.lance[i].get();
+        facts.lancemates.push_back({slot != nullptr ? slot->mech : -2, slot != nullptr && slot->config != nullptr});
+    }
+    facts.x9c = game.carried_value;
+    facts.field_bases = game.field_bases;
+    return facts;
+}
+
+std::optional<ChainGame> campaign_of(const korv3::Game* game) {
+    const auto* campaign = dynamic_cast<const korv3::CampaignGame*>(game);
+    if (campaign == nullptr) return std::nullopt;
+    return game_facts(*campaign);
+}
+
+}  // namespace
+
+ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
+                            std::function<void(const char*)> next_picture) {
+    ChainWorld world;
+    korv3::GameStates& states = korv3::GameStates::instance();
+    const auto pilot_screen = [&app]() -> korv3::PilotScreen* {
+        auto* state = dynamic_cast<korv3::PilotState*>(app.current_state());
+        return state != nullptr ? state->pilot_screen : nullptr;
+    };
+    const auto briefing = [&engine]() { return dynamic_cast<korv3::BriefingScreen*>(engine.briefing_screen); };
+    const auto salvage = [&engine, &states]() {
+        return dynamic_cast<korv3::SalvageScreen*>(engine.menu_screen(states.salvage2.screen));
+    };
+    const auto debrief = [&engine, &states]() {
+        return dynamic_cast<korv3::DebriefScreen*>(engine.menu_screen(states.win2.screen));
+    };
+    world.top = [&app] { return describe(app.current_state()); };
+    world.observe = [&app](std::function<void(const ChainTop&)> callback) {
+        if (!callback) {
+            app.on_top_changed = nullptr;
+            return;
+        }
+        app.on_top_changed = [callback = std::move(callback)](qgame::State* state) { callback(describe(state)); };
+    };
+    world.real_time = [] { return korv3::game_clock.raw_time; };
+    world.credits_flag = [&app] { return static_cast<std::int32_t>(app.credits); };
+    world.line = [](const std::string& text) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    world.campaign = [] {
+        const korv3::PilotFile* pilot = korv3::current_pilot();
+        return pilot != nullptr ? campaign_of(pilot->current) : std::nullopt;
+    };
+    world.main_menu_present = [] { return korv3::main_menu != nullptr; };
+    world.press_main_button = [](std::int32_t index) {
+        if (korv3::main_menu != nullptr) korv3::main_menu->press_button(index);
+    };
+    world.pilot_screen_present = [pilot_screen] { return pilot_screen() != nullptr; };
+    world.state_changes_queued = [&app] { return app.pending_commands() > 0; };
+    world.select_first_pilot = [pilot_screen] {
+        if (korv3::PilotScreen* screen = pilot_screen()) screen->pilot_list.select(0);
+    };
+    world.game_rows = [pilot_screen] {
+        std::vector<std::string> rows;
+        if (const korv3::PilotScreen* screen = pilot_screen())
+            for (const korv3::FileList::Entry& entry : screen->game_list.entries) rows.push_back(entry.text);
+        return rows;
+    };
+    world.newest_game = [pilot_screen]() -> std::optional<ChainGame> {
+        const korv3::PilotScreen* screen = pilot_screen();
+        if (screen == nullptr || screen->current == nullptr || screen->current->campaign_games.empty())
+            return std::nullopt;
+        return campaign_of(screen->current->campaign_games.back().get());
+    };
+    world.new_pilot = [pilot_screen](const std::string& name) {
+        if (korv3::PilotScreen* screen = pilot_screen()) {
+            screen->new_bar.set_text(name.c_str());
+            screen->finish_new_pilot(true);
+        }
+    };
+    world.pilot_command = [pilot_screen](std::int32_t command) {
+        if (korv3::PilotScreen* screen = pilot_screen()) screen->on_command(command, 0, 0);
+    };
+    world.briefing_ready = [briefing] {
+        const korv3::BriefingScreen* screen = briefing();
+        return screen != nullptr && screen->controller && screen->controller->ready;
+    };
+    world.briefing_enabled = [briefing](std::int32_t command) {
+        const korv3::BriefingScreen* screen = briefing();
+        if (screen == nullptr || !screen->controller) return false;
+        const korv3::BriefingButtons& buttons = screen->controller->buttons;
+        const korv3::ButtonState state = command == korv3::kBriefSalvage ? buttons.salvage
+                                         : command == korv3::kBriefMechLab ? buttons.mechlab
+                                                                           : buttons.launch;
+        return state == korv3::ButtonState::On;
+    };
+    world.briefing_command = [briefing](std::int32_t command) {
+        if (korv3::BriefingScreen* screen = briefing()) screen->on_command(command, 0, 0);
+    };
+    world.lab_slots = [&engine, &states]() -> std::optional<std::int32_t> {
+        if (korv3::lab_screen_of(engine, states.lab.screen) == nullptr) return std::nullopt;
+        return states.lab.mech_count;
+    };
+    world.lab_command = [&engine, &states](std::int32_t command) {
+        if (korv3::LabScreen* screen = korv3::lab_screen_of(engine, states.lab.screen))
+            screen->on_command(command, 0, 0);
+    };
+    world.fast_menu = [] { return korv3::fast_menu() != 0; };
+    world.salvage_rows = [salvage]() -> std::optional<std::int32_t> {
+        const korv3::SalvageScreen* screen = salvage();
+        if (screen == nullptr) return std::nullopt;
+        return screen->mission_list.count();
+    };
+    world.salvage_row = [salvage](std::int32_t row) {
+        if (korv3::SalvageScreen* screen = salvage())
+            screen->on_command(screen->mission_list.command, 0, static_cast<std::uint32_t>(row));
+    };
+    world.salvage_command = [salvage](std::int32_t command) {
+        if (korv3::SalvageScreen* screen = salvage()) screen->on_command(command, 0, 0);
+    };
+    const auto shown_store = [&engine](const korv3::StoreList& list) -> const korv3::Store* {
+        return list.store != 0 ? engine.object_for_handle<korv3::Store>(list.store) : nullptr;
+    };
+    world.salvage_player_counts = [salvage, shown_store] {
+        const korv3::SalvageScreen* screen = salvage();
+        return item_counts(screen != nullptr ? shown_store(screen->player_list) : nullptr);
+    };
+    world.salvage_mission_counts = [salvage, shown_store] {
+        const korv3::SalvageScreen* screen = salvage();
+        return item_counts(screen != nullptr ? shown_store(screen->mission_list) : nullptr);
+    };
+    world.salvage_row_weapon = [salvage](std::int32_t row) -> const void* {
+        const korv3::SalvageScreen* screen = salvage();
+        if (screen == nullptr || row < 0 || row >= screen->mission_list.count()) return nullptr;
+        const korv3::ConfigItem* item = korv3::store_item_by_id(
+            static_cast<std::uint32_t>(screen->mission_list.entries[static_cast<std::size_t>(row)].value));
+        return item != nullptr && item->kind() == 1 ? item : nullptr;
+    };
+    world.debrief_salvage = [debrief, shown_store]() -> std::optional<ChainWorld::DebriefSalvage> {
+        const korv3::DebriefScreen* screen = debrief();
+        if (screen == nullptr) return std::nullopt;
+        const korv3::Store* store = shown_store(screen->salvage_list);
+        return ChainWorld::DebriefSalvage{item_counts(store), screen->salvage_list.count(),
+                                          store != nullptr && store == &korv3::salvage_store()};
+    };
+    world.salvage_counts = [] { return item_counts(&korv3::salvage_store()); };
+    world.mission_ended = [] { return korv3::mission_state().ended != 0; };
+    world.exit_mission = [] { korv3::mission_on_command(korv3::kExitCommand); };
+    world.replay_mission = [] { (void)korv3::mission_replay(); };
+    world.retry_count = [] {
+        static const std::int32_t retries = [] {
+            const char* text = std::getenv("CHAIN_RETRIES");
+            return text != nullptr ? static_cast<std::int32_t>(std::strtol(text, nullptr, 10)) : 1;
+        }();
+        return retries;
+    };
+    world.enemies = [] {
+        std::vector<ChainWorld::Enemy> enemies;
+        for (const korv3::ListedEntity& e : korv3::list_entities()) enemies.push_back({e.handle, e.kind, e.name});
+        return enemies;
+    };
+    world.objectives = []() -> const korv3::Objectives* { return &korv3::mission_objectives(); };
+    world.objective_names.entity_name = [&engine](std::uint32_t handle) -> std::optional<std::string> {
+        const char* name = handle != 0 ? engine.object_name(handle) : nullptr;
+        if (name == nullptr) return std::nullopt;
+        return std::string(name);
+    };
+    world.objective_names.valve_name = [&engine](std::uint32_t handle) -> std::optional<std::string> {
+        const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
+        if (valve == nullptr) return std::nullopt;
+        return valve->name();
+    };
+    world.objective_names.valve_value = [&engine](std::uint32_t handle) -> std::optional<std::int32_t> {
+        const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);
+        if (valve == nullptr) return std::nullopt;
+        return valve->value();
+    };
+    world.win_mission = [] {
+        korv3::mission_state().ended = 1;
+        korv3::mission_on_command(korv3::kExitCommand);
+    };
+    world.mission_failed = [] { return korv3::mission_state().failed != 0; };
+    world.debrief_present = [debrief] { return debrief() != nullptr; };
+    world.debrief_rows = [debrief] {
+        const korv3::DebriefScreen* screen = debrief();
+        return screen != nullptr ? screen->summary_line() : std::string();
+    };
+    world.debrief_score = [debrief] {
+        const korv3::DebriefScreen* screen = debrief();
+        return screen != nullptr ? screen->total_score : 0;
+    };
+    world.debrief_command = [debrief](std::int32_t command) {
+        if (korv3::DebriefScreen* screen = debrief()) screen->on_command(command, 0, 0);
+    };
+    world.credits_back = [&engine, &app] {
+        auto* state = dynamic_cast<korv3::CreditsState*>(app.current_state());
+        auto* screen = state != nullptr ? dynamic_cast<korv3::CreditsScreen*>(engine.menu_screen(state->screen))
+                                        : nullptr;
+        if (screen == nullptr) return false;
+        screen->back_button.click();
+        return true;
+    };
+    world.file_exists = [](const std::string& path) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) return false;
+        std::fclose(file);
+        return true;
+    };
+    world.next_picture = std::move(next_picture);
+    return world;
+}
+
+}  // namespace sdlfe
