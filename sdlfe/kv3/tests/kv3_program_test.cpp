@@ -3108,6 +3108,12 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "KV3_EDIT_SAVE_AT=5"});
+    // The editor's windows read the display's pointer, which the scripted
+    // moves warp: where the test run gives the pointer tests a display of
+    // their own, the program runs there, so that no other test's window or
+    // pointer comes between.
+    if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
+        env.push_back(std::string("DISPLAY=") + pointer);
     const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
                            "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
                            "330", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134", "--mouse-at",
