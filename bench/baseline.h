@@ -30,4 +30,16 @@ inline void report_baseline_seconds(benchmark::State& state, const std::string& 
     state.counters["baseline:" + name] = benchmark::Counter(total_seconds, benchmark::Counter::kAvgIterations);
 }
 
+// Ours beside a reference, both in seconds summed over every iteration: the
+// reference as its baseline counter and its mean milliseconds under `ms_name`,
+// the ratio of ours to it, and the label that says what the ratio compares.
+inline void report_ratio(benchmark::State& state, const std::string& baseline, const std::string& ms_name,
+                         double ours, double theirs, const std::string& label) {
+    const double runs = static_cast<double>(state.iterations());
+    report_baseline_seconds(state, baseline, theirs);
+    state.counters[ms_name] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
+    state.SetLabel(label);
+}
+
 }  // namespace kv3bench

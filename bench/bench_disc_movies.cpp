@@ -71,11 +71,7 @@ void BM_AddDiscMoviesBesidePlainCopy(benchmark::State& state) {
     }
     fs::remove_all(video.parent_path());
     fs::remove_all(plain);
-    const double runs = double(state.iterations());
-    kv3bench::report_baseline_seconds(state, "plain_copy", theirs);
-    state.counters["plain_copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
-    state.SetLabel("ratio = adding the disc's movies / a plain copy");
+    kv3bench::report_ratio(state, "plain_copy", "plain_copy_ms", ours, theirs, "ratio = adding the disc's movies / a plain copy");
 }
 
 BENCHMARK(BM_AddDiscMoviesBesidePlainCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -71,11 +71,7 @@ void BM_ClearLeftBehindBesideDigestsOfBothTrees(benchmark::State& state) {
     fs::remove_all(settings);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(g_tree_bytes));
-    const double runs = static_cast<double>(state.iterations());
-    kv3bench::report_baseline_seconds(state, "sha256_file_of_both_trees", theirs);
-    state.counters["digests_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
-    state.SetLabel("ratio = the clearing's time / sha256_file of both trees");
+    kv3bench::report_ratio(state, "sha256_file_of_both_trees", "digests_ms", ours, theirs, "ratio = the clearing's time / sha256_file of both trees");
 }
 
 BENCHMARK(BM_ClearLeftBehindBesideDigestsOfBothTrees)

@@ -69,11 +69,7 @@ void BM_CheckedMoveBesideFilesystemCopy(benchmark::State& state) {
     fs::remove_all(to);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(g_tree_bytes));
-    const double runs = static_cast<double>(state.iterations());
-    kv3bench::report_baseline_seconds(state, "filesystem_copy", theirs);
-    state.counters["copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
-    state.SetLabel("ratio = the checked move's time / std::filesystem::copy's");
+    kv3bench::report_ratio(state, "filesystem_copy", "copy_ms", ours, theirs, "ratio = the checked move's time / std::filesystem::copy's");
 }
 
 BENCHMARK(BM_CheckedMoveBesideFilesystemCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

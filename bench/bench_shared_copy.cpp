@@ -86,11 +86,7 @@ void BM_SharedCopyBesidePlainCopy(benchmark::State& state) {
     }
     fs::remove_all(out);
     fs::remove_all(plain);
-    const double runs = double(state.iterations());
-    kv3bench::report_baseline_seconds(state, "plain_copy", theirs);
-    state.counters["plain_copy_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
-    state.SetLabel("ratio = the shared copy's time / a plain copy");
+    kv3bench::report_ratio(state, "plain_copy", "plain_copy_ms", ours, theirs, "ratio = the shared copy's time / a plain copy");
 }
 
 void BM_ClearByRecordBesideHashing(benchmark::State& state) {
@@ -120,11 +116,7 @@ void BM_ClearByRecordBesideHashing(benchmark::State& state) {
         state.SetIterationTime(mine);
     }
     fs::remove_all(old);
-    const double runs = double(state.iterations());
-    kv3bench::report_baseline_seconds(state, "sha256_file_of_the_files", theirs);
-    state.counters["hashing_ms"] = runs > 0 ? 1000.0 * theirs / runs : 0.0;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
-    state.SetLabel("ratio = clearing by record / hashing the files");
+    kv3bench::report_ratio(state, "sha256_file_of_the_files", "hashing_ms", ours, theirs, "ratio = clearing by record / hashing the files");
 }
 
 BENCHMARK(BM_SharedCopyBesidePlainCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
