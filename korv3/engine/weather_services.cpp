@@ -5,6 +5,7 @@
 
 #include "draxel/qclass/camera.h"
 #include "draxel/qtwod/weather.h"
+#include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/surface16.h"
 #include "draxel/qvideo/texture.h"
@@ -50,8 +51,10 @@ bool area(float out[4]) {
     return true;
 }
 
+// The video module's hardware-drawing flag, the one the texture slots read,
+// with an output to draw to.
 bool hardware() {
-    return qvid::render3d() != nullptr && qvid::device_caps().hardware != 0;
+    return qvid::render3d() != nullptr && qvid::fog_state().accelerated != 0;
 }
 
 // The texels widened by the video module's pixel format to RGBA bytes.

@@ -22,6 +22,7 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/weather.h"
+#include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
@@ -247,6 +248,8 @@ TEST_F(WorldSlots, SnowDrawsItsStreaksThroughTheOutputOnceTheServicesAreInstalle
     EXPECT_TRUE(output.drawn.empty()) << "no output set: no hardware";
 
     qvid::set_render3d(&output);
+    const std::int32_t accelerated = qvid::fog_state().accelerated;
+    qvid::fog_state().accelerated = 1;
     engine.slot_385(1.0f / 30.0f);
     ASSERT_FALSE(output.texels.empty());
     const std::vector<std::uint8_t>& t = output.texels.front();
@@ -277,6 +280,7 @@ TEST_F(WorldSlots, SnowDrawsItsStreaksThroughTheOutputOnceTheServicesAreInstalle
     engine.slot_385(1.0f / 30.0f);
     EXPECT_TRUE(output.drawn.empty());
     qvid::set_render3d(nullptr);
+    qvid::fog_state().accelerated = accelerated;
     korv3::weather_unregister(snow);
     korv3::weather_destroy(snow);
     layer.clips[0] = nullptr;
