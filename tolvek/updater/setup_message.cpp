@@ -77,7 +77,12 @@ std::string setup_message_json(const SetupMessage& m) {
     } else {
         // Held to 0..1 before the cut, so an out-of-range fraction cannot overflow it.
         const double at = std::isnan(m.at) ? 0.0 : std::clamp(m.at, 0.0, 1.0);
-        member("at", std::to_string(static_cast<int>(at * 1000000.0)));
+        // A fraction read from a line (millionths / 1e6) comes back to its
+        // whole millionths instead of the one below: only the binary fraction's
+        // own error is taken off before the cut toward zero.
+        double millionths = at * 1000000.0;
+        if (const double whole = std::round(millionths); std::abs(millionths - whole) < 1e-6) millionths = whole;
+        member("at", std::to_string(static_cast<int>(millionths)));
         member("stage", json_escape(m.stage));
         member("message", json_escape(m.message));
     }

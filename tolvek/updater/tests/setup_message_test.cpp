@@ -104,6 +104,18 @@ TEST(SetupMessageJson, WrittenLinesReadBackAsTheirKind) {
     EXPECT_DOUBLE_EQ(back.at, 0.25);
 }
 
+// A progress read from a line writes the same millionths again, also where
+// the division leaves the fraction a hair below them (65353 / 1e6 did, and
+// came back 65352, then 65351 ...).
+TEST(SetupMessageJson, ReadMillionthsAreWrittenAgainUnchanged) {
+    for (const char* at : {"65353", "1", "999999", "333333", "700001"}) {
+        const std::string line = std::string(R"({"done": false, "at": )") + at + R"(, "stage": "", "message": ""})";
+        SetupMessage m;
+        ASSERT_TRUE(tolvek::read_setup_message(line, m)) << at;
+        EXPECT_EQ(tolvek::setup_message_json(m), line) << at;
+    }
+}
+
 struct ReadCase {
     const char* line;
     bool reads;
