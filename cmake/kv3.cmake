@@ -65,11 +65,15 @@ endfunction()
 # each CTest name, so that a module's tests can be picked together with -R.
 # LABELS puts CTest labels on every test of the program ("slow" for the few
 # that wait out a real time limit, so that a quick run can leave them out).
+# ENV_MOD is one CTest environment change for every test of the program
+# (ENVIRONMENT_MODIFICATION's form, such as
+# "ASAN_OPTIONS=string_append::detect_leaks=0"): it is applied after the test
+# preset's own environment, so it can override what the preset sets.
 function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SDL;POINTER;DOORS" "PREFIX;LABELS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL;POINTER;DOORS" "PREFIX;LABELS;ENV_MOD" "SOURCES;DEPS" ${ARGN})
   if(A_DOORS AND NOT KV3_TEST_DOORS)
     return()
   endif()
@@ -95,6 +99,9 @@ function(kv3_test name)
   endif()
   if(A_LABELS)
     list(APPEND lock LABELS ${A_LABELS})
+  endif()
+  if(A_ENV_MOD)
+    list(APPEND lock ENVIRONMENT_MODIFICATION "${A_ENV_MOD}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_PREFIX}"
     PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock})

@@ -21,15 +21,6 @@
 
 namespace fs = std::filesystem;
 
-// The leak checker's stop of every thread at the program's end crashed now and
-// then in this one program while other tests loaded the machine: its tracer
-// takes a fault after the test has passed. The lookups' own code is
-// leak-checked by sdlfe_launcher_lookups_test; this program checks the window
-// loop's behaviour.
-extern "C" const char* __lsan_default_options() {
-    return "detect_leaks=0";
-}
-
 namespace {
 
 // The offscreen video's EGL and software driver stay loaded to the end, so the
