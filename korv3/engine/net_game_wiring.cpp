@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "draxel/qdeclient/declient.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
@@ -164,6 +165,23 @@ const char* name(VehicleRecord* v) {
     return object_name(v, 0, 0, 0);
 }
 
+// The decal module has the one crater shape of its reader file.
+std::int32_t crater_kinds() {
+    return 1;
+}
+
+// A crater a message carries: the client's crater shape at the place, with
+// the size as its radius (negative: the crater hook knows it as a network
+// game's own and lets it be made).
+bool place_crater(std::uint32_t kind, const float* position, float size) {
+    if (kind != 0 || position == nullptr) return false;
+    qdec::MarkRecord r;
+    qdec::crater_begin(&r);
+    std::copy_n(position, 3, r.centre);
+    r.radius = size;
+    return qdec::crater_build(&r) == 0;
+}
+
 void vehicle_frame(VehicleRecord* v, float step) {
     net_vehicle_frame(v, step);
 }
@@ -219,6 +237,8 @@ void fill_net_game_ops(bool fill) {
     o.move_to = &move_to;
     o.set_team = &set_team;
     o.name = &name;
+    o.crater_kinds = &crater_kinds;
+    o.place_crater = &place_crater;
     g_game = EngineNetGame{};
     g_game.record.kill_limit = INT_MAX;
     g_game.record.next_notice_time = &g_game.next_notice;

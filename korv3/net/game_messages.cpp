@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "draxel/qdeclient/declient.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/net/message_layer.h"
@@ -148,6 +149,42 @@ void remote_entity_unlink(VehicleRecord* vehicle) {
     if (NetVehicleState* s = find_net_state(vehicle)) s->entity_handle = 0;
 }
 
+// ---- Craters of the decal module.
+
+namespace {
+
+// The decal module keeps one crater shape, so every crater is of kind 0.
+constexpr std::uint32_t kDecalCraterKind = 0;
+
+// The decal module's question before each crater: its maker is the mech that
+// owns the firing node, its size the crater's radius.
+std::int32_t crater_filter(qdec::MarkRecord* record) {
+    if (record == nullptr) return 0;
+    const auto node_mech = net_callbacks().node_mech;
+    VehicleRecord* maker =
+        record->owner != nullptr && node_mech != nullptr ? node_mech(record->owner, 0, 0, 0) : nullptr;
+    return net_crater_made(maker, kDecalCraterKind, record->centre, &record->radius) ? 1 : 0;
+}
+
+// A kept crater's place and radius (the mark's bytes: flags, rim points,
+// material, slope, depth, radius, centre).
+void resend_kept_crater(const void* data, std::size_t size, void*) {
+    if (data == nullptr || size < 36) return;
+    const auto* b = static_cast<const std::uint8_t*>(data);
+    float radius = 0.0F;
+    float centre[3];
+    std::memcpy(&radius, b + 20, 4);
+    std::memcpy(centre, b + 24, 12);
+    net_resend_crater(kDecalCraterKind, centre, radius);
+}
+
+}  // namespace
+
+void net_host_catch_up() {
+    if (!net_is_host()) return;
+    qdec::marks_each(&resend_kept_crater, nullptr);
+}
+
 // ---- Install and remove.
 
 void net_game_install() {
@@ -156,7 +193,12 @@ void net_game_install() {
     for (std::uint16_t type : kDispatchedTypes) (void)net_add_handler(type, &net_dispatch, kHandlerTag);
     (void)net_add_handler(kEventPlayerLeft, &net_on_player_left, kHandlerTag);
     (void)net_add_handler(kEventSendComplete, &net_on_send_complete, kHandlerTag);
+    // Every crater asks the game first: only the local mech's go out, and
+    // they are made when the host confirms them.
+    qdec::filters().crater = &crater_filter;
     remote_handlers_installed(true);
+    // The local mech's death brings it back at a spawn point of the network game.
+    wreck_callbacks().respawn = &net_respawn_local;
     r.position_smoothing_rate = -6.5F;
     std::puts("kv3: network game: message handling installed");
     std::fflush(stdout);
@@ -168,6 +210,8 @@ void net_game_remove() {
     for (std::uint16_t type : kDispatchedTypes) (void)net_remove_handler(type, &net_dispatch);
     (void)net_remove_handler(kEventPlayerLeft, &net_on_player_left);
     (void)net_remove_handler(kEventSendComplete, &net_on_send_complete);
+    if (qdec::filters().crater == &crater_filter) qdec::filters().crater = nullptr;
+    if (wreck_callbacks().respawn == &net_respawn_local) wreck_callbacks().respawn = nullptr;
     r.handlers_installed = 0;
     if (const auto on_remove = net_callbacks().close_player_chat) on_remove(0, 0, 0);
     for (VehicleRecord* v : remote_entities()) {

@@ -245,6 +245,9 @@ void net_send_push(VehicleRecord* vehicle, float damage, float dx, float dz);
 bool net_crater_made(VehicleRecord* maker, std::uint32_t kind, const float* position, float* size);
 void net_resend_crater(std::uint32_t kind, const float* position, float size);
 void net_send_activation(const std::uint8_t* record, std::uint32_t size);
+// The host's catch-up for a player whose mech it has just made: every crater
+// kept by the decal module goes out again, confirmed.
+void net_host_catch_up();
 void net_game_over();
 
 // ---- Remote players.

@@ -562,6 +562,7 @@ void net_remote_mech_create(std::uint32_t player_id) {
     net_state(v).delay = 0.0F;
     std::printf("kv3: network: player %u's mech made (chassis %d)\n", player_id, chassis);
     std::fflush(stdout);
+    net_host_catch_up();
 }
 
 void net_remote_mech_init(VehicleRecord* vehicle, std::uint32_t player_id) {

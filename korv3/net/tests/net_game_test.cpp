@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qdeclient/declient.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -481,6 +483,96 @@ TEST_F(NetGame, CratersAreMadeOnlyWhenTheHostConfirmsThem) {
     float ours = -2.0F;
     EXPECT_TRUE(net_crater_made(nullptr, 1, p, &ours));
     EXPECT_EQ(ours, 2.0F);
+}
+
+// The decal module asks the installed game before every crater: the local
+// mech's own goes to the host and is not made yet, another's is not made, a
+// network game's own placement (a negative size) is; remove empties the slot
+// and the wreck list's respawn slot again.
+TEST_F(NetGame, TheInstallHooksTheDecalCratersAndTheRespawnAndRemoveUnhooksThem) {
+    qdec::filters() = qdec::Filters{};
+    wreck_callbacks().respawn = nullptr;
+    machine(2, 1);
+    ASSERT_NE(qdec::filters().crater, nullptr);
+    EXPECT_EQ(wreck_callbacks().respawn, &net_respawn_local);
+    static int local_node = 0;
+    static int other_node = 0;
+    net_callbacks().node_mech = [](void* node, std::int32_t, std::int32_t, std::int32_t) -> VehicleRecord* {
+        return node == &local_node ? as_vehicle(&kv3test::FakeNetWorld::w().local) : nullptr;
+    };
+    struct Case {
+        void* owner;
+        float radius;
+        std::int32_t made;
+        float radius_after;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {&other_node, 2.0F, 0, 2.0F, 0},  // another's crater waits for the host's
+        {nullptr, 2.0F, 0, 2.0F, 0},      // an ownerless explosion's too
+        {&local_node, 2.5F, 0, 2.5F, 1},  // ours: a request to the host, made when confirmed
+        {nullptr, -3.0F, 1, 3.0F, 1},     // the network game's own placement
+    };
+    for (const Case& c : cases) {
+        qdec::MarkRecord r;
+        r.owner = c.owner;
+        r.radius = c.radius;
+        r.centre[0] = 1.0F;
+        r.centre[1] = 2.0F;
+        r.centre[2] = 3.0F;
+        EXPECT_EQ(qdec::filters().crater(&r), c.made) << c.radius;
+        EXPECT_EQ(r.radius, c.radius_after);
+        ASSERT_EQ(sent_of(25).size(), c.requests) << c.radius;
+    }
+    const Bytes request = sent_of(25)[0].bytes;
+    EXPECT_EQ(get32(request, 4), 0U);
+    EXPECT_EQ(get32(request, 8), 0U) << "the decal module's one crater kind";
+    EXPECT_EQ(getf(request, 12), 1.0F);
+    EXPECT_EQ(getf(request, 20), 3.0F);
+    EXPECT_EQ(getf(request, 24), 2.5F);
+    net_game_remove();
+    EXPECT_EQ(qdec::filters().crater, nullptr);
+    EXPECT_EQ(wreck_callbacks().respawn, nullptr);
+}
+
+// A crater the decal module keeps: radius 5 at (10, 0, -4), in its bytes
+// (flags, rim points, material, slope, depth, radius, centre, a zero).
+void keep_one_crater() {
+    qdec::reset();
+    const qdec::MarkRecord shape;
+    Bytes mark(40, 0);
+    put32(mark, 0, shape.flags);
+    put32(mark, 4, 7);
+    put32(mark, 8, 0xFFFFFFFFU);
+    putf(mark, 16, shape.depth);
+    putf(mark, 20, 5.0F);
+    putf(mark, 24, 10.0F);
+    putf(mark, 32, -4.0F);
+    ASSERT_TRUE(qdec::mark_add(1, mark.data(), mark.size()));
+}
+
+// A crater made before a player joined reaches that player: the host sends
+// every kept crater, confirmed, when it makes the new player's mech.
+TEST_F(NetGame, TheHostSendsItsKeptCratersWhenItMakesANewPlayersMech) {
+    keep_one_crater();
+    machine(1, 1);
+    ASSERT_NE(remote(2), nullptr);
+    qdec::reset();
+    ASSERT_EQ(sent_of(25).size(), 1U);
+    const Bytes m = sent_of(25)[0].bytes;
+    EXPECT_EQ(get32(m, 4), 0x80U) << "confirmed";
+    EXPECT_EQ(get32(m, 8), 0U);
+    EXPECT_EQ(getf(m, 12), 10.0F);
+    EXPECT_EQ(getf(m, 20), -4.0F);
+    EXPECT_EQ(getf(m, 24), 5.0F);
+}
+
+TEST_F(NetGame, AClientLeavesTheCraterCatchUpToTheHost) {
+    keep_one_crater();
+    machine(2, 1);
+    ASSERT_NE(remote(3), nullptr);
+    qdec::reset();
+    EXPECT_TRUE(sent_of(25).empty());
 }
 
 TEST_F(NetGame, TheHostChecksCraterRequestsAndConfirmsThePlacedOnes) {
