@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
+#include "draxel/qclass/node.h"
 #include "draxel/qdeclient/declient.h"
+#include "draxel/qeffect/anim_save.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
@@ -170,6 +173,27 @@ std::int32_t crater_kinds() {
     return 1;
 }
 
+// A play record another machine sent, as the effect module's own.
+qeff::PlayRecord play_record(const std::uint8_t* bytes) {
+    qeff::PlayRecord r;
+    if (bytes != nullptr) std::memcpy(r.bytes, bytes, sizeof r.bytes);
+    return r;
+}
+
+bool activation_known(const std::uint8_t* record) {
+    const qeff::PlayRecord r = play_record(record);
+    return qeff::anim_record_known(&r);
+}
+
+void process_activation(const std::uint8_t* record) {
+    const qeff::PlayRecord r = play_record(record);
+    (void)qeff::anim_record_replay(&r);
+}
+
+bool node_in_use(std::int32_t id) {
+    return qcls::node_in_use(id);
+}
+
 // A crater a message carries: the client's crater shape at the place, with
 // the size as its radius (negative: the crater hook knows it as a network
 // game's own and lets it be made).
@@ -239,6 +263,9 @@ void fill_net_game_ops(bool fill) {
     o.name = &name;
     o.crater_kinds = &crater_kinds;
     o.place_crater = &place_crater;
+    o.node_in_use = &node_in_use;
+    o.activation_known = &activation_known;
+    o.process_activation = &process_activation;
     g_game = EngineNetGame{};
     g_game.record.kill_limit = INT_MAX;
     g_game.record.next_notice_time = &g_game.next_notice;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "draxel/qdeclient/declient.h"
+#include "draxel/qeffect/anim_save.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/net/message_layer.h"
@@ -178,10 +179,23 @@ void resend_kept_crater(const void* data, std::size_t size, void*) {
     net_resend_crater(kDecalCraterKind, centre, radius);
 }
 
+// The effect module's sender of each play it marks for the network.
+void send_play_record(const qeff::PlayRecord* record) {
+    if (record != nullptr) net_send_activation(record->bytes, qeff::anim_record_size(record));
+}
+
+// The effect module's callback number of the game's activation sender.
+constexpr std::uint32_t kActivationCallback = 12;
+
 }  // namespace
 
 void net_host_catch_up() {
     if (!net_is_host()) return;
+    // The plays marked for the network, in the effect module's order, then the craters.
+    for (std::int32_t i = 0; i < qeff::anim_record_count(); ++i) {
+        const qeff::PlayRecord* record = qeff::anim_record_at(i);
+        if ((qeff::anim_record_mode(record) & 2) != 0) send_play_record(record);
+    }
     qdec::marks_each(&resend_kept_crater, nullptr);
 }
 
@@ -197,6 +211,8 @@ void net_game_install() {
     // they are made when the host confirms them.
     qdec::filters().crater = &crater_filter;
     remote_handlers_installed(true);
+    // Every play the effect module marks for the network goes to the others.
+    qeff::anim_set_network(&send_play_record, kActivationCallback);
     // The local mech's death brings it back at a spawn point of the network game.
     wreck_callbacks().respawn = &net_respawn_local;
     r.position_smoothing_rate = -6.5F;
@@ -214,6 +230,7 @@ void net_game_remove() {
     if (wreck_callbacks().respawn == &net_respawn_local) wreck_callbacks().respawn = nullptr;
     r.handlers_installed = 0;
     if (const auto on_remove = net_callbacks().close_player_chat) on_remove(0, 0, 0);
+    if (qeff::anim_save_state().network == &send_play_record) qeff::anim_set_network(nullptr, 0);
     for (VehicleRecord* v : remote_entities()) {
         if (v == nullptr) continue;
         if (const auto before = net_vehicle_ops().before_remove) before(v);
@@ -643,9 +660,13 @@ void net_resend_crater(std::uint32_t kind, const float* position, float size) {
 void net_send_activation(const std::uint8_t* record, std::uint32_t size) {
     RemoteEntityRegistry& r = remote_entity_registry();
     if (record == nullptr || r.applying_remote_event != 0) return;
-    // The name field of the record (its bytes before offset 40) decides; searched within the record.
-    const std::size_t name_bytes = std::min<std::size_t>(size, 40);
-    const std::string name(reinterpret_cast<const char*>(record), strnlen(reinterpret_cast<const char*>(record), name_bytes));
+    // The record's name (its bytes 8 to 39, after the kind) decides.
+    constexpr std::size_t kNameAt = 8;
+    constexpr std::size_t kNameEnd = 40;
+    const std::size_t name_end = std::min<std::size_t>(size, kNameEnd);
+    const char* name_start = reinterpret_cast<const char*>(record) + kNameAt;
+    const std::string name =
+        name_end > kNameAt ? std::string(name_start, strnlen(name_start, name_end - kNameAt)) : std::string();
     if (name.find("mfb_station_01") != std::string::npos) return;
     // Differs from the old game: the message is cut to what its 16-bit length can hold.
     const std::uint32_t n = std::min<std::uint32_t>(size, 0xFFFFU - 4U);

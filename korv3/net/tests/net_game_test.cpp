@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draxel/qdeclient/declient.h"
+#include "draxel/qeffect/anim_save.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -487,8 +488,9 @@ TEST_F(NetGame, CratersAreMadeOnlyWhenTheHostConfirmsThem) {
 
 // The decal module asks the installed game before every crater: the local
 // mech's own goes to the host and is not made yet, another's is not made, a
-// network game's own placement (a negative size) is; remove empties the slot
-// and the wreck list's respawn slot again.
+// network game's own placement (a negative size) is. The effect module's
+// plays and the wreck list's respawn are hooked as well; remove empties all
+// three slots again.
 TEST_F(NetGame, TheInstallHooksTheDecalCratersAndTheRespawnAndRemoveUnhooksThem) {
     qdec::filters() = qdec::Filters{};
     wreck_callbacks().respawn = nullptr;
@@ -530,9 +532,19 @@ TEST_F(NetGame, TheInstallHooksTheDecalCratersAndTheRespawnAndRemoveUnhooksThem)
     EXPECT_EQ(getf(request, 12), 1.0F);
     EXPECT_EQ(getf(request, 20), 3.0F);
     EXPECT_EQ(getf(request, 24), 2.5F);
+    // The effect module's plays marked for the network go out with their kind's size.
+    ASSERT_NE(qeff::anim_save_state().network, nullptr);
+    qeff::PlayRecord play;
+    play.bytes[0] = 2;  // a play along a direction: 56 bytes
+    std::memcpy(play.bytes + 8, "lamp_02", 7);
+    qeff::anim_save_state().network(&play);
+    ASSERT_EQ(sent_of(26).size(), 1U);
+    EXPECT_EQ(sent_of(26)[0].bytes.size(), 60U);
+    EXPECT_EQ(sent_of(26)[0].bytes[4 + 8], 'l');
     net_game_remove();
     EXPECT_EQ(qdec::filters().crater, nullptr);
     EXPECT_EQ(wreck_callbacks().respawn, nullptr);
+    EXPECT_EQ(qeff::anim_save_state().network, nullptr);
 }
 
 // A crater the decal module keeps: radius 5 at (10, 0, -4), in its bytes
@@ -646,10 +658,12 @@ TEST_F(NetGame, ActivationsOfTheStationAreNeverSentAndKnownNodesOnlyAreTaken) {
     machine(1, 1);
     ASSERT_NE(remote(2), nullptr);
     std::uint8_t record[96] = {};
-    std::memcpy(record, "x_mfb_station_01", 16);
+    // The record's kind, then its name at 8.
+    record[0] = 1;
+    std::memcpy(record + 8, "x_mfb_station_01", 16);
     net_send_activation(record, sizeof record);
     EXPECT_TRUE(sent_of(26).empty());
-    std::memcpy(record, "lamp_02\0\0\0\0\0\0\0\0\0", 16);
+    std::memcpy(record + 8, "lamp_02\0\0\0\0\0\0\0\0\0", 16);
     net_send_activation(record, sizeof record);
     ASSERT_EQ(sent_of(26).size(), 1U);
     EXPECT_EQ(sent_of(26)[0].bytes.size(), 100U) << "4 + the record's size, zero past 80";
