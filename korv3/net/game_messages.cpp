@@ -216,6 +216,7 @@ void net_game_install() {
     // The local mech's death brings it back at a spawn point of the network game.
     wreck_callbacks().respawn = &net_respawn_local;
     r.position_smoothing_rate = -6.5F;
+    r.first_state_logged = 0;
     std::puts("kv3: network game: message handling installed");
     std::fflush(stdout);
 }

@@ -26,6 +26,7 @@ struct RemoteEntityRegistry {
     std::uint8_t one_minute_warning_given = 0;
     float next_entity_report = 0.0f;
     std::uint32_t state_messages_since_full = 0;
+    std::uint8_t first_state_logged = 0;
     std::int32_t state_interval_mode = 0;
     std::uint32_t report_sequence = 1;
     std::uint32_t last_reported_entity = 0;

@@ -401,7 +401,8 @@ void net_local_update(VehicleRecord* vehicle) {
         }
         const std::uint32_t id = net_send_event(vehicle, kNetState, 0);
         net_state(vehicle).last_state_id = id;
-        if (taken == 0) {
+        if (r.first_state_logged == 0) {
+            r.first_state_logged = 1;
             std::printf("kv3: network: the local mech's first state sent\n");
             std::fflush(stdout);
         }

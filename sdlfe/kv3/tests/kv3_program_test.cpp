@@ -1668,6 +1668,71 @@ TEST_F(Kv3Run, TwoGamesHostAndJoinOnLoopback) {
     EXPECT_EQ(joined.code, 0) << join_log;
 }
 
+// Two games on loopback start the synthetic network mission: each launches
+// its own mech, publishes it and makes the other's from the published
+// configuration, and both end cleanly.
+TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::vector<std::string> paced = {"--mission", "c1mp1",  "--hidden",    "--nosound", "--fixed-clock",
+                                            "--frames",  "300",    "--net-bind",  "127.0.0.1"};
+    const std::string host_dir = (dir / "host").string();
+    const std::string join_dir = (dir / "join").string();
+    std::vector<std::string> host_args = {"--write-dir", host_dir, "--install", install, "--host",
+                                          "--net-port",  "0",      "--net-wait", "2",    "--net-name", "Hosta"};
+    host_args.insert(host_args.end(), paced.begin(), paced.end());
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    Outcome host_outcome;
+    std::thread host([&] { host_outcome = run(host_args, env, "-host"); });
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() {
+            if (t.joinable()) t.join();
+        }
+    } joiner{host};
+    const std::string hosting = "kv3: network: hosting on port ";
+    std::string port;
+    kv3test::wait_until([&] {
+        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+        const std::size_t at = text.find(hosting);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        std::size_t end = at + hosting.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        port = text.substr(at + hosting.size(), end - at - hosting.size());
+        return true;
+    });
+    ASSERT_FALSE(port.empty());
+    std::vector<std::string> join_args = {"--write-dir", join_dir,  "--install", install,
+                                          "--join",      "127.0.0.1:" + port, "--net-name", "Joiner"};
+    join_args.insert(join_args.end(), paced.begin(), paced.end());
+    const Outcome joined = run(join_args, env, "-join");
+    host.join();
+    const std::string logs[2] = {log(host_dir), log(join_dir)};
+    EXPECT_TRUE(has_line(logs[0], "kv3: network: 2 players in")) << logs[0];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = logs[i];
+        const std::size_t launched = text.find("\nkv3: launched the brul: ");
+        const std::size_t published = text.find("\nkv3: network: local mech published as player " +
+                                                std::to_string(i + 1) + ", placed at its spawn\n");
+        const std::size_t other = text.find("\nkv3: network: player " + std::to_string(2 - i) + "'s mech made (chassis ");
+        ASSERT_NE(launched, std::string::npos) << text;
+        ASSERT_NE(published, std::string::npos) << text;
+        ASSERT_NE(other, std::string::npos) << text;
+        EXPECT_LT(published, other);
+        // The first state is logged once, not again at each full state.
+        const std::string first = "kv3: network: the local mech's first state sent\n";
+        const std::size_t at = text.find(first);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(first, at + 1), std::string::npos) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+    }
+    EXPECT_EQ(host_outcome.code, 0);
+    EXPECT_EQ(joined.code, 0);
+}
+
 // Three games on loopback brought to the lobby by clicks: each start lands on
 // the connect screen in its session, HOST and JOIN go on into the lobby, the
 // host locks the rules, everyone checks READY and the host's START takes all
