@@ -106,6 +106,64 @@ void set_third_axis(VehicleRecord* v, float value) {
     v->controls->jump_latch = 0;
 }
 
+// The location a state message reads and writes a body part at: the arms'
+// parts (types 7 and 8) keep theirs at 1 and 2, every other part at 0; the
+// rear armour sits three places on.
+std::int32_t part_location(std::int32_t type) {
+    return type == 7 ? 1 : type == 8 ? 2 : 0;
+}
+
+bool part(VehicleRecord* v, std::int32_t type, NetPart& out) {
+    MechPart* p = v->part(type);
+    if (p == nullptr) return false;
+    const std::int32_t at = part_location(type);
+    out.structure = p->structure(at);
+    out.front = p->armour(at);
+    out.rear = p->armour(at + 3);
+    return true;
+}
+
+void set_part(VehicleRecord* v, std::int32_t type, const NetPart& in) {
+    MechPart* p = v->part(type);
+    if (p == nullptr) return;
+    const std::int32_t at = part_location(type);
+    p->set_structure(in.structure, at);
+    p->set_armour(in.front, at);
+    p->set_armour(in.rear, at + 3);
+}
+
+void set_velocity(VehicleRecord* v, const float* velocity) {
+    std::copy_n(velocity, 3, v->world_velocity);
+}
+
+void set_aim_point(VehicleRecord* v, const float* point) {
+    if (v->weapon_groups != nullptr) AimPoint::set(v->weapon_groups, point);
+}
+
+// A weapon the other machine fired, by its place in the mech's list.
+void fire_remote(VehicleRecord* v, std::int32_t weapon, std::uint32_t target, std::int32_t kind) {
+    if (v->weapon_groups != nullptr) (void)v->weapon_groups->remote_command(weapon, target, kind);
+}
+
+// A collision on the other machine: the torso takes the damage at its centre
+// and the push moves the mech; the pusher is the last to have hit it.
+void push(VehicleRecord* v, VehicleRecord* attacker, float damage, float dx, float dz) {
+    v->killer = attacker;
+    if (v->torso != nullptr) v->torso->apply_damage(damage, 0);
+    v->world_velocity[0] += dx;
+    v->world_velocity[2] += dz;
+}
+
+// A part the other machine's weapon destroyed: its structure goes to 0 at
+// location 0, which destroys it, credited to that machine's mech.
+bool destroy_part(VehicleRecord* v, std::int32_t type, VehicleRecord* attacker) {
+    MechPart* p = v->part(type);
+    if (p == nullptr) return false;
+    v->killer = attacker;
+    p->set_structure(0.0F, 0);
+    return true;
+}
+
 void change(VehicleRecord* v, NetChange what, std::int32_t value) {
     switch (what) {
         case NetChange::shut_down:
@@ -250,6 +308,13 @@ void fill_net_game_ops(bool fill) {
     o.clock_ms = &clock_ms;
     o.view = &view;
     o.set_orientation = &set_orientation;
+    o.part = &part;
+    o.set_part = &set_part;
+    o.set_velocity = &set_velocity;
+    o.set_aim_point = &set_aim_point;
+    o.fire_remote = &fire_remote;
+    o.push = &push;
+    o.destroy_part = &destroy_part;
     o.set_drive = &set_drive;
     o.set_third_axis = &set_third_axis;
     o.change = &change;
