@@ -17,6 +17,7 @@
 #include "korv3/engine/net_entries.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -85,6 +86,14 @@ bool view(VehicleRecord* v, NetVehicleView& out) {
         out.turn = v->controls->turn;
         out.third_axis = v->controls->jump;
     }
+    if (v->weapon_groups != nullptr) {
+        out.has_weapon_groups = true;
+        std::copy_n(v->weapon_groups->aim.position, 3, out.aim_point);
+    }
+    const MechMotion& motion = v->mech_motion;
+    out.first_action = motion.queue.empty() ? 0 : motion.queue.front();
+    out.speed_boost = motion.boost != 0.0F;
+    out.crouched = motion.crouched != 0;
     out.has_body = v->data != nullptr;
     out.chassis = v->data != nullptr ? v->data->chassis : 0;
     return true;
@@ -168,6 +177,15 @@ void change(VehicleRecord* v, NetChange what, std::int32_t value) {
     switch (what) {
         case NetChange::shut_down:
             v->set_shut_down(value);
+            return;
+        case NetChange::speed_boost:
+            mech_set_boost(v, value != 0);
+            return;
+        case NetChange::crouch:
+            mech_set_crouch(v, value != 0);
+            return;
+        case NetChange::queue_action:
+            (void)mech_queue_action(v, value, true);
             return;
         default:
             // The other state changes join with the vehicle operations they reach.
