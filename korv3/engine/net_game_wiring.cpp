@@ -173,6 +173,21 @@ bool destroy_part(VehicleRecord* v, std::int32_t type, VehicleRecord* attacker) 
     return true;
 }
 
+// A vehicle that goes leaves the AI's sensor contacts first.
+void before_remove(VehicleRecord* v) {
+    if (const auto forget = net_callbacks().sensor_forget) (void)forget(v, 0, 0, 0);
+}
+
+// A remote mech made, renewed or respawned gets its detection range.
+void entity_ready(VehicleRecord* v) {
+    if (const auto ready = net_callbacks().reset_range) ready(v, 0, 0, 0);
+}
+
+// The target another machine's mech has: its lock, as the player's target choice makes one.
+void set_target(VehicleRecord* v, VehicleRecord* target) {
+    if (const auto select = net_callbacks().select_target) (void)select(v, target, 0, 0);
+}
+
 void change(VehicleRecord* v, NetChange what, std::int32_t value) {
     switch (what) {
         case NetChange::shut_down:
@@ -333,6 +348,9 @@ void fill_net_game_ops(bool fill) {
     o.fire_remote = &fire_remote;
     o.push = &push;
     o.destroy_part = &destroy_part;
+    o.before_remove = &before_remove;
+    o.entity_ready = &entity_ready;
+    o.set_target = &set_target;
     o.set_drive = &set_drive;
     o.set_third_axis = &set_third_axis;
     o.change = &change;
