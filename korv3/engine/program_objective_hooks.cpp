@@ -146,7 +146,8 @@ public:
         return mech != nullptr && mech->block.target != nullptr ? engine->handle_for(mech->block.target) : 0;
     }
     std::uint32_t mech_target(std::uint32_t mech) override {
-        const ai::Contact* reference = engine != nullptr ? engine->object_for_handle<ai::Contact>(mech) : nullptr;
+        const ai::Contact* reference =
+            engine != nullptr ? engine->object_for_handle<ai::Contact>(mech) : nullptr;
         return reference != nullptr ? ai::brain_hooks()->valid_target_handle(reference) : 0;
     }
     // ---- Nav points: the named waypoints of the current waynet, which the

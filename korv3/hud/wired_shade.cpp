@@ -53,8 +53,8 @@ VehicleRecord* mech_of(std::uint32_t handle) {
 // nodes (tagged with the part's type).
 constexpr std::uint32_t kVehicleOwnerKinds = 0xF000;
 constexpr std::uint32_t kPartOwnerKinds = 0xFF;
-// The node flag bits that mark a node as drawn in shade.
-constexpr std::uint32_t kShadedBits = 0x20 | 0x40;
+// A shaded node has the draw pass call the shade pair round it.
+constexpr std::uint32_t kShadedBits = qcls::kPreVisit | qcls::kPostVisit;
 
 // The body parts of a mech in the order the shade reset walks them: the hip,
 // then the torso, arms, legs, head, hands, lower legs and feet.
@@ -88,8 +88,9 @@ void shade_after_draw(qcls::Node* node) {
 class WiredShade final : public ShadeHooks {
 public:
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
-        return g_link.engine != nullptr && g_link.unported != nullptr ? g_link.unported(g_link.engine, name, args)
-                                                                      : 0;
+        return g_link.engine != nullptr && g_link.unported != nullptr
+                   ? g_link.unported(g_link.engine, name, args)
+                   : 0;
     }
 
     // ---- The light: the mission's sunlight, its level and its direction.
@@ -148,7 +149,7 @@ public:
     void mark_shaded(std::uint32_t node, bool on) override {
         qcls::Node* n = node_of(node);
         if (n == nullptr) return;
-        n->flags = on ? (n->flags | kShadedBits) : (n->flags & ~kShadedBits);
+        n->update_flags = on ? (n->update_flags | kShadedBits) : (n->update_flags & ~kShadedBits);
     }
     std::uint32_t frame_number() override { return qcls::class_state().frame_counter; }
 

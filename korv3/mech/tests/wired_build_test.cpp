@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -196,11 +197,15 @@ TEST_F(WiredBuildWorld, TheShadeHooksAnswerFromABuiltMechAndTheSunlight) {
     EXPECT_EQ(hooks.entity_shade_record(static_cast<std::int32_t>(sensed.size())), nullptr);
     EXPECT_EQ(hooks.entity_shade_record(-1), nullptr);
 
-    // The shade bits of a node follow the flag.
+    // A shaded node has the draw pass call the shade pair round it; its own
+    // flags (its hit and proximity tests among them) stay as they were.
+    const std::uint32_t flags = v->root->flags;
     hooks.mark_shaded(handle(v->root), true);
-    EXPECT_EQ(v->root->flags & 0x60u, 0x60u);
+    EXPECT_EQ(v->root->update_flags & (qcls::kPreVisit | qcls::kPostVisit), qcls::kPreVisit | qcls::kPostVisit);
+    EXPECT_EQ(v->root->flags, flags);
     hooks.mark_shaded(handle(v->root), false);
-    EXPECT_EQ(v->root->flags & 0x60u, 0u);
+    EXPECT_EQ(v->root->update_flags & (qcls::kPreVisit | qcls::kPostVisit), 0u);
+    EXPECT_EQ(v->root->flags, flags);
 
     // No world loaded: the segment test is clear.
     const float from[3] = {0, 0, 0}, to[3] = {0, -150, 0};
