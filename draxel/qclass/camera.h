@@ -119,6 +119,11 @@ struct FogEntry {
     float amount;
 };
 
+// The update-flag bits of a node for which the camera draw pass calls the
+// state's pre-visit entry before the node and its post-visit entry after it.
+inline constexpr std::uint32_t kPreVisit = 0x20;
+inline constexpr std::uint32_t kPostVisit = 0x40;
+
 struct CameraState {
     CameraData* current = nullptr;
     std::uint8_t zone[4] = {0, 255, 255, 255};

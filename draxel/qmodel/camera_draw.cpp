@@ -32,8 +32,6 @@ namespace {
 using qcls::Node;
 
 constexpr std::uint32_t kDrawnMark = 0x80000000u;
-constexpr std::uint32_t kPreVisit = 0x20;
-constexpr std::uint32_t kPostVisit = 0x40;
 constexpr float kSwitchOn = 0.01f;
 constexpr float kOneLevel = 0.003921569f;  // 1/255
 
@@ -737,7 +735,7 @@ void visit_node(qcls::Node* node, std::int32_t siblings) {
         return;
     }
     qcls::CameraState& s = state();
-    if ((node->update_flags & kPreVisit) != 0 && s.pre_visit != nullptr) s.pre_visit(node);
+    if ((node->update_flags & qcls::kPreVisit) != 0 && s.pre_visit != nullptr) s.pre_visit(node);
     const bool has_data = node->class_data != nullptr;
     const bool active = (node->flags & qcls::kActive) != 0;
     switch (node->class_type) {
@@ -786,7 +784,7 @@ void visit_node(qcls::Node* node, std::int32_t siblings) {
             report_unknown(node);
             break;
     }
-    if ((node->update_flags & kPostVisit) != 0 && s.post_visit != nullptr) s.post_visit(node);
+    if ((node->update_flags & qcls::kPostVisit) != 0 && s.post_visit != nullptr) s.post_visit(node);
 }
 
 void camera_place_followers() {

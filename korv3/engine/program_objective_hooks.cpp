@@ -23,12 +23,17 @@
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/valve.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/hud_lists.h"
+#include "korv3/hud/hud_panels.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/message_panel.h"
+#include "korv3/vehicle_unit/waynet_queries.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/mech/mech_heat.h"
@@ -109,6 +114,62 @@ public:
     std::int32_t selected_group(std::uint32_t weapons) override {
         const WeaponGroups* set = weapons_of(weapons);
         return set != nullptr ? set->selected : -1;
+    }
+
+    // ---- The player's HUD: its speed reading, what its reticle aims at and
+    // the weapons its list shows.
+    Hud* hud_of(std::uint32_t handle) const {
+        return engine != nullptr ? engine->object_for_handle<Hud>(handle) : nullptr;
+    }
+    float hud_speed(std::uint32_t hud) override {
+        const Hud* h = hud_of(hud);
+        return h != nullptr ? h->gauges.speed : 0.0f;
+    }
+    std::uint32_t hud_aim_node(std::uint32_t hud) override {
+        const Hud* h = hud_of(hud);
+        return h != nullptr ? handle_of(static_cast<qcls::Node*>(h->reticle.crosshair_entity)) : 0;
+    }
+    // The first shown line of the weapon list that holds a weapon of that kind.
+    bool hud_weapon_fired(std::uint32_t hud, std::int32_t weapon) override {
+        const Hud* h = hud_of(hud);
+        if (h == nullptr) return false;
+        for (const auto& line : h->weapons.lines) {
+            if (line == nullptr || (line->flags & qtwod::kHidden) != 0 || line->weapon == nullptr) continue;
+            if (line->weapon->weapon_index == weapon) return true;
+        }
+        return false;
+    }
+    // ---- The target objective: the mech's current target reference and the
+    // entity that reference names (as the brain hooks read a reference).
+    std::uint32_t vehicle_mech(std::uint32_t vehicle) override {
+        const VehicleRecord* mech = mech_of(vehicle);
+        return mech != nullptr && mech->block.target != nullptr ? engine->handle_for(mech->block.target) : 0;
+    }
+    std::uint32_t mech_target(std::uint32_t mech) override {
+        const ai::Contact* reference =
+            engine != nullptr ? engine->object_for_handle<ai::Contact>(mech) : nullptr;
+        return reference != nullptr ? ai::brain_hooks()->valid_target_handle(reference) : 0;
+    }
+    // ---- Nav points: the named waypoints of the current waynet, which the
+    // area objectives watch and whose place they reach.
+    WaynetPoint* nav_of(std::uint32_t handle) const {
+        return engine != nullptr ? engine->object_for_handle<WaynetPoint>(handle) : nullptr;
+    }
+    std::uint32_t nav_by_name(const char* name) override {
+        WaynetPoint* point = name != nullptr && engine != nullptr ? find_waypoint(name) : nullptr;
+        return point != nullptr ? engine->handle_for(point) : 0;
+    }
+    void show_nav(std::uint32_t nav, bool on) override {
+        if (WaynetPoint* point = nav_of(nav)) mark_on_waynet(point, on);
+    }
+    void nav_position(std::uint32_t nav, float* out) override {
+        if (out == nullptr) return;
+        out[0] = out[1] = out[2] = 0.0f;
+        const auto position = vehicle_unit_calls().nav_position;
+        const auto current = waynet_access().current;
+        WaynetPoint* point = nav_of(nav);
+        Waynet* net = current != nullptr ? current() : nullptr;
+        if (point != nullptr && position != nullptr && net != nullptr) (void)position(net, point, out);
     }
 
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override {

@@ -15,6 +15,7 @@
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qimage/texture_slots.h"
+#include "draxel/qin/command_map.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
@@ -104,6 +105,21 @@ public:
 
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
         return engine != nullptr ? engine->unported(name, args) : 0;
+    }
+
+    // The mission's own commands (the exit and its second command) reach the
+    // mission's command handler with their code; a binding to any other old
+    // handler is reported.
+    void bind_command(std::int32_t command, std::int32_t handler) override {
+        if (handler == kMissionCommandHandler) {
+            (void)qin::command_bind(command, &mission_command);
+            return;
+        }
+        MissionHooks::bind_command(command, handler);
+    }
+    static std::int64_t mission_command(std::int32_t command, std::int64_t, std::int64_t, std::int64_t) {
+        mission_on_command(command);
+        return 0;
     }
 
     // The mission set-up's defaults for the call-table entries still empty;

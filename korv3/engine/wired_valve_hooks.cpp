@@ -1,6 +1,9 @@
 #include "korv3/engine/wired_valve_hooks.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain.h"
@@ -23,6 +26,15 @@ namespace {
 
 // The body part whose destruction destroys a mech.
 constexpr std::int32_t kTorso = 1;
+
+// The old brain record began with its copy of the AI parameters: the
+// parameter record's table pointer, then the parameter block, 208 bytes in
+// all; its rearm time lay at 220. The valve actions write them by old offset.
+constexpr std::int32_t kOldParamBlock = 4;
+constexpr std::int32_t kOldParamsEnd = 208;
+constexpr std::int32_t kOldRearmTime = 220;
+static_assert(sizeof(ai::AiParamBlock) == kOldParamsEnd - kOldParamBlock);
+static_assert(std::is_trivially_copyable_v<ai::AiParamBlock>);
 
 class WiredValveHooks final : public ai::ValveHooks {
 public:
@@ -133,6 +145,22 @@ public:
         ai::Brain* b = brain_object(brain_of(controls));
         ai::AiNet* net = engine != nullptr && step != 0 ? engine->object_for_handle<ai::AiNet>(step) : nullptr;
         if (b != nullptr && net != nullptr) (void)b->start_net(net);
+    }
+    // The scan actions (aim, hit and time scans, "can leave" with the rearm
+    // time) and the attack strategy write the brain's fields by old offset.
+    void set_brain_field(std::uint32_t brain, std::int32_t key, std::uint32_t value) override {
+        ai::Brain* b = brain_object(brain);
+        if (b == nullptr) return;
+        if (key == kOldRearmTime) {
+            b->activation_time = std::bit_cast<float>(value);
+            return;
+        }
+        // Differs from the old game: a word at 0 to 3 overwrote the parameter
+        // record's table pointer and one at 205 to 207 ran past the block; here
+        // such writes, like any other offset, change nothing.
+        if (key < kOldParamBlock || key > kOldParamsEnd - 4) return;
+        std::memcpy(reinterpret_cast<unsigned char*>(&b->params.block()) + (key - kOldParamBlock), &value,
+                    sizeof value);
     }
     void set_team_masks(std::uint32_t entity, std::uint32_t own, std::uint32_t allies,
                         std::uint32_t enemies) override {

@@ -16,7 +16,6 @@ namespace {
 // command handler, the field bases, the land mines, the weapon calls and the
 // objective-group globals; the working hooks know them by these numbers.
 constexpr std::int32_t kWeaponRoutine = 0x004B0020;
-constexpr std::int32_t kCommandHandler = 0x0048F440;
 constexpr std::int32_t kFieldBases = 0x00605AE0;
 constexpr std::int32_t kLandmines = 0x00604E48;
 constexpr std::int32_t kWeaponCalls = 0x0060B228;
@@ -91,8 +90,8 @@ void reset_state(MissionState& s, MissionHooks& h) {
     s.clock = 0.0f;
     h.set_clock(0.0f);
     s.playing_cue = 0;
-    h.bind_command(kExitCommand, kCommandHandler);
-    h.bind_command(kMissionCommand2, kCommandHandler);
+    h.bind_command(kExitCommand, kMissionCommandHandler);
+    h.bind_command(kMissionCommand2, kMissionCommandHandler);
     refresh_mission_option(s);
     h.fill_default_calls();
 }

@@ -176,6 +176,9 @@ inline constexpr float kFailureDelay = 8.0f;
 // The exit and the second mission command the load binds.
 inline constexpr std::int32_t kExitCommand = 113;
 inline constexpr std::int32_t kMissionCommand2 = 114;
+// The old address of the mission's command handler, by which the load asks
+// the hooks to bind those two commands to it.
+inline constexpr std::int32_t kMissionCommandHandler = 0x0048F440;
 
 void mission_update(float seconds);
 void mission_success();

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "draxel/qclass/node.h"
@@ -14,13 +19,19 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qloc/text_table.h"
+#include "korv3/ai/brain.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_hooks.h"
+#include "korv3/ai/waynet.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_hook_objects.h"
 #include "korv3/engine/wired_valve_hooks.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/hud_lists.h"
 #include "korv3/hud/message_panel.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/tests/fake_platform.h"
@@ -432,6 +443,199 @@ TEST(ProgramObjectiveHooks, TheMechsAimedPartHeatWarningAndWeaponSelection) {
     set.groups[2].current = nullptr;
     mech.weapon_groups = nullptr;
     program_objective_hooks(nullptr);
+}
+
+}  // namespace
+}  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+// The speed and aim objectives read the player's HUD: its speed reading and
+// the node its reticle aims at; the weapon objective asks whether a shown
+// line of its weapon list holds a weapon of the kind.
+TEST(ProgramObjectiveHooks, TheHudsSpeedAimedNodeAndShownWeaponLines) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    Hud hud(nullptr);
+    const std::uint32_t h = engine.handle_for(&hud);
+    hud.gauges.speed = 12.5f;
+    EXPECT_EQ(hooks.hud_speed(h), 12.5f);
+    EXPECT_EQ(hooks.hud_speed(0), 0.0f);
+
+    qcls::Node aimed{};
+    hud.reticle.crosshair_entity = &aimed;
+    EXPECT_EQ(hooks.hud_aim_node(h), engine.handle_for(&aimed));
+    hud.reticle.crosshair_entity = nullptr;
+    EXPECT_EQ(hooks.hud_aim_node(h), 0u);
+    EXPECT_EQ(hooks.hud_aim_node(0), 0u);
+
+    // Lines 0 to 3: hidden with kind 3, shown with kind 5, shown with kind 3,
+    // shown without a weapon; the rest absent.
+    WeaponGroups set;
+    MountRecord mount;
+    Weapon kind3(&mount, &set, true), kind5(&mount, &set, true);
+    kind3.weapon_index = 3;
+    kind5.weapon_index = 5;
+    Weapon* held[4] = {&kind3, &kind5, &kind3, nullptr};
+    for (auto& line : hud.weapons.lines) line.reset();
+    for (int i = 0; i < 4; ++i) {
+        hud.weapons.lines[i] = std::make_unique<HudWeaponLine>();
+        hud.weapons.lines[i]->weapon = held[i];
+        if (i > 0) hud.weapons.lines[i]->flags &= ~qtwod::kHidden;
+    }
+    hud.weapons.lines[0]->flags |= qtwod::kHidden;
+    const struct {
+        bool third_shown;
+        std::int32_t kind;
+        bool shows;
+    } cases[] = {
+        {true, 5, true},
+        {true, 3, true},    // the hidden line does not count, the third does
+        {false, 3, false},  // only the hidden line holds it
+        {true, 9, false},
+        {true, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        if (c.third_shown)
+            hud.weapons.lines[2]->flags &= ~qtwod::kHidden;
+        else
+            hud.weapons.lines[2]->flags |= qtwod::kHidden;
+        EXPECT_EQ(hooks.hud_weapon_fired(h, c.kind), c.shows);
+    }
+    EXPECT_FALSE(hooks.hud_weapon_fired(0, 5));
+    for (auto& line : hud.weapons.lines) line.reset();
+    program_objective_hooks(nullptr);
+}
+
+// The brain hooks' reading of a target reference: the entity its key names.
+class ReferenceBrainHooks : public ai::BrainHooks {
+public:
+    ai::EntityHandle valid_target_handle(const ai::Contact* reference) override {
+        return reference != nullptr ? reference->key : 0;
+    }
+};
+
+// The target objective: the mech's current target reference, and the entity
+// that the brain hooks read from that reference.
+TEST(ProgramObjectiveHooks, TheMechsTargetReferenceAndTheEntityItNames) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    ReferenceBrainHooks brains;
+    ai::set_brain_hooks(&brains);
+    VehicleRecord mech;
+    const std::uint32_t handle = engine.handle_for(&mech);
+    EXPECT_EQ(hooks.vehicle_mech(handle), 0u) << "no current target";
+    ai::Contact contact;
+    contact.key = 0x100042;
+    mech.block.target = &contact;
+    const std::uint32_t reference = hooks.vehicle_mech(handle);
+    EXPECT_EQ(reference, engine.handle_for(&contact));
+    EXPECT_EQ(hooks.mech_target(reference), 0x100042u);
+    EXPECT_EQ(hooks.mech_target(0), 0u);
+    EXPECT_EQ(hooks.mech_target(handle), 0u) << "a mech's handle names no reference";
+    EXPECT_EQ(hooks.vehicle_mech(0), 0u);
+    mech.block.target = nullptr;
+    ai::set_brain_hooks(nullptr);
+    program_objective_hooks(nullptr);
+}
+
+// The area objectives' nav points: the named waypoints of the current
+// waynet, put on its watch list once, and their place.
+TEST(ProgramObjectiveHooks, NavPointsAreTheCurrentWaynetsNamedWaypoints) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    EXPECT_EQ(hooks.nav_by_name("Alpha"), 0u) << "no current waynet";
+
+    static Waynet* current = nullptr;
+    Waynet net(1, "route");
+    const float at[3] = {5.0f, 6.0f, 7.0f};
+    auto* alpha = new WaynetPoint("Alpha", nullptr, at, nullptr, 0, false, true, false, false, false);
+    auto* unnamed = new WaynetPoint(nullptr, nullptr, at, nullptr, 0, false, true, false, false, false);
+    net.table.push_back(unnamed);
+    net.table.push_back(alpha);
+    current = &net;
+    const WaynetAccess saved_access = waynet_access();
+    const VehicleUnitCalls saved_calls = vehicle_unit_calls();
+    waynet_access().current = [] { return current; };
+    vehicle_unit_calls().nav_position = [](Waynet* w, const void* nav, float out[3]) {
+        for (qnet::Element* e : w->table)
+            if (static_cast<const void*>(e) == nav) return static_cast<WaynetPoint*>(e)->position(out);
+        return false;
+    };
+
+    const std::uint32_t nav = hooks.nav_by_name("Alpha");
+    EXPECT_EQ(nav, engine.handle_for(alpha));
+    EXPECT_EQ(hooks.nav_by_name("Bravo"), 0u);
+    EXPECT_EQ(hooks.nav_by_name(nullptr), 0u);
+
+    hooks.show_nav(nav, true);
+    hooks.show_nav(nav, true);
+    EXPECT_EQ(net.watch, (std::vector<qnet::Element*>{alpha})) << "on the watch list once";
+    hooks.show_nav(nav, false);
+    EXPECT_TRUE(net.watch.empty());
+    hooks.show_nav(0, true);
+    EXPECT_TRUE(net.watch.empty());
+
+    float p[3] = {9, 9, 9};
+    hooks.nav_position(nav, p);
+    EXPECT_EQ(p[0], 5.0f);
+    EXPECT_EQ(p[2], 7.0f);
+    hooks.nav_position(0, p);
+    EXPECT_EQ(p[0] + p[1] + p[2], 0.0f);
+
+    waynet_access() = saved_access;
+    vehicle_unit_calls() = saved_calls;
+    current = nullptr;
+    program_objective_hooks(nullptr);
+}
+
+// The scan and attack valve actions write a brain's fields by their old
+// offsets: the parameter block's words and the rearm time; any other offset
+// and a handle that names no brain change nothing.
+TEST(WiredValveHooks, BrainFieldsByOldOffset) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ai::ValveHooks& hooks = wired_valve_hooks(&engine);
+    ai::AiParams params;
+    ai::Brain brain(nullptr, params);
+    const std::uint32_t handle = engine.handle_for(&brain);
+    const struct {
+        std::int32_t offset;
+        std::uint32_t value;
+        std::function<bool(const ai::Brain&)> holds;
+    } cases[] = {
+        {60, 1, [](const ai::Brain& b) { return b.params.attack_enabled == 1; }},
+        {64, 2, [](const ai::Brain& b) { return b.params.movement_kind == 2; }},
+        {152, 0, [](const ai::Brain& b) { return b.params.scan_aim == 0; }},
+        {156, 0, [](const ai::Brain& b) { return b.params.scan_hit == 0; }},
+        {160, 0, [](const ai::Brain& b) { return b.params.scan_time == 0; }},
+        {4, 7, [](const ai::Brain& b) { return b.params.net_number == 7; }},
+        {220, 0x7f7fffffu, [](const ai::Brain& b) { return b.activation_time == FLT_MAX; }},
+        {220, std::bit_cast<std::uint32_t>(2.5f), [](const ai::Brain& b) { return b.activation_time == 2.5f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        hooks.set_brain_field(handle, c.offset, c.value);
+        EXPECT_TRUE(c.holds(brain));
+    }
+    // Offsets outside the block and the rearm time, and a handle of nothing.
+    const ai::AiParamBlock before = brain.params.block();
+    const float rearm = brain.activation_time;
+    for (const std::int32_t offset : {0, 2, 205, 208, 212, 216, 224, -4}) {
+        SCOPED_TRACE(offset);
+        hooks.set_brain_field(handle, offset, 0xffffffffu);
+        EXPECT_EQ(std::memcmp(&before, &brain.params.block(), sizeof before), 0);
+        EXPECT_EQ(brain.activation_time, rearm);
+    }
+    hooks.set_brain_field(0, 60, 0);
+    hooks.set_brain_field(0x7fffff, 60, 0);
+    EXPECT_EQ(brain.params.attack_enabled, 1);
+    wired_valve_hooks(nullptr);
 }
 
 }  // namespace

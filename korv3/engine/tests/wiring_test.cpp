@@ -19,6 +19,7 @@
 #include "draxel/qeffect/effects.h"
 #include "draxel/qgame/unported.h"
 #include "draxel/qimage/texture_slots.h"
+#include "draxel/qin/command_map.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qinterp/interp_console.h"
 #include "draxel/qmodel/environment.h"
@@ -380,6 +381,41 @@ TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
     EXPECT_EQ(korv3::mission_hooks(), default_hooks);
     korv3::mission_hooks()->set_holes(1);
     EXPECT_TRUE(engine.calls.empty());
+}
+
+// The load binds the mission's exit command to the mission's command
+// handler: pressed after the mission is decided, it leaves for the Win
+// state. A binding to any other old handler is reported and binds nothing.
+TEST_F(WiringTest, TheMissionsOwnCommandsReachTheMissionsCommandHandler) {
+    RecordingEngine engine(record, "");
+    std::vector<std::uint32_t> faded;
+    engine.fade_to_fixed_state = [&faded](std::uint32_t address, const korv3::GameEngine::FadeValues&) {
+        faded.push_back(address);
+        return true;
+    };
+    korv3::set_engine_mode(1);
+    qin::command_map_create(167, nullptr);
+    korv3::mission_hooks()->bind_command(korv3::kExitCommand, korv3::kMissionCommandHandler);
+    EXPECT_TRUE(engine.calls.empty()) << "bound, not reported";
+
+    korv3::MissionState& s = korv3::mission_state();
+    s.ended = 0;
+    s.failed = 0;
+    EXPECT_TRUE(qin::command_fire(korv3::kExitCommand));
+    EXPECT_TRUE(faded.empty()) << "the mission still runs";
+    s.ended = 1;
+    EXPECT_TRUE(qin::command_fire(korv3::kExitCommand));
+    EXPECT_EQ(faded, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(korv3::kWinState)}));
+    s.ended = 0;
+
+    engine.calls.clear();
+    korv3::mission_hooks()->bind_command(120, 0x00401000);
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].name, "0x0051d2f0");
+    EXPECT_EQ(engine.calls[0].args, (std::vector<std::uint32_t>{120, 0x00401000}));
+    EXPECT_FALSE(qin::command_fire(120));
+    qin::command_map_clear(true);
+    korv3::set_engine_mode(0);
 }
 
 // The wired hooks read the world's environment into the running mission's

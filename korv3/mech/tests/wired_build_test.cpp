@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/view.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/shade.h"
+#include "korv3/hud/wired_shade.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
@@ -116,6 +121,139 @@ TEST_F(WiredBuildWorld, ABuiltMechHasItsShadeRecordsAndItsBodyNodesMatrices) {
     korv3::VehicleRecord::free(v);
     EXPECT_TRUE(korv3::mech_data_list().empty());
     EXPECT_NE(std::find(dropped_.begin(), dropped_.end(), data), dropped_.end());
+}
+
+// The shade hooks over the engine link answer from a built mech: its nodes,
+// its shade record and its parts' shades, its place among the sensors'
+// entities, and the sunlight's record.
+TEST_F(WiredBuildWorld, TheShadeHooksAnswerFromABuiltMechAndTheSunlight) {
+    link_.object_for_handle = [](qgame::Unported*, std::uint32_t handle) -> void* {
+        for (const auto& [object, h] : *g_handles)
+            if (h == handle) return object;
+        return nullptr;
+    };
+    korv3::wire_shade(&link_);
+    korv3::ShadeHooks& hooks = korv3::shade_hooks();
+    const auto handle = [this](void* object) { return link_.handle_for(&engine_, object); };
+
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls, 0, nullptr);
+    ASSERT_NE(v, nullptr);
+    auto* record = static_cast<korv3::ShadeRecord*>(v->brain_link);
+    ASSERT_NE(record, nullptr);
+    int not_a_mech = 0;
+
+    // The mech's nodes by the handle its shade record keeps.
+    EXPECT_EQ(hooks.main_node(record->object), handle(v->root));
+    EXPECT_EQ(hooks.position_node(record->object), handle(v->target_node));
+    for (const std::uint32_t nothing : {0u, 0x7fffffu, handle(&not_a_mech)}) {
+        SCOPED_TRACE(nothing);
+        EXPECT_EQ(hooks.main_node(nothing), 0u);
+        EXPECT_EQ(hooks.position_node(nothing), 0u);
+    }
+
+    // The records of drawn nodes: the mech's own root gives the mech's record,
+    // a body part's node the shade of the part that tagged it last (a part
+    // tags the nodes below its own, so the torso's node may be the hip's).
+    const auto owner_shade = [](qcls::Node* n) { return static_cast<korv3::MechPart*>(n->owner)->shade; };
+    const struct {
+        void* node;
+        const void* mech_record;
+        const void* part_record;
+    } drawn[] = {
+        {v->root, record, nullptr},
+        {v->torso->node, nullptr, owner_shade(v->torso->node)},
+        {v->head->node, nullptr, v->head->shade},
+        {&not_a_mech, nullptr, nullptr},
+    };
+    for (const auto& d : drawn) {
+        SCOPED_TRACE(handle(d.node));
+        EXPECT_EQ(hooks.mech_shade_record(handle(d.node)), d.mech_record);
+        EXPECT_EQ(hooks.part_shade_record(handle(d.node)), d.part_record);
+    }
+
+    // Its parts, the hip first, each with its node and its shade.
+    std::vector<korv3::MechPart*> parts;
+    if (v->hip != nullptr) parts.push_back(v->hip);
+    for (const std::int32_t type : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14})
+        if (korv3::MechPart* p = v->part(type)) parts.push_back(p);
+    ASSERT_GE(parts.size(), 3u);
+    ASSERT_EQ(hooks.part_count(record), static_cast<std::int32_t>(parts.size()));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::uint32_t node = 0xdead;
+        EXPECT_EQ(hooks.part_record(record, static_cast<std::int32_t>(i), &node), parts[i]->shade);
+        EXPECT_EQ(node, parts[i]->node != nullptr ? handle(parts[i]->node) : 0u);
+    }
+    std::uint32_t node = 0xdead;
+    EXPECT_EQ(hooks.part_record(record, static_cast<std::int32_t>(parts.size()), &node), nullptr);
+    EXPECT_EQ(node, 0u);
+    EXPECT_EQ(hooks.part_count(nullptr), 0);
+
+    // Every shade record: the mechs among the sensors' entities.
+    const std::vector<std::uint32_t> sensed = korv3::ai::sensor_entities();
+    const auto at = std::find(sensed.begin(), sensed.end(), handle(v));
+    ASSERT_NE(at, sensed.end());
+    EXPECT_EQ(hooks.entity_count(), static_cast<std::int32_t>(sensed.size()));
+    EXPECT_EQ(hooks.entity_shade_record(static_cast<std::int32_t>(at - sensed.begin())), record);
+    EXPECT_EQ(hooks.entity_shade_record(static_cast<std::int32_t>(sensed.size())), nullptr);
+    EXPECT_EQ(hooks.entity_shade_record(-1), nullptr);
+
+    // A shaded node has the draw pass call the shade pair round it; its own
+    // flags (its hit and proximity tests among them) stay as they were.
+    const std::uint32_t flags = v->root->flags;
+    hooks.mark_shaded(handle(v->root), true);
+    EXPECT_EQ(v->root->update_flags & (qcls::kPreVisit | qcls::kPostVisit), qcls::kPreVisit | qcls::kPostVisit);
+    EXPECT_EQ(v->root->flags, flags);
+    hooks.mark_shaded(handle(v->root), false);
+    EXPECT_EQ(v->root->update_flags & (qcls::kPreVisit | qcls::kPostVisit), 0u);
+    EXPECT_EQ(v->root->flags, flags);
+
+    // No world loaded: the segment test is clear.
+    const float from[3] = {0, 0, 0}, to[3] = {0, -150, 0};
+    std::uint8_t hit = 7;
+    EXPECT_EQ(hooks.segment_test(from, to, &hit), 1);
+    EXPECT_EQ(hit, 0);
+
+    // The light: none without the mission's sunlight; then its record's level
+    // and direction, and 1.0 and zeros for a handle that names nothing.
+    EXPECT_EQ(hooks.current_shade(0, 0, 0), 0u);
+    qcls::Node* sun = qcls::light_create();
+    ASSERT_EQ(qcls::node_set_name(sun, "sunlight"), 0);
+    qcls::LightData* light = qcls::light_data(sun);
+    light->diffuse = 0.75f;
+    light->shine[0] = 0.5f;
+    const std::uint32_t source = hooks.current_shade(0, 0, 0);
+    ASSERT_EQ(source, handle(light));
+    EXPECT_EQ(hooks.shade_level(source), 0.75f);
+    EXPECT_EQ(hooks.shade_level(0), 1.0f);
+    float d[3] = {9, 9, 9};
+    hooks.light_direction(source, d);
+    EXPECT_EQ(d[0], 0.5f);
+    EXPECT_EQ(d[1], light->shine[1]);
+    hooks.light_direction(0, d);
+    EXPECT_EQ(d[0] + d[1] + d[2], 0.0f);
+
+    // A drawn part of the mech is lit at its shade's level, then the light
+    // gets its level back; meanwhile the object is not drawn from cached light
+    // sums and the change does not relight the world.
+    korv3::mech_player_refs().frame_step = 0.033f;
+    korv3::shade_enable(true);
+    ASSERT_EQ(korv3::shade_state().source, source);
+    auto* head_shade = static_cast<korv3::PartShade*>(v->head->shade);
+    head_shade->factor[1] = 0.25f;
+    korv3::shade_for_draw(handle(v->head->node));
+    EXPECT_EQ(light->diffuse, 0.25f);
+    EXPECT_EQ(qmod::view_params().relight, 0);
+    EXPECT_EQ(qcls::class_state().light_hold, 1u);
+    korv3::shade_end(handle(v->head->node));
+    EXPECT_EQ(light->diffuse, 0.75f);
+    EXPECT_EQ(qmod::view_params().relight, 1);
+    EXPECT_EQ(qcls::class_state().light_hold, 0u);
+    korv3::shade_off();
+    korv3::mech_player_refs().frame_step = 0.0f;
+
+    korv3::wire_shade(nullptr);
+    (void)qcls::light_delete(sun);
+    korv3::VehicleRecord::free(v);
 }
 
 }  // namespace
