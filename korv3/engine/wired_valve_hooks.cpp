@@ -176,13 +176,8 @@ public:
         korv3::sensor_flag_clear();
     }
     void mission_abort() override { mission_failure(); }
-    // Differs from the old game: its "missioncomplete" valve action completed
-    // nothing (the routine was only reported); here it wins the mission and
-    // leaves it as the exit command does after a win.
-    void mission_complete() override {
-        mission_success();
-        mission_on_command(kExitCommand);
-    }
+    // A "missioncomplete" valve action keeps its report and completes
+    // nothing, as in the old game: a mission's valves win nothing by it.
     float now() override { return ai::brain_hooks()->mission_time(); }
 };
 

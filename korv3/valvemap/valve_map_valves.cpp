@@ -92,7 +92,7 @@ void reactions(std::vector<std::string>& does, const korv3::ai::ValveDef& d) {
         does.push_back(to_value(d.reset_trigger) + ": missionreset (never made: the game only reports it)");
     if (d.abort_given) does.push_back(to_value(d.abort_trigger) + ": the mission is lost (missionabort)");
     if (d.complete_given) {
-        does.push_back(to_value(d.complete_trigger) + ": missioncomplete (wins the mission and leaves it)");
+        does.push_back(to_value(d.complete_trigger) + ": missioncomplete (does nothing in the game)");
     }
 }
 

@@ -3,6 +3,7 @@
 // salvage store, lookups that find nothing, and the report line whose format
 // may carry names from the objectives file.
 
+#include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/engine/program_objective_hooks.h"
 
 #include <gtest/gtest.h>
@@ -368,8 +369,8 @@ TEST(ProgramObjectiveHooks, ValvesEntitiesAndHudMessages) {
 }
 
 // The valve reader's report line names its old source file; a mission
-// complete valve wins the mission (the old game only reported it) and an
-// abort fails it.
+// complete valve keeps its report, logged once, and ends nothing; an abort
+// fails the mission.
 TEST(WiredValveHooks, TheReportLineAndTheMissionsEnd) {
     fakeplat::Record fake;
     GameEngine engine(fake.platform(), "");
@@ -381,10 +382,15 @@ TEST(WiredValveHooks, TheReportLineAndTheMissionsEnd) {
     MissionState& s = mission_state();
     s.ended = 0;
     s.failed = 0;
+    testing::internal::CaptureStderr();
     hooks.mission_complete();
-    EXPECT_EQ(s.ended, 1);
+    hooks.mission_complete();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.ended, 0);
     EXPECT_EQ(s.failed, 0);
-    s.ended = 0;
+    const std::size_t at = reported.find("0x0048f710");
+    EXPECT_NE(at, std::string::npos) << reported;
+    EXPECT_EQ(reported.find("0x0048f710", at + 1), std::string::npos) << "logged once: " << reported;
     hooks.mission_abort();
     EXPECT_EQ(s.ended, 1);
     EXPECT_EQ(s.failed, 1);
@@ -458,6 +464,8 @@ TEST(ProgramObjectiveHooks, TheHudsSpeedAimedNodeAndShownWeaponLines) {
     fakeplat::Record fake;
     GameEngine engine(fake.platform(), "");
     ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    // The panels' own pictures go back to a host that frees them.
+    hud_test::Host host;
     Hud hud(nullptr);
     const std::uint32_t h = engine.handle_for(&hud);
     hud.gauges.speed = 12.5f;

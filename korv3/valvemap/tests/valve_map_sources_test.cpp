@@ -105,7 +105,7 @@ TEST_F(ValveMapSources, ValveRecordReactionsInTableOrder) {
                                    "to 1: teleports `t1` to (1.5 0 -2), yaw 90",
                                    "to 4: missionreset (never made: the game only reports it)",
                                    "to 3: the mission is lost (missionabort)",
-                                   "to 2: missioncomplete (wins the mission and leaves it)",
+                                   "to 2: missioncomplete (does nothing in the game)",
                                }));
 }
 
