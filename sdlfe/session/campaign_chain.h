@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +28,10 @@ struct Objectives;
 }  // namespace korv3
 
 namespace sdlfe {
+
+// A line's text as printf makes it (at most 2047 bytes), for the chains' logs.
+std::string chain_format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string chain_vformat(const char* pattern, va_list args);
 
 // What --campaign-chain's text asks for.
 struct ChainOptions {
@@ -84,6 +89,8 @@ enum class ChainState : std::uint8_t {
     kCore,
     kWin,  // the mission exit's debriefing
     kCredits,
+    kAction,  // the Instant Action game menu state
+    kPause,
 };
 
 struct ChainTop {
