@@ -122,9 +122,11 @@ void ActionChain::modes_press_command(const std::string& command, std::int32_t f
 void ActionChain::modes_frame() {
     if (done_) return;
     const ChainTop top = world_.chain.top();
+    const float now = world_.chain.real_time ? world_.chain.real_time() : 0.0f;
     if (top.id != last_state_) {
         last_state_ = top.id;
         frames_in_state_ = 1;
+        state_entry_time_ = now;
     } else {
         ++frames_in_state_;
     }
@@ -180,6 +182,12 @@ void ActionChain::modes_frame() {
             break;
         default:
             break;
+    }
+    // Differs from the old game: a state other than the mission that does not move on (a mission that cannot load
+    // drops back to the main menu, which is pressed once) ends the run as stuck instead of never.
+    if (!done_ && top.kind != ChainState::kCore && chain_stuck(frames_in_state_, now - state_entry_time_)) {
+        log(chain_format("stuck in %s", top.kind == ChainState::kNone ? "?" : top.name.c_str()));
+        done_ = true;
     }
 }
 

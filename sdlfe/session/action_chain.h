@@ -184,6 +184,7 @@ private:
     bool done_ = false;
     const void* last_state_ = nullptr;
     std::int32_t frames_in_state_ = 0;
+    float state_entry_time_ = 0.0f;
     std::int32_t core_frames_ = 0;
     std::int32_t world_row_ = 0;
     std::int32_t scenario_ = 1;

@@ -85,6 +85,10 @@ std::string chain_format(const char* pattern, ...) {
     return text;
 }
 
+bool chain_stuck(std::int32_t frames_in_state, float seconds_in_state) {
+    return frames_in_state >= kStuckFrames && seconds_in_state >= kStuckSeconds;
+}
+
 ChainOptions chain_options(const std::string& text, const std::string& write_dir) {
     ChainOptions options;
     options.shots_folder = write_dir;
@@ -571,7 +575,7 @@ bool CampaignChain::rule_credits() {
 }
 
 void CampaignChain::rule_stuck(const ChainTop& top) {
-    if (frames_in_state_ < kStuckFrames || world_.real_time() - state_entry_time_ < kStuckSeconds) return;
+    if (!chain_stuck(frames_in_state_, world_.real_time() - state_entry_time_)) return;
     log(format("stuck in %s", top.kind == ChainState::kNone ? "?" : top.name.c_str()));
     done_ = true;
 }

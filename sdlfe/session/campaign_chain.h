@@ -93,6 +93,11 @@ enum class ChainState : std::uint8_t {
     kPause,
 };
 
+// A state the chains have left alone this long is one they are stuck in:
+// 3000 frames and 30 seconds of running time both, so that neither a fast
+// nor a slow machine ends a run early.
+bool chain_stuck(std::int32_t frames_in_state, float seconds_in_state);
+
 struct ChainTop {
     // The state's identity (the same object gives the same value).
     const void* id = nullptr;

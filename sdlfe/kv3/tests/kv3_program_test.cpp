@@ -2016,6 +2016,28 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// --action-chain training on the synthetic game, which has no training
+// world: TRAINING on the main menu, the pilot "Trainee", and the mission that
+// cannot load drops back to the main menu; left alone there, the run ends as
+// stuck with 0 instead of never.
+TEST_F(Kv3Run, TheTrainingChainEndsAsStuckWhenItsMissionCannotLoad) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    kv3test::write_game_folder(dir / "game", {});
+    const std::string install = (dir / "game").string();
+    const Outcome o =
+        run({"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound"}, kSessionEnv);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    std::vector<std::string> modes;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind("kv3: modes ", 0) == 0) modes.push_back(line);
+    EXPECT_EQ(modes, std::vector<std::string>{"kv3: modes stuck in Main State"}) << text;
+    EXPECT_NE(text.find("kv3: state Training State ("), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Trainee.kv3"));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // --campaign-chain :0 on the synthetic game: NEW CAMPAIGN pressed on the main
 // menu's 30th frame, a new pilot, and the end at the first briefing, the
 // briefing's picture written; the session ends with 0.

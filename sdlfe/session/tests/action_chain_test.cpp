@@ -23,6 +23,9 @@ struct FakeGame {
     std::array<int, 16> identities{};
     ChainState top = ChainState::kMain;
     std::int32_t frames = 0;
+    float seconds_per_frame = 1.0f / 30.0f;
+    // The briefing's launch leads back to the main menu (a mission that cannot load).
+    bool load_fails = false;
     std::vector<std::string> lines;
     // "FRAME what": every press, command and key the chain sends.
     std::vector<std::string> commands;
@@ -62,7 +65,9 @@ struct FakeGame {
 
     void note(const std::string& what) { commands.push_back(std::to_string(frames) + " " + what); }
     void go(ChainState next) { top = next; }
-    ChainTop describe() const { return {&identities[static_cast<std::size_t>(top)], top, "state"}; }
+    ChainTop describe() const {
+        return {&identities[static_cast<std::size_t>(top)], top, top == ChainState::kMain ? "Main State" : "state"};
+    }
     bool noted(const std::string& what) const {
         return std::any_of(commands.begin(), commands.end(),
                            [&what](const std::string& c) { return c.substr(c.find(' ') + 1) == what; });
@@ -81,6 +86,7 @@ struct FakeGame {
         ActionWorld w;
         ChainWorld& c = w.chain;
         c.top = [this] { return describe(); };
+        c.real_time = [this] { return static_cast<float>(frames) * seconds_per_frame; };
         c.line = [this](const std::string& text) { lines.push_back(text); };
         c.main_menu_present = [] { return true; };
         c.press_main_button = [this](std::int32_t index) {
@@ -98,6 +104,10 @@ struct FakeGame {
         c.briefing_command = [this](std::int32_t command) {
             note("briefing " + std::to_string(command));
             if (command != 1) return;
+            if (load_fails) {
+                go(ChainState::kMain);
+                return;
+            }
             mission_ended = failed = false;
             units = mission_units;
             go(ChainState::kCore);
@@ -524,6 +534,34 @@ TEST(ActionChain, LessonObjectivesAreActedOnByKind) {
     EXPECT_EQ(game.keys, (std::vector<std::string>{"101 down 17", "119 up 17"}));
     EXPECT_TRUE(game.noted("face"));
     EXPECT_TRUE(game.noted("move to 40"));
+}
+
+// A training mission that cannot load drops back to the main menu, which
+// the chain presses only once: 3000 frames and 30 seconds there end the run
+// as stuck; a fast machine's 3000 frames alone do not.
+TEST(ActionChain, AMenuLeftAloneEndsTheRunAsStuck) {
+    struct Case {
+        float seconds_per_frame;
+        std::int32_t frames;
+        bool stuck;
+    };
+    const Case cases[] = {{1.0f / 30.0f, 61 + 2999, false}, {1.0f / 30.0f, 61 + 3000, true}, {1.0f / 200.0f, 61 + 3000, false},
+                          {1.0f / 200.0f, 61 + 6001, true}};
+    for (const Case& c : cases) {
+        FakeGame game;
+        game.training = TrainingFacts{1, 0, {}};
+        game.load_fails = true;
+        game.seconds_per_frame = c.seconds_per_frame;
+        game.start("training");
+        game.run(c.frames);
+        EXPECT_EQ(game.chain->done(), c.stuck) << c.frames;
+        EXPECT_EQ(!game.modes_lines().empty() && game.modes_lines().back() == "kv3: modes stuck in Main State", c.stuck)
+            << c.frames;
+        // The main menu was pressed once, on its first visit.
+        EXPECT_EQ(std::count_if(game.commands.begin(), game.commands.end(),
+                                [](const std::string& l) { return l.ends_with(" main 3"); }),
+                  1);
+    }
 }
 
 }  // namespace
