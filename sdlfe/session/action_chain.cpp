@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL3/SDL.h>
 
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/default_commands.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/valve.h"
@@ -85,6 +88,53 @@ ActionOptions action_options(const std::string& text) {
 std::string action_world_name(std::int32_t row) {
     if (row >= 0 && row <= 3) return "c" + std::to_string(row + 1);
     return "mod row " + std::to_string(row + 1);
+}
+
+namespace {
+
+bool is_text(const qrdr::Node& node, const char* text = nullptr) {
+    return node.type == qrdr::kText && node.value.text != nullptr &&
+           (text == nullptr || std::strcmp(node.value.text, text) == 0);
+}
+
+bool is_one(const qrdr::Node& node) {
+    return node.type == qrdr::kWhole && node.value.i == 1;
+}
+
+std::optional<ValveTrigger> search_trigger(const qrdr::Node& node, const std::string& valve, int depth,
+                                           const std::string& owner) {
+    if (node.type != qrdr::kList || node.value.list == nullptr) return std::nullopt;
+    const qrdr::Node* elements = node.value.list;
+    const std::int32_t count = elements[0].value.i;
+    if (count > 11 && is_text(elements[10])) {
+        for (std::int32_t i = 11; i < count; ++i) {
+            if (!is_text(elements[i], valve.c_str())) continue;
+            ValveTrigger trigger;
+            trigger.owner = owner;
+            trigger.area = elements[10].value.text;
+            trigger.weapon_fired = is_one(elements[2]);
+            trigger.mech_hit = is_one(elements[5]);
+            trigger.player_inside = is_one(elements[9]);
+            return trigger;
+        }
+    }
+    std::string before;
+    for (std::int32_t i = 1; i < count; ++i) {
+        const qrdr::Node& element = elements[i];
+        if (is_text(element)) before = element.value.text;
+        if (element.type != qrdr::kList) continue;
+        // Deeper lists, and a list with no text before it, belong to the owner their parent found.
+        const std::string& next_owner = depth < 2 && !before.empty() ? before : owner;
+        if (auto found = search_trigger(element, valve, depth + 1, next_owner)) return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ValveTrigger> find_valve_trigger(const qrdr::Node* root, const std::string& valve) {
+    if (root == nullptr) return std::nullopt;
+    return search_trigger(*root, valve, 0, std::string());
 }
 
 ActionChain::ActionChain(ActionWorld world, const ActionOptions& options)
@@ -514,13 +564,8 @@ void ActionChain::valve_triggers(const korv3::Objective& objective) {
 }
 
 void push_old_key(std::int32_t code, bool down) {
-    int scancode = -1;
-    for (int sc = 0; sc <= 511; ++sc)
-        if (scancode_to_key(sc) == code) {
-            scancode = sc;
-            break;
-        }
-    if (scancode < 0 || code <= 0 || code > 255) return;
+    const int scancode = key_scancode(code);
+    if (scancode == 0) return;
     SDL_Event event{};
     event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
     event.key.scancode = static_cast<SDL_Scancode>(scancode);
@@ -717,6 +762,12 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         if (edges == 0) return false;
         for (float& c : centre) c /= static_cast<float>(edges);
         return korv3::put_player_at(centre);
+    };
+    world.valve_trigger = [](const std::string& valve) {
+        qrdr::Node* root = qrdr::load_entry("aiv.qrd");
+        std::optional<ValveTrigger> trigger = find_valve_trigger(root, valve);
+        qrdr::free_node(root);
+        return trigger;
     };
     world.valve_name = [&engine](std::uint32_t handle) {
         const korv3::ai::Valve* valve = engine.object_for_handle<korv3::ai::Valve>(handle);

@@ -25,6 +25,10 @@ class Korv3App;
 class Objective;
 }  // namespace korv3
 
+namespace qrdr {
+struct Node;
+}
+
 namespace sdlfe {
 
 // What --action-chain's text asks for: "training" exactly, or the modes run
@@ -78,6 +82,14 @@ struct ValveTrigger {
     bool mech_hit = false;
     bool player_inside = false;
 };
+
+// The trigger in the AI's valve file (its node tree) that drives the valve:
+// a list whose element 10 is a text (the area) and which names the valve in
+// a text at element 11 or later; its owner is the text before the list the
+// search went into on the tree's first two levels (a list with no text before
+// it keeps the owner found above). Elements count as the
+// file's list arrays count them, the count first. Nullopt when none does.
+std::optional<ValveTrigger> find_valve_trigger(const qrdr::Node* root, const std::string& valve);
 
 // What the action chain reaches beyond the campaign chain's world: the
 // Instant Action screen, the games' tallies, the pause, the command map and

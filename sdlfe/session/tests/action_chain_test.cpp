@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qreader/node.h"
 #include "korv3/objectives/objective.h"
+#include "testing/qrd_entry_source.h"
+#include "testing/qrd_writer.h"
 
 namespace sdlfe {
 namespace {
@@ -60,6 +63,10 @@ struct FakeGame {
     // Met by the key press of this key word (0: never).
     std::int32_t lesson_key = 0;
     std::int32_t lessons_left = 0;
+    // The AI regions, the valves by handle and the trigger of valve 1.
+    std::vector<std::string> regions;
+    std::vector<std::string> valves = {"", "gate_open", "tank_destroyed", "odd"};
+    std::optional<ValveTrigger> trigger;
 
     std::unique_ptr<ActionChain> chain;
 
@@ -137,6 +144,7 @@ struct FakeGame {
             return list;
         };
         c.shoot_entity = [this](std::uint32_t handle) {
+            if (training) note("shoot " + std::to_string(handle));
             for (auto u = units.begin(); u != units.end(); ++u) {
                 if (u->handle != handle || --u->hits > 0) continue;
                 units.erase(u);
@@ -221,8 +229,18 @@ struct FakeGame {
             note("move to " + std::to_string(static_cast<int>(p[0])));
         };
         w.face_player_toward = [this](const std::array<float, 3>&) { note("face"); };
-        w.move_player_into_region = [](const std::string&) { return false; };
-        w.valve_name = [](std::uint32_t) { return std::string(); };
+        w.move_player_into_region = [this](const std::string& name) {
+            if (std::find(regions.begin(), regions.end(), name) == regions.end()) return false;
+            note("into " + name);
+            return true;
+        };
+        w.valve_name = [this](std::uint32_t handle) {
+            return handle < valves.size() ? valves[handle] : std::string();
+        };
+        w.valve_trigger = [this](const std::string& valve) -> std::optional<ValveTrigger> {
+            if (!trigger || valve != valves[1]) return std::nullopt;
+            return trigger;
+        };
         return w;
     }
 
@@ -561,6 +579,119 @@ TEST(ActionChain, AMenuLeftAloneEndsTheRunAsStuck) {
         EXPECT_EQ(std::count_if(game.commands.begin(), game.commands.end(),
                                 [](const std::string& l) { return l.ends_with(" main 3"); }),
                   1);
+    }
+}
+
+// The trigger that drives a valve, found in the valve file's tree: the
+// owner is the text before the list the search went into on the first two
+// levels; the conditions are elements 2, 5 and 9.
+TEST(ValveTrigger, TheTriggerOfAValveIsFoundWithItsOwnerAndConditions) {
+    using namespace kv3test::qrd;
+    const auto trigger = [](const char* area, std::int32_t fired, std::int32_t hit, std::int32_t inside,
+                            std::vector<Item> valves) {
+        std::vector<Item> items = {whole(0), whole(fired), whole(0), whole(0), whole(hit), whole(0),
+                                   whole(0), whole(0), whole(inside), text(area)};
+        for (Item& v : valves) items.push_back(std::move(v));
+        return list(std::move(items));
+    };
+    const Item tree = list({
+        text("mech_alpha"),
+        list({text("brain"), list({trigger("area_one", 1, 0, 0, {text("other"), text("gate_open")})})}),
+        text("tank_02"),
+        list({trigger("area_two", 0, 1, 1, {text("bridge_down")})}),
+        // Element 10 is no text: no trigger, whatever it names.
+        list({whole(0), whole(0), whole(0), whole(0), whole(0), whole(0), whole(0), whole(0), whole(0), whole(5),
+              text("not_this")}),
+    });
+    qrdr::Node* root = kv3test::parse_qrd(encode(tree));
+    ASSERT_NE(root, nullptr);
+    struct Case {
+        const char* valve;
+        bool found;
+        const char* owner;
+        const char* area;
+        bool fired, hit, inside;
+    };
+    const Case cases[] = {
+        // Found two lists down: the owner is the text before the list the
+        // walk entered on the second level; without one there, the first
+        // level's.
+        {"gate_open", true, "brain", "area_one", true, false, false},
+        {"bridge_down", true, "tank_02", "area_two", false, true, true},
+        {"not_this", false, "", "", false, false, false},
+        // The area's own name is no valve of the trigger.
+        {"area_one", false, "", "", false, false, false},
+        {"", false, "", "", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ValveTrigger> t = find_valve_trigger(root, c.valve);
+        ASSERT_EQ(t.has_value(), c.found) << c.valve;
+        if (!t) continue;
+        EXPECT_EQ(t->owner, c.owner) << c.valve;
+        EXPECT_EQ(t->area, c.area) << c.valve;
+        EXPECT_EQ(t->weapon_fired, c.fired) << c.valve;
+        EXPECT_EQ(t->mech_hit, c.hit) << c.valve;
+        EXPECT_EQ(t->player_inside, c.inside) << c.valve;
+    }
+    qrdr::free_node(root);
+    EXPECT_FALSE(find_valve_trigger(nullptr, "gate_open"));
+}
+
+// Valve-change lessons: the valve's region, else its trigger's conditions,
+// else a "_destroyed" valve's unit struck, else nothing (said once).
+TEST(ActionChain, ValveLessonsFollowTheRegionTheTriggerOrTheUnit) {
+    struct Case {
+        const char* name;
+        std::uint32_t valve;
+        std::vector<std::string> regions;
+        std::optional<ValveTrigger> trigger;
+        std::vector<std::string> lines;
+        const char* noted;     // a command expected among the chain's
+        const char* key_down;  // the first key pressed, or empty
+    };
+    const Case cases[] = {
+        {"region", 1, {"reg_gate_open"}, std::nullopt, {"kv3: modes training lesson 1 wants valve_change"},
+         "into reg_gate_open", ""},
+        {"inside", 1, {"area_one"}, ValveTrigger{"brain", "area_one", false, false, true},
+         {"kv3: modes training lesson 1 wants valve_change",
+          "kv3: modes training lesson 1: valve gate_open from brain's trigger (area_one, the player inside)"},
+         "into area_one", ""},
+        {"fired", 1, {}, ValveTrigger{"brain", "area_one", true, false, false},
+         {"kv3: modes training lesson 1 wants valve_change",
+          "kv3: modes training lesson 1: valve gate_open from brain's trigger (area_one, a weapon fired)"},
+         "", " down 57"},
+        {"hit", 1, {}, ValveTrigger{"tank", "area_one", true, true, false},
+         {"kv3: modes training lesson 1 wants valve_change",
+          "kv3: modes training lesson 1: valve gate_open from tank's trigger (area_one, its mech hit, a weapon fired)"},
+         "shoot 7", ""},
+        {"unit", 2, {}, std::nullopt, {"kv3: modes training lesson 1 wants valve_change"}, "shoot 7", ""},
+        {"nothing", 3, {}, std::nullopt,
+         {"kv3: modes training lesson 1 wants valve_change",
+          "kv3: modes training lesson 1: valve odd, nothing to do for it"},
+         "", ""},
+    };
+    for (const Case& c : cases) {
+        FakeGame game;
+        game.training = TrainingFacts{1, 0, {}};
+        game.regions = c.regions;
+        game.trigger = c.trigger;
+        game.mission_units = {{7, 1000}};
+        auto change = std::make_unique<korv3::ValveChangeObjective>();
+        change->valve = c.valve;
+        game.lesson_objectives.push_back(std::move(change));
+        game.start("training");
+        // Two lesson steps (core frames 40 and 60): the lines come once.
+        game.run(30 + 20 + 11 + 60);
+        EXPECT_EQ(game.modes_lines(), c.lines) << c.name;
+        if (*c.noted != 0) {
+            EXPECT_TRUE(game.noted(c.noted)) << c.name;
+        }
+        if (*c.key_down != 0) {
+            ASSERT_FALSE(game.keys.empty()) << c.name;
+            EXPECT_EQ(game.keys[0].substr(game.keys[0].find(' ')), c.key_down) << c.name;
+        } else {
+            EXPECT_TRUE(game.keys.empty()) << c.name;
+        }
     }
 }
 
