@@ -233,8 +233,8 @@ void ActionChain::modes_frame() {
         default:
             break;
     }
-    // Differs from the old game: a state other than the mission that does not move on (a mission that cannot load
-    // drops back to the main menu, which is pressed once) ends the run as stuck instead of never.
+    // Differs from the old game: a state outside the mission that never moves on ends the run as stuck, not never.
+    // (A mission that cannot load drops back to the main menu, which is pressed once.)
     if (!done_ && top.kind != ChainState::kCore && chain_stuck(frames_in_state_, now - state_entry_time_)) {
         log(chain_format("stuck in %s", top.kind == ChainState::kNone ? "?" : top.name.c_str()));
         done_ = true;
@@ -713,7 +713,7 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         const auto* state = dynamic_cast<const korv3::PilotState*>(app.current_state());
         const korv3::PilotScreen* screen = state != nullptr ? state->pilot_screen : nullptr;
         const korv3::PilotFile* pilot = screen != nullptr ? screen->current : nullptr;
-        const korv3::TrainingGame* game = pilot != nullptr ? pilot->training_game() : nullptr;
+        const auto* game = pilot != nullptr ? dynamic_cast<const korv3::TrainingGame*>(pilot->current) : nullptr;
         if (game == nullptr) return std::nullopt;
         return training_facts(*game, -1);
     };
