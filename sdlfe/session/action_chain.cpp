@@ -12,7 +12,6 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "korv3/ai/entity_module.h"
-#include "korv3/ai/region.h"
 #include "korv3/ai/valve.h"
 #include "korv3/app/action_screen.h"
 #include "korv3/app/game_states.h"
@@ -750,18 +749,7 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         (void)korv3::turn_player_toward(point.data());
     };
     world.move_player_into_region = [](const std::string& name) {
-        korv3::ai::Region* region = korv3::ai::region_find(name.c_str());
-        if (region == nullptr || region->table.empty()) return false;
-        float centre[3] = {};
-        std::int32_t edges = 0;
-        for (const qnet::Element* element : region->table)
-            if (const auto* edge = dynamic_cast<const korv3::ai::RegionEdge*>(element)) {
-                for (int i = 0; i < 3; ++i) centre[i] += edge->start[i];
-                ++edges;
-            }
-        if (edges == 0) return false;
-        for (float& c : centre) c /= static_cast<float>(edges);
-        return korv3::put_player_at(centre);
+        return korv3::move_player_into_region(name.c_str());
     };
     world.valve_trigger = [](const std::string& valve) {
         qrdr::Node* root = qrdr::load_entry("aiv.qrd");
