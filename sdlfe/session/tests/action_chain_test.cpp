@@ -695,5 +695,29 @@ TEST(ActionChain, ValveLessonsFollowTheRegionTheTriggerOrTheUnit) {
     }
 }
 
+// Back at the pilot screen with a training mission still to pass, the
+// chain continues with the same pilot (no second one made) into the next.
+TEST(ActionChain, TheTrainingRunGoesOnWhileAMissionIsNotPassed) {
+    FakeGame game;
+    game.training = TrainingFacts{1, 0, {true, false, false, false}};
+    game.start("training");
+    game.run(30 + 20 + 11 + 5);
+    ASSERT_EQ(game.top, ChainState::kCore);
+    game.mission_ended = true;
+    game.run(2);
+    ASSERT_EQ(game.top, ChainState::kPilot);
+    game.run(25);
+    EXPECT_FALSE(game.chain->done());
+    EXPECT_EQ(std::count_if(game.commands.begin(), game.commands.end(),
+                            [](const std::string& c) { return c.ends_with(" pilot 24"); }),
+              2);
+    EXPECT_EQ(std::count_if(game.commands.begin(), game.commands.end(),
+                            [](const std::string& c) { return c.ends_with(" new pilot Trainee"); }),
+              1);
+    EXPECT_EQ(game.top, ChainState::kLoad);
+    EXPECT_EQ(game.modes_lines(),
+              std::vector<std::string>{"kv3: modes training mission 1 won by its lessons at core frame 6 (lesson 1)"});
+}
+
 }  // namespace
 }  // namespace sdlfe
