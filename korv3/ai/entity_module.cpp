@@ -18,6 +18,7 @@
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_record.h"
+#include "korv3/ai/region.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
@@ -773,6 +774,12 @@ bool put_player_at(const float* point) {
     const float at[3] = {point[0], ground_height(point[0], point[2], point[1], point[1] + 10.0f), point[2]};
     player->place(at, 0.0f);
     return true;
+}
+
+bool move_player_into_region(const char* name) {
+    const ai::Region* region = ai::region_find(name);
+    float centre[3];
+    return region != nullptr && region->centre(centre) && put_player_at(centre);
 }
 
 bool turn_player_toward(const float* point) {

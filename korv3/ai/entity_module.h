@@ -63,6 +63,9 @@ bool move_player_near(qcls::Node* node, float distance, bool keep_low);
 bool move_player_near_named(const char* name, float distance);
 // Places the player's vehicle at the point on the ground there, heading 0.
 bool put_player_at(const float* point);
+// Places the player's vehicle at the centre of the loaded AI region of that
+// name (put_player_at); false without the region, its edges or the player.
+bool move_player_into_region(const char* name);
 // Turns the player's vehicle where it stands to face the point; false when it
 // stands on it (horizontally within 0.001).
 bool turn_player_toward(const float* point);

@@ -76,6 +76,20 @@ bool Region::contains(float x, float y, float z) {
     return true;
 }
 
+bool Region::centre(float* out) const {
+    double sum[3] = {0, 0, 0};
+    std::size_t corners = 0;
+    for (const qnet::Element* element : table) {
+        const auto* edge = dynamic_cast<const RegionEdge*>(element);
+        if (edge == nullptr) continue;
+        for (int i = 0; i < 3; ++i) sum[i] += edge->start[i];
+        ++corners;
+    }
+    if (corners == 0) return false;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(sum[i] / static_cast<double>(corners));
+    return true;
+}
+
 const std::vector<Region*>& region_list() {
     return regions();
 }

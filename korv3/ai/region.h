@@ -40,6 +40,8 @@ public:
     // True when the point lies inside every edge; moves the next edge to the
     // first edge the point is outside of.
     bool contains(float x, float y, float z);
+    // The mean of the edges' start corners; false for a region without edges.
+    bool centre(float* out) const;
 
     std::int32_t next_edge = 0;
     std::optional<std::string> region_name;

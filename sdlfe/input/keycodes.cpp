@@ -48,4 +48,12 @@ std::uint8_t scancode_to_key(int scancode) {
     return kKeyCodes[static_cast<std::size_t>(scancode)];
 }
 
+int key_scancode(std::int32_t key) {
+    // Old key codes are bytes and 0 is no key at all.
+    if (key <= 0 || key > 255) return 0;
+    for (int sc = 1; sc <= 511; ++sc)
+        if (scancode_to_key(sc) == key) return sc;
+    return 0;
+}
+
 }  // namespace sdlfe

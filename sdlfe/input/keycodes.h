@@ -10,5 +10,7 @@ namespace sdlfe {
 // the number is outside SDL's range. Going the other way is a search of the
 // scancodes 0 to 511.
 std::uint8_t scancode_to_key(int scancode);
+// The smallest SDL scancode whose old key code is `key`; 0 when none is.
+int key_scancode(std::int32_t key);
 
 }  // namespace sdlfe

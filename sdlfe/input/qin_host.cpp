@@ -46,15 +46,6 @@ std::int32_t scale_whole(std::int32_t a, std::int32_t b, std::int32_t c) {
     return static_cast<std::int32_t>(v);
 }
 
-// The smallest SDL scancode whose old key code is `key`, or 0.
-int scancode_of_key(std::int32_t key) {
-    // Old key codes are bytes and 0 is no key at all.
-    if (key <= 0 || key > 255) return 0;
-    for (int sc = 1; sc <= 511; ++sc)
-        if (scancode_to_key(sc) == key) return sc;
-    return 0;
-}
-
 }  // namespace
 
 PointerGeometry pointer_geometry(const WindowFrame* frame, std::int32_t window_width,
@@ -157,7 +148,7 @@ void SdlQinHost::screen_size(std::int32_t& width, std::int32_t& height) {
 }
 
 std::int32_t SdlQinHost::map_key(std::int32_t key) {
-    return scancode_of_key(key) != 0 ? key : 0;
+    return key_scancode(key) != 0 ? key : 0;
 }
 
 bool SdlQinHost::keyboard_state(std::uint8_t (&state)[256]) {
@@ -176,7 +167,7 @@ bool SdlQinHost::keyboard_state(std::uint8_t (&state)[256]) {
 
 std::int32_t SdlQinHost::to_ascii(std::int32_t, std::int32_t key, const std::uint8_t (&state)[256],
                                   std::uint16_t& character) {
-    const int sc = scancode_of_key(key);
+    const int sc = key_scancode(key);
     if (sc == 0) return 0;
     SDL_Keymod mods = SDL_KMOD_NONE;
     if (state[kVkShift] & 0x80) mods |= SDL_KMOD_SHIFT;

@@ -47,13 +47,13 @@ constexpr std::int32_t kDebriefContinue = 0;
 constexpr std::int32_t kStuckFrames = 3000;
 constexpr float kStuckSeconds = 30.0f;
 
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* pattern, ...) {
-    char buffer[2048];
     va_list args;
     va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    std::string text = chain_vformat(pattern, args);
     va_end(args);
-    return buffer;
+    return text;
 }
 
 bool starts_with(const std::string& text, const char* word, std::size_t least) {
@@ -70,6 +70,24 @@ std::string lancemates_text(const ChainGame& game, bool with_config) {
 }
 
 }  // namespace
+
+std::string chain_vformat(const char* pattern, va_list args) {
+    char buffer[2048];
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    return buffer;
+}
+
+std::string chain_format(const char* pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+    std::string text = chain_vformat(pattern, args);
+    va_end(args);
+    return text;
+}
+
+bool chain_stuck(std::int32_t frames_in_state, float seconds_in_state) {
+    return frames_in_state >= kStuckFrames && seconds_in_state >= kStuckSeconds;
+}
 
 ChainOptions chain_options(const std::string& text, const std::string& write_dir) {
     ChainOptions options;
@@ -557,7 +575,7 @@ bool CampaignChain::rule_credits() {
 }
 
 void CampaignChain::rule_stuck(const ChainTop& top) {
-    if (frames_in_state_ < kStuckFrames || world_.real_time() - state_entry_time_ < kStuckSeconds) return;
+    if (!chain_stuck(frames_in_state_, world_.real_time() - state_entry_time_)) return;
     log(format("stuck in %s", top.kind == ChainState::kNone ? "?" : top.name.c_str()));
     done_ = true;
 }
@@ -651,6 +669,11 @@ ChainTop describe(qgame::State* state) {
         top.kind = ChainState::kPilot;
     } else if (dynamic_cast<const korv3::CreditsState*>(state) != nullptr) {
         top.kind = ChainState::kCredits;
+    } else if (state == &states.pause) {
+        top.kind = ChainState::kPause;
+    } else if (const auto* menu = dynamic_cast<const korv3::GameMenuState*>(state);
+               menu != nullptr && menu->kind == korv3::GameMenuState::kAction) {
+        top.kind = ChainState::kAction;
     } else {
         top.kind = ChainState::kOther;
     }

@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +28,10 @@ struct Objectives;
 }  // namespace korv3
 
 namespace sdlfe {
+
+// A line's text as printf makes it (at most 2047 bytes), for the chains' logs.
+std::string chain_format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string chain_vformat(const char* pattern, va_list args);
 
 // What --campaign-chain's text asks for.
 struct ChainOptions {
@@ -84,7 +89,14 @@ enum class ChainState : std::uint8_t {
     kCore,
     kWin,  // the mission exit's debriefing
     kCredits,
+    kAction,  // the Instant Action game menu state
+    kPause,
 };
+
+// A state the chains have left alone this long is one they are stuck in:
+// 3000 frames and 30 seconds of running time both, so that neither a fast
+// nor a slow machine ends a run early.
+bool chain_stuck(std::int32_t frames_in_state, float seconds_in_state);
 
 struct ChainTop {
     // The state's identity (the same object gives the same value).

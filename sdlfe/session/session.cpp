@@ -66,6 +66,7 @@
 #include "sdlfe/input/qin_host.h"
 #include "sdlfe/music/music_output.h"
 #include "sdlfe/screen2d/screen2d.h"
+#include "sdlfe/session/action_chain.h"
 #include "sdlfe/session/campaign_chain.h"
 #include "sdlfe/session/fight_check.h"
 #include "sdlfe/session/menu_hooks.h"
@@ -166,12 +167,6 @@ struct ProcessWideReset {
         g_session_input = nullptr;
     }
 };
-
-// A start target that needs a part of the game not in this build.
-const char* missing_start_target(const Args& args) {
-    if (!args.action_chain.empty()) return "--action-chain";
-    return nullptr;
-}
 
 // The vehicle unit's eight hook objects and the vehicle callbacks are installed with the facade;
 // its registry starts empty when the engine is wired and ends empty when it is unwired. The brain
@@ -548,10 +543,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
     session::fill_input_hooks(input, window, app, args);
 
     // Start target: a viewer or a mission start; a name that cannot be
-    // started ends the session. The chains join here; until they do, asking
-    // for one ends the session as a refused start. The
-    // frame-time list is the pass counters' (the mission test hook shares it
-    // when it comes).
+    // started ends the session. The frame-time list is the pass counters'
+    // (the mission test hook shares it when it comes).
     StartTarget start = make_start_target(args, engine, &input, render);
     if (start.refused) return 2;
     // The headless fight check (--fight-report, --step-state): from the fixed
@@ -563,10 +556,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // The menus' scripted clicks: the command line's, then a briefing start's.
     std::vector<ScriptedClick> menu_clicks = args.clicks;
     menu_clicks.insert(menu_clicks.end(), start.briefing_clicks.begin(), start.briefing_clicks.end());
-    if (const char* option = missing_start_target(args)) {
-        std::fprintf(stderr, "kv3: %s is not part of this build yet\n", option);
-        return 2;
-    }
 
     // Application start-up: the game's first state is the intro; the state
     // that follows it is a viewer or, for a mission start, the load state
@@ -716,6 +705,23 @@ int run(const Args& args, platform::VideoForWindows* video) {
         };
         counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
         pump.quit_check = [inner = std::move(pump.quit_check), chain = campaign_chain.get()] {
+            return chain->done() || (inner && inner());
+        };
+    }
+    // --action-chain: the Instant Action cases or the training missions, once
+    // a frame after the hooks before it; its keys go through SDL's queue as
+    // the keyboard's would, and its end ends the loop.
+    std::unique_ptr<ActionChain> action_chain;
+    if (menus_start && !args.action_chain.empty()) {
+        action_chain = std::make_unique<ActionChain>(game_action_world(engine, app), action_options(args.action_chain));
+        action_chain->key_injector = &push_old_key;
+        engine.frame_observer = [inner = std::move(engine.frame_observer), chain = action_chain.get()](
+                                    std::int32_t frame) {
+            if (inner) inner(frame);
+            chain->modes_frame();
+        };
+        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
+        pump.quit_check = [inner = std::move(pump.quit_check), chain = action_chain.get()] {
             return chain->done() || (inner && inner());
         };
     }

@@ -52,6 +52,18 @@ TEST(RegionTest, InsideTestAndNextEdge) {
     EXPECT_EQ(region->next_edge, 0);
 }
 
+TEST(RegionTest, TheCentreIsTheMeanOfTheCorners) {
+    float at[3] = {7, 7, 7};
+    auto region = square(false);
+    ASSERT_TRUE(region->centre(at));
+    EXPECT_EQ(at[0], 5.0f);
+    EXPECT_EQ(at[1], 0.0f);
+    EXPECT_EQ(at[2], 5.0f);
+    Region empty("empty", 10092, 0);
+    EXPECT_FALSE(empty.centre(at));
+    EXPECT_EQ(at[0], 5.0f);
+}
+
 TEST(RegionTest, TheThresholdIsTwoToTheMinus150) {
     // One edge along +z from the origin: the sum is the point's x (normal 1, 0, 0).
     const float a[3] = {0, 0, 0};

@@ -2044,19 +2044,63 @@ TEST_F(Kv3Run, ABriefingStartSavesItsPilotAndANonCampaignNameEndsWithTwo) {
     }
 }
 
-TEST_F(Kv3Run, AStartTargetNotInThisBuildIsRefusedWithTwo) {
+// --action-chain c1:1 on the synthetic game: INSTANTACTION on the main
+// menu's 30th frame, the pilot "Actions", the one case c1 Battle launched from
+// the Instant Action screen, its first round replayed at core frame 90 and
+// its second played to its end, both debriefings answered, the tallies judged
+// back at the Instant Action screen; the session ends with 0.
+TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
-    const std::string install = make_game("game");
-    std::vector<std::string> args = {"--write-dir", w, install, "--action-chain", "all"};
-    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
-    const Outcome o = run(args, kSessionEnv);
-    EXPECT_EQ(o.code, 2);
+    kv3test::write_game_folder(dir / "game", {});
+    const std::string install = (dir / "game").string();
+    const Outcome o = run({"--write-dir", w, install, "--action-chain", "c1:1", "--hidden", "--nosound"}, kSessionEnv);
+    EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: --action-chain is not part of this build yet")) << text;
-    // Refused before the start: no loop and no report of unported routines.
-    for (const std::string& line : lines_of(text)) EXPECT_FALSE(is_unported_count(line)) << line;
-    EXPECT_TRUE(closed_with(text, 2)) << text;
+    std::vector<std::string> modes;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind("kv3: modes ", 0) == 0) modes.push_back(line);
+    ASSERT_EQ(modes.size(), 11u) << text;
+    // The synthetic Instant Action screen has no scenario texts and its
+    // first world item is world 0.
+    EXPECT_EQ(modes[0], "kv3: modes case c1 Battle: world 0, scenario 0 (?), 0 lancemate(s), 1 enemy slot(s); ends won");
+    EXPECT_EQ(modes[1].rfind("kv3: modes c1 Battle round 1: world index 0 loaded, the game's world 0 mission 1 ", 0), 0u)
+        << modes[1];
+    EXPECT_EQ(modes[2].rfind("kv3: modes c1 Battle round 1 lost at core frame 91 (0 kills, ", 0), 0u) << modes[2];
+    EXPECT_EQ(modes[3].rfind("kv3: modes c1 Battle debriefing rows round 1: ", 0), 0u) << modes[3];
+    EXPECT_EQ(modes[4].rfind("kv3: modes c1 Battle debriefing round 1: score ", 0), 0u) << modes[4];
+    EXPECT_TRUE(modes[4].ends_with(", CONTINUE (the next round)")) << modes[4];
+    EXPECT_EQ(modes[5].rfind("kv3: modes c1 Battle round 2: world index 0 loaded", 0), 0u) << modes[5];
+    EXPECT_EQ(modes[6].rfind("kv3: modes c1 Battle round 2 won by its objectives at core frame ", 0), 0u) << modes[6];
+    EXPECT_TRUE(modes[8].ends_with(", ABORT")) << modes[8];
+    EXPECT_EQ(modes[9], "kv3: modes case c1 Battle ended: player kills 0 -> 0, attack 0/0, defend 0/0, best wave 0: "
+                        "tallied as the exe tallies");
+    EXPECT_EQ(modes[10], "kv3: modes done: 1 cases, 1 tallied as expected, 0 not");
+    // The pilot the chain made.
+    EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Actions.kv3"));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
+// --action-chain training on the synthetic game, which has no training
+// world: TRAINING on the main menu, the pilot "Trainee", and the mission that
+// cannot load drops back to the main menu; left alone there, the run ends as
+// stuck with 0 instead of never.
+TEST_F(Kv3Run, TheTrainingChainEndsAsStuckWhenItsMissionCannotLoad) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    kv3test::write_game_folder(dir / "game", {});
+    const std::string install = (dir / "game").string();
+    const Outcome o =
+        run({"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound"}, kSessionEnv);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    std::vector<std::string> modes;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind("kv3: modes ", 0) == 0) modes.push_back(line);
+    EXPECT_EQ(modes, std::vector<std::string>{"kv3: modes stuck in Main State"}) << text;
+    EXPECT_NE(text.find("kv3: state Training State ("), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Trainee.kv3"));
+    EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
 // --campaign-chain :0 on the synthetic game: NEW CAMPAIGN pressed on the main
