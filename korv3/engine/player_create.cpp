@@ -391,6 +391,12 @@ void camera_follow_vehicle(VehicleRecord* vehicle) {
     CameraMode* mode = mech_mode(vehicle, id);
     if (mode == nullptr) mode = mech_mode(vehicle, kCameraTether);
     if (camera->set_target(vehicle, mode)) camera->snap();
+    // The followed vehicle's HUD (made on first use) is bound to it by its
+    // layout read: until then the HUD has no vehicle and draws nothing.
+    if (GameEngine* engine = wired_engine();
+        engine != nullptr && engine->hud_entries.hud_of && engine->hud_entries.read_layout) {
+        if (Hud* hud = engine->hud_entries.hud_of(vehicle); hud != nullptr) engine->hud_entries.read_layout(hud, vehicle);
+    }
 }
 
 std::int32_t camera_cycle_next() {
