@@ -79,14 +79,14 @@ std::string arrow(int size, int way, Rgb colour) {
         c = colour;
         const int half = size / 2;
         switch (way) {
-        case 0:
-            return std::abs(y - half) <= x / 2;
-        case 1:
-            return std::abs(y - half) <= (size - 1 - x) / 2;
-        case 2:
-            return std::abs(x - half) <= y / 2;
-        default:
-            return std::abs(x - half) <= (size - 1 - y) / 2;
+            case 0:
+                return std::abs(y - half) <= x / 2;
+            case 1:
+                return std::abs(y - half) <= (size - 1 - x) / 2;
+            case 2:
+                return std::abs(x - half) <= y / 2;
+            default:
+                return std::abs(x - half) <= (size - 1 - y) / 2;
         }
     });
 }
@@ -157,13 +157,15 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         const char* name;
         int width, height;
     };
-    static constexpr Part kParts[] = {{"head", 10, 10}, {"ltorso", 10, 22}, {"rtorso", 10, 22}, {"ctorso", 12, 26},
-                                      {"larm", 10, 30}, {"rarm", 10, 30},   {"lleg", 12, 22},   {"rleg", 12, 22}};
+    static constexpr Part kParts[] = {{"head", 10, 10},   {"ltorso", 10, 22}, {"rtorso", 10, 22},
+                                      {"ctorso", 12, 26}, {"larm", 10, 30},   {"rarm", 10, 30},
+                                      {"lleg", 12, 22},   {"rleg", 12, 22}};
     static constexpr const char* kHealth[5] = {"blue", "grn", "yel", "red", "blk"};
     const Rgb health_colours[5] = {kFriend, kHudGreen, kAmber, kHostile, kDark};
     for (const Part& part : kParts) {
         for (int i = 0; i < 5; ++i)
-            add(std::string("dmg_") + part.name + "_" + kHealth[i], filled(part.width, part.height, health_colours[i]));
+            add(std::string("dmg_") + part.name + "_" + kHealth[i],
+                filled(part.width, part.height, health_colours[i]));
     }
     // The radar's blips, by side: friend, hostile, other.
     static constexpr const char* kBlips[] = {"mech", "veh", "turret", "target"};
@@ -176,10 +178,11 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     // The layout of the 640 x 480 screen: the MFD and the target display at
     // the bottom corners, the timer at the top right, the compass at the top.
     const auto pair = [](int a, int b) { return list({whole(a), whole(b)}); };
-    const Item section = list({text("MFD"), list({text("size"), pair(100, 80), text("position"), pair(530, 390)}),
-                               text("TARGET"), list({text("size"), pair(100, 80), text("position"), pair(10, 390)}),
-                               text("TIMER"), list({text("position"), pair(570, 8)}), text("COMPASS"),
-                               list({text("tape"), pair(245, 19), text("frame"), pair(245, 11)})});
+    const Item section =
+        list({text("MFD"), list({text("size"), pair(100, 80), text("position"), pair(530, 390)}),
+              text("TARGET"), list({text("size"), pair(100, 80), text("position"), pair(10, 390)}),
+              text("TIMER"), list({text("position"), pair(570, 8)}), text("COMPASS"),
+              list({text("tape"), pair(245, 19), text("frame"), pair(245, 11)})});
     game.entry("qbd/reader.qbd", "hud.qrd", encode(list({text("V640x480"), section})));
     if (!game.options.texts) return;
     game.text(469, "COOLANT");

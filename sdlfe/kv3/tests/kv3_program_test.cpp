@@ -2245,7 +2245,8 @@ struct Shot {
     std::int32_t height = 0;
     unsigned char at(std::int32_t x, std::int32_t y, int channel) const {
         const std::size_t row = static_cast<std::size_t>(height - 1 - y);
-        return static_cast<unsigned char>(bmp[offset + (row * static_cast<std::size_t>(width) + x) * 4 + channel]);
+        return static_cast<unsigned char>(
+            bmp[offset + (row * static_cast<std::size_t>(width) + x) * 4 + channel]);
     }
 };
 
@@ -2264,7 +2265,8 @@ std::string read_shot(const std::string& path, Shot& out) {
     out.width = static_cast<std::int32_t>(u32(18));
     out.height = static_cast<std::int32_t>(u32(22));
     if (out.width <= 0 || out.height <= 0) return "no pixels";
-    if (bmp.size() < out.offset + static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4)
+    if (bmp.size() <
+        out.offset + static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4)
         return "short pixel rows";
     return "";
 }
@@ -2350,10 +2352,10 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     const std::string shot = (dir / "cockpit.bmp").string();
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", shot,
-                           "--shot-frame", "60"},
-                          env);
+    const Outcome o = run(
+        {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden", "--nosound",
+         "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", shot, "--shot-frame", "60"},
+        env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     Shot picture;
@@ -2378,14 +2380,16 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
         const auto cy = static_cast<std::int32_t>((55.0 + 50.0 * std::sin(a)) * sy);
         bool found = false;
         for (std::int32_t dy = -3; dy <= 3 && !found; ++dy)
-            for (std::int32_t dx = -3; dx <= 3 && !found; ++dx) found = near(cx + dx, cy + dy, {0, 255, 0}, 60);
+            for (std::int32_t dx = -3; dx <= 3 && !found; ++dx)
+                found = near(cx + dx, cy + dy, {0, 255, 0}, 60);
         on_circle += found ? 1 : 0;
     }
     EXPECT_GE(on_circle, 40) << "the radar's circle is not drawn";
     // The enemy's blip: red pixels inside the circle.
     int red = 0;
     for (std::int32_t y = static_cast<std::int32_t>(10 * sy); y < static_cast<std::int32_t>(100 * sy); ++y) {
-        for (std::int32_t x = static_cast<std::int32_t>(10 * sx); x < static_cast<std::int32_t>(100 * sx); ++x) {
+        for (std::int32_t x = static_cast<std::int32_t>(10 * sx); x < static_cast<std::int32_t>(100 * sx);
+             ++x) {
             const double ux = x / sx - 55.0, uy = y / sy - 55.0;
             if (ux * ux + uy * uy < 45.0 * 45.0 && near(x, y, {255, 0, 0}, 60)) ++red;
         }
@@ -2396,7 +2400,8 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     const Rgb reticle[] = {{40, 255, 40}, {255, 0, 0}, {255, 226, 4}, {255, 255, 255}};
     int cross = 0, box = 0;
     for (std::int32_t y = static_cast<std::int32_t>(225 * sy); y < static_cast<std::int32_t>(255 * sy); ++y) {
-        for (std::int32_t x = static_cast<std::int32_t>(305 * sx); x < static_cast<std::int32_t>(335 * sx); ++x) {
+        for (std::int32_t x = static_cast<std::int32_t>(305 * sx); x < static_cast<std::int32_t>(335 * sx);
+             ++x) {
             ++box;
             for (const Rgb& c : reticle) {
                 if (near(x, y, c, 40)) {
@@ -2426,7 +2431,8 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
             }
         }
     }
-    const std::size_t all = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    const std::size_t all =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
     EXPECT_LE(off * 50, all) << off << " of " << all << " pixels differ from " << golden_path;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
