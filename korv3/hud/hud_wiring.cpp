@@ -428,9 +428,9 @@ void cb_player_step(VehicleRecord* vehicle, float) {
     Hud* hud = vehicle_hud(vehicle);
     if (hud == nullptr) return;
     // The reticle follows the aim the controls read this step (screen
-    // fractions from the centre) and casts its ray from there; a vehicle
-    // whose controls give no aim (none attached yet) aims at the centre, the
-    // controls' own resting aim, rather than leaving the reticle in a corner.
+    // fractions from the centre) and casts its ray from there.
+    // Differs from the old game: with no aim from the controls the reticle stayed in the top-left corner.
+    // It aims at the centre, the controls' resting aim.
     static constexpr float kResting[2] = {0.0f, 0.0f};
     const float* aim = vehicle->controls != nullptr ? vehicle->controls->reticle() : nullptr;
     if (aim == nullptr) aim = kResting;
