@@ -476,12 +476,16 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     view_routine(kOverlayFade);
     view_routine(kAnimatedViews);
     if (kind == 2) g->scene_end();
+    // The frame's 2D step (the HUD's instruments, the console) draws into the
+    // locked screen, which is laid over the 3D view when it is unlocked.
+    g->lock_screen();
     g->hud_frame(0, 0, 0);
     Korv3App* a = app();
     if (a != nullptr && a->mission.console != 0)
         old_call(a->mission.console, kCallDraw, 0);
     else
         report("player HUD window step");
+    g->unlock_screen(0, 0, 0);
     CoreState::tick_target_view(object);
     if (kind == 2) old_call(g->quit_box_address(), kCallUpdate, bits_of(dt));
     return false;

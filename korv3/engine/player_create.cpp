@@ -35,6 +35,8 @@
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/hud_wiring.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
@@ -385,12 +387,16 @@ namespace {
 
 void camera_follow_vehicle(VehicleRecord* vehicle) {
     camera_follow(vehicle);
-    CameraControl* camera = camera_control();
-    if (camera == nullptr || vehicle == nullptr) return;
-    const std::int32_t id = camera->mode != nullptr ? camera->mode->id : kCameraTether;
-    CameraMode* mode = mech_mode(vehicle, id);
-    if (mode == nullptr) mode = mech_mode(vehicle, kCameraTether);
-    if (camera->set_target(vehicle, mode)) camera->snap();
+    if (vehicle == nullptr) return;
+    if (CameraControl* camera = camera_control(); camera != nullptr) {
+        const std::int32_t id = camera->mode != nullptr ? camera->mode->id : kCameraTether;
+        CameraMode* mode = mech_mode(vehicle, id);
+        if (mode == nullptr) mode = mech_mode(vehicle, kCameraTether);
+        if (camera->set_target(vehicle, mode)) camera->snap();
+    }
+    // The followed vehicle's HUD (made on first use) is bound to it by its
+    // layout read: until then the HUD has no vehicle and draws nothing.
+    if (Hud* hud = vehicle_hud(vehicle); hud != nullptr) hud_layout_read(*hud, vehicle);
 }
 
 std::int32_t camera_cycle_next() {

@@ -427,6 +427,14 @@ void cb_player_step(VehicleRecord* vehicle, float) {
     if (vehicle == nullptr || gate == nullptr || !gate(vehicle)) return;
     Hud* hud = vehicle_hud(vehicle);
     if (hud == nullptr) return;
+    // The reticle follows the aim the controls read this step (screen
+    // fractions from the centre) and casts its ray from there.
+    // Differs from the old game: with no aim from the controls the reticle stayed in the top-left corner.
+    // It aims at the centre, the controls' resting aim.
+    static constexpr float kResting[2] = {0.0f, 0.0f};
+    const float* aim = vehicle->controls != nullptr ? vehicle->controls->reticle() : nullptr;
+    if (aim == nullptr) aim = kResting;
+    hud->reticle.aim(aim[0], aim[1]);
     if (const auto& notice = hud_vehicle_services().frame_notice; notice) notice(vehicle, hud);
 }
 

@@ -483,6 +483,7 @@ void write_menu(GameBuild& game) {
                               list({whole(f.red), whole(f.green), whole(f.blue)})}));
     }
     game.entry("qbd/reader.qbd", "fonts.qrd", encode(list({text("WINDOWS_FONTS"), list(fonts)})));
+    write_hud(game, pictures);
     game.tree.file("qbd/rimage.qbd", build_texture_library(pictures));
 }
 

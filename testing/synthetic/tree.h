@@ -13,6 +13,10 @@
 #include "testing/qbd_writer.h"
 #include "testing/synthetic_game.h"
 
+namespace kv3test {
+struct LibraryTexture;
+}
+
 namespace kv3test::synthetic {
 
 // Writes files under one folder, making their parent folders; throws
@@ -90,6 +94,8 @@ struct GameBuild {
 // The parts, each in a file of its own.
 void write_start_files(GameBuild& game);  // start_files.cpp: detail settings, the start's texts
 void write_menu(GameBuild& game);         // start_files.cpp: the main menu's dialog, pictures, fonts
+// hud.cpp: the cockpit display's pictures (added to `pictures`, the menu's library) and its layout
+void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures);
 void write_mechs(GameBuild& game);        // mechs.cpp: the mech library, definitions, motions, pilots
 void write_mission(GameBuild& game);      // mission.cpp: campaign c1, mission c1m1 and its world
 void write_media(GameBuild& game);        // media.cpp: sounds and movies

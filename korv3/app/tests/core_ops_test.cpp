@@ -57,6 +57,8 @@ public:
     }
     void net_pump() override { note("net_pump"); }
     void hud_frame(std::int32_t, std::int32_t, std::int32_t) override { note("hud_frame"); }
+    void lock_screen() override { note("lock_screen"); }
+    void unlock_screen(std::int32_t, std::int32_t, std::int32_t) override { note("unlock_screen"); }
     void hud_vehicle_step(std::int32_t) override { note("hud_vehicle_step"); }
     void hud_camera_frame() override { note("hud_camera_frame"); }
     void player_aim_step() override { note("player_aim_step"); }
@@ -99,6 +101,12 @@ public:
         for (const std::string& c : calls)
             if (c == s) return true;
         return false;
+    }
+    // Where the call first stands among the calls; the count when it is not there.
+    std::size_t index_of(const std::string& s) const {
+        std::size_t i = 0;
+        while (i < calls.size() && calls[i] != s) ++i;
+        return i;
     }
     bool reported(const std::string& s) const {
         for (const std::string& r : reports)
@@ -380,7 +388,10 @@ TEST_F(CoreOpsTest, TheStateEntersFramesAndLeavesOverTheEngine) {
 }
 
 // The three kinds: each clears the 2D buffer, reports the video surface
-// set-up and runs the camera steps; kind 2 draws inside the 3D frame.
+// set-up and runs the camera steps; kind 2 draws inside the 3D frame. The
+// frame's 2D step draws into the locked screen after the 3D view, which
+// lays it over the view when it is unlocked (it drew into a canvas no one
+// laid over anything, so the HUD never showed).
 TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
     struct Case {
         std::int32_t kind;
@@ -399,6 +410,15 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_TRUE(engine.reported("mission view routines"));
         EXPECT_EQ(engine.called("begin_3d_frame"), c.scene);
         EXPECT_EQ(engine.called("scene_end"), c.scene);
+        const std::size_t lock = engine.index_of("lock_screen");
+        const std::size_t hud = engine.index_of("hud_frame");
+        const std::size_t unlock = engine.index_of("unlock_screen");
+        ASSERT_LT(unlock, engine.calls.size());
+        EXPECT_EQ(lock + 1, hud);
+        EXPECT_LT(hud, unlock);
+        if (c.scene) {
+            EXPECT_LT(engine.index_of("scene_end"), lock);
+        }
     }
     // After the fixed steps the step work is not done again by the drawing.
     korv3::frame_state().stepped = 1;

@@ -4,6 +4,7 @@
 // name without the fixes, and the launch of the player's mech.
 
 #include "korv3/engine/player_create.h"
+#include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
 
 #include <gtest/gtest.h>
@@ -470,6 +471,36 @@ TEST_F(PlayerCreate, TheTetherCameraFollowsTheLaunchedMechEachStep) {
     made_.clear();
     korv3::fill_player_calls(false);
     EXPECT_EQ(korv3::camera_control(), nullptr);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+// The camera following a mech binds the mech's HUD to it (made on first use,
+// with a camera control or without one): a HUD is made without a vehicle and
+// shows nothing until its layout is read with one, which nothing did.
+TEST_F(PlayerCreate, FollowingAMechBindsItsHudToIt) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    for (const bool with_camera : {true, false}) {
+        SCOPED_TRACE(with_camera ? "with a camera control" : "without one");
+        if (!with_camera) korv3::release_camera_control();
+        korv3::forget_vehicle_huds();
+        korv3::camera_follow_vehicle(v);
+        korv3::Hud* hud = korv3::vehicle_hud(v);
+        ASSERT_NE(hud, nullptr);
+        EXPECT_EQ(hud->vehicle, v);
+        korv3::camera_follow_vehicle(nullptr);  // nothing to bind
+        EXPECT_EQ(korv3::vehicle_hud(v), hud);
+        EXPECT_EQ(hud->vehicle, v);
+    }
+    korv3::forget_vehicle_huds();
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
     korv3::set_mech_data_hooks(&data_hooks);
 }
 

@@ -938,8 +938,8 @@ TEST(HudWiring, AMadeHudBuildsItsCageOnceWhileWired) {
 TEST(HudWiring, TheFrameNoticeStepsOnlyTheFollowedVehiclesHud) {
     hud_test::Host host;
     Tables tables;
-    Vehicle followed, other;
-    korv3::hud_vehicle_services().camera_target = [&followed] { return as_vehicle(followed); };
+    korv3::VehicleRecord followed, other;
+    korv3::hud_vehicle_services().camera_target = [&followed] { return &followed; };
     std::vector<std::pair<korv3::VehicleRecord*, korv3::Hud*>> notices;
     korv3::hud_vehicle_services().frame_notice = [&notices](korv3::VehicleRecord* v, korv3::Hud* hud) {
         notices.emplace_back(v, hud);
@@ -948,18 +948,77 @@ TEST(HudWiring, TheFrameNoticeStepsOnlyTheFollowedVehiclesHud) {
     auto* notice = korv3::vehicle_frame_callbacks().player_step;
     ASSERT_NE(notice, nullptr);
     notice(nullptr, 1.0f / 30.0f);
-    notice(as_vehicle(other), 1.0f / 30.0f);
+    notice(&other, 1.0f / 30.0f);
     EXPECT_TRUE(notices.empty());
     // The followed vehicle's HUD is made by the notice when missing.
-    notice(as_vehicle(followed), 1.0f / 30.0f);
+    notice(&followed, 1.0f / 30.0f);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].first, as_vehicle(followed));
+    EXPECT_EQ(notices[0].first, &followed);
     EXPECT_NE(notices[0].second, nullptr);
-    EXPECT_EQ(notices[0].second, korv3::vehicle_hud(as_vehicle(followed)));
+    EXPECT_EQ(notices[0].second, korv3::vehicle_hud(&followed));
     // A followed vehicle without a driver part has no HUD and gets no notice.
     korv3::hud_vehicle_services().has_driver = [](korv3::VehicleRecord*) { return false; };
-    notice(as_vehicle(followed), 1.0f / 30.0f);
+    notice(&followed, 1.0f / 30.0f);
     EXPECT_EQ(notices.size(), 1u);
+}
+
+// Controls that give the aim of a case (screen fractions from the centre),
+// or none.
+class AimControls : public korv3::MechControls {
+public:
+    const float* reticle() const override { return gives ? aim : nullptr; }
+    float aim[2] = {0.0f, 0.0f};
+    bool gives = true;
+};
+
+// The hooks of a 1280 x 720 screen.
+class WideScreen : public hud_test::Hooks {
+public:
+    std::int32_t screen_width() override { return 1280; }
+    std::int32_t screen_height() override { return 720; }
+};
+
+// Each step the followed vehicle's reticle follows the aim its controls read;
+// without controls, or controls that give no aim, it stands at the centre.
+// It stayed where it was made, at (0, 0), the screen's corner.
+TEST(HudWiring, TheFrameNoticeAimsTheFollowedVehiclesReticleFromItsControls) {
+    hud_test::Host host;
+    Tables tables;
+    korv3::VehicleRecord followed;
+    korv3::hud_vehicle_services().camera_target = [&followed] { return &followed; };
+    korv3::wire_hud();
+    WideScreen hooks;
+    auto* notice = korv3::vehicle_frame_callbacks().player_step;
+    ASSERT_NE(notice, nullptr);
+    korv3::Hud* hud = korv3::vehicle_hud(&followed);
+    ASSERT_NE(hud, nullptr);
+    AimControls controls;
+    struct Case {
+        const char* name;
+        bool has_controls;
+        bool gives;
+        float a, b;
+        std::int32_t x, y;
+    };
+    const Case cases[] = {
+        {"corner", true, true, 1.0f, 1.0f, 1280, 720},
+        {"other corner", true, true, -1.0f, -1.0f, 0, 0},
+        {"half way", true, true, 0.5f, -0.5f, 960, 180},
+        {"no aim given", true, false, 0.5f, 0.5f, 640, 360},
+        {"no controls", false, true, 0.5f, 0.5f, 640, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hud->reticle.move_to(7, 7);
+        controls.aim[0] = c.a;
+        controls.aim[1] = c.b;
+        controls.gives = c.gives;
+        followed.controls = c.has_controls ? &controls : nullptr;
+        notice(&followed, 1.0f / 30.0f);
+        EXPECT_EQ(hud->reticle.x(), c.x);
+        EXPECT_EQ(hud->reticle.y(), c.y);
+    }
+    followed.controls = nullptr;
 }
 
 }  // namespace

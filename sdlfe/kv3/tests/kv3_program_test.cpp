@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -2344,6 +2345,41 @@ TEST_F(Kv3Run, AScriptedKeyReachesThePlayersCommandInAMission) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
 }
+// A 32-bit shot as kv3 --shot writes it (blue, green, red, alpha, the bottom
+// row first), read with row 0 at the top of the picture.
+struct Shot {
+    std::string bmp;
+    std::size_t offset = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    unsigned char at(std::int32_t x, std::int32_t y, int channel) const {
+        const std::size_t row = static_cast<std::size_t>(height - 1 - y);
+        return static_cast<unsigned char>(
+            bmp[offset + (row * static_cast<std::size_t>(width) + x) * 4 + channel]);
+    }
+};
+
+// Reads the shot at `path`; what keeps it from being one, or empty.
+std::string read_shot(const std::string& path, Shot& out) {
+    out.bmp = kv3test::read_file(path);
+    const std::string& bmp = out.bmp;
+    if (bmp.size() < 54 || bmp.substr(0, 2) != "BM") return "not a BMP";
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bmp.data() + at, 4);
+        return v;
+    };
+    if ((u32(28) & 0xFFFF) != 32u) return "not 32 bits a pixel";
+    out.offset = u32(10);
+    out.width = static_cast<std::int32_t>(u32(18));
+    out.height = static_cast<std::int32_t>(u32(22));
+    if (out.width <= 0 || out.height <= 0) return "no pixels";
+    if (bmp.size() <
+        out.offset + static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4)
+        return "short pixel rows";
+    return "";
+}
+
 // A mission's shot shows the synthetic world as a player sees it, loosely: a
 // blue sky above and a green ground below, each textured (a flat or shaded
 // colour gives a band one or two colours), and the picture not one colour.
@@ -2365,26 +2401,11 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     ASSERT_TRUE(fs::exists(shot)) << text;
-    const std::string bmp = kv3test::read_file(shot);
-    ASSERT_GE(bmp.size(), 54u);
-    const auto u32 = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        std::memcpy(&v, bmp.data() + at, 4);
-        return v;
-    };
-    ASSERT_EQ(bmp.substr(0, 2), "BM");
-    ASSERT_EQ(u32(28) & 0xFFFF, 32u);  // 32 bits a pixel, blue, green, red, alpha
-    const std::size_t offset = u32(10);
-    const std::int32_t width = static_cast<std::int32_t>(u32(18));
-    const std::int32_t height = static_cast<std::int32_t>(u32(22));
-    ASSERT_GT(width, 0);
-    ASSERT_GT(height, 0);
-    ASSERT_GE(bmp.size(), offset + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    // Row 0 is the top of the picture (the file stores the bottom row first).
-    const auto pixel = [&](std::int32_t x, std::int32_t y, int channel) {
-        const std::size_t row = static_cast<std::size_t>(height - 1 - y);
-        return static_cast<unsigned char>(bmp[offset + (row * static_cast<std::size_t>(width) + x) * 4 + channel]);
-    };
+    Shot picture;
+    ASSERT_EQ(read_shot(shot, picture), "");
+    const std::int32_t width = picture.width;
+    const std::int32_t height = picture.height;
+    const auto pixel = [&](std::int32_t x, std::int32_t y, int channel) { return picture.at(x, y, channel); };
     struct Band {
         double blue = 0, green = 0, red = 0;
         std::size_t colours = 0;  // among every third pixel of every third row
@@ -2421,6 +2442,107 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     EXPECT_GT(ground.green, ground.blue + 10.0) << "the ground is not green";
     EXPECT_GE(ground.colours, 6u) << "the ground is untextured";
     EXPECT_GE(band(0, height).colours, 30u) << "the picture is nearly one colour";
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
+// The cockpit shot two seconds into the synthetic mission shows the HUD over
+// the world: the radar's circle round its small size's centre (55, 55 of the
+// 640 x 480 HUD, radius 50) in its green, the AI mech's red blip inside it, and
+// the reticle's cross, in one of its four colours, at the screen's centre.
+// The HUD once drew into a canvas no one laid over the 3D view, was never
+// bound to the player's vehicle, and left its reticle at (0, 0). The whole
+// shot also matches its fixture loosely (same size, at most 2 % of the pixels
+// off by more than 32 in a channel): other machines' GPU drivers may round a
+// little differently.
+TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "cockpit.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run(
+        {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden", "--nosound",
+         "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", shot, "--shot-frame", "60"},
+        env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    Shot picture;
+    ASSERT_EQ(read_shot(shot, picture), "") << text;
+    // The HUD's 640 x 480 units on the shot's pixels.
+    const double sx = picture.width / 640.0;
+    const double sy = picture.height / 480.0;
+    struct Rgb {
+        int r, g, b;
+    };
+    const auto near = [&](std::int32_t x, std::int32_t y, Rgb c, int slack) {
+        if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return false;
+        return std::abs(picture.at(x, y, 2) - c.r) <= slack && std::abs(picture.at(x, y, 1) - c.g) <= slack &&
+               std::abs(picture.at(x, y, 0) - c.b) <= slack;
+    };
+    // The circle: of 48 points round it, those with the radar's green within
+    // three pixels.
+    int on_circle = 0;
+    for (int k = 0; k < 48; ++k) {
+        const double a = k * 2.0 * 3.14159265358979 / 48.0;
+        const auto cx = static_cast<std::int32_t>((55.0 + 50.0 * std::cos(a)) * sx);
+        const auto cy = static_cast<std::int32_t>((55.0 + 50.0 * std::sin(a)) * sy);
+        bool found = false;
+        for (std::int32_t dy = -3; dy <= 3 && !found; ++dy)
+            for (std::int32_t dx = -3; dx <= 3 && !found; ++dx)
+                found = near(cx + dx, cy + dy, {0, 255, 0}, 60);
+        on_circle += found ? 1 : 0;
+    }
+    EXPECT_GE(on_circle, 40) << "the radar's circle is not drawn";
+    // The enemy's blip: red pixels inside the circle.
+    int red = 0;
+    for (std::int32_t y = static_cast<std::int32_t>(10 * sy); y < static_cast<std::int32_t>(100 * sy); ++y) {
+        for (std::int32_t x = static_cast<std::int32_t>(10 * sx); x < static_cast<std::int32_t>(100 * sx);
+             ++x) {
+            const double ux = x / sx - 55.0, uy = y / sy - 55.0;
+            if (ux * ux + uy * uy < 45.0 * 45.0 && near(x, y, {255, 0, 0}, 60)) ++red;
+        }
+    }
+    EXPECT_GE(red, 4) << "no red blip inside the radar's circle";
+    // The reticle: a cross in one of its pictures' colours at the centre, not
+    // a box filled with it.
+    const Rgb reticle[] = {{40, 255, 40}, {255, 0, 0}, {255, 226, 4}, {255, 255, 255}};
+    int cross = 0, box = 0;
+    for (std::int32_t y = static_cast<std::int32_t>(225 * sy); y < static_cast<std::int32_t>(255 * sy); ++y) {
+        for (std::int32_t x = static_cast<std::int32_t>(305 * sx); x < static_cast<std::int32_t>(335 * sx);
+             ++x) {
+            ++box;
+            for (const Rgb& c : reticle) {
+                if (near(x, y, c, 40)) {
+                    ++cross;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_GE(cross, 60) << "no reticle at the screen's centre";
+    EXPECT_LE(cross, box / 2) << "the centre is one of the reticle's colours all over, not a cross";
+
+    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "cockpit_c1m1.bmp";
+    if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, picture.bmp);
+    Shot golden;
+    ASSERT_EQ(read_shot(golden_path.string(), golden), "");
+    ASSERT_EQ(golden.width, picture.width);
+    ASSERT_EQ(golden.height, picture.height);
+    std::size_t off = 0;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(picture.at(x, y, channel) - golden.at(x, y, channel)) > 32) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+    }
+    const std::size_t all =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    EXPECT_LE(off * 50, all) << off << " of " << all << " pixels differ from " << golden_path;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 

@@ -1,0 +1,193 @@
+// The synthetic game's cockpit display: the pictures the HUD, its radar and
+// its reticle load by name, and the HUD layout ("hud.qrd") with the 640 x 480
+// section. Every picture is a few invented strokes of one colour over the
+// colour key, so that a shot of a mission shows where each instrument lies.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testing/mod_tree.h"
+#include "testing/qrd_writer.h"
+#include "testing/synthetic/tree.h"
+
+namespace kv3test::synthetic {
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+constexpr Rgb kHudGreen{1, 162, 31};
+constexpr Rgb kBright{40, 255, 40};
+constexpr Rgb kFriend{0, 0, 255};
+constexpr Rgb kHostile{255, 0, 0};
+constexpr Rgb kAmber{255, 226, 4};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kDark{40, 40, 40};
+
+// A picture of `width` x `height` whose pixels `paint` (x, y) colours; the
+// pixels it leaves at 0 are the colour key, which the HUD draws through.
+template <class Paint>
+std::string keyed_picture(int width, int height, Paint paint) {
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width * height), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Rgb c{0, 0, 0};
+            if (!paint(x, y, c)) continue;
+            const std::uint16_t p = rgb565(c.r, c.g, c.b);
+            // A colour that packs to the key would vanish: it is nudged off it.
+            pixels[static_cast<std::size_t>(y * width + x)] = p != 0 ? p : 1;
+        }
+    }
+    std::string out = picture16(width, height, pixels);
+    out[0] = 0x03;  // sixteen-bit pixels, colour-keyed
+    return out;
+}
+
+std::string filled(int width, int height, Rgb colour) {
+    return keyed_picture(width, height, [colour](int, int, Rgb& c) {
+        c = colour;
+        return true;
+    });
+}
+
+std::string outline(int width, int height, Rgb colour) {
+    return keyed_picture(width, height, [=](int x, int y, Rgb& c) {
+        c = colour;
+        return x == 0 || y == 0 || x == width - 1 || y == height - 1;
+    });
+}
+
+// A cross of four arms round an open centre, two pixels thick.
+std::string cross(int size, Rgb colour) {
+    const int mid = size / 2;
+    return keyed_picture(size, size, [=](int x, int y, Rgb& c) {
+        c = colour;
+        const bool across = std::abs(y - mid) <= 1 && std::abs(x - mid) > 3;
+        const bool down = std::abs(x - mid) <= 1 && std::abs(y - mid) > 3;
+        return across || down;
+    });
+}
+
+// A filled triangle pointing `way` (0 left, 1 right, 2 up, 3 down).
+std::string arrow(int size, int way, Rgb colour) {
+    return keyed_picture(size, size, [=](int x, int y, Rgb& c) {
+        c = colour;
+        const int half = size / 2;
+        switch (way) {
+            case 0:
+                return std::abs(y - half) <= x / 2;
+            case 1:
+                return std::abs(y - half) <= (size - 1 - x) / 2;
+            case 2:
+                return std::abs(x - half) <= y / 2;
+            default:
+                return std::abs(x - half) <= (size - 1 - y) / 2;
+        }
+    });
+}
+
+// The compass tape: a base line, a short tick every 18 pixels and a tall one
+// every eighth of a turn (206.9 pixels a radian, north 184 pixels in).
+std::string compass_tape() {
+    constexpr int kWidth = 1600;
+    constexpr int kHeight = 10;
+    constexpr double kEighth = 206.90143 * 3.14159265358979 / 4.0;
+    return keyed_picture(kWidth, kHeight, [](int x, int y, Rgb& c) {
+        c = kHudGreen;
+        if (y == kHeight - 1) return true;
+        const double from_north = std::fmod(std::fabs(static_cast<double>(x) - 184.0), kEighth);
+        if (from_north < 1.0 || kEighth - from_north < 1.0) return true;
+        return x % 18 == 0 && y >= kHeight / 2;
+    });
+}
+
+}  // namespace
+
+void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
+    using namespace kv3test::qrd;
+    const auto add = [&pictures](std::string name, std::string image) {
+        pictures.push_back({std::move(name), std::move(image)});
+    };
+    // The reticle's four states and the zoom window's.
+    add("ret_off", cross(25, kBright));
+    add("ret_on", cross(25, kHostile));
+    add("ret_over", cross(25, kAmber));
+    add("ret_cant", cross(25, kWhite));
+    add("hud_zoomoff", cross(11, kBright));
+    add("hud_zoomon", cross(11, kHostile));
+    add("hud_zoomover", cross(11, kAmber));
+    add("hud_zoomcant", cross(11, kWhite));
+    // The status lights of the radar and of the weapons list.
+    add("hud_light_green", filled(7, 7, kBright));
+    add("hud_light_yellow", filled(7, 7, kAmber));
+    add("hud_light_red", filled(7, 7, kHostile));
+    // The compass, the gauges' frames, the heat bar and its arrow.
+    add("hud_compass", compass_tape());
+    add("hud_compass_frame", outline(150, 20, kHudGreen));
+    add("hud_speed_frame", outline(40, 58, kHudGreen));
+    add("hud_coolant_frame", outline(24, 80, kHudGreen));
+    add("hud_fuel_frame", outline(26, 60, kHudGreen));
+    add("hud_heat_bar", keyed_picture(8, 100, [](int, int y, Rgb& c) {
+            c = Rgb{255, 255 - 2 * y, 0};
+            return true;
+        }));
+    add("hud_heat_meter", outline(12, 100, kHudGreen));
+    add("lab_toggler_green", arrow(7, 1, kBright));
+    // The weapons list's marks.
+    add("hud_weapon_select", arrow(8, 1, kBright));
+    add("hud_weapon_chain", outline(8, 8, kBright));
+    // The target display's arrows toward an off-screen target, by side.
+    static constexpr const char* kWays[4] = {"left", "right", "up", "down"};
+    for (int way = 0; way < 4; ++way) {
+        add(std::string("hud_enarrow_") + kWays[way], arrow(11, way, kHostile));
+        add(std::string("hud_allyarrow_") + kWays[way], arrow(11, way, kFriend));
+        add(std::string("hud_othererrow_") + kWays[way], arrow(11, way, kHudGreen));
+    }
+    // The damage views: three backgrounds and each body part in its five
+    // health colours, sized to the offsets the view puts them at.
+    add("dmg_bg_blue", outline(72, 66, kFriend));
+    add("dmg_bg_red", outline(72, 66, kHostile));
+    add("dmg_bg_grn", outline(72, 66, kHudGreen));
+    struct Part {
+        const char* name;
+        int width, height;
+    };
+    static constexpr Part kParts[] = {{"head", 10, 10},   {"ltorso", 10, 22}, {"rtorso", 10, 22},
+                                      {"ctorso", 12, 26}, {"larm", 10, 30},   {"rarm", 10, 30},
+                                      {"lleg", 12, 22},   {"rleg", 12, 22}};
+    static constexpr const char* kHealth[5] = {"blue", "grn", "yel", "red", "blk"};
+    const Rgb health_colours[5] = {kFriend, kHudGreen, kAmber, kHostile, kDark};
+    for (const Part& part : kParts) {
+        for (int i = 0; i < 5; ++i)
+            add(std::string("dmg_") + part.name + "_" + kHealth[i],
+                filled(part.width, part.height, health_colours[i]));
+    }
+    // The radar's blips, by side: friend, hostile, other.
+    static constexpr const char* kBlips[] = {"mech", "veh", "turret", "target"};
+    for (const char* kind : kBlips) {
+        add(std::string("hud_") + kind + "_ally_sm", filled(5, 5, kFriend));
+        add(std::string("hud_") + kind + "_enemy_sm", filled(5, 5, kHostile));
+        add(std::string("hud_") + kind + "_other_sm", filled(5, 5, kHudGreen));
+    }
+
+    // The layout of the 640 x 480 screen: the MFD and the target display at
+    // the bottom corners, the timer at the top right, the compass at the top.
+    const auto pair = [](int a, int b) { return list({whole(a), whole(b)}); };
+    const Item section =
+        list({text("MFD"), list({text("size"), pair(100, 80), text("position"), pair(530, 390)}),
+              text("TARGET"), list({text("size"), pair(100, 80), text("position"), pair(10, 390)}),
+              text("TIMER"), list({text("position"), pair(570, 8)}), text("COMPASS"),
+              list({text("tape"), pair(245, 19), text("frame"), pair(245, 11)})});
+    game.entry("qbd/reader.qbd", "hud.qrd", encode(list({text("V640x480"), section})));
+    if (!game.options.texts) return;
+    game.text(469, "COOLANT");
+    game.text(470, "HEAT");
+    game.text(471, "kph");
+}
+
+}  // namespace kv3test::synthetic
