@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,71 +152,6 @@ void BM_PlainReadOfTheTinyWorld(benchmark::State& state) {
     }
 }
 KV3_BASELINE(BM_ReadAndResetTinyWorld, BM_PlainReadOfTheTinyWorld)->Unit(benchmark::kMicrosecond);
-
-// The floor under the reader: the same file read through the same 256 KiB
-// stream buffer, model by model, and every list the reader keeps allocated
-// and filled from its bytes (each model's points and polygons, each
-// polygon's corners, texture coordinates, colours and zeroed work list), with
-// nothing checked, filed or looked up. The lists are freed outside the
-// timing, as the reader's are.
-void BM_TheSameListsAllocatedAndFilled(benchmark::State& state) {
-    const std::string& path = world_file();
-    std::vector<char> stream_buffer(256u << 10);
-    std::vector<qmod::Polygon*> polygons;
-    std::vector<float*> points;
-    polygons.reserve(kModels);
-    points.reserve(kModels);
-    std::vector<std::uint8_t> head, bytes;
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        std::setvbuf(f, stream_buffer.data(), _IOFBF, stream_buffer.size());
-        qcls::QbdHeader header{};
-        benchmark::DoNotOptimize(std::fread(&header, 1, qcls::kQbdHeaderBytes, f));
-        // The model section: its three counts, then the models' records.
-        std::fseek(f, static_cast<long>(header.model_offset) + 12, SEEK_SET);
-        head.resize(kModels * qmod::kModelFileBytes);
-        benchmark::DoNotOptimize(std::fread(head.data(), 1, head.size(), f));
-        constexpr std::size_t kListsBytes = kTriangles * (3 + 6 + 9) * 4;
-        bytes.resize(kPoints * 12 + kTriangles * qmod::kPolygonFileBytes + kListsBytes);
-        for (int m = 0; m < kModels; ++m) {
-            benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
-            const std::uint8_t* at = bytes.data();
-            auto* p = new float[kPoints * 3];
-            std::memcpy(p, at, kPoints * 12);
-            at += kPoints * 12 + kTriangles * qmod::kPolygonFileBytes;
-            points.push_back(p);
-            auto* polys = new qmod::Polygon[kTriangles]{};
-            for (int t = 0; t < kTriangles; ++t) {
-                qmod::Polygon& poly = polys[t];
-                poly.vertex_indices = new std::uint32_t[3];
-                std::memcpy(poly.vertex_indices, at, 12);
-                poly.texcoords = new float[6];
-                std::memcpy(poly.texcoords, at + 12, 24);
-                poly.colours = new float[9];
-                std::memcpy(poly.colours, at + 36, 36);
-                poly.work = new std::uint32_t[3]{};
-                at += 72;
-            }
-            polygons.push_back(polys);
-        }
-        std::fclose(f);
-        state.PauseTiming();
-        for (qmod::Polygon* polys : polygons) {
-            for (int t = 0; t < kTriangles; ++t) {
-                delete[] polys[t].vertex_indices;
-                delete[] polys[t].texcoords;
-                delete[] polys[t].colours;
-                delete[] polys[t].work;
-            }
-            delete[] polys;
-        }
-        for (float* p : points) delete[] p;
-        polygons.clear();
-        points.clear();
-        state.ResumeTiming();
-    }
-}
-KV3_BASELINE(BM_ReadWorldFile, BM_TheSameListsAllocatedAndFilled)->Unit(benchmark::kMillisecond);
 
 void BM_PlainRead(benchmark::State& state) {
     const std::string& path = world_file();
