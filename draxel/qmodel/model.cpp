@@ -107,7 +107,8 @@ bool all_left_in_file(const FileCheck* check, std::FILE* stream, std::uint64_t s
 // zero-filled past the file's end.
 enum class ListRead { kOk, kCheckFailed, kShort, kPastEnd };
 template <typename T>
-ListRead read_list(std::FILE* f, T*& out, std::uint64_t elements, std::size_t element_bytes, const char* what) {
+ListRead read_list(std::FILE* f, T*& out, std::uint64_t elements, std::size_t element_bytes,
+                   const char* what) {
     if (elements == 0) return ListRead::kOk;
     const std::uint64_t bytes = elements * element_bytes;
     if (!model_file_check(&g_check, f, bytes, what)) return ListRead::kCheckFailed;
@@ -612,7 +613,8 @@ int model_read(std::FILE* f, Model* m) {
                     Polygon& p = m->polygons[i];
                     const std::uint64_t nv = vertex_count(p);
                     ListRead lr = take_list(from, p.vertex_indices, nv);
-                    if (lr == ListRead::kOk && (p.flags & kPolyNormals)) lr = take_list(from, p.normal_indices, nv);
+                    if (lr == ListRead::kOk && (p.flags & kPolyNormals))
+                        lr = take_list(from, p.normal_indices, nv);
                     if (lr == ListRead::kOk && textured(p)) lr = take_list(from, p.texcoords, nv * 2);
                     if (lr == ListRead::kOk) lr = take_list(from, p.colours, nv * 3);
                     if (lr == ListRead::kOk && nv > 0) p.work = new std::uint32_t[nv]{};

@@ -217,8 +217,8 @@ TEST_F(Models, AShortReadOfThePolygonListsStopsInTheListItReached) {
     const struct {
         const char* name;
         std::size_t readable;
-        bool kept;                  // false: the model is emptied by validation
-        std::size_t second_colours; // colour floats of the second triangle read
+        bool kept;                   // false: the model is emptied by validation
+        std::size_t second_colours;  // colour floats of the second triangle read
         bool second_work;
     } cases[] = {
         {"the whole section", 312, true, 9, true},
@@ -237,7 +237,8 @@ TEST_F(Models, AShortReadOfThePolygonListsStopsInTheListItReached) {
         std::fclose(f);
         const Model* m = model_by_index(0);
         if (!c.kept) {
-            EXPECT_NE(out.find("a model whose polygon names a point past its point list"), std::string::npos) << out;
+            EXPECT_NE(out.find("a model whose polygon names a point past its point list"), std::string::npos)
+                << out;
             EXPECT_EQ(m->polygon_count, 0);
             continue;
         }
@@ -252,7 +253,8 @@ TEST_F(Models, AShortReadOfThePolygonListsStopsInTheListItReached) {
         EXPECT_EQ(std::vector<std::uint32_t>(second.vertex_indices, second.vertex_indices + 3),
                   (std::vector<std::uint32_t>{2, 1, 0}));
         ASSERT_NE(second.colours, nullptr);
-        for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(second.colours[k], k < c.second_colours ? 1.0f : 0.0f) << k;
+        for (std::size_t k = 0; k < 9; ++k)
+            EXPECT_EQ(second.colours[k], k < c.second_colours ? 1.0f : 0.0f) << k;
         EXPECT_EQ(second.work != nullptr, c.second_work);
     }
 }

@@ -277,7 +277,7 @@ TEST_F(Radar, TheRangeTextFollowsTheRangeEachFrame) {
         const char* text;
     } frames[] = {
         {1000.0f, "1.0km"}, {2500.0f, "2.5km"}, {2500.0f, "2.5km"}, {1000.0f, "1.0km"},
-        {1049.0f, "1.0km"}, {1051.0f, "1.1km"}, {-0.0f, "-0.0km"}, {0.0f, "0.0km"},
+        {1049.0f, "1.0km"}, {1051.0f, "1.1km"}, {-0.0f, "-0.0km"},  {0.0f, "0.0km"},
     };
     for (const auto& f : frames) {
         SCOPED_TRACE(f.range);
