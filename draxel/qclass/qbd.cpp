@@ -441,8 +441,12 @@ namespace {
 
 // A world is tens of megabytes read front to back in small pieces: the
 // stream's default few kilobytes would ask the system for each of them, so
-// the world reader lends its stream a larger buffer.
-constexpr std::size_t kWorldStreamBuffer = 256u << 10;
+// the world reader lends its stream a larger buffer. Not much larger: the
+// lists made from each refill push a buffer of a few hundred kilobytes out
+// of the core's cache before the next refill, and the system then copies
+// every byte of the file into memory that has to be fetched first (a
+// quarter of a million bytes read a world a half slower than this).
+constexpr std::size_t kWorldStreamBuffer = 64u << 10;
 
 std::FILE* open_world(const char* name, QbdHeader* header, char* buffer);
 

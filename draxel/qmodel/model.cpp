@@ -7,6 +7,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
@@ -105,19 +106,52 @@ bool all_left_in_file(const FileCheck* check, std::FILE* stream, std::uint64_t s
 // short read would leave the claimed room set aside (up to 64 MiB) and
 // zero-filled past the file's end.
 enum class ListRead { kOk, kCheckFailed, kShort, kPastEnd };
-// `in_file`: the caller has found the list's bytes inside the file already.
 template <typename T>
-ListRead read_list(std::FILE* f, T*& out, std::uint64_t elements, std::size_t element_bytes, const char* what,
-                   bool in_file = false) {
+ListRead read_list(std::FILE* f, T*& out, std::uint64_t elements, std::size_t element_bytes,
+                   const char* what) {
     if (elements == 0) return ListRead::kOk;
     const std::uint64_t bytes = elements * element_bytes;
-    if (!in_file && !model_file_check(&g_check, f, bytes, what)) return ListRead::kCheckFailed;
-    if (!in_file && !model_file_holds(&g_check, f, bytes)) return ListRead::kPastEnd;
+    if (!model_file_check(&g_check, f, bytes, what)) return ListRead::kCheckFailed;
+    if (!model_file_holds(&g_check, f, bytes)) return ListRead::kPastEnd;
     const std::size_t n = static_cast<std::size_t>(bytes / sizeof(T));
-    out = new T[n]{};
-    if (!read_bytes(f, out, static_cast<std::size_t>(bytes))) return ListRead::kShort;
-    return ListRead::kOk;
+    out = new T[n];
+    // What a short read leaves unread is zero, as a list made zeroed and
+    // then read would hold; a whole read fills every byte itself.
+    const std::size_t got = std::fread(out, 1, static_cast<std::size_t>(bytes), f);
+    if (got == bytes) return ListRead::kOk;
+    std::memset(reinterpret_cast<char*>(out) + got, 0, static_cast<std::size_t>(bytes) - got);
+    return ListRead::kShort;
 }
+
+// The bytes of a model's polygon lists, read from the stream in one piece:
+// a model has hundreds of lists of a few bytes each, and a stream read for
+// each cost more than the bytes it carried. `left` may stop short of what
+// the lists claim when the read did; the list it stops in is then short,
+// its rest zero, as its own read would have left it.
+struct ListBytes {
+    const std::uint8_t* at = nullptr;
+    std::size_t left = 0;
+};
+
+template <typename T>
+ListRead take_list(ListBytes& from, T*& out, std::uint64_t elements) {
+    if (elements == 0) return ListRead::kOk;
+    const auto n = static_cast<std::size_t>(elements);
+    const std::size_t bytes = n * sizeof(T);
+    out = new T[n];
+    const std::size_t got = std::min(bytes, from.left);
+    if (got > 0) std::memcpy(out, from.at, got);
+    from.at += got;
+    from.left -= got;
+    if (got == bytes) return ListRead::kOk;
+    std::memset(reinterpret_cast<char*>(out) + got, 0, bytes - got);
+    return ListRead::kShort;
+}
+
+// The room the lists' bytes are read into, kept between models up to a
+// size that most models fit; a larger model's lists get room of their own.
+constexpr std::size_t kKeptListRoom = 1u << 20;
+std::vector<std::uint8_t> g_list_room;
 
 const char* invalid_reason(const Model* m) {
     const std::uint32_t points = m->points ? static_cast<std::uint32_t>(m->vertex_count) : 0u;
@@ -569,14 +603,32 @@ int model_read(std::FILE* f, Model* m) {
                 lists_bytes += nv * 4 * (1 + ((p.flags & kPolyNormals) ? 1 : 0) + (textured(p) ? 2 : 0) + 3);
             }
             const bool in_file = all_left_in_file(&g_check, f, lists_bytes);
-            for (std::int32_t i = 0; i < m->polygon_count && result == 0; ++i) {
+            if (in_file) {
+                const auto total = static_cast<std::size_t>(lists_bytes);
+                std::vector<std::uint8_t> own;
+                std::vector<std::uint8_t>& room = total <= kKeptListRoom ? g_list_room : own;
+                if (room.size() < total) room.resize(total);
+                ListBytes from{room.data(), total > 0 ? std::fread(room.data(), 1, total, f) : 0};
+                for (std::int32_t i = 0; i < m->polygon_count && result == 0; ++i) {
+                    Polygon& p = m->polygons[i];
+                    const std::uint64_t nv = vertex_count(p);
+                    ListRead lr = take_list(from, p.vertex_indices, nv);
+                    if (lr == ListRead::kOk && (p.flags & kPolyNormals))
+                        lr = take_list(from, p.normal_indices, nv);
+                    if (lr == ListRead::kOk && textured(p)) lr = take_list(from, p.texcoords, nv * 2);
+                    if (lr == ListRead::kOk) lr = take_list(from, p.colours, nv * 3);
+                    if (lr == ListRead::kOk && nv > 0) p.work = new std::uint32_t[nv]{};
+                    if (lr != ListRead::kOk) result = -1;
+                }
+            }
+            for (std::int32_t i = 0; !in_file && i < m->polygon_count && result == 0; ++i) {
                 Polygon& p = m->polygons[i];
                 const std::uint64_t nv = vertex_count(p);
-                ListRead lr = read_list(f, p.vertex_indices, nv, 4, "an array", in_file);
+                ListRead lr = read_list(f, p.vertex_indices, nv, 4, "an array");
                 if (lr == ListRead::kOk && (p.flags & kPolyNormals))
-                    lr = read_list(f, p.normal_indices, nv, 4, "an array", in_file);
-                if (lr == ListRead::kOk && textured(p)) lr = read_list(f, p.texcoords, nv * 2, 4, "an array", in_file);
-                if (lr == ListRead::kOk) lr = read_list(f, p.colours, nv * 3, 4, "an array", in_file);
+                    lr = read_list(f, p.normal_indices, nv, 4, "an array");
+                if (lr == ListRead::kOk && textured(p)) lr = read_list(f, p.texcoords, nv * 2, 4, "an array");
+                if (lr == ListRead::kOk) lr = read_list(f, p.colours, nv * 3, 4, "an array");
                 if (lr == ListRead::kOk && nv > 0) p.work = new std::uint32_t[nv]{};
                 if (fail_check(lr)) {
                     free_polygon(p);

@@ -1,7 +1,9 @@
 // The cockpit radar (korv3::HudRadar, declared in hud_parts.h).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,24 @@ std::int32_t trunc_int(float v) {
 
 std::int32_t clamp_step(std::int32_t d, std::int32_t step) {
     return std::clamp(d, -step, step);
+}
+
+// The range's text, printed again only when the range differs from the one
+// last printed: the range seldom changes, and printing a float every frame
+// was a tenth of the HUD's frame. The text depends on the range alone, so
+// one copy serves every radar.
+const char* range_text_of(float range) {
+    static bool printed = false;
+    static std::uint32_t printed_bits = 0;
+    static char text[32];
+    std::uint32_t bits;
+    std::memcpy(&bits, &range, sizeof bits);
+    if (!printed || bits != printed_bits) {
+        std::snprintf(text, sizeof text, "%.1fkm", static_cast<double>(range * 0.001f));
+        printed = true;
+        printed_bits = bits;
+    }
+    return text;
 }
 
 // The three relations of the radar: friendly, hostile, other.
@@ -313,9 +333,7 @@ void HudRadar::tick(float dt) {
     // 5. The range, or the map.
     const float range = hooks.radar_range(vehicle);
     if (map_mode == 0 || map == nullptr) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1fkm", static_cast<double>(range * 0.001f));
-        range_text.set_text(text);
+        range_text.set_text(range_text_of(range));
         range_text.tick(dt);
     } else {
         hooks.map_tick(map, dt);

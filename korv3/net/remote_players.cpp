@@ -28,7 +28,12 @@ constexpr std::uint32_t kSmallestConfigBlock = 64;
 constexpr std::uint32_t kFullPartMarks = 0x1FE;  // types 1 to 8
 
 NetVehicleView view_of(VehicleRecord* v) {
+    // Copied from a made view rather than built field by field: every remote
+    // mech asks for its view each frame, and building it cleared the record
+    // with a string store that cost more than the copy.
+    static NetVehicleView fresh{};
     NetVehicleView view;
+    std::memcpy(static_cast<void*>(&view), &fresh, sizeof view);
     if (const auto f = net_vehicle_ops().view) (void)f(v, view);
     return view;
 }

@@ -1,6 +1,7 @@
 // The model pool: reading models with every count and index checked, the
 // file check's overrun rule, validation reasons, bounds, freeing and reset.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -169,6 +170,95 @@ TEST_F(Models, AListPastTheFilesEndInsideTheOverrunIsReadAsNone) {
         }
     }
 }
+
+#if defined(__GLIBC__)
+// A stream of `bytes` whose reads stop at `readable` (a failing disc, say)
+// while its end, as a seek finds it, is the whole length: the file check
+// finds the lists inside the file, and their read still stops short.
+struct CutStream {
+    std::string bytes;
+    std::size_t readable = 0;
+    std::size_t at = 0;
+};
+
+std::FILE* cut_stream_of(CutStream* s) {
+    cookie_io_functions_t io{};
+    io.read = [](void* c, char* out, std::size_t n) -> ssize_t {
+        auto* stream = static_cast<CutStream*>(c);
+        const std::size_t left = stream->at < stream->readable ? stream->readable - stream->at : 0;
+        const std::size_t k = std::min(n, left);
+        std::memcpy(out, stream->bytes.data() + stream->at, k);
+        stream->at += k;
+        return static_cast<ssize_t>(k);
+    };
+    io.seek = [](void* c, off64_t* offset, int whence) -> int {
+        auto* stream = static_cast<CutStream*>(c);
+        const off64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? static_cast<off64_t>(stream->at)
+                                                  : static_cast<off64_t>(stream->bytes.size());
+        if (base + *offset < 0) return -1;
+        stream->at = static_cast<std::size_t>(base + *offset);
+        *offset = static_cast<off64_t>(stream->at);
+        return 0;
+    };
+    return fopencookie(s, "rb", io);
+}
+
+// The polygons' lists of a model are read in one piece; where that read
+// stops short, every list before the stop is whole, the list it stops in
+// keeps what was read and zeros after it, and no list after it is read, as
+// when each list was read on its own.
+TEST_F(Models, AShortReadOfThePolygonListsStopsInTheListItReached) {
+    // Three points and two triangles; the lists start at byte 216: the first
+    // triangle's corners (12 bytes) and colours (36), then the second's.
+    ModelBytes model{3, 0, 2, 0, {3, 3}, {{0, 1, 2}, {2, 1, 0}}, {{}, {}}};
+    const std::string bytes = section_of(model);
+    ASSERT_EQ(bytes.size(), 216u + 96u);
+    const struct {
+        const char* name;
+        std::size_t readable;
+        bool kept;                   // false: the model is emptied by validation
+        std::size_t second_colours;  // colour floats of the second triangle read
+        bool second_work;
+    } cases[] = {
+        {"the whole section", 312, true, 9, true},
+        {"four bytes of the second triangle's colours", 280, true, 1, false},
+        {"up to the second triangle's colours", 276, true, 0, false},
+        {"inside the first triangle's corners", 220, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutStream s{bytes, c.readable};
+        std::FILE* f = cut_stream_of(&s);
+        ASSERT_NE(f, nullptr);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(models_read(f), 1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::fclose(f);
+        const Model* m = model_by_index(0);
+        if (!c.kept) {
+            EXPECT_NE(out.find("a model whose polygon names a point past its point list"), std::string::npos)
+                << out;
+            EXPECT_EQ(m->polygon_count, 0);
+            continue;
+        }
+        EXPECT_EQ(out, "");
+        ASSERT_EQ(m->polygon_count, 2);
+        const Polygon& first = m->polygons[0];
+        const Polygon& second = m->polygons[1];
+        EXPECT_EQ(std::vector<std::uint32_t>(first.vertex_indices, first.vertex_indices + 3),
+                  (std::vector<std::uint32_t>{0, 1, 2}));
+        EXPECT_EQ(std::vector<float>(first.colours, first.colours + 9), std::vector<float>(9, 1.0f));
+        EXPECT_NE(first.work, nullptr);
+        EXPECT_EQ(std::vector<std::uint32_t>(second.vertex_indices, second.vertex_indices + 3),
+                  (std::vector<std::uint32_t>{2, 1, 0}));
+        ASSERT_NE(second.colours, nullptr);
+        for (std::size_t k = 0; k < 9; ++k)
+            EXPECT_EQ(second.colours[k], k < c.second_colours ? 1.0f : 0.0f) << k;
+        EXPECT_EQ(second.work != nullptr, c.second_work);
+    }
+}
+#endif
 
 TEST_F(Models, TheFileCheckRefusesPast64MiBOnceAndEveryCheckAfter) {
     std::FILE* f = stream_of(std::string(100, 'x'));

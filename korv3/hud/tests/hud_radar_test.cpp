@@ -269,6 +269,24 @@ TEST_F(Radar, SmallFrameMatchesItsRecordedCalls) {
     EXPECT_STREQ(hud->radar.range_text.text, "1.0km");
 }
 
+// The range's text follows the range from frame to frame, back to a range
+// shown before as well.
+TEST_F(Radar, TheRangeTextFollowsTheRangeEachFrame) {
+    const struct {
+        float range;
+        const char* text;
+    } frames[] = {
+        {1000.0f, "1.0km"}, {2500.0f, "2.5km"}, {2500.0f, "2.5km"}, {1000.0f, "1.0km"},
+        {1049.0f, "1.0km"}, {1051.0f, "1.1km"}, {-0.0f, "-0.0km"},  {0.0f, "0.0km"},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.range);
+        hooks.range = f.range;
+        (void)frame();
+        EXPECT_STREQ(hud->radar.range_text.text, f.text);
+    }
+}
+
 TEST_F(Radar, LargeFrameMatchesItsRecordedCalls) {
     hud->radar.set_size(1);
     settle();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim_save.h"
+#include "draxel/qutil/math3d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -853,6 +855,49 @@ TEST_F(NetGame, TheRemoteStepBlendsDeadReckonsAndSnapsWhenUnsettled) {
     net_remote_step(e, dt);
     EXPECT_EQ(as_mech(e)->position[0], 50.0F);
     EXPECT_NEAR(as_mech(e)->parts[1].structure, 128 * 0.003921569F, 1e-6F);
+}
+
+// The smoothing turns from the orientation the vehicle's view gives; a view
+// that fills in nothing gives the made view's, never one another vehicle's
+// view left behind.
+TEST_F(NetGame, TheRemoteStepTurnsFromAFreshViewForEachVehicle) {
+    machine(1, 1);
+    VehicleRecord* first = remote(2);
+    VehicleRecord* second = remote(3);
+    const float dt = 1.0F / 30.0F;
+    for (VehicleRecord* v : {first, second}) {
+        NetVehicleState& s = net_state(v);
+        s.orientation_target[0] = 0.0F;
+        s.orientation_target[2] = 1.0F;
+    }
+    NetVehicleOps& ops = net_vehicle_ops();
+    const auto kept = ops.view;
+    // The first vehicle's view is filled from its record; the second's hook
+    // leaves the view as it was handed over.
+    ops.view = [](VehicleRecord* v, NetVehicleView& out) {
+        if (as_mech(v)->chassis == 1) {
+            out.orientation[0] = 0.6F;
+            out.orientation[1] = 0.8F;
+        }
+        return true;
+    };
+    as_mech(first)->chassis = 1;
+    as_mech(second)->chassis = 2;
+    net_remote_step(first, dt);
+    net_remote_step(second, dt);
+    ops.view = kept;
+    const float f = std::clamp(fast_exp(-6.5F * dt), 0.0F, 1.0F);
+    const math3d::Quat target{0.0F, 0.0F, 1.0F, 0.0F};
+    const struct {
+        VehicleRecord* vehicle;
+        math3d::Quat from;
+    } cases[] = {{first, {0.6F, 0.8F, 0.0F, 0.0F}}, {second, {1.0F, 0.0F, 0.0F, 0.0F}}};
+    for (const auto& c : cases) {
+        math3d::Quat want{};
+        (void)math3d::quat_slerp(c.from, target, f, &want);
+        const float* got = as_mech(c.vehicle)->view.orientation;
+        EXPECT_EQ(std::vector<float>(got, got + 4), (std::vector<float>{want.w, want.x, want.y, want.z}));
+    }
 }
 
 TEST_F(NetGame, LeavingMotionStateTenRenewsTheEntityInPlaceAtTheStatesPosition) {
