@@ -51,6 +51,8 @@ enum class EntryKind { kNothing, kMech, kNetVehicle, kBasicVehicle };
 EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t type_mech_index,
                      bool net_has_behaviour, const char* sub_type, bool type_has_node);
 
+// Every step goes through the player hooks (korv3/mission/player_hooks.def).
+//
 // The mission load's player creation: the player node, the gravity and, when
 // `create` and the game kind is not 2 or 3, the records' vehicles. Gives the
 // number of vehicles made.
@@ -60,12 +62,11 @@ std::int32_t create_mission_vehicles(bool create);
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
                               const ai::AivRecord& record, bool own_net = true);
 // A ground vehicle, or a mobile field base when the type is "mobilehq", of
-// the record at its place, set up from its type's node in "vehicle.qrd"
-// (null: none) and registered; driven by `controls` (owned by the vehicle
-// once made) or, with none, by its own. False, reported, when it cannot be
-// made; `out_vehicle` (may be null) takes the vehicle or null.
+// the record at its place, on its own controls, set up from its type's node
+// in "vehicle.qrd" (null: none) and registered. False, reported, when it
+// cannot be made; `out_vehicle` (may be null) takes the vehicle or null.
 bool create_basic_vehicle(const qrdr::Node* type_node, const ai::AivRecord& record, const char* type,
-                          const char* name, VehicleControls* controls, BasicVehicle** out_vehicle);
+                          const char* name, BasicVehicle** out_vehicle);
 // A basic vehicle driven by AI vehicle controls when the record's net has a
 // behaviour, else by none given; false without a type node or when the
 // vehicle cannot be made (the controls are then destroyed).

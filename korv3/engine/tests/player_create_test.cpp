@@ -37,6 +37,8 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/launch.h"
+#include "korv3/engine/player_hooks.h"
+#include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_controls.h"
@@ -105,8 +107,13 @@ public:
 class PlayerCreate : public mechtest::World {
 protected:
     FreeingHost host_;
+    // The player module reaches the engine through the wired player hooks.
+    fakeplat::Record fake_;
+    fakeplat::ReportingEngine engine_{fake_.platform()};
     void SetUp() override {
         mechtest::World::SetUp();
+        korv3::reset_player_maps();
+        korv3::set_player_hooks(&korv3::wired_player_hooks());
         korv3::set_mech_build_hooks(&listing_);
         dfn_key() = key;
         player_text() = "nom_gravity ( 45 )\n";
@@ -137,6 +144,8 @@ protected:
         korv3::player_time_reset();
         korv3::mech_set_clear();
         aiv_text().clear();
+        korv3::set_player_hooks(nullptr);
+        korv3::reset_player_maps();
         mechtest::World::TearDown();
     }
     void write_aiv(const std::string& ai_name) {
