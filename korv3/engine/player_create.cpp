@@ -250,9 +250,10 @@ std::uint32_t make_basic_vehicle(std::uint32_t type_node, const ai::AivRecord& r
     const std::uint32_t at = h.old_address_of(&record);
     h.place_vehicle(v, at, heading_word(record));
     h.setup_vehicle(v, type_node != 0 ? h.reader_find(type_node, "common_mode") : 0u, name, record.net_number);
-    const std::uint32_t in_use = controls != 0 ? controls : driver;
-    h.setup_vehicle_controls(driver != 0 ? driver + kControlsSetup : 0u, h.peek32(v, kVehicleNode), type_node, name,
-                             type, static_cast<std::int32_t>(in_use != 0 ? in_use + kDrivingRecord : 0u));
+    // A vehicle without controls (its own are not always made) has none to set up.
+    if (driver != 0)
+        h.setup_vehicle_controls(driver + kControlsSetup, h.peek32(v, kVehicleNode), type_node, name, type,
+                                 static_cast<std::int32_t>((controls != 0 ? controls : driver) + kDrivingRecord));
     h.watch_vehicle_hits(v, h.peek32(v, kVehicleNode));
     return v;
 }
@@ -261,10 +262,11 @@ bool make_net_vehicle(std::uint32_t type_node, const char* type, const char* nam
     if (type_node == 0) return false;
     PlayerHooks& h = hooks();
     const std::uint32_t behaviour = net_behaviour(record.net_number);
-    const std::uint32_t controls =
-        behaviour != 0
-            ? h.new_ai_vehicle_controls(h.old_new_block(kAiVehicleControlsBytes), behaviour, h.old_address_of(&record))
-            : 0u;
+    std::uint32_t controls = 0;
+    if (behaviour != 0) {
+        const std::uint32_t block = h.old_new_block(kAiVehicleControlsBytes);
+        controls = h.new_ai_vehicle_controls(block, behaviour, h.old_address_of(&record));
+    }
     if (make_basic_vehicle(type_node, record, type, name, controls) != 0) return true;
     if (controls != 0) h.delete_controls(h.controls_handle(controls));
     return false;
