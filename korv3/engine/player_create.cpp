@@ -249,16 +249,19 @@ std::uint32_t make_basic_vehicle(std::uint32_t type_node, const ai::AivRecord& r
     const std::uint32_t driver = h.peek32(v, kVehicleControls);
     const std::uint32_t at = h.old_address_of(&record);
     h.place_vehicle(v, at, heading_word(record));
-    h.setup_vehicle(v, type_node != 0 ? h.reader_find(type_node, "common_mode") : 0u, name, record.net_number);
+    h.setup_vehicle(v, type_node != 0 ? h.reader_find(type_node, "common_mode") : 0u, name,
+                    record.net_number);
     // A vehicle without controls (its own are not always made) has none to set up.
     if (driver != 0)
-        h.setup_vehicle_controls(driver + kControlsSetup, h.peek32(v, kVehicleNode), type_node, name, type,
-                                 static_cast<std::int32_t>((controls != 0 ? controls : driver) + kDrivingRecord));
+        h.setup_vehicle_controls(
+            driver + kControlsSetup, h.peek32(v, kVehicleNode), type_node, name, type,
+            static_cast<std::int32_t>((controls != 0 ? controls : driver) + kDrivingRecord));
     h.watch_vehicle_hits(v, h.peek32(v, kVehicleNode));
     return v;
 }
 
-bool make_net_vehicle(std::uint32_t type_node, const char* type, const char* name, const ai::AivRecord& record) {
+bool make_net_vehicle(std::uint32_t type_node, const char* type, const char* name,
+                      const ai::AivRecord& record) {
     if (type_node == 0) return false;
     PlayerHooks& h = hooks();
     const std::uint32_t behaviour = net_behaviour(record.net_number);
@@ -299,7 +302,8 @@ bool make_aiv_vehicle(const qrdr::Node* types, const ai::AivRecord& record, cons
     VehicleRecordImage image = vehicle_record_image(record);
     const VehicleNames names = vehicle_names(record_name, fixes_switch(), image);
     const std::uint32_t types_handle = node_handle(types);
-    const std::uint32_t type_node = types_handle != 0 ? hooks().reader_find(types_handle, names.type.c_str()) : 0u;
+    const std::uint32_t type_node =
+        types_handle != 0 ? hooks().reader_find(types_handle, names.type.c_str()) : 0u;
     const std::int32_t mech = record.chassis;
     const std::int32_t type_mech = hooks().stock_mech_index(names.type.c_str());
     switch (entry_kind(record_name, mech, type_mech, net_behaviour(record.net_number) != 0,
@@ -349,7 +353,8 @@ std::int32_t create_mission_vehicles(bool create) {
         if (h.aiv_at(&record, i, &record_name) == nullptr || record_name == nullptr) continue;
         if (std::strcmp(record_name, "player") == 0 || std::strcmp(record_name, "stealth") == 0) continue;
         if (gather && record.chassis != -1 && record.team == player.team && (record.flags & ai::kCanConfigure) != 0) {
-            if (lance == game->lance.size()) game->lance.push_back(std::make_unique<MechSlot>(record.chassis));
+            if (lance == game->lance.size())
+                game->lance.push_back(std::make_unique<MechSlot>(record.chassis));
             game->lance[lance]->record_entry = i;
             ++lance;
             continue;

@@ -1,5 +1,6 @@
 #include "korv3/engine/player_hooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -20,18 +21,18 @@
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/target_hooks.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/player_create.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mech_update.h"
-#include "korv3/mechconfig/mech_config.h"
-#include "korv3/engine/entity_registry.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/engine/player_create.h"
-#include "korv3/engine/wiring.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
@@ -106,7 +107,8 @@ ai::AiParamBlock* brain_params(void* o) {
 }
 template <std::int32_t ai::AiParamBlock::*Field>
 constexpr FieldRule brain_word_rule(std::uint32_t offset) {
-    return {Owner::kBrain, offset, [](void* o) { return static_cast<std::uint32_t>(brain_params(o)->*Field); },
+    return {Owner::kBrain, offset,
+            [](void* o) { return static_cast<std::uint32_t>(brain_params(o)->*Field); },
             [](void* o, std::uint32_t v) { brain_params(o)->*Field = static_cast<std::int32_t>(v); }};
 }
 
@@ -131,8 +133,11 @@ constexpr FieldRule kFieldRules[] = {
     {Owner::kUnit, 16, [](void* o) { return static_cast<std::uint32_t>(unit(o)->second); },
      [](void* o, std::uint32_t v) { unit(o)->second = static_cast<std::int32_t>(v); }},
     action_word_rule<68>,
-    {Owner::kActionGame, 72, [](void* o) { return static_cast<std::uint32_t>(*static_cast<ActionGame*>(o)->old_byte(72)); },
-     [](void* o, std::uint32_t v) { *static_cast<ActionGame*>(o)->old_byte(72) = static_cast<std::uint8_t>(v); }},
+    {Owner::kActionGame, 72,
+     [](void* o) { return static_cast<std::uint32_t>(*static_cast<ActionGame*>(o)->old_byte(72)); },
+     [](void* o, std::uint32_t v) {
+         *static_cast<ActionGame*>(o)->old_byte(72) = static_cast<std::uint8_t>(v);
+     }},
     action_word_rule<104>,
     action_word_rule<108>,
     action_word_rule<112>,
@@ -219,18 +224,23 @@ public:
     std::uint32_t reader_load(const char* name) override {
         qrdr::Node* tree = name != nullptr ? qrdr::load_entry(name) : nullptr;
         const std::uint32_t h = handle_of(tree);
-        if (h != 0) trees_.insert(h);
+        if (h != 0) trees_[h];
         return h;
     }
     std::uint32_t reader_find(std::uint32_t node, const char* key) override {
         const auto* n = static_cast<const qrdr::Node*>(object_of(node));
         if (n == nullptr || key == nullptr) return 0;
-        return handle_of(qrdr::find_value(n, key));
+        return tree_value(node, qrdr::find_value(n, key));
     }
     void reader_free(std::uint32_t node) override {
         auto* tree = static_cast<qrdr::Node*>(object_of(node));
-        if (tree == nullptr || trees_.erase(node) == 0) return;
-        if (GameEngine* engine = wired_engine()) engine->drop_all_handles(tree);
+        const auto found = trees_.find(node);
+        if (tree == nullptr || found == trees_.end()) return;
+        if (GameEngine* engine = wired_engine()) {
+            for (const std::uint32_t value : found->second) engine->drop_all_handles(object_of(value));
+            engine->drop_all_handles(tree);
+        }
+        trees_.erase(found);
         qrdr::free_node(tree);
     }
     // Element `index` of a list; a single value stands for a list of one.
@@ -240,7 +250,7 @@ public:
         return item != nullptr && qrdr::node_float(item, &value) ? value : 0.0f;
     }
     std::uint32_t reader_list_element(std::uint32_t list, std::int32_t index) override {
-        return handle_of(const_cast<qrdr::Node*>(list_item(list, index)));
+        return tree_value(list, list_item(list, index));
     }
 
     // ---- The games.
@@ -290,9 +300,9 @@ public:
     }
 
     // ---- Controls and their brains.
-    std::uint32_t new_ai_controls(std::uint32_t, std::uint32_t, std::uint32_t record) override {
+    std::uint32_t new_ai_controls(std::uint32_t address, std::uint32_t net, std::uint32_t record) override {
         const ai::AivRecord* params = record_of(record);
-        if (params == nullptr) return 0;
+        if (params == nullptr) return PlayerHooks::new_ai_controls(address, net, record);
         AiControls* controls = AiControls::create(nullptr, nullptr, params);
         const std::uint32_t h = handle_of(static_cast<MechControls*>(controls));
         if (h == 0) {
@@ -302,9 +312,10 @@ public:
         controls_kinds_[h] = kMechAiControls;
         return h;
     }
-    std::uint32_t new_ai_vehicle_controls(std::uint32_t, std::uint32_t net, std::uint32_t record) override {
+    std::uint32_t new_ai_vehicle_controls(std::uint32_t address, std::uint32_t net,
+                                          std::uint32_t record) override {
         const ai::AivRecord* params = record_of(record);
-        if (params == nullptr) return 0;
+        if (params == nullptr) return PlayerHooks::new_ai_vehicle_controls(address, net, record);
         auto* controls =
             new ai::AiVehicleControls(nullptr, static_cast<qnet::Object*>(object_of(net)), *params);
         const std::uint32_t h = handle_of(static_cast<VehicleControls*>(controls));
@@ -403,7 +414,8 @@ public:
         if (v == nullptr || at == nullptr) return PlayerHooks::place_vehicle(vehicle, record, heading);
         veh_basic_place(v, at->start_position, at->start_heading);
     }
-    void setup_vehicle(std::uint32_t vehicle, std::uint32_t node, const char* name, std::int32_t value) override {
+    void setup_vehicle(std::uint32_t vehicle, std::uint32_t node, const char* name,
+                       std::int32_t value) override {
         BasicVehicle* v = known_vehicle(vehicle);
         const VehicleUnitCalls& calls = vehicle_unit_calls();
         if (v == nullptr) return PlayerHooks::setup_vehicle(vehicle, node, name, value);
@@ -411,10 +423,11 @@ public:
             calls.load_vehicle(v, static_cast<const qrdr::Node*>(object_of(node)), name, value);
     }
     // The old code named the controls by an address 1892 bytes into them.
-    void setup_vehicle_controls(std::uint32_t address, std::uint32_t node, std::uint32_t element, const char* name,
-                                const char* type, std::int32_t value) override {
+    void setup_vehicle_controls(std::uint32_t address, std::uint32_t node, std::uint32_t element,
+                                const char* name, const char* type, std::int32_t value) override {
         BasicVehicle* v = address != 0 ? vehicle_of_controls(address - kControlsSetupOffset) : nullptr;
-        if (v == nullptr) return PlayerHooks::setup_vehicle_controls(address, node, element, name, type, value);
+        if (v == nullptr)
+            return PlayerHooks::setup_vehicle_controls(address, node, element, name, type, value);
         // The vehicle's controls drive it with the mission's nominal gravity.
         v->controls->gravity = player_gravity();
         const VehicleUnitCalls& calls = vehicle_unit_calls();
@@ -528,6 +541,18 @@ private:
         auto* d = static_cast<MechDefinition*>(object_of(definition));
         return d != nullptr ? definition_skins(d) : nullptr;
     }
+    // The handle of a value found from `from` (a tree or a value of one),
+    // kept with its tree's.
+    std::uint32_t tree_value(std::uint32_t from, const qrdr::Node* value) {
+        const std::uint32_t h = handle_of(const_cast<qrdr::Node*>(value));
+        if (h == 0) return 0;
+        for (auto& [tree, values] : trees_) {
+            if (tree != from && std::find(values.begin(), values.end(), from) == values.end()) continue;
+            if (std::find(values.begin(), values.end(), h) == values.end()) values.push_back(h);
+            break;
+        }
+        return h;
+    }
     static const qrdr::Node* list_item(std::uint32_t list, std::int32_t index) {
         const auto* n = static_cast<const qrdr::Node*>(object_of(list));
         if (n == nullptr || index < 0) return nullptr;
@@ -557,7 +582,8 @@ private:
             driver = static_cast<VehicleControls*>(object);
         }
         const VehicleUnitCalls& calls = vehicle_unit_calls();
-        BasicVehicle* v = calls.create_vehicle != nullptr ? calls.create_vehicle(driver, type, name, field_base) : nullptr;
+        BasicVehicle* v =
+            calls.create_vehicle != nullptr ? calls.create_vehicle(driver, type, name, field_base) : nullptr;
         if (v == nullptr) return 0;
         // The vehicle owns the controls from now on.
         if (driver != nullptr) controls_kinds_.erase(controls);
@@ -623,7 +649,8 @@ private:
     std::set<std::uint32_t> vehicles_;
     std::set<std::uint32_t> units_;
     std::vector<std::unique_ptr<MechSlot>> made_units_;
-    std::set<std::uint32_t> trees_;
+    // The loaded trees with the handles of the values found in them.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> trees_;
     std::set<std::uint32_t> records_;
 };
 

@@ -28,8 +28,8 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/ai_vehicle_controls.h"
-#include "korv3/ai/brain.h"
 #include "korv3/ai/aiv_file.h"
+#include "korv3/ai/brain.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
@@ -886,10 +886,10 @@ public:
         trace.push_back(std::string("report ") + name);
         return inner_.unported(name, args);
     }
-#define KV3_TRACE(R, NAME, PARAMS, ARGS)  \
-    R NAME PARAMS override {              \
-        trace.push_back(#NAME);           \
-        return inner_.NAME ARGS;          \
+#define KV3_TRACE(R, NAME, PARAMS, ARGS) \
+    R NAME PARAMS override {             \
+        trace.push_back(#NAME);          \
+        return inner_.NAME ARGS;         \
     }
     KV3_TRACE(void, reset_mission_lists, (), ())
     KV3_TRACE(void, start_waynets, (), ())
@@ -903,7 +903,8 @@ public:
     KV3_TRACE(std::uint32_t, campaign_game, (), ())
     KV3_TRACE(void, campaign_set_lance_size, (std::uint32_t c, std::int32_t n), (c, n))
     KV3_TRACE(korv3::ai::AivRecord*, aiv_find, (korv3::ai::AivRecord * r, const char* n), (r, n))
-    KV3_TRACE(korv3::ai::AivRecord*, aiv_at, (korv3::ai::AivRecord * r, std::int32_t i, const char** n), (r, i, n))
+    KV3_TRACE(korv3::ai::AivRecord*, aiv_at, (korv3::ai::AivRecord * r, std::int32_t i, const char** n),
+              (r, i, n))
     KV3_TRACE(std::int32_t, aiv_count, (), ())
     KV3_TRACE(std::uint32_t, entity_definition, (std::uint32_t e), (e))
     KV3_TRACE(std::int32_t, skin_count, (std::uint32_t d), (d))
@@ -915,12 +916,13 @@ public:
     KV3_TRACE(std::uint32_t, old_new, (std::uint32_t s), (s))
     KV3_TRACE(std::uint32_t, old_new_block, (std::uint32_t s), (s))
     KV3_TRACE(std::uint32_t, new_ai_controls, (std::uint32_t a, std::uint32_t n, std::uint32_t r), (a, n, r))
-    KV3_TRACE(std::uint32_t, new_ai_vehicle_controls, (std::uint32_t a, std::uint32_t n, std::uint32_t r), (a, n, r))
+    KV3_TRACE(std::uint32_t, new_ai_vehicle_controls, (std::uint32_t a, std::uint32_t n, std::uint32_t r),
+              (a, n, r))
     KV3_TRACE(std::uint32_t, controls_handle, (std::uint32_t v), (v))
     KV3_TRACE(void, delete_controls, (std::uint32_t c), (c))
     KV3_TRACE(std::uint32_t, controls_brain, (std::uint32_t c), (c))
-    KV3_TRACE(std::uint32_t, create_mech,
-              (std::int32_t m, std::uint32_t c, std::int32_t l, const char* n), (m, c, l, n))
+    KV3_TRACE(std::uint32_t, create_mech, (std::int32_t m, std::uint32_t c, std::int32_t l, const char* n),
+              (m, c, l, n))
     KV3_TRACE(void, mech_apply_skin, (std::uint32_t m, std::uint32_t s), (m, s))
     KV3_TRACE(std::int32_t, place_mech, (std::uint32_t m, std::uint32_t r, std::uint32_t h), (m, r, h))
     KV3_TRACE(void, update_mech, (std::uint32_t m, float s), (m, s))
@@ -929,9 +931,11 @@ public:
     KV3_TRACE(std::uint32_t, create_vehicle, (std::uint32_t c, const char* t, const char* n), (c, t, n))
     KV3_TRACE(void, set_vehicle_name, (std::uint32_t v, const char* n), (v, n))
     KV3_TRACE(void, place_vehicle, (std::uint32_t v, std::uint32_t r, std::uint32_t h), (v, r, h))
-    KV3_TRACE(void, setup_vehicle, (std::uint32_t v, std::uint32_t n, const char* s, std::int32_t x), (v, n, s, x))
+    KV3_TRACE(void, setup_vehicle, (std::uint32_t v, std::uint32_t n, const char* s, std::int32_t x),
+              (v, n, s, x))
     KV3_TRACE(void, setup_vehicle_controls,
-              (std::uint32_t a, std::uint32_t n, std::uint32_t e, const char* s, const char* t, std::int32_t x),
+              (std::uint32_t a, std::uint32_t n, std::uint32_t e, const char* s, const char* t,
+               std::int32_t x),
               (a, n, e, s, t, x))
     KV3_TRACE(void, watch_vehicle_hits, (std::uint32_t v, std::uint32_t n), (v, n))
     KV3_TRACE(std::uint32_t, old_address_of, (const void* r), (r))
@@ -968,18 +972,22 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
         "reset_mission_lists", "start_waynets", "create_player_node", "set_node_priority", "set_node_action",
         "reader_load",         "reader_find",   "reader_list_float",  "reader_free",       "game_kind"};
     const std::vector<std::string> mech = {
-        "old_address_of", "find_net", "as_ai_net", "compiled_net", "old_new", "new_ai_controls", "create_mech",
-        "entity_definition", "poke32 192", "poke32 196", "poke32 200", "place_mech",
-        "controls_handle", "controls_brain", "peek32 136", "poke32 136", "update_mech", "poke32 136",
-        "set_shut_down"};
+        "old_address_of",  "find_net",    "as_ai_net",         "compiled_net",   "old_new",
+        "new_ai_controls", "create_mech", "entity_definition", "poke32 192",     "poke32 196",
+        "poke32 200",      "place_mech",  "controls_handle",   "controls_brain", "peek32 136",
+        "poke32 136",      "update_mech", "poke32 136",        "set_shut_down"};
     const std::vector<std::string> vehicle = {
-        "find_net", "as_ai_net", "compiled_net", "old_new_block", "old_address_of", "new_ai_vehicle_controls",
-        "create_vehicle", "set_vehicle_name", "poke32 192", "poke32 196", "poke32 200", "peek32 228",
-        "old_address_of", "place_vehicle", "reader_find", "setup_vehicle", "peek32 4", "setup_vehicle_controls",
-        "peek32 4", "watch_vehicle_hits"};
+        "find_net",       "as_ai_net",         "compiled_net",
+        "old_new_block",  "old_address_of",    "new_ai_vehicle_controls",
+        "create_vehicle", "set_vehicle_name",  "poke32 192",
+        "poke32 196",     "poke32 200",        "peek32 228",
+        "old_address_of", "place_vehicle",     "reader_find",
+        "setup_vehicle",  "peek32 4",          "setup_vehicle_controls",
+        "peek32 4",       "watch_vehicle_hits"};
     // Each record's kind: its type's node, its stock index, its net.
-    const std::vector<std::string> record_of = {"aiv_at", "old_address_of", "reader_find", "stock_mech_index",
-                                                "find_net", "as_ai_net", "compiled_net"};
+    const std::vector<std::string> record_of = {"aiv_at",           "old_address_of", "reader_find",
+                                                "stock_mech_index", "find_net",       "as_ai_net",
+                                                "compiled_net"};
     // The AI's brains, as the mech wiring makes them.
     korv3::AiBrainCalls& brains = korv3::ai_brain_calls();
     const korv3::AiBrainCalls kept = brains;
@@ -1010,7 +1018,8 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
         for (std::size_t i = 0; i < hooks.trace.size(); ++i)
             if (i >= want.size() || hooks.trace[i] != want[i]) {
                 ADD_FAILURE() << "first difference at " << i << ": " << hooks.trace[i];
-                for (std::size_t j = i; j < hooks.trace.size(); ++j) std::fprintf(stderr, "  %s\n", hooks.trace[j].c_str());
+                for (std::size_t j = i; j < hooks.trace.size(); ++j)
+                    std::fprintf(stderr, "  %s\n", hooks.trace[j].c_str());
                 break;
             }
         EXPECT_EQ(made, kind == 1 || kind == 4 ? 2 : 0) << kind;

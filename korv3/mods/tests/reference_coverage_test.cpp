@@ -37,7 +37,6 @@
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/player_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
-#include "korv3/mission/player_time.h"
 #include "korv3/engine/world_env.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
@@ -48,6 +47,7 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mission/game_interp.h"
+#include "korv3/mission/player_time.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/objectives/objectives.h"
@@ -542,8 +542,7 @@ bool read_vehicles(std::string& error) {
     const qrdr::Node* type = types != nullptr ? qrdr::find_value_silent(types, "truck", 0) : nullptr;
     korv3::ai::AivRecord record;
     korv3::BasicVehicle* v = nullptr;
-    const bool made =
-        type != nullptr && korv3::create_basic_vehicle(type, record, "truck", "truck_01", &v);
+    const bool made = type != nullptr && korv3::create_basic_vehicle(type, record, "truck", "truck_01", &v);
     const bool read = made && v != nullptr && v->controls != nullptr && v->controls->health == 50.0f &&
                       v->controls->mass == 2.0f && v->controls->support_count == 4;
     if (!read)
