@@ -293,10 +293,13 @@ public:
     std::uint32_t as_ai_net(std::uint32_t net) override {
         return handle_of(dynamic_cast<ai::AiNet*>(static_cast<qnet::Object*>(object_of(net))));
     }
-    // The net the brain runs: an AI net is its own behaviour, the brain
-    // compiling it when it starts.
+    // The net a brain runs: a compiled net (a waynet too) or an AI net of its
+    // own behaviour; a region drives nothing.
     std::uint32_t compiled_net(std::uint32_t net) override {
-        return dynamic_cast<ai::AiNet*>(static_cast<qnet::Object*>(object_of(net))) != nullptr ? net : 0u;
+        auto* ai_net = dynamic_cast<ai::AiNet*>(static_cast<qnet::Object*>(object_of(net)));
+        if (ai_net == nullptr || ai_net->as_region() != nullptr) return 0;
+        if (ai::CompiledNet* compiled = ai_net->as_compiled_net()) return handle_of(compiled);
+        return net;
     }
 
     // ---- Controls and their brains.

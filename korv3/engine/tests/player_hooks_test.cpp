@@ -17,6 +17,8 @@
 #include "draxel/qreader/text_form.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/brain.h"
+#include "korv3/ai/net_object.h"
+#include "korv3/ai/region.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/player_create.h"
@@ -408,6 +410,25 @@ TEST_F(WiredPlayerHooksTest, AReaderEntryIsReadAndFreedByHandles) {
     EXPECT_EQ(engine.object_of_any_handle(list), nullptr);
     EXPECT_EQ(hooks.reader_find(file, "nom_gravity"), 0u);
     qrdr::set_entry_missing_hook(nullptr);
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+// The net a mech's or vehicle's brain runs, by the record's net number: an AI
+// net or a compiled one runs, a region or a net of no AI nothing.
+TEST_F(WiredPlayerHooksTest, ARecordsNetRunsUnlessItIsARegion) {
+    korv3::ai::AiNet plain(41);
+    korv3::ai::CompiledNet compiled(42, 0);
+    korv3::ai::Region region("yard", 43, 0);
+    struct Case {
+        std::int32_t number;
+        const void* runs;  // null: nothing
+    };
+    for (const Case& c : {Case{41, &plain}, Case{42, &compiled}, Case{43, nullptr}, Case{44, nullptr}}) {
+        const std::uint32_t net = hooks.find_net(c.number);
+        const std::uint32_t ai_net = net != 0 ? hooks.as_ai_net(net) : 0u;
+        const std::uint32_t runs = ai_net != 0 ? hooks.compiled_net(ai_net) : 0u;
+        EXPECT_EQ(runs != 0 ? engine.object_of_any_handle(runs) : nullptr, c.runs) << c.number;
+    }
     EXPECT_TRUE(engine.reports.empty());
 }
 
