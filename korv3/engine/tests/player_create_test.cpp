@@ -1026,5 +1026,12 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
         EXPECT_TRUE(engine_.reports.empty()) << kind << ": " << engine_.reports.front();
         korv3::reset_player_maps();
     }
+    // The mechs and their brains go while the brains' maker is in place.
+    for (korv3::VehicleRecord* v : made_) {
+        auto* ai = dynamic_cast<korv3::AiControls*>(static_cast<korv3::MechControls*>(v->controls_link));
+        korv3::VehicleRecord::free(v);
+        delete ai;
+    }
+    made_.clear();
     brains = kept;
 }
