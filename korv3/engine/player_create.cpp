@@ -588,6 +588,11 @@ constexpr IaEnemyGroup kIaEnemyGroups[20] = {
 
 constexpr std::int32_t kPresetGroups = 2;
 constexpr std::int32_t kFirstStartRecord = 2;
+// The Instant Action game's and its units' fields by their old offsets.
+constexpr std::uint32_t kIaMode = 68;
+constexpr std::uint32_t kIaWave = 108;
+constexpr std::uint32_t kIaUnitCount = 124;
+constexpr std::uint32_t kUnitMech = 4;
 
 float squared_distance(const float* a, const float* b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -600,18 +605,22 @@ const IaEnemyGroup* ia_enemy_group(std::int32_t n) {
     return n >= 0 && n < 20 ? &kIaEnemyGroups[n] : nullptr;
 }
 
-std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave) {
-    if (game.mode == kPresetGroups) {
-        game.remove_unflagged();
-        const std::int32_t row = std::clamp(game.wave - 1, 0, 19);
+std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
+    PlayerHooks& h = hooks();
+    const std::int32_t wave = static_cast<std::int32_t>(h.peek32(game, kIaWave));
+    if (static_cast<std::int32_t>(h.peek32(game, kIaMode)) == kPresetGroups) {
+        h.action_prune_units(game);
+        const std::int32_t row = std::clamp(wave - 1, 0, 19);
         for (const IaEnemyPair& pair : *ia_enemy_group(row)) {
-            if (pair.mech != -1) (void)game.add_unit(pair.mech, 0, nullptr, 0);
+            if (pair.mech != -1) (void)h.action_add_unit(game, pair.mech, 0, 0, 0);
         }
     }
     // The records a unit may start at: from the third on, none a field base.
-    const ai::AivRecord holder;
-    const std::int32_t n = ai::aiv_file().entry_count();
+    ai::AivRecord record;
+    const std::int32_t n = h.aiv_count();
     std::vector<bool> used(static_cast<std::size_t>(n > 0 ? n : 0), false);
+    // The player's vehicle as the mechs know it: the old global the hooks'
+    // player vehicle reads is not kept.
     VehicleRecord* player = mech_player_refs().vehicle;
     const std::uint32_t player_friends = player != nullptr ? player->block.friends : team_masks(1).friends;
     float player_at[3] = {0.0f, 0.0f, 0.0f};
@@ -620,50 +629,49 @@ std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave) {
 
     std::int32_t placed = 0;
     std::int32_t wanted = 0;
-    for (std::int32_t j = 1; j <= game.unit_count && j <= 10; ++j) {
-        MechSlot* unit = game.unit(j);
-        const bool lancemate = game.unit_flag(j);
-        if (unit == nullptr || (lancemate && !first_wave)) continue;
+    const std::int32_t count = static_cast<std::int32_t>(h.peek32(game, kIaUnitCount));
+    for (std::int32_t j = 1; j <= count && j <= 10; ++j) {
+        const std::uint32_t unit = h.action_unit(game, j);
+        const bool lancemate = h.action_unit_present(game, j);
+        if (unit == 0 || (lancemate && !first_wave)) continue;
         ++wanted;
-        const std::int32_t weight = mech_class(unit->mech);
+        const std::int32_t mech = static_cast<std::int32_t>(h.peek32(unit, kUnitMech));
+        const std::int32_t weight = h.mech_class(mech);
         std::vector<std::int32_t> candidates;
         for (std::int32_t distance = 0; distance <= 3 && candidates.empty(); ++distance) {
             for (std::int32_t i = kFirstStartRecord; i < n; ++i) {
                 if (used[static_cast<std::size_t>(i)]) continue;
-                ai::AivRecord record;
                 const char* name = nullptr;
-                if (ai::aiv_record_at(&record, i, &name) == nullptr || name == nullptr) continue;
+                if (h.aiv_at(&record, i, &name) == nullptr || name == nullptr) continue;
                 if (std::strncmp(name, "mobilehq", 8) == 0) continue;
                 const bool friendly =
                     (team_masks(static_cast<std::uint32_t>(record.team)).own & player_friends) != 0;
                 if (friendly != lancemate) continue;
-                const std::int32_t record_weight = record.chassis != -1 ? mech_class(record.chassis) : 0;
+                const std::int32_t record_weight = record.chassis != -1 ? h.mech_class(record.chassis) : 0;
                 if (std::abs(record_weight - weight) == distance) candidates.push_back(i);
             }
         }
-        const char* key = mech_key(unit->mech);
+        const char* key = h.mech_key(mech);
         if (candidates.empty()) {
             player_report(335, "InstantAction: Unable to Create [%s]", key);
             continue;
         }
         std::int32_t chosen = candidates.front();
         if (first_wave) {
-            chosen = candidates[static_cast<std::size_t>(game_rand()) % candidates.size()];
+            chosen = candidates[static_cast<std::size_t>(h.random()) % candidates.size()];
         } else {
             float farthest = -1.0f;
             for (std::int32_t i : candidates) {
-                ai::AivRecord record;
-                if (ai::aiv_record_at(&record, i, nullptr) == nullptr) continue;
+                if (h.aiv_at(&record, i, nullptr) == nullptr) continue;
                 const float d = squared_distance(record.start_position, player_at);
                 if (d > farthest) farthest = d, chosen = i;
             }
         }
         used[static_cast<std::size_t>(chosen)] = true;
-        ai::AivRecord record;
         const char* name = nullptr;
-        if (ai::aiv_record_at(&record, chosen, &name) == nullptr) continue;
+        if (h.aiv_at(&record, chosen, &name) == nullptr) continue;
         // Lancemates follow the player's own net; an enemy takes its record's.
-        if (create_ai_mech(key, name, unit->mech, record, !lancemate) != nullptr) {
+        if (create_ai_mech(key, name, mech, record, !lancemate) != nullptr) {
             ++placed;
         } else {
             player_report(335, "InstantAction: Unable to Create [%s]", key);
@@ -673,18 +681,18 @@ std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave) {
     // word, leaving nothing to fight; the log says so.
     if (placed == 0) {
         std::fprintf(stderr, "kv3: Instant Action: wave %d placed no unit (%d wanted)\n",
-                     static_cast<int>(game.wave), static_cast<int>(wanted));
+                     static_cast<int>(wave), static_cast<int>(wanted));
         std::fflush(stderr);
     }
     return placed;
 }
 
 bool place_instant_action_units(bool first_wave) {
-    if (engine_mode() != kModeInstantAction) return false;
-    PilotFile* pilot = current_pilot();
-    ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
-    if (game == nullptr) return false;
-    (void)place_instant_action_wave(*game, first_wave);
+    PlayerHooks& h = hooks();
+    if (h.game_kind() != kModeInstantAction) return false;
+    const std::uint32_t game = h.action_game();
+    if (game == 0) return false;
+    (void)place_instant_action_wave(game, first_wave);
     return true;
 }
 

@@ -23,7 +23,6 @@ class AivRecord;
 
 namespace korv3 {
 
-class ActionGame;
 struct BasicVehicle;
 class GameEngine;
 struct EngineLink;
@@ -121,6 +120,7 @@ const IaEnemyGroup* ia_enemy_group(std::int32_t n);
 // Action game exists (also when nothing could be placed).
 bool place_instant_action_units(bool first_wave);
 // The wave over a game: the units given a mech; a wave that places none says so.
-std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave);
+// The game is the Instant Action game's handle through the player hooks.
+std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave);
 
 }  // namespace korv3

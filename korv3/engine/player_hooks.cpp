@@ -141,6 +141,7 @@ constexpr FieldRule kFieldRules[] = {
     action_word_rule<104>,
     action_word_rule<108>,
     action_word_rule<112>,
+    action_word_rule<124>,
     {Owner::kMech, 892, [](void* o) { return handle_of(static_cast<VehicleRecord*>(o)->controls); }, nullptr},
     {Owner::kMech, 192, mask_rules<mech_masks>[0].read, mask_rules<mech_masks>[0].write},
     {Owner::kMech, 196, mask_rules<mech_masks>[1].read, mask_rules<mech_masks>[1].write},
@@ -445,6 +446,43 @@ public:
             calls.start_vehicle(v);
     }
 
+    // ---- Instant Action: only the running game's units.
+    std::uint32_t action_game() override {
+        return engine_mode() == kModeInstantAction ? handle_of(engine_action_game()) : 0u;
+    }
+    std::uint32_t action_unit(std::uint32_t game, std::int32_t index) override {
+        ActionGame* ia = matched_action(game);
+        if (ia == nullptr) return PlayerHooks::action_unit(game, index);
+        return game_unit_handle(ia->unit(index));
+    }
+    bool action_unit_present(std::uint32_t game, std::int32_t position) override {
+        const ActionGame* ia = matched_action(game);
+        if (ia == nullptr) return PlayerHooks::action_unit_present(game, position);
+        return position >= 0 && position <= 10 && ia->unit_flag(position);
+    }
+    void action_prune_units(std::uint32_t game) override {
+        ActionGame* ia = matched_action(game);
+        if (ia == nullptr) return PlayerHooks::action_prune_units(game);
+        ia->remove_unflagged();
+    }
+    std::uint32_t action_add_unit(std::uint32_t game, std::int32_t mech, std::uint8_t flag,
+                                  std::uint32_t config, std::int32_t value) override {
+        ActionGame* ia = matched_action(game);
+        if (ia == nullptr) return PlayerHooks::action_add_unit(game, mech, flag, config, value);
+        return game_unit_handle(
+            ia->add_unit(mech, flag, static_cast<const MechConfig*>(object_of(config)), value));
+    }
+    void unit_set_first_word(std::uint32_t unit_handle, std::int32_t value) override {
+        MechSlot* u = knows(Owner::kUnit, unit_handle) ? unit(object_of(unit_handle)) : nullptr;
+        if (u == nullptr) return PlayerHooks::unit_set_first_word(unit_handle, value);
+        u->first = value;
+    }
+    void unit_set_second_word(std::uint32_t unit_handle, std::int32_t value) override {
+        MechSlot* u = knows(Owner::kUnit, unit_handle) ? unit(object_of(unit_handle)) : nullptr;
+        if (u == nullptr) return PlayerHooks::unit_set_second_word(unit_handle, value);
+        u->second = value;
+    }
+
     std::int32_t mech_class(std::int32_t mech) override { return ::korv3::mech_class(mech); }
     void attach_controls(std::uint32_t mech, std::uint32_t controls) override {
         VehicleRecord* v = known_mech(mech);
@@ -520,6 +558,17 @@ public:
     }
 
 private:
+    // The Instant Action game of the handle when it is the running one.
+    static ActionGame* matched_action(std::uint32_t game) {
+        ActionGame* ia = engine_mode() == kModeInstantAction ? engine_action_game() : nullptr;
+        return ia != nullptr && game != 0 && object_of(game) == ia ? ia : nullptr;
+    }
+    // A unit of a game's roster, registered (0 for none).
+    std::uint32_t game_unit_handle(MechSlot* u) {
+        const std::uint32_t h = handle_of(u);
+        if (h != 0) units_.insert(h);
+        return h;
+    }
     // The old offset of the controls' set-up block.
     static constexpr std::uint32_t kControlsSetupOffset = 1892;
 

@@ -49,6 +49,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "upgrades/switches/switches.h"
 
@@ -489,6 +490,24 @@ TEST_F(PlayerCreate, NoPlayerRecordLaunchesNothing) {
     EXPECT_EQ(korv3::mech_player_refs().vehicle, nullptr);
 }
 
+// A current pilot in an Instant Action game, the running one for the hooks.
+struct InstantAction {
+    InstantAction() : pilot("Wave"), saved(korv3::current_pilot()) {
+        pilot.select_game(korv3::kModeInstantAction);
+        korv3::current_pilot() = &pilot;
+        korv3::set_engine_mode(korv3::kModeInstantAction);
+        game = pilot.action_game();
+    }
+    ~InstantAction() {
+        korv3::current_pilot() = saved;
+        korv3::set_engine_mode(0);
+    }
+    std::uint32_t handle() const { return korv3::player_hooks()->action_game(); }
+    korv3::PilotFile pilot;
+    korv3::PilotFile* saved;
+    korv3::ActionGame* game = nullptr;
+};
+
 // A wave of Instant Action: an enemy unit starts at a free record of the
 // other side; a unit with no such record is reported and the wave says that
 // it placed nothing.
@@ -496,10 +515,10 @@ TEST_F(PlayerCreate, AnInstantActionWavePlacesItsEnemyAtARecordOfTheOtherSide) {
     const std::string p12 = "p12 ( " + key + " 0 0 )";
     aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
                  record("friend_01", 1, 700, 300, 1, p12) + record(key + "_01", 1, 760, 300, 2, p12) + " )\n";
-    korv3::ActionGame game(nullptr);
-    ASSERT_NE(game.add_unit(0, 0, nullptr, 0), nullptr);
+    InstantAction ia;
+    ASSERT_NE(ia.game->add_unit(0, 0, nullptr, 0), nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(korv3::place_instant_action_wave(game, true), 1);
+    EXPECT_EQ(korv3::place_instant_action_wave(ia.handle(), true), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     keep_registered();
     EXPECT_NE(registered(key + "_01"), nullptr) << err;
@@ -510,10 +529,10 @@ TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
     const std::string p12 = "p12 ( " + key + " 0 0 )";
     aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
                  record("friend_01", 1, 760, 300, 1, p12) + " )\n";
-    korv3::ActionGame game(nullptr);
-    ASSERT_NE(game.add_unit(0, 0, nullptr, 0), nullptr);
+    InstantAction ia;
+    ASSERT_NE(ia.game->add_unit(0, 0, nullptr, 0), nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(korv3::place_instant_action_wave(game, true), 0);
+    EXPECT_EQ(korv3::place_instant_action_wave(ia.handle(), true), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     keep_registered();
     EXPECT_NE(err.find("kv3: report 0x200 player:335 InstantAction: Unable to Create [" + key + "]\n"),

@@ -432,4 +432,47 @@ TEST_F(WiredPlayerHooksTest, ARecordsNetRunsUnlessItIsARegion) {
     EXPECT_TRUE(engine.reports.empty());
 }
 
+// The running Instant Action game's roster through the hooks: a lancemate and
+// an enemy added, the player's position always present, the enemy pruned,
+// the unit words set; a game that is not the running one is reported.
+TEST_F(WiredPlayerHooksTest, TheRunningInstantActionGamesRoster) {
+    korv3::ActionGame other(nullptr);
+    const std::uint32_t stranger = engine.handle_for_any(&other);
+    {
+        CurrentPilot current(korv3::kModeCampaign);
+        EXPECT_EQ(hooks.action_game(), 0u);
+    }
+    CurrentPilot current(korv3::kModeInstantAction);
+    const std::uint32_t game = hooks.action_game();
+    ASSERT_NE(game, 0u);
+    EXPECT_EQ(engine.object_of_any_handle(game), current.pilot.action_game());
+    const std::uint32_t mate = hooks.action_add_unit(game, 3, 1, 0, 7);
+    const std::uint32_t enemy = hooks.action_add_unit(game, 5, 0, 0, 0);
+    ASSERT_NE(mate, 0u);
+    ASSERT_NE(enemy, 0u);
+    EXPECT_EQ(hooks.peek32(game, 124), 2u);
+    EXPECT_EQ(hooks.peek32(enemy, 4), 5u);
+    EXPECT_EQ(hooks.action_unit(game, 2), enemy);
+    struct Present {
+        std::int32_t position;
+        bool present;
+    };
+    for (const Present& p : {Present{0, true}, Present{1, true}, Present{2, false}, Present{11, false}})
+        EXPECT_EQ(hooks.action_unit_present(game, p.position), p.present) << p.position;
+    hooks.action_prune_units(game);
+    EXPECT_EQ(hooks.peek32(game, 124), 1u);
+    hooks.unit_set_first_word(mate, 9);
+    hooks.unit_set_second_word(mate, 4);
+    EXPECT_EQ(hooks.peek32(mate, 12), 9u);
+    EXPECT_EQ(hooks.peek32(mate, 16), 4u);
+    EXPECT_TRUE(engine.reports.empty());
+    EXPECT_FALSE(hooks.action_unit_present(stranger, 0));
+    hooks.action_prune_units(stranger);
+    EXPECT_EQ(hooks.action_unit(stranger, 1), 0u);
+    const std::vector<std::string> expected = {"0x00436a90 " + packed(stranger) + " 0",
+                                               "0x00436ac0 " + packed(stranger),
+                                               "action.vt+0x34 " + packed(stranger) + " 1"};
+    EXPECT_EQ(engine.reports, expected);
+}
+
 }  // namespace
