@@ -73,33 +73,15 @@ const char* or_null(const char* text) {
 
 // The first value of a key's list in "player.qrd"; the default without one.
 float read_nominal_gravity() {
+    PlayerHooks& h = *player_hooks();
     float gravity = kDefaultNominalGravity;
-    qrdr::Node* file = qrdr::load_entry("player.qrd");
-    if (file != nullptr) {
-        float value = 0.0f;
-        if (qrdr::get_float(file, "nom_gravity", &value)) gravity = value;
-        qrdr::free_node(file);
+    const std::uint32_t file = h.reader_load("player.qrd");
+    if (file != 0) {
+        if (const std::uint32_t list = h.reader_find(file, "nom_gravity"); list != 0)
+            gravity = h.reader_list_float(list, 1);
+        h.reader_free(file);
     }
     return gravity;
-}
-
-bool net_has_behaviour(std::int32_t net_number) {
-    qnet::Object* net = qnet::find_net(net_number);
-    return net != nullptr && dynamic_cast<ai::AiNet*>(net) != nullptr;
-}
-
-// The skin of that number from the mech's definition, when the number lies
-// from `lowest` to 7 and below the definition's count of skins.
-void apply_skin_number(VehicleRecord* v, std::int32_t skin, std::int32_t lowest) {
-    if (v == nullptr || v->data == nullptr || skin < lowest || skin > 7) return;
-    const SkinTable* table = definition_skins(mech_build_hooks()->mech_definition(v->data->chassis));
-    if (table == nullptr || skin >= static_cast<std::int32_t>(table->skins.size())) return;
-    (void)v->apply_skin(table->skins[static_cast<std::size_t>(skin)]);
-}
-
-// Masks from the record's team; every change clears the sensor flag.
-void give_team(VehicleRecord* v, std::uint32_t team) {
-    set_team_masks(&v->block, team);
 }
 
 }  // namespace
@@ -139,79 +121,179 @@ EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t typ
     return type_has_node ? EntryKind::kBasicVehicle : EntryKind::kNothing;
 }
 
+namespace {
+
+// The old program's records for new controls, allocated before them.
+constexpr std::uint32_t kAiControlsBytes = 800;
+constexpr std::uint32_t kAiVehicleControlsBytes = 3288;
+// The old offsets of the fields the module reaches by them.
+constexpr std::uint32_t kOwnTeamMask = 192;
+constexpr std::uint32_t kFriendsMask = 196;
+constexpr std::uint32_t kEnemiesMask = 200;
+constexpr std::uint32_t kVehicleNode = 4;
+constexpr std::uint32_t kVehicleControls = 228;
+constexpr std::uint32_t kSettleSwitch = 136;
+// The controls' set-up block and driving record, by the old offsets into them.
+constexpr std::uint32_t kControlsSetup = 1892;
+constexpr std::uint32_t kDrivingRecord = 532;
+// A shut-down mech settles on its feet in one step of this length first.
+constexpr float kSettleStep = 0.1f;
+
+PlayerHooks& hooks() {
+    return *player_hooks();
+}
+
+// The record's heading as the old code passed it, a word of its float.
+std::uint32_t heading_word(const ai::AivRecord& record) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, &record.start_heading, sizeof word);
+    return word;
+}
+
+// The three masks of the team, written together.
+void write_team_masks(std::uint32_t entity, std::uint32_t team) {
+    const TeamMasks masks = team_masks(team);
+    hooks().poke32(entity, kOwnTeamMask, masks.own);
+    hooks().poke32(entity, kFriendsMask, masks.friends);
+    hooks().poke32(entity, kEnemiesMask, masks.enemies);
+}
+
+// The behaviour of the record's net: its compiled AI net; 0 when the net is
+// none or no AI net.
+std::uint32_t net_behaviour(std::int32_t net_number) {
+    const std::uint32_t net = hooks().find_net(net_number);
+    const std::uint32_t ai_net = net != 0 ? hooks().as_ai_net(net) : 0u;
+    return ai_net != 0 ? hooks().compiled_net(ai_net) : 0u;
+}
+
+void* object_of(std::uint32_t handle) {
+    GameEngine* engine = wired_engine();
+    return engine != nullptr && handle != 0 ? engine->object_of_any_handle(handle) : nullptr;
+}
+
+void ignoring(const char* type, std::int32_t mech_index) {
+    player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
+}
+
+}  // namespace
+
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
                               const ai::AivRecord& record, bool own_net) {
-    if (own_net && !net_has_behaviour(record.net_number)) {
-        player_report(1113, "no mech net %d found for %s (%d)", static_cast<int>(record.net_number),
-                      or_null(type), static_cast<int>(mech_index));
-        player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
-        return nullptr;
+    PlayerHooks& h = hooks();
+    const std::uint32_t at = h.old_address_of(&record);
+    std::uint32_t behaviour = 0;
+    if (own_net) {
+        behaviour = net_behaviour(record.net_number);
+        if (behaviour == 0) {
+            player_report(1113, "no mech net %d found for %s (%d)", static_cast<int>(record.net_number),
+                          or_null(type), static_cast<int>(mech_index));
+            ignoring(type, mech_index);
+            return nullptr;
+        }
     }
-    AiControls* controls = AiControls::create(nullptr, nullptr, &record);
-    if (controls == nullptr) {
+    const std::uint32_t controls = h.new_ai_controls(h.old_new(kAiControlsBytes), behaviour, at);
+    if (controls == 0) {
         player_report(1120, "failed to create controller for %s (%d)", or_null(type),
                       static_cast<int>(mech_index));
-        player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
+        ignoring(type, mech_index);
         return nullptr;
     }
-    VehicleRecord* v =
-        VehicleRecord::create(mech_index, static_cast<MechControls*>(controls), record.p10_flag, name);
-    if (v == nullptr) {
+    const std::uint32_t mech = h.create_mech(mech_index, controls, record.p10_flag, name);
+    if (mech == 0) {
         player_report(1128, "failed to create mech for %s (%d)", or_null(type), static_cast<int>(mech_index));
-        player_report(1141, "ignoring %s (%d)", or_null(type), static_cast<int>(mech_index));
-        delete controls;
+        ignoring(type, mech_index);
+        h.delete_controls(h.controls_handle(controls));
         return nullptr;
     }
-    static_cast<MechControls*>(controls)->attach(v);
-    apply_skin_number(v, record.skin, 1);
-    if (GameEngine* engine = wired_engine(); engine != nullptr)
-        controls->handle = static_cast<ai::EntityHandle>(engine->handle_for(v));
-    give_team(v, static_cast<std::uint32_t>(record.team));
-    v->place(record.start_position, record.start_heading);
-    if ((record.flags & ai::kP12FlagB) != 0) v->set_shut_down(1);
-    register_entity(v, static_cast<MechControls*>(controls), name);
+    // A skin from 1 to 7 within the definition's skins; 0 is the model's own.
+    const std::uint32_t definition = h.entity_definition(mech);
+    if (record.skin >= 1 && record.skin <= 7 && record.skin < h.skin_count(definition))
+        h.mech_apply_skin(mech, h.skin_at(definition, record.skin));
+    write_team_masks(mech, static_cast<std::uint32_t>(record.team));
+    if (h.place_mech(mech, at, heading_word(record)) == 0) {
+        h.delete_controls(h.controls_handle(controls));
+        h.delete_mech(mech);
+        return nullptr;
+    }
+    if ((record.flags & ai::kP12FlagB) != 0) {
+        // The brain stays awake for the one step in which the mech settles.
+        const std::uint32_t brain = h.controls_brain(h.controls_handle(controls));
+        if (brain != 0) {
+            const std::uint32_t kept = h.peek32(brain, kSettleSwitch);
+            h.poke32(brain, kSettleSwitch, 1);
+            h.update_mech(mech, kSettleStep);
+            h.poke32(brain, kSettleSwitch, kept);
+        }
+        h.set_shut_down(mech, 1);
+    }
+    return mech_entity(object_of(mech));
+}
+
+namespace {
+
+// The vehicle of the type (a field base for "mobilehq") on the controls
+// (handle; 0: its own), set up from its type's node (handle; 0: none) at the
+// record's place; its handle, 0 (reported) when it cannot be made.
+std::uint32_t make_basic_vehicle(std::uint32_t type_node, const ai::AivRecord& record, const char* type,
+                                 const char* name, std::uint32_t controls) {
+    PlayerHooks& h = hooks();
+    // The field base's word is compared whole, terminator included.
+    const bool field_base = type != nullptr && std::strcmp(type, "mobilehq") == 0;
+    const std::uint32_t v =
+        field_base ? h.create_field_base(controls, type, name) : h.create_vehicle(controls, type, name);
+    if (v == 0) {
+        player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"", or_null(type),
+                      or_null(name));
+        return 0;
+    }
+    h.set_vehicle_name(v, name);
+    write_team_masks(v, static_cast<std::uint32_t>(record.team));
+    const std::uint32_t driver = h.peek32(v, kVehicleControls);
+    const std::uint32_t at = h.old_address_of(&record);
+    h.place_vehicle(v, at, heading_word(record));
+    h.setup_vehicle(v, type_node != 0 ? h.reader_find(type_node, "common_mode") : 0u, name,
+                    record.net_number);
+    // A vehicle without controls (its own are not always made) has none to set up.
+    if (driver != 0)
+        h.setup_vehicle_controls(
+            driver + kControlsSetup, h.peek32(v, kVehicleNode), type_node, name, type,
+            static_cast<std::int32_t>((controls != 0 ? controls : driver) + kDrivingRecord));
+    h.watch_vehicle_hits(v, h.peek32(v, kVehicleNode));
     return v;
 }
 
-bool create_basic_vehicle(const qrdr::Node* type_node, const ai::AivRecord& record, const char* type,
-                          const char* name, VehicleControls* controls, BasicVehicle** out_vehicle) {
-    if (out_vehicle != nullptr) *out_vehicle = nullptr;
-    const VehicleUnitCalls& calls = vehicle_unit_calls();
-    // The field base's word is compared whole, terminator included.
-    const bool field_base = type != nullptr && std::strcmp(type, "mobilehq") == 0;
-    BasicVehicle* v =
-        calls.create_vehicle != nullptr ? calls.create_vehicle(controls, type, name, field_base) : nullptr;
-    if (v == nullptr) {
-        player_report(1059, "failed to create basic vehicle: type \"%s\", name \"%s\"", or_null(type),
-                      or_null(name));
-        return false;
+bool make_net_vehicle(std::uint32_t type_node, const char* type, const char* name,
+                      const ai::AivRecord& record) {
+    if (type_node == 0) return false;
+    PlayerHooks& h = hooks();
+    const std::uint32_t behaviour = net_behaviour(record.net_number);
+    std::uint32_t controls = 0;
+    if (behaviour != 0) {
+        const std::uint32_t block = h.old_new_block(kAiVehicleControlsBytes);
+        controls = h.new_ai_vehicle_controls(block, behaviour, h.old_address_of(&record));
     }
-    if (v->node != nullptr && name != nullptr) qcls::node_set_name(v->node, name);
-    set_team_masks(v, static_cast<std::uint32_t>(record.team));
-    veh_basic_place(v, record.start_position, record.start_heading);
-    if (calls.load_vehicle != nullptr)
-        calls.load_vehicle(
-            v, type_node != nullptr ? qrdr::find_value_silent(type_node, "common_mode", 0) : nullptr, name,
-            record.net_number);
-    // The vehicle's own controls (or those given) drive it with the mission's
-    // nominal gravity, read from the type's settings.
-    if (v->controls != nullptr) v->controls->gravity = player_gravity();
-    if (calls.setup_dynamics != nullptr) (void)calls.setup_dynamics(v, type_node, name, type);
-    if (calls.start_vehicle != nullptr) calls.start_vehicle(v);
-    if (out_vehicle != nullptr) *out_vehicle = v;
-    return true;
+    if (make_basic_vehicle(type_node, record, type, name, controls) != 0) return true;
+    if (controls != 0) h.delete_controls(h.controls_handle(controls));
+    return false;
+}
+
+// The handle of a reader node the caller holds.
+std::uint32_t node_handle(const qrdr::Node* node) {
+    return node != nullptr ? hooks().old_address_of(node) : 0u;
+}
+
+}  // namespace
+
+bool create_basic_vehicle(const qrdr::Node* type_node, const ai::AivRecord& record, const char* type,
+                          const char* name, BasicVehicle** out_vehicle) {
+    const std::uint32_t v = make_basic_vehicle(node_handle(type_node), record, type, name, 0);
+    if (out_vehicle != nullptr) *out_vehicle = static_cast<BasicVehicle*>(object_of(v));
+    return v != 0;
 }
 
 bool create_net_vehicle(const qrdr::Node* type_node, const char* type, const char* name,
                         const ai::AivRecord& record) {
-    if (type_node == nullptr) return false;
-    qnet::Object* net = qnet::find_net(record.net_number);
-    ai::AiVehicleControls* controls = nullptr;
-    if (net != nullptr && dynamic_cast<ai::AiNet*>(net) != nullptr)
-        controls = new ai::AiVehicleControls(nullptr, net, record);
-    if (create_basic_vehicle(type_node, record, type, name, controls, nullptr)) return true;
-    delete controls;
-    return false;
+    return make_net_vehicle(node_handle(type_node), type, name, record);
 }
 
 bool make_aiv_vehicle(const qrdr::Node* types, const ai::AivRecord& record, const char* record_name) {
@@ -221,18 +303,20 @@ bool make_aiv_vehicle(const qrdr::Node* types, const ai::AivRecord& record, cons
     // net number and the fields after it before the vehicle was made.
     VehicleRecordImage image = vehicle_record_image(record);
     const VehicleNames names = vehicle_names(record_name, fixes_switch(), image);
-    const qrdr::Node* type_node = types != nullptr ? qrdr::find_value_silent(types, names.type.c_str(), 0) : nullptr;
+    const std::uint32_t types_handle = node_handle(types);
+    const std::uint32_t type_node =
+        types_handle != 0 ? hooks().reader_find(types_handle, names.type.c_str()) : 0u;
     const std::int32_t mech = record.chassis;
-    const std::int32_t type_mech = mech_index(names.type);
-    switch (entry_kind(record_name, mech, type_mech, net_has_behaviour(record.net_number),
-                       names.has_sub_type ? names.sub_type.c_str() : nullptr, type_node != nullptr)) {
+    const std::int32_t type_mech = hooks().stock_mech_index(names.type.c_str());
+    switch (entry_kind(record_name, mech, type_mech, net_behaviour(record.net_number) != 0,
+                       names.has_sub_type ? names.sub_type.c_str() : nullptr, type_node != 0)) {
         case EntryKind::kMech:
             return create_ai_mech(names.type.c_str(), names.name.c_str(), mech != -1 ? mech : type_mech, record) !=
                    nullptr;
         case EntryKind::kNetVehicle:
-            return create_net_vehicle(type_node, names.type.c_str(), names.name.c_str(), record);
+            return make_net_vehicle(type_node, names.type.c_str(), names.name.c_str(), record);
         case EntryKind::kBasicVehicle:
-            return create_basic_vehicle(type_node, record, names.type.c_str(), names.name.c_str(), nullptr, nullptr);
+            return make_basic_vehicle(type_node, record, names.type.c_str(), names.name.c_str(), 0) != 0;
         case EntryKind::kNothing:
             break;
     }
@@ -240,47 +324,47 @@ bool make_aiv_vehicle(const qrdr::Node* types, const ai::AivRecord& record, cons
 }
 
 std::int32_t create_mission_vehicles(bool create) {
-    // The mission's path nets 1 to 99, compiled afresh through the net editor.
-    if (create) ai::load_mission_nets();
+    PlayerHooks& h = hooks();
+    if (create) h.reset_mission_lists();
+    h.start_waynets();
     release_player_node();
-    g_player_node = qcls::object3d_create();
-    if (g_player_node != nullptr) {
-        g_player_node->flags |= qcls::kActive;
-        (void)qcls::node_set_action_priority(g_player_node, kPlayerActionPriority);
-        (void)qcls::node_set_action_callback(g_player_node, &player_frame_action);
-    }
+    const std::uint32_t node = h.create_player_node();
+    g_player_node = static_cast<qcls::Node*>(object_of(node));
+    h.set_node_priority(node, static_cast<std::int32_t>(kPlayerActionPriority));
+    h.set_node_action(node, kPlayerFrameAction);
     set_player_gravity(read_nominal_gravity());
 
-    const std::int32_t kind = engine_mode();
+    const std::int32_t kind = h.game_kind();
     if (!create || kind == kModeInstantAction || kind == kModeMultiplayer) return 0;
 
     std::int32_t made = 0;
-    qrdr::Node* types = qrdr::load_entry("vehicle.qrd");
+    const std::uint32_t types = h.reader_load("vehicle.qrd");
     // A record held keeps the vehicle file loaded while the records are read.
-    const ai::AivRecord holder;
-    const std::int32_t count = ai::aiv_file().entry_count();
+    ai::AivRecord player;
+    const bool has_player = h.aiv_find(&player, "player") != nullptr;
+    const std::int32_t count = h.aiv_count();
     // In a campaign the configurable mechs of the player's side become the
     // lance's slots (made at launch), when the player's record has a team.
-    PilotFile* pilot = kind == kModeCampaign ? current_pilot() : nullptr;
-    CampaignGame* campaign = pilot != nullptr ? pilot->campaign_game() : nullptr;
-    ai::AivRecord player;
-    const bool gather = campaign != nullptr && ai::aiv_record_load(&player, "player") != nullptr && player.team != 0;
+    const std::uint32_t campaign = kind == kModeCampaign ? h.campaign_game() : 0u;
+    auto* game = static_cast<CampaignGame*>(object_of(campaign));
+    const bool gather = game != nullptr && has_player && player.team != 0;
     std::size_t lance = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         ai::AivRecord record;
         const char* record_name = nullptr;
-        if (ai::aiv_record_at(&record, i, &record_name) == nullptr || record_name == nullptr) continue;
+        if (h.aiv_at(&record, i, &record_name) == nullptr || record_name == nullptr) continue;
         if (std::strcmp(record_name, "player") == 0 || std::strcmp(record_name, "stealth") == 0) continue;
         if (gather && record.chassis != -1 && record.team == player.team && (record.flags & ai::kCanConfigure) != 0) {
-            if (lance == campaign->lance.size()) campaign->lance.push_back(std::make_unique<MechSlot>(record.chassis));
-            campaign->lance[lance]->record_entry = i;
+            if (lance == game->lance.size())
+                game->lance.push_back(std::make_unique<MechSlot>(record.chassis));
+            game->lance[lance]->record_entry = i;
             ++lance;
             continue;
         }
-        if (make_aiv_vehicle(types, record, record_name)) ++made;
+        if (make_aiv_vehicle(static_cast<const qrdr::Node*>(object_of(types)), record, record_name)) ++made;
     }
-    if (campaign != nullptr) campaign->lance_size = static_cast<std::int32_t>(lance);
-    if (types != nullptr) qrdr::free_node(types);
+    if (campaign != 0) h.campaign_set_lance_size(campaign, static_cast<std::int32_t>(lance));
+    h.reader_free(types);
     return made;
 }
 
@@ -510,6 +594,11 @@ constexpr IaEnemyGroup kIaEnemyGroups[20] = {
 
 constexpr std::int32_t kPresetGroups = 2;
 constexpr std::int32_t kFirstStartRecord = 2;
+// The Instant Action game's and its units' fields by their old offsets.
+constexpr std::uint32_t kIaMode = 68;
+constexpr std::uint32_t kIaWave = 108;
+constexpr std::uint32_t kIaUnitCount = 124;
+constexpr std::uint32_t kUnitMech = 4;
 
 float squared_distance(const float* a, const float* b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -522,18 +611,22 @@ const IaEnemyGroup* ia_enemy_group(std::int32_t n) {
     return n >= 0 && n < 20 ? &kIaEnemyGroups[n] : nullptr;
 }
 
-std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave) {
-    if (game.mode == kPresetGroups) {
-        game.remove_unflagged();
-        const std::int32_t row = std::clamp(game.wave - 1, 0, 19);
+std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
+    PlayerHooks& h = hooks();
+    const std::int32_t wave = static_cast<std::int32_t>(h.peek32(game, kIaWave));
+    if (static_cast<std::int32_t>(h.peek32(game, kIaMode)) == kPresetGroups) {
+        h.action_prune_units(game);
+        const std::int32_t row = std::clamp(wave - 1, 0, 19);
         for (const IaEnemyPair& pair : *ia_enemy_group(row)) {
-            if (pair.mech != -1) (void)game.add_unit(pair.mech, 0, nullptr, 0);
+            if (pair.mech != -1) (void)h.action_add_unit(game, pair.mech, 0, 0, 0);
         }
     }
     // The records a unit may start at: from the third on, none a field base.
-    const ai::AivRecord holder;
-    const std::int32_t n = ai::aiv_file().entry_count();
+    ai::AivRecord record;
+    const std::int32_t n = h.aiv_count();
     std::vector<bool> used(static_cast<std::size_t>(n > 0 ? n : 0), false);
+    // The player's vehicle as the mechs know it: the old global the hooks'
+    // player vehicle reads is not kept.
     VehicleRecord* player = mech_player_refs().vehicle;
     const std::uint32_t player_friends = player != nullptr ? player->block.friends : team_masks(1).friends;
     float player_at[3] = {0.0f, 0.0f, 0.0f};
@@ -542,50 +635,49 @@ std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave) {
 
     std::int32_t placed = 0;
     std::int32_t wanted = 0;
-    for (std::int32_t j = 1; j <= game.unit_count && j <= 10; ++j) {
-        MechSlot* unit = game.unit(j);
-        const bool lancemate = game.unit_flag(j);
-        if (unit == nullptr || (lancemate && !first_wave)) continue;
+    const std::int32_t count = static_cast<std::int32_t>(h.peek32(game, kIaUnitCount));
+    for (std::int32_t j = 1; j <= count && j <= 10; ++j) {
+        const std::uint32_t unit = h.action_unit(game, j);
+        const bool lancemate = h.action_unit_present(game, j);
+        if (unit == 0 || (lancemate && !first_wave)) continue;
         ++wanted;
-        const std::int32_t weight = mech_class(unit->mech);
+        const std::int32_t mech = static_cast<std::int32_t>(h.peek32(unit, kUnitMech));
+        const std::int32_t weight = h.mech_class(mech);
         std::vector<std::int32_t> candidates;
         for (std::int32_t distance = 0; distance <= 3 && candidates.empty(); ++distance) {
             for (std::int32_t i = kFirstStartRecord; i < n; ++i) {
                 if (used[static_cast<std::size_t>(i)]) continue;
-                ai::AivRecord record;
                 const char* name = nullptr;
-                if (ai::aiv_record_at(&record, i, &name) == nullptr || name == nullptr) continue;
+                if (h.aiv_at(&record, i, &name) == nullptr || name == nullptr) continue;
                 if (std::strncmp(name, "mobilehq", 8) == 0) continue;
                 const bool friendly =
                     (team_masks(static_cast<std::uint32_t>(record.team)).own & player_friends) != 0;
                 if (friendly != lancemate) continue;
-                const std::int32_t record_weight = record.chassis != -1 ? mech_class(record.chassis) : 0;
+                const std::int32_t record_weight = record.chassis != -1 ? h.mech_class(record.chassis) : 0;
                 if (std::abs(record_weight - weight) == distance) candidates.push_back(i);
             }
         }
-        const char* key = mech_key(unit->mech);
+        const char* key = h.mech_key(mech);
         if (candidates.empty()) {
             player_report(335, "InstantAction: Unable to Create [%s]", key);
             continue;
         }
         std::int32_t chosen = candidates.front();
         if (first_wave) {
-            chosen = candidates[static_cast<std::size_t>(game_rand()) % candidates.size()];
+            chosen = candidates[static_cast<std::size_t>(h.random()) % candidates.size()];
         } else {
             float farthest = -1.0f;
             for (std::int32_t i : candidates) {
-                ai::AivRecord record;
-                if (ai::aiv_record_at(&record, i, nullptr) == nullptr) continue;
+                if (h.aiv_at(&record, i, nullptr) == nullptr) continue;
                 const float d = squared_distance(record.start_position, player_at);
                 if (d > farthest) farthest = d, chosen = i;
             }
         }
         used[static_cast<std::size_t>(chosen)] = true;
-        ai::AivRecord record;
         const char* name = nullptr;
-        if (ai::aiv_record_at(&record, chosen, &name) == nullptr) continue;
+        if (h.aiv_at(&record, chosen, &name) == nullptr) continue;
         // Lancemates follow the player's own net; an enemy takes its record's.
-        if (create_ai_mech(key, name, unit->mech, record, !lancemate) != nullptr) {
+        if (create_ai_mech(key, name, mech, record, !lancemate) != nullptr) {
             ++placed;
         } else {
             player_report(335, "InstantAction: Unable to Create [%s]", key);
@@ -595,18 +687,18 @@ std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave) {
     // word, leaving nothing to fight; the log says so.
     if (placed == 0) {
         std::fprintf(stderr, "kv3: Instant Action: wave %d placed no unit (%d wanted)\n",
-                     static_cast<int>(game.wave), static_cast<int>(wanted));
+                     static_cast<int>(wave), static_cast<int>(wanted));
         std::fflush(stderr);
     }
     return placed;
 }
 
 bool place_instant_action_units(bool first_wave) {
-    if (engine_mode() != kModeInstantAction) return false;
-    PilotFile* pilot = current_pilot();
-    ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
-    if (game == nullptr) return false;
-    (void)place_instant_action_wave(*game, first_wave);
+    PlayerHooks& h = hooks();
+    if (h.game_kind() != kModeInstantAction) return false;
+    const std::uint32_t game = h.action_game();
+    if (game == 0) return false;
+    (void)place_instant_action_wave(game, first_wave);
     return true;
 }
 

@@ -23,7 +23,6 @@ class AivRecord;
 
 namespace korv3 {
 
-class ActionGame;
 struct BasicVehicle;
 class GameEngine;
 struct EngineLink;
@@ -51,6 +50,8 @@ enum class EntryKind { kNothing, kMech, kNetVehicle, kBasicVehicle };
 EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t type_mech_index,
                      bool net_has_behaviour, const char* sub_type, bool type_has_node);
 
+// Every step goes through the player hooks (korv3/mission/player_hooks.def).
+//
 // The mission load's player creation: the player node, the gravity and, when
 // `create` and the game kind is not 2 or 3, the records' vehicles. Gives the
 // number of vehicles made.
@@ -60,12 +61,11 @@ std::int32_t create_mission_vehicles(bool create);
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
                               const ai::AivRecord& record, bool own_net = true);
 // A ground vehicle, or a mobile field base when the type is "mobilehq", of
-// the record at its place, set up from its type's node in "vehicle.qrd"
-// (null: none) and registered; driven by `controls` (owned by the vehicle
-// once made) or, with none, by its own. False, reported, when it cannot be
-// made; `out_vehicle` (may be null) takes the vehicle or null.
+// the record at its place, on its own controls, set up from its type's node
+// in "vehicle.qrd" (null: none) and registered. False, reported, when it
+// cannot be made; `out_vehicle` (may be null) takes the vehicle or null.
 bool create_basic_vehicle(const qrdr::Node* type_node, const ai::AivRecord& record, const char* type,
-                          const char* name, VehicleControls* controls, BasicVehicle** out_vehicle);
+                          const char* name, BasicVehicle** out_vehicle);
 // A basic vehicle driven by AI vehicle controls when the record's net has a
 // behaviour, else by none given; false without a type node or when the
 // vehicle cannot be made (the controls are then destroyed).
@@ -120,6 +120,7 @@ const IaEnemyGroup* ia_enemy_group(std::int32_t n);
 // Action game exists (also when nothing could be placed).
 bool place_instant_action_units(bool first_wave);
 // The wave over a game: the units given a mech; a wave that places none says so.
-std::int32_t place_instant_action_wave(ActionGame& game, bool first_wave);
+// The game is the Instant Action game's handle through the player hooks.
+std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave);
 
 }  // namespace korv3

@@ -399,6 +399,7 @@ std::int32_t* ActionGame::old_word(std::int32_t offset) {
         case 0x68: return &settings.back();
         case 0x6c: return &wave;
         case 0x70: return &waves_played;
+        case 0x7c: return &unit_count;
         default: return nullptr;
     }
 }

@@ -205,8 +205,8 @@ public:
     void set_text(std::int32_t which, const char* text);
     // The fields that the old record kept at these offsets, as the ported
     // code still reads and writes them: the words 0x44 (mode), 0x68 (best
-    // wave), 0x6c (wave) and 0x70 (waves played), and the byte 0x48; null for
-    // any other offset.
+    // wave), 0x6c (wave), 0x70 (waves played) and 0x7c (units besides the
+    // player's), and the byte 0x48; null for any other offset.
     std::int32_t* old_word(std::int32_t offset);
     std::uint8_t* old_byte(std::int32_t offset);
 

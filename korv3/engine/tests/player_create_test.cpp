@@ -30,6 +30,7 @@
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
+#include "korv3/ai/brain.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
@@ -38,6 +39,8 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/launch.h"
+#include "korv3/engine/player_hooks.h"
+#include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_controls.h"
@@ -47,6 +50,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "upgrades/switches/switches.h"
 
@@ -106,8 +110,13 @@ public:
 class PlayerCreate : public mechtest::World {
 protected:
     FreeingHost host_;
+    // The player module reaches the engine through the wired player hooks.
+    fakeplat::Record fake_;
+    fakeplat::ReportingEngine engine_{fake_.platform()};
     void SetUp() override {
         mechtest::World::SetUp();
+        korv3::reset_player_maps();
+        korv3::set_player_hooks(&korv3::wired_player_hooks());
         korv3::set_mech_build_hooks(&listing_);
         dfn_key() = key;
         player_text() = "nom_gravity ( 45 )\n";
@@ -138,6 +147,8 @@ protected:
         korv3::player_time_reset();
         korv3::mech_set_clear();
         aiv_text().clear();
+        korv3::set_player_hooks(nullptr);
+        korv3::reset_player_maps();
         mechtest::World::TearDown();
     }
     void write_aiv(const std::string& ai_name) {
@@ -510,6 +521,24 @@ TEST_F(PlayerCreate, NoPlayerRecordLaunchesNothing) {
     EXPECT_EQ(korv3::mech_player_refs().vehicle, nullptr);
 }
 
+// A current pilot in an Instant Action game, the running one for the hooks.
+struct InstantAction {
+    InstantAction() : pilot("Wave"), saved(korv3::current_pilot()) {
+        pilot.select_game(korv3::kModeInstantAction);
+        korv3::current_pilot() = &pilot;
+        korv3::set_engine_mode(korv3::kModeInstantAction);
+        game = pilot.action_game();
+    }
+    ~InstantAction() {
+        korv3::current_pilot() = saved;
+        korv3::set_engine_mode(0);
+    }
+    std::uint32_t handle() const { return korv3::player_hooks()->action_game(); }
+    korv3::PilotFile pilot;
+    korv3::PilotFile* saved;
+    korv3::ActionGame* game = nullptr;
+};
+
 // A wave of Instant Action: an enemy unit starts at a free record of the
 // other side; a unit with no such record is reported and the wave says that
 // it placed nothing.
@@ -517,10 +546,10 @@ TEST_F(PlayerCreate, AnInstantActionWavePlacesItsEnemyAtARecordOfTheOtherSide) {
     const std::string p12 = "p12 ( " + key + " 0 0 )";
     aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
                  record("friend_01", 1, 700, 300, 1, p12) + record(key + "_01", 1, 760, 300, 2, p12) + " )\n";
-    korv3::ActionGame game(nullptr);
-    ASSERT_NE(game.add_unit(0, 0, nullptr, 0), nullptr);
+    InstantAction ia;
+    ASSERT_NE(ia.game->add_unit(0, 0, nullptr, 0), nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(korv3::place_instant_action_wave(game, true), 1);
+    EXPECT_EQ(korv3::place_instant_action_wave(ia.handle(), true), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     keep_registered();
     EXPECT_NE(registered(key + "_01"), nullptr) << err;
@@ -531,10 +560,10 @@ TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
     const std::string p12 = "p12 ( " + key + " 0 0 )";
     aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
                  record("friend_01", 1, 760, 300, 1, p12) + " )\n";
-    korv3::ActionGame game(nullptr);
-    ASSERT_NE(game.add_unit(0, 0, nullptr, 0), nullptr);
+    InstantAction ia;
+    ASSERT_NE(ia.game->add_unit(0, 0, nullptr, 0), nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(korv3::place_instant_action_wave(game, true), 0);
+    EXPECT_EQ(korv3::place_instant_action_wave(ia.handle(), true), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     keep_registered();
     EXPECT_NE(err.find("kv3: report 0x200 player:335 InstantAction: Unable to Create [" + key + "]\n"),
@@ -892,4 +921,167 @@ TEST_F(PlayerCreate, TheCameraCommandsCycleAndSetTheFollowedMechsModes) {
     EXPECT_EQ(korv3::camera_control(), nullptr);
     korv3::set_mech_data_hooks(&data_hooks);
     korv3::set_view_hooks(nullptr);
+}
+
+namespace {
+
+// The wired player hooks with every operation the mission's creation uses
+// written down in order (a field read or write with its offset); the game
+// kind is the case's.
+class TracingPlayerHooks : public korv3::PlayerHooks {
+public:
+    explicit TracingPlayerHooks(std::int32_t kind) : kind_(kind) {}
+    std::vector<std::string> trace;
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        trace.push_back(std::string("report ") + name);
+        return inner_.unported(name, args);
+    }
+#define KV3_TRACE(R, NAME, PARAMS, ARGS) \
+    R NAME PARAMS override {             \
+        trace.push_back(#NAME);          \
+        return inner_.NAME ARGS;         \
+    }
+    KV3_TRACE(void, reset_mission_lists, (), ())
+    KV3_TRACE(void, start_waynets, (), ())
+    KV3_TRACE(std::uint32_t, create_player_node, (), ())
+    KV3_TRACE(void, set_node_priority, (std::uint32_t n, std::int32_t p), (n, p))
+    KV3_TRACE(void, set_node_action, (std::uint32_t n, std::uint32_t r), (n, r))
+    KV3_TRACE(std::uint32_t, reader_load, (const char* n), (n))
+    KV3_TRACE(std::uint32_t, reader_find, (std::uint32_t n, const char* k), (n, k))
+    KV3_TRACE(void, reader_free, (std::uint32_t n), (n))
+    KV3_TRACE(float, reader_list_float, (std::uint32_t l, std::int32_t i), (l, i))
+    KV3_TRACE(std::uint32_t, campaign_game, (), ())
+    KV3_TRACE(void, campaign_set_lance_size, (std::uint32_t c, std::int32_t n), (c, n))
+    KV3_TRACE(korv3::ai::AivRecord*, aiv_find, (korv3::ai::AivRecord * r, const char* n), (r, n))
+    KV3_TRACE(korv3::ai::AivRecord*, aiv_at, (korv3::ai::AivRecord * r, std::int32_t i, const char** n),
+              (r, i, n))
+    KV3_TRACE(std::int32_t, aiv_count, (), ())
+    KV3_TRACE(std::uint32_t, entity_definition, (std::uint32_t e), (e))
+    KV3_TRACE(std::int32_t, skin_count, (std::uint32_t d), (d))
+    KV3_TRACE(std::uint32_t, skin_at, (std::uint32_t d, std::int32_t i), (d, i))
+    KV3_TRACE(std::int32_t, stock_mech_index, (const char* k), (k))
+    KV3_TRACE(std::uint32_t, find_net, (std::int32_t n), (n))
+    KV3_TRACE(std::uint32_t, as_ai_net, (std::uint32_t n), (n))
+    KV3_TRACE(std::uint32_t, compiled_net, (std::uint32_t n), (n))
+    KV3_TRACE(std::uint32_t, old_new, (std::uint32_t s), (s))
+    KV3_TRACE(std::uint32_t, old_new_block, (std::uint32_t s), (s))
+    KV3_TRACE(std::uint32_t, new_ai_controls, (std::uint32_t a, std::uint32_t n, std::uint32_t r), (a, n, r))
+    KV3_TRACE(std::uint32_t, new_ai_vehicle_controls, (std::uint32_t a, std::uint32_t n, std::uint32_t r),
+              (a, n, r))
+    KV3_TRACE(std::uint32_t, controls_handle, (std::uint32_t v), (v))
+    KV3_TRACE(void, delete_controls, (std::uint32_t c), (c))
+    KV3_TRACE(std::uint32_t, controls_brain, (std::uint32_t c), (c))
+    KV3_TRACE(std::uint32_t, create_mech, (std::int32_t m, std::uint32_t c, std::int32_t l, const char* n),
+              (m, c, l, n))
+    KV3_TRACE(void, mech_apply_skin, (std::uint32_t m, std::uint32_t s), (m, s))
+    KV3_TRACE(std::int32_t, place_mech, (std::uint32_t m, std::uint32_t r, std::uint32_t h), (m, r, h))
+    KV3_TRACE(void, update_mech, (std::uint32_t m, float s), (m, s))
+    KV3_TRACE(void, set_shut_down, (std::uint32_t e, std::int32_t f), (e, f))
+    KV3_TRACE(std::uint32_t, create_field_base, (std::uint32_t c, const char* t, const char* n), (c, t, n))
+    KV3_TRACE(std::uint32_t, create_vehicle, (std::uint32_t c, const char* t, const char* n), (c, t, n))
+    KV3_TRACE(void, set_vehicle_name, (std::uint32_t v, const char* n), (v, n))
+    KV3_TRACE(void, place_vehicle, (std::uint32_t v, std::uint32_t r, std::uint32_t h), (v, r, h))
+    KV3_TRACE(void, setup_vehicle, (std::uint32_t v, std::uint32_t n, const char* s, std::int32_t x),
+              (v, n, s, x))
+    KV3_TRACE(void, setup_vehicle_controls,
+              (std::uint32_t a, std::uint32_t n, std::uint32_t e, const char* s, const char* t,
+               std::int32_t x),
+              (a, n, e, s, t, x))
+    KV3_TRACE(void, watch_vehicle_hits, (std::uint32_t v, std::uint32_t n), (v, n))
+    KV3_TRACE(std::uint32_t, old_address_of, (const void* r), (r))
+#undef KV3_TRACE
+    std::int32_t game_kind() override {
+        trace.push_back("game_kind");
+        return kind_;
+    }
+    std::uint32_t peek32(std::uint32_t a, std::uint32_t o) override {
+        trace.push_back("peek32 " + std::to_string(o));
+        return inner_.peek32(a, o);
+    }
+    void poke32(std::uint32_t a, std::uint32_t o, std::uint32_t v) override {
+        trace.push_back("poke32 " + std::to_string(o));
+        inner_.poke32(a, o, v);
+    }
+
+private:
+    korv3::PlayerHooks& inner_ = korv3::wired_player_hooks();
+    std::int32_t kind_;
+};
+
+}  // namespace
+
+// The creation's operations in their order for each game kind: Instant
+// Action and network games stop after the gravity; the others make an AI
+// mech that starts shut down (it settles awake first) and a net vehicle on
+// the vehicle unit's makers; the campaign asks for its game and lance.
+TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
+    const std::string p12 = "p12 ( " + key + " 0 1 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record(key + "_01", 1, 760, 300, 2, p12) +
+                 record("truck_01", 1, 120, 800, 2, "") + " )\n";
+    const std::vector<std::string> head = {
+        "reset_mission_lists", "start_waynets", "create_player_node", "set_node_priority", "set_node_action",
+        "reader_load",         "reader_find",   "reader_list_float",  "reader_free",       "game_kind"};
+    const std::vector<std::string> mech = {
+        "old_address_of",  "find_net",    "as_ai_net",         "compiled_net",   "old_new",
+        "new_ai_controls", "create_mech", "entity_definition", "poke32 192",     "poke32 196",
+        "poke32 200",      "place_mech",  "controls_handle",   "controls_brain", "peek32 136",
+        "poke32 136",      "update_mech", "poke32 136",        "set_shut_down"};
+    const std::vector<std::string> vehicle = {
+        "find_net",       "as_ai_net",         "compiled_net",
+        "old_new_block",  "old_address_of",    "new_ai_vehicle_controls",
+        "create_vehicle", "set_vehicle_name",  "poke32 192",
+        "poke32 196",     "poke32 200",        "peek32 228",
+        "old_address_of", "place_vehicle",     "reader_find",
+        "setup_vehicle",  "peek32 4",          "setup_vehicle_controls",
+        "peek32 4",       "watch_vehicle_hits"};
+    // Each record's kind: its type's node, its stock index, its net.
+    const std::vector<std::string> record_of = {"aiv_at",           "old_address_of", "reader_find",
+                                                "stock_mech_index", "find_net",       "as_ai_net",
+                                                "compiled_net"};
+    // The AI's brains, as the mech wiring makes them.
+    korv3::AiBrainCalls& brains = korv3::ai_brain_calls();
+    const korv3::AiBrainCalls kept = brains;
+    brains.make = [](korv3::VehicleRecord*, void*, const void* params) -> void* {
+        return new korv3::ai::Brain(nullptr, *static_cast<const korv3::ai::AiParams*>(params));
+    };
+    brains.free = [](void* brain) { delete static_cast<korv3::ai::Brain*>(brain); };
+    for (const std::int32_t kind : {1, 2, 3, 4}) {
+        TracingPlayerHooks hooks(kind);
+        korv3::set_player_hooks(&hooks);
+        testing::internal::CaptureStderr();
+        const std::int32_t made = korv3::create_mission_vehicles(true);
+        const std::string err = testing::internal::GetCapturedStderr();
+        korv3::set_player_hooks(&korv3::wired_player_hooks());
+        keep_registered();
+        std::vector<std::string> want = head;
+        if (kind == 1 || kind == 4) {
+            want.insert(want.end(), {"reader_load", "aiv_find", "aiv_count"});
+            if (kind == 1) want.push_back("campaign_game");
+            want.insert(want.end(), {"aiv_at"});
+            want.insert(want.end(), record_of.begin(), record_of.end());
+            want.insert(want.end(), mech.begin(), mech.end());
+            want.insert(want.end(), record_of.begin(), record_of.end());
+            want.insert(want.end(), vehicle.begin(), vehicle.end());
+            want.push_back("reader_free");
+        }
+        EXPECT_EQ(hooks.trace, want) << "kind " << kind << "\n" << err;
+        for (std::size_t i = 0; i < hooks.trace.size(); ++i)
+            if (i >= want.size() || hooks.trace[i] != want[i]) {
+                ADD_FAILURE() << "first difference at " << i << ": " << hooks.trace[i];
+                for (std::size_t j = i; j < hooks.trace.size(); ++j)
+                    std::fprintf(stderr, "  %s\n", hooks.trace[j].c_str());
+                break;
+            }
+        EXPECT_EQ(made, kind == 1 || kind == 4 ? 2 : 0) << kind;
+        EXPECT_TRUE(engine_.reports.empty()) << kind << ": " << engine_.reports.front();
+        korv3::reset_player_maps();
+    }
+    // The mechs and their brains go while the brains' maker is in place.
+    for (korv3::VehicleRecord* v : made_) {
+        auto* ai = dynamic_cast<korv3::AiControls*>(static_cast<korv3::MechControls*>(v->controls_link));
+        korv3::VehicleRecord::free(v);
+        delete ai;
+    }
+    made_.clear();
+    brains = kept;
 }

@@ -12,11 +12,19 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
+#include "korv3/ai/aiv_file.h"
+#include "korv3/ai/brain.h"
+#include "korv3/ai/net_object.h"
+#include "korv3/ai/region.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/player_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/mech/ai_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
@@ -263,6 +271,207 @@ TEST_F(WiredPlayerHooksTest, ACampaignSetUnitItCannotServeIsReported) {
             std::to_string(static_cast<std::int32_t>(unit)),
         "0x004351c0 " + std::to_string(static_cast<std::int32_t>(campaign)) + " 0 " +
             std::to_string(static_cast<std::int32_t>(other))};
+    EXPECT_EQ(engine.reports, expected);
+}
+
+// The AI's brains, as the mech wiring makes them, while a test runs.
+class WiredBrains {
+public:
+    WiredBrains() {
+        korv3::AiBrainCalls& calls = korv3::ai_brain_calls();
+        calls.make = [](korv3::VehicleRecord*, void*, const void* params) -> void* {
+            return new korv3::ai::Brain(nullptr, *static_cast<const korv3::ai::AiParams*>(params));
+        };
+        calls.free = [](void* brain) { delete static_cast<korv3::ai::Brain*>(brain); };
+    }
+    ~WiredBrains() { korv3::ai_brain_calls() = kept_; }
+
+private:
+    korv3::AiBrainCalls kept_ = korv3::ai_brain_calls();
+};
+
+std::string packed(std::uint32_t value) {
+    return std::to_string(static_cast<std::int32_t>(value));
+}
+
+struct BrainFieldCase {
+    const char* what;
+    std::uint32_t offset;
+    bool to_params;  // the write reaches the brain's parameters, else the store of old globals
+};
+
+class BrainFields : public WiredPlayerHooksTest, public ::testing::WithParamInterface<BrainFieldCase> {};
+
+// A brain handle names its brain's AI parameters: the settle switch is the
+// parameters' always-active word, anything else the store.
+TEST_P(BrainFields, TheSettleSwitchElseTheStore) {
+    const BrainFieldCase& c = GetParam();
+    WiredBrains brains;
+    korv3::ai::AivRecord record;
+    const std::uint32_t controls =
+        hooks.new_ai_controls(hooks.old_new(800), 0, hooks.old_address_of(&record));
+    ASSERT_NE(controls, 0u);
+    const std::uint32_t brain = hooks.controls_brain(hooks.controls_handle(controls));
+    ASSERT_NE(brain, 0u);
+    auto* params = static_cast<korv3::ai::AiParams*>(engine.object_of_any_handle(brain));
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->always_active, 0);
+    hooks.poke32(brain, c.offset, 1);
+    EXPECT_EQ(params->always_active, c.to_params ? 1 : 0) << c.what;
+    EXPECT_EQ(engine.old_read32(brain + c.offset), c.to_params ? 0u : 1u) << c.what;
+    EXPECT_EQ(hooks.peek32(brain, c.offset), 1u) << c.what;
+    hooks.delete_controls(controls);
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, BrainFields,
+                         ::testing::Values(BrainFieldCase{"the settle switch", 136, true},
+                                           BrainFieldCase{"the word before it", 132, false},
+                                           BrainFieldCase{"the word after it", 140, false}));
+
+// Deleting controls forgets them and their brain: a second delete, their brain
+// and a brain of controls it never made are reported, and the brain's handle
+// is only old memory again.
+TEST_F(WiredPlayerHooksTest, DeletedControlsLoseTheirBrainAndTheirHandles) {
+    WiredBrains brains;
+    korv3::ai::AivRecord record;
+    const std::uint32_t at = hooks.old_address_of(&record);
+    const std::int32_t live = korv3::ai_controls_live();
+    const std::uint32_t controls = hooks.new_ai_controls(0, 0, at);
+    const std::uint32_t brain = hooks.controls_brain(controls);
+    ASSERT_NE(brain, 0u);
+    EXPECT_EQ(korv3::ai_controls_live(), live + 1);
+    hooks.delete_controls(controls);
+    EXPECT_EQ(korv3::ai_controls_live(), live);
+    EXPECT_TRUE(engine.reports.empty());
+    EXPECT_EQ(engine.object_of_any_handle(controls), nullptr);
+    EXPECT_EQ(engine.object_of_any_handle(brain), nullptr);
+    engine.old_write32(brain + 136, 7);
+    EXPECT_EQ(hooks.peek32(brain, 136), 7u);
+    hooks.delete_controls(controls);
+    EXPECT_EQ(hooks.controls_brain(controls), 0u);
+    korv3::VehicleRecord stranger;
+    const std::uint32_t other = engine.handle_for_any(&stranger);
+    EXPECT_EQ(hooks.controls_brain(other), 0u);
+    const std::vector<std::string> expected = {"ictl.vt+0x0 " + packed(controls) + " 1",
+                                               "ictl.vt+0x90 " + packed(controls),
+                                               "ictl.vt+0x90 " + packed(other)};
+    EXPECT_EQ(engine.reports, expected);
+}
+
+// A mech is built only on the mech AI controls the hooks made: vehicle AI
+// controls, controls they did not make and none are reported, and nothing is
+// built.
+TEST_F(WiredPlayerHooksTest, AMechIsBuiltOnlyOnMechAiControls) {
+    korv3::ai::AivRecord record;
+    const std::uint32_t at = hooks.old_address_of(&record);
+    const std::uint32_t vehicle_controls = hooks.new_ai_vehicle_controls(0, 0, at);
+    ASSERT_NE(vehicle_controls, 0u);
+    korv3::VehicleRecord stranger;
+    const std::uint32_t other = engine.handle_for_any(&stranger);
+    for (const std::uint32_t controls : {vehicle_controls, other, 0u}) {
+        engine.reports.clear();
+        EXPECT_EQ(hooks.create_mech(3, controls, 0, nullptr), 0u) << controls;
+        ASSERT_EQ(engine.reports.size(), 1u) << controls;
+        EXPECT_EQ(engine.reports[0].rfind("0x00414150 3 " + packed(controls) + " 0 ", 0), 0u)
+            << engine.reports[0];
+    }
+    engine.reports.clear();
+    hooks.delete_controls(vehicle_controls);
+    EXPECT_TRUE(engine.reports.empty());
+    // Controls of an unknown record are not made.
+    EXPECT_EQ(hooks.new_ai_controls(0, 0, other), 0u);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"0x004d8750 0 0 0 " + packed(other) + " 1"});
+}
+
+// A reader entry by handle: its key's list read by element, a single value as
+// a list of one, and every handle of the tree forgotten when it is freed.
+TEST_F(WiredPlayerHooksTest, AReaderEntryIsReadAndFreedByHandles) {
+    qrdr::set_entry_missing_hook([](const char* entry) -> qrdr::Node* {
+        static const std::string text = "nom_gravity ( 45 12.5 ) single 7\n";
+        if (std::string(entry) != "player.qrd") return nullptr;
+        std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+        qrdr::Node* root = qrdr::read_text_file(f);
+        std::fclose(f);
+        return root;
+    });
+    EXPECT_EQ(hooks.reader_load("missing.qrd"), 0u);
+    const std::uint32_t file = hooks.reader_load("player.qrd");
+    ASSERT_NE(file, 0u);
+    const std::uint32_t list = hooks.reader_find(file, "nom_gravity");
+    const std::uint32_t single = hooks.reader_find(file, "single");
+    EXPECT_EQ(hooks.reader_find(file, "absent"), 0u);
+    EXPECT_EQ(hooks.reader_list_float(list, 1), 45.0f);
+    EXPECT_EQ(hooks.reader_list_float(list, 2), 12.5f);
+    EXPECT_EQ(hooks.reader_list_float(list, 3), 0.0f);
+    EXPECT_EQ(hooks.reader_list_float(single, 1), 7.0f);
+    hooks.reader_free(file);
+    EXPECT_EQ(engine.object_of_any_handle(file), nullptr);
+    EXPECT_EQ(engine.object_of_any_handle(list), nullptr);
+    EXPECT_EQ(hooks.reader_find(file, "nom_gravity"), 0u);
+    qrdr::set_entry_missing_hook(nullptr);
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+// The net a mech's or vehicle's brain runs, by the record's net number: an AI
+// net or a compiled one runs, a region or a net of no AI nothing.
+TEST_F(WiredPlayerHooksTest, ARecordsNetRunsUnlessItIsARegion) {
+    korv3::ai::AiNet plain(41);
+    korv3::ai::CompiledNet compiled(42, 0);
+    korv3::ai::Region region("yard", 43, 0);
+    struct Case {
+        std::int32_t number;
+        const void* runs;  // null: nothing
+    };
+    for (const Case& c : {Case{41, &plain}, Case{42, &compiled}, Case{43, nullptr}, Case{44, nullptr}}) {
+        const std::uint32_t net = hooks.find_net(c.number);
+        const std::uint32_t ai_net = net != 0 ? hooks.as_ai_net(net) : 0u;
+        const std::uint32_t runs = ai_net != 0 ? hooks.compiled_net(ai_net) : 0u;
+        EXPECT_EQ(runs != 0 ? engine.object_of_any_handle(runs) : nullptr, c.runs) << c.number;
+    }
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+// The running Instant Action game's roster through the hooks: a lancemate and
+// an enemy added, the player's position always present, the enemy pruned,
+// the unit words set; a game that is not the running one is reported.
+TEST_F(WiredPlayerHooksTest, TheRunningInstantActionGamesRoster) {
+    korv3::ActionGame other(nullptr);
+    const std::uint32_t stranger = engine.handle_for_any(&other);
+    {
+        CurrentPilot current(korv3::kModeCampaign);
+        EXPECT_EQ(hooks.action_game(), 0u);
+    }
+    CurrentPilot current(korv3::kModeInstantAction);
+    const std::uint32_t game = hooks.action_game();
+    ASSERT_NE(game, 0u);
+    EXPECT_EQ(engine.object_of_any_handle(game), current.pilot.action_game());
+    const std::uint32_t mate = hooks.action_add_unit(game, 3, 1, 0, 7);
+    const std::uint32_t enemy = hooks.action_add_unit(game, 5, 0, 0, 0);
+    ASSERT_NE(mate, 0u);
+    ASSERT_NE(enemy, 0u);
+    EXPECT_EQ(hooks.peek32(game, 124), 2u);
+    EXPECT_EQ(hooks.peek32(enemy, 4), 5u);
+    EXPECT_EQ(hooks.action_unit(game, 2), enemy);
+    struct Present {
+        std::int32_t position;
+        bool present;
+    };
+    for (const Present& p : {Present{0, true}, Present{1, true}, Present{2, false}, Present{11, false}})
+        EXPECT_EQ(hooks.action_unit_present(game, p.position), p.present) << p.position;
+    hooks.action_prune_units(game);
+    EXPECT_EQ(hooks.peek32(game, 124), 1u);
+    hooks.unit_set_first_word(mate, 9);
+    hooks.unit_set_second_word(mate, 4);
+    EXPECT_EQ(hooks.peek32(mate, 12), 9u);
+    EXPECT_EQ(hooks.peek32(mate, 16), 4u);
+    EXPECT_TRUE(engine.reports.empty());
+    EXPECT_FALSE(hooks.action_unit_present(stranger, 0));
+    hooks.action_prune_units(stranger);
+    EXPECT_EQ(hooks.action_unit(stranger, 1), 0u);
+    const std::vector<std::string> expected = {"0x00436a90 " + packed(stranger) + " 0",
+                                               "0x00436ac0 " + packed(stranger),
+                                               "action.vt+0x34 " + packed(stranger) + " 1"};
     EXPECT_EQ(engine.reports, expected);
 }
 

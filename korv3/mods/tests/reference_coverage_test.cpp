@@ -35,6 +35,8 @@
 #include "korv3/ai/valve_file.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/player_create.h"
+#include "korv3/engine/player_hooks.h"
+#include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/world_env.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
@@ -45,6 +47,7 @@
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mission/game_interp.h"
+#include "korv3/mission/player_time.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/objectives/objectives.h"
@@ -530,12 +533,16 @@ bool read_vehicles(std::string& error) {
     // The vehicle unit's own readers, as its wiring hands them to the mission.
     calls.load_vehicle = &korv3::vehicle_load;
     calls.setup_dynamics = &korv3::vehicle_dynamics_setup;
+    // The player module makes the vehicle through the engine's player hooks.
+    fakeplat::Record fake;
+    fakeplat::ReportingEngine engine{fake.platform()};
+    korv3::reset_player_maps();
+    korv3::set_player_hooks(&korv3::wired_player_hooks());
     // As the mission's vehicle list finds a record's type.
     const qrdr::Node* type = types != nullptr ? qrdr::find_value_silent(types, "truck", 0) : nullptr;
     korv3::ai::AivRecord record;
     korv3::BasicVehicle* v = nullptr;
-    const bool made =
-        type != nullptr && korv3::create_basic_vehicle(type, record, "truck", "truck_01", nullptr, &v);
+    const bool made = type != nullptr && korv3::create_basic_vehicle(type, record, "truck", "truck_01", &v);
     const bool read = made && v != nullptr && v->controls != nullptr && v->controls->health == 50.0f &&
                       v->controls->mass == 2.0f && v->controls->support_count == 4;
     if (!read)
@@ -551,6 +558,8 @@ bool read_vehicles(std::string& error) {
         delete v;
     }
     calls = korv3::VehicleUnitCalls{};
+    korv3::set_player_hooks(nullptr);
+    korv3::reset_player_maps();
     qrdr::free_node(types);
     return read;
 }
