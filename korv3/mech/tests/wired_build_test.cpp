@@ -17,6 +17,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_wiring.h"
@@ -76,7 +77,7 @@ protected:
     std::vector<void*> dropped_;
 };
 
-int g_controls;
+korv3::MechControls g_controls;
 
 TEST_F(WiredBuildWorld, ABuiltMechHasItsShadeRecordsAndItsBodyNodesMatrices) {
     korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls, 0, nullptr);
@@ -119,3 +120,15 @@ TEST_F(WiredBuildWorld, ABuiltMechHasItsShadeRecordsAndItsBodyNodesMatrices) {
 }
 
 }  // namespace
+
+// The wired build binds the mech it makes to its control source both ways:
+// the record drives by the source from its first step (a mech left without
+// one stood still whatever its source was told) and the source knows it.
+TEST_F(WiredBuildWorld, ABuiltMechIsDrivenByTheControlsItWasGiven) {
+    korv3::MechControls controls;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->controls, &controls);
+    EXPECT_EQ(controls.vehicle, v);
+    korv3::VehicleRecord::free(v);
+}
