@@ -446,8 +446,10 @@ void register_built_mech(VehicleRecord* vehicle) {
         // the world's origin, each one on top of the other.
         (void)entity_handle(vehicle);
         if (GameEngine* engine = wired_engine(); engine != nullptr) {
-            vehicle->nodes[0] = vehicle->root != nullptr ? engine->handle_for(vehicle->root) : 0;
-            vehicle->nodes[1] = vehicle->target_node != nullptr ? engine->handle_for(vehicle->target_node) : 0;
+            qcls::Node* const body = vehicle->root;
+            qcls::Node* const sensing = vehicle->target_node;
+            vehicle->nodes[0] = body != nullptr ? engine->handle_for(body) : 0;
+            vehicle->nodes[1] = sensing != nullptr ? engine->handle_for(sensing) : 0;
         }
     }
     // Differs from the old game: a mech rebuilt in place (the player's change of

@@ -19,8 +19,8 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
-#include "korv3/engine/wiring.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
@@ -161,7 +161,8 @@ protected:
         mechtest::NodeSpec target;
         target.name = "target";
         tree.children.push_back(target);
-        mechtest::write_library((dir / "qbd" / "mechlib.qbd").string(), mechtest::materials_bytes({{"anvil_skin"}}),
+        mechtest::write_library((dir / "qbd" / "mechlib.qbd").string(),
+                                mechtest::materials_bytes({{"anvil_skin"}}),
                                 {{root, mechtest::tree_bytes(tree)}});
         ASSERT_TRUE(korv3::mechlib_open());
         korv3::wire_engine(nullptr);

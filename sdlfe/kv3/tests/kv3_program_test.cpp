@@ -2399,8 +2399,8 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
 // more than half of what the mech's top speed (22.5 m/s) gives in the report's
 // 8 seconds, as it picks up speed, and never more. Without the key the mech
 // stands. The player's mech had no control source to drive it (0 m), and once
-// it had one it was pushed back by the AI's mech, which every mech sensed at
-// the world's origin, on top of itself.
+// it had one it was held back by the AI's mech, which the sensors, like every
+// mech, placed at the world's origin, right on top of the player.
 TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -2409,10 +2409,10 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
     constexpr double kTopSpeed = 22.5, kSeconds = 8.0;
     for (const bool walk : {true, false}) {
         const std::string w = (dir / (walk ? "walk" : "stand")).string();
-        std::vector<std::string> args = {"--write-dir", w,          "--install", (dir / "game").string(),
-                                         "--mission",   "c1m1",     "--hidden",  "--nosound",
-                                         "--fixed-clock", "--frame-ms", "33",     "--frames",
-                                         "600",         "--fight-report", "8"};
+        std::vector<std::string> args = {
+            "--write-dir", w,          "--install", (dir / "game").string(), "--mission",
+            "c1m1",        "--hidden", "--nosound", "--fixed-clock",         "--frame-ms",
+            "33",          "--frames", "600",       "--fight-report",        "8"};
         if (walk) args.push_back("--walk");
         const Outcome o = run(args, env);
         const std::string text = log(w);
