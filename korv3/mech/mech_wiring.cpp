@@ -25,6 +25,7 @@
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
 #include "korv3/engine/ia_score.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/vehicle_life.h"
@@ -193,6 +194,14 @@ public:
         unported("0x0041be80", qgame::UnportedArgs{args, args + 2});
     }
     void register_vehicle(VehicleRecord* vehicle) override { register_built_mech(vehicle); }
+    // Every source the game hands a new mech is a control source: the record
+    // drives by it from its first step, and the source knows its vehicle.
+    void bind_controls(void* controls, VehicleRecord* vehicle) override {
+        if (controls == nullptr || vehicle == nullptr) return;
+        auto* source = static_cast<MechControls*>(controls);
+        vehicle->controls = source;
+        source->attach(vehicle);
+    }
     void refresh_frame(VehicleRecord* mech) override {
         if (mech != nullptr) mech->update_node_matrices();
     }
@@ -428,6 +437,21 @@ void register_built_mech(VehicleRecord* vehicle) {
     const EngineLink& link = game_link();
     const std::uint32_t handle =
         link.engine != nullptr && link.handle_for != nullptr ? link.handle_for(link.engine, vehicle) : 0;
+    if (handle != 0) {
+        // The listed handle must resolve as the mech's entity record, and the
+        // record must name its scene nodes, for the sensors, the HUD and the
+        // target code to see where the mech stands: the body (the root) and
+        // the sensing point (the target node). An untyped handle resolves as
+        // no entity, and without its nodes every mech senses every other at
+        // the world's origin, each one on top of the other.
+        (void)entity_handle(vehicle);
+        if (GameEngine* engine = wired_engine(); engine != nullptr) {
+            qcls::Node* const body = vehicle->root;
+            qcls::Node* const sensing = vehicle->target_node;
+            vehicle->nodes[0] = body != nullptr ? engine->handle_for(body) : 0;
+            vehicle->nodes[1] = sensing != nullptr ? engine->handle_for(sensing) : 0;
+        }
+    }
     // Differs from the old game: a mech rebuilt in place (the player's change of
     // mech) keeps its record and so its handle; the handle is not listed twice,
     // which would step the mech twice a frame.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,17 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/view.h"
+#include "korv3/ai/entity_module.h"
+#include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/hud/shade.h"
 #include "korv3/hud/wired_shade.h"
 #include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_wiring.h"
@@ -29,6 +35,7 @@
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -81,7 +88,7 @@ protected:
     std::vector<void*> dropped_;
 };
 
-int g_controls;
+korv3::MechControls g_controls;
 
 TEST_F(WiredBuildWorld, ABuiltMechHasItsShadeRecordsAndItsBodyNodesMatrices) {
     korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls, 0, nullptr);
@@ -257,3 +264,90 @@ TEST_F(WiredBuildWorld, TheShadeHooksAnswerFromABuiltMechAndTheSunlight) {
 }
 
 }  // namespace
+
+// The wired build binds the mech it makes to its control source both ways:
+// the record drives by the source from its first step (a mech left without
+// one stood still whatever its source was told) and the source knows it.
+TEST_F(WiredBuildWorld, ABuiltMechIsDrivenByTheControlsItWasGiven) {
+    korv3::MechControls controls;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->controls, &controls);
+    EXPECT_EQ(controls.vehicle, v);
+    korv3::VehicleRecord::free(v);
+}
+
+namespace {
+
+class StillClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+// The synthetic mech built under the game's whole wiring: a real engine's
+// handles, the mech module's and the entity module's wirings.
+class WiredGameWorld : public mechtest::World {
+protected:
+    void SetUp() override {
+        mechtest::World::SetUp();
+        korv3::mechlib_close();
+        const std::string root = "mech_" + std::string(korv3::mech_model_key(0)) + ".flt";
+        mechtest::NodeSpec tree = mechtest::mech_tree(root);
+        mechtest::NodeSpec target;
+        target.name = "target";
+        tree.children.push_back(target);
+        mechtest::write_library((dir / "qbd" / "mechlib.qbd").string(),
+                                mechtest::materials_bytes({{"anvil_skin"}}),
+                                {{root, mechtest::tree_bytes(tree)}});
+        ASSERT_TRUE(korv3::mechlib_open());
+        korv3::wire_engine(nullptr);
+        korv3::register_mech_wiring();
+        korv3::set_entity_module_wiring(&korv3::wire_entity_module);
+        platform_.clock = &clock_;
+        engine_ = std::make_unique<korv3::GameEngine>(platform_, "");
+        korv3::wire_engine(engine_.get());
+        korv3::ai::sensor_entities().clear();
+    }
+    void TearDown() override {
+        korv3::ai::sensor_entities().clear();
+        korv3::wire_engine(nullptr);
+        engine_.reset();
+        korv3::set_entity_module_wiring(nullptr);
+        korv3::unregister_mech_wiring();
+        korv3::mech_set_clear();
+        mechtest::World::TearDown();
+    }
+    StillClock clock_;
+    korv3::Platform platform_;
+    std::unique_ptr<korv3::GameEngine> engine_;
+};
+
+}  // namespace
+
+// A mech the game builds is listed for the sensors by a handle that names
+// its entity record, with its body (the root) and its sensing point (the
+// target node) as its first and second scene nodes: the sensors place it
+// where its target node stands. The player's mech was listed by a handle that
+// named no entity, and no mech named its nodes, so every mech was sensed at
+// the world's origin.
+TEST_F(WiredGameWorld, ABuiltMechIsSensedWhereItsTargetNodeStands) {
+    korv3::MechControls controls;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(korv3::ai::sensor_entities().size(), 1u);
+    const std::uint32_t handle = korv3::ai::sensor_entities().front();
+    EXPECT_EQ(korv3::entity_record(handle), static_cast<korv3::EntityRecord*>(v));
+    EXPECT_EQ(korv3::entity_scene_node(handle, 0), v->root);
+    ASSERT_NE(v->target_node, v->root);
+    EXPECT_EQ(korv3::entity_scene_node(handle, 1), v->target_node);
+    const float place[3] = {120.0f, 4.0f, -35.0f};
+    v->place(place, 0.0f);
+    float sensed[3] = {};
+    korv3::ai::sensor_hooks()->sensor_position(handle, sensed);
+    EXPECT_NEAR(sensed[0], 120.0f, 0.01f);
+    EXPECT_NEAR(sensed[1], 4.0f + v->block.height * 0.65f, 0.01f);
+    EXPECT_NEAR(sensed[2], -35.0f, 0.01f);
+    korv3::VehicleRecord::free(v);
+}

@@ -2625,6 +2625,46 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
     const std::string other = dump("seed6", "6");
     EXPECT_NE(other.substr(other.find("\nhash ")), first.substr(first.find("\nhash ")));
 }
+// --walk on the synthetic mission: the full-throttle key pressed at frame 2
+// walks the player's mech, and the fight report's path is the walked distance:
+// more than half of what the mech's top speed (22.5 m/s) gives in the report's
+// 8 seconds, as it picks up speed, and never more. Without the key the mech
+// stands. The player's mech had no control source to drive it (0 m), and once
+// it had one it was held back by the AI's mech, which the sensors, like every
+// mech, placed at the world's origin, right on top of the player.
+TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    constexpr double kTopSpeed = 22.5, kSeconds = 8.0;
+    for (const bool walk : {true, false}) {
+        const std::string w = (dir / (walk ? "walk" : "stand")).string();
+        std::vector<std::string> args = {
+            "--write-dir", w,          "--install", (dir / "game").string(), "--mission",
+            "c1m1",        "--hidden", "--nosound", "--fixed-clock",         "--frame-ms",
+            "33",          "--frames", "600",       "--fight-report",        "8"};
+        if (walk) args.push_back("--walk");
+        const Outcome o = run(args, env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
+        const std::string mark = ", the player's ";
+        const std::size_t fight = text.find("kv3: fight after 8.0 s: ");
+        ASSERT_NE(fight, std::string::npos) << text;
+        const std::size_t at = text.find(mark, fight);
+        ASSERT_NE(at, std::string::npos) << text;
+        const double path = std::strtod(text.c_str() + at + mark.size(), nullptr);
+        if (walk) {
+            EXPECT_GT(path, 0.5 * kTopSpeed * kSeconds) << text;
+            EXPECT_LE(path, kTopSpeed * kSeconds) << text;
+        } else {
+            EXPECT_EQ(path, 0.0) << text;
+        }
+        EXPECT_NE(text.find("dead: the player no"), std::string::npos) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+    }
+}
 // The valve map of the synthetic mission, written on the first frame the
 // mission runs, ends the run with 0 and equals its golden document.
 TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTheRun) {
