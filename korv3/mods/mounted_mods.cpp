@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -124,21 +125,78 @@ void fold_files(const ModInfo& mod, const std::vector<std::string>& files, const
     }
 }
 
+// Folds two runs of bytes at once: the pieces of `p` into the values of
+// `to_p`, those of `g` into the values of `to_g`. With all four values there
+// the four chains of multiplications overlap in one loop, which is the most
+// of the hash's own time; each value gets its bytes in its own order.
+void fold_side_by_side(const std::vector<std::string_view>& p, const Folds& to_p,
+                       const std::vector<std::string_view>& g, const Folds& to_g) {
+    if (to_p.a == nullptr || to_p.b == nullptr || to_g.a == nullptr || to_g.b == nullptr) {
+        for (const std::string_view piece : p) to_p.bytes(piece.data(), piece.size());
+        for (const std::string_view piece : g) to_g.bytes(piece.data(), piece.size());
+        return;
+    }
+    std::size_t pi = 0, pat = 0, gi = 0, gat = 0;
+    std::uint64_t v0 = to_p.a->value, v1 = to_p.b->value, v2 = to_g.a->value, v3 = to_g.b->value;
+    while (pi < p.size() && gi < g.size()) {
+        const std::size_t n = std::min(p[pi].size() - pat, g[gi].size() - gat);
+        const auto* x = reinterpret_cast<const unsigned char*>(p[pi].data() + pat);
+        const auto* y = reinterpret_cast<const unsigned char*>(g[gi].data() + gat);
+        for (std::size_t i = 0; i < n; ++i) {
+            v0 = (v0 ^ x[i]) * kFnvPrime;
+            v1 = (v1 ^ x[i]) * kFnvPrime;
+            v2 = (v2 ^ y[i]) * kFnvPrime;
+            v3 = (v3 ^ y[i]) * kFnvPrime;
+        }
+        pat += n;
+        gat += n;
+        if (pat == p[pi].size()) ++pi, pat = 0;
+        if (gat == g[gi].size()) ++gi, gat = 0;
+    }
+    to_p.a->value = v0;
+    to_p.b->value = v1;
+    to_g.a->value = v2;
+    to_g.b->value = v3;
+    for (; pi < p.size(); ++pi, pat = 0) to_p.bytes(p[pi].data() + pat, p[pi].size() - pat);
+    for (; gi < g.size(); ++gi, gat = 0) to_g.bytes(g[gi].data() + gat, g[gi].size() - gat);
+}
+
+// The plain values' bytes of one mod kept to be folded beside its parts: up
+// to this many, past it the rest are folded as they are read.
+constexpr std::size_t kKeptForOneFold = std::size_t{64} << 20;
+
 // One pass over the mod's files for both forms: each counted file or entries
-// file read once, its bytes folded into the plain values (counted files) and
-// handed to the part reader; gives the parts they change in the game's copy,
-// sorted.
-std::vector<std::pair<std::string, std::string>> fold_files_and_parts(const ModInfo& mod,
-                                                                      const std::vector<std::string>& files,
-                                                                      const Folds* plain,
-                                                                      const std::string& game_folder,
-                                                                      const ModPartReader& parts) {
+// file read once, its bytes handed to the part reader and, for counted files,
+// folded into the plain values; then the parts they change in the game's copy
+// folded, sorted, into the game values (beside the plain bytes when both are
+// asked).
+void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& files, const Folds* plain,
+                          const Folds& game, const std::string& game_folder, const ModPartReader& parts) {
     std::vector<std::pair<std::string, std::string>> pairs;
+    std::deque<std::string> kept;  // the plain bytes not folded yet, in order (a deque keeps them in place)
+    std::size_t kept_bytes = 0;
+    bool as_read = false;
+    const auto keep_plain = [&](std::string bytes) {
+        if (!as_read && kept_bytes + bytes.size() > kKeptForOneFold) {
+            for (const std::string& piece : kept) plain->bytes(piece.data(), piece.size());
+            kept.clear();
+            as_read = true;
+        }
+        if (as_read) {
+            plain->bytes(bytes.data(), bytes.size());
+            return;
+        }
+        kept_bytes += bytes.size();
+        kept.push_back(std::move(bytes));
+    };
     for (const std::string& rel : files) {
         const bool counted = classify_mod_file(rel);
         if (!counted && archive_of_entries_file(rel).empty()) continue;
-        if (counted && plain != nullptr) {
-            plain->text_with_zero(ascii_lower(rel));
+        const bool folds_plain = counted && plain != nullptr;
+        if (folds_plain) {
+            std::string path = ascii_lower(rel);
+            path.push_back('\0');
+            keep_plain(std::move(path));
             plain->mark();
         }
         const std::string full = mod.path + "/" + rel;
@@ -147,21 +205,32 @@ std::vector<std::pair<std::string, std::string>> fold_files_and_parts(const ModI
         // is said once and its bytes are neither read nor folded in.
         const bool read = platform::read_capped_file(full, bytes, platform::kMaxGameFileBytes, "a game file") ==
                           platform::ReadWhole::ok;
-        if (counted && plain != nullptr && read) plain->bytes(bytes.data(), bytes.size());
         std::string name, content;
-        if (parts(full, rel, game_folder, read ? &bytes : nullptr, name, content))
-            pairs.emplace_back(std::move(name), std::move(content));
+        bool changes = false;
+        if (folds_plain && read) {
+            // The reader may take the bytes it is handed; the plain values
+            // still need them, so it is handed a copy, cheaper than another
+            // fold of them.
+            std::string handed = bytes;
+            keep_plain(std::move(bytes));
+            changes = parts(full, rel, game_folder, &handed, name, content);
+        } else {
+            changes = parts(full, rel, game_folder, read ? &bytes : nullptr, name, content);
+        }
+        if (changes) pairs.emplace_back(std::move(name), std::move(content));
     }
     std::sort(pairs.begin(), pairs.end());
-    return pairs;
-}
 
-void fold_parts(const std::vector<std::pair<std::string, std::string>>& pairs, const Folds& to) {
+    std::vector<std::string_view> plain_pieces(kept.begin(), kept.end());
+    std::vector<std::string_view> game_pieces;
+    game_pieces.reserve(pairs.size() * 3);
     for (const auto& [name, content] : pairs) {
-        to.text_with_zero(name);
-        to.bytes(content.data(), content.size());
+        game_pieces.push_back(name);
+        game_pieces.push_back(std::string_view("", 1));
+        game_pieces.push_back(content);
     }
-    if (!pairs.empty()) to.mark();
+    fold_side_by_side(plain_pieces, plain != nullptr ? *plain : Folds{}, game_pieces, game);
+    if (!pairs.empty()) game.mark();
 }
 
 // One key's own values.
@@ -205,9 +274,7 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
             if (want_game) fold_rows(*mod, game);
             const ModFileList list = list_mod_files(mod->path);
             if (want_game) {
-                fold_parts(
-                    fold_files_and_parts(*mod, list.files, want_plain ? &plain : nullptr, game_folder, parts),
-                    game);
+                fold_files_and_parts(*mod, list.files, want_plain ? &plain : nullptr, game, game_folder, parts);
             } else {
                 fold_files(*mod, list.files, plain, buffer);
             }
