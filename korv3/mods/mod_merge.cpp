@@ -130,8 +130,8 @@ struct LaidImage {
 // Lays every entries file over the base image without copying a byte of
 // either; false when the base image's table does not read or the result would
 // not fit the format.
-bool lay_pieces(const std::uint8_t* base, std::size_t base_size, const std::vector<std::vector<LaidEntry>>& layers,
-                std::int32_t* counter, LaidImage& out) {
+bool lay_pieces(const std::uint8_t* base, std::size_t base_size,
+                const std::vector<std::vector<LaidEntry>>& layers, std::int32_t* counter, LaidImage& out) {
     // The same checks archive_set_entry makes of the image it is given.
     if (base_size < kFooter) return false;
     const std::uint8_t* footer = base + base_size - kFooter;

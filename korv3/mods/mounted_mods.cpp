@@ -163,7 +163,7 @@ void fold_side_by_side(const std::vector<std::string_view>& p, const Folds& to_p
 
 // The plain values' bytes of one mod kept to be folded beside its parts: up
 // to this many, past it the rest are folded as they are read.
-constexpr std::size_t kKeptForOneFold = std::size_t{64} << 20;
+constexpr std::size_t kKeptForOneFold = std::size_t{16} << 20;
 
 // One pass over the mod's files for both forms: each counted file or entries
 // file read once, its bytes handed to the part reader and, for counted files,
@@ -203,8 +203,8 @@ void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& fi
         std::string bytes;
         // A file larger than any game file can be is never read by the game: it
         // is said once and its bytes are neither read nor folded in.
-        const bool read = platform::read_capped_file(full, bytes, platform::kMaxGameFileBytes, "a game file") ==
-                          platform::ReadWhole::ok;
+        const bool read = platform::read_capped_file(full, bytes, platform::kMaxGameFileBytes,
+                                                     "a game file") == platform::ReadWhole::ok;
         std::string name, content;
         bool changes = false;
         if (folds_plain && read) {
@@ -274,7 +274,8 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
             if (want_game) fold_rows(*mod, game);
             const ModFileList list = list_mod_files(mod->path);
             if (want_game) {
-                fold_files_and_parts(*mod, list.files, want_plain ? &plain : nullptr, game, game_folder, parts);
+                fold_files_and_parts(*mod, list.files, want_plain ? &plain : nullptr, game, game_folder,
+                                     parts);
             } else {
                 fold_files(*mod, list.files, plain, buffer);
             }

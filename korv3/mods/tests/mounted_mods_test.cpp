@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "korv3/mods/effective_changes.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mounted_mods.h"
 #include "testing/mod_tree.h"
@@ -263,6 +264,33 @@ TEST_F(HashFixture, RecordEqualsTheHashOfTheListAndOfEachKeyAlone) {
     EXPECT_EQ(got.game_names, (std::vector<std::string>{"Alpha", "Rows"}));
     EXPECT_EQ(got.game_hashes.size(), 2u);
     EXPECT_EQ(got.game_hashes[1], fnv(z("weapon=gun 0 3")));
+}
+
+// The record folds a mod's plain bytes beside its parts, keeping them until
+// the parts are sorted, and past 16 MiB of them folds the rest as it reads
+// them: on both sides of that line, with parts of other lengths and
+// another order than the files, each value is the one its own hash gives.
+TEST_F(HashFixture, RecordOfAModLargerThanWhatIsKeptForOneFold) {
+    tree.mod_txt("big", {"name=Big", "weapon=gun ammo=no tech=any"})
+        .file("big", "qbd/a.bin", "first")
+        .file("big", "qbd/m.bin", "")
+        .file("big", "qbd/z.bin", "last")
+        .entries("big", "qbd/reader.qbd", {{"x.qrd", "X"}});
+    // A hole reads as zeros without taking the disk: one byte past 16 MiB, more
+    // than is kept.
+    fs::resize_file(tree.mod("big") / "qbd" / "m.bin", (std::uintmax_t{16} << 20) + 1);
+    kv3test::write_file(dir.path() / "game" / "QBD" / "Z.BIN", "last");
+    const std::string game = (dir.path() / "game").string();
+    const ModPartReader effective = [](const std::string& full, const std::string& rel, const std::string& g,
+                                       std::string* bytes, std::string& name, std::string& content) {
+        return korv3::mp_mounted_part(full, rel, g, name, content, nullptr, bytes);
+    };
+    const Keys keys = {"a", "big"};
+    for (const ModPartReader& parts : {effective, invented_parts()}) {
+        korv3::record_mounted_mods(w, keys, game, parts);
+        expect_same(korv3::mounted_mods(), expected_record(w, keys, game, parts));
+        EXPECT_EQ(korv3::mounted_mods().game_names, (std::vector<std::string>{"Alpha", "Big"}));
+    }
 }
 
 TEST_F(HashFixture, RecordWithTheEffectiveChangesAndWithNothingThatCounts) {
