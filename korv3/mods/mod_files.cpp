@@ -13,6 +13,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The entry's path inside the folder, forward slashes. The listing builds
+// every path from the folder's own, so the rest of its text is that path; the
+// general comparison is left for a path that does not begin so.
+std::string relative_to(const fs::path& entry, const fs::path& root) {
+    const fs::path::string_type& text = entry.native();
+    const fs::path::string_type& start = root.native();
+    if (text.size() > start.size() && text.compare(0, start.size(), start) == 0) {
+        std::size_t at = start.size();
+        if (fs::path::preferred_separator == text[at] || text[at] == '/')
+            ++at;
+        else if (start.empty() || (start.back() != '/' && start.back() != fs::path::preferred_separator))
+            return entry.lexically_relative(root).generic_string();
+        return fs::path(text.substr(at)).generic_string();
+    }
+    return entry.lexically_relative(root).generic_string();
+}
+
 }  // namespace
 
 ModFileList list_mod_files(std::string_view mod_folder) {
@@ -29,10 +46,10 @@ ModFileList list_mod_files(std::string_view mod_folder) {
         const fs::directory_entry& entry = *it;
         std::error_code link_ec;
         const bool link = entry.is_symlink(link_ec);
-        if (link) list.links.push_back(entry.path().lexically_relative(root).generic_string());
+        if (link) list.links.push_back(relative_to(entry.path(), root));
         std::error_code status_ec;
         if (!entry.is_regular_file(status_ec)) continue;
-        std::string rel = entry.path().lexically_relative(root).generic_string();
+        std::string rel = relative_to(entry.path(), root);
         if (link) {
             // Differs from the old game: a link whose file lies outside the mod's
             // folder is neither hashed nor reported as the mod's file; the mounts
