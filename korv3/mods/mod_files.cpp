@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_import.h"
@@ -25,7 +26,12 @@ std::string relative_to(const fs::path& entry, const fs::path& root) {
             ++at;
         else if (start.empty() || (start.back() != '/' && start.back() != fs::path::preferred_separator))
             return entry.lexically_relative(root).generic_string();
-        return fs::path(text.substr(at)).generic_string();
+        // Where the system's own separator is the forward slash, the rest is
+        // already the generic form.
+        if constexpr (std::is_same_v<fs::path::value_type, char> && fs::path::preferred_separator == '/')
+            return text.substr(at);
+        else
+            return fs::path(text.substr(at)).generic_string();
     }
     return entry.lexically_relative(root).generic_string();
 }
