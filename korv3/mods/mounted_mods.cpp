@@ -26,6 +26,7 @@ namespace {
 constexpr std::uint64_t kModsHashStart = 0x14650FB0739D0383ull;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::size_t kSpareBufferBytes = 1024 * 1024;
 
 struct Fold {
     std::uint64_t value = kModsHashStart;
@@ -182,12 +183,14 @@ void fold_beside(const std::string_view* mine, std::size_t count, const Folds& t
 // go into the game values, sorted.
 //
 // `spare` holds buffers of earlier files to read into again, so that a run of
-// mods does not ask the system for fresh memory for every file.
+// mods does not ask the system for fresh memory for every file; those of
+// large files go back to the system, so that no small file holds one.
 void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& files, const Folds* plain,
                           const Folds& game, const std::string& game_folder, const ModPartReader& parts,
                           std::vector<std::string>& spare) {
     const auto give_back = [&spare](std::string& buffer) {
-        if (buffer.capacity() > std::string().capacity()) spare.push_back(std::move(buffer));
+        if (buffer.capacity() > std::string().capacity() && buffer.capacity() <= kSpareBufferBytes)
+            spare.push_back(std::move(buffer));
     };
     // The parts in the order they come, each kept in place for the pieces that
     // view it. They are folded as they come, beside the plain bytes of the
