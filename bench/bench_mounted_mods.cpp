@@ -2,7 +2,7 @@
 // the game's folder, and of each mod alone) for 20 mods of 200 files each,
 // against one plain read of the same files, and against that read with every
 // byte folded into the record's four hash values. The ratios are what the
-// record costs beyond the reads, and beyond the reads and the hashing, it
+// record costs beyond the reads, and beyond the reads and the hashing it
 // cannot avoid.
 //
 // The mods are made once in the bench folder (see README.md).
@@ -90,8 +90,9 @@ KV3_BASELINE(BM_RecordMountedMods, BM_ReadTheSameFiles)->Unit(benchmark::kMillis
 
 // The floor of the record's own work: the same files read once, every byte
 // folded into the four FNV-1a values the record keeps (the list's and the
-// mod's, in the plain form and against the game), two at a time as the record
-// folds them.
+// mod's, in the plain form and against the game), all four in one loop as the
+// record folds them: each value is a chain of multiplications, one per byte,
+// that nothing shortens.
 void BM_ReadAndFoldTheSameFiles(benchmark::State& state) {
     std::vector<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(write_folder() / "mods"))
@@ -106,17 +107,18 @@ void BM_ReadAndFoldTheSameFiles(benchmark::State& state) {
             if (f == nullptr) continue;
             std::size_t n = 0;
             while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
-                for (int pass = 0; pass < 2; ++pass) {
-                    std::uint64_t a = values[2 * pass];
-                    std::uint64_t b = values[2 * pass + 1];
-                    for (std::size_t i = 0; i < n; ++i) {
-                        const auto byte = static_cast<unsigned char>(buffer[i]);
-                        a = (a ^ byte) * kPrime;
-                        b = (b ^ byte) * kPrime;
-                    }
-                    values[2 * pass] = a;
-                    values[2 * pass + 1] = b;
+                std::uint64_t a = values[0], b = values[1], c = values[2], d = values[3];
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto byte = static_cast<unsigned char>(buffer[i]);
+                    a = (a ^ byte) * kPrime;
+                    b = (b ^ byte) * kPrime;
+                    c = (c ^ byte) * kPrime;
+                    d = (d ^ byte) * kPrime;
                 }
+                values[0] = a;
+                values[1] = b;
+                values[2] = c;
+                values[3] = d;
             }
             std::fclose(f);
         }

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool read_all(qutl::Archive& a, std::uint64_t file_size, std::vector<ArchiveEntry>& entries) {
+// Every record checked as its bytes would be copied out; the bytes themselves
+// only with `with_data` (the names alone need none of them read).
+bool read_all(qutl::Archive& a, std::uint64_t file_size, std::vector<ArchiveEntry>& entries, bool with_data) {
     // Records may share their bytes, so many of them could name the whole file
     // each: all they copy out together never exceeds the bytes that hold them.
     std::uint64_t copied = 0;
@@ -33,9 +35,10 @@ bool read_all(qutl::Archive& a, std::uint64_t file_size, std::vector<ArchiveEntr
         ArchiveEntry entry;
         entry.name.assign(record.name, static_cast<std::size_t>(
                                            std::find(record.name, record.name + 64, '\0') - record.name));
-        entry.data.resize(record.size);
         std::uint32_t size = record.size;
-        if (a.read_entry(i, entry.data.data(), &size) != 0) return false;
+        if (with_data) entry.data.resize(record.size);
+        // Without a buffer the reader checks the record against its data and reads nothing.
+        if (a.read_entry(i, with_data ? entry.data.data() : nullptr, &size) != 0) return false;
         entries.push_back(std::move(entry));
     }
     return true;
@@ -62,7 +65,9 @@ void list_one_level(const fs::path& folder, const std::string& prefix, std::vect
 
 }  // namespace
 
-bool read_archive_entries(std::string_view path, std::vector<ArchiveEntry>& entries) {
+namespace {
+
+bool read_entries(std::string_view path, std::vector<ArchiveEntry>& entries, bool with_data) {
     entries.clear();
     // Differs from the old game: the refusal of paths outside the game's folders
     // is lifted for this thread alone, not switched off for the whole process
@@ -77,10 +82,16 @@ bool read_archive_entries(std::string_view path, std::vector<ArchiveEntry>& entr
     qutl::Archive a;
     a.init();
     bool ok = a.open(full.string().c_str());
-    if (ok) ok = read_all(a, file_size, entries);
+    if (ok) ok = read_all(a, file_size, entries, with_data);
     a.destroy();
     if (!ok) entries.clear();
     return ok;
+}
+
+}  // namespace
+
+bool read_archive_entries(std::string_view path, std::vector<ArchiveEntry>& entries) {
+    return read_entries(path, entries, true);
 }
 
 namespace {
@@ -160,7 +171,7 @@ EntriesFileResult entries_from_archive(const std::string& copy_path, const std::
 std::vector<std::string> read_archive_table(std::string_view path) {
     std::vector<ArchiveEntry> entries;
     std::vector<std::string> names;
-    if (!read_archive_entries(path, entries)) return names;
+    if (!read_entries(path, entries, false)) return names;
     for (ArchiveEntry& e : entries) names.push_back(std::move(e.name));
     return names;
 }

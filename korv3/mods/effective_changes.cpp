@@ -70,7 +70,7 @@ const KnownFile* known_row(const std::string& target) {
     int count = 0;
     const KnownFile* rows = known_game_files(&count);
     for (int i = 0; i < count; ++i)
-        if (rows[i].name != nullptr && ascii_lower(rows[i].name) == target) return &rows[i];
+        if (rows[i].name != nullptr && ascii_equal_ignoring_case(rows[i].name, target)) return &rows[i];
     return nullptr;
 }
 
@@ -84,10 +84,6 @@ std::map<std::string, ArchiveEntry> entries_by_name(const std::string& path) {
     if (path.empty() || !read_archive_entries(path, entries)) return map;
     for (ArchiveEntry& e : entries) map.emplace(ascii_lower(e.name), std::move(e));
     return map;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
 }
 
 // The entry `name` of the folder `on_disk` as find_ignoring_case takes it:
@@ -108,7 +104,7 @@ std::string find_in_game_folder(GameEntriesCache& cache, const std::string& on_d
         listed = cache.names.emplace(on_disk, std::move(names)).first;
     }
     for (const std::string& n : listed->second)
-        if (same_ignoring_case(n, name)) return there(n) ? joined(n) : std::string();
+        if (ascii_equal_ignoring_case(n, name)) return there(n) ? joined(n) : std::string();
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_import.h"
@@ -12,6 +13,28 @@ namespace korv3 {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The entry's path inside the folder, forward slashes. The listing builds
+// every path from the folder's own, so the rest of its text is that path; the
+// general comparison is left for a path that does not begin so.
+std::string relative_to(const fs::path& entry, const fs::path& root) {
+    const fs::path::string_type& text = entry.native();
+    const fs::path::string_type& start = root.native();
+    if (text.size() > start.size() && text.compare(0, start.size(), start) == 0) {
+        std::size_t at = start.size();
+        if (fs::path::preferred_separator == text[at] || text[at] == '/')
+            ++at;
+        else if (start.empty() || (start.back() != '/' && start.back() != fs::path::preferred_separator))
+            return entry.lexically_relative(root).generic_string();
+        // Where the system's own separator is the forward slash, the rest is
+        // already the generic form.
+        if constexpr (std::is_same_v<fs::path::value_type, char> && fs::path::preferred_separator == '/')
+            return text.substr(at);
+        else
+            return fs::path(text.substr(at)).generic_string();
+    }
+    return entry.lexically_relative(root).generic_string();
+}
 
 }  // namespace
 
@@ -29,10 +52,10 @@ ModFileList list_mod_files(std::string_view mod_folder) {
         const fs::directory_entry& entry = *it;
         std::error_code link_ec;
         const bool link = entry.is_symlink(link_ec);
-        if (link) list.links.push_back(entry.path().lexically_relative(root).generic_string());
+        if (link) list.links.push_back(relative_to(entry.path(), root));
         std::error_code status_ec;
         if (!entry.is_regular_file(status_ec)) continue;
-        std::string rel = entry.path().lexically_relative(root).generic_string();
+        std::string rel = relative_to(entry.path(), root);
         if (link) {
             // Differs from the old game: a link whose file lies outside the mod's
             // folder is neither hashed nor reported as the mod's file; the mounts

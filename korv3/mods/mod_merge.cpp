@@ -62,15 +62,10 @@ bool is_regular(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// The file's bytes; empty when it is no regular file or does not read.
-bool read_bytes(const std::string& path, std::vector<std::uint8_t>& out) {
-    out.clear();
-    std::string bytes;
-    if (platform::read_capped_file(path, bytes, platform::kMaxGameFileBytes, "a game file") !=
-        platform::ReadWhole::ok)
-        return false;
-    out.assign(bytes.begin(), bytes.end());
-    return true;
+// The file's bytes; false when it is no regular file or does not read.
+bool read_bytes(const std::string& path, std::string& out) {
+    return platform::read_capped_file(path, out, platform::kMaxGameFileBytes, "a game file") ==
+           platform::ReadWhole::ok;
 }
 
 void write_line(const fs::path& path, const char* line) {
@@ -119,10 +114,133 @@ void add_line(std::vector<std::string>* lines, std::string line) {
     if (lines != nullptr) lines->push_back(std::move(line));
 }
 
+// A laid archive as it goes to the disk: its entries' bytes, each where it
+// already lies (in the game's archive or in an entries file), then its index
+// records and footer.
+struct LaidImage {
+    struct Piece {
+        const std::uint8_t* data;
+        std::size_t size;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::uint8_t> table;
+    std::uint64_t size = 0;
+};
+
+// Lays every entries file over the base image without copying a byte of
+// either; false when the base image's table does not read or the result would
+// not fit the format.
+bool lay_pieces(const std::uint8_t* base, std::size_t base_size,
+                const std::vector<std::vector<LaidEntry>>& layers, std::int32_t* counter, LaidImage& out) {
+    // The same checks archive_set_entry makes of the image it is given.
+    if (base_size < kFooter) return false;
+    const std::uint8_t* footer = base + base_size - kFooter;
+    if (get_u32(footer) != 1) return false;
+    const std::uint64_t count = get_u32(footer + 4);
+    if (count * kRecord > base_size - kFooter) return false;
+    const std::size_t data_end = base_size - kFooter - static_cast<std::size_t>(count * kRecord);
+
+    struct Record {
+        std::uint8_t bytes[kRecord];
+        const std::uint8_t* data;
+        std::size_t size;
+    };
+    std::vector<Record> records(static_cast<std::size_t>(count));
+    std::unordered_map<std::string, std::size_t> first_of;  // lower-cased name -> first record
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Record& r = records[i];
+        std::memcpy(r.bytes, base + data_end + i * kRecord, kRecord);
+        const std::uint64_t offset = get_u32(r.bytes);
+        const std::uint64_t size = get_u32(r.bytes + 4);
+        if (offset > data_end || size > data_end - offset) return false;
+        r.data = base + offset;
+        r.size = static_cast<std::size_t>(size);
+        total += size;
+        first_of.emplace(ascii_lower(record_name(r.bytes)), i);
+    }
+
+    for (const std::vector<LaidEntry>& layer : layers) {
+        for (const LaidEntry& entry : layer) {
+            // A name is compared as the C string it is stored as.
+            std::string name = entry.name.substr(0, entry.name.find('\0'));
+            // Differs from the old game: a new record kept 63 bytes of the name
+            // where the archive writer and the readers keep the whole 64-byte
+            // field, so a 64-byte entry of a mod went in under another name.
+            if (name.size() > kNameBytes) name.resize(kNameBytes);
+            auto found = first_of.find(ascii_lower(name));
+            std::size_t at;
+            if (found != first_of.end()) {
+                at = found->second;
+                total -= records[at].size;
+            } else {
+                Record r{};
+                std::memcpy(r.bytes + 8, name.data(), name.size());
+                records.push_back(r);
+                at = records.size() - 1;
+                first_of.emplace(ascii_lower(record_name(r.bytes)), at);
+            }
+            records[at].data = entry.data.data();
+            records[at].size = entry.data.size();
+            total += entry.data.size();
+            // Offsets are signed 32-bit numbers in the format; every image on
+            // the way must fit them, as when laid one entry at a time.
+            if (total > 0x7fffffffu) return false;
+            if (counter != nullptr) ++*counter;
+        }
+    }
+
+    out.pieces.clear();
+    out.pieces.reserve(records.size());
+    out.table.resize(records.size() * kRecord + kFooter);
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Record& r = records[i];
+        set_u32(r.bytes, static_cast<std::uint32_t>(at));
+        set_u32(r.bytes + 4, static_cast<std::uint32_t>(r.size));
+        std::memcpy(out.table.data() + i * kRecord, r.bytes, kRecord);
+        // Entries that lay side by side where they came from go out as one piece.
+        if (!out.pieces.empty() && out.pieces.back().data + out.pieces.back().size == r.data)
+            out.pieces.back().size += r.size;
+        else if (r.size != 0)
+            out.pieces.push_back({r.data, r.size});
+        at += r.size;
+    }
+    std::uint8_t* tail = out.table.data() + records.size() * kRecord;
+    set_u32(tail, 1);
+    set_u32(tail + 4, static_cast<std::uint32_t>(records.size()));
+    out.size = at + out.table.size();
+    return true;
+}
+
+// Writes the laid image to `out`: small pieces gathered into writes of about a
+// mebibyte, large ones written where they lie. False when a write fails.
+bool write_laid(std::ostream& out, const LaidImage& image) {
+    constexpr std::size_t kGather = 1 << 20;
+    std::vector<char> gathered;
+    gathered.reserve(kGather);
+    const auto flush = [&] {
+        out.write(gathered.data(), static_cast<std::streamsize>(gathered.size()));
+        gathered.clear();
+    };
+    const auto put = [&](const std::uint8_t* data, std::size_t size) {
+        if (gathered.size() + size > kGather || size >= kGather / 4) flush();
+        if (size >= kGather / 4) {
+            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+            return;
+        }
+        gathered.insert(gathered.end(), data, data + size);
+    };
+    for (const LaidImage::Piece& p : image.pieces) put(p.data, p.size);
+    put(image.table.data(), image.table.size());
+    flush();
+    return static_cast<bool>(out);
+}
+
 // Builds one archive of the plan into the merged folder; the report line in
 // `lines`. True when the archive was written.
 bool build_archive(const MergePlanArchive& a, const fs::path& merged, std::vector<std::string>* lines) {
-    std::vector<std::uint8_t> base;
+    std::string base;
     std::string reason;
     bool laid = read_bytes(a.layers.front().path, base);
     if (!laid) reason = kTableReason;
@@ -138,13 +256,19 @@ bool build_archive(const MergePlanArchive& a, const fs::path& merged, std::vecto
         for (ArchiveEntry& e : entries) table.push_back({std::move(e.name), std::move(e.data)});
     }
     // Differs from the old game: all layers are laid in one pass instead of
-    // one whole image per entry; the bytes are the same.
+    // one whole image per entry, and written from where the bytes lie (the
+    // game's archive read once, the entries files) without a copy of the
+    // whole; the bytes are the same.
+    const auto* base_bytes = reinterpret_cast<const std::uint8_t*>(base.data());
+    LaidImage image;
     if (laid && !tables.empty()) {
-        base = lay_entries(base, tables, &counter);
-        if (base.empty()) {
+        if (!lay_pieces(base_bytes, base.size(), tables, &counter, image)) {
             laid = false;
             reason = kTableReason;
         }
+    } else if (laid) {
+        image.pieces.push_back({base_bytes, base.size()});
+        image.size = base.size();
     }
 
     const fs::path target = merged / fs::path(a.name);
@@ -157,9 +281,9 @@ bool build_archive(const MergePlanArchive& a, const fs::path& merged, std::vecto
     if (laid) {
         {
             std::ofstream out(part, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(base.data()), static_cast<std::streamsize>(base.size()));
+            written = write_laid(out, image);
             out.close();
-            written = static_cast<bool>(out);
+            written = written && static_cast<bool>(out);
         }
         if (written) {
             fs::rename(part, target, ec);
@@ -202,76 +326,12 @@ bool& merged_folders_cleaned() {
 std::vector<std::uint8_t> lay_entries(const std::vector<std::uint8_t>& base,
                                       const std::vector<std::vector<LaidEntry>>& layers,
                                       std::int32_t* counter) {
-    // The same checks archive_set_entry makes of the image it is given.
-    if (base.size() < kFooter) return {};
-    const std::uint8_t* footer = base.data() + base.size() - kFooter;
-    if (get_u32(footer) != 1) return {};
-    const std::uint64_t count = get_u32(footer + 4);
-    if (count * kRecord > base.size() - kFooter) return {};
-    const std::size_t data_end = base.size() - kFooter - static_cast<std::size_t>(count * kRecord);
-
-    struct Record {
-        std::uint8_t bytes[kRecord];
-        const std::uint8_t* data;
-        std::size_t size;
-    };
-    std::vector<Record> records(static_cast<std::size_t>(count));
-    std::unordered_map<std::string, std::size_t> first_of;  // lower-cased name -> first record
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Record& r = records[i];
-        std::memcpy(r.bytes, base.data() + data_end + i * kRecord, kRecord);
-        const std::uint64_t offset = get_u32(r.bytes);
-        const std::uint64_t size = get_u32(r.bytes + 4);
-        if (offset > data_end || size > data_end - offset) return {};
-        r.data = base.data() + offset;
-        r.size = static_cast<std::size_t>(size);
-        total += size;
-        first_of.emplace(ascii_lower(record_name(r.bytes)), i);
-    }
-
-    for (const std::vector<LaidEntry>& layer : layers) {
-        for (const LaidEntry& entry : layer) {
-            // A name is compared as the C string it is stored as.
-            std::string name = entry.name.substr(0, entry.name.find('\0'));
-            // Differs from the old game: a new record kept 63 bytes of the name
-            // where the archive writer and the readers keep the whole 64-byte
-            // field, so a 64-byte entry of a mod went in under another name.
-            if (name.size() > kNameBytes) name.resize(kNameBytes);
-            auto found = first_of.find(ascii_lower(name));
-            std::size_t at;
-            if (found != first_of.end()) {
-                at = found->second;
-                total -= records[at].size;
-            } else {
-                Record r{};
-                std::memcpy(r.bytes + 8, name.data(), name.size());
-                records.push_back(r);
-                at = records.size() - 1;
-                first_of.emplace(ascii_lower(record_name(r.bytes)), at);
-            }
-            records[at].data = entry.data.data();
-            records[at].size = entry.data.size();
-            total += entry.data.size();
-            // Offsets are signed 32-bit numbers in the format; every image on
-            // the way must fit them, as when laid one entry at a time.
-            if (total > 0x7fffffffu) return {};
-            if (counter != nullptr) ++*counter;
-        }
-    }
-
+    LaidImage image;
+    if (!lay_pieces(base.data(), base.size(), layers, counter, image)) return {};
     std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(total) + records.size() * kRecord + kFooter);
-    for (Record& r : records) {
-        set_u32(r.bytes, static_cast<std::uint32_t>(out.size()));
-        set_u32(r.bytes + 4, static_cast<std::uint32_t>(r.size));
-        out.insert(out.end(), r.data, r.data + r.size);
-    }
-    for (const Record& r : records) out.insert(out.end(), r.bytes, r.bytes + kRecord);
-    std::uint8_t tail[kFooter];
-    set_u32(tail, 1);
-    set_u32(tail + 4, static_cast<std::uint32_t>(records.size()));
-    out.insert(out.end(), tail, tail + kFooter);
+    out.reserve(static_cast<std::size_t>(image.size));
+    for (const LaidImage::Piece& p : image.pieces) out.insert(out.end(), p.data, p.data + p.size);
+    out.insert(out.end(), image.table.begin(), image.table.end());
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -25,6 +26,7 @@ namespace {
 constexpr std::uint64_t kModsHashStart = 0x14650FB0739D0383ull;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::size_t kSpareBufferBytes = 1024 * 1024;
 
 struct Fold {
     std::uint64_t value = kModsHashStart;
@@ -124,44 +126,122 @@ void fold_files(const ModInfo& mod, const std::vector<std::string>& files, const
     }
 }
 
+// A run of bytes to fold, piece by piece, from where the last fold left it.
+struct PieceCursor {
+    std::vector<std::string_view> pieces;
+    std::size_t at = 0;      // the piece
+    std::size_t offset = 0;  // within it
+};
+
+void fold_rest(PieceCursor& run, const Folds& to) {
+    for (; run.at < run.pieces.size(); ++run.at, run.offset = 0)
+        to.bytes(run.pieces[run.at].data() + run.offset, run.pieces[run.at].size() - run.offset);
+}
+
+// Folds `mine` whole into the values of `to_mine` and, beside it, as much of
+// `other` as it covers into the values of `to_other`. With all four values
+// there the four chains of multiplications overlap in one loop, which is most
+// of the hash's own time; each value still gets its own bytes in its own order.
+void fold_beside(const std::string_view* mine, std::size_t count, const Folds& to_mine, PieceCursor& other,
+                 const Folds& to_other) {
+    if (to_mine.a == nullptr || to_mine.b == nullptr || to_other.a == nullptr || to_other.b == nullptr) {
+        for (std::size_t k = 0; k < count; ++k) to_mine.bytes(mine[k].data(), mine[k].size());
+        fold_rest(other, to_other);
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto* x = reinterpret_cast<const unsigned char*>(mine[k].data());
+        std::size_t left = mine[k].size();
+        std::uint64_t v0 = to_mine.a->value, v1 = to_mine.b->value;
+        std::uint64_t v2 = to_other.a->value, v3 = to_other.b->value;
+        while (left > 0 && other.at < other.pieces.size()) {
+            const std::string_view piece = other.pieces[other.at];
+            const std::size_t n = std::min(left, piece.size() - other.offset);
+            const auto* y = reinterpret_cast<const unsigned char*>(piece.data() + other.offset);
+            for (std::size_t i = 0; i < n; ++i) {
+                v0 = (v0 ^ x[i]) * kFnvPrime;
+                v1 = (v1 ^ x[i]) * kFnvPrime;
+                v2 = (v2 ^ y[i]) * kFnvPrime;
+                v3 = (v3 ^ y[i]) * kFnvPrime;
+            }
+            x += n;
+            left -= n;
+            other.offset += n;
+            if (other.offset == piece.size()) ++other.at, other.offset = 0;
+        }
+        to_mine.a->value = v0;
+        to_mine.b->value = v1;
+        to_other.a->value = v2;
+        to_other.b->value = v3;
+        to_mine.bytes(reinterpret_cast<const char*>(x), left);
+    }
+}
+
 // One pass over the mod's files for both forms: each counted file or entries
 // file read once, its bytes folded into the plain values (counted files) and
-// handed to the part reader; gives the parts they change in the game's copy,
-// sorted.
-std::vector<std::pair<std::string, std::string>> fold_files_and_parts(const ModInfo& mod,
-                                                                      const std::vector<std::string>& files,
-                                                                      const Folds* plain,
-                                                                      const std::string& game_folder,
-                                                                      const ModPartReader& parts) {
-    std::vector<std::pair<std::string, std::string>> pairs;
+// handed to the part reader; the parts it says they change in the game's copy
+// go into the game values, sorted.
+//
+// `spare` holds buffers of earlier files to read into again, so that a run of
+// mods does not ask the system for fresh memory for every file; those of
+// large files go back to the system, so that no small file holds one.
+void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& files, const Folds* plain,
+                          const Folds& game, const std::string& game_folder, const ModPartReader& parts,
+                          std::vector<std::string>& spare) {
+    const auto give_back = [&spare](std::string& buffer) {
+        if (buffer.capacity() > std::string().capacity() && buffer.capacity() <= kSpareBufferBytes)
+            spare.push_back(std::move(buffer));
+    };
+    // The parts in the order they come, each kept in place for the pieces that
+    // view it. They are folded as they come, beside the plain bytes of the
+    // next file, on the guess that they come sorted, as they do when the mod's
+    // paths sort the same in lower case; when they do not, the game values
+    // are folded again from where they started.
+    std::deque<std::pair<std::string, std::string>> pairs;
+    PieceCursor coming;
+    const std::uint64_t game_a = game.a != nullptr ? game.a->value : 0;
+    const std::uint64_t game_b = game.b != nullptr ? game.b->value : 0;
     for (const std::string& rel : files) {
         const bool counted = classify_mod_file(rel);
         if (!counted && archive_of_entries_file(rel).empty()) continue;
-        if (counted && plain != nullptr) {
-            plain->text_with_zero(ascii_lower(rel));
-            plain->mark();
-        }
         const std::string full = mod.path + "/" + rel;
         std::string bytes;
+        if (!spare.empty()) {
+            bytes = std::move(spare.back());
+            spare.pop_back();
+        }
         // A file larger than any game file can be is never read by the game: it
         // is said once and its bytes are neither read nor folded in.
-        const bool read = platform::read_capped_file(full, bytes, platform::kMaxGameFileBytes, "a game file") ==
-                          platform::ReadWhole::ok;
-        if (counted && plain != nullptr && read) plain->bytes(bytes.data(), bytes.size());
+        const bool read = platform::read_capped_file(full, bytes, platform::kMaxGameFileBytes,
+                                                     "a game file") == platform::ReadWhole::ok;
+        if (counted && plain != nullptr) {
+            std::string path = ascii_lower(rel);
+            path.push_back('\0');
+            const std::string_view mine[] = {path, read ? std::string_view(bytes) : std::string_view()};
+            fold_beside(mine, 2, *plain, coming, game);
+            plain->mark();
+        }
         std::string name, content;
-        if (parts(full, rel, game_folder, read ? &bytes : nullptr, name, content))
-            pairs.emplace_back(std::move(name), std::move(content));
+        if (parts(full, rel, game_folder, read ? &bytes : nullptr, name, content)) {
+            const auto& pair = pairs.emplace_back(std::move(name), std::move(content));
+            coming.pieces.push_back(pair.first);
+            coming.pieces.push_back(std::string_view("", 1));
+            coming.pieces.push_back(pair.second);
+        }
+        give_back(bytes);
     }
-    std::sort(pairs.begin(), pairs.end());
-    return pairs;
-}
-
-void fold_parts(const std::vector<std::pair<std::string, std::string>>& pairs, const Folds& to) {
-    for (const auto& [name, content] : pairs) {
-        to.text_with_zero(name);
-        to.bytes(content.data(), content.size());
+    fold_rest(coming, game);
+    if (!std::is_sorted(pairs.begin(), pairs.end())) {
+        if (game.a != nullptr) game.a->value = game_a;
+        if (game.b != nullptr) game.b->value = game_b;
+        std::sort(pairs.begin(), pairs.end());
+        for (const auto& [name, content] : pairs) {
+            game.text_with_zero(name);
+            game.bytes(content.data(), content.size());
+        }
     }
-    if (!pairs.empty()) to.mark();
+    if (!pairs.empty()) game.mark();
+    for (auto& pair : pairs) give_back(pair.second);
 }
 
 // One key's own values.
@@ -189,6 +269,7 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
     HashRun run;
     std::vector<std::string> seen;
     std::vector<char> buffer(kReadPiece);
+    std::vector<std::string> spare;
     for (const std::string& key : keys) {
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
         seen.push_back(key);
@@ -205,9 +286,8 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
             if (want_game) fold_rows(*mod, game);
             const ModFileList list = list_mod_files(mod->path);
             if (want_game) {
-                fold_parts(
-                    fold_files_and_parts(*mod, list.files, want_plain ? &plain : nullptr, game_folder, parts),
-                    game);
+                fold_files_and_parts(*mod, list.files, want_plain ? &plain : nullptr, game, game_folder,
+                                     parts, spare);
             } else {
                 fold_files(*mod, list.files, plain, buffer);
             }

@@ -11,7 +11,10 @@
 
 namespace platform {
 
-int open_regular_fd(const char* path) {
+namespace {
+
+// The opener's steps, with the status it checked kept for the caller.
+int open_regular_fd_with(const char* path, struct stat& st) {
     if (!path || !*path) {
         errno = ENOENT;
         return -1;
@@ -22,7 +25,6 @@ int open_regular_fd(const char* path) {
         fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
-    struct stat st {};
     const bool checked = ::fstat(fd, &st) == 0;
     if (!checked || !S_ISREG(st.st_mode)) {
         const int error = checked ? EINVAL : errno;
@@ -40,30 +42,28 @@ int open_regular_fd(const char* path) {
     return fd;
 }
 
-std::FILE* open_regular_file(const char* path) {
-    const int fd = open_regular_fd(path);
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return f;
-}
-
-ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes) {
+// Reads from the fd's place to its end; `left` is what its size says is
+// left (0 when it says nothing). Those bytes go straight into `out`; the size
+// can change while it is read (and a system file may say 0), so it reads on
+// to the end, never asking for more than one byte past the limit.
+ReadWhole read_to_end(int fd, std::string& out, std::size_t max_bytes, unsigned long long left) {
     out.clear();
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        const unsigned long long left = static_cast<unsigned long long>(st.st_size) -
-                                        (at > 0 && at < st.st_size ? static_cast<unsigned long long>(at) : 0);
-        if (left > max_bytes) return ReadWhole::too_large;
-        out.reserve(static_cast<std::size_t>(left));
+    if (left > max_bytes) return ReadWhole::too_large;
+    if (left > 0) {
+        out.resize(static_cast<std::size_t>(left));
+        std::size_t have = 0;
+        while (have < out.size()) {
+            const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                out.clear();
+                return ReadWhole::failed;
+            }
+            if (got == 0) break;
+            have += static_cast<std::size_t>(got);
+        }
+        out.resize(have);
     }
-    // The size can change while it is read (and a system file may say 0): read
-    // to the end, never asking for more than one byte past the limit.
     char chunk[65536];
     for (;;) {
         const std::size_t room = max_bytes - out.size();
@@ -84,11 +84,46 @@ ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes) {
     return ReadWhole::ok;
 }
 
+}  // namespace
+
+int open_regular_fd(const char* path) {
+    struct stat st {};
+    return open_regular_fd_with(path, st);
+}
+
+std::FILE* open_regular_file(const char* path) {
+    const int fd = open_regular_fd(path);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return f;
+}
+
+ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes) {
+    out.clear();
+    struct stat st {};
+    unsigned long long left = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        left = static_cast<unsigned long long>(st.st_size) -
+               (at > 0 && at < st.st_size ? static_cast<unsigned long long>(at) : 0);
+    }
+    return read_to_end(fd, out, max_bytes, left);
+}
+
 ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes) {
     out.clear();
-    const int fd = open_regular_fd(path.c_str());
+    // The opener's own look at the file gives its size: it was just opened,
+    // so all of it is left.
+    struct stat st {};
+    const int fd = open_regular_fd_with(path.c_str(), st);
     if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
-    const ReadWhole result = read_open_fd(fd, out, max_bytes);
+    const ReadWhole result =
+        read_to_end(fd, out, max_bytes, st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0);
     ::close(fd);
     return result;
 }

@@ -48,6 +48,24 @@ TEST(ReadArchiveEntries, ReadsEveryEntryInIndexOrder) {
               (std::vector<std::string>{"b.qrd", name64, "a.qrd"}));
 }
 
+// The names alone need none of the entries' bytes: the table of an archive of
+// eight mebibytes is read from its index, the bytes left where they lie.
+TEST(ReadArchiveTable, ReadsTheIndexAndNoneOfTheEntriesBytes) {
+    kv3test::TempDir dir;
+    std::vector<kv3test::QbdRow> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back({"e" + std::to_string(i) + ".qrd",
+                        std::string(std::size_t{1} << 20, static_cast<char>('a' + i))});
+    kv3test::write_file(dir / "big.qbd", build_qbd(rows));
+    std::vector<std::string> names;
+    const long long read =
+        kv3test::bytes_read_by([&] { names = korv3::read_archive_table((dir / "big.qbd").string()); });
+    if (read < 0) GTEST_SKIP() << "the system does not count the bytes read";
+    EXPECT_EQ(names, (std::vector<std::string>{"e0.qrd", "e1.qrd", "e2.qrd", "e3.qrd", "e4.qrd", "e5.qrd",
+                                               "e6.qrd", "e7.qrd"}));
+    EXPECT_LT(read, 64 * 1024);
+}
+
 TEST(ReadArchiveEntries, ArchivesThatDoNotReadLeaveNothing) {
     kv3test::TempDir dir;
     const std::vector<kv3test::QbdRow> rows = {{"a.qrd", "AAAA"}, {"b.qrd", "BBBB"}};

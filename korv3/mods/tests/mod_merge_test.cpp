@@ -97,6 +97,75 @@ TEST_F(MergeFixture, TwoModsChangingOneEntryAreBuiltOnceThenReused) {
     EXPECT_EQ(lines, Lines{"mods: qbd/reader.qbd: 2 changed entries laid over the game's"});
 }
 
+// The merged archive goes to the disk from where its bytes lie, small entries
+// gathered into larger writes and large ones written as they are: the file is
+// the image that laying the entries one at a time makes, whatever the sizes.
+TEST_F(MergeFixture, TheMergedArchiveIsTheImageOfLayingEachEntryInTurn) {
+    const auto sized = [](int count, std::size_t bytes) {
+        std::vector<kv3test::QbdRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(
+                {"e" + std::to_string(i) + ".qrd", std::string(bytes, static_cast<char>('a' + i % 26))});
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::vector<kv3test::QbdRow> game;
+        std::vector<kv3test::QbdRow> changed;
+    };
+    const std::vector<Case> cases = {
+        {"small entries, two changed and one added",
+         sized(60, 100),
+         {{"E3.qrd", "three"}, {"e40.qrd", std::string(5000, 'x')}, {"new.qrd", "new"}}},
+        {"entries past the size gathered, runs of them longer than a write",
+         sized(7, 700 * 1024),
+         {{"e2.qrd", std::string(300 * 1024, 'y')}, {"e4.qrd", "ten bytes!"}, {"empty.qrd", ""}}},
+        {"a large entry between small ones",
+         [&] {
+             std::vector<kv3test::QbdRow> rows = sized(20, 3000);
+             rows[10].bytes = std::string(2 << 20, 'L');
+             return rows;
+         }(),
+         {{"e9.qrd", std::string(900 * 1024, 'z')}, {"e11.qrd", ""}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string game_bytes = build_qbd(c.game);
+        kv3test::write_file(dir / "game" / "qbd" / "reader.qbd", game_bytes);
+        const std::string name = "m" + std::to_string(n++);
+        tree.entries(name, "qbd/reader.qbd", c.changed);
+        std::vector<std::uint8_t> expected = to_bytes(game_bytes);
+        for (const kv3test::QbdRow& row : c.changed)
+            expected = korv3::archive_set_entry(expected, row.name, to_bytes(row.bytes), true);
+        Lines lines;
+        const std::string merged = merge({mod(name.c_str())}, &lines);
+        ASSERT_FALSE(merged.empty());
+        EXPECT_EQ(to_bytes(kv3test::read_file(fs::path(merged) / "qbd" / "reader.qbd")), expected);
+    }
+}
+
+// Each file the merge lays reads once: the game's archive, and the entries
+// file whose bytes it lays and whose names the registry keeps.
+TEST_F(MergeFixture, TheGamesArchiveAndTheEntriesFileReadOnce) {
+    std::vector<kv3test::QbdRow> rows;
+    for (int i = 0; i < 4; ++i)
+        rows.push_back({"e" + std::to_string(i) + ".qrd", std::string(512 * 1024, 'g')});
+    const std::string game_bytes = build_qbd(rows);
+    kv3test::write_file(dir / "game" / "qbd" / "reader.qbd", game_bytes);
+    tree.entries("a", "qbd/reader.qbd",
+                 {{"e1.qrd", std::string(1 << 20, 'a')}, {"e3.qrd", std::string(1 << 20, 'b')}});
+    const std::uintmax_t entries_size =
+        fs::file_size(dir / "w" / "mods" / "a" / "qbd" / "reader.qbd.entries");
+    std::string merged;
+    const long long read = kv3test::bytes_read_by([&] { merged = merge({mod("a")}, nullptr); });
+    if (read < 0) GTEST_SKIP() << "the system does not count the bytes read";
+    ASSERT_FALSE(merged.empty());
+    EXPECT_EQ(korv3::merged_archives()["qbd/reader.qbd"].changed,
+              (std::set<std::string>{"e1.qrd", "e3.qrd"}));
+    EXPECT_LT(static_cast<std::uintmax_t>(read), game_bytes.size() + entries_size + 256 * 1024);
+}
+
 TEST_F(MergeFixture, TheKeyFollowsPathsSizesTimesAndOrder) {
     tree.entries("a", "qbd/reader.qbd", {{"hud.qrd", "x"}});
     tree.entries("b", "qbd/reader.qbd", {{"hud.qrd", "y"}});

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "korv3/mods/effective_changes.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mounted_mods.h"
 #include "testing/mod_tree.h"
@@ -263,6 +264,50 @@ TEST_F(HashFixture, RecordEqualsTheHashOfTheListAndOfEachKeyAlone) {
     EXPECT_EQ(got.game_names, (std::vector<std::string>{"Alpha", "Rows"}));
     EXPECT_EQ(got.game_hashes.size(), 2u);
     EXPECT_EQ(got.game_hashes[1], fnv(z("weapon=gun 0 3")));
+}
+
+// The record folds each file's plain bytes beside the parts of the files
+// before it, on the guess that the parts come sorted; where a mod's paths sort
+// otherwise in lower case ("Qbd/Z.bin" before "qbd/a.bin") the parts are folded
+// again in their order. Either way, with parts of other lengths than the files
+// and files of many pieces' length, each value is the one its own hash gives.
+TEST_F(HashFixture, RecordFoldsThePartsAsTheyComeAndAgainWhenTheyComeUnsorted) {
+    const std::string big(300 * 1024, 'b');
+    tree.mod_txt("sorted", {"name=Sorted", "weapon=gun ammo=no tech=any"})
+        .file("sorted", "qbd/a.bin", "first")
+        .file("sorted", "qbd/m.bin", big)
+        .file("sorted", "qbd/n.bin", "")
+        .file("sorted", "qbd/z.bin", "last")
+        .entries("sorted", "qbd/reader.qbd", {{"x.qrd", big}});
+    tree.mod_txt("unsorted", {"name=Unsorted"})
+        .file("unsorted", "Qbd/Z.bin", big + "z")
+        .file("unsorted", "qbd/a.bin", "a")
+        .file("unsorted", "qbd/m.bin", big);
+    kv3test::write_file(dir.path() / "game" / "QBD" / "Z.BIN", "last");
+    const std::string game = (dir.path() / "game").string();
+    const ModPartReader effective = [](const std::string& full, const std::string& rel, const std::string& g,
+                                       std::string* bytes, std::string& name, std::string& content) {
+        return korv3::mp_mounted_part(full, rel, g, name, content, nullptr, bytes);
+    };
+    // The plain form folds the files in byte order of their paths, the game
+    // form the parts (here the files, none as the game has it) in the order of
+    // their lower-cased names.
+    EXPECT_EQ(korv3::mods_hash(w, {"unsorted"}),
+              fnv(z("qbd/z.bin") + big + "z" + z("qbd/a.bin") + "a" + z("qbd/m.bin") + big));
+    const std::uint64_t unsorted_game =
+        fnv(z("qbd/a.bin") + "a" + z("qbd/m.bin") + big + z("qbd/z.bin") + big + "z");
+    EXPECT_EQ(korv3::mods_hash(w, {"unsorted"}, game, effective), unsorted_game);
+    korv3::record_mounted_mods(w, {"unsorted"}, game, effective);
+    EXPECT_EQ(korv3::mounted_mods().game_hash, unsorted_game);
+    for (const Keys& keys :
+         {Keys{"a", "sorted"}, Keys{"unsorted", "sorted"}, Keys{"sorted", "unsorted", "a"}}) {
+        SCOPED_TRACE(keys.front() + " " + keys[1]);
+        for (const ModPartReader& parts : {effective, invented_parts()}) {
+            korv3::record_mounted_mods(w, keys, game, parts);
+            expect_same(korv3::mounted_mods(), expected_record(w, keys, game, parts));
+            EXPECT_EQ(korv3::mounted_mods().game_names.size(), keys.size());
+        }
+    }
 }
 
 TEST_F(HashFixture, RecordWithTheEffectiveChangesAndWithNothingThatCounts) {
