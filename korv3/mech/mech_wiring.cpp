@@ -326,7 +326,16 @@ public:
         }
         return new CameraModes(mech_camera_modes(data != nullptr ? data->chassis : -1, fov_h));
     }
-    void cameras_free(void* cameras) override { delete static_cast<CameraModes*>(cameras); }
+    void cameras_free(void* cameras) override {
+        auto* modes = static_cast<CameraModes*>(cameras);
+        // The camera may still be in one of these modes (its mech went with
+        // the mission): it forgets the mode rather than keep a freed one.
+        if (CameraControl* camera = camera_control(); camera != nullptr && modes != nullptr) {
+            for (const CameraMode& mode : modes->modes)
+                if (camera->mode == &mode) camera->mode = nullptr;
+        }
+        delete modes;
+    }
 };
 
 WiredData g_data;

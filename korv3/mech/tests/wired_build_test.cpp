@@ -162,6 +162,9 @@ TEST_F(WiredBuildWorld, TheShadeHooksAnswerFromABuiltMechAndTheSunlight) {
     // a body part's node the shade of the part that tagged it last (a part
     // tags the nodes below its own, so the torso's node may be the hip's).
     const auto owner_shade = [](qcls::Node* n) { return static_cast<korv3::MechPart*>(n->owner)->shade; };
+    // The camera pass hands these hooks scene nodes only; one that no mech
+    // or part owns has neither record.
+    qcls::Node ownerless{};
     const struct {
         void* node;
         const void* mech_record;
@@ -170,7 +173,7 @@ TEST_F(WiredBuildWorld, TheShadeHooksAnswerFromABuiltMechAndTheSunlight) {
         {v->root, record, nullptr},
         {v->torso->node, nullptr, owner_shade(v->torso->node)},
         {v->head->node, nullptr, v->head->shade},
-        {&not_a_mech, nullptr, nullptr},
+        {&ownerless, nullptr, nullptr},
     };
     for (const auto& d : drawn) {
         SCOPED_TRACE(handle(d.node));

@@ -2548,9 +2548,10 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
 
 // The synthetic mission played through: its load logs each step with its
 // milliseconds up to "Ready To Launch"; ten seconds in, the raid clock's
-// delayed update destroys the target, which meets the primary objective, whose
-// valve completes the mission: the states go Load, Core, Win in that order,
-// the objective's message logged on the way.
+// delayed update destroys the target, which meets the primary objective and
+// wins the mission; the player then leaves it with the exit command (Ctrl+Q;
+// the valve's "missioncomplete" does nothing, as in the old game): the states
+// go Load, Core, Win in that order, the objective's message logged on the way.
 TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -2558,7 +2559,8 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose"},
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
+                           "--tap", "29@800:810", "--tap", "16@803:806"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -2578,9 +2580,13 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
         at = found;
     }
     // The valve actions and the end transition are carried out, not reported.
-    for (const char* label : {"0x0048ef00", "0x004e2120", "0x004d3d30", "0x0048f710", "objective.entity_alive",
+    for (const char* label : {"0x0048ef00", "0x004e2120", "0x004d3d30", "objective.entity_alive",
                               "objective.show_message", "obj.vt+0x50"})
         EXPECT_EQ(text.find(label), std::string::npos) << label;
+    // The target's valve asks for the mission's completion: reported, once.
+    const std::size_t complete = text.find("kv3: not ported: 0x0048f710");
+    EXPECT_NE(complete, std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: not ported: 0x0048f710", complete + 1), std::string::npos) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 // The mission run driver on the synthetic mission: a shot with a series of two
