@@ -193,6 +193,14 @@ public:
         unported("0x0041be80", qgame::UnportedArgs{args, args + 2});
     }
     void register_vehicle(VehicleRecord* vehicle) override { register_built_mech(vehicle); }
+    // The record is driven by the controls it was made with: the mech's step
+    // reads their input, throttle and trigger; the controls know their vehicle.
+    void bind_controls(void* controls, VehicleRecord* vehicle) override {
+        auto* source = static_cast<MechControls*>(controls);
+        if (source == nullptr || vehicle == nullptr) return;
+        source->attach(vehicle);
+        vehicle->controls = source;
+    }
     void refresh_frame(VehicleRecord* mech) override {
         if (mech != nullptr) mech->update_node_matrices();
     }

@@ -17,6 +17,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_wiring.h"
@@ -76,7 +77,7 @@ protected:
     std::vector<void*> dropped_;
 };
 
-int g_controls;
+korv3::MechControls g_controls;
 
 TEST_F(WiredBuildWorld, ABuiltMechHasItsShadeRecordsAndItsBodyNodesMatrices) {
     korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls, 0, nullptr);
@@ -116,6 +117,17 @@ TEST_F(WiredBuildWorld, ABuiltMechHasItsShadeRecordsAndItsBodyNodesMatrices) {
     korv3::VehicleRecord::free(v);
     EXPECT_TRUE(korv3::mech_data_list().empty());
     EXPECT_NE(std::find(dropped_.begin(), dropped_.end(), data), dropped_.end());
+}
+
+// The controls a mech is made with drive it: its step reads them (their
+// input, throttle and trigger), and they know their vehicle.
+TEST_F(WiredBuildWorld, AMechIsDrivenByTheControlsItIsMadeWith) {
+    korv3::MechControls controls;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->controls, &controls);
+    EXPECT_EQ(controls.vehicle, v);
+    korv3::VehicleRecord::free(v);
 }
 
 }  // namespace
