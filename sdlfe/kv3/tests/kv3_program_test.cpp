@@ -2060,6 +2060,33 @@ TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// --campaign-chain kills:1 plays the synthetic game's first mission itself: at
+// its 60th frame the AI mech of team 2 is the one enemy the player's sensors
+// list, by its node's name; every frame it takes a hit through the weapons'
+// damage path, until the mission ends and the chain counts its win. Before,
+// the player's own handle named no entity and no enemy was listed.
+TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
+                           "--nosound"},
+                          env);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: chain 1 enemies in op 1 mission 1: mech vexa_01;")) << text;
+    int kills = -1;
+    int hits = 0;
+    for (const std::string& line : lines_of(text))
+        if (std::sscanf(line.c_str(), "kv3: chain won op 1 mission 1 by %d kills (%d hits", &kills, &hits) == 2) break;
+    EXPECT_GE(kills, 0) << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 1 after 1 wins")) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // The start targets: --mission names that cannot be started are refused
 // with their line and 2, before the game starts.
 TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
