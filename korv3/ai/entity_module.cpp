@@ -27,6 +27,7 @@
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/weapon_entries.h"
@@ -36,6 +37,7 @@
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_keys.h"
 
 namespace korv3 {
 
@@ -663,6 +665,7 @@ std::uint32_t entity_handle(EntityRecord* record) {
 qcls::Node* entity_scene_node(std::uint32_t handle, int which) {
     const EntityRecord* r = entity_record(handle);
     if (r == nullptr || which < 0 || which > 1 || r->type == EntityType::player_target) return nullptr;
+    if (qcls::Node* own = r->own_node(which)) return own;
     return object_of<qcls::Node>(r->nodes[which]);
 }
 
@@ -799,6 +802,62 @@ bool entity_position_by_name(const char* name, float* point) {
     if (node == nullptr || point == nullptr) return false;
     node_position(node, point);
     return true;
+}
+
+WeaponDefinition* first_striking_weapon() {
+    for (WeaponDefinition& d : weapons_state().definitions)
+        if (d.keys != nullptr && d.impact_filter == nullptr && d.damage > 1.0f) return &d;
+    return nullptr;
+}
+
+std::vector<std::int32_t> entity_weapon_types(std::uint32_t handle) {
+    if (g_module.engine == nullptr || handle == 0) return {};
+    return entity_weapon_indices(g_module.engine->object_of_any_handle(handle));
+}
+
+namespace {
+
+constexpr int kStruckNodeDepth = 16;
+constexpr float kShotDistance = 30.0f;
+
+// The node itself or the first of its subtree, depth first, that takes hits.
+qcls::Node* struck_node(qcls::Node* node, int depth) {
+    if (node == nullptr || depth > kStruckNodeDepth) return nullptr;
+    if (hit_block_of(node).kind == BlockWord::Kind::block) return node;
+    for (std::int32_t i = 0; i < node->child_count; ++i)
+        if (qcls::Node* found = struck_node(node->children[i], depth + 1)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+bool shoot_node(qcls::Node* node, WeaponDefinition* weapon) {
+    EntityRecord* player = player_record();
+    qcls::Node* own = player != nullptr ? entity_scene_node(entity_handle(player), 0) : nullptr;
+    qcls::Node* target = struck_node(node, 1);
+    if (weapon == nullptr || own == nullptr || target == nullptr) return false;
+    HitRecord hit;
+    hit.node = target;
+    node_position(target, hit.point);
+    float at[3];
+    node_position(own, at);
+    // The shot comes from the player's side, level with what it strikes.
+    const float dx = at[0] - hit.point[0];
+    const float dz = at[2] - hit.point[2];
+    const float far = std::sqrt(dx * dx + dz * dz);
+    const float ux = far > 0.001f ? dx / far : 0.0f;
+    const float uz = far > 0.001f ? dz / far : 1.0f;
+    const float from[3] = {hit.point[0] + ux * kShotDistance, hit.point[1], hit.point[2] + uz * kShotDistance};
+    // The shots of the player's weapons are owned by its scene node.
+    (void)shot_damage_object(weapon, own, from, &hit, weapon->damage, nullptr);
+    return true;
+}
+
+bool shoot_entity(std::uint32_t handle, WeaponDefinition* weapon) {
+    const EntityRecord* r = entity_record(handle);
+    qcls::Node* node = r != nullptr ? r->damage_node() : nullptr;
+    if (node == nullptr) node = entity_scene_node(handle, 0);
+    return shoot_node(node, weapon) && !entity_alive(handle);
 }
 
 }  // namespace korv3

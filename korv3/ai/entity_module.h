@@ -20,6 +20,7 @@ namespace korv3 {
 
 struct EngineLink;
 struct EntityRecord;
+struct WeaponDefinition;
 
 // The engine's game text by id.
 using GameTextEntry = const char* (*)(qgame::Unported* engine, std::int32_t id);
@@ -71,5 +72,23 @@ bool move_player_into_region(const char* name);
 bool turn_player_toward(const float* point);
 // The position of the first sensed entity whose first scene node has the name.
 bool entity_position_by_name(const char* name, float* point);
+
+// ---- Hits for the test drivers, through the weapons' own damage path.
+
+// The first loaded weapon definition, in load order, that has its keys
+// record, no impact filter of its own and deals more than 1.0 damage; null
+// when none does.
+WeaponDefinition* first_striking_weapon();
+// The weapon type numbers an entity carries, one a weapon (a mech's from its
+// configuration, a vehicle's from its weapon set); empty for anything else.
+std::vector<std::int32_t> entity_weapon_types(std::uint32_t handle);
+// One hit of the weapon on the first node of the node's subtree (at most 16
+// levels deep) that takes hits, from 30 units toward the player at that
+// node's height; true when it was applied (node, struck node, player and
+// weapon all there).
+bool shoot_node(qcls::Node* node, WeaponDefinition* weapon);
+// shoot_node on the entity's damage node (its main scene node when it has
+// none); true when the hit was applied and the entity is no longer alive after it.
+bool shoot_entity(std::uint32_t handle, WeaponDefinition* weapon);
 
 }  // namespace korv3

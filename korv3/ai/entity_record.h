@@ -11,6 +11,10 @@
 
 #include "korv3/ai/ai_target.h"
 
+namespace qcls {
+struct Node;
+}
+
 namespace korv3 {
 
 namespace ai {
@@ -55,6 +59,11 @@ struct EntityRecord {
     // A mech's equipment counts by index.
     std::array<std::uint32_t, 15> equipment{};
 
+    // A record that holds its scene nodes itself gives its first (0) or
+    // second (1) here; null: the node handles above name them.
+    virtual qcls::Node* own_node(int) const { return nullptr; }
+    // The node whose hits bring the entity down; null: its first node.
+    virtual qcls::Node* damage_node() const { return nullptr; }
     // Recompute the world position from the scene nodes.
     virtual void refresh_pose() {}
     // The contacts were just cleared (a ground vehicle gives up its engine sound).

@@ -436,9 +436,16 @@ void WiredLaunch::camera_set_mode(std::uint32_t, std::int32_t mode) {
     korv3::camera_set_mode(kModeIds[mode]);
 }
 
+// The mech's handle as an entity record, the one the sensors, the AI and the
+// test drivers resolve (an untyped handle of the same mech names it to none
+// of them); the link's untyped handle while no engine is wired.
+std::uint32_t WiredLaunch::mech_handle(VehicleRecord* mech) const {
+    if (GameEngine* engine = wired_engine(); engine != nullptr) return mech != nullptr ? engine->handle_for(mech) : 0;
+    return link_.handle_for != nullptr && link_.engine != nullptr ? link_.handle_for(link_.engine, mech) : 0;
+}
+
 void WiredLaunch::make_player_vehicle(std::uint32_t game, VehicleRecord* mech) {
-    const std::uint32_t handle =
-        link_.handle_for != nullptr && link_.engine != nullptr ? link_.handle_for(link_.engine, mech) : 0;
+    const std::uint32_t handle = mech_handle(mech);
     write_field(game, kGameVehicleField, handle);
     mech_player_refs().mech = mech;
     mech_player_refs().vehicle = mech;
@@ -552,9 +559,7 @@ void WiredLaunch::pilot_close(std::uint32_t) {
 
 void WiredLaunch::set_range(VehicleRecord* mech, std::uint32_t range) {
     if (mech == nullptr) return;
-    const std::uint32_t handle =
-        link_.handle_for != nullptr && link_.engine != nullptr ? link_.handle_for(link_.engine, mech) : 0;
-    korv3::set_range(&mech->block, handle, as_float(range));
+    korv3::set_range(&mech->block, mech_handle(mech), as_float(range));
 }
 
 void WiredLaunch::hud_panel_reset(std::uint32_t) {

@@ -141,6 +141,7 @@ public:
     void clear_message_box() override;
 
 private:
+    std::uint32_t mech_handle(VehicleRecord* mech) const;
     EngineLink link_;
 };
 

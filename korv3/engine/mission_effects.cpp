@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/node_copy.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qdeclient/declient.h"
@@ -16,6 +19,7 @@
 #include "draxel/qeffect/anim_events.h"
 #include "draxel/qeffect/effects.h"
 #include "draxel/qgeometry/patch.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qgeometry/qgeo_model.h"
 #include "draxel/qimage/texture_slots.h"
@@ -27,6 +31,7 @@
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/fog.h"
 #include "korv3/animevents/anim_event_handlers.h"
+#include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/weapon/shot.h"
@@ -345,7 +350,97 @@ bool first_person() {
     return qeff::anim_table().view_word != 0;
 }
 
+// ---- The weapon file reader's operations.
+
+qcls::Node* scene_node(void* node) {
+    return static_cast<qcls::Node*>(node);
+}
+
+void weapons_before_load(void*, const char*, std::int32_t, void*) {
+    (void)glow_lights_add();
+}
+void* weapon_sound(const char* name) {
+    return qsnd::find_sound(name);
+}
+const char* weapon_text(const char* key) {
+    return qloc::translate(key);
+}
+void* weapon_animation(const char* name) {
+    return qeff::anim_by_name(name);
+}
+std::int32_t weapon_effect(const char* name) {
+    return qeff::effect_index(name);
+}
+void* weapon_model(std::int32_t list_number, const char* name) {
+    return qcls::list_find(list_number, name);
+}
+// The decal client's crater defaults: its rim points, depth and radius.
+void weapon_crater_defaults(CraterBlock* block) {
+    if (block == nullptr) return;
+    const qdec::MarkRecord& defaults = qdec::client().crater;
+    *block = CraterBlock{};
+    block->points = defaults.points;
+    block->depth = defaults.depth;
+    block->radius = defaults.radius;
+}
+std::int32_t weapon_set_intersect(void* node, std::int32_t flag) {
+    return qcls::node_set_intersect(scene_node(node), flag);
+}
+std::int32_t weapon_set_active(void* node, std::int32_t flag) {
+    return gwNodeSetActive(scene_node(node), static_cast<std::uint32_t>(flag));
+}
+// The pools' three further values belong to a tear-down the projectile nodes do not need.
+void weapon_shot_pools(std::int32_t on, std::int32_t, std::int32_t, std::int32_t) {
+    projectile_nodes(on);
+}
+void* weapon_tick_node() {
+    return qcls::object3d_create();
+}
+std::int32_t weapon_tick_priority(void* node, std::int32_t priority) {
+    return qcls::node_set_action_priority(scene_node(node), static_cast<std::uint32_t>(priority));
+}
+// Once a game step, in the scene's action pass: the game time goes to the
+// shot clock (its 32 bits as they are) and the shots fly.
+void weapon_tick(qcls::Node*) {
+    static_assert(sizeof(float) == sizeof(std::int32_t));
+    std::memcpy(&shot_clock().game_time, &game_clock.game_time, sizeof(std::int32_t));
+    shots_update();
+}
+std::int32_t weapon_set_tick(void* node) {
+    return qcls::node_set_action_callback(scene_node(node), &weapon_tick);
+}
+void weapon_report(std::uint32_t kind, std::int32_t line, const char* message) {
+    const GameEngine* engine = wired_engine();
+    if (engine == nullptr || engine->quiet) return;
+    std::fprintf(stderr, "kv3: report %#x qwep_init:%d %s\n", kind, line, message != nullptr ? message : "");
+}
+std::int32_t weapon_delete_node(void* node) {
+    return qcls::node_delete(scene_node(node));
+}
+
 }  // namespace
+
+void fill_weapon_file_calls(bool fill) {
+    WeaponFileCalls& calls = weapon_file_calls();
+    calls = WeaponFileCalls{};
+    if (!fill) return;
+    calls.before_load = &weapons_before_load;
+    calls.find_sound = &weapon_sound;
+    calls.translate = &weapon_text;
+    calls.find_animation = &weapon_animation;
+    calls.find_effect = &weapon_effect;
+    calls.find_model = &weapon_model;
+    calls.init_crater = &weapon_crater_defaults;
+    calls.set_intersect = &weapon_set_intersect;
+    calls.set_active = &weapon_set_active;
+    calls.shot_pools = &weapon_shot_pools;
+    calls.new_tick_node = &weapon_tick_node;
+    calls.set_priority = &weapon_tick_priority;
+    calls.set_tick = &weapon_set_tick;
+    calls.report = &weapon_report;
+    calls.delete_node = &weapon_delete_node;
+    calls.damage_by_health = 1;
+}
 
 void effects_read_failed(const char* path) {
     const GameEngine* engine = wired_engine();

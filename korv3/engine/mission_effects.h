@@ -36,6 +36,13 @@ void fill_anim_callbacks(bool fill);
 // The fog-state and first-person answers of the animations' If conditions.
 void fill_anim_view_queries(bool fill);
 
+// The weapon file reader's operations over the sound, text, effect and scene
+// modules: the projectile nodes with the shot pools, the per-step weapon tick
+// node (its action hands the game time to the shot clock and flies the
+// shots), the "qwep_init" report line; "DAMAGE_ANIM_ON_HEALTH" is read. The
+// model test stays empty, so every flyout model is marked as not passing it.
+void fill_weapon_file_calls(bool fill);
+
 // The decal client's geometry entries, and its crater-animation hook, which
 // plays an effect animation with no object at the crater's centre.
 void fill_decal_geometry(bool fill);

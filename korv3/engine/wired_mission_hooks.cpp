@@ -411,10 +411,16 @@ public:
     // text given here is not that file's name.
     void load_animations(const char*) override { (void)qeff::anim_world_start(); }
     // The weapons file gives the definitions every mount looks up by key; the
-    // routine the old call named is the weapon keys' reader.
+    // routine the old call named is the weapon keys' reader. The reader's
+    // operations are filled first; the shots hang under the world node.
     void load_weapons(std::int32_t world, const char* file, std::int32_t value, std::int32_t) override {
+        fill_weapon_file_calls(true);
+        weapons_state().world_root = node_of(world);
         (void)weapon_file_load(node_of(world), file, value, &read_weapon_keys);
     }
+    // The definitions go with their keys records and the projectile nodes,
+    // while the world their nodes hang in still stands.
+    void release_weapon_effects() override { weapon_file_unload(&release_weapon_keys); }
     void load_decals(std::int32_t world, std::int32_t) override {
         fill_decal_geometry(true);
         (void)qdec::init(node_of(world));

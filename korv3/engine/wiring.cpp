@@ -386,6 +386,7 @@ void wire_game(const EngineLink* link) {
         };
         anim_message_hooks().show_line = &qtwod::log_line;
         fill_anim_view_queries(true);
+        fill_weapon_file_calls(true);
         fill_cheat_callbacks(true);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(link);
         // The order table, the command target installer, the vehicle and turret hooks, the shade,
@@ -416,6 +417,7 @@ void wire_game(const EngineLink* link) {
         qeff::anim_event_callbacks().show_text = nullptr;
         anim_message_hooks() = AnimMessageHooks{};
         fill_anim_view_queries(false);
+        fill_weapon_file_calls(false);
         fill_cheat_callbacks(false);
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         fill_net_game_ops(false);

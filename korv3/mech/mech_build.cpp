@@ -173,7 +173,11 @@ bool VehicleRecord::build_parts() {
             w.second_spread = fp.share;
             w.location = fp.part;
             qcls::Node* n = h->node_find(root, fp.node.c_str());
-            w.node_index = n != nullptr && n->model != nullptr ? n->index : -1;
+            // The weapons read this number as the body part the shots leave
+            // from (VehicleRecord::part); a node's model index here is its
+            // place in the model pool, which names no part.
+            // Differs from the old game: the firepoint's part from its definition, not its node's model index.
+            w.node_index = n != nullptr ? fp.part : -1;
             if (n != nullptr) h->get_translate(n, w.offset);
             fp.build_index = w.node_index;
             fp.build_node = n;

@@ -780,6 +780,8 @@ void VehicleRecord::die() {
     }
     motion_state_before = motion_state;
     motion_state = 10;
+    // The entity facts read the record's own state: destroyed from now on.
+    state = 10;
     damage_dirty = 1;
     for (int i = 0; i < 3; ++i) angular_velocity[i] = world_velocity[i] = local_velocity[i] = 0.0f;
     // The weapons stop; the player's cockpit view gives way to the outside camera.

@@ -530,6 +530,10 @@ void VehicleRecord::switch_lod(std::int32_t i) {
 
 // ---- Parts.
 
+qcls::Node* VehicleRecord::damage_node() const {
+    return torso != nullptr ? torso->node : nullptr;
+}
+
 MechPart* VehicleRecord::part(std::int32_t t) const {
     switch (t) {
         case 1:

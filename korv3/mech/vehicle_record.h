@@ -288,6 +288,10 @@ struct VehicleRecord : EntityRecord {
     // ---- Placement.
     std::int32_t drop_to_ground(const float* position, float heading);
     void place(const float* position, float heading) override;
+    // The mech's body (its root) and its sensors' eye (the target node).
+    qcls::Node* own_node(int which) const override { return which == 0 ? root : which == 1 ? target_node : nullptr; }
+    // The torso: the part whose destruction is the mech's.
+    qcls::Node* damage_node() const override;
     void move_to(const float* position);
     void sync_from_node();
     // The NARC timer becomes 30 s when on and nothing blocks it, else 0.

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/valve.h"
@@ -29,6 +30,7 @@
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon_file.h"
 
 namespace sdlfe {
 
@@ -847,6 +849,20 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         for (const korv3::ListedEntity& e : korv3::list_entities()) enemies.push_back({e.handle, e.kind, e.name});
         return enemies;
     };
+    // The strike weapon is looked up until one is found and kept while the
+    // loaded definitions stay (a new load replaces them).
+    struct Strike {
+        korv3::WeaponDefinition* weapon = nullptr;
+        std::uint64_t generation = 0;
+    };
+    world.shoot_entity = [strike = std::make_shared<Strike>()](std::uint32_t handle) {
+        if (strike->weapon == nullptr || strike->generation != korv3::weapons_generation()) {
+            strike->weapon = korv3::first_striking_weapon();
+            strike->generation = korv3::weapons_generation();
+        }
+        return korv3::shoot_entity(handle, strike->weapon);
+    };
+    world.entity_weapon_types = [](std::uint32_t handle) { return korv3::entity_weapon_types(handle); };
     world.objectives = []() -> const korv3::Objectives* { return &korv3::mission_objectives(); };
     world.objective_names.entity_name = [&engine](std::uint32_t handle) -> std::optional<std::string> {
         const char* name = handle != 0 ? engine.object_name(handle) : nullptr;

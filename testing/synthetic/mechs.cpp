@@ -262,7 +262,7 @@ std::string model_bytes(const Mesh& m, Box bounds) {
 void piece_bytes(std::string& out, const Piece& p, bool root, int steps) {
     Record record(208);
     record.text(0, p.name.substr(0, 35));
-    record.u32(36, 0x4);  // active
+    record.u32(36, 0x80004);  // active, in one tree (the matrix chain of a world node reaches it)
     record.u32(52, 5);    // an Object3d
     record.u32(60, p.has_box ? 1u : 0u);
     record.u32(68, 1);
@@ -934,7 +934,8 @@ Chassis vexa_chassis() {
 }
 
 // One weapon's record of weapons.qrd. The keys the weapons reader takes as
-// raw four bytes (RANGE, VELOCITY, FIRE_RATE, HEAT) are decimals.
+// raw four bytes (RANGE, VELOCITY, FIRE_RATE, HEAT) are decimals. A shot's
+// heat is a share of the level at which a mech overheats (1).
 struct WeaponSpec {
     const char* key;
     const char* name;
@@ -948,10 +949,10 @@ struct WeaponSpec {
 
 std::string weapons_file() {
     static const WeaponSpec kWeapons[] = {
-        {"kelvra", "Kelvra Beam", 5.0f, 450.0f, 10000.0f, 0.5f, 3.0f, 1.0f, 1.0f, 1, 1, 0, true, 0},
-        {"prennic", "Prennic Gun", 0.4f, 220.0f, 400.0f, 8.0f, 0.2f, 0.25f, 0.5f, 1, 1, 200, false, 0},
-        {"swivvet", "Swivvet Rack", 2.0f, 300.0f, 160.0f, 0.3f, 2.0f, 1.0f, 1.5f, 1, 2, 50, false, 4},
-        {"dobrak", "Dobrak Cannon", 10.0f, 540.0f, 600.0f, 0.4f, 2.5f, 5.0f, 6.0f, 3, 4, 20, false, 0},
+        {"kelvra", "Kelvra Beam", 5.0f, 450.0f, 10000.0f, 0.5f, 0.3f, 1.0f, 1.0f, 1, 1, 0, true, 0},
+        {"prennic", "Prennic Gun", 0.4f, 220.0f, 400.0f, 8.0f, 0.02f, 0.25f, 0.5f, 1, 1, 200, false, 0},
+        {"swivvet", "Swivvet Rack", 2.0f, 300.0f, 160.0f, 0.3f, 0.15f, 1.0f, 1.5f, 1, 2, 50, false, 4},
+        {"dobrak", "Dobrak Cannon", 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4, 20, false, 0},
     };
     Pairs ballistics;
     for (const WeaponSpec& w : kWeapons) {

@@ -9,12 +9,14 @@
 
 #include <cmath>
 #include <map>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/host.h"
@@ -589,6 +591,111 @@ TEST_F(EntityModule, PlayerPlacedTurnedAndMovedByName) {
     ASSERT_TRUE(korv3::move_player_near_named("tank_7", 5.0f));
     EXPECT_TRUE(player.placed);
     EXPECT_NEAR(std::hypot(player.at[0] - 50.0f, player.at[2]), 5.0f, 1e-4f);
+}
+
+// The strike weapon: the first definition, in load order, that has its keys,
+// no impact filter of its own and more than 1.0 damage.
+TEST_F(EntityModule, TheStrikingWeaponIsTheFirstKeyedUnfilteredOneAboveOneDamage) {
+    std::vector<korv3::WeaponDefinition>& definitions = korv3::weapons_state().definitions;
+    definitions.clear();
+    EXPECT_EQ(korv3::first_striking_weapon(), nullptr);
+    struct Row {
+        bool keyed;
+        bool filtered;
+        float damage;
+    };
+    for (const Row r : {Row{false, false, 5.0f}, Row{true, true, 5.0f}, Row{true, false, 1.0f},
+                        Row{true, false, 1.5f}, Row{true, false, 9.0f}}) {
+        korv3::WeaponDefinition& d = definitions.emplace_back();
+        if (r.keyed) d.keys = std::make_unique<korv3::WeaponKeys>(nullptr, &d);
+        if (r.filtered) d.impact_filter = [](korv3::WeaponDefinition*, korv3::ShotHit*, korv3::Shot*) { return 0u; };
+        d.damage = r.damage;
+    }
+    EXPECT_EQ(korv3::first_striking_weapon(), &definitions[3]);
+    definitions.clear();
+}
+
+// A hit through the weapons' damage path: on the first node of the subtree
+// that takes hits, from 30 units toward the player at that node's height;
+// shoot_entity tells whether the entity is down after it.
+struct Struck {
+    void* owner = nullptr;
+    qcls::Node* node = nullptr;
+    float damage = 0;
+    float point[3] = {};
+    int calls = 0;
+    korv3::EntityRecord* kill = nullptr;
+} g_struck;
+
+TEST_F(EntityModule, AShotStrikesTheFirstNodeThatTakesHitsAndTellsAKill) {
+    korv3::ProjectileCallbacks& p = korv3::projectile_callbacks();
+    korv3::ShotCallbacks& sc = korv3::shot_callbacks();
+    const korv3::ProjectileCallbacks kept_p = p;
+    const korv3::ShotCallbacks kept_sc = sc;
+    static korv3::HitBlock block;
+    static qcls::Node* blocked = nullptr;
+    const auto block_of = [](void* node) {
+        return node != nullptr && node == blocked ? korv3::BlockWord::of(&block) : korv3::BlockWord{};
+    };
+    p.hit_block = block_of;
+    sc.hit_block = block_of;
+    sc.has_weapons_callback = [](korv3::HitBlock* b) { return b == &block; };
+    sc.call_weapons_callback = [](korv3::HitBlock*, korv3::WeaponDefinition* d, korv3::HitRecord* hit,
+                                  float damage) -> std::int32_t {
+        g_struck.node = hit->node;
+        g_struck.damage = damage;
+        std::copy(hit->point, hit->point + 3, g_struck.point);
+        g_struck.owner = korv3::projectile_state().last_damage_source;
+        ++g_struck.calls;
+        if (g_struck.kill != nullptr) g_struck.kill->alive = 0;
+        (void)d;
+        return 0;
+    };
+    g_struck = Struck{};
+    korv3::WeaponDefinition weapon;
+    weapon.damage = 7.0f;
+
+    Record& enemy = make(EntityType::mech, 0.0f, 100.0f);
+    qcls::Node* body = engine->object_for_handle<qcls::Node>(enemy.nodes[0]);
+    qcls::Node* arm = qcls::object3d_create();
+    qcls::Node* hand = qcls::object3d_create();
+    qcls::object3d_set_translate(hand, 0.0f, 3.0f, 0.0f);
+    ASSERT_EQ(qcls::node_add_child(body, arm), 0);
+    ASSERT_EQ(qcls::node_add_child(arm, hand), 0);
+    blocked = hand;
+    EXPECT_FALSE(korv3::shoot_node(body, &weapon)) << "no player";
+    Record& player = make(EntityType::mech, 0.0f, 0.0f);
+    make_player(handle(player));
+    EXPECT_FALSE(korv3::shoot_node(body, nullptr)) << "no weapon";
+    EXPECT_FALSE(korv3::shoot_node(nullptr, &weapon)) << "no node";
+    EXPECT_EQ(g_struck.calls, 0);
+
+    korv3::projectile_state().record = 1;
+    ASSERT_TRUE(korv3::shoot_node(body, &weapon));
+    korv3::projectile_state().record = 0;
+    const float* from = korv3::projectile_state().from_point;
+    EXPECT_FLOAT_EQ(from[0], 0.0f);
+    EXPECT_FLOAT_EQ(from[1], 3.0f) << "level with the struck node";
+    EXPECT_FLOAT_EQ(from[2], 70.0f) << "30 units toward the player";
+    EXPECT_EQ(g_struck.calls, 1);
+    EXPECT_EQ(g_struck.node, hand);
+    EXPECT_FLOAT_EQ(g_struck.damage, 7.0f);
+    EXPECT_FLOAT_EQ(g_struck.point[1], 3.0f);
+    EXPECT_FLOAT_EQ(g_struck.point[2], 100.0f);
+    EXPECT_EQ(g_struck.owner, engine->object_for_handle<qcls::Node>(player.nodes[0])) << "the player's shot";
+
+    // The mech survives a hit, then falls to the next.
+    enemy.block.side = 2;
+    EXPECT_FALSE(korv3::shoot_entity(handle(enemy), &weapon));
+    g_struck.kill = &enemy;
+    EXPECT_TRUE(korv3::shoot_entity(handle(enemy), &weapon));
+    EXPECT_EQ(g_struck.calls, 3);
+    blocked = nullptr;
+    EXPECT_FALSE(korv3::shoot_node(body, &weapon)) << "nothing in the subtree takes hits";
+    EXPECT_EQ(g_struck.calls, 3);
+    korv3::projectile_state().last_damage_source = nullptr;
+    p = kept_p;
+    sc = kept_sc;
 }
 
 }  // namespace

@@ -33,9 +33,12 @@
 #include "draxel/qvideo/fog.h"
 #include "korv3/animevents/anim_event_handlers.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_effects.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/engine/game_clock.h"
 #include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
@@ -379,6 +382,74 @@ TEST_F(MissionEffectsTest, TheDecalClientCutsACraterIntoTheWorldsTerrain) {
         told = told || report.message == "Failed to DEClient: world node is NULL.";
     EXPECT_TRUE(told);
     qdec::reset();
+}
+
+// One weapon "gun" (range 100, velocity 50, one shot a second) in a weapons
+// file of the given version.
+std::string gun_file(std::int32_t version) {
+    return encode(list({text("VERSION"), list({whole(version)}), text("BALLISTICS"),
+                        list({text("gun"), list({text("RANGE"), list({decimal(100.0f)}), text("VELOCITY"),
+                                                 list({decimal(50.0f)}), text("FIRE_RATE"), list({decimal(1.0f)})})})}));
+}
+
+// The mission's weapon set-up fills the reader's operations before it reads
+// the file: the shots hang under the world, every pool record gets its
+// projectile node, and the tick node (action priority 3) hands the game time
+// to the shot clock and flies the shots once a pass of the scene's actions.
+// The tear-down frees the definitions, the pool and the tick node.
+TEST_F(MissionEffectsTest, TheWeaponSetUpGivesTheShotsTheirNodesAndATickThatFliesThem) {
+    qcls::Node* world = qcls::object3d_create();
+    source_.put("weapons.qrd", gun_file(2));
+    hooks_->load_weapons(handle(world), "weapons.qrd", 0, 0);
+    korv3::WeaponsState& st = korv3::weapons_state();
+    ASSERT_EQ(st.definitions.size(), 1u);
+    EXPECT_EQ(st.world_root, world);
+    ASSERT_EQ(st.shots.size(), 3u) << "trunc(100 / 50 / 1) + 1";
+    for (const korv3::Shot& shot : st.shots) EXPECT_NE(shot.node, nullptr);
+    auto* tick = static_cast<qcls::Node*>(st.tick_node);
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(tick->action_priority, 3u);
+    EXPECT_NE(tick->action, nullptr);
+
+    const float start[3] = {0, 0, 0};
+    const float ahead[3] = {0, 0, 1};
+    korv3::Shot* shot = korv3::shot_spawn(&st.definitions[0], nullptr, nullptr, start, ahead, nullptr, nullptr);
+    ASSERT_NE(shot, nullptr);
+    korv3::game_clock.game_time = 2.5f;
+    korv3::projectile_state().step = 0.1f;
+    qcls::actions_run();
+    EXPECT_FLOAT_EQ(shot->position[2], 5.0f) << "50 a second for a tenth of one";
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &korv3::game_clock.game_time, sizeof bits);
+    EXPECT_EQ(korv3::shot_clock().game_time, bits);
+    for (int i = 0; i < 25; ++i) qcls::actions_run();
+    EXPECT_EQ(korv3::shot_pool_stats().live, 0) << "flown its range";
+
+    hooks_->release_weapon_effects();
+    EXPECT_TRUE(st.definitions.empty());
+    EXPECT_TRUE(st.shots.empty());
+    EXPECT_EQ(st.tick_node, nullptr);
+    korv3::game_clock.game_time = 0;
+    korv3::projectile_state().step = 0;
+    korv3::fill_weapon_file_calls(false);
+}
+
+// The reader's failures go to standard error as "qwep_init" reports, except
+// while the engine runs quietly.
+TEST_F(MissionEffectsTest, TheWeaponFilesFailuresAreReportedUnlessQuiet) {
+    source_.put("weapons.qrd", gun_file(3));
+    testing::internal::CaptureStderr();
+    hooks_->load_weapons(0, "weapons.qrd", 0, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: report 0x400 qwep_init:218 Incorrect QWEP version (found 3, wanted 2)\n");
+    engine_->quiet = true;
+    testing::internal::CaptureStderr();
+    hooks_->load_weapons(0, "weapons.qrd", 0, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    engine_->quiet = false;
+    EXPECT_EQ(korv3::weapon_file_calls().damage_by_health, 1);
+    korv3::fill_weapon_file_calls(false);
+    EXPECT_EQ(korv3::weapon_file_calls().shot_pools, nullptr);
 }
 
 }  // namespace

@@ -302,6 +302,7 @@ TEST_F(BuildTest, FirePointsAreMeasuredAndEveryFirepointNodeIsGone) {
     ASSERT_EQ(list->count, 1);
     EXPECT_STREQ(list->entries[0].name, "firepoint42");
     EXPECT_EQ(list->entries[0].location, 1);
+    EXPECT_EQ(list->entries[0].node_index, 1) << "the part its weapons' shots leave from";
     EXPECT_FLOAT_EQ(list->entries[0].offset[0], 0.5f);
     EXPECT_FLOAT_EQ(list->entries[0].offset[1], 0.25f);
     EXPECT_FLOAT_EQ(list->entries[0].offset[2], -1.0f);

@@ -359,9 +359,15 @@ TEST_F(HitTest, LosingTheLeftTorsoTakesTheLeftArmAndTheCentreKillsTheMech) {
     EXPECT_TRUE(v->arms[0]->destroyed);
     EXPECT_FALSE(v->arms[1]->destroyed);
     EXPECT_NE(v->motion_state, 10u);
+    EXPECT_NE(v->state, 10u);
     v->torso->set_structure(0.0f, 0);
     EXPECT_TRUE(v->torso->destroyed);
     EXPECT_EQ(v->motion_state, 10u);
+    EXPECT_EQ(v->state, 10u) << "the entity facts see the mech destroyed at once";
+    EXPECT_EQ(v->own_node(0), v->root);
+    EXPECT_EQ(v->own_node(1), v->target_node);
+    EXPECT_EQ(v->own_node(2), nullptr);
+    EXPECT_EQ(v->damage_node(), v->torso->node);
     korv3::VehicleRecord::free(v);
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -2169,6 +2170,33 @@ TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// --campaign-chain kills:1 plays the synthetic game's first mission itself: at
+// its 60th frame the AI mech of team 2 is the one enemy the player's sensors
+// list, by its node's name; every frame it takes a hit through the weapons'
+// damage path, until the mission ends and the chain counts its win. Before,
+// the player's own handle named no entity and no enemy was listed.
+TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
+                           "--nosound"},
+                          env);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: chain 1 enemies in op 1 mission 1: mech vexa_01;")) << text;
+    int kills = -1;
+    int hits = 0;
+    for (const std::string& line : lines_of(text))
+        if (std::sscanf(line.c_str(), "kv3: chain won op 1 mission 1 by %d kills (%d hits", &kills, &hits) == 2) break;
+    EXPECT_GE(kills, 0) << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 1 after 1 wins")) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // The start targets: --mission names that cannot be started are refused
 // with their line and 2, before the game starts.
 TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
@@ -2313,6 +2341,37 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
     for (const char* label : {"0x0049e810", "0x0040aca0", "korv3::launch_player", "0x00595990", "0x004f7fe0",
                               "0x00557320", "0x00484270", "[0x00608e3a]", "game.vt+0x54", "game.vt+0x4c"})
         EXPECT_EQ(text.find(label), std::string::npos) << label;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+// --fire holds the player's trigger from its frame on: the salvo rack of
+// group 3 puts its shots in flight, and they fly their range and are gone
+// before the next salvo. Without the reader's tick the shots stood still for
+// good; without the mech's own controls the trigger never reached the weapons.
+TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "100", "--fire", "30",
+                           "--fire-group", "3"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: firing group 3: 1 weapons")) << text;
+    int most = 0;
+    int last = -1;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0;
+        int shots = 0;
+        if (std::sscanf(line.c_str(), "kv3: frame %d, %d shots in flight", &frame, &shots) != 2) continue;
+        most = std::max(most, shots);
+        last = shots;
+    }
+    EXPECT_GE(most, 1) << text;
+    EXPECT_EQ(last, 0) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 // The launch binds the player's commands to their keys: a scripted press of
