@@ -35,6 +35,7 @@
 #include "korv3/ai/valve_file.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/player_create.h"
+#include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/player_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/world_env.h"
@@ -518,6 +519,8 @@ truck (common_mode (
     chas_smooth (0.5) chas_pitch (1.0 2.0 3.0) chas_roll (1.0 2.0 3.0) collision_d (0.5 0.15)))
 )";
 
+korv3::BasicVehicle* g_made_vehicle = nullptr;
+
 bool read_vehicles(std::string& error) {
     qrdr::Node* types = text_tree(kVehicles);
     korv3::VehicleUnitCalls& calls = korv3::vehicle_unit_calls();
@@ -528,8 +531,12 @@ bool read_vehicles(std::string& error) {
         v->node = qcls::object3d_create();
         v->controls = controls != nullptr ? controls : new korv3::VehicleControls;
         v->controls->vehicle = v;
+        g_made_vehicle = v;
         return v;
     };
+    // The vehicle unit lists what it makes as live, so the weapons mounted on
+    // it know their owner for a vehicle, not a mech.
+    korv3::live_entity_test() = [](const void* object) { return object != nullptr && object == g_made_vehicle; };
     // The vehicle unit's own readers, as its wiring hands them to the mission.
     calls.load_vehicle = &korv3::vehicle_load;
     calls.setup_dynamics = &korv3::vehicle_dynamics_setup;
@@ -558,6 +565,8 @@ bool read_vehicles(std::string& error) {
         delete v;
     }
     calls = korv3::VehicleUnitCalls{};
+    korv3::live_entity_test() = nullptr;
+    g_made_vehicle = nullptr;
     korv3::set_player_hooks(nullptr);
     korv3::reset_player_maps();
     qrdr::free_node(types);

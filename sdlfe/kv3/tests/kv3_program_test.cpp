@@ -2056,7 +2056,10 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", {});
     const std::string install = (dir / "game").string();
-    const Outcome o = run({"--write-dir", w, install, "--action-chain", "c1:1", "--hidden", "--nosound"}, kSessionEnv);
+    // The fixed clock: on the wall clock a loaded machine's long frames bring
+    // the raid clock's ten seconds, and so a won objective, inside round 1.
+    const Outcome o = run({"--write-dir", w, install, "--action-chain", "c1:1", "--hidden", "--nosound", "--fixed-clock"},
+                          kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
     std::vector<std::string> modes;
