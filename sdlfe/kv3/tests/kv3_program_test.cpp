@@ -2056,10 +2056,12 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", {});
     const std::string install = (dir / "game").string();
-    // The fixed clock: on the wall clock a loaded machine's long frames bring
-    // the raid clock's ten seconds, and so a won objective, inside round 1.
-    const Outcome o = run({"--write-dir", w, install, "--action-chain", "c1:1", "--hidden", "--nosound", "--fixed-clock"},
-                          kSessionEnv);
+    // Every frame counts as 33 ms: on the wall clock a loaded machine's long
+    // frames take many game steps each, and the raid clock's ten seconds, and
+    // so a won objective, came inside round 1.
+    const Outcome o = run(
+        {"--write-dir", w, install, "--action-chain", "c1:1", "--hidden", "--nosound", "--frame-ms", "33"},
+        kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
     std::vector<std::string> modes;
@@ -2184,8 +2186,10 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    // Every frame counts as 33 ms, so that a loaded machine's long frames do
+    // not bring the raid clock's end before the shooting starts.
     const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
-                           "--nosound"},
+                           "--nosound", "--frame-ms", "33"},
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
