@@ -21,7 +21,7 @@
 namespace korv3 {
 
 class ActionScreen;
-struct MechConfig;
+class MechConfig;
 
 // A cycle drawn in its active font while it offers a choice and in its
 // inactive font while it is fixed or shows its none item.
