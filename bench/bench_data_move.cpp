@@ -6,14 +6,13 @@
 //
 // With KV3_BENCH_DIR set, the folder is made in that folder and kept.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/baseline.h"
+#include "bench/copy_then_move.h"
 #include "sdlfe/launcher_jobs/jobs.h"
 #include "testing/testing.h"
 
@@ -45,33 +44,15 @@ const fs::path& data_tree() {
 
 void BM_MoveJobBesideFilesystemCopy(benchmark::State& state) {
     const fs::path& tree = data_tree();
-    const fs::path from = tree.parent_path() / "old";
-    const fs::path to = tree.parent_path() / "new";
-    double ours = 0;
-    double theirs = 0;
-    for (auto _ : state) {
-        fs::remove_all(from);
-        fs::remove_all(to);
-        const auto before_copy = std::chrono::steady_clock::now();
-        fs::copy(tree, from, fs::copy_options::recursive);  // the plain copy; the move then starts from it
-        const auto middle = std::chrono::steady_clock::now();
-        const sdlfe::own::Result r = sdlfe::move_job(from.string(), to.string(), from.string(),
+    kv3bench::copy_then_move(state, tree, tree.parent_path() / "old", tree.parent_path() / "new",
+                             static_cast<std::int64_t>(kFiles) * static_cast<std::int64_t>(kFileBytes),
+                             "ratio = the data move job's time / std::filesystem::copy's",
+                             [](const fs::path& from, const fs::path& to) {
+                                 const sdlfe::own::Result r =
+                                     sdlfe::move_job(from.string(), to.string(), from.string(),
                                                      [](const sdlfe::own::Progress&) { return true; });
-        const auto end = std::chrono::steady_clock::now();
-        if (!r.ok) {
-            state.SkipWithError(r.message.c_str());
-            break;
-        }
-        const double mine = std::chrono::duration<double>(end - middle).count();
-        ours += mine;
-        theirs += std::chrono::duration<double>(middle - before_copy).count();
-        state.SetIterationTime(mine);
-    }
-    fs::remove_all(from);
-    fs::remove_all(to);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles *
-                            static_cast<std::int64_t>(kFileBytes));
-    kv3bench::report_ratio(state, "filesystem_copy", "copy_ms", ours, theirs, "ratio = the data move job's time / std::filesystem::copy's");
+                                 return r.ok ? std::string() : r.message;
+                             });
 }
 
 BENCHMARK(BM_MoveJobBesideFilesystemCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,14 +6,13 @@
 //
 // With KV3_BENCH_DIR set, the tree is made in that folder and kept.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/baseline.h"
+#include "bench/copy_then_move.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/gamefolder/move_game_files.h"
@@ -45,31 +44,14 @@ void BM_CheckedMoveBesideFilesystemCopy(benchmark::State& state) {
     };
     tolvek::set_staging_faults(faults);
     const tolvek::OwnCopyTest own = [](const std::string&) { return true; };
-    double ours = 0;
-    double theirs = 0;
-    for (auto _ : state) {
-        fs::remove_all(from);
-        fs::remove_all(to);
-        const auto before_copy = std::chrono::steady_clock::now();
-        fs::copy(tree, from, fs::copy_options::recursive);  // the plain copy, which the move then carries on
-        const auto middle = std::chrono::steady_clock::now();
-        const tolvek::GameMoveResult r = tolvek::move_game_files(from.string(), to.string(), own, "");
-        const auto end = std::chrono::steady_clock::now();
-        if (!r.moved) {
-            state.SkipWithError(r.text.c_str());
-            break;
-        }
-        const double mine = std::chrono::duration<double>(end - middle).count();
-        ours += mine;
-        theirs += std::chrono::duration<double>(middle - before_copy).count();
-        state.SetIterationTime(mine);
-    }
+    kv3bench::copy_then_move(state, tree, from, to, static_cast<std::int64_t>(g_tree_bytes),
+                             "ratio = the checked move's time / std::filesystem::copy's",
+                             [&own](const fs::path& old_folder, const fs::path& new_folder) {
+                                 const tolvek::GameMoveResult r =
+                                     tolvek::move_game_files(old_folder.string(), new_folder.string(), own, "");
+                                 return r.moved ? std::string() : r.text;
+                             });
     tolvek::set_staging_faults({});
-    fs::remove_all(from);
-    fs::remove_all(to);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(g_tree_bytes));
-    kv3bench::report_ratio(state, "filesystem_copy", "copy_ms", ours, theirs, "ratio = the checked move's time / std::filesystem::copy's");
 }
 
 BENCHMARK(BM_CheckedMoveBesideFilesystemCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
