@@ -454,6 +454,16 @@ void marks_each(MarkVisitor crater, MarkVisitor quicksand, void* user) {
     }
 }
 
+bool crater_mark_place(const void* data, std::size_t size, float centre[3], float* radius) {
+    if (data == nullptr || size != kCraterDataSize || centre == nullptr || radius == nullptr) return false;
+    // The crater's bytes as mark_data lays them: flags, rim points, material,
+    // slope, depth, radius, centre.
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::memcpy(radius, bytes + 20, 4);
+    std::memcpy(centre, bytes + 24, 12);
+    return true;
+}
+
 bool mark_add(std::int32_t kind, const void* data, std::size_t size) {
     if (kind != kMarkCrater && kind != kMarkQuicksand) return false;
     const std::size_t want = kind == kMarkCrater ? kCraterDataSize : kQuicksandDataSize;

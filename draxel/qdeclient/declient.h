@@ -159,6 +159,9 @@ std::int32_t quicksand_build(MarkRecord* record);
 
 using MarkVisitor = void (*)(const void* data, std::size_t size, void* user);
 void marks_each(MarkVisitor crater, MarkVisitor quicksand, void* user = nullptr);
+// The centre and radius of a kept crater's bytes; false for bytes that are
+// no crater's.
+bool crater_mark_place(const void* data, std::size_t size, float centre[3], float* radius);
 // Appends a mark made elsewhere: kind 1 with 40 bytes, kind 3 with 44; other
 // kinds are ignored. False when the mark is refused.
 bool mark_add(std::int32_t kind, const void* data, std::size_t size);

@@ -167,16 +167,11 @@ std::int32_t crater_filter(qdec::MarkRecord* record) {
     return net_crater_made(maker, kDecalCraterKind, record->centre, &record->radius) ? 1 : 0;
 }
 
-// A kept crater's place and radius (the mark's bytes: flags, rim points,
-// material, slope, depth, radius, centre).
+// A kept crater goes out again with its place and radius.
 void resend_kept_crater(const void* data, std::size_t size, void*) {
-    if (data == nullptr || size < 36) return;
-    const auto* b = static_cast<const std::uint8_t*>(data);
-    float radius = 0.0F;
     float centre[3];
-    std::memcpy(&radius, b + 20, 4);
-    std::memcpy(centre, b + 24, 12);
-    net_resend_crater(kDecalCraterKind, centre, radius);
+    float radius = 0.0F;
+    if (qdec::crater_mark_place(data, size, centre, &radius)) net_resend_crater(kDecalCraterKind, centre, radius);
 }
 
 // The effect module's sender of each play it marks for the network.
