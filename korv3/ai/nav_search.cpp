@@ -45,10 +45,17 @@ bool is_standable(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32
     const Layer* centre = store.layer_at(cx, cz, layer);
     if (centre == nullptr || (centre->flags & (kEmpty | kObstacle | kNoHeadroom)) != 0) return false;
     const float h = centre->height;
+    // Away from its tile's edge the cell's eight neighbours lie in the same
+    // complete tile, read without a lookup each.
+    const Cell* cell = store.complete_cell_at(cx, cz);
+    const std::int32_t in_x = cx - kTileCells * tile_of(cx);
+    const std::int32_t in_z = cz - kTileCells * tile_of(cz);
+    if (in_x == 0 || in_x == kTileCells - 1 || in_z == 0 || in_z == kTileCells - 1) cell = nullptr;
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
             // The three layers of a cell lie side by side.
-            const Layer* layers = store.layer_at(cx + dx, cz + dz, 0);
+            const Layer* layers =
+                cell != nullptr ? cell[dz * kTileCells + dx].layers : store.layer_at(cx + dx, cz + dz, 0);
             if (layers == nullptr) return false;
             for (std::int32_t i = 0; i < kLayers; ++i) {
                 const Layer* l = layers + i;

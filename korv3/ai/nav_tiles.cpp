@@ -75,8 +75,7 @@ Tile* TileStore::ready_tile(TileKey key) {
     return cached_tile_;
 }
 
-Layer* TileStore::layer_at(std::int32_t cx, std::int32_t cz, std::int32_t layer) {
-    if (layer < 0 || layer >= kLayers) return nullptr;
+Layer* TileStore::layer_at_slow(std::int32_t cx, std::int32_t cz, std::int32_t layer) {
     const std::int32_t tx = tile_of(cx);
     const std::int32_t tz = tile_of(cz);
     Tile* found = ready_tile(tile_key(tx, tz));

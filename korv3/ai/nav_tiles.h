@@ -117,8 +117,27 @@ public:
     // The ready tile; when absent and `create` is set, a fresh one entered in ready.
     Tile* find_tile(std::int32_t tx, std::int32_t tz, bool create);
     // Null when the cell's tile is not ready, or is incomplete and not
-    // promised; completes the cell first on a promised tile.
-    Layer* layer_at(std::int32_t cx, std::int32_t cz, std::int32_t layer);
+    // promised; completes the cell first on a promised tile. A search asks
+    // hundreds of times an expansion, nearly always of the tile it asked
+    // last and a complete one: that answer is made here, the rest out of line.
+    Layer* layer_at(std::int32_t cx, std::int32_t cz, std::int32_t layer) {
+        if (layer < 0 || layer >= kLayers) return nullptr;
+        const Tile* last = cached_tile_;
+        if (last != nullptr && cached_key_ == tile_key(tile_of(cx), tile_of(cz)) &&
+            last->progress >= kTileUnits)
+            return &cached_tile_->cells[static_cast<std::size_t>(cell_index(cx, cz))].layers[layer];
+        return layer_at_slow(cx, cz, layer);
+    }
+    // The cell when its tile is the one asked last and complete (every cell
+    // of a complete tile is whole, so its neighbours in the tile may be read
+    // straight from it), else null.
+    const Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) const {
+        const Tile* last = cached_tile_;
+        if (last == nullptr || cached_key_ != tile_key(tile_of(cx), tile_of(cz)) ||
+            last->progress < kTileUnits)
+            return nullptr;
+        return &last->cells[static_cast<std::size_t>(cell_index(cx, cz))];
+    }
     // The non-empty layer whose height is nearest y (the earlier on a tie), -1 none.
     std::int32_t nearest_layer(std::int32_t cx, std::int32_t cz, float y);
     void promise_tile(std::int32_t tx, std::int32_t tz);
@@ -151,6 +170,7 @@ private:
     // same tile many times in a row.
     Tile* ready_tile(TileKey key);
     void forget_cached() { cached_tile_ = nullptr; }
+    Layer* layer_at_slow(std::int32_t cx, std::int32_t cz, std::int32_t layer);
 
     TileKey cached_key_ = 0;
     Tile* cached_tile_ = nullptr;

@@ -66,6 +66,33 @@ TEST_F(NavSearch, StandableFootprintAndWalls) {
     EXPECT_FALSE(is_standable(store, 63, 10, 0));
 }
 
+// The footprint is the cell and its eight neighbours wherever the cell lies
+// in its tile: inside it, on its edge and in its corner, where neighbours
+// belong to other tiles. An obstacle on one cell of the footprint stops it, one
+// a cell further out does not.
+TEST_F(NavSearch, TheFootprintIsTheEightNeighboursInsideAndAcrossTileEdges) {
+    start();
+    build_tiles(store, -1, -1, 1, 1);
+    const std::pair<std::int32_t, std::int32_t> centres[] = {{10, 20}, {0, 20},  {63, 20}, {20, 0},
+                                                             {20, 63}, {63, 63}, {0, 0}};
+    for (const auto& [cx, cz] : centres) {
+        for (std::int32_t dz = -2; dz <= 2; ++dz) {
+            for (std::int32_t dx = -2; dx <= 2; ++dx) {
+                SCOPED_TRACE("cell " + std::to_string(cx) + "," + std::to_string(cz) + " obstacle at " +
+                             std::to_string(dx) + "," + std::to_string(dz));
+                Layer* l = store.layer_at(cx + dx, cz + dz, 0);
+                ASSERT_NE(l, nullptr);
+                const std::uint16_t flags = l->flags;
+                l->flags |= kObstacle;
+                const bool inside = std::abs(dx) <= 1 && std::abs(dz) <= 1;
+                EXPECT_EQ(is_standable(store, cx, cz, 0), !inside);
+                l->flags = flags;
+                EXPECT_TRUE(is_standable(store, cx, cz, 0));
+            }
+        }
+    }
+}
+
 TEST_F(NavSearch, StepsAlongLinksAndPastCorners) {
     // A wall along x = 44 for z 40..48: between cells 10 and 11 in rows 10 and 11.
     world.walls = {wall_x(44, 40, 48)};
