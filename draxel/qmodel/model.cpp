@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -34,22 +35,12 @@ std::uint32_t vertex_count(const Polygon& p) {
     return p.flags & kPolyCountMask;
 }
 
-void free_polygon(Polygon& p) {
-    delete[] p.vertex_indices;
-    delete[] p.normal_indices;
-    delete[] p.texcoords;
-    delete[] p.colours;
-    delete[] p.work;
-    p.vertex_indices = p.normal_indices = p.work = nullptr;
-    p.texcoords = p.colours = nullptr;
-}
-
 // Frees every list and sets every count to 0.
 // One test for the usual slot, which holds no lists.
 inline bool holds_lists(const Model& m) {
     return (reinterpret_cast<std::uintptr_t>(m.polygons) | reinterpret_cast<std::uintptr_t>(m.points) |
             reinterpret_cast<std::uintptr_t>(m.normals) | reinterpret_cast<std::uintptr_t>(m.morphs) |
-            reinterpret_cast<std::uintptr_t>(m.lights)) != 0;
+            reinterpret_cast<std::uintptr_t>(m.lights) | reinterpret_cast<std::uintptr_t>(m.list_block)) != 0;
 }
 
 void empty_model(Model* m) {
@@ -60,8 +51,11 @@ void empty_model(Model* m) {
         return;
     }
     if (m->polygons != nullptr) {
-        for (std::int32_t i = 0; i < m->polygon_count; ++i) free_polygon(m->polygons[i]);
+        for (std::int32_t i = 0; i < m->polygon_count; ++i) polygon_free_lists(*m, m->polygons[i]);
     }
+    std::free(m->list_block);
+    m->list_block = nullptr;
+    m->list_block_bytes = 0;
     delete[] m->polygons;
     delete[] m->points;
     delete[] m->normals;
@@ -133,25 +127,21 @@ struct ListBytes {
     std::size_t left = 0;
 };
 
+// A list of `elements` values that lies at `room` in the model's list block,
+// where the lists were read in order; `room` moves past it. A list the read
+// stopped in is short, its rest zero.
 template <typename T>
-ListRead take_list(ListBytes& from, T*& out, std::uint64_t elements) {
+ListRead take_list(ListBytes& from, std::uint8_t*& room, T*& out, std::uint64_t elements) {
+    static_assert(sizeof(T) == 4);
     if (elements == 0) return ListRead::kOk;
-    const auto n = static_cast<std::size_t>(elements);
-    const std::size_t bytes = n * sizeof(T);
-    out = new T[n];
+    const auto bytes = static_cast<std::size_t>(elements) * sizeof(T);
     const std::size_t got = std::min(bytes, from.left);
-    if (got > 0) std::memcpy(out, from.at, got);
+    out = reinterpret_cast<T*>(room);
+    room += bytes;
     from.at += got;
     from.left -= got;
-    if (got == bytes) return ListRead::kOk;
-    std::memset(reinterpret_cast<char*>(out) + got, 0, bytes - got);
-    return ListRead::kShort;
+    return got == bytes ? ListRead::kOk : ListRead::kShort;
 }
-
-// The room the lists' bytes are read into, kept between models up to a
-// size that most models fit; a larger model's lists get room of their own.
-constexpr std::size_t kKeptListRoom = 1u << 20;
-std::vector<std::uint8_t> g_list_room;
 
 const char* invalid_reason(const Model* m) {
     const std::uint32_t points = m->points ? static_cast<std::uint32_t>(m->vertex_count) : 0u;
@@ -216,7 +206,8 @@ std::int32_t model_index_of(const Model* model) {
 
 std::uint32_t model_field(const Model* model, std::size_t offset) {
     std::uint32_t v = 0;
-    if (model != nullptr && offset + 4 <= kModelFileBytes) std::memcpy(&v, reinterpret_cast<const char*>(model) + offset, 4);
+    if (model != nullptr && offset + 4 <= kModelFileBytes)
+        std::memcpy(&v, reinterpret_cast<const char*>(model) + offset, 4);
     return v;
 }
 
@@ -244,7 +235,8 @@ int model_free(Model* model) {
 }
 
 void models_reset() {
-    const std::size_t size = g_pool.slots.empty() ? static_cast<std::size_t>(kDefaultModelPool) : g_pool.slots.size();
+    const std::size_t size =
+        g_pool.slots.empty() ? static_cast<std::size_t>(kDefaultModelPool) : g_pool.slots.size();
     refill_pool(size);
     for (std::size_t i = 0; i < size; ++i) {
         g_pool.slots[i].free_link = i + 1 < size ? static_cast<std::int32_t>(i + 1) : -1;
@@ -291,7 +283,8 @@ T* copy_array(const T* source, std::size_t n) {
 }
 
 Material* first_material(Model* m) {
-    return (m != nullptr && m->polygons != nullptr && m->polygon_count > 0) ? m->polygons[0].material : nullptr;
+    return (m != nullptr && m->polygons != nullptr && m->polygon_count > 0) ? m->polygons[0].material
+                                                                            : nullptr;
 }
 
 }  // namespace
@@ -347,7 +340,8 @@ Model* model_copy(const Model* source, bool copy_materials, bool only_animated) 
             }
             to.vertex_indices = copy_array(from.vertex_indices, n);
             to.normal_indices = copy_array(from.normal_indices, n);
-            if (to.material != nullptr && (to.material->flags & kMatTextured)) to.texcoords = copy_array(from.texcoords, n * 2);
+            if (to.material != nullptr && (to.material->flags & kMatTextured))
+                to.texcoords = copy_array(from.texcoords, n * 2);
             to.colours = copy_array(from.colours, n * 3);
             if (n > 0) to.work = new std::uint32_t[n]{};
         }
@@ -357,7 +351,8 @@ Model* model_copy(const Model* source, bool copy_materials, bool only_animated) 
 
 int model_cycle_create(Model* model, std::int32_t count) {
     if (model == nullptr) {
-        std::fprintf(stderr, "%s(%d): ERROR setting model cycle texture. Model 3D pointer is NULL.\n", kSrcModel, 3803);
+        std::fprintf(stderr, "%s(%d): ERROR setting model cycle texture. Model 3D pointer is NULL.\n",
+                     kSrcModel, 3803);
         return -1;
     }
     if (Material* m = first_material(model)) material_cycle_create(m, count);
@@ -415,7 +410,8 @@ void model_bounds(Model* m, const float* points, const ModelLight* lights, const
             if (lights != nullptr) {
                 for (std::int32_t l = 0; l < m->light_count; ++l) {
                     if (lights[l].points == nullptr) continue;
-                    for (std::int32_t k = 0; k < lights[l].point_count; ++k) widen(box, lights[l].points + 3 * k);
+                    for (std::int32_t k = 0; k < lights[l].point_count; ++k)
+                        widen(box, lights[l].points + 3 * k);
                 }
             }
             if (points != nullptr) {
@@ -502,24 +498,43 @@ bool model_file_holds(FileCheck* check, std::FILE* stream, std::uint64_t size) {
     return false;
 }
 
+void polygon_free_lists(const Model& model, Polygon& p) {
+    const auto block = reinterpret_cast<std::uintptr_t>(model.list_block);
+    const auto alone = [&](const void* list) {
+        const auto at = reinterpret_cast<std::uintptr_t>(list);
+        return block == 0 || at < block || at >= block + model.list_block_bytes;
+    };
+    if (alone(p.vertex_indices)) delete[] p.vertex_indices;
+    if (alone(p.normal_indices)) delete[] p.normal_indices;
+    if (alone(p.texcoords)) delete[] p.texcoords;
+    if (alone(p.colours)) delete[] p.colours;
+    if (alone(p.work)) delete[] p.work;
+    p.vertex_indices = p.normal_indices = p.work = nullptr;
+    p.texcoords = p.colours = nullptr;
+}
+
 int model_read(std::FILE* f, Model* m) {
     int result = 0;
     auto fail_check = [&](ListRead r) { return r == ListRead::kCheckFailed || r == ListRead::kPastEnd; };
     do {
         ListRead r = ListRead::kOk;
-        if (m->vertex_count > 0) r = read_list(f, m->points, static_cast<std::uint64_t>(m->vertex_count) * 3, 4, "an array");
+        if (m->vertex_count > 0)
+            r = read_list(f, m->points, static_cast<std::uint64_t>(m->vertex_count) * 3, 4, "an array");
         if (r != ListRead::kOk) {
-            if (fail_check(r)) m->polygon_count = m->vertex_count = m->normal_count = m->morph_count = m->light_count = 0;
+            if (fail_check(r))
+                m->polygon_count = m->vertex_count = m->normal_count = m->morph_count = m->light_count = 0;
             result = -1;
             break;
         }
-        if (m->normal_count > 0) r = read_list(f, m->normals, static_cast<std::uint64_t>(m->normal_count) * 3, 4, "an array");
+        if (m->normal_count > 0)
+            r = read_list(f, m->normals, static_cast<std::uint64_t>(m->normal_count) * 3, 4, "an array");
         if (r != ListRead::kOk) {
             if (fail_check(r)) m->normal_count = m->morph_count = m->light_count = m->polygon_count = 0;
             result = -1;
             break;
         }
-        if (m->morph_count > 0) r = read_list(f, m->morphs, static_cast<std::uint64_t>(m->morph_count) * 3, 4, "an array");
+        if (m->morph_count > 0)
+            r = read_list(f, m->morphs, static_cast<std::uint64_t>(m->morph_count) * 3, 4, "an array");
         if (r != ListRead::kOk) {
             if (fail_check(r)) m->morph_count = m->light_count = m->polygon_count = 0;
             result = -1;
@@ -535,7 +550,8 @@ int model_read(std::FILE* f, Model* m) {
             }
             m->lights = new ModelLight[static_cast<std::size_t>(m->light_count)]{};
             bool ok = true;
-            for (std::int32_t i = 0; i < m->light_count && ok; ++i) ok = read_bytes(f, &m->lights[i], kModelLightFileBytes);
+            for (std::int32_t i = 0; i < m->light_count && ok; ++i)
+                ok = read_bytes(f, &m->lights[i], kModelLightFileBytes);
             if (!ok) {
                 result = -1;
                 break;
@@ -604,20 +620,38 @@ int model_read(std::FILE* f, Model* m) {
             }
             const bool in_file = all_left_in_file(&g_check, f, lists_bytes);
             if (in_file) {
+                // Every list of the model in one block: the lists as the file
+                // holds them, read straight in, then each polygon's work list,
+                // four bytes a vertex. The lists are 4-byte values (a malloc'd
+                // block gets its objects as the bytes are read in).
                 const auto total = static_cast<std::size_t>(lists_bytes);
-                std::vector<std::uint8_t> own;
-                std::vector<std::uint8_t>& room = total <= kKeptListRoom ? g_list_room : own;
-                if (room.size() < total) room.resize(total);
-                ListBytes from{room.data(), total > 0 ? std::fread(room.data(), 1, total, f) : 0};
+                std::uint64_t work_bytes = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    work_bytes += std::uint64_t{4} * vertex_count(m->polygons[i]);
+                const auto block_bytes = static_cast<std::size_t>(lists_bytes + work_bytes);
+                auto* block =
+                    static_cast<std::uint8_t*>(block_bytes > 0 ? std::malloc(block_bytes) : nullptr);
+                if (block_bytes > 0 && block == nullptr) throw std::bad_alloc();
+                m->list_block = block;
+                m->list_block_bytes = block_bytes;
+                const std::size_t got = total > 0 ? std::fread(block, 1, total, f) : 0;
+                if (got < total) std::memset(block + got, 0, total - got);
+                ListBytes from{block, got};
+                std::uint8_t* lists = block;
+                std::uint8_t* work = block + static_cast<std::size_t>(lists_bytes);
                 for (std::int32_t i = 0; i < m->polygon_count && result == 0; ++i) {
                     Polygon& p = m->polygons[i];
                     const std::uint64_t nv = vertex_count(p);
-                    ListRead lr = take_list(from, p.vertex_indices, nv);
+                    ListRead lr = take_list(from, lists, p.vertex_indices, nv);
                     if (lr == ListRead::kOk && (p.flags & kPolyNormals))
-                        lr = take_list(from, p.normal_indices, nv);
-                    if (lr == ListRead::kOk && textured(p)) lr = take_list(from, p.texcoords, nv * 2);
-                    if (lr == ListRead::kOk) lr = take_list(from, p.colours, nv * 3);
-                    if (lr == ListRead::kOk && nv > 0) p.work = new std::uint32_t[nv]{};
+                        lr = take_list(from, lists, p.normal_indices, nv);
+                    if (lr == ListRead::kOk && textured(p)) lr = take_list(from, lists, p.texcoords, nv * 2);
+                    if (lr == ListRead::kOk) lr = take_list(from, lists, p.colours, nv * 3);
+                    if (lr == ListRead::kOk && nv > 0) {
+                        std::memset(work, 0, static_cast<std::size_t>(nv * 4));
+                        p.work = reinterpret_cast<std::uint32_t*>(work);
+                        work += static_cast<std::size_t>(nv * 4);
+                    }
                     if (lr != ListRead::kOk) result = -1;
                 }
             }
@@ -631,7 +665,7 @@ int model_read(std::FILE* f, Model* m) {
                 if (lr == ListRead::kOk) lr = read_list(f, p.colours, nv * 3, 4, "an array");
                 if (lr == ListRead::kOk && nv > 0) p.work = new std::uint32_t[nv]{};
                 if (fail_check(lr)) {
-                    free_polygon(p);
+                    polygon_free_lists(*m, p);
                     m->polygon_count = i;
                 }
                 if (lr != ListRead::kOk) result = -1;
@@ -640,7 +674,8 @@ int model_read(std::FILE* f, Model* m) {
     } while (false);
     if (const char* reason = invalid_reason(m)) {
         std::printf(
-            "kv3: a model file at byte %ld: a model whose %s. The rebuild: left this model empty. The original "
+            "kv3: a model file at byte %ld: a model whose %s. The rebuild: left this model empty. The "
+            "original "
             "game: reads past the model's own lists when it draws or tests it (can crash).\n",
             std::ftell(f), reason);
         std::fflush(stdout);
@@ -672,8 +707,8 @@ std::int32_t models_read(std::FILE* f) {
         return 0;
     }
     model_file_check_start(&g_check, f);
-    if (count < 0 ||
-        !model_file_check(&g_check, f, static_cast<std::uint64_t>(count) * kModelFileBytes, "the model table")) {
+    if (count < 0 || !model_file_check(&g_check, f, static_cast<std::uint64_t>(count) * kModelFileBytes,
+                                       "the model table")) {
         qerr::report(512, kSrcModel, 0, kBufferError);
         return -1;
     }
@@ -692,7 +727,8 @@ std::int32_t models_read(std::FILE* f) {
     // Differs from the old game: the pool keeps room for the models made at
     // run time beyond the file's slots, so the first crater cannot find it full.
     refill_pool(n + kRunTimeModelRoom);
-    for (std::size_t i = 0; i < n; ++i) std::memcpy(&g_pool.slots[i], records.get() + i * kModelFileBytes, kModelFileBytes);
+    for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(&g_pool.slots[i], records.get() + i * kModelFileBytes, kModelFileBytes);
     // Differs from the old game: the file's free list is kept only while its
     // links stay inside the file's slots without a loop; the extra room is
     // chained in front of it.
@@ -718,6 +754,8 @@ std::int32_t models_read(std::FILE* f) {
         m.polygons = nullptr;
         m.points = m.normals = m.morphs = nullptr;
         m.lights = nullptr;
+        m.list_block = nullptr;
+        m.list_block_bytes = 0;
         model_read(f, &m);
     }
     return count;

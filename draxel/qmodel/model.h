@@ -94,6 +94,12 @@ struct Model {
     float* normals;
     ModelLight* lights;
     float* morphs;
+    // The polygons' lists of a model read from a file, in one block (malloc'd)
+    // that goes with the model: a world has thousands of models of hundreds
+    // of polygons, each with up to five lists. Lists made later, by builders
+    // and strips, are allocated alone; null when there is no block.
+    void* list_block;
+    std::size_t list_block_bytes;
 };
 static_assert(offsetof(Model, polygon_count) == 16);
 static_assert(offsetof(Model, morph_factor) == 36);
@@ -148,6 +154,10 @@ std::int32_t models_read(std::FILE* stream);
 // The pool's slots that are not on its free list.
 std::int32_t models_in_use();
 int model_read(std::FILE* stream, Model* model);
+// Frees the polygon's lists that are not in the model's list block and nulls
+// all five: every place that drops or replaces a polygon of a model frees
+// its lists through this.
+void polygon_free_lists(const Model& model, Polygon& polygon);
 
 // The shared check record of the world file's readers.
 FileCheck& model_file_check_record();

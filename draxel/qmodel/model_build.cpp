@@ -181,15 +181,6 @@ void finish_polygon(const Model* model, Polygon& poly, const PolygonDesc& d, std
     poly.zone = d.zone != nullptr ? *d.zone : 0;
 }
 
-void free_lists(Polygon& p) {
-    delete[] p.vertex_indices;
-    delete[] p.normal_indices;
-    delete[] p.texcoords;
-    delete[] p.colours;
-    delete[] p.work;
-    p = Polygon{};
-}
-
 void push_polygon(Model* model, const Polygon& poly) {
     append(model->polygons, model->polygon_count, &poly, 1);
     model->polygon_count += 1;
@@ -398,7 +389,8 @@ int model_add_polygon(Model* model, std::int32_t n, PolygonDesc* desc) {
         failed = true;
     }
     if (failed) {
-        free_lists(poly);
+        polygon_free_lists(*model, poly);
+        poly = Polygon{};
         return 1;
     }
     finish_polygon(model, poly, d, m);
@@ -444,7 +436,7 @@ void model_expand_tri_strips(Model* model) {
         Polygon first = make(0);
         first.flags = (src.flags & ~kPolyCountMask) | 3;
         Polygon& self = model->polygons[i];
-        free_lists(self);
+        polygon_free_lists(*model, self);
         self = first;
     }
 }

@@ -60,14 +60,6 @@ std::vector<std::int32_t> strip_order(const Polygon& p, std::uint32_t a, std::ui
     return order;
 }
 
-void free_polygon_lists(Polygon& p) {
-    delete[] p.vertex_indices;
-    delete[] p.normal_indices;
-    delete[] p.texcoords;
-    delete[] p.colours;
-    delete[] p.work;
-}
-
 // The strip first + second: all of first's vertices, then second's from its
 // third on (its first two are first's last two).
 Polygon joined(const Polygon& f, const Polygon& s) {
@@ -333,8 +325,8 @@ struct Builder {
         // polygon moving into each freed place; the array is not reallocated.
         const Polygon strip_record = joined(model->polygons[f], model->polygons[g]);
         const char strip_made = count_of(strip_record) == 4 ? 1 : 0;
-        free_polygon_lists(model->polygons[j]);
-        free_polygon_lists(model->polygons[i]);
+        polygon_free_lists(*model, model->polygons[j]);
+        polygon_free_lists(*model, model->polygons[i]);
         model->polygons[j] = strip_record;
         made[static_cast<std::size_t>(j)] = strip_made;
         const std::int32_t moved = model->polygon_count - 1;

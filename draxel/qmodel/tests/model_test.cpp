@@ -12,6 +12,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/qmodel/model_build.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
 #include "testing/world_writer.h"
@@ -259,6 +260,40 @@ TEST_F(Models, AShortReadOfThePolygonListsStopsInTheListItReached) {
     }
 }
 #endif
+
+// A read model's lists lie in one block that goes with the model; polygons
+// that the strip code later cuts up or replaces get lists of their own, and
+// the block's lists are never freed one by one (the sanitizer build catches
+// a free of a list inside the block).
+TEST_F(Models, AReadModelsListsGoWithItWhenItsPolygonsAreReplaced) {
+    // A strip of five corners, then a triangle.
+    ModelBytes model{5, 0, 2, 0, {5 | kPolyStrip, 3}, {{0, 1, 2, 3, 4}, {4, 3, 2}}, {{}, {}}};
+    ASSERT_EQ(read(section_of(model)), 1);
+    Model* m = model_by_index(0);
+    ASSERT_EQ(m->polygon_count, 2);
+    ASSERT_NE(m->list_block, nullptr);
+    // Corners (4 bytes), colours (12) and work (4) for each of eight corners.
+    EXPECT_EQ(m->list_block_bytes, 160u);
+    const Polygon& triangle = m->polygons[1];
+    EXPECT_EQ(std::vector<std::uint32_t>(triangle.vertex_indices, triangle.vertex_indices + 3),
+              (std::vector<std::uint32_t>{4, 3, 2}));
+    EXPECT_EQ(std::vector<std::uint32_t>(triangle.work, triangle.work + 3), std::vector<std::uint32_t>(3, 0));
+
+    model_expand_tri_strips(m);
+    // The strip's first triangle stays in place; its other two come last.
+    ASSERT_EQ(m->polygon_count, 4);
+    EXPECT_EQ(std::vector<std::uint32_t>(m->polygons[0].vertex_indices, m->polygons[0].vertex_indices + 3),
+              (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(std::vector<std::uint32_t>(m->polygons[1].vertex_indices, m->polygons[1].vertex_indices + 3),
+              (std::vector<std::uint32_t>{4, 3, 2}));
+    Model* copy = model_copy(m, false, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->list_block, nullptr);
+    EXPECT_EQ(copy->polygon_count, 4);
+    EXPECT_EQ(model_free(copy), 0);
+    models_reset();
+    EXPECT_EQ(model_by_index(0)->list_block, nullptr);
+}
 
 TEST_F(Models, TheFileCheckRefusesPast64MiBOnceAndEveryCheckAfter) {
     std::FILE* f = stream_of(std::string(100, 'x'));
