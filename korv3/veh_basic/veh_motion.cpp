@@ -184,7 +184,14 @@ bool ground_probe(BasicVehicle* v, bool track, float dy, float margin, float* he
         if (!track) c->support_points_world[i][1] += dy;
         std::memcpy(points + 3 * i, c->support_points_world[i], 3 * sizeof(float));
     }
-    ProbeResults results;
+    // The results are 12 KiB of hits, nearly all unused: one set is kept and
+    // only the hits the last query wrote are made fresh again, so each query
+    // still finds every hit as a new one.
+    thread_local ProbeResults results;
+    for (ProbeResult& r : results.points) {
+        std::fill(r.hits, r.hits + std::clamp(r.count, 0, kProbeHits), ProbeHit{});
+        r.count = 0;
+    }
     if (n > 0) h->test_points(points, n, kProbeLength, &results);
     if (v->node != nullptr) h->set_intersect(v->node, 1);
     std::fill(std::begin(c->class_counts), std::end(c->class_counts), 0);

@@ -138,6 +138,34 @@ TEST_F(VehMotion, CollinearSupportPointsKeepTheLastAttitude) {
     EXPECT_TRUE(std::isfinite(t.controls.pitch_rate));
 }
 
+// Each probe finds its hits as new ones: a hit the query leaves partly
+// unwritten has the fresh hit's upward normal, whatever an earlier probe's
+// hits held (the ground speed is the velocity against the hit's normal).
+TEST_F(VehMotion, EachProbesHitsStartFreshWhateverTheLastProbeWrote) {
+    struct SlantThenLevel : FakeWorld {
+        int calls = 0;
+        void test_points(const float* points, std::int32_t count, float length, void* out) override {
+            FakeWorld::test_points(points, count, length, out);
+            if (calls++ > 0) return;
+            auto* results = static_cast<korv3::ProbeResults*>(out);
+            for (std::int32_t i = 0; i < count; ++i)
+                for (std::int32_t k = 0; k < results->points[i].count; ++k) {
+                    results->points[i].hits[k].normal[0] = 0.6f;
+                    results->points[i].hits[k].normal[1] = 0.8f;
+                }
+        }
+    } slant;
+    korv3::set_veh_basic_hooks(&slant);
+    TestVehicle t(korv3::kModeTrack);
+    t.vehicle.position[1] = 1.0f;
+    t.controls.velocity[0] = 10.0f;
+    float heights[8], speeds[8];
+    ASSERT_TRUE(korv3::ground_probe(&t.vehicle, true, 0.0f, 4.0f, heights, speeds));
+    EXPECT_FLOAT_EQ(speeds[0], -6.0f);
+    ASSERT_TRUE(korv3::ground_probe(&t.vehicle, true, 0.0f, 4.0f, heights, speeds));
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(speeds[i], 0.0f) << i;
+}
+
 TEST_F(VehMotion, ProbeOverNothingLeavesTheTrackAttitude) {
     world.ground = [](float x, float) { return x > 1.0f ? NAN : 0.0f; };
     TestVehicle t(korv3::kModeTrack);
