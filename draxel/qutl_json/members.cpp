@@ -14,6 +14,16 @@ std::string member_path(std::string_view path, std::string_view name) {
     return out;
 }
 
+// A member's own path is only for an error: `read` runs first with a scratch
+// error text and no path, and only when it fails again with the path, where
+// the error goes. A document's thousands of numbers read build no path.
+template <typename Read>
+bool read_at_member(std::string& error, std::string_view path, std::string_view name, Read&& read) {
+    std::string scratch;
+    if (read(scratch, std::string_view())) return true;
+    return read(error, member_path(path, name));
+}
+
 bool has_any_of(std::string_view text, std::string_view chars) {
     return text.find_first_of(chars) != std::string_view::npos;
 }
@@ -30,7 +40,8 @@ const Value& empty_list() {
     return list;
 }
 
-const Value* member_of_object(std::string& error, const Value& value, std::string_view path, std::string_view name) {
+const Value* member_of_object(std::string& error, const Value& value, std::string_view path,
+                              std::string_view name) {
     if (!expect_object(error, value, path)) return nullptr;
     return member(error, value, path, name);
 }
@@ -38,19 +49,25 @@ const Value* member_of_object(std::string& error, const Value& value, std::strin
 bool text_member(std::string& error, const Value& object, std::string_view path, std::string_view name,
                  std::string& out, std::uint64_t max_chars) {
     const Value* v = member_of_object(error, object, path, name);
-    return v && get_text_1252(error, *v, member_path(path, name), out, max_chars);
+    return v && read_at_member(error, path, name, [&](std::string& e, std::string_view at) {
+               return get_text_1252(e, *v, at, out, max_chars);
+           });
 }
 
 bool float_member(std::string& error, const Value& object, std::string_view path, std::string_view name,
                   float& out) {
     const Value* v = member_of_object(error, object, path, name);
-    return v && get_float(error, *v, member_path(path, name), out);
+    return v && read_at_member(error, path, name, [&](std::string& e, std::string_view at) {
+               return get_float(e, *v, at, out);
+           });
 }
 
 bool unsigned_member(std::string& error, const Value& object, std::string_view path, std::string_view name,
                      std::uint32_t& out) {
     const Value* v = member_of_object(error, object, path, name);
-    return v && get_whole(error, *v, member_path(path, name), out, std::numeric_limits<std::uint32_t>::max());
+    return v && read_at_member(error, path, name, [&](std::string& e, std::string_view at) {
+               return get_whole(e, *v, at, out, std::numeric_limits<std::uint32_t>::max());
+           });
 }
 
 bool get_whole_in(std::string& error, const Value& value, std::string_view path, std::int64_t min,
@@ -78,13 +95,16 @@ bool whole_member(std::string& error, const Value& object, std::string_view path
                   std::int32_t& out, std::int32_t min, std::uint32_t max) {
     const Value* v = member_of_object(error, object, path, name);
     std::int64_t number = 0;
-    if (!v || !get_whole_in(error, *v, member_path(path, name), min, max, number)) return false;
+    if (!v || !read_at_member(error, path, name, [&](std::string& e, std::string_view at) {
+            return get_whole_in(e, *v, at, min, max, number);
+        }))
+        return false;
     out = static_cast<std::int32_t>(number);
     return true;
 }
 
-const Value* list_member(std::string& error, const Value& object, std::string_view path, std::string_view name,
-                         std::size_t max_items) {
+const Value* list_member(std::string& error, const Value& object, std::string_view path,
+                         std::string_view name, std::size_t max_items) {
     const Value* v = member_of_object(error, object, path, name);
     if (!v) return nullptr;
     if (v->kind == kNull) return &empty_list();
@@ -119,7 +139,9 @@ bool vec3_member(std::string& error, const Value& object, std::string_view path,
     const Value* v = member_of_object(error, object, path, name);
     if (!v) return false;
     static const char* const kXyz[] = {"x", "y", "z"};
-    return float_members(error, *v, member_path(path, name), kXyz, 3, out);
+    return read_at_member(error, path, name, [&](std::string& e, std::string_view at) {
+        return float_members(e, *v, at, kXyz, 3, out);
+    });
 }
 
 bool bbox_member(std::string& error, const Value& object, std::string_view path, std::string_view name,
@@ -128,7 +150,8 @@ bool bbox_member(std::string& error, const Value& object, std::string_view path,
     if (!v) return false;
     const std::string at = member_path(path, name);
     float corners[6];
-    if (!vec3_member(error, *v, at, "a", corners) || !vec3_member(error, *v, at, "b", corners + 3)) return false;
+    if (!vec3_member(error, *v, at, "a", corners) || !vec3_member(error, *v, at, "b", corners + 3))
+        return false;
     for (const float f : corners) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &f, sizeof bits);
