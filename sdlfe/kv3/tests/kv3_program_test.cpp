@@ -3497,11 +3497,11 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
 // its OK shows the net over the game, the click on node 2's mark picks it,
 // " Add veh to node" opens Node Edit - Vehicle, brul (the fourth type) is
 // chosen and OK makes the mech at the node and writes its record, brul_01,
-// into the copy's aiv.qrd. From the player's start under the fixed clock,
-// node 2 (the pad's corner at 880, 420) lies at 494, 242 of the game's 640 x
-// 480, which is 988, 484 of the window; the menu's rows take game pixels, the
-// editor's windows the window's.
-TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleWrittenIntoTheCampaignsCopy) {
+// into the copy's aiv.qrd; the node's Node Parameters are set and saved with
+// the net. The scripted places are the window's pixels, twice the game's:
+// from the player's start under the fixed clock, node 2 (the pad's corner at
+// 880, 420) lies at 494, 242 of the game's 640 x 480, 988, 484 of the window.
+TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedIntoTheCampaignsCopy) {
     KV3_NEED_DISPLAY();
     const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
     if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
@@ -3514,10 +3514,11 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleWrittenIntoTheCampaign
         env.push_back(std::string("DISPLAY=") + pointer);
     const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
                            "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
-                           "350", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134",
+                           "460", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134",
                            "--mouse-at", "60,224@160c", "--mouse-at", "274,116@190c", "--mouse-at", "988,484@220c",
                            "--mouse-at", "60,296@250c", "--mouse-at", "300,127@280c", "--mouse-at",
-                           "274,432@310c"},
+                           "274,432@310c", "--mouse-at", "988,484@340c", "--mouse-at", "60,272@370c",
+                           "--mouse-at", "274,513@400c", "--mouse-at", "60,392@430c"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
@@ -3550,6 +3551,16 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleWrittenIntoTheCampaign
     // The mission's own records stay.
     EXPECT_NE(archive.find("vexa_01"), std::string::npos);
     EXPECT_NE(archive.find("truck_01"), std::string::npos);
+    // The click on the OK button let go of the node; a second click on its
+    // mark picks it again, " Node Params" opens its window, whose OK sets the
+    // node it looks up again, and " Save Changes" saves the net into the copy.
+    const std::size_t set = text.find("kv3: game editor: node_2 set; Save Changes keeps it\n");
+    ASSERT_NE(set, std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: game editor: Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm1.qbd: in your "
+                        "copy, played from MODS; running now\n",
+                        set),
+              std::string::npos)
+        << text;
 }
 #endif
 
