@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "draxel/qin/keyboard.h"
@@ -302,8 +303,15 @@ void shown_net_frame(ShownNet& s) {
     std::int32_t w = 0;
     std::int32_t h = 0;
     hooks->screen_size(&w, &h);
-    qtwod::set_clip_box(qtwod::Point3{0.0f, 0.0f, 0.0f},
-                        qtwod::Point3{static_cast<float>(w) - 0.9375f, static_cast<float>(h) - 0.9375f, 0.0f});
+    // The box's depth range is the camera's clip range: the display shows
+    // the node marks that lie between the camera's near and far distances.
+    // A camera without a far distance leaves the range open beyond its near.
+    float near_depth = 0.0f;
+    float far_depth = 0.0f;
+    hooks->camera_clip(&near_depth, &far_depth);
+    if (!(far_depth > near_depth)) far_depth = std::numeric_limits<float>::max();
+    qtwod::set_clip_box(qtwod::Point3{0.0f, 0.0f, near_depth},
+                        qtwod::Point3{static_cast<float>(w) - 0.9375f, static_cast<float>(h) - 0.9375f, far_depth});
     s.camera_position = hooks->camera_position();
     qmath::matrix_load_camera();
     s.have_point = hooks->view_pick(s.point);

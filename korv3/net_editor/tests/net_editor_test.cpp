@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qmath/matrix_stack.h"
 #include "draxel/qtwod/host.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_view.h"
@@ -158,6 +159,35 @@ TEST_F(NetEditorTest, FarClipFollowsThePickWhenLookingDown) {
         // Ending restores the far distance saved when the record was made.
         EXPECT_FLOAT_EQ(game_.far_, 1000.0f);
     }
+}
+
+// The marks are drawn for the nodes between the camera's near and far
+// distances, not for none: a clip box without depth hid every mark, so a
+// click could never pick a node.
+TEST_F(NetEditorTest, TheMarksLieInTheCamerasClipRange) {
+    // The camera at the origin looking along +z: a node's view depth is its z.
+    qmath::Matrix43& view = qmath::camera_matrix().world_to_view;
+    const qmath::Matrix43 kept = view;
+    view = qmath::Matrix43{};
+    for (int i = 0; i < 3; ++i) view.m[i][i] = 1.0f;
+    put_net("net_10", "ten", {{0, placed(0, 50, {})}, {1, placed(0, 0.5f, {})}, {2, placed(0, 2000, {})}});
+    struct Case {
+        float far;
+        bool shown[3];  // in the depth range: ahead, nearer than near, beyond far
+    };
+    for (const Case c : {Case{1000.0f, {true, false, false}}, Case{0.0f, {true, false, true}}}) {
+        SCOPED_TRACE(c.far);
+        game_.near_ = 1.0f;
+        game_.far_ = c.far;
+        // The shown net owns the edit net and ends it.
+        ShownNet* shown = shown_net_make(new ai::CQAiNetEdit(10, nullptr, false));
+        shown_net_frame(*shown);
+        ASSERT_EQ(shown->view->points.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(shown->view->points[i]->state != 5, c.shown[i]) << "node " << i;
+        shown_net_end(shown);
+    }
+    view = kept;
 }
 
 TEST_F(NetEditorTest, ALinkRequestLinksTheChosenNodesToTheSelectedOne) {

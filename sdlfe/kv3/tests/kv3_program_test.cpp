@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -3485,6 +3486,81 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     EXPECT_NE(kv3test::read_file(copy / "qbd" / "reader.qbd").find("kelvra_B"), std::string::npos);
     // MISSION SETTINGS knows the running mission; its empty field changes nothing.
     EXPECT_TRUE(has_line(text, "kv3: game editor: Mission settings: nothing changed for c1 mission 1")) << text;
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
+// The net editor's node picked by a scripted click on its mark, as a player
+// picks it: in a mission started to be edited from MODS (the edit step's door
+// makes the campaign's copy and closes the editor), Shift+F12 opens the
+// editor, EDIT AI NETS opens the picker on net_01 (the door's last choice),
+// its OK shows the net over the game, the click on node 2's mark picks it,
+// " Add veh to node" opens Node Edit - Vehicle, brul (the fourth type) is
+// chosen and OK makes the mech at the node and writes its record, brul_01,
+// into the copy's aiv.qrd; the node's Node Parameters are set and saved with
+// the net. The scripted places are the window's pixels, twice the game's:
+// from the player's start under the fixed clock, node 2 (the pad's corner at
+// 880, 420) lies at 494, 242 of the game's 640 x 480, 988, 484 of the window.
+TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedIntoTheCampaignsCopy) {
+    KV3_NEED_DISPLAY();
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
+    kv3test::write_synthetic_game(dir / "T");
+    kv3test::write_file(dir / "T" / "game" / "arial.ttf", kv3test::read_file(sans));
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "KV3_EDIT_SAVE_AT=5"});
+    if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
+        env.push_back(std::string("DISPLAY=") + pointer);
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
+                           "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
+                           "460", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134",
+                           "--mouse-at", "60,224@160c", "--mouse-at", "274,116@190c", "--mouse-at", "988,484@220c",
+                           "--mouse-at", "60,296@250c", "--mouse-at", "300,127@280c", "--mouse-at",
+                           "274,432@310c", "--mouse-at", "988,484@340c", "--mouse-at", "60,272@370c",
+                           "--mouse-at", "274,513@400c", "--mouse-at", "60,392@430c"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: game editor: brul_01 on net 1: made; Saved to mods\\Korvash 3, my edit\\qbd"
+                               "\\c1\\readerm1.qbd: in your copy, played from MODS"))
+        << text;
+    const std::string archive =
+        kv3test::read_file(fs::path(w) / "mods" / "Korvash 3, my edit" / "qbd" / "c1" / "readerm1.qbd");
+    // The record after its name: home net 1, the node's place, heading 0 and team 1.
+    const auto word = [](std::string& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xffu));
+    };
+    const auto decimal = [&](std::string& out, float f) {
+        word(out, 2);
+        word(out, std::bit_cast<std::uint32_t>(f));
+    };
+    std::string place;
+    word(place, 1);
+    word(place, 1);
+    word(place, 4);
+    word(place, 4);
+    for (const float f : {880.0f, 0.0f, 420.0f, 0.0f}) decimal(place, f);
+    word(place, 1);
+    word(place, 1);
+    const std::size_t name = archive.find("brul_01");
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t record = archive.find(place, name);
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_LT(record - name, 32u) << "the record follows its name";
+    // The mission's own records stay.
+    EXPECT_NE(archive.find("vexa_01"), std::string::npos);
+    EXPECT_NE(archive.find("truck_01"), std::string::npos);
+    // The click on the OK button let go of the node; a second click on its
+    // mark picks it again, " Node Params" opens its window, whose OK sets the
+    // node it looks up again, and " Save Changes" saves the net into the copy.
+    const std::size_t set = text.find("kv3: game editor: node_2 set; Save Changes keeps it\n");
+    ASSERT_NE(set, std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: game editor: Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm1.qbd: in your "
+                        "copy, played from MODS; running now\n",
+                        set),
+              std::string::npos)
+        << text;
 }
 #endif
 
