@@ -44,6 +44,7 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
+#include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mech_controls.h"
@@ -1450,6 +1451,34 @@ TEST_F(WiredEntities, TargetsFromTheHolderAndTheContactsHandles) {
     EXPECT_EQ(h.target_entity(holder), as_entity(&depot));
     EXPECT_EQ(h.target_holder(nullptr), nullptr);
     EXPECT_EQ(h.target_entity(nullptr), nullptr);
+}
+
+// The squad menu's target triangle is drawn round the picked entity's height:
+// a mech's is what its build measured from its model, a target record's its
+// own; a handle of nothing, or the command marker, has none.
+TEST_F(WiredEntities, TheSquadMenusTargetSizeIsTheEntitysHeight) {
+    korv3::wire_hud();
+    korv3::VehicleRecord mech;
+    mech.block.height = 12.5f;
+    korv3::EntityRecord depot(korv3::EntityType::target);
+    depot.block.height = 3.0f;
+    korv3::EntityRecord truck(korv3::EntityType::vehicle);
+    truck.block.height = 4.25f;
+    const korv3::PocketMenuCalls& calls = korv3::pocket_menu_calls();
+    ASSERT_TRUE(calls.entity_size);
+    const struct {
+        const char* what;
+        std::uint32_t handle;
+        float size;
+    } cases[] = {
+        {"a mech", handle(mech), 12.5f},
+        {"a target record", handle(depot), 3.0f},
+        {"a ground vehicle", handle(truck), 4.25f},
+        {"no entity", 0u, 0.0f},
+        {"a handle of nothing", 0x7E00FFFFu, 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(calls.entity_size(c.handle), c.size) << c.what;
+    korv3::unwire_hud();
 }
 
 TEST_F(WiredEntities, EntityFactsByKind) {
