@@ -185,6 +185,16 @@ public:
     // the scene reports and ignores.
     std::uint32_t window_node_new() override { return hand_out(qcls::window_create()); }
     std::uint32_t camera_node_new() override { return hand_out(qcls::camera_create()); }
+    // The node leaves the scene and its handle names nothing from then on.
+    void node_delete(std::uint32_t handle) override {
+        qcls::Node* node = resolve(handle);
+        if (node == nullptr) return;
+        // The scene's current camera must not be left on the freed data.
+        if (node->class_type == qcls::kClassCamera && qcls::current_camera()->current == qcls::camera_data(node))
+            qcls::current_camera()->current = nullptr;
+        nodes_[handle - kNodeHandleBase] = nullptr;
+        (void)qcls::node_delete(node);
+    }
     void node_set_name(std::uint32_t node, const char* name) override {
         qcls::node_set_name(resolve(node), name);
     }

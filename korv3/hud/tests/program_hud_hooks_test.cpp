@@ -364,6 +364,36 @@ TEST(ProgramHudHooks, ZoomViewDrawsItsCamerasWorldOnlyWithTheDrawFlag) {
     korv3::mech_sim_callbacks().unported = nullptr;
 }
 
+// A HUD's three small views (the MFD's, the target display's and the zoom
+// window) make a camera and a window node each; they leave the scene with the
+// HUD, and their handles name nothing afterwards.
+TEST(ProgramHudHooks, AHudsViewNodesAreDeletedWithIt) {
+    end_a_mission();
+    hud_test::Host host;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::set_hud_hooks(&h);
+    const std::int32_t before = qcls::node_used();
+    std::uint32_t handles[6] = {};
+    {
+        korv3::Hud hud(nullptr);
+        const korv3::HudView* views[] = {&hud.mfd.view, &hud.target.view, &hud.reticle.zoom};
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_NE(views[i], nullptr);
+            handles[2 * i] = views[i]->camera;
+            handles[2 * i + 1] = views[i]->window;
+        }
+        EXPECT_EQ(qcls::node_used(), before + 6);
+        for (std::uint32_t handle : handles) EXPECT_NE(korv3::hud_node(handle), nullptr) << handle;
+    }
+    EXPECT_EQ(qcls::node_used(), before);
+    for (std::uint32_t handle : handles) EXPECT_EQ(korv3::hud_node(handle), nullptr) << handle;
+    // Deleting what is gone, or no node, does nothing.
+    h.node_delete(handles[0]);
+    h.node_delete(0);
+    EXPECT_EQ(qcls::node_used(), before);
+    korv3::set_hud_hooks(nullptr);
+}
+
 // The MFD view: a camera behind and above its HUD's vehicle, turned to the
 // vehicle's second node, draws the body model while the vehicle hides its
 // cockpit and shows its damage.
