@@ -188,7 +188,9 @@ public:
     // The node leaves the scene and its handle names nothing from then on.
     void node_delete(std::uint32_t handle) override {
         qcls::Node* node = resolve(handle);
-        if (node == nullptr) return;
+        // A scene already freed (the program's end) took the node with it.
+        const std::int32_t index = node != nullptr ? qcls::node_index_of(node) : -1;
+        if (index < 0 || !qcls::node_in_use(index)) return;
         // The scene's current camera must not be left on the freed data.
         if (node->class_type == qcls::kClassCamera && qcls::current_camera()->current == qcls::camera_data(node))
             qcls::current_camera()->current = nullptr;
