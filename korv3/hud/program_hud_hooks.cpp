@@ -1163,9 +1163,16 @@ private:
         float angles[3];
         qmath::angles_to_point(place, look.eye, angles);
         camera_set_angles(view.camera, angles);
+        // The body is drawn solid into the view: a model whose see-through
+        // switch is on has it off for the draw and gets it back after.
+        int see_through = 0;
+        const bool solid = look.model != nullptr && look.model->class_type == qcls::kClassObject3d &&
+                           qcls::object3d_get_flag2(look.model, &see_through) == 0 && see_through != 0;
+        if (solid) qcls::object3d_set_flag2(look.model, 0);
         if (services.vehicle_drawing) services.vehicle_drawing(vehicle, true);
         view_draw(&view, hand_out(look.model));
         if (services.vehicle_drawing) services.vehicle_drawing(vehicle, false);
+        if (solid) qcls::object3d_set_flag2(look.model, 1);
     }
     static EntityRecord* record_of(ai::EntityRecord* entity) {
         return reinterpret_cast<EntityRecord*>(entity);

@@ -428,7 +428,10 @@ TEST(ProgramHudHooks, MfdViewLooksAtItsVehicleFromBehindAndDrawsItsBodyModel) {
     std::vector<std::string> drawing;
     services.vehicle_drawing = [&](korv3::VehicleRecord* v, bool on) {
         EXPECT_EQ(v, &vehicle);
-        drawing.push_back(std::string(on ? "hide" : "restore") + (state->current == data ? " drawn" : ""));
+        int see_through = -1;
+        (void)qcls::object3d_get_flag2(model, &see_through);
+        drawing.push_back(std::string(on ? "hide" : "restore") + (state->current == data ? " drawn" : "") +
+                          (see_through != 0 ? " see-through" : ""));
     };
 
     // Nothing without a HUD, without its vehicle, or without a body frame.
@@ -462,6 +465,15 @@ TEST(ProgramHudHooks, MfdViewLooksAtItsVehicleFromBehindAndDrawsItsBodyModel) {
     // The vehicle hides its cockpit before the draw and is put back after it.
     EXPECT_EQ(drawing, (std::vector<std::string>{"hide", "restore drawn"}));
     EXPECT_TRUE(g_reports.empty());
+    // A see-through body is drawn solid, and is see-through again afterwards.
+    drawing.clear();
+    ASSERT_EQ(qcls::object3d_set_flag2(model, 1), 0);
+    state->current = nullptr;
+    h.zoom_view_draw(&view, 0.02f);
+    EXPECT_EQ(drawing, (std::vector<std::string>{"hide", "restore drawn"}));
+    int see_through = 0;
+    ASSERT_EQ(qcls::object3d_get_flag2(model, &see_through), 0);
+    EXPECT_EQ(see_through, 1);
 
     services.vehicle_look = nullptr;
     services.vehicle_drawing = nullptr;
