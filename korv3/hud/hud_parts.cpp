@@ -49,8 +49,7 @@ void HudView::make_nodes(std::int32_t x, std::int32_t y, std::int32_t width, std
     hooks.node_set_active(camera, false);
 }
 
-// Differs from the old game: the view's camera and window nodes stayed in the
-// scene after the view was gone, the camera still active when it had been shown.
+// Differs from the old game: its camera and window nodes outlived the view, the camera active if shown.
 HudView::~HudView() {
     HudHooks& hooks = hud_hooks();
     if (camera != 0) hooks.node_delete(camera);

@@ -578,7 +578,8 @@ void cb_entity_position(void* entity, float* out) {
 // The entity's height above its position: the extent a mech's build measures
 // from its model's box, which the target triangle is drawn round.
 float cb_entity_size(void* entity) {
-    return entity != nullptr ? entity_facts()->height(entity_handle(static_cast<EntityRecord*>(entity))) : 0.0f;
+    return entity != nullptr ? entity_facts()->height(entity_handle(static_cast<EntityRecord*>(entity)))
+                             : 0.0f;
 }
 std::uint32_t cb_world_to_screen(const float* point, float* out) {
     return hud_hooks().world_to_screen(point, out);

@@ -192,7 +192,8 @@ public:
         const std::int32_t index = node != nullptr ? qcls::node_index_of(node) : -1;
         if (index < 0 || !qcls::node_in_use(index)) return;
         // The scene's current camera must not be left on the freed data.
-        if (node->class_type == qcls::kClassCamera && qcls::current_camera()->current == qcls::camera_data(node))
+        if (node->class_type == qcls::kClassCamera &&
+            qcls::current_camera()->current == qcls::camera_data(node))
             qcls::current_camera()->current = nullptr;
         nodes_[handle - kNodeHandleBase] = nullptr;
         (void)qcls::node_delete(node);

@@ -2,9 +2,9 @@
 // both sizes and in map mode, against recorded goldens, and its edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -2623,9 +2623,9 @@ TEST_F(Kv3Run, TheEnemysBlipLiesAheadOnTheRadarAtItsDistanceOverTheRange) {
     const std::string shot = (dir / "ahead.bmp").string();
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", shot,
-                           "--shot-frame", "60", "--mech-ahead", "300"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                           "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70",
+                           "--shot", shot, "--shot-frame", "60", "--mech-ahead", "300"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
