@@ -14,7 +14,7 @@ namespace {
 
 #define KV3_HOOK_TABLE "korv3/hud/hud_hooks.def"
 #include "draxel/qgame/hook_table.inc"
-static_assert(kOperationCount == 193, "the HUD hooks have 195 slots: destructor, report and 193 operations");
+static_assert(kOperationCount == 194, "the HUD hooks have 196 slots: destructor, report and 194 operations");
 
 constinit HudHooks g_default_hooks;
 constinit qgame::HookSlot<HudHooks> g_hooks{&g_default_hooks};
@@ -122,6 +122,8 @@ std::uint32_t HudHooks::camera_node_new() {
     report(this, kLabel_camera_node_new);
     return 0;
 }
+
+void HudHooks::node_delete(std::uint32_t) {}
 
 void HudHooks::view_clip(float* near_clip, float* far_clip) {
     const float n = as_float(report(this, "0x004f3b00.near"));

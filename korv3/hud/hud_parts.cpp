@@ -49,6 +49,13 @@ void HudView::make_nodes(std::int32_t x, std::int32_t y, std::int32_t width, std
     hooks.node_set_active(camera, false);
 }
 
+// Differs from the old game: its camera and window nodes outlived the view, the camera active if shown.
+HudView::~HudView() {
+    HudHooks& hooks = hud_hooks();
+    if (camera != 0) hooks.node_delete(camera);
+    if (window != 0) hooks.node_delete(window);
+}
+
 void HudView::place_window(const qtwod::Rect& r) {
     window_rect = r;
     std::int32_t x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;

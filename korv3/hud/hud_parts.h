@@ -99,6 +99,11 @@ private:
 // into a window of the HUD.
 class HudView : public qtwod::Object2D {
 public:
+    HudView() = default;
+    HudView(const HudView&) = delete;
+    HudView& operator=(const HudView&) = delete;
+    // Deletes the camera and window nodes it made.
+    ~HudView() override;
     // Makes the view's camera ("camx") and window ("winx") nodes: the camera
     // looks into the main camera's world through its own window, which
     // covers (x, y, width, height) of the HUD; 50 by 60 degrees, clipped at

@@ -13,6 +13,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qloc/text_table.h"
 #include "draxel/qtwod/image.h"
+#include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/sensors.h"
@@ -574,8 +575,11 @@ void cb_show_lists(VehicleRecord* vehicle, std::int32_t shown) {
 void cb_entity_position(void* entity, float* out) {
     hud_hooks().any_position(static_cast<VehicleRecord*>(entity), out);
 }
-float cb_entity_size(void*) {
-    return 0.0f;
+// The entity's height above its position: the extent a mech's build measures
+// from its model's box, which the target triangle is drawn round.
+float cb_entity_size(void* entity) {
+    return entity != nullptr ? entity_facts()->height(entity_handle(static_cast<EntityRecord*>(entity)))
+                             : 0.0f;
 }
 std::uint32_t cb_world_to_screen(const float* point, float* out) {
     return hud_hooks().world_to_screen(point, out);

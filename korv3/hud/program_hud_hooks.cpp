@@ -185,6 +185,19 @@ public:
     // the scene reports and ignores.
     std::uint32_t window_node_new() override { return hand_out(qcls::window_create()); }
     std::uint32_t camera_node_new() override { return hand_out(qcls::camera_create()); }
+    // The node leaves the scene and its handle names nothing from then on.
+    void node_delete(std::uint32_t handle) override {
+        qcls::Node* node = resolve(handle);
+        // A scene already freed (the program's end) took the node with it.
+        const std::int32_t index = node != nullptr ? qcls::node_index_of(node) : -1;
+        if (index < 0 || !qcls::node_in_use(index)) return;
+        // The scene's current camera must not be left on the freed data.
+        if (node->class_type == qcls::kClassCamera &&
+            qcls::current_camera()->current == qcls::camera_data(node))
+            qcls::current_camera()->current = nullptr;
+        nodes_[handle - kNodeHandleBase] = nullptr;
+        (void)qcls::node_delete(node);
+    }
     void node_set_name(std::uint32_t node, const char* name) override {
         qcls::node_set_name(resolve(node), name);
     }
@@ -1151,9 +1164,16 @@ private:
         float angles[3];
         qmath::angles_to_point(place, look.eye, angles);
         camera_set_angles(view.camera, angles);
+        // The body is drawn solid into the view: a model whose see-through
+        // switch is on has it off for the draw and gets it back after.
+        int see_through = 0;
+        const bool solid = look.model != nullptr && look.model->class_type == qcls::kClassObject3d &&
+                           qcls::object3d_get_flag2(look.model, &see_through) == 0 && see_through != 0;
+        if (solid) qcls::object3d_set_flag2(look.model, 0);
         if (services.vehicle_drawing) services.vehicle_drawing(vehicle, true);
         view_draw(&view, hand_out(look.model));
         if (services.vehicle_drawing) services.vehicle_drawing(vehicle, false);
+        if (solid) qcls::object3d_set_flag2(look.model, 1);
     }
     static EntityRecord* record_of(ai::EntityRecord* entity) {
         return reinterpret_cast<EntityRecord*>(entity);

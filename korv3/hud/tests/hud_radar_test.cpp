@@ -2,14 +2,17 @@
 // both sizes and in map mode, against recorded goldens, and its edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "draxel/qutil/game_rand.h"
+#include "draxel/qutil/math3d.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/program_hud_hooks.h"
@@ -107,10 +110,11 @@ public:
     bool is_shut_down(korv3::VehicleRecord*) override { return false; }
     float radar_range(korv3::VehicleRecord*) override { return range; }
     void vehicle_orientation(korv3::VehicleRecord*, float* q) override {
-        q[0] = 1.0f;
-        q[1] = q[2] = q[3] = 0.0f;
+        for (int i = 0; i < 4; ++i) q[i] = orientation[i];
     }
-    void motion_position(korv3::VehicleRecord*, float* out) override { out[0] = out[1] = out[2] = 0.0f; }
+    void motion_position(korv3::VehicleRecord*, float* out) override {
+        for (int i = 0; i < 3; ++i) out[i] = place[i];
+    }
     std::int32_t vehicle_state_flags(korv3::VehicleRecord*) override { return 0; }
     float normalise_vector(float* v) override {
         const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -202,6 +206,8 @@ public:
     void play_vehicle_sound(korv3::Hud*, std::uint8_t) override {}
 
     DrawHost& host;
+    float orientation[4] = {1.0f, 0.0f, 0.0f, 0.0f};  // w, x, y, z
+    float place[3] = {};
     float range = 1000.0f;
     std::vector<FakeContact> contacts;
     korv3::TargetHolder holder = nullptr;
@@ -421,6 +427,54 @@ TEST_F(Radar, GeneralFixChoosesTheTargetPosition) {
     EXPECT_NE(frame().find("blip contact1 70,55\n"), std::string::npos);
     korv3::fix_switches()[1] = 0;
     EXPECT_NE(frame().find("blip contact1 55,70\n"), std::string::npos);
+}
+
+// The blips turn with the vehicle: whatever its heading, a contact ahead of it
+// lies straight up from the centre and one to its right straight right, each
+// at its range over the radar's (1000 m to the small circle's 50 pixels).
+TEST_F(Radar, BlipsSitAheadAndRightOfTheCentreWhateverTheHeading) {
+    hooks.holder = nullptr;
+    hooks.has_nav = false;
+    hooks.shots.clear();
+    hooks.mines.clear();
+    hooks.place[0] = 120.0f;
+    hooks.place[1] = 4.0f;
+    hooks.place[2] = -75.0f;
+    for (const float yaw : {0.0f, 0.5235988f, 1.5707964f, 3.1415927f, -2.0f}) {
+        math3d::Quat q;
+        math3d::quat_about_y(yaw, &q);
+        const float turned[4] = {q.w, q.x, q.y, q.z};
+        std::copy_n(turned, 4, hooks.orientation);
+        math3d::Vec3 ahead, right;
+        math3d::quat_rotate(q, math3d::Vec3{0.0f, 0.0f, -1.0f}, &ahead);
+        math3d::quat_rotate(q, math3d::Vec3{1.0f, 0.0f, 0.0f}, &right);
+        const struct {
+            math3d::Vec3 direction;
+            float range;
+        } placed[] = {{ahead, 300.0f}, {right, 600.0f}, {ahead, 1500.0f}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const math3d::Vec3& d = placed[i].direction;
+            const float r = placed[i].range;
+            hooks.contacts[i].position[0] = hooks.place[0] + d.x * r;
+            hooks.contacts[i].position[1] = hooks.place[1] + d.y * r;
+            hooks.contacts[i].position[2] = hooks.place[2] + d.z * r;
+            hooks.contacts[i].range = r;
+        }
+        const std::string f = frame();
+        // 15 up, 30 right, and the one past the range on the circle.
+        const struct {
+            const char* name;
+            int x, y;
+        } expected[] = {{"contact0", 55, 40}, {"contact1", 85, 55}, {"contact2", 55, 5}};
+        for (const auto& e : expected) {
+            const std::size_t at = f.find(std::string("blip ") + e.name + " ");
+            ASSERT_NE(at, std::string::npos) << f;
+            int x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(f.c_str() + at + 6 + std::strlen(e.name), "%d,%d", &x, &y), 2) << f;
+            EXPECT_NEAR(x, e.x, 1) << e.name << " at yaw " << yaw << "\n" << f;
+            EXPECT_NEAR(y, e.y, 1) << e.name << " at yaw " << yaw << "\n" << f;
+        }
+    }
 }
 
 // Interference on the radar: the circle jitters and every position gets the

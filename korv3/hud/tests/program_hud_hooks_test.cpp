@@ -44,6 +44,7 @@
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
+#include "korv3/hud/pocket_panel.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mech_controls.h"
@@ -363,6 +364,36 @@ TEST(ProgramHudHooks, ZoomViewDrawsItsCamerasWorldOnlyWithTheDrawFlag) {
     korv3::mech_sim_callbacks().unported = nullptr;
 }
 
+// A HUD's three small views (the MFD's, the target display's and the zoom
+// window) make a camera and a window node each; they leave the scene with the
+// HUD, and their handles name nothing afterwards.
+TEST(ProgramHudHooks, AHudsViewNodesAreDeletedWithIt) {
+    end_a_mission();
+    hud_test::Host host;
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::set_hud_hooks(&h);
+    const std::int32_t before = qcls::node_used();
+    std::uint32_t handles[6] = {};
+    {
+        korv3::Hud hud(nullptr);
+        const korv3::HudView* views[] = {&hud.mfd.view, &hud.target.view, &hud.reticle.zoom};
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_NE(views[i], nullptr);
+            handles[2 * i] = views[i]->camera;
+            handles[2 * i + 1] = views[i]->window;
+        }
+        EXPECT_EQ(qcls::node_used(), before + 6);
+        for (std::uint32_t handle : handles) EXPECT_NE(korv3::hud_node(handle), nullptr) << handle;
+    }
+    EXPECT_EQ(qcls::node_used(), before);
+    for (std::uint32_t handle : handles) EXPECT_EQ(korv3::hud_node(handle), nullptr) << handle;
+    // Deleting what is gone, or no node, does nothing.
+    h.node_delete(handles[0]);
+    h.node_delete(0);
+    EXPECT_EQ(qcls::node_used(), before);
+    korv3::set_hud_hooks(nullptr);
+}
+
 // The MFD view: a camera behind and above its HUD's vehicle, turned to the
 // vehicle's second node, draws the body model while the vehicle hides its
 // cockpit and shows its damage.
@@ -397,7 +428,10 @@ TEST(ProgramHudHooks, MfdViewLooksAtItsVehicleFromBehindAndDrawsItsBodyModel) {
     std::vector<std::string> drawing;
     services.vehicle_drawing = [&](korv3::VehicleRecord* v, bool on) {
         EXPECT_EQ(v, &vehicle);
-        drawing.push_back(std::string(on ? "hide" : "restore") + (state->current == data ? " drawn" : ""));
+        int see_through = -1;
+        (void)qcls::object3d_get_flag2(model, &see_through);
+        drawing.push_back(std::string(on ? "hide" : "restore") + (state->current == data ? " drawn" : "") +
+                          (see_through != 0 ? " see-through" : ""));
     };
 
     // Nothing without a HUD, without its vehicle, or without a body frame.
@@ -431,6 +465,15 @@ TEST(ProgramHudHooks, MfdViewLooksAtItsVehicleFromBehindAndDrawsItsBodyModel) {
     // The vehicle hides its cockpit before the draw and is put back after it.
     EXPECT_EQ(drawing, (std::vector<std::string>{"hide", "restore drawn"}));
     EXPECT_TRUE(g_reports.empty());
+    // A see-through body is drawn solid, and is see-through again afterwards.
+    drawing.clear();
+    ASSERT_EQ(qcls::object3d_set_flag2(model, 1), 0);
+    state->current = nullptr;
+    h.zoom_view_draw(&view, 0.02f);
+    EXPECT_EQ(drawing, (std::vector<std::string>{"hide", "restore drawn"}));
+    int see_through = 0;
+    ASSERT_EQ(qcls::object3d_get_flag2(model, &see_through), 0);
+    EXPECT_EQ(see_through, 1);
 
     services.vehicle_look = nullptr;
     services.vehicle_drawing = nullptr;
@@ -1450,6 +1493,34 @@ TEST_F(WiredEntities, TargetsFromTheHolderAndTheContactsHandles) {
     EXPECT_EQ(h.target_entity(holder), as_entity(&depot));
     EXPECT_EQ(h.target_holder(nullptr), nullptr);
     EXPECT_EQ(h.target_entity(nullptr), nullptr);
+}
+
+// The squad menu's target triangle is drawn round the picked entity's height:
+// a mech's is what its build measured from its model, a target record's its
+// own; a handle of nothing, or the command marker, has none.
+TEST_F(WiredEntities, TheSquadMenusTargetSizeIsTheEntitysHeight) {
+    korv3::wire_hud();
+    korv3::VehicleRecord mech;
+    mech.block.height = 12.5f;
+    korv3::EntityRecord depot(korv3::EntityType::target);
+    depot.block.height = 3.0f;
+    korv3::EntityRecord truck(korv3::EntityType::vehicle);
+    truck.block.height = 4.25f;
+    const korv3::PocketMenuCalls& calls = korv3::pocket_menu_calls();
+    ASSERT_TRUE(calls.entity_size);
+    const struct {
+        const char* what;
+        std::uint32_t handle;
+        float size;
+    } cases[] = {
+        {"a mech", handle(mech), 12.5f},
+        {"a target record", handle(depot), 3.0f},
+        {"a ground vehicle", handle(truck), 4.25f},
+        {"no entity", 0u, 0.0f},
+        {"a handle of nothing", 0x7E00FFFFu, 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(calls.entity_size(c.handle), c.size) << c.what;
+    korv3::unwire_hud();
 }
 
 TEST_F(WiredEntities, EntityFactsByKind) {

@@ -2613,6 +2613,50 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// The enemy's blip sits where the radar puts a contact: the player is kept
+// 300 m from the AI mech and turned to face it, so the blip lies straight up
+// from the small circle's centre (55, 55), 300 m x 50 px / 1000 m (the player
+// mech's sensor range) = 15 units away.
+TEST_F(Kv3Run, TheEnemysBlipLiesAheadOnTheRadarAtItsDistanceOverTheRange) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "ahead.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                           "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70",
+                           "--shot", shot, "--shot-frame", "60", "--mech-ahead", "300"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    ASSERT_NE(text.find("kv3: the player 300 m from "), std::string::npos) << text;
+    Shot picture;
+    ASSERT_EQ(read_shot(shot, picture), "") << text;
+    const double sx = picture.width / 640.0;
+    const double sy = picture.height / 480.0;
+    // The red pixels inside the circle, in HUD units.
+    double cx = 0.0, cy = 0.0;
+    int red = 0;
+    for (std::int32_t y = 0; y < static_cast<std::int32_t>(110 * sy); ++y) {
+        for (std::int32_t x = 0; x < static_cast<std::int32_t>(110 * sx); ++x) {
+            const double ux = (x + 0.5) / sx, uy = (y + 0.5) / sy;
+            const bool inside = (ux - 55.0) * (ux - 55.0) + (uy - 55.0) * (uy - 55.0) < 45.0 * 45.0;
+            if (inside && picture.at(x, y, 2) > 200 && picture.at(x, y, 1) < 60 && picture.at(x, y, 0) < 60) {
+                cx += ux;
+                cy += uy;
+                ++red;
+            }
+        }
+    }
+    ASSERT_GE(red, 4) << "no red blip inside the radar's circle";
+    cx /= red;
+    cy /= red;
+    EXPECT_NEAR(cx, 55.0, 1.5) << "the blip is not straight ahead";
+    EXPECT_NEAR(cy, 40.0, 2.0) << "the blip is not 15 units up";
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // The synthetic mission played through: its load logs each step with its
 // milliseconds up to "Ready To Launch"; ten seconds in, the raid clock's
 // delayed update destroys the target, which meets the primary objective and
