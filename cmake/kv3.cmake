@@ -65,6 +65,9 @@ endfunction()
 # each CTest name, so that a module's tests can be picked together with -R.
 # LABELS puts CTest labels on every test of the program ("slow" for the few
 # that wait out a real time limit, so that a quick run can leave them out).
+# POINTER_TESTS is a gtest filter (names joined by ':', '*' allowed) of the
+# tests of a program that is not POINTER as a whole but whose few matching
+# tests move the pointer: those get the same lock as POINTER programs.
 # ENV_MOD is one CTest environment change for every test of the program
 # (ENVIRONMENT_MODIFICATION's form, such as
 # "ASAN_OPTIONS=string_append::detect_leaks=0"): it is applied after the test
@@ -73,7 +76,7 @@ function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SDL;POINTER;DOORS" "PREFIX;LABELS;ENV_MOD" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL;POINTER;DOORS" "PREFIX;LABELS;ENV_MOD;POINTER_TESTS" "SOURCES;DEPS" ${ARGN})
   if(A_DOORS AND NOT KV3_TEST_DOORS)
     return()
   endif()
@@ -103,7 +106,14 @@ function(kv3_test name)
   if(A_ENV_MOD)
     list(APPEND lock ENVIRONMENT_MODIFICATION "${A_ENV_MOD}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_PREFIX}"
+  set(filter)
+  if(A_POINTER_TESTS)
+    set(filter TEST_FILTER "-${A_POINTER_TESTS}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_PREFIX}" TEST_FILTER "${A_POINTER_TESTS}"
+      PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock}
+      RESOURCE_LOCK display_pointer)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${A_PREFIX}" ${filter}
     PROPERTIES ENVIRONMENT "KV3_SEED_DIR=${PROJECT_BINARY_DIR}/seed-corpus" ${lock})
 endfunction()
 
