@@ -29,6 +29,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_world.h"
+#include "korv3/engine/player_create.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/view_hooks.h"
@@ -781,6 +782,27 @@ TEST(ProgramViewHooks, TheMissionsFogAndWeatherFromItsEnvironment) {
     EXPECT_EQ(fog(hooks, 1), zeros);
     qrdr::set_entry_missing_hook(nullptr);
     qmod::world_env() = qmod::WorldEnv{};
+}
+
+}  // namespace
+
+namespace {
+
+// Binding the mission's camera gives it the world's "horizon" node, when
+// there is one, to keep at its place.
+TEST(ProgramViewHooks, TheBoundCameraKeepsTheHorizonAtItsPlace) {
+    fakeplat::Record fake;
+    korv3::GameEngine engine(fake.platform(), "kv3");
+    qcls::Node* bare = qcls::camera_create();
+    korv3::bind_camera_control(bare);
+    EXPECT_EQ(qcls::camera_data(bare)->follow, nullptr) << "no horizon";
+    qcls::Node* horizon = qcls::object3d_create();
+    qcls::node_set_name(horizon, "horizon");
+    qcls::Node* camera = qcls::camera_create();
+    korv3::bind_camera_control(camera);
+    EXPECT_EQ(qcls::camera_data(camera)->follow, horizon);
+    korv3::release_camera_control();
+    qcls::scene_reset();
 }
 
 }  // namespace
