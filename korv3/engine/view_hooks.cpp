@@ -7,10 +7,10 @@
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qclass/world.h"
-#include "draxel/qclass/object3d.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/view.h"
@@ -61,7 +61,8 @@ Hud* hud_for(VehicleRecord* vehicle) {
 // A vehicle with its mech data shows (1) or puts away (0) its HUD, made on
 // first use.
 void show_vehicle_hud(VehicleRecord* vehicle, std::int32_t flag) {
-    if (vehicle == nullptr || vehicle->data == nullptr || g_engine == nullptr || !g_engine->hud_entries.show) return;
+    if (vehicle == nullptr || vehicle->data == nullptr || g_engine == nullptr || !g_engine->hud_entries.show)
+        return;
     if (Hud* hud = hud_for(vehicle)) g_engine->hud_entries.show(hud, flag);
 }
 
@@ -112,7 +113,8 @@ public:
     float* node_position_pointer(qcls::Node* node) override {
         static float zero[3];
         zero[0] = zero[1] = zero[2] = 0.0f;
-        if (node == nullptr || node->class_data == nullptr || node->class_type != qcls::kClassObject3d) return zero;
+        if (node == nullptr || node->class_data == nullptr || node->class_type != qcls::kClassObject3d)
+            return zero;
         return qcls::object3d_data(node)->cached.m[3];
     }
     void node_virirod_matrix(qcls::Node* node) override {
@@ -242,8 +244,12 @@ public:
         const std::uint32_t* flags = weather_overlay_flags();
         return flags != nullptr ? static_cast<std::int32_t>(*flags) : 0;
     }
-    void* hide_weather(std::uint32_t, std::uint32_t, std::uint32_t) override { return weather_overlay_show(false); }
-    void* show_weather(std::uint32_t, std::uint32_t, std::uint32_t) override { return weather_overlay_show(true); }
+    void* hide_weather(std::uint32_t, std::uint32_t, std::uint32_t) override {
+        return weather_overlay_show(false);
+    }
+    void* show_weather(std::uint32_t, std::uint32_t, std::uint32_t) override {
+        return weather_overlay_show(true);
+    }
 
     void test_points(float* points, std::int32_t count, qcls::DiResults* results) override {
         if (qcls::Node* world = camera_world(); world != nullptr && points != nullptr && results != nullptr)
@@ -317,7 +323,9 @@ public:
         }
         return aim;
     }
-    void set_view_word(void* mech, std::int32_t value) override { korv3::set_view_word(mech_entity(mech), value); }
+    void set_view_word(void* mech, std::int32_t value) override {
+        korv3::set_view_word(mech_entity(mech), value);
+    }
     // Bit 0 of the hook bits is the view's mark on the mech.
     std::int32_t set_mech_flag(void* mech, std::int32_t flag) override {
         VehicleRecord* vehicle = mech_entity(mech);
@@ -329,12 +337,14 @@ public:
     // stands at a limit.
     float torso_twist_rate(void* mech) override {
         const Torso* torso = torso_of(mech);
-        if (torso == nullptr || torso->yaw == torso->yaw_limit || torso->yaw == -torso->yaw_limit) return 0.0f;
+        if (torso == nullptr || torso->yaw == torso->yaw_limit || torso->yaw == -torso->yaw_limit)
+            return 0.0f;
         return torso->yaw_input;
     }
     float torso_pitch_rate(void* mech) override {
         const Torso* torso = torso_of(mech);
-        if (torso == nullptr || torso->pitch == torso->pitch_down || torso->pitch == torso->pitch_up) return 0.0f;
+        if (torso == nullptr || torso->pitch == torso->pitch_down || torso->pitch == torso->pitch_up)
+            return 0.0f;
         return torso->pitch_input;
     }
     void center_torso(void* mech, std::int32_t value) override {
@@ -357,7 +367,8 @@ public:
         return controls != nullptr ? static_cast<std::int32_t>(controls->mode) : 0;
     }
     void set_controls_mode(void* entity, std::int32_t mode) override {
-        if (MechControls* controls = controls_of(entity)) controls->set_mode(static_cast<std::uint32_t>(mode));
+        if (MechControls* controls = controls_of(entity))
+            controls->set_mode(static_cast<std::uint32_t>(mode));
     }
 
     std::uint32_t option_word() override { return options_block().view_mode; }

@@ -154,7 +154,9 @@ public:
         return nullptr;
     }
     bool has_hud(void* vehicle) override { return vehicle == hud_vehicle; }
-    void refresh_hud_weapons(std::int32_t flag) override { g_told.push_back("weapons " + std::to_string(flag)); }
+    void refresh_hud_weapons(std::int32_t flag) override {
+        g_told.push_back("weapons " + std::to_string(flag));
+    }
     void* hud_vehicle = nullptr;
 
 private:
@@ -167,7 +169,11 @@ private:
 int g_a = 0, g_b = 0, g_c = 0;
 
 std::string who(void* vehicle) {
-    return vehicle == &g_a ? "a" : vehicle == &g_b ? "b" : vehicle == &g_c ? "c" : vehicle == nullptr ? "none" : "?";
+    return vehicle == &g_a      ? "a"
+           : vehicle == &g_b    ? "b"
+           : vehicle == &g_c    ? "c"
+           : vehicle == nullptr ? "none"
+                                : "?";
 }
 
 // Following another vehicle leaves the old one while it is still followed and
@@ -190,9 +196,10 @@ TEST(CameraViewTold, LeavingAndEnteringTheFollowedVehicles) {
     korv3::camera_follow_with(&g_c, &g_a, &tether);
     korv3::camera_follow_with(&g_b, &g_a, nullptr);  // no mode: nothing changes
     korv3::camera_follow(nullptr);
-    EXPECT_EQ(g_told, (std::vector<std::string>{"enter a (following a)", "leave a (following a) 0 0",
-                                                "enter b (following b)", "view 1", "leave b (following b) 0 0",
-                                                "view 0", "enter c (following c)", "leave c (following c) 0 0"}));
+    EXPECT_EQ(g_told,
+              (std::vector<std::string>{"enter a (following a)", "leave a (following a) 0 0",
+                                        "enter b (following b)", "view 1", "leave b (following b) 0 0",
+                                        "view 0", "enter c (following c)", "leave c (following c) 0 0"}));
     korv3::set_camera_control(nullptr);
     korv3::set_view_hooks(nullptr);
 }
