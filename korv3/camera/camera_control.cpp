@@ -32,6 +32,8 @@ bool CameraControl::set_target(void* vehicle, CameraMode* new_mode) {
     if (mode != nullptr) previous_mode_id = mode->id;
     followed = vehicle;
     mode = new_mode;
+    // The effects see a first-person view only from the cockpit.
+    (void)view_hooks()->set_animation_view(new_mode->kind == CameraKind::kCockpit ? 1 : 0);
     return true;
 }
 
@@ -300,18 +302,38 @@ qcls::CameraData* active_camera_view() {
     return camera != nullptr ? qcls::camera_data(camera) : nullptr;
 }
 
+namespace {
+
+// The vehicle the camera stops following is told so while it still is the
+// followed one; the one it starts following once the control holds it.
+void leave_followed(CameraControl& control, void* next) {
+    if (control.followed != nullptr && control.followed != next) view_hooks()->leave_view(control.followed, 0, 0);
+}
+void enter_followed(const CameraControl& control, void* before) {
+    if (control.followed != nullptr && control.followed != before) view_hooks()->enter_view(control.followed);
+}
+
+}  // namespace
+
 void camera_follow(void* vehicle) {
     if (g_camera_control == nullptr) return;
-    g_camera_control->followed = vehicle;
-    g_camera_control->target = vehicle;
-    g_camera_control->own_vehicle = vehicle;
+    CameraControl& control = *g_camera_control;
+    void* before = control.followed;
+    leave_followed(control, vehicle);
+    control.followed = vehicle;
+    control.target = vehicle;
+    control.own_vehicle = vehicle;
+    enter_followed(control, before);
 }
 
 void camera_follow_with(void* vehicle, void* other, CameraMode* mode) {
     if (g_camera_control == nullptr) return;
-    g_camera_control->target = other;
-    g_camera_control->own_vehicle = nullptr;
-    (void)g_camera_control->set_target(vehicle, mode);
+    CameraControl& control = *g_camera_control;
+    void* before = control.followed;
+    if (mode != nullptr) leave_followed(control, vehicle);
+    control.target = other;
+    control.own_vehicle = nullptr;
+    if (control.set_target(vehicle, mode)) enter_followed(control, before);
     run_camera_changed();
 }
 
@@ -337,6 +359,9 @@ void camera_mode_notify(std::int32_t value) {
     CameraControl* control = g_camera_control;
     if (control == nullptr) return;
     if (control->mode != nullptr) control->mode->look = value;
+    // A new look of the followed vehicle shows in its HUD's weapon panel.
+    if (control->followed != nullptr && view_hooks()->has_hud(control->followed))
+        view_hooks()->refresh_hud_weapons(1);
     run_camera_changed();
 }
 

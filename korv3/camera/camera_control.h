@@ -32,8 +32,9 @@ struct CameraControl {
     CameraMode* mode = nullptr;
     std::int32_t previous_mode_id = -1;
 
-    // Follows the vehicle with the mode; the previous mode's id is kept.
-    // False for a null mode, which changes nothing.
+    // Follows the vehicle with the mode; the previous mode's id is kept and
+    // the view hooks' animation view word becomes 1 for a cockpit mode, 0
+    // for any other. False for a null mode, which changes nothing.
     bool set_target(void* vehicle, CameraMode* new_mode);
 
     // Once a game step: the mode places and aims the camera behind its
@@ -101,11 +102,14 @@ qcls::Node* active_camera_node();
 qcls::CameraData* active_camera_view();
 
 // The control follows the vehicle: the target and the camera's own vehicle
-// both become the vehicle. Nothing without a control.
+// both become the vehicle. When the followed vehicle changes, the view hooks
+// are told it left the old one (before) and entered the new one (after).
+// Nothing without a control.
 void camera_follow(void* vehicle);
 // The target becomes `other` and the camera's own vehicle none; the control
-// follows `vehicle` with the mode. Then the camera-changed call runs. Nothing
-// without a control.
+// follows `vehicle` with the mode (a null mode changes nothing), the view
+// hooks told of the change of vehicle as above. Then the camera-changed call
+// runs. Nothing without a control.
 void camera_follow_with(void* vehicle, void* other, CameraMode* mode);
 
 // The modes of a vehicle's own list, asked by id; set by whoever owns the
@@ -124,8 +128,9 @@ CameraChanged& camera_changed_call();
 void camera_set_mode(std::int32_t id);
 
 // A view command's look (0, 1, 2, 4 or 5) becomes the look word of the active
-// camera's current mode; then the camera-changed call runs. Nothing without a
-// control; without a current mode only the call runs.
+// camera's current mode, and a followed vehicle with a HUD has its weapon
+// panel refreshed; then the camera-changed call runs. Nothing without a
+// control; without a current mode the look is not kept.
 void camera_mode_notify(std::int32_t value);
 
 }  // namespace korv3

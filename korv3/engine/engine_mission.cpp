@@ -259,7 +259,7 @@ void GameEngine::slot_368(std::uint32_t handle, std::int32_t value) {
         report_pair(*this, "0x0041ca30", handle, value);
         return;
     }
-    vehicle->not_player = vehicle == refs.mech ? static_cast<std::uint32_t>(value) : 1u;
+    set_view_word(vehicle, value);
 }
 
 void GameEngine::slot_370(std::uint32_t handle, std::int32_t value) {

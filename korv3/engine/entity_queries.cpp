@@ -177,4 +177,8 @@ float shadow_strength(float d2) {
     return 1.0f;
 }
 
+void set_view_word(VehicleRecord* mech, std::int32_t value) {
+    if (mech != nullptr) mech->not_player = mech == mech_player_refs().mech ? static_cast<std::uint32_t>(value) : 1u;
+}
+
 }  // namespace korv3

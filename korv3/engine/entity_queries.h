@@ -90,4 +90,8 @@ void collect_salvage(Store& game_store, bool whole);
 // mech: 1.0 up to 2500, falling linearly to 0 at 10000 and beyond.
 float shadow_strength(float d2);
 
+// The mech's view word becomes the value when it is the player's simulated
+// mech, else 1; nothing for null.
+void set_view_word(VehicleRecord* mech, std::int32_t value);
+
 }  // namespace korv3

@@ -1372,6 +1372,10 @@ public:
     // the game is wired); an empty entry leaves its slot reporting.
     struct HudEntries {
         std::function<Hud*(VehicleRecord* vehicle)> hud_of;
+        // A HUD shown (1) or put away (0), and its weapon panel refreshed; the
+        // view hooks use them as the camera takes up and leaves a vehicle.
+        std::function<void(Hud* hud, std::int32_t flag)> show;
+        std::function<void(Hud* hud)> refresh_weapons;
         std::function<void(Hud* hud, VehicleRecord* vehicle)> read_layout;
         std::function<void(float dt)> frame;
         std::function<void(std::int32_t value)> vehicle_step;

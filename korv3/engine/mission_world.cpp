@@ -1,12 +1,15 @@
 #include "korv3/engine/mission_world.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "draxel/qclass/list.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/puffer.h"
+#include "draxel/qtwod/weather.h"
 #include "korv3/engine/scene_calls.h"
+#include "korv3/engine/weather_effects.h"
 #include "korv3/engine/world_env.h"
 #include "korv3/mission/mission.h"
 
@@ -79,6 +82,52 @@ void mission_world_params_read(WorldParams& params, const char* file, const char
                      file != nullptr ? file : "");
     }
     params.effect_on = 1;
+}
+
+qmod::Environment* mission_environment() {
+    const WorldParams& params = mission_state().world_params;
+    // Only this read's release marks the data as an environment.
+    return params.release == &release ? static_cast<qmod::Environment*>(params.data) : nullptr;
+}
+
+float* mission_fog_record(bool underwater) {
+    static float record[7];
+    std::memset(record, 0, sizeof(record));
+    const qmod::Environment* env = mission_environment();
+    if (env == nullptr) return record;
+    const float* range = underwater ? env->underwater_range : env->fog_range;
+    const float* altitude = underwater ? env->underwater_altitude : env->fog_altitude;
+    const float* colour = underwater ? env->underwater_colour : env->fog_colour;
+    std::memcpy(record, range, 2 * sizeof(float));
+    std::memcpy(record + 2, altitude, 2 * sizeof(float));
+    std::memcpy(record + 4, colour, 3 * sizeof(float));
+    return record;
+}
+
+namespace {
+
+qtwod::Weather* mission_weather_overlay() {
+    const qmod::Environment* env = mission_environment();
+    WeatherEffect* effect = env != nullptr ? weather_effect_of(env->weather) : nullptr;
+    return effect != nullptr ? effect->overlay : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t* weather_overlay_flags() {
+    qtwod::Weather* overlay = mission_weather_overlay();
+    return overlay != nullptr ? &overlay->flags : nullptr;
+}
+
+void* weather_overlay_show(bool show) {
+    qtwod::Weather* overlay = mission_weather_overlay();
+    if (overlay == nullptr) return nullptr;
+    if (show) {
+        (void)overlay->show(-1.0f);
+    } else {
+        overlay->hide();
+    }
+    return overlay;
 }
 
 }  // namespace korv3

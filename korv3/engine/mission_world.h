@@ -6,6 +6,12 @@
 //
 // Main thread only.
 
+#include <cstdint>
+
+namespace qmod {
+struct Environment;
+}
+
 namespace korv3 {
 
 struct WorldParams;
@@ -30,5 +36,22 @@ void fill_world_env_game(GameEngine* engine);
 // unless the caller asks for `block_found` and tells it itself.
 void mission_world_params_read(WorldParams& params, const char* file, const char* block,
                                bool* block_found = nullptr);
+
+// The running mission's environment as its world parameters read made it;
+// null before the read and after the release.
+qmod::Environment* mission_environment();
+
+// The running mission's fog settings (with `underwater` its underwater fog
+// settings) copied into one record: the range pair (near, far), the altitude
+// pair and the colour, seven floats. The next call overwrites the record;
+// without an environment the record is all zeros.
+float* mission_fog_record(bool underwater);
+
+// The flags word of the running mission's weather overlay (its 2D object
+// bits: kHidden while hidden); null without a weather record.
+std::uint32_t* weather_overlay_flags();
+// With `show`, the weather overlay is shown with no time limit, else hidden;
+// answers the overlay, null without a weather record.
+void* weather_overlay_show(bool show);
 
 }  // namespace korv3

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -28,6 +29,7 @@
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -560,6 +562,11 @@ void bind_camera_control(qcls::Node* camera) {
     g_camera = CameraControl{};
     g_camera.camera = camera;
     set_camera_control(&g_camera);
+    // The world's horizon, when it has one, is kept at the camera's place.
+    if (camera != nullptr) {
+        ViewHooks* view = view_hooks();
+        view->camera_set_horizon(camera, view->find_node(qcls::kListAll, "horizon"));
+    }
 }
 
 void release_camera_control() {

@@ -21,6 +21,15 @@ class GameEngine;
 struct LocateResults;
 struct VehicleRecord;
 
+// What the view hooks reach of the vehicle unit, which lies above the
+// engine: the stealth vehicle's overlay switch that leaving the view of any
+// vehicle but the remembered one runs (the object, the two words; empty:
+// nothing). The vehicle unit fills it while it is wired.
+struct ViewCalls {
+    void* (*stealth_overlay)(void* object, std::int32_t value, std::int32_t second) = nullptr;
+};
+ViewCalls& view_calls();
+
 // With an engine: makes the program's view hooks current and sets the calls
 // and entries; with null: puts back the camera's default hooks and clears them.
 void install_view_hooks(GameEngine* engine);

@@ -709,6 +709,10 @@ const float* node_world_matrix(qcls::Node* node) {
     return &data->cached.m[0][0];
 }
 
+qcls::Node* entity_object_node(void* entity) {
+    return entity_scene_node(entity);
+}
+
 const float* entity_world_matrix(void* entity) {
     const float* matrix = node_world_matrix(entity_scene_node(entity));
     return matrix != nullptr ? matrix + 9 : nullptr;

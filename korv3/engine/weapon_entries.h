@@ -72,6 +72,9 @@ const float* node_world_matrix(qcls::Node* node);
 // The world position of an entity's scene node (the place row of that
 // matrix), for a mech or a live registered vehicle; null for anything else.
 const float* entity_world_matrix(void* entity);
+// The scene node of a mech or of a live registered vehicle; null for
+// anything else.
+qcls::Node* entity_object_node(void* entity);
 
 // The hit function that the mech build attaches to every mech's node, with
 // the mech as the block's owner: hands the mech, the weapon, the hit's

@@ -715,6 +715,8 @@ void module_wiring(const EngineLink* link) {
         if (engine == nullptr) return;
         engine->make_panel = [] { return std::make_unique<FacadePanel>(); };
         engine->hud_entries.hud_of = [](VehicleRecord* vehicle) { return hud_of_entity(vehicle); };
+        engine->hud_entries.show = [](Hud* hud, std::int32_t flag) { hud->show_hud(flag); };
+        engine->hud_entries.refresh_weapons = [](Hud* hud) { hud_refresh_weapons(hud); };
         engine->hud_entries.read_layout = [](Hud* hud, VehicleRecord* vehicle) { hud_layout_read(*hud, vehicle); };
         engine->hud_entries.effects = [](Hud* hud, float dt) { hud->interference_step(dt); };
         engine->hud_entries.zoom_draw = [](Hud* hud, float dt) { hud->reticle.zoom.draw(dt); };

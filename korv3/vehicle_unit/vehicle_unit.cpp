@@ -21,6 +21,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/view_hooks.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/mech/vehicle_record.h"
@@ -462,6 +463,9 @@ void install_vehicle_unit_calls(const EngineLink* link) {
             return field_base ? field_base_create_for(controls, type, name, nullptr)
                               : vehicle_create_for(controls, type, name, nullptr);
         };
+        view_calls().stealth_overlay = [](void* object, std::int32_t value, std::int32_t second) -> void* {
+            return stealth_overlay_call(object, value, second);
+        };
         calls.load_vehicle = &vehicle_load;
         calls.setup_dynamics = &vehicle_dynamics_setup;
         calls.start_vehicle = [](BasicVehicle* vehicle) {
@@ -472,6 +476,7 @@ void install_vehicle_unit_calls(const EngineLink* link) {
     } else {
         ai::set_brain_hooks(nullptr);
         calls = VehicleUnitCalls{};
+        view_calls().stealth_overlay = nullptr;
     }
 }
 

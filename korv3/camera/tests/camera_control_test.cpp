@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "draxel/qclass/camera.h"
@@ -129,6 +130,95 @@ TEST_F(CameraControlTest, TheActiveCameraMustBeACameraWithViewData) {
     control.camera = camera;
     EXPECT_EQ(korv3::active_camera_node(), camera);
     EXPECT_NE(korv3::active_camera_view(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What the camera tells its view hooks of the vehicles it follows, with the
+// followed vehicle as the control held it at each call.
+std::vector<std::string> g_told;
+
+std::string who(void* vehicle);
+
+class TellingHooks final : public korv3::ViewHooks {
+public:
+    void enter_view(void* vehicle) override { g_told.push_back("enter " + who(vehicle) + followed()); }
+    void leave_view(void* vehicle, std::uint32_t first, std::uint32_t second) override {
+        g_told.push_back("leave " + who(vehicle) + followed() + " " + std::to_string(first) + " " +
+                         std::to_string(second));
+    }
+    void* set_animation_view(std::int32_t value) override {
+        g_told.push_back("view " + std::to_string(value));
+        return nullptr;
+    }
+    bool has_hud(void* vehicle) override { return vehicle == hud_vehicle; }
+    void refresh_hud_weapons(std::int32_t flag) override {
+        g_told.push_back("weapons " + std::to_string(flag));
+    }
+    void* hud_vehicle = nullptr;
+
+private:
+    static std::string followed() {
+        const korv3::CameraControl* control = korv3::camera_control();
+        return " (following " + who(control != nullptr ? control->followed : nullptr) + ")";
+    }
+};
+
+int g_a = 0, g_b = 0, g_c = 0;
+
+std::string who(void* vehicle) {
+    return vehicle == &g_a      ? "a"
+           : vehicle == &g_b    ? "b"
+           : vehicle == &g_c    ? "c"
+           : vehicle == nullptr ? "none"
+                                : "?";
+}
+
+// Following another vehicle leaves the old one while it is still followed and
+// enters the new one once it is; following the same one again tells nothing.
+// A mode taking over sets the effects' view word: 1 only for the cockpit.
+TEST(CameraViewTold, LeavingAndEnteringTheFollowedVehicles) {
+    TellingHooks hooks;
+    korv3::set_view_hooks(&hooks);
+    g_told.clear();
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    korv3::CameraMode cockpit, tether;
+    cockpit.kind = korv3::CameraKind::kCockpit;
+    tether.kind = korv3::CameraKind::kMech;
+
+    korv3::camera_follow(&g_a);
+    korv3::camera_follow(&g_a);
+    korv3::camera_follow(&g_b);
+    (void)control.set_target(&g_b, &cockpit);
+    korv3::camera_follow_with(&g_c, &g_a, &tether);
+    korv3::camera_follow_with(&g_b, &g_a, nullptr);  // no mode: nothing changes
+    korv3::camera_follow(nullptr);
+    EXPECT_EQ(g_told,
+              (std::vector<std::string>{"enter a (following a)", "leave a (following a) 0 0",
+                                        "enter b (following b)", "view 1", "leave b (following b) 0 0",
+                                        "view 0", "enter c (following c)", "leave c (following c) 0 0"}));
+    korv3::set_camera_control(nullptr);
+    korv3::set_view_hooks(nullptr);
+}
+
+// A new look refreshes the weapon panel of a followed vehicle with a HUD only.
+TEST(CameraViewTold, ANewLookRefreshesTheFollowedHudsWeapons) {
+    TellingHooks hooks;
+    korv3::set_view_hooks(&hooks);
+    korv3::CameraControl control;
+    korv3::set_camera_control(&control);
+    control.followed = &g_a;
+    g_told.clear();
+    korv3::camera_mode_notify(4);
+    EXPECT_TRUE(g_told.empty());
+    hooks.hud_vehicle = &g_a;
+    korv3::camera_mode_notify(0);
+    EXPECT_EQ(g_told, std::vector<std::string>{"weapons 1"});
+    korv3::set_camera_control(nullptr);
+    korv3::set_view_hooks(nullptr);
 }
 
 }  // namespace
