@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/interp.h"
@@ -434,6 +435,19 @@ void WiredLaunch::camera_set_mode(std::uint32_t, std::int32_t mode) {
     static constexpr std::int32_t kModeIds[3] = {kCameraTether, kCameraAttach, kCameraMcbTether};
     if (mode < 0 || mode > 2) return;
     korv3::camera_set_mode(kModeIds[mode]);
+}
+
+// The camera of the handle, else the camera the controller drives, starts
+// reporting its motion: from the next frame on it tells the sound listener
+// where it stands and how fast it moves.
+void WiredLaunch::camera_switch_on(std::uint32_t handle) {
+    GameEngine* engine = wired_engine();
+    qcls::Node* camera = engine != nullptr && handle != 0 ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
+    if (camera == nullptr) {
+        const CameraControl* control = camera_control();
+        camera = control != nullptr ? control->camera : nullptr;
+    }
+    if (camera != nullptr) (void)qcls::camera_set_report_motion(camera, 1);
 }
 
 // The mech's handle as an entity record, the one the sensors, the AI and the

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -482,6 +483,26 @@ TEST_F(PlayerCreate, TheTetherCameraFollowsTheLaunchedMechEachStep) {
     made_.clear();
     korv3::fill_player_calls(false);
     EXPECT_EQ(korv3::camera_control(), nullptr);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+// The launch turns on the motion report of the camera that follows the
+// player (the options name no camera of their own here), so that from the
+// next frame on the camera tells the sound listener where it is.
+TEST_F(PlayerCreate, TheLaunchTurnsOnTheFollowingCamerasMotionReport) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_NE(camera, nullptr);
+    korv3::bind_camera_control(camera);
+    EXPECT_EQ(qcls::camera_data(camera)->flags & qcls::kCameraReportMotion, 0u);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    EXPECT_NE(qcls::camera_data(camera)->flags & qcls::kCameraReportMotion, 0u);
+    korv3::VehicleRecord::free(v);
+    korv3::fill_player_calls(false);
+    (void)qcls::node_delete(camera);
     korv3::set_mech_data_hooks(&data_hooks);
 }
 
