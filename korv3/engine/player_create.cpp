@@ -178,17 +178,22 @@ void ignoring(const char* type, std::int32_t mech_index) {
 }  // namespace
 
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
-                              const ai::AivRecord& record, bool own_net) {
+                              const ai::AivRecord& record, std::uint32_t behaviour) {
+    const std::uint32_t mech = create_ai_mech_handle(type, name, mech_index, record, behaviour);
+    return mech != 0 ? mech_entity(object_of(mech)) : nullptr;
+}
+
+std::uint32_t create_ai_mech_handle(const char* type, const char* name, std::int32_t mech_index,
+                                    const ai::AivRecord& record, std::uint32_t behaviour) {
     PlayerHooks& h = hooks();
     const std::uint32_t at = h.old_address_of(&record);
-    std::uint32_t behaviour = 0;
-    if (own_net) {
+    if (behaviour == 0) {
         behaviour = net_behaviour(record.net_number);
         if (behaviour == 0) {
             player_report(1113, "no mech net %d found for %s (%d)", static_cast<int>(record.net_number),
                           or_null(type), static_cast<int>(mech_index));
             ignoring(type, mech_index);
-            return nullptr;
+            return 0;
         }
     }
     const std::uint32_t controls = h.new_ai_controls(h.old_new(kAiControlsBytes), behaviour, at);
@@ -196,14 +201,14 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
         player_report(1120, "failed to create controller for %s (%d)", or_null(type),
                       static_cast<int>(mech_index));
         ignoring(type, mech_index);
-        return nullptr;
+        return 0;
     }
     const std::uint32_t mech = h.create_mech(mech_index, controls, record.p10_flag, name);
     if (mech == 0) {
         player_report(1128, "failed to create mech for %s (%d)", or_null(type), static_cast<int>(mech_index));
         ignoring(type, mech_index);
         h.delete_controls(h.controls_handle(controls));
-        return nullptr;
+        return 0;
     }
     // A skin from 1 to 7 within the definition's skins; 0 is the model's own.
     const std::uint32_t definition = h.entity_definition(mech);
@@ -213,7 +218,7 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
     if (h.place_mech(mech, at, heading_word(record)) == 0) {
         h.delete_controls(h.controls_handle(controls));
         h.delete_mech(mech);
-        return nullptr;
+        return 0;
     }
     if ((record.flags & ai::kP12FlagB) != 0) {
         // The brain stays awake for the one step in which the mech settles.
@@ -226,7 +231,7 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
         }
         h.set_shut_down(mech, 1);
     }
-    return mech_entity(object_of(mech));
+    return mech;
 }
 
 namespace {
@@ -677,7 +682,7 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
         const char* name = nullptr;
         if (h.aiv_at(&record, chosen, &name) == nullptr) continue;
         // Lancemates follow the player's own net; an enemy takes its record's.
-        if (create_ai_mech(key, name, mech, record, !lancemate) != nullptr) {
+        if (create_ai_mech(key, name, mech, record, lancemate ? player_own_net() : 0u) != nullptr) {
             ++placed;
         } else {
             player_report(335, "InstantAction: Unable to Create [%s]", key);
@@ -691,6 +696,12 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
         std::fflush(stderr);
     }
     return placed;
+}
+
+std::uint32_t player_own_net() {
+    PlayerHooks& h = hooks();
+    const std::uint32_t player = h.player_vehicle_handle();
+    return player != 0 ? h.player_vehicle_net(player) : 0u;
 }
 
 bool place_instant_action_units(bool first_wave) {

@@ -577,6 +577,48 @@ TEST_F(PlayerCreate, AnInstantActionWavePlacesItsEnemyAtARecordOfTheOtherSide) {
     EXPECT_EQ(err.find("placed no unit"), std::string::npos) << err;
 }
 
+// A campaign's launch makes its lance through the player hooks (the
+// campaign's units, their count and fields): the lancemate of a lance slot
+// stands at the slot's vehicle record with its team's masks; the slots past
+// the lance in use make nothing.
+TEST_F(PlayerCreate, TheCampaignLaunchMakesTheLanceAtItsSlotsRecords) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record("mate_01", 1, 500, 500, 1, p12) + record("mate_02", 1, 600, 600, 1, p12) + " )\n";
+    korv3::ai::AivRecord mate;
+    ASSERT_NE(korv3::ai::aiv_record_at(&mate, 2, nullptr), nullptr);
+    korv3::PilotFile pilot("Lance");
+    korv3::PilotFile* saved = korv3::current_pilot();
+    pilot.select_game(korv3::kModeCampaign);
+    korv3::current_pilot() = &pilot;
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    korv3::CampaignGame* game = pilot.campaign_game();
+    ASSERT_NE(game, nullptr);
+    game->lance.clear();
+    for (const std::int32_t entry : {2, 3}) {
+        game->lance.push_back(std::make_unique<korv3::MechSlot>(mate.chassis));
+        game->lance.back()->record_entry = entry;
+    }
+    game->lance_size = 1;  // only the first in use
+
+    testing::internal::CaptureStderr();
+    const bool launched = korv3::launch_player_mech();
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    korv3::current_pilot() = saved;
+    korv3::set_engine_mode(0);
+    ASSERT_TRUE(launched) << err;
+    korv3::VehicleRecord* v = registered("mate_01");
+    ASSERT_NE(v, nullptr) << err;
+    EXPECT_EQ(v->block.side, korv3::team_masks(1).own);
+    float p[3];
+    at(v, p);
+    EXPECT_NEAR(p[0], 500.0f, 0.01f);
+    EXPECT_NEAR(p[2], 500.0f, 0.01f);
+    EXPECT_EQ(registered("mate_02"), nullptr);
+    EXPECT_EQ(err.find(" player:"), std::string::npos) << err;
+}
+
 TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
     const std::string p12 = "p12 ( " + key + " 0 0 )";
     aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
@@ -883,6 +925,11 @@ TEST_F(PlayerCreate, DutiesGoToThePlayerOrSayWhatIsMissing) {
     player.controls = korv3::player_controls_create(3);
     korv3::player_ai_params() = std::make_unique<korv3::ai::AiParams>();
     korv3::player_ai_params()->team = 1;
+    // The duties reach the player's brain through the player's vehicle as the
+    // launch records it: its handle in the current game's record.
+    constexpr std::uint32_t kGame = 0x00700000u;
+    engine_.old_write32(0x0060861Cu, kGame);
+    engine_.old_write32(kGame + 0x14u, engine_.handle_for(&player));
     korv3::assume_duties(&duty, "lance_02");
     ASSERT_TRUE(korv3::player_ai_params()->conditions);
     EXPECT_EQ(korv3::player_ai_params()->conditions->size(), 1u);
