@@ -604,6 +604,10 @@ constexpr std::uint32_t kIaMode = 68;
 constexpr std::uint32_t kIaWave = 108;
 constexpr std::uint32_t kIaUnitCount = 124;
 constexpr std::uint32_t kUnitMech = 4;
+constexpr std::uint32_t kUnitConfig = 8;
+constexpr std::uint32_t kUnitVehicle = 12;
+constexpr std::uint32_t kUnitSkin = 16;
+constexpr std::uint32_t kMechControls = 892;
 
 float squared_distance(const float* a, const float* b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -638,6 +642,11 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
     if (player != nullptr && player->root != nullptr)
         (void)qcls::object3d_get_translate(player->root, &player_at[0], &player_at[1], &player_at[2]);
 
+    // The player's skin within 0-7, kept: lancemates wear it, enemies the one before.
+    const std::uint32_t lead = h.action_unit(game, 0);
+    const std::int32_t lead_skin = lead != 0 ? std::clamp(static_cast<std::int32_t>(h.peek32(lead, kUnitSkin)), 0, 7) : 0;
+    if (lead != 0) h.poke32(lead, kUnitSkin, static_cast<std::uint32_t>(lead_skin));
+
     std::int32_t placed = 0;
     std::int32_t wanted = 0;
     const std::int32_t count = static_cast<std::int32_t>(h.peek32(game, kIaUnitCount));
@@ -663,10 +672,7 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
             }
         }
         const char* key = h.mech_key(mech);
-        if (candidates.empty()) {
-            player_report(335, "InstantAction: Unable to Create [%s]", key);
-            continue;
-        }
+        if (candidates.empty()) continue;
         std::int32_t chosen = candidates.front();
         if (first_wave) {
             chosen = candidates[static_cast<std::size_t>(h.random()) % candidates.size()];
@@ -681,12 +687,47 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
         used[static_cast<std::size_t>(chosen)] = true;
         const char* name = nullptr;
         if (h.aiv_at(&record, chosen, &name) == nullptr) continue;
+        const std::uint32_t at = h.old_address_of(&record);
         // Lancemates follow the player's own net; an enemy takes its record's.
-        if (create_ai_mech(key, name, mech, record, lancemate ? player_own_net() : 0u) != nullptr) {
-            ++placed;
-        } else {
-            player_report(335, "InstantAction: Unable to Create [%s]", key);
+        const std::uint32_t behaviour = lancemate ? player_own_net() : 0u;
+        if (const std::uint32_t vehicle = h.peek32(unit, kUnitVehicle); vehicle != 0) {
+            // A unit that still has its vehicle keeps it; without controls it
+            // gets them and starts again at the record.
+            if (h.peek32(vehicle, kMechControls) != 0) continue;
+            const std::uint32_t drive = lancemate ? behaviour : net_behaviour(record.net_number);
+            const std::uint32_t controls =
+                drive != 0 ? h.new_ai_controls(h.old_new(kAiControlsBytes), drive, at) : 0u;
+            if (controls == 0) continue;
+            h.attach_controls(vehicle, controls);
+            (void)h.place_mech(vehicle, at, heading_word(record));
+            write_team_masks(vehicle, static_cast<std::uint32_t>(record.team));
+            continue;
         }
+        const std::uint32_t made = create_ai_mech_handle(key, name, mech, record, behaviour);
+        if (made == 0) continue;
+        if (const std::uint32_t config = h.peek32(unit, kUnitConfig); config != 0) h.mech_apply_config(made, config);
+        const std::int32_t skin = lancemate ? lead_skin : (lead_skin + 7) % 8;
+        const std::uint32_t definition = h.entity_definition(made);
+        if (skin < h.skin_count(definition)) h.mech_apply_skin(made, h.skin_at(definition, skin));
+        h.poke32(unit, kUnitVehicle, made);
+    }
+    // Each unit's vehicle is told and forgotten: the next wave makes its own.
+    for (std::int32_t j = 1; j <= count && j <= 10; ++j) {
+        const std::uint32_t unit = h.action_unit(game, j);
+        // Differs from the old game: a later wave, which leaves the lancemates
+        // be, reported each of them as a unit it could not create.
+        if (unit == 0 || (h.action_unit_present(game, j) && !first_wave)) continue;
+        const std::uint32_t vehicle = h.peek32(unit, kUnitVehicle);
+        const char* key = h.mech_key(static_cast<std::int32_t>(h.peek32(unit, kUnitMech)));
+        if (vehicle == 0) {
+            player_report(335, "InstantAction: Unable to Create [%s]", key);
+        } else if (h.peek32(vehicle, kMechControls) == 0) {
+            player_report(340, "InstantAction: Created [%s], no controller", key);
+            h.delete_mech(vehicle);
+        } else {
+            ++placed;
+        }
+        h.poke32(unit, kUnitVehicle, 0);
     }
     // Differs from the old game: a wave that placed no unit went on without a
     // word, leaving nothing to fight; the log says so.

@@ -93,6 +93,13 @@ std::string record(const std::string& name, int net, float x, float z, int team,
 class ListingBuild : public mechtest::RecordingBuild {
 public:
     void register_vehicle(korv3::VehicleRecord* vehicle) override { korv3::mech_set_add(vehicle); }
+    // The mech drives by the controls it was built with, as the wired build binds them.
+    void bind_controls(void* controls, korv3::VehicleRecord* vehicle) override {
+        if (controls == nullptr || vehicle == nullptr) return;
+        auto* source = static_cast<korv3::MechControls*>(controls);
+        vehicle->controls = source;
+        source->attach(vehicle);
+    }
 };
 
 // The launch makes the player's HUD, whose panels make picture records of
@@ -633,6 +640,61 @@ TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("kv3: Instant Action: wave 1 placed no unit (1 wanted)\n"), std::string::npos) << err;
+}
+
+// A wave's unit that still has its vehicle keeps it: without controls the
+// vehicle gets them and starts again at a free record of its side, with that
+// record's team; after the wave the unit forgets it. The player's skin is
+// kept within 0-7.
+TEST_F(PlayerCreate, AWavesUnitKeepsItsVehicleAndGetsItControlsAgain) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record("first_01", 1, 100, 100, 1, p12) + record(key + "_01", 1, 760, 300, 3, p12) + " )\n";
+    korv3::ai::AivRecord first;
+    ASSERT_NE(korv3::ai::aiv_record_at(&first, 2, nullptr), nullptr);
+    const std::uint32_t kept = korv3::create_ai_mech_handle(key.c_str(), "first_01", first.chassis, first);
+    ASSERT_NE(kept, 0u);
+    keep_registered();
+    korv3::VehicleRecord* v = registered("first_01");
+    ASSERT_NE(v, nullptr);
+    v->controls = nullptr;  // its controls are gone
+
+    InstantAction ia;
+    ia.game->player.second = 9;
+    korv3::MechSlot* unit = ia.game->add_unit(first.chassis, 0, nullptr, static_cast<std::int32_t>(kept));
+    ASSERT_NE(unit, nullptr);
+    testing::internal::CaptureStderr();
+    const std::int32_t placed = korv3::place_instant_action_wave(ia.handle(), true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(placed, 1) << err;
+    ASSERT_NE(v->controls, nullptr) << err;
+    float p[3];
+    at(v, p);
+    EXPECT_NEAR(p[0], 760.0f, 0.01f) << "the free record of the other side";
+    EXPECT_EQ(v->block.side, korv3::team_masks(3).own);
+    EXPECT_EQ(registered(key + "_01"), nullptr) << "no second mech for the unit";
+    EXPECT_EQ(unit->first, 0) << "the unit forgets its vehicle";
+    EXPECT_EQ(ia.game->player.second, 7);
+    auto* fresh = dynamic_cast<korv3::AiControls*>(v->controls);
+    v->controls = nullptr;
+    delete fresh;
+}
+
+// A later wave leaves the lancemates be and says nothing of them; its enemy
+// is placed.
+TEST_F(PlayerCreate, ALaterWaveSaysNothingOfTheLancematesItLeavesBe) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record(key + "_01", 1, 760, 300, 2, p12) + " )\n";
+    InstantAction ia;
+    ASSERT_NE(ia.game->add_unit(0, 1, nullptr, 0), nullptr);  // a lancemate
+    ASSERT_NE(ia.game->add_unit(0, 0, nullptr, 0), nullptr);  // an enemy
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::place_instant_action_wave(ia.handle(), false), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    EXPECT_NE(registered(key + "_01"), nullptr) << err;
+    EXPECT_EQ(err.find("Unable to Create"), std::string::npos) << err;
 }
 
 TEST(IaEnemyGroups, RowsAndTheirEnd) {
