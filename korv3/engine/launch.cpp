@@ -366,9 +366,11 @@ bool create_campaign_lance() {
         if (!found) continue;
         const std::uint32_t mech = create_ai_mech_handle("dontcare", name, mech_index, record, net);
         if (mech == 0) continue;
-        if (const std::uint32_t config = h.peek32(slot, kUnitConfig); config != 0) h.mech_apply_config(mech, config);
+        if (const std::uint32_t config = h.peek32(slot, kUnitConfig); config != 0)
+            h.mech_apply_config(mech, config);
         const std::uint32_t definition = h.entity_definition(mech);
-        if (skin >= 0 && skin < h.skin_count(definition)) h.mech_apply_skin(mech, h.skin_at(definition, skin));
+        if (skin >= 0 && skin < h.skin_count(definition))
+            h.mech_apply_skin(mech, h.skin_at(definition, skin));
     }
     return true;
 }
@@ -455,7 +457,8 @@ void WiredLaunch::camera_set_mode(std::uint32_t, std::int32_t mode) {
 // where it stands and how fast it moves.
 void WiredLaunch::camera_switch_on(std::uint32_t handle) {
     GameEngine* engine = wired_engine();
-    qcls::Node* camera = engine != nullptr && handle != 0 ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
+    qcls::Node* camera =
+        engine != nullptr && handle != 0 ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
     if (camera == nullptr) {
         const CameraControl* control = camera_control();
         camera = control != nullptr ? control->camera : nullptr;

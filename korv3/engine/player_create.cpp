@@ -644,7 +644,8 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
 
     // The player's skin within 0-7, kept: lancemates wear it, enemies the one before.
     const std::uint32_t lead = h.action_unit(game, 0);
-    const std::int32_t lead_skin = lead != 0 ? std::clamp(static_cast<std::int32_t>(h.peek32(lead, kUnitSkin)), 0, 7) : 0;
+    const std::int32_t lead_skin =
+        lead != 0 ? std::clamp(static_cast<std::int32_t>(h.peek32(lead, kUnitSkin)), 0, 7) : 0;
     if (lead != 0) h.poke32(lead, kUnitSkin, static_cast<std::uint32_t>(lead_skin));
 
     std::int32_t placed = 0;
@@ -705,7 +706,8 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
         }
         const std::uint32_t made = create_ai_mech_handle(key, name, mech, record, behaviour);
         if (made == 0) continue;
-        if (const std::uint32_t config = h.peek32(unit, kUnitConfig); config != 0) h.mech_apply_config(made, config);
+        if (const std::uint32_t config = h.peek32(unit, kUnitConfig); config != 0)
+            h.mech_apply_config(made, config);
         const std::int32_t skin = lancemate ? lead_skin : (lead_skin + 7) % 8;
         const std::uint32_t definition = h.entity_definition(made);
         if (skin < h.skin_count(definition)) h.mech_apply_skin(made, h.skin_at(definition, skin));

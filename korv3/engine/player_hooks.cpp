@@ -396,7 +396,8 @@ public:
         VehicleRecord* player = player_vehicle();
         if (entity == 0 || player == nullptr || object_of(entity) != player)
             return PlayerHooks::player_vehicle_net(entity);
-        return handle_of(ai::vehicle_net(&player->block, static_cast<ai::EntityHandle>(entity), ai::brain_hooks()));
+        return handle_of(
+            ai::vehicle_net(&player->block, static_cast<ai::EntityHandle>(entity), ai::brain_hooks()));
     }
 
     // ---- Mechs.

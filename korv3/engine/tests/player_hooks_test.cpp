@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FieldCase{"unit mech index", true, 4, 9, true, 9},
                       FieldCase{"unit first word", true, 12, 0x55, true, 0x55},
                       FieldCase{"unit second word", true, 16, 0x66, true, 0x66},
-                      FieldCase{"unit third word: the lance slot's vehicle record", true, 20, 0x77, true, 0x77},
+                      FieldCase{"unit third word: the lance slot's record", true, 20, 0x77, true, 0x77},
                       FieldCase{"unit configuration: read only", true, 8, 0x88, false, 0},
                       FieldCase{"own team", false, 192, 0x4, true, 0x4},
                       FieldCase{"friendly teams", false, 196, 0x6, true, 0x6},
@@ -310,8 +310,9 @@ TEST_F(WiredPlayerHooksTest, TheCampaignsUnitsAndTheirCount) {
     const std::uint32_t other = engine.handle_for_any(&stranger);
     EXPECT_EQ(hooks.campaign_unit(other, 1), 0u);
     EXPECT_EQ(hooks.campaign_unit_count(other), 0);
-    const std::vector<std::string> expected = {"campaign.vt+0x34 " + std::to_string(static_cast<std::int32_t>(other)) + " 1",
-                                               "campaign.vt+0x38 " + std::to_string(static_cast<std::int32_t>(other))};
+    const std::vector<std::string> expected = {
+        "campaign.vt+0x34 " + std::to_string(static_cast<std::int32_t>(other)) + " 1",
+        "campaign.vt+0x38 " + std::to_string(static_cast<std::int32_t>(other))};
     EXPECT_EQ(engine.reports, expected);
 }
 
@@ -330,7 +331,8 @@ TEST_F(WiredPlayerHooksTest, ThePlayersVehicleNetIsMadeOnceForThePlayerOnly) {
     korv3::VehicleRecord other;
     const std::uint32_t o = engine.handle_for(&other);
     EXPECT_EQ(hooks.player_vehicle_net(o), 0u);
-    EXPECT_EQ(engine.reports, std::vector<std::string>{"pveh.vt+0xd8 " + std::to_string(static_cast<std::int32_t>(o))});
+    EXPECT_EQ(engine.reports,
+              std::vector<std::string>{"pveh.vt+0xd8 " + std::to_string(static_cast<std::int32_t>(o))});
     delete player.block.vehicle_net;
     player.block.vehicle_net = nullptr;
 }

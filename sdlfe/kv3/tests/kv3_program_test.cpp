@@ -2355,8 +2355,8 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
 #define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) LABEL,
 #define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) LABEL,
 const char* const kPlayerAndLaunchLabels[] = {
-#include "korv3/mission/player_hooks.def"
 #include "korv3/engine/launch_hooks.def"
+#include "korv3/mission/player_hooks.def"
 };
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
@@ -2387,8 +2387,8 @@ TEST_F(Kv3Run, TheCampaignMissionLaunchesWithoutAPlayerReportOrAnUnportedLaunchS
     for (const bool verbose : {false, true}) {
         SCOPED_TRACE(verbose ? "--verbose" : "plain");
         const std::string w = (dir / (verbose ? "verbose" : "plain")).string();
-        std::vector<std::string> args = {"--write-dir", w,          "--install", (dir / "game").string(),
-                                         "--mission",   "c1m1",     "--hidden",  "--nosound",
+        std::vector<std::string> args = {"--write-dir",   w,          "--install", (dir / "game").string(),
+                                         "--mission",     "c1m1",     "--hidden",  "--nosound",
                                          "--fixed-clock", "--frames", "90"};
         if (verbose) args.push_back("--verbose");
         const Outcome o = run(args, env);
