@@ -284,11 +284,14 @@ void BrainHooks::set_aim_point(EntityHandle h, const float* point) {
 }
 
 VehicleNet* BrainHooks::vehicle_net_of(EntityHandle h) {
-    AiTarget* record = target_of(h);
+    return vehicle_net(target_of(h), h, this);
+}
+
+VehicleNet* vehicle_net(AiTarget* record, EntityHandle h, BrainHooks* announce) {
     if (record == nullptr) return nullptr;
     if (record->vehicle_net == nullptr) {
         auto* net = new VehicleNet(h);
-        object_created(32, net);
+        if (announce != nullptr) announce->object_created(32, net);
         record->vehicle_net = net;
     }
     return record->vehicle_net;

@@ -55,6 +55,11 @@ void set_brain_hooks(BrainHooks* hooks);
 // The AI's current brain hooks; never null.
 BrainHooks* brain_hooks();
 
+// The entity's vehicle net (the net its followers drive by), made on first
+// use with the handle as its number and announced through `announce`; null
+// for a null record.
+VehicleNet* vehicle_net(AiTarget* record, EntityHandle h, BrainHooks* announce);
+
 // The byte that `brain_flag` answers: the switch that lets the brains run.
 // The engine sets it when the core game state starts the AI and the mission
 // hooks clear it.

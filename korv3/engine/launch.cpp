@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qinterp/interp.h"
@@ -32,6 +33,7 @@
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/mission/player_time.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -55,6 +57,12 @@ constexpr std::uint32_t kPlayerControlFlags = 3;
 constexpr float kSettleStep = 1.0f / 30.0f;
 constexpr std::int32_t kNetworkGame = 3;
 constexpr std::uint32_t kNoFile = 0xFFFFFFFFu;
+// A unit's fields by their old offsets, and a mech's controls.
+constexpr std::uint32_t kUnitMech = 4;
+constexpr std::uint32_t kUnitConfig = 8;
+constexpr std::uint32_t kUnitSkin = 16;
+constexpr std::uint32_t kUnitRecordEntry = 20;
+constexpr std::uint32_t kMechControlsField = 892;
 
 float as_float(std::uint32_t word) {
     float f = 0.0f;
@@ -324,37 +332,45 @@ void assume_duties(const ai::AivRecord* record, const char* name) {
                             shown);
         return;
     }
-    if (record == nullptr || record->team != params->team || !record->conditions) return;
-    // A duty is a condition that switches a valve.
-    if (!params->conditions) params->conditions = std::make_unique<ai::ConditionList>();
-    for (const ai::ParamCondition& duty : *record->conditions)
-        if (duty.valve != nullptr) params->conditions->push_back(duty);
+    if (record == nullptr || record->team != params->team) return;
+    // The brain the player's controls drive by takes the record's duties.
+    PlayerHooks& h = *player_hooks();
+    const std::uint32_t controls = h.peek32(h.player_vehicle_handle(), kMechControlsField);
+    h.brain_take_record_list(h.controls_brain(controls), h.old_address_of(record));
 }
 
 bool create_campaign_lance() {
-    if (engine_mode() != kModeCampaign) return false;
-    PilotFile* pilot = current_pilot();
-    CampaignGame* campaign = pilot != nullptr ? pilot->campaign_game() : nullptr;
+    PlayerHooks& h = *player_hooks();
+    if (h.game_kind() != kModeCampaign) return false;
+    const std::uint32_t campaign = h.campaign_game();
     ai::AivRecord first;
     const char* first_name = nullptr;
-    if (campaign == nullptr || ai::aiv_record_at(&first, 0, &first_name) == nullptr) return false;
-    const MechSlot* lead = campaign->slot(0);
-    const std::int32_t skin = lead != nullptr ? lead->second : 0;
-    for (std::int32_t i = 1; i < campaign->lance_count(); ++i) {
-        MechSlot* slot = campaign->slot(i);
-        if (slot == nullptr) break;
+    if (campaign == 0 || h.aiv_at(&first, 0, &first_name) == nullptr) return false;
+    // The lancemates wear the player's skin and follow the player's vehicle net.
+    const std::uint32_t lead = h.game_unit(0);
+    const std::int32_t skin = lead != 0 ? static_cast<std::int32_t>(h.peek32(lead, kUnitSkin)) : 0;
+    const std::uint32_t net = player_own_net();
+    const std::int32_t count = h.campaign_unit_count(campaign);
+    for (std::int32_t i = 1; i < count; ++i) {
+        const std::uint32_t slot = h.campaign_unit(campaign, i);
+        if (slot == 0) break;
+        const auto mech_index = static_cast<std::int32_t>(h.peek32(slot, kUnitMech));
+        const auto entry = static_cast<std::int32_t>(h.peek32(slot, kUnitRecordEntry));
         ai::AivRecord record;
         const char* name = nullptr;
-        const bool found = ai::aiv_record_at(&record, slot->record_entry, &name) != nullptr;
-        if (slot->mech == -1) {
+        const bool found = h.aiv_at(&record, entry, &name) != nullptr;
+        if (mech_index == -1) {
             assume_duties(found ? &record : nullptr, found ? name : nullptr);
             continue;
         }
         if (!found) continue;
-        VehicleRecord* v = create_ai_mech("dontcare", name, slot->mech, record, false);
-        if (v == nullptr) continue;
-        if (slot->config != nullptr) (void)v->apply_config(slot->config.get());
-        apply_skin_within(v, skin);
+        const std::uint32_t mech = create_ai_mech_handle("dontcare", name, mech_index, record, net);
+        if (mech == 0) continue;
+        if (const std::uint32_t config = h.peek32(slot, kUnitConfig); config != 0)
+            h.mech_apply_config(mech, config);
+        const std::uint32_t definition = h.entity_definition(mech);
+        if (skin >= 0 && skin < h.skin_count(definition))
+            h.mech_apply_skin(mech, h.skin_at(definition, skin));
     }
     return true;
 }
@@ -434,6 +450,20 @@ void WiredLaunch::camera_set_mode(std::uint32_t, std::int32_t mode) {
     static constexpr std::int32_t kModeIds[3] = {kCameraTether, kCameraAttach, kCameraMcbTether};
     if (mode < 0 || mode > 2) return;
     korv3::camera_set_mode(kModeIds[mode]);
+}
+
+// The camera of the handle, else the camera the controller drives, starts
+// reporting its motion: from the next frame on it tells the sound listener
+// where it stands and how fast it moves.
+void WiredLaunch::camera_switch_on(std::uint32_t handle) {
+    GameEngine* engine = wired_engine();
+    qcls::Node* camera =
+        engine != nullptr && handle != 0 ? engine->object_for_handle<qcls::Node>(handle) : nullptr;
+    if (camera == nullptr) {
+        const CameraControl* control = camera_control();
+        camera = control != nullptr ? control->camera : nullptr;
+    }
+    if (camera != nullptr) (void)qcls::camera_set_report_motion(camera, 1);
 }
 
 // The mech's handle as an entity record, the one the sensors, the AI and the

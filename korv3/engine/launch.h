@@ -112,6 +112,7 @@ public:
     std::int32_t game_kind(std::uint32_t game) override;
     void camera_follow(VehicleRecord* mech) override;
     void camera_set_mode(std::uint32_t camera, std::int32_t mode) override;
+    void camera_switch_on(std::uint32_t handle) override;
     void make_player_vehicle(std::uint32_t game, VehicleRecord* mech) override;
     void place_player(std::uint32_t game, const float* position, float heading) override;
     void set_current_mech(std::uint32_t value, VehicleRecord* mech) override;

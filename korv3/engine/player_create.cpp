@@ -180,17 +180,22 @@ void ignoring(const char* type, std::int32_t mech_index) {
 }  // namespace
 
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
-                              const ai::AivRecord& record, bool own_net) {
+                              const ai::AivRecord& record, std::uint32_t behaviour) {
+    const std::uint32_t mech = create_ai_mech_handle(type, name, mech_index, record, behaviour);
+    return mech != 0 ? mech_entity(object_of(mech)) : nullptr;
+}
+
+std::uint32_t create_ai_mech_handle(const char* type, const char* name, std::int32_t mech_index,
+                                    const ai::AivRecord& record, std::uint32_t behaviour) {
     PlayerHooks& h = hooks();
     const std::uint32_t at = h.old_address_of(&record);
-    std::uint32_t behaviour = 0;
-    if (own_net) {
+    if (behaviour == 0) {
         behaviour = net_behaviour(record.net_number);
         if (behaviour == 0) {
             player_report(1113, "no mech net %d found for %s (%d)", static_cast<int>(record.net_number),
                           or_null(type), static_cast<int>(mech_index));
             ignoring(type, mech_index);
-            return nullptr;
+            return 0;
         }
     }
     const std::uint32_t controls = h.new_ai_controls(h.old_new(kAiControlsBytes), behaviour, at);
@@ -198,14 +203,14 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
         player_report(1120, "failed to create controller for %s (%d)", or_null(type),
                       static_cast<int>(mech_index));
         ignoring(type, mech_index);
-        return nullptr;
+        return 0;
     }
     const std::uint32_t mech = h.create_mech(mech_index, controls, record.p10_flag, name);
     if (mech == 0) {
         player_report(1128, "failed to create mech for %s (%d)", or_null(type), static_cast<int>(mech_index));
         ignoring(type, mech_index);
         h.delete_controls(h.controls_handle(controls));
-        return nullptr;
+        return 0;
     }
     // A skin from 1 to 7 within the definition's skins; 0 is the model's own.
     const std::uint32_t definition = h.entity_definition(mech);
@@ -215,7 +220,7 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
     if (h.place_mech(mech, at, heading_word(record)) == 0) {
         h.delete_controls(h.controls_handle(controls));
         h.delete_mech(mech);
-        return nullptr;
+        return 0;
     }
     if ((record.flags & ai::kP12FlagB) != 0) {
         // The brain stays awake for the one step in which the mech settles.
@@ -228,7 +233,7 @@ VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t m
         }
         h.set_shut_down(mech, 1);
     }
-    return mech_entity(object_of(mech));
+    return mech;
 }
 
 namespace {
@@ -606,6 +611,10 @@ constexpr std::uint32_t kIaMode = 68;
 constexpr std::uint32_t kIaWave = 108;
 constexpr std::uint32_t kIaUnitCount = 124;
 constexpr std::uint32_t kUnitMech = 4;
+constexpr std::uint32_t kUnitConfig = 8;
+constexpr std::uint32_t kUnitVehicle = 12;
+constexpr std::uint32_t kUnitSkin = 16;
+constexpr std::uint32_t kMechControls = 892;
 
 float squared_distance(const float* a, const float* b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -640,6 +649,12 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
     if (player != nullptr && player->root != nullptr)
         (void)qcls::object3d_get_translate(player->root, &player_at[0], &player_at[1], &player_at[2]);
 
+    // The player's skin within 0-7, kept: lancemates wear it, enemies the one before.
+    const std::uint32_t lead = h.action_unit(game, 0);
+    const std::int32_t lead_skin =
+        lead != 0 ? std::clamp(static_cast<std::int32_t>(h.peek32(lead, kUnitSkin)), 0, 7) : 0;
+    if (lead != 0) h.poke32(lead, kUnitSkin, static_cast<std::uint32_t>(lead_skin));
+
     std::int32_t placed = 0;
     std::int32_t wanted = 0;
     const std::int32_t count = static_cast<std::int32_t>(h.peek32(game, kIaUnitCount));
@@ -665,10 +680,7 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
             }
         }
         const char* key = h.mech_key(mech);
-        if (candidates.empty()) {
-            player_report(335, "InstantAction: Unable to Create [%s]", key);
-            continue;
-        }
+        if (candidates.empty()) continue;
         std::int32_t chosen = candidates.front();
         if (first_wave) {
             chosen = candidates[static_cast<std::size_t>(h.random()) % candidates.size()];
@@ -683,12 +695,48 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
         used[static_cast<std::size_t>(chosen)] = true;
         const char* name = nullptr;
         if (h.aiv_at(&record, chosen, &name) == nullptr) continue;
+        const std::uint32_t at = h.old_address_of(&record);
         // Lancemates follow the player's own net; an enemy takes its record's.
-        if (create_ai_mech(key, name, mech, record, !lancemate) != nullptr) {
-            ++placed;
-        } else {
-            player_report(335, "InstantAction: Unable to Create [%s]", key);
+        const std::uint32_t behaviour = lancemate ? player_own_net() : 0u;
+        if (const std::uint32_t vehicle = h.peek32(unit, kUnitVehicle); vehicle != 0) {
+            // A unit that still has its vehicle keeps it; without controls it
+            // gets them and starts again at the record.
+            if (h.peek32(vehicle, kMechControls) != 0) continue;
+            const std::uint32_t drive = lancemate ? behaviour : net_behaviour(record.net_number);
+            const std::uint32_t controls =
+                drive != 0 ? h.new_ai_controls(h.old_new(kAiControlsBytes), drive, at) : 0u;
+            if (controls == 0) continue;
+            h.attach_controls(vehicle, controls);
+            (void)h.place_mech(vehicle, at, heading_word(record));
+            write_team_masks(vehicle, static_cast<std::uint32_t>(record.team));
+            continue;
         }
+        const std::uint32_t made = create_ai_mech_handle(key, name, mech, record, behaviour);
+        if (made == 0) continue;
+        if (const std::uint32_t config = h.peek32(unit, kUnitConfig); config != 0)
+            h.mech_apply_config(made, config);
+        const std::int32_t skin = lancemate ? lead_skin : (lead_skin + 7) % 8;
+        const std::uint32_t definition = h.entity_definition(made);
+        if (skin < h.skin_count(definition)) h.mech_apply_skin(made, h.skin_at(definition, skin));
+        h.poke32(unit, kUnitVehicle, made);
+    }
+    // Each unit's vehicle is told and forgotten: the next wave makes its own.
+    for (std::int32_t j = 1; j <= count && j <= 10; ++j) {
+        const std::uint32_t unit = h.action_unit(game, j);
+        // Differs from the old game: a later wave, which leaves the lancemates
+        // be, reported each of them as a unit it could not create.
+        if (unit == 0 || (h.action_unit_present(game, j) && !first_wave)) continue;
+        const std::uint32_t vehicle = h.peek32(unit, kUnitVehicle);
+        const char* key = h.mech_key(static_cast<std::int32_t>(h.peek32(unit, kUnitMech)));
+        if (vehicle == 0) {
+            player_report(335, "InstantAction: Unable to Create [%s]", key);
+        } else if (h.peek32(vehicle, kMechControls) == 0) {
+            player_report(340, "InstantAction: Created [%s], no controller", key);
+            h.delete_mech(vehicle);
+        } else {
+            ++placed;
+        }
+        h.poke32(unit, kUnitVehicle, 0);
     }
     // Differs from the old game: a wave that placed no unit went on without a
     // word, leaving nothing to fight; the log says so.
@@ -698,6 +746,12 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
         std::fflush(stderr);
     }
     return placed;
+}
+
+std::uint32_t player_own_net() {
+    PlayerHooks& h = hooks();
+    const std::uint32_t player = h.player_vehicle_handle();
+    return player != 0 ? h.player_vehicle_net(player) : 0u;
 }
 
 bool place_instant_action_units(bool first_wave) {

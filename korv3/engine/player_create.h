@@ -57,9 +57,16 @@ EntryKind entry_kind(const char* name, std::int32_t mech_index, std::int32_t typ
 // number of vehicles made.
 std::int32_t create_mission_vehicles(bool create);
 // An AI mech of the record at its place; null on failure (reported).
-// With `own_net` the mech takes the record's own net's behaviour, which must exist.
+// It drives by the behaviour of that handle (a lancemate's: the player's
+// vehicle net); 0 takes the behaviour of the record's own net, which must exist.
 VehicleRecord* create_ai_mech(const char* type, const char* name, std::int32_t mech_index,
-                              const ai::AivRecord& record, bool own_net = true);
+                              const ai::AivRecord& record, std::uint32_t behaviour = 0);
+// The same, giving the mech's player-hooks handle (0 on failure).
+std::uint32_t create_ai_mech_handle(const char* type, const char* name, std::int32_t mech_index,
+                                    const ai::AivRecord& record, std::uint32_t behaviour = 0);
+// The handle of the player's vehicle net, which the player's lancemates
+// follow (made on first use); 0 without a player's vehicle.
+std::uint32_t player_own_net();
 // A ground vehicle, or a mobile field base when the type is "mobilehq", of
 // the record at its place, on its own controls, set up from its type's node
 // in "vehicle.qrd" (null: none) and registered. False, reported, when it

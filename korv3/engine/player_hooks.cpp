@@ -17,17 +17,21 @@
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/brain.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/target_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/launch.h"
+#include "korv3/engine/net_entries.h"
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_build_hooks.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mech_update.h"
@@ -132,6 +136,9 @@ constexpr FieldRule kFieldRules[] = {
      [](void* o, std::uint32_t v) { unit(o)->first = static_cast<std::int32_t>(v); }},
     {Owner::kUnit, 16, [](void* o) { return static_cast<std::uint32_t>(unit(o)->second); },
      [](void* o, std::uint32_t v) { unit(o)->second = static_cast<std::int32_t>(v); }},
+    // A campaign lance slot's vehicle record, by its number in the mission's file.
+    {Owner::kUnit, 20, [](void* o) { return static_cast<std::uint32_t>(unit(o)->record_entry); },
+     [](void* o, std::uint32_t v) { unit(o)->record_entry = static_cast<std::int32_t>(v); }},
     action_word_rule<68>,
     {Owner::kActionGame, 72,
      [](void* o) { return static_cast<std::uint32_t>(*static_cast<ActionGame*>(o)->old_byte(72)); },
@@ -256,6 +263,22 @@ public:
 
     // ---- The games.
     std::uint32_t campaign_game() override { return handle_of(engine_campaign_game()); }
+    // The campaign's units: 0 the player's, 1 on the lance; 0 past the end.
+    std::uint32_t game_unit(std::int32_t index) override {
+        CampaignGame* game = engine_campaign_game();
+        if (game == nullptr) return PlayerHooks::game_unit(index);
+        return game_unit_handle(game->slot(index));
+    }
+    std::uint32_t campaign_unit(std::uint32_t campaign, std::int32_t index) override {
+        CampaignGame* game = matched_campaign(campaign);
+        if (game == nullptr) return PlayerHooks::campaign_unit(campaign, index);
+        return game_unit_handle(game->slot(index));
+    }
+    std::int32_t campaign_unit_count(std::uint32_t campaign) override {
+        const CampaignGame* game = matched_campaign(campaign);
+        if (game == nullptr) return PlayerHooks::campaign_unit_count(campaign);
+        return game->lance_count();
+    }
     void campaign_set_lance_size(std::uint32_t campaign, std::int32_t count) override {
         CampaignGame* game = engine_campaign_game();
         if (game == nullptr || campaign == 0 || object_of(campaign) != game)
@@ -349,11 +372,32 @@ public:
     std::uint32_t controls_brain(std::uint32_t controls) override {
         const auto kind = controls_kinds_.find(controls);
         void* object = object_of(controls);
-        if (kind == controls_kinds_.end() || object == nullptr) return PlayerHooks::controls_brain(controls);
+        if (kind == controls_kinds_.end() || object == nullptr) return player_brain(controls);
         ai::AiParams* params = brain_record(kind->second, object);
         const std::uint32_t h = handle_of(params);
         if (h != 0) brains_.insert(h);
         return h;
+    }
+
+    // The player's duties: the brain the player's controls drive by takes the
+    // record's active duties.
+    void brain_take_record_list(std::uint32_t brain, std::uint32_t record) override {
+        auto* params = knows(Owner::kBrain, brain) ? static_cast<ai::AiParams*>(object_of(brain)) : nullptr;
+        const ai::AivRecord* from = record_of(record);
+        if (params == nullptr || from == nullptr) return PlayerHooks::brain_take_record_list(brain, record);
+        if (!from->conditions) return;
+        if (!params->conditions) params->conditions = std::make_unique<ai::ConditionList>();
+        for (const ai::ParamCondition& duty : *from->conditions)
+            if (duty.valve != nullptr) params->conditions->push_back(duty);
+    }
+    // The net the player's lancemates follow: the player's vehicle net, made
+    // on first use and numbered by the handle.
+    std::uint32_t player_vehicle_net(std::uint32_t entity) override {
+        VehicleRecord* player = player_vehicle();
+        if (entity == 0 || player == nullptr || object_of(entity) != player)
+            return PlayerHooks::player_vehicle_net(entity);
+        return handle_of(
+            ai::vehicle_net(&player->block, static_cast<ai::EntityHandle>(entity), ai::brain_hooks()));
     }
 
     // ---- Mechs.
@@ -558,6 +602,24 @@ public:
     }
 
 private:
+    // The campaign game of the handle when it is the engine's.
+    static CampaignGame* matched_campaign(std::uint32_t campaign) {
+        CampaignGame* game = engine_campaign_game();
+        return game != nullptr && campaign != 0 && object_of(campaign) == game ? game : nullptr;
+    }
+    // The brain of the player's own controls: the AI parameters the launch
+    // gave them; any other controls are reported.
+    std::uint32_t player_brain(std::uint32_t controls) {
+        VehicleRecord* player = player_vehicle();
+        MechControls* own = player_controls_get();
+        ai::AiParams* params = player_ai_params().get();
+        if (controls == 0 || player == nullptr || own == nullptr || player->controls != own ||
+            handle_of(own) != controls || params == nullptr)
+            return PlayerHooks::controls_brain(controls);
+        const std::uint32_t h = handle_of(params);
+        if (h != 0) brains_.insert(h);
+        return h;
+    }
     // The Instant Action game of the handle when it is the running one.
     static ActionGame* matched_action(std::uint32_t game) {
         ActionGame* ia = engine_mode() == kModeInstantAction ? engine_action_game() : nullptr;

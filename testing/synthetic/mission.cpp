@@ -3,7 +3,10 @@
 //
 //   qbd/c1/draxel.qbd    the world: ground cells, sky, two lights, a few
 //                        models, a camera, window and display
-//   c1.gs                the world's script, which reads the world
+//   c1.gs                the world's script, which reads the world and
+//                        names its animations
+//   qbd/c1/anim.qbd      the world's animations: the field base's destroy
+//                        animation
 //   qbd/c1/rtexture.qbd  the world's textures
 //   qbd/c1/reader.qbd    world.qrd: the sky and weather of block m1
 //   qbd/c1/readermp1.qbd the network mission c1mp1: the player's start and four spawns
@@ -26,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "draxel/qeffect/tests/anim_writer.h"
 #include "testing/mod_tree.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic/tree.h"
@@ -449,6 +453,22 @@ std::string net_file(std::int32_t version, const char* name, const std::vector<N
     return encode(ai_file(std::move(entries)));
 }
 
+// The world's animations. A field base's controls take their destroy
+// animation by the vehicle's name, else by its type: one definition under the
+// type "mobilehq" serves every field base, its root the world's model of that
+// type, played when it is called for.
+std::string world_animations() {
+    anim_test::File file;
+    anim_test::Definition destroy;
+    destroy.name = "mobilehq";
+    destroy.anim_name = "mobilehq";
+    destroy.activation = 3;  // on call
+    destroy.sequences.push_back({"destroyed", 0, {}});
+    file.definitions.push_back(destroy);
+    const anim_test::Bytes bytes = anim_test::write(file).bytes;
+    return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 void write_mission(GameBuild& game) {
@@ -458,7 +478,8 @@ void write_mission(GameBuild& game) {
     // The world: its nodes, materials, models and the cells of its ground,
     // read by the world's script when the mission loads.
     game.tree.file("qbd/c1/draxel.qbd", write_world(mission_world(cells)));
-    game.tree.file("c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\n");
+    game.tree.file("c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\nAnimSetQBDFile qbd\\c1\\anim.qbd\n");
+    game.tree.file("qbd/c1/anim.qbd", world_animations());
 
     // Its textures, by the names the world's texture directory gives.
     const int colours[kTextureCount][3] = {{110, 150, 70}, {120, 160, 235}, {150, 140, 130}, {230, 60, 40}};

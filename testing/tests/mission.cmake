@@ -2,6 +2,6 @@
 # world file, textures and world parameters, the objectives, the AI files, the
 # briefing, the message library and the campaign's lookup of its missions.
 kv3_test(synthetic_mission_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/synthetic_mission_test.cpp
-  DEPS kv3_synthetic_game qclass qmodel qimage qvid qarchive qerror qreader qloc qtwod
+  DEPS kv3_synthetic_game qclass qeffect qmodel qimage qvid qarchive qerror qreader qloc qtwod
        korv3_ai korv3_objectives korv3_briefing korv3_engine korv3_mission korv3_mods korv3_pilot
        korv3_mechtables upgrades_switches)

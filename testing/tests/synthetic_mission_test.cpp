@@ -25,6 +25,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/qbd.h"
 #include "draxel/qclass/world.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qimage/texture_slots.h"
@@ -252,6 +253,25 @@ TEST_F(SyntheticWorld, TheWorldReadsWholeWithTheNodesTheMissionLoadFinds) {
     }
     // The ground's model is shared by every ground node.
     EXPECT_EQ(qcls::list_find(qcls::kListAll, "ground")->model->parent_count, 16);
+}
+
+// The world's script names the world's animations, and their file binds the
+// field base's destroy animation, under its type, to the world's model of
+// that type.
+TEST_F(SyntheticWorld, TheWorldsAnimationsGiveTheFieldBaseItsDestroyAnimation) {
+    ASSERT_EQ(read_world(game()), 0) << reports_text() << said;
+    std::ifstream script(game() / "c1.gs");
+    std::stringstream lines;
+    lines << script.rdbuf();
+    EXPECT_NE(lines.str().find("AnimSetQBDFile qbd\\c1\\anim.qbd\n"), std::string::npos) << lines.str();
+    qeff::anim_enable(1);
+    qeff::anim_set_file("qbd/c1/anim.qbd");
+    EXPECT_EQ(qeff::anim_load(), 0);
+    qeff::AnimEntry* destroy = qeff::anim_by_name("mobilehq");
+    ASSERT_NE(destroy, nullptr);
+    EXPECT_EQ(destroy->root, qcls::list_find(qcls::kListAll, "mobilehq"));
+    EXPECT_EQ(destroy->activation, qeff::kActOnCall);
+    qeff::anim_unload();
 }
 
 // The mechs stand on the ground and the props: a point query from above

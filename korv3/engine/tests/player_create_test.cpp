@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
@@ -92,6 +93,13 @@ std::string record(const std::string& name, int net, float x, float z, int team,
 class ListingBuild : public mechtest::RecordingBuild {
 public:
     void register_vehicle(korv3::VehicleRecord* vehicle) override { korv3::mech_set_add(vehicle); }
+    // The mech drives by the controls it was built with, as the wired build binds them.
+    void bind_controls(void* controls, korv3::VehicleRecord* vehicle) override {
+        if (controls == nullptr || vehicle == nullptr) return;
+        auto* source = static_cast<korv3::MechControls*>(controls);
+        vehicle->controls = source;
+        source->attach(vehicle);
+    }
 };
 
 // The launch makes the player's HUD, whose panels make picture records of
@@ -485,6 +493,26 @@ TEST_F(PlayerCreate, TheTetherCameraFollowsTheLaunchedMechEachStep) {
     korv3::set_mech_data_hooks(&data_hooks);
 }
 
+// The launch turns on the motion report of the camera that follows the
+// player (the options name no camera of their own here), so that from the
+// next frame on the camera tells the sound listener where it is.
+TEST_F(PlayerCreate, TheLaunchTurnsOnTheFollowingCamerasMotionReport) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_NE(camera, nullptr);
+    korv3::bind_camera_control(camera);
+    EXPECT_EQ(qcls::camera_data(camera)->flags & qcls::kCameraReportMotion, 0u);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    EXPECT_NE(qcls::camera_data(camera)->flags & qcls::kCameraReportMotion, 0u);
+    korv3::VehicleRecord::free(v);
+    korv3::fill_player_calls(false);
+    (void)qcls::node_delete(camera);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
 // The camera following a mech binds the mech's HUD to it (made on first use,
 // with a camera control or without one): a HUD is made without a vehicle and
 // shows nothing until its layout is read with one, which nothing did.
@@ -556,6 +584,48 @@ TEST_F(PlayerCreate, AnInstantActionWavePlacesItsEnemyAtARecordOfTheOtherSide) {
     EXPECT_EQ(err.find("placed no unit"), std::string::npos) << err;
 }
 
+// A campaign's launch makes its lance through the player hooks (the
+// campaign's units, their count and fields): the lancemate of a lance slot
+// stands at the slot's vehicle record with its team's masks; the slots past
+// the lance in use make nothing.
+TEST_F(PlayerCreate, TheCampaignLaunchMakesTheLanceAtItsSlotsRecords) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record("mate_01", 1, 500, 500, 1, p12) + record("mate_02", 1, 600, 600, 1, p12) + " )\n";
+    korv3::ai::AivRecord mate;
+    ASSERT_NE(korv3::ai::aiv_record_at(&mate, 2, nullptr), nullptr);
+    korv3::PilotFile pilot("Lance");
+    korv3::PilotFile* saved = korv3::current_pilot();
+    pilot.select_game(korv3::kModeCampaign);
+    korv3::current_pilot() = &pilot;
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    korv3::CampaignGame* game = pilot.campaign_game();
+    ASSERT_NE(game, nullptr);
+    game->lance.clear();
+    for (const std::int32_t entry : {2, 3}) {
+        game->lance.push_back(std::make_unique<korv3::MechSlot>(mate.chassis));
+        game->lance.back()->record_entry = entry;
+    }
+    game->lance_size = 1;  // only the first in use
+
+    testing::internal::CaptureStderr();
+    const bool launched = korv3::launch_player_mech();
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    korv3::current_pilot() = saved;
+    korv3::set_engine_mode(0);
+    ASSERT_TRUE(launched) << err;
+    korv3::VehicleRecord* v = registered("mate_01");
+    ASSERT_NE(v, nullptr) << err;
+    EXPECT_EQ(v->block.side, korv3::team_masks(1).own);
+    float p[3];
+    at(v, p);
+    EXPECT_NEAR(p[0], 500.0f, 0.01f);
+    EXPECT_NEAR(p[2], 500.0f, 0.01f);
+    EXPECT_EQ(registered("mate_02"), nullptr);
+    EXPECT_EQ(err.find(" player:"), std::string::npos) << err;
+}
+
 TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
     const std::string p12 = "p12 ( " + key + " 0 0 )";
     aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
@@ -570,6 +640,61 @@ TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("kv3: Instant Action: wave 1 placed no unit (1 wanted)\n"), std::string::npos) << err;
+}
+
+// A wave's unit that still has its vehicle keeps it: without controls the
+// vehicle gets them and starts again at a free record of its side, with that
+// record's team; after the wave the unit forgets it. The player's skin is
+// kept within 0-7.
+TEST_F(PlayerCreate, AWavesUnitKeepsItsVehicleAndGetsItControlsAgain) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record("first_01", 1, 100, 100, 1, p12) + record(key + "_01", 1, 760, 300, 3, p12) + " )\n";
+    korv3::ai::AivRecord first;
+    ASSERT_NE(korv3::ai::aiv_record_at(&first, 2, nullptr), nullptr);
+    const std::uint32_t kept = korv3::create_ai_mech_handle(key.c_str(), "first_01", first.chassis, first);
+    ASSERT_NE(kept, 0u);
+    keep_registered();
+    korv3::VehicleRecord* v = registered("first_01");
+    ASSERT_NE(v, nullptr);
+    v->controls = nullptr;  // its controls are gone
+
+    InstantAction ia;
+    ia.game->player.second = 9;
+    korv3::MechSlot* unit = ia.game->add_unit(first.chassis, 0, nullptr, static_cast<std::int32_t>(kept));
+    ASSERT_NE(unit, nullptr);
+    testing::internal::CaptureStderr();
+    const std::int32_t placed = korv3::place_instant_action_wave(ia.handle(), true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(placed, 1) << err;
+    ASSERT_NE(v->controls, nullptr) << err;
+    float p[3];
+    at(v, p);
+    EXPECT_NEAR(p[0], 760.0f, 0.01f) << "the free record of the other side";
+    EXPECT_EQ(v->block.side, korv3::team_masks(3).own);
+    EXPECT_EQ(registered(key + "_01"), nullptr) << "no second mech for the unit";
+    EXPECT_EQ(unit->first, 0) << "the unit forgets its vehicle";
+    EXPECT_EQ(ia.game->player.second, 7);
+    auto* fresh = dynamic_cast<korv3::AiControls*>(v->controls);
+    v->controls = nullptr;
+    delete fresh;
+}
+
+// A later wave leaves the lancemates be and says nothing of them; its enemy
+// is placed.
+TEST_F(PlayerCreate, ALaterWaveSaysNothingOfTheLancematesItLeavesBe) {
+    const std::string p12 = "p12 ( " + key + " 0 0 )";
+    aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
+                 record(key + "_01", 1, 760, 300, 2, p12) + " )\n";
+    InstantAction ia;
+    ASSERT_NE(ia.game->add_unit(0, 1, nullptr, 0), nullptr);  // a lancemate
+    ASSERT_NE(ia.game->add_unit(0, 0, nullptr, 0), nullptr);  // an enemy
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(korv3::place_instant_action_wave(ia.handle(), false), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    EXPECT_NE(registered(key + "_01"), nullptr) << err;
+    EXPECT_EQ(err.find("Unable to Create"), std::string::npos) << err;
 }
 
 TEST(IaEnemyGroups, RowsAndTheirEnd) {
@@ -862,6 +987,11 @@ TEST_F(PlayerCreate, DutiesGoToThePlayerOrSayWhatIsMissing) {
     player.controls = korv3::player_controls_create(3);
     korv3::player_ai_params() = std::make_unique<korv3::ai::AiParams>();
     korv3::player_ai_params()->team = 1;
+    // The duties reach the player's brain through the player's vehicle as the
+    // launch records it: its handle in the current game's record.
+    constexpr std::uint32_t kGame = 0x00700000u;
+    engine_.old_write32(0x0060861Cu, kGame);
+    engine_.old_write32(kGame + 0x14u, engine_.handle_for(&player));
     korv3::assume_duties(&duty, "lance_02");
     ASSERT_TRUE(korv3::player_ai_params()->conditions);
     EXPECT_EQ(korv3::player_ai_params()->conditions->size(), 1u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/ai/ai_nets.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/net_object.h"
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FieldCase{"unit mech index", true, 4, 9, true, 9},
                       FieldCase{"unit first word", true, 12, 0x55, true, 0x55},
                       FieldCase{"unit second word", true, 16, 0x66, true, 0x66},
-                      FieldCase{"unit third word: not a field here", true, 20, 0x77, false, 0x77},
+                      FieldCase{"unit third word: the lance slot's record", true, 20, 0x77, true, 0x77},
                       FieldCase{"unit configuration: read only", true, 8, 0x88, false, 0},
                       FieldCase{"own team", false, 192, 0x4, true, 0x4},
                       FieldCase{"friendly teams", false, 196, 0x6, true, 0x6},
@@ -272,6 +274,67 @@ TEST_F(WiredPlayerHooksTest, ACampaignSetUnitItCannotServeIsReported) {
         "0x004351c0 " + std::to_string(static_cast<std::int32_t>(campaign)) + " 0 " +
             std::to_string(static_cast<std::int32_t>(other))};
     EXPECT_EQ(engine.reports, expected);
+}
+
+// The campaign's units as the launch's lance reads them: unit 0 the player's,
+// 1 on the lance, their count the lance in use plus the player's; a handle
+// that is not the campaign game's is reported.
+TEST_F(WiredPlayerHooksTest, TheCampaignsUnitsAndTheirCount) {
+    CurrentPilot current(korv3::kModeCampaign);
+    korv3::CampaignGame* game = current.pilot.campaign_game();
+    ASSERT_NE(game, nullptr);
+    game->lance.clear();
+    game->lance.push_back(std::make_unique<korv3::MechSlot>(4));
+    game->lance.push_back(std::make_unique<korv3::MechSlot>(6));
+    game->lance[0]->record_entry = 3;
+    game->lance_size = 1;
+    game->player.mech = 2;
+    game->player.second = 5;
+    const std::uint32_t campaign = engine.handle_for_any(game);
+
+    EXPECT_EQ(hooks.campaign_unit_count(campaign), 2) << "one lancemate in use";
+    const std::uint32_t lead = hooks.game_unit(0);
+    ASSERT_NE(lead, 0u);
+    EXPECT_EQ(hooks.peek32(lead, 4), 2u);
+    EXPECT_EQ(hooks.peek32(lead, 16), 5u);
+    EXPECT_EQ(hooks.campaign_unit(campaign, 0), lead);
+    const std::uint32_t mate = hooks.campaign_unit(campaign, 1);
+    ASSERT_NE(mate, 0u);
+    EXPECT_EQ(hooks.peek32(mate, 4), 4u);
+    EXPECT_EQ(hooks.peek32(mate, 20), 3u) << "the lance slot's vehicle record";
+    EXPECT_EQ(hooks.game_unit(1), mate);
+    EXPECT_EQ(hooks.campaign_unit(campaign, 3), 0u) << "past the end";
+    EXPECT_TRUE(engine.reports.empty());
+
+    korv3::VehicleRecord stranger;
+    const std::uint32_t other = engine.handle_for_any(&stranger);
+    EXPECT_EQ(hooks.campaign_unit(other, 1), 0u);
+    EXPECT_EQ(hooks.campaign_unit_count(other), 0);
+    const std::vector<std::string> expected = {
+        "campaign.vt+0x34 " + std::to_string(static_cast<std::int32_t>(other)) + " 1",
+        "campaign.vt+0x38 " + std::to_string(static_cast<std::int32_t>(other))};
+    EXPECT_EQ(engine.reports, expected);
+}
+
+// The player's vehicle net is made once, numbered by the player's handle;
+// any other entity's is reported.
+TEST_F(WiredPlayerHooksTest, ThePlayersVehicleNetIsMadeOnceForThePlayerOnly) {
+    korv3::VehicleRecord player;
+    korv3::mech_player_refs().vehicle = &player;
+    const std::uint32_t h = engine.handle_for(&player);
+    const std::uint32_t net = hooks.player_vehicle_net(h);
+    ASSERT_NE(net, 0u);
+    EXPECT_EQ(hooks.player_vehicle_net(h), net);
+    ASSERT_NE(player.block.vehicle_net, nullptr);
+    EXPECT_EQ(player.block.vehicle_net->owner, static_cast<korv3::ai::EntityHandle>(h));
+    EXPECT_TRUE(engine.reports.empty());
+    korv3::VehicleRecord other;
+    const std::uint32_t o = engine.handle_for(&other);
+    EXPECT_EQ(hooks.player_vehicle_net(o), 0u);
+    EXPECT_EQ(engine.reports,
+              std::vector<std::string>{"pveh.vt+0xd8 " + std::to_string(static_cast<std::int32_t>(o))});
+    delete player.block.vehicle_net;
+    player.block.vehicle_net = nullptr;
 }
 
 // The AI's brains, as the mech wiring makes them, while a test runs.

@@ -2351,6 +2351,72 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
         EXPECT_EQ(text.find(label), std::string::npos) << label;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
+// The old routines the player module and the launch stand for, from their
+// hook tables.
+#define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) LABEL,
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS) LABEL,
+const char* const kPlayerAndLaunchLabels[] = {
+#include "korv3/engine/launch_hooks.def"
+#include "korv3/mission/player_hooks.def"
+};
+#undef KV3_HOOK
+#undef KV3_HOOK_OWN
+
+// Labels of those tables that a campaign run names through other hook sets
+// (the same old routine serves them), or by design.
+const std::map<std::string, std::string>& labels_named_elsewhere() {
+    static const std::map<std::string, std::string> labels = {
+        {"0x00537520", "the launch's last step reports it by design; a known routine without effect"},
+        {"0x0040cf20", "the mission load's option bit (MissionHooks option_bit_a)"},
+        {"0x004ac860", "the mission load's stealth controls (MissionHooks new_stealth_controls)"},
+        {"0x005a84c0", "the mission load names the stealth's node (MissionHooks name_entity_node)"},
+        {"0x005a85e0", "an entity's position, asked each frame by the AI's and the vehicles' hooks"},
+    };
+    return labels;
+}
+
+// The campaign mission's run from the command line alone: it loads, names
+// its load steps, launches the player's mech, and neither the player module
+// nor the vehicles it makes report a fault (the field base finds its destroy
+// animation among the world's); with --verbose none of the player's or the
+// launch's operations is an unported routine.
+TEST_F(Kv3Run, TheCampaignMissionLaunchesWithoutAPlayerReportOrAnUnportedLaunchStep) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "plain");
+        const std::string w = (dir / (verbose ? "verbose" : "plain")).string();
+        std::vector<std::string> args = {"--write-dir",   w,          "--install", (dir / "game").string(),
+                                         "--mission",     "c1m1",     "--hidden",  "--nosound",
+                                         "--fixed-clock", "--frames", "90"};
+        if (verbose) args.push_back("--verbose");
+        const Outcome o = run(args, env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t first = text.find("kv3: load: Loading [ c1 ]");
+        const std::size_t ready = text.find("kv3: load: Ready To Launch");
+        const std::size_t launched = text.find("kv3: launched the brul: ");
+        ASSERT_NE(first, std::string::npos) << text;
+        ASSERT_NE(ready, std::string::npos) << text;
+        ASSERT_NE(launched, std::string::npos) << text;
+        EXPECT_LT(first, ready);
+        EXPECT_LT(ready, launched);
+        for (const std::string& line : lines_of(text)) {
+            if (line.rfind("kv3: report ", 0) == 0) {
+                EXPECT_EQ(line.find(" player:"), std::string::npos) << line;
+            }
+        }
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        if (!verbose) continue;
+        for (const char* label : kPlayerAndLaunchLabels) {
+            if (label == nullptr || *label == '\0' || labels_named_elsewhere().count(label) != 0) continue;
+            EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
+        }
+    }
+}
+
 // --fire holds the player's trigger from its frame on: the salvo rack of
 // group 3 puts its shots in flight, and they fly their range and are gone
 // before the next salvo. Without the reader's tick the shots stood still for
