@@ -12,6 +12,7 @@
 #include "korv3/ai/ai_target.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_queries.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
@@ -139,6 +140,10 @@ void GameEngine::prepare_mission_load(std::int32_t a, std::int32_t b, std::int32
         switch_to_state(kMainState);
         return;
     }
+    // The game the menus launch sets the engine's mode, as a direct start's
+    // record does: the mission's rules that depend on the game kind (salvage
+    // in a campaign, the wrecks of Instant Action, the waynet names) read it.
+    set_engine_mode(game->kind());
     request.world = f.world;
     request.mission_number = f.mission;
     request.variant = f.variant;
