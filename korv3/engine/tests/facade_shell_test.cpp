@@ -109,10 +109,10 @@ TEST_F(FacadeShellTest, TheLoadRequestIsFilledByTheGamesKind) {
         EXPECT_EQ(r.one, 1);
         EXPECT_EQ(r.selection_kind, 9) << "no selection of the game's";
         EXPECT_EQ(r.mission_id, -1);
-        // The launched game's kind is the engine's mode, which the mission's
-        // rules read (a campaign's kills salvage in mode 1 only); it stayed 0
-        // for every game the menus launched.
-        EXPECT_EQ(korv3::engine_mode(), c.kind);
+        // A launched campaign puts the engine in mode 1, where a campaign's
+        // kills salvage; it stayed 0 for every game the menus launched. The
+        // other kinds leave the mode alone.
+        EXPECT_EQ(korv3::engine_mode(), c.kind == 1 ? 1 : 0);
         const std::string line = "kv3: Instant Action's world " + std::to_string(c.a) +
                                  " is gone (a mod no longer enabled?): c1 instead\n";
         EXPECT_EQ(out, c.gone_line ? line : std::string()) << "said once, only for a gone world";
