@@ -12,6 +12,7 @@
 #include "korv3/ai/ai_target.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_queries.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
@@ -35,6 +36,8 @@ namespace {
 
 constexpr std::int32_t kMainState = 2;
 constexpr std::uint32_t kOldObjectSize = 256;
+// A campaign game's kind, and the engine's mode while one runs.
+constexpr std::int32_t kCampaignKind = 1;
 
 Game* current_game() {
     PilotFile* pilot = current_pilot();
@@ -139,6 +142,12 @@ void GameEngine::prepare_mission_load(std::int32_t a, std::int32_t b, std::int32
         switch_to_state(kMainState);
         return;
     }
+    // A campaign the menus launch puts the engine in mode 1, as a direct
+    // start's record does: a campaign's kills salvage only in that mode. The
+    // other kinds stay in mode 0, as before: in their own modes (2, 3, 4) a
+    // mission loads its kind's reader archive (readeria1.qbd, readermp1.qbd)
+    // instead of the readerm1.qbd form that these games load in mode 0.
+    set_engine_mode(game->kind() == kCampaignKind ? kCampaignKind : 0);
     request.world = f.world;
     request.mission_number = f.mission;
     request.variant = f.variant;

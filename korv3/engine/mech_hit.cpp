@@ -5,6 +5,7 @@
 
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/shot.h"
@@ -115,7 +116,23 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
         static_cast<MechPart*>(calls.owner_if_kind != nullptr ? calls.owner_if_kind(hit.node) : nullptr);
     mech->hit_by_named_weapon = named_weapon(weapon) ? 1 : 0;
     if (part != nullptr) {
-        part->on_hit(weapon, const_cast<MechHitLocation*>(&hit), damage, knocked ? knock : nullptr);
+        // The part reads the shot as its weapon's flags, knock-back and HUD
+        // feedback, and the hit as the shot's line from its start to where it
+        // struck (the projectile state's two points), which picks the torso's face.
+        PartShot shot;
+        if (weapon != nullptr) {
+            shot.flags = weapon->flags;
+            if (keys != nullptr) {
+                shot.impulse_strength = keys->impact_force;
+                shot.feedback = keys->hud_interference_a;
+                shot.feedback_peak = keys->hud_interference_b;
+            }
+        }
+        PartHitLine line;
+        const ProjectileState& p = projectile_state();
+        std::memcpy(line.ends[0], p.from_point, sizeof line.ends[0]);
+        std::memcpy(line.ends[1], p.hit_point, sizeof line.ends[1]);
+        part->on_hit(weapon != nullptr ? &shot : nullptr, &line, damage, knocked ? knock : nullptr);
     } else {
         VehicleRecord* owner = calls.node_vehicle != nullptr ? calls.node_vehicle(hit.node) : nullptr;
         if (owner == nullptr || attacker == mech) {

@@ -365,6 +365,13 @@ void* part_of_node(void* node) {
     const qcls::Node* n = as_node(node);
     return n->owner_bits != 0 ? n->owner : nullptr;
 }
+// A hit's attacker: the record that owns the node of the shot whose damage
+// is being delivered (the shot's owner, kept as the last damage source). The
+// kill credit that the victim's death hands it to, and the salvage behind
+// it, go to that record.
+void* projectile_node_owner(void*, void*, void*, float) {
+    return node_owner(static_cast<const qcls::Node*>(projectile_state().last_damage_source));
+}
 // A node's name is its record's first field.
 const char* node_name(void* node) {
     return node != nullptr ? as_node(node)->name : "";
@@ -874,6 +881,7 @@ void fill_mech_entries() {
     w.vehicle_of_part = &vehicle_of_part;
     w.node_name = &node_name;
     mech_status_callbacks().is_camera_mode_1 = &is_camera_mode_1;
+    mech_part_callbacks().projectile_node_owner = &projectile_node_owner;
     mech_part_callbacks().owner_if_kind = &part_of_node;
     mech_part_callbacks().node_vehicle = &node_vehicle;
     mech_part_callbacks().play_equipment_sound = &play_equipment_sound;
@@ -899,6 +907,7 @@ void clear_mech_entries() {
     weapon_key_calls().find_designated = nullptr;
     mech_status_callbacks().is_camera_mode_1 = nullptr;
     mech_status_callbacks().torso_lock = nullptr;
+    mech_part_callbacks().projectile_node_owner = nullptr;
     mech_part_callbacks().owner_if_kind = nullptr;
     mech_part_callbacks().node_vehicle = nullptr;
     mech_part_callbacks().play_equipment_sound = nullptr;

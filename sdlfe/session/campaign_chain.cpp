@@ -4,8 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "draxel/qclass/node.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/valve.h"
 #include "korv3/engine/mission_objectives.h"
@@ -457,9 +459,26 @@ void CampaignChain::rule_core() {
     }
 }
 
+namespace {
+
+// The node change objectives not yet met that want their node off, depth
+// first through the groups, in list order.
+void collect_buildings(const korv3::Objective& objective, std::vector<std::uint32_t>& buildings) {
+    if (objective.met) return;
+    if (const auto* node = dynamic_cast<const korv3::NodeChangeObjective*>(&objective)) {
+        if (!node->wanted_active) buildings.push_back(node->node);
+    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
+        for (const auto& child : group->children)
+            if (child) collect_buildings(*child, buildings);
+    }
+}
+
+}  // namespace
+
 void CampaignChain::shoot_hostiles() {
     constexpr std::int32_t kRetryFrame = 75;
     constexpr std::int32_t kFrameLimit = 40000;
+    constexpr float kPlayerDistance = 100.0f;
     if (core_frames_ == 60) {
         last_salvage_.clear();
         kill_salvage_.clear();
@@ -500,6 +519,31 @@ void CampaignChain::shoot_hostiles() {
         log(line);
         hits_ = 0;
         kill_count_ = 0;
+    }
+    // The buildings the objectives want down: the player is put beside the
+    // first while no enemy is left, and each takes a hit a frame.
+    std::vector<std::uint32_t> buildings;
+    for (const auto& [word, objective] : objective_lists())
+        if (std::strcmp(word, "fail") != 0) collect_buildings(*objective, buildings);
+    if (enemies.empty() && !buildings.empty() && world_.move_player_toward)
+        (void)world_.move_player_toward(buildings.front(), kPlayerDistance);
+    int structures = 0;
+    if (world_.shoot_node) {
+        for (const std::uint32_t building : buildings) {
+            if (!world_.shoot_node(building)) continue;
+            ++hits_;
+            ++structures;
+        }
+    }
+    if (!buildings.empty() && core_frames_ % 300 == 60) {
+        std::string line =
+            format("%zu buildings the objectives want down, %d can be shot:", buildings.size(), structures);
+        for (const std::uint32_t building : buildings) {
+            const std::optional<std::string> name =
+                world_.objective_names.entity_name ? world_.objective_names.entity_name(building) : std::nullopt;
+            line += " " + name.value_or("?") + ";";
+        }
+        log(line);
     }
     last_salvage_ = world_.salvage_counts();
     if (world_.shoot_entity) {
@@ -855,12 +899,23 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         korv3::WeaponDefinition* weapon = nullptr;
         std::uint64_t generation = 0;
     };
-    world.shoot_entity = [strike = std::make_shared<Strike>()](std::uint32_t handle) {
+    const auto strike_weapon = [strike = std::make_shared<Strike>()] {
         if (strike->weapon == nullptr || strike->generation != korv3::weapons_generation()) {
             strike->weapon = korv3::first_striking_weapon();
             strike->generation = korv3::weapons_generation();
         }
-        return korv3::shoot_entity(handle, strike->weapon);
+        return strike->weapon;
+    };
+    world.shoot_entity = [strike_weapon](std::uint32_t handle) {
+        return korv3::shoot_entity(handle, strike_weapon());
+    };
+    world.shoot_node = [&engine, strike_weapon](std::uint32_t handle) {
+        qcls::Node* node = handle != 0 ? engine.object_for_handle<qcls::Node>(handle) : nullptr;
+        return node != nullptr && korv3::shoot_node(node, strike_weapon());
+    };
+    world.move_player_toward = [&engine](std::uint32_t handle, float distance) {
+        qcls::Node* node = handle != 0 ? engine.object_for_handle<qcls::Node>(handle) : nullptr;
+        return node != nullptr && korv3::move_player_near(node, distance, false);
     };
     world.entity_weapon_types = [](std::uint32_t handle) { return korv3::entity_weapon_types(handle); };
     world.objectives = []() -> const korv3::Objectives* { return &korv3::mission_objectives(); };

@@ -200,6 +200,11 @@ struct ChainWorld {
     std::function<std::vector<Enemy>()> enemies;
     std::function<bool(std::uint32_t)> shoot_entity;
     std::function<std::vector<std::int32_t>(std::uint32_t)> entity_weapon_types;
+    // Kills mode's structures, by the handle of a scene node: one hit on the
+    // node through the game's damage path (true when it was applied), and the
+    // player put `distance` from it when farther than 1.5 × distance.
+    std::function<bool(std::uint32_t)> shoot_node;
+    std::function<bool(std::uint32_t, float)> move_player_toward;
 
     // The running mission's objectives (null without a mission) and the names
     // their lines show.

@@ -12,6 +12,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/dialog.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/tests/scratch_pilot_test.h"
 #include "korv3/mission/mission.h"
@@ -39,6 +40,7 @@ protected:
         korv3::mod_worlds().clear();
     }
     void TearDown() override {
+        korv3::set_engine_mode(0);
         korv3::mod_worlds() = saved_worlds_;
         ScratchPilotTest::TearDown();
     }
@@ -107,6 +109,10 @@ TEST_F(FacadeShellTest, TheLoadRequestIsFilledByTheGamesKind) {
         EXPECT_EQ(r.one, 1);
         EXPECT_EQ(r.selection_kind, 9) << "no selection of the game's";
         EXPECT_EQ(r.mission_id, -1);
+        // A launched campaign puts the engine in mode 1, where a campaign's
+        // kills salvage; it stayed 0 for every game the menus launched. The
+        // other kinds leave the mode alone.
+        EXPECT_EQ(korv3::engine_mode(), c.kind == 1 ? 1 : 0);
         const std::string line = "kv3: Instant Action's world " + std::to_string(c.a) +
                                  " is gone (a mod no longer enabled?): c1 instead\n";
         EXPECT_EQ(out, c.gone_line ? line : std::string()) << "said once, only for a gone world";

@@ -161,7 +161,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
               "mech_life:20",   "mech_life:21",   "mech_motion:4",    "mech_motion:5",    "mech_callback:6",
               "mech_callback:7", "mech_callback:11", "ai_nav:3"})
             wired.insert(slot);
-        // The mech part table: the asset trace's owner, vehicle and sound entries (1, 2, 25, 26), the
+        // The mech part table: the hit's attacker, the owner of the shot's node (0), the asset trace's
+        // owner, vehicle and sound entries (1, 2, 25, 26), the
         // engine's own (network event, kill credit and its filter, salvage, game kind, camera mode and
         // switch, the weapons' stop, named effects and the watch of their end, node activity and
         // name, the wake's stop, kept parts, the part node's world matrix and its refresh, the
@@ -169,7 +170,7 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // (3, 18, 22 to 24, 27, 35), the force-feedback bank's (12), the AI module's mission abort
         // (17), the mech wiring's blend (48), the weapon groups' selection and fire (28, 29) and the
         // rest stay empty.
-        for (int slot : {1, 2, 6, 7, 8, 10, 11, 13, 14, 15, 16, 25, 26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 51})
+        for (int slot : {0, 1, 2, 6, 7, 8, 10, 11, 13, 14, 15, 16, 25, 26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 51})
             wired.insert("mech_part:" + std::to_string(slot));
         // The part node table: the part list, the update flush, the leg wake (7 to 11), the footstep,
         // the aim point, the pilot voice, the ground query and the force-feedback footfall's default

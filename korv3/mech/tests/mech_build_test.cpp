@@ -289,6 +289,54 @@ TEST_F(BuildTest, TheBodyAntiMissileMotionsBlendsAndProbeAreMade) {
     korv3::VehicleRecord::free(v);
 }
 
+// Each part is bound to the node of its own body part name, and that node is
+// tagged with the part, which is how a hit on it finds the part. The build
+// read the definition's part records one place too low: the left arm took
+// the torso's node, the hip the right foot's, and a hit on the torso's node
+// reached the arm or, once the arm was gone, no part at all.
+TEST_F(BuildTest, EachPartIsBoundToTheNodeOfItsOwnNameAndTagsIt) {
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 0, "m");
+    ASSERT_NE(v, nullptr);
+    struct Case {
+        korv3::MechPart* part;
+        const char* name;
+        std::int32_t type;
+    };
+    const Case cases[] = {
+        {v->torso, "torso", 1},
+        {v->arms[0], "larm", 2},
+        {v->arms[1], "rarm", 3},
+        {v->legs[0], "lthigh", 4},
+        {v->legs[1], "rthigh", 5},
+        {v->head, "head", 6},
+        {v->arms[0]->hand, "lhand", 9},
+        {v->arms[1]->hand, "rhand", 10},
+        {v->legs[0]->calf, "lcalf", 11},
+        {v->legs[1]->calf, "rcalf", 12},
+        {v->legs[0]->foot, "lfoot", 13},
+        {v->legs[1]->foot, "rfoot", 14},
+        {v->hip, "hip", 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.part, nullptr);
+        ASSERT_NE(c.part->detailed_node, nullptr);
+        EXPECT_STREQ(c.part->detailed_node->name, c.name);
+        EXPECT_EQ(c.part->type, c.type);
+        EXPECT_EQ(v->part(c.type), c.part);
+    }
+    // The tag of a part's node is the part's own; the torso's node is the
+    // mech's damage node.
+    EXPECT_EQ(v->damage_node(), v->torso->node);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qcls::Node* n = c.part->detailed_node;
+        EXPECT_EQ(n->owner_bits, static_cast<std::uint32_t>(c.type));
+        EXPECT_EQ(n->owner, static_cast<void*>(c.part));
+    }
+    korv3::VehicleRecord::free(v);
+}
+
 TEST_F(BuildTest, FirePointsAreMeasuredAndEveryFirepointNodeIsGone) {
     korv3::MechDefinition* def = korv3::mech_definition(0);
     ASSERT_NE(def, nullptr);

@@ -29,12 +29,15 @@
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_wiring.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon_file.h"
 #include "platform/clock.h"
 
 namespace {
@@ -353,4 +356,57 @@ TEST_F(WiredGameWorld, ABuiltMechIsSensedWhereItsTargetNodeStands) {
     EXPECT_NEAR(sensed[1], 4.0f + v->block.height * 0.65f, 0.01f);
     EXPECT_NEAR(sensed[2], -35.0f, 0.01f);
     korv3::VehicleRecord::free(v);
+}
+
+// A hit on a built mech's damage node goes through the weapons' damage path
+// to the torso alone: one of its faces loses the weapon's damage in armour
+// (by the part's armour scale and the game's damage scale), no other part is
+// touched, and the mech's killer is the record that owns the shot's node. The
+// torso's node was tagged as the left arm's, so the hit took the arm's armour
+// and, once the arm was gone, fell on no part: the whole body took a seventh
+// of it; and no hit ever named its attacker, so no kill was credited.
+TEST_F(WiredGameWorld, AHitOnABuiltMechsDamageNodeTakesTheTorsosArmourAndNamesTheAttacker) {
+    korv3::MechControls controls[2];
+    korv3::VehicleRecord* shooter = korv3::VehicleRecord::create(0, &controls[0], 0, "a");
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls[1], 0, "m");
+    ASSERT_NE(shooter, nullptr);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->torso, nullptr);
+    qcls::Node* node = v->damage_node();
+    ASSERT_EQ(node, v->torso->node);
+    const float there[3] = {40.0f, 0.0f, 0.0f};
+    shooter->place(there, 0.0f);
+    std::vector<korv3::MechPart*> others = {v->hip, v->head, v->arms[0], v->arms[1], v->legs[0], v->legs[1]};
+    std::vector<float> others_before;
+    for (korv3::MechPart* p : others) {
+        ASSERT_NE(p, nullptr);
+        others_before.push_back(p->armour(0));
+    }
+    float before[6];
+    for (std::int32_t s = 0; s < 6; ++s) before[s] = v->torso->armour(s);
+    ASSERT_GT(before[0], 0.0f);
+
+    korv3::WeaponDefinition weapon;
+    const float damage = 1.0f;
+    weapon.damage = damage;
+    korv3::HitRecord hit;
+    hit.node = node;
+    qcls::node_world_position(node, hit.point);
+    const float from[3] = {hit.point[0], hit.point[1], hit.point[2] - 30.0f};
+    (void)korv3::shot_damage_object(&weapon, shooter->root, from, &hit, damage, nullptr);
+
+    int changed = 0;
+    for (std::int32_t s = 0; s < 6; ++s) {
+        if (v->torso->armour(s) == before[s]) continue;
+        ++changed;
+        const float expected =
+            before[s] - 0.62f * v->torso->armour_scale(s) * damage * korv3::damage_rules().damage_scale;
+        EXPECT_NEAR(v->torso->armour(s), expected, 1e-5f) << "face " << s;
+    }
+    EXPECT_EQ(changed, 1);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        EXPECT_EQ(others[i]->armour(0), others_before[i]) << "part " << others[i]->type;
+    EXPECT_EQ(v->killer, shooter);
+    korv3::VehicleRecord::free(v);
+    korv3::VehicleRecord::free(shooter);
 }

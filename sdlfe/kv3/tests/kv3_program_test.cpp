@@ -2179,8 +2179,12 @@ TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
 // --campaign-chain kills:1 plays the synthetic game's first mission itself: at
 // its 60th frame the AI mech of team 2 is the one enemy the player's sensors
 // list, by its node's name; every frame it takes a hit through the weapons'
-// damage path, until the mission ends and the chain counts its win. Before,
-// the player's own handle named no entity and no enemy was listed.
+// damage path on its torso, until it dies, the player is credited with the
+// kill, its weapons are salvaged and the mission's objective ends the mission
+// won. Before, the player's own handle named no entity and no enemy was
+// listed; then each hit on the torso's node fell on the arm the node was
+// tagged for and then on no part, a seventh of it spread over the body, the
+// kill was nobody's and the raid clock ended the mission with 0 kills.
 TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
@@ -2195,12 +2199,34 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
     EXPECT_TRUE(has_line(text, "kv3: chain 1 enemies in op 1 mission 1: mech vexa_01;")) << text;
+    // The kill's salvage is the mech's weapons, nothing more and nothing less.
+    std::string killed;
+    std::string debriefing;
     int kills = -1;
     int hits = 0;
-    for (const std::string& line : lines_of(text))
-        if (std::sscanf(line.c_str(), "kv3: chain won op 1 mission 1 by %d kills (%d hits", &kills, &hits) == 2) break;
-    EXPECT_GE(kills, 0) << text;
-    EXPECT_GT(hits, 0) << text;
+    for (const std::string& line : lines_of(text)) {
+        if (line.rfind("kv3: chain killed mech vexa_01 (core frame ", 0) == 0) killed = line;
+        if (line.rfind("kv3: chain debriefing salvage {", 0) == 0) debriefing = line;
+        if (kills < 0)
+            (void)std::sscanf(line.c_str(), "kv3: chain won op 1 mission 1 by %d kills (%d hits", &kills,
+                              &hits);
+    }
+    ASSERT_FALSE(killed.empty()) << text;
+    const std::size_t open = killed.find("): salvage {");
+    ASSERT_NE(open, std::string::npos) << killed;
+    EXPECT_TRUE(killed.ends_with("}, its weapons")) << killed;
+    const std::string salvage =
+        killed.substr(open + 12, killed.size() - open - 12 - std::string("}, its weapons").size());
+    EXPECT_NE(salvage.find("1/"), std::string::npos) << "a weapon salvaged: " << killed;
+    EXPECT_EQ(kills, 1) << text;
+    EXPECT_GE(hits, 1) << text;
+    // The debriefing shows what the kill left, and nothing else.
+    EXPECT_EQ(debriefing.rfind("kv3: chain debriefing salvage {" + salvage + "} (", 0), 0u) << debriefing;
+    EXPECT_NE(debriefing.find("the mission's store 1): kills {" + salvage +
+                              "} (1 units, 0 not their weapons), objectives {}, "),
+              std::string::npos)
+        << debriefing;
+    EXPECT_TRUE(debriefing.ends_with(": matches")) << debriefing;
     EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 1 after 1 wins")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }

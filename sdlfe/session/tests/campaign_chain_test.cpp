@@ -90,6 +90,13 @@ struct FakeGame {
     bool can_shoot = true;
     std::int32_t retries = 1;
     korv3::Objectives* objectives = nullptr;
+    // The structures: the node handles shot and the player's moves toward a
+    // node; the node change objective `falls` is met (and the mission ends)
+    // at its node's `falls_after`-th hit.
+    std::vector<std::uint32_t> node_shots;
+    std::vector<std::pair<std::uint32_t, float>> moves;
+    korv3::NodeChangeObjective* falls = nullptr;
+    std::int32_t falls_after = 0;
     std::optional<ChainWorld::DebriefSalvage> debrief_salvage;
     std::unique_ptr<CampaignChain> chain;
 
@@ -227,6 +234,21 @@ struct FakeGame {
                 return false;
             };
         }
+        w.shoot_node = [this](std::uint32_t handle) {
+            // Node 41 is not in the world: its shots are not applied.
+            if (handle == 41) return false;
+            node_shots.push_back(handle);
+            if (falls != nullptr && falls->node == handle &&
+                std::count(node_shots.begin(), node_shots.end(), handle) == falls_after) {
+                falls->met = true;
+                mission_ended = true;
+            }
+            return true;
+        };
+        w.move_player_toward = [this](std::uint32_t handle, float distance) {
+            moves.emplace_back(handle, distance);
+            return true;
+        };
         w.entity_weapon_types = [this](std::uint32_t handle) {
             for (const Unit& u : units)
                 if (u.enemy.handle == handle) return u.weapons;
@@ -912,6 +934,62 @@ TEST(CampaignChainTest, DestructionClearsTheStateCallback) {
     ASSERT_TRUE(game.observer);
     game.chain.reset();
     EXPECT_FALSE(game.observer);
+}
+
+// Kills mode: the node change objectives that want a node off are the
+// buildings; each takes a hit a frame (a shot not applied is not counted),
+// the player is put 100 units from the first while no enemy is left, and the
+// line that lists them comes at core frame 60 and every 300 frames after.
+TEST(CampaignChainTest, KillsModeShootsTheBuildingsTheObjectivesWantDown) {
+    struct Case {
+        const char* what;
+        bool enemy;  // a mech that survives 200 hits stands on the field
+    };
+    for (const Case& c : {Case{"no enemy", false}, Case{"an enemy left", true}}) {
+        SCOPED_TRACE(c.what);
+        korv3::Objectives record;
+        record.owns_lists = true;
+        std::vector<std::unique_ptr<korv3::Objective>> members;
+        members.push_back(node_change(40, false));
+        auto* bunker = static_cast<korv3::NodeChangeObjective*>(members.back().get());
+        members.push_back(node_change(42, true));  // wants a node on: no building
+        members.push_back(node_change(43, false));
+        members.back()->met = true;  // already down
+        record.primary = group(0, false, std::move(members)).release();
+        std::vector<std::unique_ptr<korv3::Objective>> secondary;
+        secondary.push_back(node_change(41, false));
+        record.secondary = group(0, false, std::move(secondary)).release();
+        std::vector<std::unique_ptr<korv3::Objective>> fail;
+        fail.push_back(node_change(44, false));  // the fail list names no building
+        record.fail = group(0, false, std::move(fail)).release();
+
+        FakeGame game;
+        game.objectives = &record;
+        game.falls = bunker;
+        game.falls_after = 400;
+        if (c.enemy) game.units = {{{7, "mech", "Vexa"}, {12}, {}, 1000}};
+        game.start("kills:1");
+        game.run(2000);
+        ASSERT_TRUE(game.chain->done());
+        std::vector<std::string> listed;
+        for (const std::string& line : game.lines)
+            if (line.find("buildings the objectives want down") != std::string::npos) listed.push_back(line);
+        EXPECT_EQ(listed, (std::vector<std::string>{
+                              "kv3: chain 2 buildings the objectives want down, 1 can be shot: bunker_01; ?;",
+                              "kv3: chain 2 buildings the objectives want down, 1 can be shot: bunker_01; ?;",
+                          }));
+        EXPECT_EQ(std::count(game.node_shots.begin(), game.node_shots.end(), 40u), 400);
+        EXPECT_EQ(game.node_shots.size(), 400u);
+        const std::string won = c.enemy ? "kv3: chain won op 1 mission 1 by 0 kills (800 hits, core frame 460): Exit Mission"
+                                        : "kv3: chain won op 1 mission 1 by 0 kills (400 hits, core frame 460): Exit Mission";
+        EXPECT_NE(std::find(game.lines.begin(), game.lines.end(), won), game.lines.end()) << won;
+        if (c.enemy) {
+            EXPECT_TRUE(game.moves.empty()) << "never moved toward a building while an enemy stands";
+        } else {
+            ASSERT_EQ(game.moves.size(), 400u);
+            EXPECT_EQ(game.moves.front(), (std::pair<std::uint32_t, float>{40, 100.0f}));
+        }
+    }
 }
 
 }  // namespace
