@@ -1,6 +1,7 @@
 #include "korv3/mech/mech_build.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -35,14 +36,14 @@ MechDefinition* definition_of(const VehicleRecord& v) {
     return v.data != nullptr ? mech_build_hooks()->mech_definition(v.data->chassis) : nullptr;
 }
 
-PartDescription slot(const MechDefinition* def, std::int32_t index) {
-    // The definition's part records in the order torso, left arm, right arm,
-    // left thigh, right thigh, head, left torso, right torso, left hand,
-    // right hand, left calf, right calf, left foot, right foot, hip: the part
-    // type is the place + 1.
+PartDescription slot(const MechDefinition* def, std::int32_t id) {
+    // The definition keeps each part's record in the slot of its part id
+    // (torso 1 ... hip 15; the side torsos' 7 and 8 and slot 0 empty).
     PartDescription d;
-    d.type = index + 1;
-    if (def != nullptr && def->parts[index].key != nullptr) d.name = def->parts[index].key;
+    d.type = id;
+    if (def != nullptr && id >= 0 && id < static_cast<std::int32_t>(std::size(def->parts)) &&
+        def->parts[id].key != nullptr)
+        d.name = def->parts[id].key;
     return d;
 }
 
@@ -136,13 +137,13 @@ bool VehicleRecord::build_parts() {
     if (MechBodyBuild seam = mech_body_build()) {
         seam(*this);
     } else {
-        hip = make_hip(this, slot(def, 14));
-        torso = make_torso(this, slot(def, 0));
-        head = make_head(this, slot(def, 5));
-        arms[0] = make_arm(this, slot(def, 1), slot(def, 8));
-        arms[1] = make_arm(this, slot(def, 2), slot(def, 9));
-        legs[0] = make_leg(this, slot(def, 3), slot(def, 10), slot(def, 12));
-        legs[1] = make_leg(this, slot(def, 4), slot(def, 11), slot(def, 13));
+        hip = make_hip(this, slot(def, 15));
+        torso = make_torso(this, slot(def, 1));
+        head = make_head(this, slot(def, 6));
+        arms[0] = make_arm(this, slot(def, 2), slot(def, 9));
+        arms[1] = make_arm(this, slot(def, 3), slot(def, 10));
+        legs[0] = make_leg(this, slot(def, 4), slot(def, 11), slot(def, 13));
+        legs[1] = make_leg(this, slot(def, 5), slot(def, 12), slot(def, 14));
         for (MechPart* p : {static_cast<MechPart*>(torso), static_cast<MechPart*>(hip),
                             static_cast<MechPart*>(arms[0]), static_cast<MechPart*>(arms[1]),
                             static_cast<MechPart*>(legs[0]), static_cast<MechPart*>(legs[1]),

@@ -315,6 +315,42 @@ TEST_F(BuildTest, FirePointsAreMeasuredAndEveryFirepointNodeIsGone) {
     korv3::VehicleRecord::free(v);
 }
 
+// The chassis definition holds its part records in the slots of their part
+// ids; every part of the built mech is bound to the node its own record
+// names, with its own part type. Read one slot off, each part took its
+// neighbour's node: the left foot stood on the right calf, whose box gave
+// it a sole three units deep, and the hip was the right foot.
+TEST_F(BuildTest, EachPartIsBoundToTheNodeItsOwnDefinitionRecordNames) {
+    const korv3::MechDefinition* def = korv3::mech_definition(0);
+    ASSERT_NE(def, nullptr);
+    ASSERT_STREQ(def->parts[13].key, "lfoot");
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 0, "m");
+    ASSERT_NE(v, nullptr);
+    const struct {
+        const korv3::MechPart* part;
+        std::int32_t type;
+        const char* node;
+    } cases[] = {
+        {v->torso, 1, "torso"},         {v->arms[0], 2, "larm"},        {v->arms[1], 3, "rarm"},
+        {v->legs[0], 4, "lthigh"},      {v->legs[1], 5, "rthigh"},      {v->head, 6, "head"},
+        {v->arms[0] != nullptr ? v->arms[0]->hand : nullptr, 9, "lhand"},
+        {v->arms[1] != nullptr ? v->arms[1]->hand : nullptr, 10, "rhand"},
+        {v->calf(0), 11, "lcalf"},      {v->calf(1), 12, "rcalf"},      {v->foot(0), 13, "lfoot"},
+        {v->foot(1), 14, "rfoot"},      {v->hip, 15, "hip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        ASSERT_NE(c.part, nullptr);
+        EXPECT_EQ(c.part->type, c.type);
+        ASSERT_NE(c.part->node, nullptr);
+        EXPECT_STREQ(c.part->node->name, c.node);
+    }
+    // Both feet of the fixture have their model's bottom 0.4 below the node.
+    EXPECT_FLOAT_EQ(v->foot(0)->sole_height, 0.4f);
+    EXPECT_FLOAT_EQ(v->foot(1)->sole_height, 0.4f);
+    korv3::VehicleRecord::free(v);
+}
+
 TEST_F(BuildTest, ApplyConfigRefusesWhatItCannotUseAndSetsTheTopSpeed) {
     korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 0, "m");
     ASSERT_NE(v, nullptr);
