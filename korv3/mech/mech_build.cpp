@@ -1,9 +1,9 @@
 #include "korv3/mech/mech_build.h"
 
 #include <cmath>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"

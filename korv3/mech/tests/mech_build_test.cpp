@@ -331,12 +331,19 @@ TEST_F(BuildTest, EachPartIsBoundToTheNodeItsOwnDefinitionRecordNames) {
         std::int32_t type;
         const char* node;
     } cases[] = {
-        {v->torso, 1, "torso"},         {v->arms[0], 2, "larm"},        {v->arms[1], 3, "rarm"},
-        {v->legs[0], 4, "lthigh"},      {v->legs[1], 5, "rthigh"},      {v->head, 6, "head"},
+        {v->torso, 1, "torso"},
+        {v->arms[0], 2, "larm"},
+        {v->arms[1], 3, "rarm"},
+        {v->legs[0], 4, "lthigh"},
+        {v->legs[1], 5, "rthigh"},
+        {v->head, 6, "head"},
         {v->arms[0] != nullptr ? v->arms[0]->hand : nullptr, 9, "lhand"},
         {v->arms[1] != nullptr ? v->arms[1]->hand : nullptr, 10, "rhand"},
-        {v->calf(0), 11, "lcalf"},      {v->calf(1), 12, "rcalf"},      {v->foot(0), 13, "lfoot"},
-        {v->foot(1), 14, "rfoot"},      {v->hip, 15, "hip"},
+        {v->calf(0), 11, "lcalf"},
+        {v->calf(1), 12, "rcalf"},
+        {v->foot(0), 13, "lfoot"},
+        {v->foot(1), 14, "rfoot"},
+        {v->hip, 15, "hip"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.node);

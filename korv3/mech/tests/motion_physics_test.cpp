@@ -403,7 +403,7 @@ TEST_F(WorldBodyPhysics, APlacedMechsFirstStepTestsNoSegmentFromWhereItWasBuilt)
     qcls::Node* body = qcls::object3d_create();
     v.root = body;
     v.transform = &qcls::object3d_matrix(body)->m[0][0];
-    korv3::body_probe_setup(v);  // built at the origin, before the wall
+    korv3::body_probe_setup(v);                  // built at the origin, before the wall
     const float start[3] = {0.0f, 0.0f, 30.0f};  // placed beyond it
     v.move_to(start);
     v.local_velocity[2] = 5.0f;  // walking on: the front probes are tested

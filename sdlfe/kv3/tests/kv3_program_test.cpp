@@ -2702,9 +2702,10 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
 // ahead, and the fight report's path is the walked distance: more than 30 m
 // (it walked up to the wall) and less than the 90 m that half its top speed
 // (22.5 m/s) gives in the report's 8 seconds (the wall held it: a mech once
-// walked through the base). Without the key the mech stands. The player's mech had no control source to drive it (0 m), and once
-// it had one it was held back by the AI's mech, which the sensors, like every
-// mech, placed at the world's origin, right on top of the player.
+// walked through the base). Without the key the mech stands. The player's
+// mech had no control source to drive it (0 m), and once it had one it was
+// held back by the AI's mech, which the sensors, like every mech, placed at
+// the world's origin, right on top of the player.
 TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
