@@ -4,8 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qmodel/environment.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/ground_probe.h"
 #include "korv3/mech/mech_controls.h"
@@ -91,6 +93,47 @@ float left_foot_x(VehicleRecord& v) {
     return x;
 }
 
+// The mission world's intersection database answers the segments when the
+// wiring gives no segment query: each segment's hits, the hit node's handle
+// as the hit object. Without a world, no hits.
+void world_segments(const float* segments, std::int32_t count, SegmentHits* results) {
+    qcls::Node* world = qmod::world_env().world;
+    for (std::int32_t k = 0; k < count; ++k) {
+        SegmentHits& out = results[k];
+        out.count = 0;
+        if (world == nullptr) continue;
+        const float* s = segments + k * 6;
+        qcls::DiResults hits;
+        if (qcls::di_segment(world, s, s + 3, &hits) != 0) continue;
+        for (std::int32_t i = 0; i < hits.count && i < qcls::kDiMaxHits; ++i) {
+            SegmentHit& h = out.hits[out.count++];
+            std::copy(hits.hits[i].normal, hits.hits[i].normal + 3, h.normal);
+            std::copy(hits.hits[i].point, hits.hits[i].point + 3, h.point);
+            h.handle = game_link_handle(hits.hits[i].node);
+        }
+    }
+}
+
+// While alive, the body's own nodes are out of the world's queries (when the
+// wiring has no query set-up of its own), so its segments never meet the
+// mech itself.
+class BodyHidden {
+public:
+    explicit BodyHidden(qcls::Node* body) {
+        if (body == nullptr || (body->flags & qcls::kIntersectSurface) == 0) return;
+        body_ = body;
+        (void)qcls::node_set_intersect(body_, 0);
+    }
+    ~BodyHidden() {
+        if (body_ != nullptr) (void)qcls::node_set_intersect(body_, 1);
+    }
+    BodyHidden(const BodyHidden&) = delete;
+    BodyHidden& operator=(const BodyHidden&) = delete;
+
+private:
+    qcls::Node* body_ = nullptr;
+};
+
 }  // namespace
 
 const BodyContact* body_contacts(std::int32_t list, std::int32_t* count) {
@@ -133,12 +176,16 @@ void body_probe_setup(VehicleRecord& v) {
         {centre, box[4], (box[2] + box[5]) * 0.5f},
     };
     v.probe_count = kProbeCount;
-    for (std::int32_t i = 0; i < kProbeCount; ++i) {
-        std::copy(rows[i], rows[i] + 3, v.probes[i]);
+    for (std::int32_t i = 0; i < kProbeCount; ++i) std::copy(rows[i], rows[i] + 3, v.probes[i]);
+    body_probes_at_body(v);
+}
+
+void body_probes_at_body(VehicleRecord& v) {
+    for (std::uint32_t i = 0; i < v.probe_count && i < 15; ++i) {
         if (v.transform != nullptr) {
             to_world(v.transform, v.probes[i], v.probe_world[i]);
         } else {
-            std::copy(rows[i], rows[i] + 3, v.probe_world[i]);
+            std::copy(v.probes[i], v.probes[i] + 3, v.probe_world[i]);
         }
         std::copy(v.probe_world[i], v.probe_world[i] + 3, v.probe_last[i]);
     }
@@ -183,9 +230,13 @@ bool body_probe_query(VehicleRecord& v) {
     VehicleCallbacks& calls = vehicle_callbacks();
     {
         const AiZoneTestsOff zones(&v);
+        const BodyHidden hidden(calls.query_setup ? nullptr : v.root);
         if (calls.query_setup) calls.query_setup(&v, 0, count);
-        // Without a segment query the world answers nothing.
-        if (calls.segment_query) calls.segment_query(segments, count, results);
+        if (calls.segment_query) {
+            calls.segment_query(segments, count, results);
+        } else {
+            world_segments(segments, count, results);
+        }
         if (calls.query_setup) calls.query_setup(&v, 1, count);
     }
     const bool airborne = v.airborne != 0;

@@ -45,6 +45,8 @@ inline constexpr float kWallNormalLimit = 0.78f;
 inline constexpr float kOverheadNormalLimit = -0.3f;
 
 void body_probe_setup(VehicleRecord& vehicle);
+// Puts every probe point, now and at the last step, where the body is.
+void body_probes_at_body(VehicleRecord& vehicle);
 // Builds the segments and sorts the contacts; true when all lists are empty.
 bool body_probe_query(VehicleRecord& vehicle);
 std::uint8_t body_physics_step(VehicleRecord& vehicle);

@@ -1,4 +1,6 @@
 #include "korv3/mech/vehicle_record.h"
+
+#include "korv3/mech/body_physics.h"
 #include "korv3/mech/mech_hits.h"
 
 #include <algorithm>
@@ -436,6 +438,10 @@ void VehicleRecord::move_to(const float* p) {
     for (float& f : local_velocity) f = 0.0f;
     if (root != nullptr) qcls::object3d_set_translate(root, p[0], p[1], p[2]);
     sync_from_node();
+    // Differs from the old game: its body probes stayed where they last were
+    // (for a new mech, where the build made it), so the first body test after
+    // a move ran segments from there to the new place, across the world.
+    body_probes_at_body(*this);
 }
 
 void VehicleRecord::place(const float* p, float heading) {

@@ -118,11 +118,13 @@ Mesh box(float half_x, float half_z, float height, std::int32_t material) {
             m.points.insert(m.points.end(), {x, y, z});
         }
     }
-    m.quads = {{{0, 1, 5, 4}, {0, 0, -1}},
-               {{1, 2, 6, 5}, {1, 0, 0}},
-               {{2, 3, 7, 6}, {0, 0, 1}},
-               {{3, 0, 4, 7}, {-1, 0, 0}},
-               // Wound as the ground is, so that it faces up as its normal does.
+    // Every face wound as the ground is, so that it faces out as its normal
+    // does: the intersection database's segment test meets a face from its
+    // front only, so a wall wound inwards lets a mech walk in through it.
+    m.quads = {{{0, 4, 5, 1}, {0, 0, -1}},
+               {{1, 5, 6, 2}, {1, 0, 0}},
+               {{2, 6, 7, 3}, {0, 0, 1}},
+               {{3, 7, 4, 0}, {-1, 0, 0}},
                {{7, 6, 5, 4}, {0, 1, 0}}};
     m.material = material;
     return m;

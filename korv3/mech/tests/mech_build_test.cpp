@@ -291,10 +291,15 @@ TEST_F(BuildTest, TheBodyAntiMissileMotionsBlendsAndProbeAreMade) {
 
 // Each part is bound to the node of its own body part name, and that node is
 // tagged with the part, which is how a hit on it finds the part. The build
-// read the definition's part records one place too low: the left arm took
-// the torso's node, the hip the right foot's, and a hit on the torso's node
-// reached the arm or, once the arm was gone, no part at all.
+// read the definition's part records (kept in the slots of their part ids)
+// one place too low: the left arm took the torso's node, the hip the right
+// foot's, a hit on the torso's node reached the arm or, once the arm was
+// gone, no part at all, and the left foot stood on the right calf, whose box
+// gave it a sole three units deep.
 TEST_F(BuildTest, EachPartIsBoundToTheNodeOfItsOwnNameAndTagsIt) {
+    const korv3::MechDefinition* def = korv3::mech_definition(0);
+    ASSERT_NE(def, nullptr);
+    ASSERT_STREQ(def->parts[13].key, "lfoot");
     korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 0, "m");
     ASSERT_NE(v, nullptr);
     struct Case {
@@ -322,9 +327,14 @@ TEST_F(BuildTest, EachPartIsBoundToTheNodeOfItsOwnNameAndTagsIt) {
         ASSERT_NE(c.part, nullptr);
         ASSERT_NE(c.part->detailed_node, nullptr);
         EXPECT_STREQ(c.part->detailed_node->name, c.name);
+        ASSERT_NE(c.part->node, nullptr);
+        EXPECT_STREQ(c.part->node->name, c.name);
         EXPECT_EQ(c.part->type, c.type);
         EXPECT_EQ(v->part(c.type), c.part);
     }
+    // Both feet of the fixture have their model's bottom 0.4 below the node.
+    EXPECT_FLOAT_EQ(v->foot(0)->sole_height, 0.4f);
+    EXPECT_FLOAT_EQ(v->foot(1)->sole_height, 0.4f);
     // The tag of a part's node is the part's own; the torso's node is the
     // mech's damage node.
     EXPECT_EQ(v->damage_node(), v->torso->node);

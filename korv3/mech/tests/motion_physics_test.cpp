@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "draxel/qclass/cls_di.h"
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qmodel/view.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/body_physics.h"
@@ -292,6 +300,116 @@ TEST_F(MotionPhysics, AMechRunningIntoAWallIsPushedBackAndItsThrottleCutToATenth
     EXPECT_LT(matrix[11], 4.0f) << "moved back out by twice the penetration";
     EXPECT_LT(v.push_velocity[2], 0.0f) << "pushed back from the wall";
     EXPECT_LT(v.probe_world[4][2], kWallZ);
+}
+
+// A wall of the intersection database across +z at z: one quad over x
+// -50..50, y -5..20, wound to face back along -z (towards a mech coming).
+struct WorldWall {
+    float points[12];
+    std::uint32_t indices[4] = {0, 1, 2, 3};
+    qmod::Polygon polygon{};
+    qmod::Model model{};
+    qcls::Node* node = nullptr;
+    explicit WorldWall(float z) {
+        const float p[12] = {-50, -5, z, -50, 20, z, 50, 20, z, 50, -5, z};
+        std::copy(p, p + 12, points);
+        polygon.flags = 4;
+        polygon.zone = 1;  // a plain surface
+        polygon.vertex_indices = indices;
+        model.polygons = &polygon;
+        model.polygon_count = 1;
+        model.points = points;
+        model.vertex_count = 4;
+        node = qcls::object3d_create();
+        node->model = &model;
+        node->flags |= qcls::kBboxNode;
+        for (int k = 0; k < 3; ++k) {
+            node->node_bbox[k] = std::min({p[k], p[3 + k], p[6 + k], p[9 + k]});
+            node->node_bbox[3 + k] = std::max({p[k], p[3 + k], p[6 + k], p[9 + k]});
+        }
+    }
+    ~WorldWall() { node->model = nullptr; }
+};
+
+// The body physics with no segment query of the wiring's: the mission world's
+// intersection database answers, with the mech's own body out of it.
+class WorldBodyPhysics : public MotionPhysics {
+protected:
+    void SetUp() override {
+        MotionPhysics::SetUp();
+        qcls::scene_reset();
+        qmath::matrix_stack_reset();
+        world = qcls::world_create();
+        qcls::world_set_origin(world, -100.0f, 100.0f);
+        qcls::world_set_extents(world, 200.0f, -200.0f);
+        qcls::world_set_partition(world, 50.0f, -50.0f);
+        wall = std::make_unique<WorldWall>(kWallZ);
+        qcls::world_file_node(world, wall->node, -1, -1);
+        saved_world = qmod::world_env().world;
+        qmod::world_env().world = world;
+        korv3::vehicle_callbacks().body_box = &box;
+    }
+    void TearDown() override {
+        qmod::world_env().world = saved_world;
+        v.root = nullptr;
+        wall.reset();
+        MotionPhysics::TearDown();
+        qcls::scene_reset();
+    }
+    qcls::Node* world = nullptr;
+    qcls::Node* saved_world = nullptr;
+    std::unique_ptr<WorldWall> wall;
+};
+
+TEST_F(WorldBodyPhysics, AMechRunningIntoAWallOfTheWorldIsPushedBackAndItsThrottleCutToATenth) {
+    matrix[11] = 3.5f;  // the front probes at z + 6
+    korv3::body_probe_setup(v);
+    controls.throttle = 0.8f;
+    v.local_velocity[2] = 10.0f;
+    v.world_velocity[2] = 10.0f;
+    matrix[11] = 4.5f;  // the front probes cross the wall
+    EXPECT_EQ(korv3::body_physics_step(v), 0) << "the response leaves no contact";
+    EXPECT_EQ(v.physics_holds[3], 1);
+    EXPECT_FLOAT_EQ(controls.throttle, 0.8f * 0.1f);
+    EXPECT_LT(matrix[11], 4.0f) << "moved back out by twice the penetration";
+    EXPECT_LT(v.push_velocity[2], 0.0f) << "pushed back from the wall";
+    EXPECT_LT(v.probe_world[4][2], kWallZ);
+}
+
+// The mech's own body stands in the world too; its segments pass through it
+// and meet only the world's wall beyond.
+TEST_F(WorldBodyPhysics, TheMechsOwnBodyIsOutOfItsSegmentsQuery) {
+    WorldWall own(kWallZ - 0.2f);
+    qcls::world_file_node(world, own.node, -1, -1);
+    v.root = own.node;
+    ASSERT_NE(own.node->flags & qcls::kIntersectSurface, 0u);
+    matrix[11] = 3.5f;
+    korv3::body_probe_setup(v);
+    v.local_velocity[2] = 10.0f;
+    matrix[11] = 4.5f;
+    for (std::uint32_t i = 0; i < v.probe_count; ++i)
+        for (int k = 0; k < 3; ++k) v.probe_world[i][k] = v.probes[i][k] + matrix[9 + k];
+    EXPECT_FALSE(korv3::body_probe_query(v));
+    std::int32_t count = 0;
+    const korv3::BodyContact* walls = korv3::body_contacts(korv3::kContactGroundWall, &count);
+    ASSERT_GT(count, 0);
+    for (std::int32_t i = 0; i < count; ++i) EXPECT_FLOAT_EQ(walls[i].hit.point[2], kWallZ) << i;
+    EXPECT_NE(own.node->flags & qcls::kIntersectSurface, 0u) << "the body is back in the world after";
+}
+
+// A placed mech's probes stand where it was placed: its first step tests no
+// segment from where the build made it across the world to its start.
+TEST_F(WorldBodyPhysics, APlacedMechsFirstStepTestsNoSegmentFromWhereItWasBuilt) {
+    qcls::Node* body = qcls::object3d_create();
+    v.root = body;
+    v.transform = &qcls::object3d_matrix(body)->m[0][0];
+    korv3::body_probe_setup(v);                  // built at the origin, before the wall
+    const float start[3] = {0.0f, 0.0f, 30.0f};  // placed beyond it
+    v.move_to(start);
+    v.local_velocity[2] = 5.0f;  // walking on: the front probes are tested
+    EXPECT_TRUE(korv3::body_probe_query(v)) << "no segment crosses the wall";
+    for (std::uint32_t i = 0; i < v.probe_count; ++i) EXPECT_GT(v.probe_last[i][2], kWallZ) << i;
+    v.transform = matrix;
 }
 
 TEST_F(MotionPhysics, ProbeChoiceByMotion) {

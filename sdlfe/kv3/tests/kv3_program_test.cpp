@@ -2835,12 +2835,14 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
     EXPECT_NE(other.substr(other.find("\nhash ")), first.substr(first.find("\nhash ")));
 }
 // --walk on the synthetic mission: the full-throttle key pressed at frame 2
-// walks the player's mech, and the fight report's path is the walked distance:
-// more than half of what the mech's top speed (22.5 m/s) gives in the report's
-// 8 seconds, as it picks up speed, and never more. Without the key the mech
-// stands. The player's mech had no control source to drive it (0 m), and once
-// it had one it was held back by the AI's mech, which the sensors, like every
-// mech, placed at the world's origin, right on top of the player.
+// walks the player's mech straight at the base, whose wall stands some 40 m
+// ahead, and the fight report's path is the walked distance: more than 30 m
+// (it walked up to the wall) and less than the 90 m that half its top speed
+// (22.5 m/s) gives in the report's 8 seconds (the wall held it: a mech once
+// walked through the base). Without the key the mech stands. The player's
+// mech had no control source to drive it (0 m), and once it had one it was
+// held back by the AI's mech, which the sensors, like every mech, placed at
+// the world's origin, right on top of the player.
 TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -2865,8 +2867,8 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         ASSERT_NE(at, std::string::npos) << text;
         const double path = std::strtod(text.c_str() + at + mark.size(), nullptr);
         if (walk) {
-            EXPECT_GT(path, 0.5 * kTopSpeed * kSeconds) << text;
-            EXPECT_LE(path, kTopSpeed * kSeconds) << text;
+            EXPECT_GT(path, 30.0) << text;
+            EXPECT_LT(path, 0.5 * kTopSpeed * kSeconds) << text;
         } else {
             EXPECT_EQ(path, 0.0) << text;
         }

@@ -29,6 +29,7 @@
 #include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/launch.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/veh_basic/veh_basic.h"
@@ -52,6 +53,8 @@ struct Look {
     bool taken = false;
     bool player = false;
     float root_above_floor = -1.0f;  // the mech's root (where its soles rest) above the world's floor
+    bool feet[2] = {false, false};
+    float sole_above_floor[2] = {-1.0f, -1.0f};  // left, right: each foot's lowest point above the floor
     std::int32_t camera_mode = -2;
     bool ai = false;
     float ai_offset = -1.0f;  // from its record's start, across the ground
@@ -90,6 +93,14 @@ void take_look() {
         float p[3];
         node_point(player->root, p);
         l.root_above_floor = p[1] - floor_under(p);
+        for (std::int32_t side = 0; side < 2; ++side) {
+            korv3::Foot* foot = player->foot(side);
+            if (foot == nullptr || foot->node == nullptr) continue;
+            float f[3];
+            node_point(foot->node, f);
+            l.feet[side] = true;
+            l.sole_above_floor[side] = f[1] - foot->sole_height - floor_under(f);
+        }
         l.camera_mode = korv3::camera_mode_id();
         if (korv3::CameraControl* camera = korv3::camera_control();
             camera != nullptr && camera->followed == player && camera->mode != nullptr) {
@@ -142,9 +153,9 @@ private:
 };
 
 // Sixty steps in: the player's mech stands on the world's floor where it was
-// placed, the AI's mech stands at its record's start with team 2's masks, the
-// ground vehicle is registered, and the tether camera has settled at least
-// 0.9 of its mode's distance from the player's mech.
+// placed, both its soles on the floor, the AI's mech stands at its record's
+// start with team 2's masks, the ground vehicle is registered, and the tether
+// camera has settled at least 0.9 of its mode's distance from the player's mech.
 TEST(MissionInProcess, SixtyStepsInThePlayerStandsTheAiMechWaitsAndTheCameraTethers) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -188,6 +199,10 @@ TEST(MissionInProcess, SixtyStepsInThePlayerStandsTheAiMechWaitsAndTheCameraTeth
     ASSERT_TRUE(g_look.taken);
     ASSERT_TRUE(g_look.player);
     EXPECT_NEAR(g_look.root_above_floor, 0.0f, 0.05f);
+    for (std::int32_t side = 0; side < 2; ++side) {
+        ASSERT_TRUE(g_look.feet[side]) << "foot " << side;
+        EXPECT_NEAR(g_look.sole_above_floor[side], 0.0f, 0.05f) << (side == 0 ? "left" : "right") << " sole";
+    }
     ASSERT_TRUE(g_look.ai);
     EXPECT_LT(g_look.ai_offset, 0.5f);
     EXPECT_EQ(g_look.ai_masks.own, g_look.team2.own);
