@@ -478,7 +478,7 @@ void VehicleRecord::refresh_player() {
     // The weapon display is the HUD's own: its frame picks through the
     // reticle and redraws the weapon lines once a frame already.
     (void)aim_at_part();
-    // Differs from the old game: the last attacker is kept; the rebuilt record's only attacker is the one its death credits with the kill, which a clear every frame would lose.
+    // Differs from the old game: the last attacker stays; clearing it every frame would lose its kill credit.
 }
 
 void command_groups_clear() {

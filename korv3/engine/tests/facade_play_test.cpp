@@ -323,11 +323,13 @@ TEST_F(FacadePlayTest, TheApplicationSlotsAnswerWhatTheApplicationLends) {
         {"game_states_value", [&] { return engine.game_states_value(); }, 0xA5},
         {"app_value", [&] { return engine.app_value(); }, -123456},
         {"app_flag", [&] { return engine.app_flag(); }, 7},
-        {"set_pending_training", [&] {
+        {"set_pending_training",
+         [&] {
              engine.set_pending_training(5);
              engine.set_pending_training(0);
              return static_cast<std::int32_t>(training.size());
-         }, 2},
+         },
+         2},
     };
     for (const Case& c : cases) EXPECT_EQ(c.call(), 0) << c.what << " lent nothing";
     engine.app_links.game_states_byte = [] { return std::uint8_t{0xA5}; };
@@ -384,7 +386,7 @@ TEST_F(FacadePlayTest, ConfigBaseItemsGoInAndOutOfTheStoreOfTheId) {
         bool add;
         std::uint32_t store;
         std::int32_t type;
-        bool answers_item;  // an add answers the item's id, a removal 1
+        bool answers_item;   // an add answers the item's id, a removal 1
         std::int64_t count;  // the base items of type 3 afterwards
     };
     const Step steps[] = {
@@ -400,8 +402,8 @@ TEST_F(FacadePlayTest, ConfigBaseItemsGoInAndOutOfTheStoreOfTheId) {
         {"remove from none left", false, s, 3, false, 0},
     };
     for (const Step& st : steps) {
-        const std::int32_t got = st.add ? engine.config_add_base(st.store, st.type)
-                                        : engine.config_remove_base(st.store, st.type);
+        const std::int32_t got =
+            st.add ? engine.config_add_base(st.store, st.type) : engine.config_remove_base(st.store, st.type);
         if (!st.answers_item) {
             EXPECT_EQ(got, 0) << st.what;
         } else if (st.add) {

@@ -382,7 +382,9 @@ TEST_F(PartAim, ThePlayersRefreshFollowsTheTargetsChosenPart) {
     korv3::world_matrix_of(g_target->head->node, m);
     ASSERT_GT(std::fabs(m[9] - start[0]) + std::fabs(m[11] - start[2]), 1.0f) << "the head moved";
     EXPECT_FLOAT_EQ(shooter->part_aim[0], start[0]) << "nothing follows before the refresh";
+    shooter->killer = g_target;
     shooter->refresh_player();
+    EXPECT_EQ(shooter->killer, g_target) << "the last attacker keeps its kill credit";
     EXPECT_EQ(shooter->chosen_part, 6);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(shooter->part_aim[i], m[9 + i]) << "axis " << i;
 }
