@@ -370,6 +370,14 @@ struct GameStates {
     TrDummyState tr_dummy;
     MultiExitState multi_exit;
 
+    // The menu state the old code switches back to by its number, and that
+    // number; the byte the old code reads through the facade. The rebuilt
+    // menus name their states by address, so nothing sets them yet: no
+    // number matches and the byte stays 0.
+    qgame::State* menu_state = nullptr;
+    std::int32_t menu_state_number = -1;
+    std::uint8_t old_byte = 0;
+
     // The record, built on first use.
     static GameStates& instance();
     // Whether the record exists (without building it).

@@ -83,6 +83,14 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
         (void)korv3::push_fade(nullptr, pop_value, direction, picture_kind, duration, red, green, blue);
     };
     engine_.app_movies = [this] { return movies_; };
+    engine_.app_links.game_states_byte = [] { return GameStates::instance().old_byte; };
+    engine_.app_links.app_value = [this] { return old_value; };
+    engine_.app_links.app_flag = [this] { return old_flag; };
+    engine_.app_links.set_pending_training = [this](bool on) { set_pending_training(on); };
+    engine_.app_links.menu_state_numbered = [](std::int32_t number) -> qgame::State* {
+        GameStates& record = GameStates::instance();
+        return number == record.menu_state_number ? record.menu_state : nullptr;
+    };
     engine_.lab_state_for = [](std::uint32_t pilot, Store* store, bool stock_only) -> qgame::State* {
         LabState& lab = GameStates::instance().lab;
         lab.pilot = pilot;
@@ -107,6 +115,7 @@ Korv3App::~Korv3App() {
     engine_.push_fade = nullptr;
     engine_.widen_hook = nullptr;
     engine_.app_movies = nullptr;
+    engine_.app_links = {};
     engine_.lab_state_for = nullptr;
     engine_.lab_items = nullptr;
     engine_.quit_box_factory = nullptr;

@@ -70,6 +70,9 @@ public:
     // Set by quitting a training mission from the pause screen: the main
     // shell's next entry clears it and opens the training pilot screen again.
     void set_return_flag(bool on) { return_flag_ = on; }
+    // The training placeholder's request to open the training screen: the
+    // same request the pause screen's QUIT makes.
+    void set_pending_training(bool on) { set_return_flag(on); }
     bool return_flag() const { return return_flag_; }
 
     // The state that follows the intro: the main shell unless the run names another.
@@ -78,6 +81,10 @@ public:
     bool skip_intro = false;
     // Set by the win movie's end, read and cleared by the main shell.
     std::uint8_t credits = 0;
+    // A word and a byte of the old application object that the old code
+    // reads through the facade; nothing in the rebuild sets them.
+    std::int32_t old_value = 0;
+    std::uint8_t old_flag = 0;
     // What the mission state keeps on the application: the network-mission
     // flag, the mission-started byte, the named mission music track (0 none)
     // and the open console's handle (0 none).

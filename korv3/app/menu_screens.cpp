@@ -729,6 +729,12 @@ MainMenu::MainMenu(GameEngine* facade, std::int32_t screen_handle)
     main_menu = this;
 }
 
+bool MainMenu::selection_values(std::int32_t* a, std::int32_t* b) {
+    if (a != nullptr) *a = selection[0];
+    if (b != nullptr) *b = selection[1];
+    return true;
+}
+
 MainMenu::~MainMenu() {
     qsnd::unload_bank("MENU");
     if (engine != nullptr) engine->music_stop();

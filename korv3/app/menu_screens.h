@@ -291,6 +291,7 @@ public:
     qtwod::Control* control_at(std::uint32_t offset) override;
     bool is_main_menu() const override { return true; }
     qrdr::Node* menu_record() override { return reader_tree; }
+    bool selection_values(std::int32_t* a, std::int32_t* b) override;
     void press_button(std::int32_t index) override;
 
     std::unique_ptr<MainMenuButton> buttons[kButtons];
@@ -300,6 +301,9 @@ public:
     MainMenuButton mods_button;
     bool mods_bound = false;
     bool fast_menu = false;
+    // The two selection values the shell's old code reads back through the
+    // facade; the rebuilt menu's buttons do not move them, so they keep 0.
+    std::int32_t selection[2] = {0, 0};
 };
 
 // The current main menu, or null.

@@ -26,12 +26,23 @@ GameEngine::ItemById GameEngine::item_by_id(std::uint32_t id) {
     return ItemById{object_for_handle<ConfigItem>(id), object_for_handle<Store>(id)};
 }
 
-void GameEngine::store_take_chassis(std::uint32_t store, std::int32_t chassis) {
+bool GameEngine::store_take_chassis(std::uint32_t store, std::int32_t chassis) {
     Store* s = object_for_handle<Store>(store);
     ConfigItem* base = s != nullptr ? s->find_base(chassis) : nullptr;
-    if (base == nullptr) return;
+    if (base == nullptr) return false;
     // The last one taken leaves the store, and its id with it.
     if (s->remove_count(base, 1)) drop_handle(base);
+    return true;
+}
+
+std::int32_t GameEngine::config_remove_base(std::uint32_t store, std::int32_t type) {
+    return store_take_chassis(store, type) ? 1 : 0;
+}
+
+std::int32_t GameEngine::config_add_base(std::uint32_t store, std::int32_t type) {
+    Store* s = item_by_id(store).store;
+    ConfigItem* item = s != nullptr ? s->add_base(type) : nullptr;
+    return item != nullptr ? static_cast<std::int32_t>(item_id_of(item)) : 0;
 }
 
 ChassisConfigs* GameEngine::chassis_stock_configs(std::int32_t chassis) {

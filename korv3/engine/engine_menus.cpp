@@ -391,10 +391,24 @@ qtwod::Dialog* GameEngine::reset_credits(std::uint32_t address) {
     return nullptr;
 }
 
+namespace {
+
+MenuScreenCalls* open_main_menu(GameEngine& engine) {
+    const std::uint32_t address = engine.old_read32(kMainMenuPointer);
+    auto* calls = address != 0 ? dynamic_cast<MenuScreenCalls*>(engine.menu_screen(address)) : nullptr;
+    return calls != nullptr && calls->is_main_menu() ? calls : nullptr;
+}
+
+}  // namespace
+
 qrdr::Node* GameEngine::main_menu_record() {
-    const std::uint32_t address = old_read32(kMainMenuPointer);
-    auto* calls = address != 0 ? dynamic_cast<MenuScreenCalls*>(menu_screen(address)) : nullptr;
-    return calls != nullptr && calls->is_main_menu() ? calls->menu_record() : nullptr;
+    MenuScreenCalls* calls = open_main_menu(*this);
+    return calls != nullptr ? calls->menu_record() : nullptr;
+}
+
+bool GameEngine::main_menu_selection(std::int32_t* a, std::int32_t* b) {
+    MenuScreenCalls* calls = open_main_menu(*this);
+    return calls != nullptr && calls->selection_values(a, b);
 }
 
 }  // namespace korv3

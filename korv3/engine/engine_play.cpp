@@ -3,12 +3,15 @@
 // in-game editor's frame, the current pilot's campaign and Instant Action
 // games (and the Instant Action game's restart), the running mission's outcome
 // flags, the fades into the fixed states and the network game's message
-// handling. Each answers 0 (or does nothing) when the object it reads is missing.
+// handling, and the values the application lends through the facade's
+// application links. Each answers 0 (or does nothing) when the object it
+// reads is missing.
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
+#include "draxel/qgame/app.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/message_layer.h"
@@ -114,6 +117,32 @@ std::int32_t GameEngine::confirm_exit() {
     if (message_box_number(kQuestionBox, kTitle, kText, 0) != kYes) return 0;
     switch_to_state(kExitState);
     return 1;
+}
+
+std::uint8_t GameEngine::game_states_value() {
+    return app_links.game_states_byte ? app_links.game_states_byte() : 0;
+}
+
+std::int32_t GameEngine::app_value() {
+    return app_links.app_value ? app_links.app_value() : 0;
+}
+
+std::uint8_t GameEngine::app_flag() {
+    return app_links.app_flag ? app_links.app_flag() : 0;
+}
+
+void GameEngine::set_pending_training(std::int32_t value) {
+    if (app_links.set_pending_training) app_links.set_pending_training(value != 0);
+}
+
+void GameEngine::switch_to_menu_state(std::int32_t state) {
+    qgame::State* menu = app_links.menu_state_numbered ? app_links.menu_state_numbered(state) : nullptr;
+    qgame::App* app = qgame::App::instance();
+    if (menu != nullptr && app != nullptr) {
+        app->switch_state(menu, 0);
+        return;
+    }
+    qgame::Report<void>{this, "0x00590250"}(state);
 }
 
 void GameEngine::start_fade(std::uint32_t target, std::int32_t pop_value, std::int32_t direction,

@@ -378,6 +378,19 @@ public:
     std::int32_t confirm_exit() override;
     // The main menu's reader record while the main menu is open; null otherwise.
     qrdr::Node* main_menu_record() override;
+    // The open main menu's two selection values (true), else false.
+    bool main_menu_selection(std::int32_t* a, std::int32_t* b) override;
+    std::uint8_t game_states_value() override;
+    std::int32_t app_value() override;
+    std::uint8_t app_flag() override;
+    void set_pending_training(std::int32_t value) override;
+    // Replaces the top state by the game states' menu state when the value is
+    // its current number; reports "0x00590250" otherwise.
+    void switch_to_menu_state(std::int32_t state) override;
+    // The item store of the id: one base item of the chassis type removed or
+    // added; 0 without a store.
+    std::int32_t config_remove_base(std::uint32_t store, std::int32_t type) override;
+    std::int32_t config_add_base(std::uint32_t store, std::int32_t type) override;
     void start_fade(std::uint32_t target, std::int32_t pop_value, std::int32_t direction, std::int32_t picture_kind,
                     float duration, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
     // The network game's message handling: the game start installs it; the
@@ -653,6 +666,18 @@ public:
     // current game's campaign questions and the multiplayer pages.
     // The fixed state of an id (GameStates' numbers); empty until the application sets it.
     std::function<qgame::State*(std::int32_t)> fixed_state_by_id;
+    // What the application and its game states lend the facade's slots 247,
+    // 447, 448, 594 and 623 while the application lives; each is empty until
+    // the application sets it, and the slot then answers 0 (or reports).
+    struct AppLinks {
+        std::function<std::uint8_t()> game_states_byte;
+        std::function<std::int32_t()> app_value;
+        std::function<std::uint8_t()> app_flag;
+        std::function<void(bool)> set_pending_training;
+        // The game states' menu state when `number` is its current number; null otherwise.
+        std::function<qgame::State*(std::int32_t number)> menu_state_numbered;
+    };
+    AppLinks app_links;
     // Replaces the top state by the fixed state of the id (value 0).
     void switch_to_state(std::int32_t id);
     // Pushes the second Salvage state (old address 0x608bd8) with value 0.
@@ -926,9 +951,9 @@ public:
     ItemById item_by_id(std::uint32_t id);
     // The id of a configuration item (made on first use; 0 for none).
     std::uint32_t item_id_of(ConfigItem* item) { return handles_.handle_for(item); }
-    // Takes one chassis item of that chassis out of the store of the id;
-    // nothing without the store or such an item.
-    void store_take_chassis(std::uint32_t store, std::int32_t chassis);
+    // Takes one chassis item of that chassis out of the store of the id and
+    // answers true; nothing (false) without the store or such an item.
+    bool store_take_chassis(std::uint32_t store, std::int32_t chassis);
     // A chassis index's list of configurations (stock first, then the
     // player's); null without a mech definition or without a list.
     ChassisConfigs* chassis_stock_configs(std::int32_t chassis);

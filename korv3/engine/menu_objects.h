@@ -44,6 +44,9 @@ public:
     virtual bool is_main_menu() const { return false; }
     // The main menu's reader record; null from every other screen.
     virtual qrdr::Node* menu_record() { return nullptr; }
+    // The main menu's two selection values; false (nothing written) from
+    // every other screen.
+    virtual bool selection_values(std::int32_t*, std::int32_t*) { return false; }
     // Presses the main menu's button `index` (0..6).
     virtual void press_button(std::int32_t) {}
     // The popup state held `inner` bytes into the screen's range (the controls

@@ -572,7 +572,10 @@ public:
     // wrecks, the player's vehicle and the camera once a frame itself; these
     // rows leave them to it, lest anything be stepped twice.
     float frame_step() override { return mech_player_refs().frame_step; }
+    // The player module's own player vehicle; the old game record's word
+    // only while there is none, since nothing of the rebuild fills that record.
     std::uint32_t player_vehicle_handle() override {
+        if (VehicleRecord* vehicle = live_player_vehicle()) return handle_of(vehicle);
         const std::uint32_t record = old_read(kOldGameRecord);
         return record != 0 ? old_read(record + kPlayerVehicleWord) : 0u;
     }
@@ -587,7 +590,15 @@ public:
     void update_entities(float) override {}
     void update_wrecks(float) override {}
     void update_texture_cycles(std::int32_t) override {}
-    void player_vehicle_refresh(std::uint32_t, float) override {}
+    // After the entities moved: the player's vehicle only.
+    void player_vehicle_refresh(std::uint32_t entity, float value) override {
+        VehicleRecord* vehicle = live_player_vehicle();
+        if (vehicle == nullptr || entity == 0 || object_of(entity) != vehicle) {
+            PlayerHooks::player_vehicle_refresh(entity, value);
+            return;
+        }
+        vehicle->refresh_player();
+    }
     void update_view(std::uint32_t, float) override {}
 
     void reset() {
@@ -719,6 +730,12 @@ private:
             return taken;
         }
         return nullptr;
+    }
+    // The player's vehicle while it is a live mech: the player refs keep
+    // naming the record after its mission has freed it.
+    static VehicleRecord* live_player_vehicle() {
+        VehicleRecord* vehicle = mech_player_refs().vehicle;
+        return is_mech(vehicle) ? vehicle : nullptr;
     }
     static std::uint32_t old_read(std::uint32_t address) {
         GameEngine* engine = wired_engine();

@@ -474,6 +474,13 @@ void VehicleRecord::choose_part(std::int32_t part_type) {
     aim_at_part();
 }
 
+void VehicleRecord::refresh_player() {
+    // The weapon display is the HUD's own: its frame picks through the
+    // reticle and redraws the weapon lines once a frame already.
+    (void)aim_at_part();
+    // Differs from the old game: the last attacker stays; clearing it every frame would lose its kill credit.
+}
+
 void command_groups_clear() {
     qin::command_groups_clear();
 }

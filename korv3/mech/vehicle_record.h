@@ -369,6 +369,9 @@ struct VehicleRecord : EntityRecord {
     bool aim_at_part();
     // Chooses a part type of the target to aim at; the same part again clears it.
     void choose_part(std::int32_t part_type);
+    // The player's vehicle, once a frame after the entities moved: the point
+    // on the target's chosen part follows the target.
+    void refresh_player();
     // The fire points measured by the build, and their view for the weapons.
     std::vector<WeaponFirepoint> firepoints;
     FirepointList firepoint_list;

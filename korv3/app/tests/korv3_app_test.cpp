@@ -13,6 +13,7 @@
 
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qsave/save_archive.h"
+#include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/call_tables.h"
@@ -656,6 +657,41 @@ TEST_F(Korv3AppTest, StatesByNumber) {
     app.set_pending(true, false);
     EXPECT_TRUE(app.pending_instant_action());
     EXPECT_FALSE(app.pending_follow_up());
+}
+
+// While the application lives the facade's application slots answer its
+// values and its game states'; the training request is the return-to-training
+// request the main shell reads; afterwards the slots answer 0 again.
+TEST_F(Korv3AppTest, TheFacadesApplicationSlotsReachTheApplicationWhileItLives) {
+    FakeEngine engine(record_with(clock), "KORV3.EXE");
+    {
+        korv3::Korv3App app(engine);
+        korv3::GameStates& states = korv3::GameStates::instance();
+        app.old_value = 0x12345;
+        app.old_flag = 9;
+        states.old_byte = 0x42;
+        EXPECT_EQ(engine.app_value(), 0x12345);
+        EXPECT_EQ(engine.app_flag(), 9);
+        EXPECT_EQ(engine.game_states_value(), 0x42);
+        engine.set_pending_training(1);
+        EXPECT_TRUE(app.return_flag());
+        engine.set_pending_training(0);
+        EXPECT_FALSE(app.return_flag());
+
+        // The menu state by its current number only.
+        qgame::App::set_instance(&app);
+        const std::size_t before = app.pending_commands();
+        states.menu_state = &states.main;
+        states.menu_state_number = 6;
+        engine.switch_to_menu_state(6);
+        EXPECT_EQ(app.pending_commands(), before + 1);
+        engine.switch_to_menu_state(5);
+        EXPECT_EQ(app.pending_commands(), before + 1);
+        qgame::App::set_instance(nullptr);
+    }
+    EXPECT_EQ(engine.app_value(), 0);
+    EXPECT_EQ(engine.app_flag(), 0);
+    EXPECT_EQ(engine.game_states_value(), 0);
 }
 
 }  // namespace

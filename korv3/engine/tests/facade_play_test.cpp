@@ -13,6 +13,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/tests/scratch_pilot_test.h"
+#include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/net/net_game.h"
 #include "korv3/net/remote_entities.h"
@@ -306,6 +307,118 @@ TEST_F(FacadePlayTest, ConfirmExitAsksAndMovesToTheExitStateOnYes) {
         EXPECT_EQ(asked, answer == 1 ? std::vector<std::int32_t>{4} : std::vector<std::int32_t>{}) << answer;
         EXPECT_TRUE(engine.reports.empty());
     }
+}
+
+// The application's values through the facade: 0 (and nothing done) while
+// the application lends nothing, its values once it does; none reports.
+TEST_F(FacadePlayTest, TheApplicationSlotsAnswerWhatTheApplicationLends) {
+    RecordingEngine engine(fake.platform());
+    std::vector<bool> training;
+    struct Case {
+        const char* what;
+        std::function<std::int32_t()> call;
+        std::int32_t lent;
+    };
+    const std::vector<Case> cases = {
+        {"game_states_value", [&] { return engine.game_states_value(); }, 0xA5},
+        {"app_value", [&] { return engine.app_value(); }, -123456},
+        {"app_flag", [&] { return engine.app_flag(); }, 7},
+        {"set_pending_training",
+         [&] {
+             engine.set_pending_training(5);
+             engine.set_pending_training(0);
+             return static_cast<std::int32_t>(training.size());
+         },
+         2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.call(), 0) << c.what << " lent nothing";
+    engine.app_links.game_states_byte = [] { return std::uint8_t{0xA5}; };
+    engine.app_links.app_value = [] { return -123456; };
+    engine.app_links.app_flag = [] { return std::uint8_t{7}; };
+    engine.app_links.set_pending_training = [&](bool on) { training.push_back(on); };
+    for (const Case& c : cases) EXPECT_EQ(c.call(), c.lent) << c.what;
+    EXPECT_EQ(training, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+// Only the game states' current menu state number switches to the menu
+// state; any other value, or no application, is reported with the value.
+TEST_F(FacadePlayTest, SwitchToMenuStateNeedsTheCurrentMenuStateNumber) {
+    RecordingEngine engine(fake.platform());
+    qgame::State menu;
+    engine.app_links.menu_state_numbered = [&](std::int32_t n) { return n == 12 ? &menu : nullptr; };
+    struct Case {
+        const char* what;
+        bool with_app;
+        std::int32_t value;
+        std::size_t queued;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"the current number", true, 12, 1, {}},
+        {"another number", true, 11, 0, {"0x00590250 11"}},
+        {"no application", false, 12, 0, {"0x00590250 12"}},
+    };
+    for (const Case& c : cases) {
+        qgame::App app;
+        if (c.with_app) qgame::App::set_instance(&app);
+        engine.switch_to_menu_state(c.value);
+        qgame::App::set_instance(nullptr);
+        EXPECT_EQ(app.pending_commands(), c.queued) << c.what;
+        EXPECT_EQ(engine.reports, c.reports) << c.what;
+        engine.reports.clear();
+    }
+    engine.app_links.menu_state_numbered = nullptr;
+    engine.switch_to_menu_state(12);
+    EXPECT_EQ(engine.reports, std::vector<std::string>{"0x00590250 12"}) << "nothing lent";
+}
+
+// One base item of a chassis in and out of the store an id names, step by
+// step: the added item's id, a removal's 1, and 0 for a refused chassis, a
+// missing item or an id that names no store.
+TEST_F(FacadePlayTest, ConfigBaseItemsGoInAndOutOfTheStoreOfTheId) {
+    RecordingEngine engine(fake.platform());
+    korv3::Store store;
+    const std::uint32_t s = engine.handle_for(&store);
+    std::uint32_t first_id = 0;
+    struct Step {
+        const char* what;
+        bool add;
+        std::uint32_t store;
+        std::int32_t type;
+        bool answers_item;   // an add answers the item's id, a removal 1
+        std::int64_t count;  // the base items of type 3 afterwards
+    };
+    const Step steps[] = {
+        {"add to an empty store", true, s, 3, true, 1},
+        {"add raises the count", true, s, 3, true, 2},
+        {"chassis -1 is refused", true, s, -1, false, 2},
+        {"chassis 19 is refused", true, s, 19, false, 2},
+        {"no store", true, 0, 3, false, 2},
+        {"remove one", false, s, 3, true, 1},
+        {"remove another chassis", false, s, 4, false, 1},
+        {"remove from no store", false, 0x100000, 3, false, 1},
+        {"remove the last", false, s, 3, true, 0},
+        {"remove from none left", false, s, 3, false, 0},
+    };
+    for (const Step& st : steps) {
+        const std::int32_t got =
+            st.add ? engine.config_add_base(st.store, st.type) : engine.config_remove_base(st.store, st.type);
+        if (!st.answers_item) {
+            EXPECT_EQ(got, 0) << st.what;
+        } else if (st.add) {
+            EXPECT_NE(got, 0) << st.what;
+            if (first_id == 0) first_id = static_cast<std::uint32_t>(got);
+            EXPECT_EQ(static_cast<std::uint32_t>(got), first_id) << st.what << ": the same item";
+            EXPECT_EQ(engine.item_by_id(first_id).item, store.find_base(3)) << st.what;
+        } else {
+            EXPECT_EQ(got, 1) << st.what;
+        }
+        korv3::ConfigItem* base = store.find_base(3);
+        EXPECT_EQ(base != nullptr ? base->count : 0, st.count) << st.what;
+    }
+    EXPECT_EQ(engine.item_by_id(first_id).item, nullptr) << "the last one took its id with it";
+    EXPECT_TRUE(engine.reports.empty());
 }
 
 }  // namespace

@@ -700,8 +700,15 @@ public:
     std::uint8_t done() const override { return 0; }
     bool is_main_menu() const override { return main; }
     qrdr::Node* menu_record() override { return record; }
+    bool selection_values(std::int32_t* a, std::int32_t* b) override {
+        if (!main) return false;
+        *a = selection[0];
+        *b = selection[1];
+        return true;
+    }
     bool main = true;
     qrdr::Node* record = nullptr;
+    std::int32_t selection[2] = {0, 0};
 };
 
 // The main menu's record while the old main menu pointer names an open main
@@ -723,6 +730,40 @@ TEST_F(FacadeShellTest, TheMainMenuRecordIsTheOpenMainMenusReaderRecord) {
     EXPECT_EQ(engine.main_menu_record(), nullptr) << "not the main menu";
     engine.old_write32(korv3::kMainMenuPointer, 0x5000);
     EXPECT_EQ(engine.main_menu_record(), nullptr) << "no screen there";
+    EXPECT_TRUE(engine.reports.empty());
+    engine.release_menus();
+}
+
+// The open main menu's two selection values, copied out with a true answer;
+// without an open main menu nothing is written and the answer is false.
+TEST_F(FacadeShellTest, TheMainMenuSelectionIsCopiedOutOnlyFromTheOpenMainMenu) {
+    RecordingEngine engine(fake.platform());
+    MainMenuScreen menu;
+    menu.selection[0] = 3;
+    menu.selection[1] = -2;
+    MainMenuScreen other;
+    other.main = false;
+    const std::uint32_t m = engine.register_screen(&menu, 76000);
+    const std::uint32_t o = engine.register_screen(&other, 76000);
+    struct Case {
+        const char* what;
+        std::uint32_t pointer;
+        bool answer;
+        std::int32_t a, b;
+    };
+    const Case cases[] = {
+        {"no main menu", 0, false, -7, -7},
+        {"the open main menu", m, true, 3, -2},
+        {"another screen", o, false, -7, -7},
+        {"a stale pointer", 0x5000, false, -7, -7},
+    };
+    for (const Case& c : cases) {
+        engine.old_write32(korv3::kMainMenuPointer, c.pointer);
+        std::int32_t a = -7, b = -7;
+        EXPECT_EQ(engine.main_menu_selection(&a, &b), c.answer) << c.what;
+        EXPECT_EQ(a, c.a) << c.what;
+        EXPECT_EQ(b, c.b) << c.what;
+    }
     EXPECT_TRUE(engine.reports.empty());
     engine.release_menus();
 }

@@ -17,6 +17,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "korv3/ai/ai_nets.h"
+#include "korv3/ai/ai_target.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/net_object.h"
@@ -26,6 +27,7 @@
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/player_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/player_time.h"
@@ -151,6 +153,85 @@ TEST_F(WiredPlayerHooksTest, ThePerFrameOldGlobals) {
     hooks.clear_old_global_6099c0();
     EXPECT_EQ(engine.old_read32(0x006099C0u), 0u);
     EXPECT_TRUE(engine.reports.empty());
+}
+
+// The frame's player vehicle is the player module's own while there is one,
+// whatever the old game record says.
+TEST_F(WiredPlayerHooksTest, ThePlayerVehicleHandleIsThePlayersOwnVehicle) {
+    engine.old_write32(0x0060861Cu, 0x01200000u);
+    engine.old_write32(0x01200014u, 0x100042u);
+    korv3::VehicleRecord vehicle;
+    korv3::mech_player_refs().vehicle = &vehicle;
+    EXPECT_EQ(hooks.player_vehicle_handle(), 0x100042u) << "not a live mech: the old record's word";
+    korv3::mech_set_add(&vehicle);
+    const std::uint32_t handle = hooks.player_vehicle_handle();
+    EXPECT_NE(handle, 0u);
+    EXPECT_NE(handle, 0x100042u);
+    EXPECT_EQ(engine.object_of_any_handle(handle), &vehicle);
+    EXPECT_EQ(hooks.player_vehicle_handle(), handle) << "the same handle every frame";
+    EXPECT_TRUE(engine.reports.empty());
+    korv3::mech_set_remove(&vehicle);
+}
+
+// The refresh runs on the player's vehicle only (its chosen part, here on a
+// target that is no vehicle, is dropped by the refresh); any other handle,
+// or none, is reported.
+TEST_F(WiredPlayerHooksTest, TheRefreshRunsOnThePlayersVehicleOnly) {
+    korv3::VehicleRecord vehicle;
+    korv3::VehicleRecord other;
+    korv3::ai::Contact contact;
+    contact.entity = 7;
+    vehicle.block.target = &contact;
+    korv3::mech_player_refs().vehicle = &vehicle;
+    korv3::mech_set_add(&vehicle);
+    const std::uint32_t other_handle = engine.handle_for_any(&other);
+    struct Case {
+        const char* what;
+        std::uint32_t handle;
+        std::int32_t chosen_after;
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {"no handle", 0, 6, 1},
+        {"another vehicle", other_handle, 6, 2},
+        {"the player's vehicle", hooks.player_vehicle_handle(), 0, 2},
+    };
+    for (const Case& c : cases) {
+        vehicle.chosen_part = 6;
+        hooks.player_vehicle_refresh(c.handle, 0.25f);
+        EXPECT_EQ(vehicle.chosen_part, c.chosen_after) << c.what;
+        EXPECT_EQ(engine.reports.size(), c.reports) << c.what;
+    }
+    EXPECT_EQ(engine.reports.front().rfind("0x0041aba0", 0), 0u) << engine.reports.front();
+    // Once its record has left the mechs (freed with its mission), the player
+    // refs' vehicle is not touched: its handle is reported.
+    const std::uint32_t handle = hooks.player_vehicle_handle();
+    korv3::mech_set_remove(&vehicle);
+    vehicle.chosen_part = 6;
+    hooks.player_vehicle_refresh(handle, 0.25f);
+    EXPECT_EQ(vehicle.chosen_part, 6) << "a record that is no live mech";
+    EXPECT_EQ(engine.reports.size(), 3u);
+    vehicle.block.target = nullptr;
+}
+
+// The player node's frame action reaches the refresh with the player's own
+// vehicle: nothing is reported and the refresh has run.
+TEST_F(WiredPlayerHooksTest, TheFrameActionRefreshesThePlayersVehicle) {
+    korv3::VehicleRecord vehicle;
+    korv3::ai::Contact contact;
+    contact.entity = 7;
+    vehicle.block.target = &contact;
+    vehicle.chosen_part = 6;
+    korv3::mech_player_refs().vehicle = &vehicle;
+    korv3::mech_set_add(&vehicle);
+    korv3::PlayerHooks* saved = korv3::player_hooks();
+    korv3::set_player_hooks(&hooks);
+    korv3::player_frame_time();
+    korv3::set_player_hooks(saved);
+    EXPECT_EQ(vehicle.chosen_part, 0);
+    EXPECT_TRUE(engine.reports.empty()) << engine.reports.front();
+    korv3::mech_set_remove(&vehicle);
+    vehicle.block.target = nullptr;
 }
 
 }  // namespace

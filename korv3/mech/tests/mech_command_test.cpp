@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/object3d.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_command.h"
@@ -367,6 +369,24 @@ TEST_F(PartAim, ATargetThatIsNoVehicleClearsTheChoice) {
     contact.entity = 7;  // no record behind it
     EXPECT_FALSE(shooter->aim_at_part());
     EXPECT_EQ(shooter->chosen_part, 0);
+}
+
+// The point on the chosen part is taken when the part is chosen; the
+// player's per-frame refresh moves it with the target.
+TEST_F(PartAim, ThePlayersRefreshFollowsTheTargetsChosenPart) {
+    korv3::mech_command(shooter, 89);
+    ASSERT_EQ(shooter->chosen_part, 6);
+    const float start[3] = {shooter->part_aim[0], shooter->part_aim[1], shooter->part_aim[2]};
+    ASSERT_EQ(qcls::object3d_translate(g_target->head->node, 30.0f, 0.0f, -12.0f), 0);
+    float m[12];
+    korv3::world_matrix_of(g_target->head->node, m);
+    ASSERT_GT(std::fabs(m[9] - start[0]) + std::fabs(m[11] - start[2]), 1.0f) << "the head moved";
+    EXPECT_FLOAT_EQ(shooter->part_aim[0], start[0]) << "nothing follows before the refresh";
+    shooter->killer = g_target;
+    shooter->refresh_player();
+    EXPECT_EQ(shooter->killer, g_target) << "the last attacker keeps its kill credit";
+    EXPECT_EQ(shooter->chosen_part, 6);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(shooter->part_aim[i], m[9 + i]) << "axis " << i;
 }
 
 TEST_F(PartAim, FireModeThreeTimesReturnsToItsStart) {

@@ -1420,6 +1420,8 @@ TEST_F(Kv3Run, TheSessionRunsHeadlessAndEndsWithItsReports) {
     // No box was shown and no report of the start's failures was written.
     EXPECT_EQ(text.find("ABORTING RUN"), std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: ["), std::string::npos) << text;
+    // The network pump that the shut-down reaches is the facade's own.
+    EXPECT_EQ(text.find("kv3: not ported: engine.vt+0x2d4"), std::string::npos) << text;
     // The settings were written at the end, under the game's title from its text table.
     const std::string settings = kv3test::read_file(fs::path(w) / "settings.reg");
     EXPECT_NE(settings.find("[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]"), std::string::npos)

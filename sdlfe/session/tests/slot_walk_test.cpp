@@ -581,11 +581,13 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
     }
 }
 
-void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
-    {
+// The hook sets as they are installed now; the facade's own slots and the 2D
+// host made over it only with a facade.
+void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
+    if (engine != nullptr) {
         using Cls = korv3::Engine;
         Set& set = walk.begin("Engine");
-        Cls* installed = &engine;
+        Cls* installed = engine;
         Cls base;
         (void)set;
         (void)installed;
@@ -877,11 +879,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
 #undef KV3_CORE_OP
 #undef KV3_CORE_OP_OWN
     }
-    {
+    if (engine != nullptr) {
         // The session's 2D host is the SDL front end's, made over the facade.
         using Cls = qtwod::Host;
         Set& set = walk.begin("TwodHost");
-        sdlfe::SdlTwodHost host(&engine);
+        sdlfe::SdlTwodHost host(engine);
         Cls* installed = &host;
         Cls base;
         (void)set;
@@ -896,6 +898,38 @@ void walk_hooks(Walk& walk, korv3::GameEngine& engine) {
 #undef KV3_CALL_ENTRY
 #undef KV3_CALL_SLOT
 #undef KV3_CALL_VALUE
+
+// What stays filled once the facade is unwired: the mission state's own
+// operations, which no facade installs, and the entries that their
+// wirings keep through the unwiring on purpose: the network game's clock
+// and time limit, the part and wreck calls that parts and mechs outliving
+// the wiring still make, the HUD's and the vehicle unit's notices, and the
+// camera's scene calls that a mission's set-up stored.
+const char* const kUnwiredGolden =
+    "NetCallbacks: game_record game_clock time_left notice_hook time_up\n"
+    "PartReleaseCalls: shade_back brain_link_back\n"
+    "MechPartCallbacks: game_text multiplayer\n"
+    "WreckCallbacks: multiplayer_fade set_opacity kill_notice ai_forget vehicle_deleted\n"
+    "MechLifeCallbacks: close_chat\n"
+    "MechHudCallbacks: screen_shake show_message\n"
+    "PocketCallbacks: dim panel_x hud reticle_override show_lists report\n"
+    "PocketHudCallbacks: entity_position entity_size world_to_screen map_project view_screen_rect "
+    "view_update\n"
+    "EditNetHooks: net_replaced place_node\n"
+    "CameraCallbacks: scene_begin scene_end flush_sorted_polys flush_overlay flush_polygons environment_pass "
+    "world_sounds listener_speed listener\n"
+    "CoreOps: network_game_option network_mission set_network_mission mission_prestart player_ready "
+    "queue_main_state mission_screen_mode menu_screen_mode screen_mode overlay_mode second_view "
+    "make_message_box screen_call player_force_set force_start push_fade_in powered_up play_sound "
+    "mouse_accel_from_options "
+    "set_mouse_accel reset_steps music_stop close_archives finish_animations stop_sounds console_open "
+    "close_console lab_return mission_begin time_step set_frame_rate frame_label start_input_and_view "
+    "rear_view_option rear_view_off scene_update first_view_frame draw_first_frame nav_prebuild "
+    "set_mission_started old_object_calls music_track_count named_track mission_number play_track "
+    "overlay_colours frame_time poll_input sound_frame viewed_vehicle viewed_object camera_kind draw_view "
+    "multiplayer_game show_message_box present engine_time_setup network_service sensors_update "
+    "mission_update vehicle_update effects_step hud_step interpolate restore_nodes controls_frame_wanted "
+    "controls_frame hud_pre_draw scene_post_step hud_draw push_pause\n";
 
 class FixedClock : public platform::Clock {
 public:
@@ -955,13 +989,70 @@ TEST(SlotWalk, EverySlotTheGameInstallsIsFilledOrNamesTheIssueThatFillsIt) {
         korv3::mission_hooks()->reset_models();
         Walk walk;
         walk_tables(walk, snapshot(), fallbacks);
-        walk_hooks(walk, engine);
+        walk_hooks(walk, &engine);
         std::size_t rows = 0;
         for (const Set& set : walk.sets) rows += set.rows.size();
         EXPECT_GT(rows, 1000u);
         EXPECT_EQ(faults(walk), "");
     }
     sdlfe::session::unregister_module_wirings();
+}
+
+// Which rows of each set are filled, one line a set ("set: row row ...");
+// sets with nothing filled are left out.
+std::string filled_rows(const Walk& walk) {
+    std::string out;
+    for (const Set& set : walk.sets) {
+        std::string rows;
+        for (const Row& row : set.rows)
+            if (row.filled) rows += " " + row.name;
+        if (!rows.empty()) out += set.name + ":" + rows + "\n";
+    }
+    return out;
+}
+
+// The hook sets and call tables as a facade's wiring leaves them: wired,
+// unwired by its end, wired again by a second facade. The second wiring fills
+// exactly what the first did; unwired, only the sets whose own objects carry
+// out work without a facade keep filled rows (the golden below), and the
+// play sets (brain, player, view) are back on their defaults.
+TEST(SlotWalk, WiringUnwiringAndWiringAgainLeaveTheSameSlots) {
+    sdlfe::session::register_module_wirings();
+    const Tables fallbacks = reporting_defaults();
+    FixedClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::ai::BrainHooks* const brain_default = korv3::ai::brain_hooks();
+    korv3::PlayerHooks* const player_default = korv3::player_hooks();
+    korv3::ViewHooks* const view_default = korv3::view_hooks();
+    auto wired_walk = [&](std::string* hooks_text) {
+        korv3::GameEngine engine(record, "");
+        korv3::mission_hooks()->reset_scene();
+        korv3::mission_hooks()->reset_models();
+        EXPECT_NE(korv3::ai::brain_hooks(), brain_default);
+        EXPECT_NE(korv3::player_hooks(), player_default);
+        EXPECT_NE(korv3::view_hooks(), view_default);
+        Walk walk;
+        walk_tables(walk, snapshot(), fallbacks);
+        walk_hooks(walk, &engine);
+        *hooks_text = filled_rows(walk);
+    };
+    std::string first, second;
+    wired_walk(&first);
+    Walk unwired;
+    walk_tables(unwired, snapshot(), fallbacks);
+    walk_hooks(unwired, nullptr);
+    EXPECT_EQ(korv3::ai::brain_hooks(), brain_default);
+    EXPECT_EQ(korv3::player_hooks(), player_default);
+    EXPECT_EQ(korv3::view_hooks(), view_default);
+    wired_walk(&second);
+    sdlfe::session::unregister_module_wirings();
+
+    EXPECT_NE(first.find("\nPlayerHooks: "), std::string::npos) << first;
+    EXPECT_NE(first.find("\nBrainHooks: "), std::string::npos) << first;
+    EXPECT_NE(first.find("\nViewHooks: "), std::string::npos) << first;
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(filled_rows(unwired), kUnwiredGolden);
 }
 
 // The walk tells a filled slot from a default one: the bare base objects and
