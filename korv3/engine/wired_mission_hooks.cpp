@@ -16,7 +16,9 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qin/command_map.h"
+#include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qinterp/scroll.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/sound_play.h"
@@ -40,6 +42,7 @@
 #include "korv3/landmines/landmines.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
+#include "korv3/mech/call_lists.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/game_interp.h"
@@ -67,6 +70,14 @@ constexpr std::int32_t kMotionStateOffset = 0x578;
 constexpr std::int32_t kDeadMechState = 10;
 // The longest report text: 511 characters and the terminating NUL.
 constexpr std::size_t kReportTextMax = 511;
+
+// The old globals the mission code reads and writes.
+constexpr std::uint32_t kOldHoles = 0x006061cc;
+constexpr std::uint32_t kOldCameraRecord = 0x005f4c8c;
+constexpr std::uint32_t kOldWorldRecord = 0x00608c84;
+constexpr std::uint32_t kOldStealth = 0x00609a2c;
+constexpr std::uint32_t kOldPlayerRecord = 0x0060861c;
+constexpr std::uint32_t kPlayerEntityOffset = 20;
 
 }  // namespace
 
@@ -582,6 +593,125 @@ public:
             return true;
         });
     }
+
+    // ---- The game's facts and the old program's globals the mission keeps.
+    // A saved campaign game is loaded once the menus have launched the pilot's
+    // game; any other game kind has nothing to load and answers true.
+    bool load_saved_game() override {
+        if (engine == nullptr || engine->refresh_flag != 1) return false;
+        PilotFile* pilot = current_pilot();
+        return pilot != nullptr && pilot->current != nullptr && pilot->current->load_saved_game();
+    }
+    // The byte of the old global 0x00608e41 is cleared at start-up and nothing sets it.
+    std::int32_t holes_switch() override { return 0; }
+    void set_holes(std::uint8_t flag) override { old_write8(kOldHoles, flag); }
+    void scripts_from_archives() override { qint::interp_globals().compiled_scripts = 1; }
+    void set_camera_record(std::int32_t record) override { old_write32(kOldCameraRecord, record); }
+    std::int32_t camera_record() override { return old_read32(kOldCameraRecord); }
+    void set_world_record(std::int32_t record) override { old_write32(kOldWorldRecord, record); }
+    std::int32_t world_record() override { return old_read32(kOldWorldRecord); }
+    void set_stealth(std::int32_t entity) override { old_write32(kOldStealth, entity); }
+    std::int32_t stealth() override { return old_read32(kOldStealth); }
+    // The player's record: the word at 20 of the record the old global 0x0060861c names.
+    std::int32_t player_entity() override {
+        const std::int32_t record = old_read32(kOldPlayerRecord);
+        return record != 0 ? old_read32(static_cast<std::uint32_t>(record) + kPlayerEntityOffset) : 0;
+    }
+    void old_write8(std::uint32_t address, std::uint8_t value) {
+        if (engine != nullptr) engine->old_write8(address, value);
+    }
+    void old_write32(std::uint32_t address, std::int32_t value) {
+        if (engine != nullptr) engine->old_write32(address, static_cast<std::uint32_t>(value));
+    }
+    std::int32_t old_read32(std::uint32_t address) const {
+        return engine != nullptr ? static_cast<std::int32_t>(engine->old_read32(address)) : 0;
+    }
+
+    // ---- The world's script: its symbols are macros of the game's interpreter.
+    void define_symbol(const char* name) override {
+        if (qint::Interp* interp = current_interp(); interp != nullptr && name != nullptr) qint::define(*interp, name);
+    }
+    // After a load the always-scrolling textures start a new frame; the unload empties their list.
+    void reset_script_objects(std::int32_t flag) override { qint::scroll_frame(flag != 0); }
+
+    // ---- The options the mission asks: the three switches the facade answers
+    // too; the HUD's two layout values; the texture memory.
+    std::int32_t option_bit_a() override { return engine != nullptr ? engine->invincible() : 0; }
+    std::int32_t option_bit_b() override { return engine != nullptr ? engine->infinite_ammo() : 0; }
+    std::int32_t option_bit_c() override { return engine != nullptr ? engine->heat_mgmt() : 0; }
+    std::int32_t hud_arg_a() override { return engine != nullptr ? engine->slot_29() : 3; }
+    std::int32_t hud_arg_b() override { return engine != nullptr ? engine->slot_28() : 2; }
+    std::int32_t texture_memory(std::int32_t value, std::int32_t* total, std::int32_t* available) override {
+        std::int32_t size = 0;
+        const bool known = engine != nullptr && engine->texture_memory_size(value, &size);
+        if (total != nullptr) *total = size;
+        if (available != nullptr) *available = size;
+        return known ? 1 : 0;
+    }
+    std::int32_t texture_query_refused(std::int32_t) override { return engine != nullptr ? engine->slot_173() : 0; }
+
+    // ---- The texts the load shows: the 3D output's name, the screen mode and
+    // the message table's texts.
+    const char* driver_name() override {
+        platform::Render3D* output = engine != nullptr ? engine->platform().render3d : nullptr;
+        const char* name = output != nullptr ? output->driver_name() : nullptr;
+        return name != nullptr ? name : "Default";
+    }
+    const char* screen_mode_text() override {
+        static char text[32];
+        const std::int32_t width = engine != nullptr ? engine->display_width() : 0;
+        const std::int32_t height = engine != nullptr ? engine->display_height() : 0;
+        std::snprintf(text, sizeof text, "%d x %d x 16", width, height);
+        return text;
+    }
+    const char* message_text(std::int32_t number) override {
+        const char* text = engine != nullptr ? engine->text_of_id(number) : nullptr;
+        return text != nullptr ? text : "";
+    }
+
+    // ---- The scene's lists: the update pass and the flush of what it marked.
+    void update_node_lists() override { scene_lists_pass(nullptr); }
+    void flush_node_lists() override { (void)qcls::lists_flush(); }
+
+    // ---- Steps whose old routines did nothing the rebuild keeps.
+    void idle_576270(std::int32_t) override {}
+    void idle_4e7b00() override {}
+    void idle_56f530() override {}
+    void idle_4c3240() override {}
+
+    // ---- The mission's old call lists, run empty (engine slot 375 too).
+    void clear_entity_list(std::int32_t list) override { call_list_run_at(static_cast<std::uint32_t>(list)); }
+    // The keyboard starts the mission with no key held (the facade's body).
+    void reset_keyboard() override {
+        if (engine != nullptr) engine->flush_keyboard();
+    }
+    // The HUD of the vehicle of the handle, through the HUD module's entry.
+    std::int32_t hud_of(std::int32_t vehicle) override {
+        if (engine == nullptr || !engine->hud_entries.hud_of) return MissionHooks::hud_of(vehicle);
+        return static_cast<std::int32_t>(engine->hud_of(static_cast<std::uint32_t>(vehicle)));
+    }
+
+    // ---- The unload's sounds and archives: the facade's bodies.
+    std::int32_t playing_sounds() override {
+        return engine != nullptr ? static_cast<std::int32_t>(engine->pause_sounds()) : 0;
+    }
+    void stop_sound_list(std::int32_t list) override {
+        if (engine != nullptr) engine->stop_sound_list(static_cast<std::uint32_t>(list));
+    }
+    void free_sound_list(std::int32_t list) override {
+        if (engine != nullptr) engine->free_sound_list(static_cast<std::uint32_t>(list));
+    }
+    void stop_3d_sounds() override {
+        if (engine != nullptr) engine->stop_all_sounds();
+    }
+    void release_decals() override {
+        if (engine != nullptr) engine->release_decals();
+    }
+    void close_archives() override { qrdr::archives_close(false); }
+    void release_sound_bank(const char* name) override {
+        if (engine != nullptr) engine->select_sound_set(name);
+    }
+    void release_mech_module() override { mechlib_free(); }
 
     GameEngine* engine = nullptr;
     // The handles the mission's plays gave that may still name a playing sound.
