@@ -1392,6 +1392,10 @@ public:
         // and its zoom window's draw.
         std::function<void(Hud* hud, float dt)> effects;
         std::function<void(Hud* hud, float dt)> zoom_draw;
+        // The mission's message box: emptied at each load, its display
+        // switched on or off by the mission.
+        std::function<void()> message_reset;
+        std::function<void(bool on)> message_switch;
     };
     HudEntries hud_entries;
     // The HUD's score board: the current pilot's multiplayer game's board,

@@ -43,6 +43,8 @@
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "korv3/mech/call_lists.h"
+#include "korv3/mechanim/motion_archive.h"
+#include "korv3/sound/mech_sounds.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/game_interp.h"
@@ -78,6 +80,7 @@ constexpr std::uint32_t kOldWorldRecord = 0x00608c84;
 constexpr std::uint32_t kOldStealth = 0x00609a2c;
 constexpr std::uint32_t kOldPlayerRecord = 0x0060861c;
 constexpr std::uint32_t kPlayerEntityOffset = 20;
+constexpr char kMotionArchive[] = "qbd/motion.qbd";
 
 }  // namespace
 
@@ -289,6 +292,18 @@ public:
     }
     void step_waynet(std::int32_t waynet, float seconds, std::int32_t entity) override {
         if (!mission_station_call(engine, waynet, entity)) MissionHooks::step_waynet(waynet, seconds, entity);
+    }
+    // The field bases' dock sequence runs with the mission step; the unload
+    // ends a call under way.
+    void step_field_bases(float seconds) override {
+        const auto step = vehicle_unit_calls().field_bases_step;
+        if (step == nullptr) return MissionHooks::step_field_bases(seconds);
+        step(seconds);
+    }
+    void release_field_bases(std::int32_t value) override {
+        const auto done = vehicle_unit_calls().field_base_call_done;
+        if (done == nullptr) return MissionHooks::release_field_bases(value);
+        done();
     }
 
     // ---- The least world load a mission needs: the game's world, kind and
@@ -684,6 +699,23 @@ public:
     // The keyboard starts the mission with no key held (the facade's body).
     void reset_keyboard() override {
         if (engine != nullptr) engine->flush_keyboard();
+    }
+    // The mechs' shared sounds are found by name and the motion archive the
+    // mechs read their motions from is opened, before the mission's mechs are
+    // built.
+    void prepare_mechs() override {
+        mech_sounds_load();
+        (void)motions_open(kMotionArchive);
+    }
+
+    // The HUD's message box, through the HUD module's entries.
+    void clear_messages() override {
+        if (engine == nullptr || !engine->hud_entries.message_reset) return MissionHooks::clear_messages();
+        engine->hud_entries.message_reset();
+    }
+    void hold_messages(std::uint8_t flag) override {
+        if (engine == nullptr || !engine->hud_entries.message_switch) return MissionHooks::hold_messages(flag);
+        engine->hud_entries.message_switch(flag != 0);
     }
     // The HUD of the vehicle of the handle, through the HUD module's entry.
     std::int32_t hud_of(std::int32_t vehicle) override {

@@ -149,6 +149,43 @@ TEST_F(MissionHookSlots, TheLoadsTextsAndSwitchesAreTheFacadesAnswers) {
     EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
 }
 
+// The mission's steps that modules above the engine carry out go through
+// their entries; without an entry each step reports its old routine.
+TEST_F(MissionHookSlots, TheFieldBasesAndTheMessageBoxStepsReachTheirModulesEntries) {
+    static std::vector<std::string> done;
+    done.clear();
+    struct Case {
+        const char* label;
+        void (*run)(korv3::MissionHooks&);
+        const char* did;
+    };
+    const Case cases[] = {
+        {"0x0045a270", [](korv3::MissionHooks& h) { h.step_field_bases(0.25f); }, "field step 0.25"},
+        {"0x0047a720", [](korv3::MissionHooks& h) { h.release_field_bases(0); }, "field call done"},
+        {"0x0040f040", [](korv3::MissionHooks& h) { h.clear_messages(); }, "messages reset"},
+        {"0x0040f0b0", [](korv3::MissionHooks& h) { h.hold_messages(0); }, "messages off"},
+    };
+    for (const Case& c : cases) {
+        engine->labels.clear();
+        c.run(*hooks);
+        EXPECT_EQ(engine->labels, std::vector<std::string>{c.label}) << c.did << ": no entry, reported";
+    }
+    korv3::VehicleUnitCalls& units = korv3::vehicle_unit_calls();
+    const korv3::VehicleUnitCalls kept = units;
+    units.field_bases_step = [](float t) { done.push_back("field step " + std::to_string(t).substr(0, 4)); };
+    units.field_base_call_done = [] { done.push_back("field call done"); };
+    engine->hud_entries.message_reset = [] { done.push_back("messages reset"); };
+    engine->hud_entries.message_switch = [](bool on) { done.push_back(on ? "messages on" : "messages off"); };
+    for (const Case& c : cases) {
+        engine->labels.clear();
+        done.clear();
+        c.run(*hooks);
+        EXPECT_EQ(done, std::vector<std::string>{c.did}) << c.label;
+        EXPECT_TRUE(engine->labels.empty()) << c.label << ": " << engine->labels.front();
+    }
+    units = kept;
+}
+
 struct Listed : korv3::ListedCall {
     void call() override { ++calls; }
     int calls = 0;
