@@ -19,6 +19,7 @@
 #include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qinterp/scroll.h"
+#include "draxel/qmodel/material.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/sound_play.h"
@@ -617,8 +618,12 @@ public:
         PilotFile* pilot = current_pilot();
         return pilot != nullptr && pilot->current != nullptr && pilot->current->load_saved_game();
     }
-    // The byte of the old global 0x00608e41 is cleared at start-up and nothing sets it.
+    bool mp_waynet_switch() override { return multiplayer_game_flag(); }
+    std::int32_t is_multiplayer() override { return engine_mode() == kModeMultiplayer ? 1 : 0; }
+    // The bytes of the old globals 0x00608e41 and 0x00608e4a are cleared at
+    // start-up and nothing sets them.
     std::int32_t holes_switch() override { return 0; }
+    bool transition_busy() override { return false; }
     void set_holes(std::uint8_t flag) override { old_write8(kOldHoles, flag); }
     void scripts_from_archives() override { qint::interp_globals().compiled_scripts = 1; }
     void set_camera_record(std::int32_t record) override { old_write32(kOldCameraRecord, record); }
@@ -696,6 +701,18 @@ public:
 
     // ---- The mission's old call lists, run empty (engine slot 375 too).
     void clear_entity_list(std::int32_t list) override { call_list_run_at(static_cast<std::uint32_t>(list)); }
+    // The sensed entities' list: a handle joins it, or leaves it with every copy.
+    void sensor_add(std::int32_t handle) override {
+        if (std::vector<std::uint32_t>* list = command_target_env().sensor_entities)
+            list->push_back(static_cast<std::uint32_t>(handle));
+    }
+    void sensor_remove(std::int32_t handle) override {
+        if (std::vector<std::uint32_t>* list = command_target_env().sensor_entities)
+            std::erase(*list, static_cast<std::uint32_t>(handle));
+    }
+    // The unload puts every material's texture cycle back on its first texture.
+    void reset_materials() override { qmod::cycles_restart(true, true); }
+
     // The keyboard starts the mission with no key held (the facade's body).
     void reset_keyboard() override {
         if (engine != nullptr) engine->flush_keyboard();

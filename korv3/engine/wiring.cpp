@@ -250,14 +250,6 @@ std::int64_t report_one_argument(const char* label, std::uint32_t argument) {
 
 // ---- The current waynet: the mission state keeps its handle.
 
-// Whether the current multiplayer game (the current pilot's, or in multiplayer
-// mode the engine's) has its waynet flag set; the mission hooks' slot 9 asks
-// the same.
-bool multiplayer_game_flag() {
-    const MultiplayerGame* game = current_net_game();
-    return game != nullptr && game->waynet != 0;
-}
-
 void fill_waynet_access() {
     WaynetAccess& access = waynet_access();
     access.current = []() -> Waynet* {
@@ -321,6 +313,11 @@ void fill_cheat_callbacks(bool fill) {
 }
 
 }  // namespace
+
+bool multiplayer_game_flag() {
+    const MultiplayerGame* game = current_net_game();
+    return game != nullptr && game->waynet != 0;
+}
 
 void wire_engine(GameEngine* engine) {
     if (g_wired != nullptr && g_wired != engine) g_wired->launch_player = nullptr;

@@ -26,6 +26,7 @@
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/weather.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_effects.h"
@@ -114,6 +115,13 @@ TEST_F(MissionHookSlots, TheMissionsOldGlobalsAreTheByteStoresWords) {
     engine->old_write32(static_cast<std::uint32_t>(player) + 20, 0x100022);
     EXPECT_EQ(hooks->player_entity(), 0x100022);
 
+    EXPECT_FALSE(hooks->transition_busy());
+    EXPECT_FALSE(hooks->mp_waynet_switch()) << "no multiplayer game";
+    for (const std::int32_t mode : {korv3::kModeInstantAction, korv3::kModeMultiplayer, 1}) {
+        korv3::set_engine_mode(mode);
+        EXPECT_EQ(hooks->is_multiplayer(), mode == korv3::kModeMultiplayer ? 1 : 0) << mode;
+    }
+
     qint::interp_globals().compiled_scripts = 0;
     hooks->scripts_from_archives();
     EXPECT_EQ(qint::interp_globals().compiled_scripts, 1);
@@ -184,6 +192,21 @@ TEST_F(MissionHookSlots, TheFieldBasesAndTheMessageBoxStepsReachTheirModulesEntr
         EXPECT_TRUE(engine->labels.empty()) << c.label << ": " << engine->labels.front();
     }
     units = kept;
+}
+
+// The sensed entities' list takes a handle at its end and loses every copy of one.
+TEST_F(MissionHookSlots, TheSensedEntitiesListGainsAndLosesHandles) {
+    std::vector<std::uint32_t> sensed = {0x100010, 0x100011, 0x100010};
+    std::vector<std::uint32_t>* const kept = korv3::command_target_env().sensor_entities;
+    korv3::command_target_env().sensor_entities = &sensed;
+    hooks->sensor_add(0x100012);
+    EXPECT_EQ(sensed, (std::vector<std::uint32_t>{0x100010, 0x100011, 0x100010, 0x100012}));
+    hooks->sensor_remove(0x100010);
+    EXPECT_EQ(sensed, (std::vector<std::uint32_t>{0x100011, 0x100012}));
+    hooks->sensor_remove(0x100099);
+    EXPECT_EQ(sensed.size(), 2u);
+    korv3::command_target_env().sensor_entities = kept;
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
 }
 
 struct Listed : korv3::ListedCall {
