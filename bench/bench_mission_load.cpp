@@ -56,7 +56,7 @@ std::vector<std::string> mission_archives() {
 bool run_program(const fs::path& write_dir, bool mission) {
     fs::remove_all(write_dir);
     const std::string w = write_dir.string(), game = game_folder().string();
-    std::vector<const char*> argv = {KV3_BINARY, "--write-dir", w.c_str(),      "--install",  game.c_str(),
+    std::vector<const char*> argv = {KV3_BINARY, "--write-dir", w.c_str(),       "--install",  game.c_str(),
                                      "--hidden", "--nosound",   "--fixed-clock", "--frame-ms", "33",
                                      "--frames", "30",          "--no-launcher"};
     if (mission) {
@@ -73,7 +73,8 @@ bool run_program(const fs::path& write_dir, bool mission) {
     for (std::string& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, KV3_BINARY, nullptr, nullptr, const_cast<char* const*>(argv.data()), env.data()) != 0)
+    if (posix_spawn(&pid, KV3_BINARY, nullptr, nullptr, const_cast<char* const*>(argv.data()), env.data()) !=
+        0)
         return false;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

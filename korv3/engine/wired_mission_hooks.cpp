@@ -27,6 +27,7 @@
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/surface16.h"
 #include "draxel/qvideo/texture.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -52,6 +53,7 @@
 #include "korv3/mission/load_watchdog.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/missionmap/mission_map.h"
 #include "korv3/mods/saved_mods.h"
 #include "korv3/options/video_modes.h"
 #include "korv3/engine/old_globals.h"
@@ -406,6 +408,8 @@ public:
         if (const auto bind = mission_entity_calls().bind_camera; bind != nullptr) bind(node_of(camera_node));
         return record;
     }
+    // The unload's view goes back to the camera's first mode before the control stops.
+    void reset_view(std::int32_t) override { korv3::camera_set_mode(0); }
     void release_camera_controller(std::int32_t) override {
         if (const auto release = mission_entity_calls().release_camera; release != nullptr) release();
     }
@@ -710,6 +714,13 @@ public:
         if (std::vector<std::uint32_t>* list = command_target_env().sensor_entities)
             std::erase(*list, static_cast<std::uint32_t>(handle));
     }
+    // The unload releases the mission maps' pictures (the next mission loads
+    // those it shows) and empties the land-mine list.
+    std::int32_t release_mission_map(std::int32_t) override {
+        release_map_pictures();
+        return 0;
+    }
+    void clear_hit_list() override { landmines_clear(); }
     // The unload puts every material's texture cycle back on its first texture.
     void reset_materials() override { qmod::cycles_restart(true, true); }
 

@@ -30,8 +30,8 @@ void call_list_add(CallList& list, ListedCall* object) {
 }
 
 void call_list_run(CallList& list) {
-    // The entries of this run leave the list before any is called: one that
-    // adds an object again (itself too) adds it for the next run.
+    // Differs from the old game: an object listed again by its own call ran again, without end.
+    // What a call lists waits for the next run.
     std::list<ListedCall*> run;
     run.swap(list.entries);
     while (!run.empty()) {

@@ -35,6 +35,7 @@
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/weather_effects.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/landmines/landmines.h"
 #include "korv3/mech/call_lists.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/weapon/weapon_file.h"
@@ -154,6 +155,11 @@ TEST_F(MissionHookSlots, TheLoadsTextsAndSwitchesAreTheFacadesAnswers) {
     hooks->idle_4e7b00();
     hooks->idle_56f530();
     hooks->idle_4c3240();
+    // The unload's map pictures and mines are the modules' own.
+    EXPECT_EQ(hooks->release_mission_map(0), 0);
+    hooks->clear_hit_list();
+    EXPECT_EQ(korv3::landmine_count(), 0u);
+    hooks->reset_view(0);
     EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
 }
 
@@ -221,8 +227,8 @@ TEST_F(MissionHookSlots, TheOldCallListsRunEmptyFromMissionSlot116AndEngineSlot3
         std::uint32_t address;
         bool through_engine;
     };
-    for (const Case c : {Case{0x00604048, false}, Case{0x00604078, false}, Case{0x00603f90, true},
-                         Case{0x00604038, true}}) {
+    for (const Case c :
+         {Case{0x00604048, false}, Case{0x00604078, false}, Case{0x00603f90, true}, Case{0x00604038, true}}) {
         Listed a, b;
         korv3::CallList& list = *korv3::call_list_for(c.address);
         korv3::call_list_add(list, &a);
@@ -277,8 +283,10 @@ struct TwoFloors {
             n->model = &q->model;
             n->flags |= qcls::kBboxNode;
             for (int k = 0; k < 3; ++k) {
-                n->node_bbox[k] = std::min({q->points[k], q->points[3 + k], q->points[6 + k], q->points[9 + k]});
-                n->node_bbox[3 + k] = std::max({q->points[k], q->points[3 + k], q->points[6 + k], q->points[9 + k]});
+                n->node_bbox[k] =
+                    std::min({q->points[k], q->points[3 + k], q->points[6 + k], q->points[9 + k]});
+                n->node_bbox[3 + k] =
+                    std::max({q->points[k], q->points[3 + k], q->points[6 + k], q->points[9 + k]});
             }
             qcls::world_file_node(world, n, -1, -1);
         }
