@@ -68,7 +68,7 @@ struct WorldEnv {
     void (*weather_release)(void* weather) = nullptr;                // 17
     void (*weather_free)(void* weather) = nullptr;                   // 18: after 17
     void (*weather_step)(void* weather, float step) = nullptr;       // 19: -1.0 at the end of the read
-    void (*slot_20)() = nullptr;                                     // 20: not called by the reader
+    void (*weather_hide)(void* weather) = nullptr;                   // 20: not called by the reader
     void (*fluctuate_enable)(std::int32_t on) = nullptr;             // 21
     void (*fluctuate_period)(float period) = nullptr;                // 22
     void (*fluctuate_wavelength)(float wavelength) = nullptr;        // 23

@@ -117,6 +117,11 @@ struct VehicleUnitCalls {
     // Its drive started with the controls' gravity, its hit callback and
     // target notice, and its position taken from its nodes.
     void (*start_vehicle)(BasicVehicle* vehicle) = nullptr;
+
+    // The field bases' frame of the mission step, and the end of a field
+    // base call when the mission unloads.
+    void (*field_bases_step)(float frame_time) = nullptr;
+    void (*field_base_call_done)() = nullptr;
 };
 VehicleUnitCalls& vehicle_unit_calls();
 

@@ -30,6 +30,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weather_effects.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/call_lists.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
@@ -287,6 +288,10 @@ void GameEngine::slot_384(std::int32_t index, std::int32_t kind) {
     qtwod::weather_set_clip(index, &areas[index]);
 }
 
+void GameEngine::slot_375(std::uint32_t address) {
+    call_list_run_at(address);
+}
+
 void GameEngine::slot_385(float step) {
     weather_effects_step(step);
 }
@@ -314,6 +319,10 @@ void fill_world_env_game(GameEngine* engine) {
     t.weather_step = [](void* weather, float time) {
         if (WeatherEffect* effect = weather_effect_of(weather); effect != nullptr && effect->overlay != nullptr)
             (void)effect->overlay->show(time);
+    };
+    t.weather_hide = [](void* weather) {
+        if (WeatherEffect* effect = weather_effect_of(weather); effect != nullptr && effect->overlay != nullptr)
+            effect->overlay->hide();
     };
     // The camera's pitch and heading, zeros without a camera record.
     t.viewer_angles = [](qmod::Environment*) -> const float* {

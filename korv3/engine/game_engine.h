@@ -763,6 +763,9 @@ public:
     // a command. Any other handle is reported.
     void slot_368(std::uint32_t handle, std::int32_t value) override;
     void slot_370(std::uint32_t handle, std::int32_t value) override;
+    // Slot 375: the mission's old call list of the address run empty, as the
+    // mission hooks' slot 116 runs it.
+    void slot_375(std::uint32_t address) override;
     // Slot 384: clip area 0 or 1 of the 2D weather layer becomes a copy of
     // the screen record of kind 1, 2 or 3 (slots 27 to 29: render, display,
     // window), or none for any other kind; any other index does nothing.
@@ -1418,6 +1421,10 @@ public:
         // and its zoom window's draw.
         std::function<void(Hud* hud, float dt)> effects;
         std::function<void(Hud* hud, float dt)> zoom_draw;
+        // The mission's message box: emptied at each load, its display
+        // switched on or off by the mission.
+        std::function<void()> message_reset;
+        std::function<void(bool on)> message_switch;
     };
     HudEntries hud_entries;
     // The HUD's score board: the current pilot's multiplayer game's board,

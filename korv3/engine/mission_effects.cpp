@@ -24,6 +24,7 @@
 #include "draxel/qgeometry/qgeo_model.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qsnd/sound_banks.h"
@@ -420,6 +421,17 @@ std::int32_t weapon_delete_node(void* node) {
 
 }  // namespace
 
+std::int32_t weapon_test_model(void* node) {
+    const qcls::Node* n = scene_node(node);
+    if (n == nullptr) return 0;
+    const qmod::Model* model = n->model;
+    if (model != nullptr && model->model_type == 1 && model->facade_mode == 0) return 1;
+    for (std::int32_t i = n->child_count - 1; i >= 0; --i) {
+        if (n->children != nullptr && weapon_test_model(n->children[i]) != 0) return 1;
+    }
+    return 0;
+}
+
 void fill_weapon_file_calls(bool fill) {
     WeaponFileCalls& calls = weapon_file_calls();
     calls = WeaponFileCalls{};
@@ -433,6 +445,7 @@ void fill_weapon_file_calls(bool fill) {
     calls.init_crater = &weapon_crater_defaults;
     calls.set_intersect = &weapon_set_intersect;
     calls.set_active = &weapon_set_active;
+    calls.test_model = &weapon_test_model;
     calls.shot_pools = &weapon_shot_pools;
     calls.new_tick_node = &weapon_tick_node;
     calls.set_priority = &weapon_tick_priority;

@@ -39,9 +39,14 @@ void fill_anim_view_queries(bool fill);
 // The weapon file reader's operations over the sound, text, effect and scene
 // modules: the projectile nodes with the shot pools, the per-step weapon tick
 // node (its action hands the game time to the shot clock and flies the
-// shots), the "qwep_init" report line; "DAMAGE_ANIM_ON_HEALTH" is read. The
-// model test stays empty, so every flyout model is marked as not passing it.
+// shots), the "qwep_init" report line and the flyout models' test;
+// "DAMAGE_ANIM_ON_HEALTH" is read.
 void fill_weapon_file_calls(bool fill);
+
+// The flyout model test: 1 when the node or a node below it carries a plain
+// polygon model (its first word 1, its second 0), the node first, then its
+// children from the last to the first, each with all below it; 0 otherwise.
+std::int32_t weapon_test_model(void* node);
 
 // The decal client's geometry entries, and its crater-animation hook, which
 // plays an effect animation with no object at the crater's centre.

@@ -1,9 +1,11 @@
 #include "korv3/engine/program_objective_hooks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/tree.h"
@@ -37,6 +39,7 @@
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/mech/mech_heat.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
@@ -341,6 +344,29 @@ public:
     }
     void refresh_objectives(std::uint32_t hud) override {
         if (Hud* h = engine != nullptr ? engine->object_for_handle<Hud>(hud) : nullptr) hud_refresh_objectives(h);
+    }
+    // The way the entity faces across the ground: its node's heading and
+    // pitch turned into a direction, as the facing objective reads the view's.
+    void entity_facing(std::uint32_t entity, float* out) override {
+        if (out == nullptr) return;
+        out[0] = out[1] = out[2] = 0.0f;
+        qcls::Node* node = entity_scene_node(entity, 0);
+        float angles[3] = {0.0f, 0.0f, 0.0f};
+        if (node == nullptr || qcls::node_world_angles(node, angles) != 0) return;
+        const float pitch = angles[0], heading = angles[1];
+        out[0] = std::sin(heading) * -std::cos(pitch);
+        out[2] = -std::cos(pitch) * std::cos(heading);
+    }
+    // The angles of the camera the view follows (pitch, heading, roll); zeros
+    // without one.
+    void view_angles(float* out) override {
+        if (out == nullptr) return;
+        out[0] = out[1] = out[2] = 0.0f;
+        qcls::Node* camera =
+            engine != nullptr ? engine->object_for_handle<qcls::Node>(static_cast<std::uint32_t>(camera_handle()))
+                              : nullptr;
+        if (const qcls::CameraData* data = camera != nullptr ? qcls::camera_data(camera) : nullptr)
+            std::copy(data->world_angles, data->world_angles + 3, out);
     }
     void entity_position(std::uint32_t entity, float* out) override {
         if (out == nullptr) return;

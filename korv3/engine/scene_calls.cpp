@@ -1,5 +1,8 @@
 #include "korv3/engine/scene_calls.h"
 
+#include <cstring>
+
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
@@ -175,9 +178,21 @@ void mission_models_reset() {
     fill_mission_camera_table();
 }
 
+std::int32_t camera_zone_lookup(std::uint64_t, qcls::Node* world, const float* position, std::uint8_t* zones) {
+    if (world == nullptr || position == nullptr || zones == nullptr) return 0;
+    qcls::DiResults results;
+    (void)qcls::di_point_highest(world, position, &results);
+    if (results.count == 0) return 0;
+    std::memcpy(zones, &results.hits[0].surface, 4);
+    return 1;
+}
+
 void fill_mission_camera_table() {
     fill_viewer_camera_table();
     (void)add_camera_sound_calls();
+    // The camera's zones are those of the ground under it; the frame step and
+    // the window outline keep the reporting defaults the mission start fills.
+    qcls::camera_callbacks().zone_lookup = &camera_zone_lookup;
 }
 
 int camera_pass(qcls::Node* camera, int frame_step_switch) {

@@ -83,6 +83,9 @@ void mission_scene_reset();
 // camera tables filled (fill_scene_table, fill_camera_draw_table,
 // fill_mission_camera_table).
 void mission_models_reset();
+// The camera table's zone entry: the zone word of the ground hit under the
+// position, 1 when there is one; 0 and nothing written otherwise.
+std::int32_t camera_zone_lookup(std::uint64_t user, qcls::Node* world, const float* position, std::uint8_t* zones);
 
 // The mission's camera table: entries 0 to 12 emptied, 1 to 6 and the sound
 // entries 8, 11 and 12 filled as the viewer's are; 13 and 14 keep what they

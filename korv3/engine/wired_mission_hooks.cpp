@@ -16,7 +16,10 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qin/command_map.h"
+#include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
+#include "draxel/qinterp/scroll.h"
+#include "draxel/qmodel/material.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/sound_play.h"
@@ -24,6 +27,7 @@
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/surface16.h"
 #include "draxel/qvideo/texture.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -40,12 +44,16 @@
 #include "korv3/landmines/landmines.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
+#include "korv3/mech/call_lists.h"
+#include "korv3/mechanim/motion_archive.h"
+#include "korv3/sound/mech_sounds.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/load_watchdog.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/missionmap/mission_map.h"
 #include "korv3/mods/saved_mods.h"
 #include "korv3/options/video_modes.h"
 #include "korv3/engine/old_globals.h"
@@ -67,6 +75,15 @@ constexpr std::int32_t kMotionStateOffset = 0x578;
 constexpr std::int32_t kDeadMechState = 10;
 // The longest report text: 511 characters and the terminating NUL.
 constexpr std::size_t kReportTextMax = 511;
+
+// The old globals the mission code reads and writes.
+constexpr std::uint32_t kOldHoles = 0x006061cc;
+constexpr std::uint32_t kOldCameraRecord = 0x005f4c8c;
+constexpr std::uint32_t kOldWorldRecord = 0x00608c84;
+constexpr std::uint32_t kOldStealth = 0x00609a2c;
+constexpr std::uint32_t kOldPlayerRecord = 0x0060861c;
+constexpr std::uint32_t kPlayerEntityOffset = 20;
+constexpr char kMotionArchive[] = "qbd/motion.qbd";
 
 }  // namespace
 
@@ -279,6 +296,18 @@ public:
     void step_waynet(std::int32_t waynet, float seconds, std::int32_t entity) override {
         if (!mission_station_call(engine, waynet, entity)) MissionHooks::step_waynet(waynet, seconds, entity);
     }
+    // The field bases' dock sequence runs with the mission step; the unload
+    // ends a call under way.
+    void step_field_bases(float seconds) override {
+        const auto step = vehicle_unit_calls().field_bases_step;
+        if (step == nullptr) return MissionHooks::step_field_bases(seconds);
+        step(seconds);
+    }
+    void release_field_bases(std::int32_t value) override {
+        const auto done = vehicle_unit_calls().field_base_call_done;
+        if (done == nullptr) return MissionHooks::release_field_bases(value);
+        done();
+    }
 
     // ---- The least world load a mission needs: the game's world, kind and
     // mission, the world's script through the game's interpreter, the scene's
@@ -379,6 +408,8 @@ public:
         if (const auto bind = mission_entity_calls().bind_camera; bind != nullptr) bind(node_of(camera_node));
         return record;
     }
+    // The unload's view goes back to the camera's first mode before the control stops.
+    void reset_view(std::int32_t) override { korv3::camera_set_mode(0); }
     void release_camera_controller(std::int32_t) override {
         if (const auto release = mission_entity_calls().release_camera; release != nullptr) release();
     }
@@ -582,6 +613,165 @@ public:
             return true;
         });
     }
+
+    // ---- The game's facts and the old program's globals the mission keeps.
+    // A saved campaign game is loaded once the menus have launched the pilot's
+    // game; any other game kind has nothing to load and answers true.
+    bool load_saved_game() override {
+        if (engine == nullptr || engine->refresh_flag != 1) return false;
+        PilotFile* pilot = current_pilot();
+        return pilot != nullptr && pilot->current != nullptr && pilot->current->load_saved_game();
+    }
+    bool mp_waynet_switch() override { return multiplayer_game_flag(); }
+    std::int32_t is_multiplayer() override { return engine_mode() == kModeMultiplayer ? 1 : 0; }
+    // The bytes of the old globals 0x00608e41 and 0x00608e4a are cleared at
+    // start-up and nothing sets them.
+    std::int32_t holes_switch() override { return 0; }
+    bool transition_busy() override { return false; }
+    void set_holes(std::uint8_t flag) override { old_write8(kOldHoles, flag); }
+    void scripts_from_archives() override { qint::interp_globals().compiled_scripts = 1; }
+    void set_camera_record(std::int32_t record) override { old_write32(kOldCameraRecord, record); }
+    std::int32_t camera_record() override { return old_read32(kOldCameraRecord); }
+    void set_world_record(std::int32_t record) override { old_write32(kOldWorldRecord, record); }
+    std::int32_t world_record() override { return old_read32(kOldWorldRecord); }
+    void set_stealth(std::int32_t entity) override { old_write32(kOldStealth, entity); }
+    std::int32_t stealth() override { return old_read32(kOldStealth); }
+    // The player's record: the word at 20 of the record the old global 0x0060861c names.
+    std::int32_t player_entity() override {
+        const std::int32_t record = old_read32(kOldPlayerRecord);
+        return record != 0 ? old_read32(static_cast<std::uint32_t>(record) + kPlayerEntityOffset) : 0;
+    }
+    void old_write8(std::uint32_t address, std::uint8_t value) {
+        if (engine != nullptr) engine->old_write8(address, value);
+    }
+    void old_write32(std::uint32_t address, std::int32_t value) {
+        if (engine != nullptr) engine->old_write32(address, static_cast<std::uint32_t>(value));
+    }
+    std::int32_t old_read32(std::uint32_t address) const {
+        return engine != nullptr ? static_cast<std::int32_t>(engine->old_read32(address)) : 0;
+    }
+
+    // ---- The world's script: its symbols are macros of the game's interpreter.
+    void define_symbol(const char* name) override {
+        if (qint::Interp* interp = current_interp(); interp != nullptr && name != nullptr) qint::define(*interp, name);
+    }
+    // After a load the always-scrolling textures start a new frame; the unload empties their list.
+    void reset_script_objects(std::int32_t flag) override { qint::scroll_frame(flag != 0); }
+
+    // ---- The options the mission asks: the three switches the facade answers
+    // too; the HUD's two layout values; the texture memory.
+    std::int32_t option_bit_a() override { return engine != nullptr ? engine->invincible() : 0; }
+    std::int32_t option_bit_b() override { return engine != nullptr ? engine->infinite_ammo() : 0; }
+    std::int32_t option_bit_c() override { return engine != nullptr ? engine->heat_mgmt() : 0; }
+    std::int32_t hud_arg_a() override { return engine != nullptr ? engine->slot_29() : 3; }
+    std::int32_t hud_arg_b() override { return engine != nullptr ? engine->slot_28() : 2; }
+    std::int32_t texture_memory(std::int32_t value, std::int32_t* total, std::int32_t* available) override {
+        std::int32_t size = 0;
+        const bool known = engine != nullptr && engine->texture_memory_size(value, &size);
+        if (total != nullptr) *total = size;
+        if (available != nullptr) *available = size;
+        return known ? 1 : 0;
+    }
+    std::int32_t texture_query_refused(std::int32_t) override { return engine != nullptr ? engine->slot_173() : 0; }
+
+    // ---- The texts the load shows: the 3D output's name, the screen mode and
+    // the message table's texts.
+    const char* driver_name() override {
+        platform::Render3D* output = engine != nullptr ? engine->platform().render3d : nullptr;
+        const char* name = output != nullptr ? output->driver_name() : nullptr;
+        return name != nullptr ? name : "Default";
+    }
+    const char* screen_mode_text() override {
+        static char text[32];
+        const std::int32_t width = engine != nullptr ? engine->display_width() : 0;
+        const std::int32_t height = engine != nullptr ? engine->display_height() : 0;
+        std::snprintf(text, sizeof text, "%d x %d x 16", width, height);
+        return text;
+    }
+    const char* message_text(std::int32_t number) override {
+        const char* text = engine != nullptr ? engine->text_of_id(number) : nullptr;
+        return text != nullptr ? text : "";
+    }
+
+    // ---- The scene's lists: the update pass and the flush of what it marked.
+    void update_node_lists() override { scene_lists_pass(nullptr); }
+    void flush_node_lists() override { (void)qcls::lists_flush(); }
+
+    // ---- Steps whose old routines did nothing the rebuild keeps.
+    void idle_576270(std::int32_t) override {}
+    void idle_4e7b00() override {}
+    void idle_56f530() override {}
+    void idle_4c3240() override {}
+
+    // ---- The mission's old call lists, run empty (engine slot 375 too).
+    void clear_entity_list(std::int32_t list) override { call_list_run_at(static_cast<std::uint32_t>(list)); }
+    // The sensed entities' list: a handle joins it, or leaves it with every copy.
+    void sensor_add(std::int32_t handle) override {
+        if (std::vector<std::uint32_t>* list = command_target_env().sensor_entities)
+            list->push_back(static_cast<std::uint32_t>(handle));
+    }
+    void sensor_remove(std::int32_t handle) override {
+        if (std::vector<std::uint32_t>* list = command_target_env().sensor_entities)
+            std::erase(*list, static_cast<std::uint32_t>(handle));
+    }
+    // The unload releases the mission maps' pictures (the next mission loads
+    // those it shows) and empties the land-mine list.
+    std::int32_t release_mission_map(std::int32_t) override {
+        release_map_pictures();
+        return 0;
+    }
+    void clear_hit_list() override { landmines_clear(); }
+    // The unload puts every material's texture cycle back on its first texture.
+    void reset_materials() override { qmod::cycles_restart(true, true); }
+
+    // The keyboard starts the mission with no key held (the facade's body).
+    void reset_keyboard() override {
+        if (engine != nullptr) engine->flush_keyboard();
+    }
+    // The mechs' shared sounds are found by name and the motion archive the
+    // mechs read their motions from is opened, before the mission's mechs are
+    // built.
+    void prepare_mechs() override {
+        mech_sounds_load();
+        (void)motions_open(kMotionArchive);
+    }
+
+    // The HUD's message box, through the HUD module's entries.
+    void clear_messages() override {
+        if (engine == nullptr || !engine->hud_entries.message_reset) return MissionHooks::clear_messages();
+        engine->hud_entries.message_reset();
+    }
+    void hold_messages(std::uint8_t flag) override {
+        if (engine == nullptr || !engine->hud_entries.message_switch) return MissionHooks::hold_messages(flag);
+        engine->hud_entries.message_switch(flag != 0);
+    }
+    // The HUD of the vehicle of the handle, through the HUD module's entry.
+    std::int32_t hud_of(std::int32_t vehicle) override {
+        if (engine == nullptr || !engine->hud_entries.hud_of) return MissionHooks::hud_of(vehicle);
+        return static_cast<std::int32_t>(engine->hud_of(static_cast<std::uint32_t>(vehicle)));
+    }
+
+    // ---- The unload's sounds and archives: the facade's bodies.
+    std::int32_t playing_sounds() override {
+        return engine != nullptr ? static_cast<std::int32_t>(engine->pause_sounds()) : 0;
+    }
+    void stop_sound_list(std::int32_t list) override {
+        if (engine != nullptr) engine->stop_sound_list(static_cast<std::uint32_t>(list));
+    }
+    void free_sound_list(std::int32_t list) override {
+        if (engine != nullptr) engine->free_sound_list(static_cast<std::uint32_t>(list));
+    }
+    void stop_3d_sounds() override {
+        if (engine != nullptr) engine->stop_all_sounds();
+    }
+    void release_decals() override {
+        if (engine != nullptr) engine->release_decals();
+    }
+    void close_archives() override { qrdr::archives_close(false); }
+    void release_sound_bank(const char* name) override {
+        if (engine != nullptr) engine->select_sound_set(name);
+    }
+    void release_mech_module() override { mechlib_free(); }
 
     GameEngine* engine = nullptr;
     // The handles the mission's plays gave that may still name a playing sound.

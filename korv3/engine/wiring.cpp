@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qmodel/environment.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qeffect/anim_events.h"
@@ -53,6 +55,7 @@
 #include "korv3/engine/view_hooks.h"
 #include "korv3/engine/weather_services.h"
 #include "korv3/engine/wired_mission_hooks.h"
+#include "korv3/ground_pick/distance_pick.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
@@ -247,14 +250,6 @@ std::int64_t report_one_argument(const char* label, std::uint32_t argument) {
 
 // ---- The current waynet: the mission state keeps its handle.
 
-// Whether the current multiplayer game (the current pilot's, or in multiplayer
-// mode the engine's) has its waynet flag set; the mission hooks' slot 9 asks
-// the same.
-bool multiplayer_game_flag() {
-    const MultiplayerGame* game = current_net_game();
-    return game != nullptr && game->waynet != 0;
-}
-
 void fill_waynet_access() {
     WaynetAccess& access = waynet_access();
     access.current = []() -> Waynet* {
@@ -269,12 +264,32 @@ void fill_waynet_access() {
 
 // ---- The AI's inside/outside nets.
 
+// The ground under a point for the nets: the surfaces below the point raised
+// by 100, of which the distance pick takes the one a body at the point's
+// height within 20 rests on; without a world or a surface the point stays.
+void inout_ground_below(float* point) {
+    qcls::Node* world = qmod::world_env().world;
+    if (point == nullptr || world == nullptr) return;
+    qcls::DiResults results;
+    if (qcls::di_point(world, point[0], point[1] + 100.0f, point[2], &results) != 0) return;
+    const std::int32_t count = std::min<std::int32_t>(results.count, qcls::kDiMaxHits);
+    if (count < 1) return;
+    PickHit hits[qcls::kDiMaxHits];
+    for (std::int32_t i = 0; i < count; ++i) hits[i] = PickHit{results.hits[i].point[1], false};
+    std::int32_t index = 0, in_band = 0;
+    float water = 0.0f;
+    point[1] = pick_by_distance(hits, count, point[1], 20.0f, index, 1, in_band, water);
+}
+
 void fill_inout_callbacks() {
     ai::InoutCallbacks& table = ai::inout_callbacks();
     table = ai::InoutCallbacks{};
     table.engine_wired = [] { return g_wired != nullptr; };
-    // The world number, the engine mode, the mission number and the ground below a point: join
-    // with the facade's world and mission state.
+    // The world and mission the facade was asked to load, as the mission hooks answer them.
+    table.world_number = [] { return g_wired != nullptr ? g_wired->armed_request().world : 0; };
+    table.engine_mode = [] { return engine_mode(); };
+    table.mission_number = [] { return g_wired != nullptr ? g_wired->armed_request().mission_number : 0; };
+    table.ground_below = &inout_ground_below;
 }
 
 // ---- The cheat console's callbacks. The message box and the destruction of
@@ -298,6 +313,11 @@ void fill_cheat_callbacks(bool fill) {
 }
 
 }  // namespace
+
+bool multiplayer_game_flag() {
+    const MultiplayerGame* game = current_net_game();
+    return game != nullptr && game->waynet != 0;
+}
 
 void wire_engine(GameEngine* engine) {
     if (g_wired != nullptr && g_wired != engine) g_wired->launch_player = nullptr;

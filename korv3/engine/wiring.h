@@ -98,6 +98,11 @@ void remove_game_module_wiring(GameModuleWiring wiring);
 // builds the engine link and runs wire_game with it (with null on unwiring).
 void wire_engine(GameEngine* engine);
 
+// Whether the current multiplayer game (the current pilot's, or in
+// multiplayer mode the engine's) has its waynet flag set; the waynet hooks and
+// the mission hooks ask it.
+bool multiplayer_game_flag();
+
 // Installs the game modules' share of the wiring for `link`, or removes it
 // with null. The link is copied; the caller's record need not outlive the call.
 void wire_game(const EngineLink* link);

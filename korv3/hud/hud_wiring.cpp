@@ -742,6 +742,8 @@ void module_wiring(const EngineLink* link) {
             shade_select(a, b, c);
         };
         engine->hud_entries.shading = [](bool on) { shade_enable(on); };
+        engine->hud_entries.message_reset = [] { message_panel_clear(); };
+        engine->hud_entries.message_switch = [](bool on) { message_panel_set_open(on ? 1 : 0); };
         // Slot 383: the message text box's blink, then the player's HUD.
         engine->hud_entries.message_blink = [](float dt) {
             if (MessagePanel* panel = message_text_box(); panel != nullptr) panel->tick(dt);

@@ -473,6 +473,8 @@ void install_vehicle_unit_calls(const EngineLink* link) {
             (void)vehicle_hit_callback(vehicle);
             vehicle_sync(vehicle);
         };
+        calls.field_bases_step = [](float frame_time) { field_bases_step(frame_time, 0, 0); };
+        calls.field_base_call_done = [] { field_base_call_done(0, 0, 0); };
     } else {
         ai::set_brain_hooks(nullptr);
         calls = VehicleUnitCalls{};

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -43,6 +45,7 @@
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/objectives/objective_hooks.h"
+#include "korv3/options/video_modes.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -166,6 +169,34 @@ TEST_F(ProgramObjectiveNodes, NodesByNameActiveParentAndPosition) {
     EXPECT_FLOAT_EQ(p[2], 3.0f);
     hooks.node_position(0, p);
     EXPECT_FLOAT_EQ(p[1], 0.0f) << "no node: the origin";
+    program_objective_hooks(nullptr);
+}
+
+// The view's angles are the camera's the options name (zeros without a
+// camera); an entity the scene does not know faces nowhere. Neither reports.
+TEST_F(ProgramObjectiveNodes, TheViewAnglesAreTheCamerasAndAnUnknownEntityFacesNowhere) {
+    fakeplat::Record fake;
+    GameEngine engine(fake.platform(), "");
+    ObjectiveHooks& hooks = program_objective_hooks(&engine);
+    float angles[3] = {9, 9, 9};
+    set_camera_handle(0);
+    hooks.view_angles(angles);
+    EXPECT_EQ(angles[0], 0.0f);
+    EXPECT_EQ(angles[1], 0.0f);
+    EXPECT_EQ(angles[2], 0.0f);
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_NE(qcls::camera_data(camera), nullptr);
+    const float seen[3] = {0.25f, 1.5f, -0.125f};
+    std::copy(seen, seen + 3, qcls::camera_data(camera)->world_angles);
+    set_camera_handle(static_cast<std::int32_t>(engine.handle_for(camera)));
+    hooks.view_angles(angles);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(angles[i], seen[i]) << i;
+    set_camera_handle(0);
+
+    float facing[3] = {9, 9, 9};
+    hooks.entity_facing(0x100fff, facing);
+    EXPECT_EQ(facing[0], 0.0f);
+    EXPECT_EQ(facing[2], 0.0f);
     program_objective_hooks(nullptr);
 }
 

@@ -368,9 +368,9 @@ TEST_F(WiringTest, TheConsoleCommandOpensTheInterpretersConsoleAndClosesItTheNex
 
 TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
     RecordingEngine engine(record, "");
-    korv3::mission_hooks()->set_holes(1);
+    korv3::mission_hooks()->hardware_setup(1);
     ASSERT_EQ(engine.calls.size(), 1u);
-    EXPECT_EQ(engine.calls[0].name, "[0x006061cc]=");
+    EXPECT_EQ(engine.calls[0].name, "0x005269e0");
 
     korv3::part_node_calls().footfall = nullptr;
     korv3::mission_hooks()->fill_default_calls();
@@ -379,7 +379,7 @@ TEST_F(WiringTest, TheWiredMissionHooksReportToTheEngineAndFillTheDefaults) {
     korv3::wire_engine(nullptr);
     engine.calls.clear();
     EXPECT_EQ(korv3::mission_hooks(), default_hooks);
-    korv3::mission_hooks()->set_holes(1);
+    korv3::mission_hooks()->hardware_setup(1);
     EXPECT_TRUE(engine.calls.empty());
 }
 

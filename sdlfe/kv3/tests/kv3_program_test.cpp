@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -2792,6 +2794,82 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     const std::size_t complete = text.find("kv3: not ported: 0x0048f710");
     EXPECT_NE(complete, std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: not ported: 0x0048f710", complete + 1), std::string::npos) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+// The old routines a --verbose run of the synthetic mission still reaches, as
+// its end-of-run summary names them: each label once, in order.
+std::vector<std::string> reached_old_routines(const std::string& text) {
+    std::vector<std::string> labels;
+    const std::string head = " original functions reached that are not ported:\n";
+    const std::size_t at = text.find(head);
+    if (at == std::string::npos) return labels;
+    std::size_t line = at + head.size();
+    while (line < text.size() && text.compare(line, 2, "  ") == 0) {
+        const std::size_t end = text.find('\n', line);
+        const std::string row = text.substr(line + 2, end - line - 2);
+        // Each entry is its label and " x" with its count; a label may hold spaces.
+        std::size_t from = 0;
+        for (std::size_t i = 0; i + 2 <= row.size(); ++i) {
+            if (row.compare(i, 2, " x") != 0 || i + 2 >= row.size() || !std::isdigit(static_cast<unsigned char>(row[i + 2])))
+                continue;
+            std::size_t j = i + 2;
+            while (j < row.size() && std::isdigit(static_cast<unsigned char>(row[j]))) ++j;
+            if (j != row.size() && row[j] != ' ') continue;
+            labels.push_back(row.substr(from, i - from));
+            from = j + 1;
+            i = j;
+        }
+        if (end == std::string::npos) break;
+        line = end + 1;
+    }
+    std::sort(labels.begin(), labels.end());
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+    return labels;
+}
+
+TEST(Kv3VerboseSummary, TheReachedRoutinesAreReadLabelByLabel) {
+    const std::string text =
+        "kv3: 5 original functions reached that are not ported:\n"
+        "  0x0040f040 x1 HUD text timer x12 [0x0060861c]+0x14 x796\n"
+        "  mission edit start x1 0x0040f040 x3\n"
+        "kv3: 27 more reached, known (the program's own, deferred, or without effect):\n"
+        "  0x0040f7f0 x1: deferred\n";
+    EXPECT_EQ(reached_old_routines(text), (std::vector<std::string>{"0x0040f040", "HUD text timer",
+                                                                    "[0x0060861c]+0x14", "mission edit start"}));
+    EXPECT_TRUE(reached_old_routines("kv3: closed, result 0\n").empty());
+}
+
+// The synthetic mission played through with --verbose: the old routines the
+// run still reaches are those of its golden list, each one a slot or a step
+// that is still empty (the list names them; sdlfe/kv3/tests/fixtures/README.md
+// says what each is waiting for). A routine that a change makes reachable
+// again, or one that a filled slot no longer reaches, shows here.
+TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunReachesTheOldRoutinesOfItsGolden) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
+                           "--tap", "29@800:810", "--tap", "16@803:806"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::vector<std::string> reached = reached_old_routines(text);
+    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "verbose_c1m1_routines.txt";
+    if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) {
+        std::string lines;
+        for (const std::string& label : reached) lines += label + "\n";
+        kv3test::write_file(golden_path, lines);
+    }
+    std::vector<std::string> golden;
+    std::istringstream in(kv3test::read_file(golden_path));
+    for (std::string label; std::getline(in, label);) {
+        if (!label.empty()) golden.push_back(label);
+    }
+    EXPECT_FALSE(golden.empty());
+    EXPECT_EQ(reached, golden) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 // The mission run driver on the synthetic mission: a shot with a series of two

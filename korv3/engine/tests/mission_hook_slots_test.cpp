@@ -1,0 +1,426 @@
+// The mission hooks' slots a mission load reaches first and the call-table
+// entries its set-up fills: the old globals in the byte store, the texts and
+// switches of the load, the old call lists, the nets' and the camera's ground
+// queries, the flyout model test and the weather overlay's hide.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draxel/qclass/camera_callbacks.h"
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/object3d.h"
+#include "draxel/qclass/world.h"
+#include "draxel/qgame/unported.h"
+#include "draxel/qinterp/globals.h"
+#include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/model.h"
+#include "draxel/qtwod/object2d.h"
+#include "draxel/qtwod/weather.h"
+#include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_registry.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_effects.h"
+#include "korv3/engine/mission_load.h"
+#include "korv3/engine/mission_world.h"
+#include "korv3/engine/scene_calls.h"
+#include "korv3/engine/weather_effects.h"
+#include "korv3/engine/wiring.h"
+#include "korv3/landmines/landmines.h"
+#include "korv3/mech/call_lists.h"
+#include "korv3/mission/mission_hooks.h"
+#include "korv3/weapon/weapon_file.h"
+#include "platform/clock.h"
+
+namespace {
+
+using korv3::GameEngine;
+
+class FakeClock : public platform::Clock {
+public:
+    std::uint64_t ticks_ms() override { return 0; }
+    void delay(std::uint32_t) override {}
+    std::uint64_t ticks_ns() override { return 0; }
+};
+
+// A facade that keeps the labels it is told of.
+class RecordingEngine : public GameEngine {
+public:
+    using GameEngine::GameEngine;
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        labels.emplace_back(name);
+        return GameEngine::unported(name, args);
+    }
+    std::vector<std::string> labels;
+};
+
+class MissionHookSlots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(korv3::current_engine, nullptr);
+        record.clock = &clock;
+        engine = std::make_unique<RecordingEngine>(record, "");
+        hooks = korv3::mission_hooks();
+    }
+    void TearDown() override {
+        engine.reset();
+        qmod::world_env() = qmod::WorldEnv{};
+    }
+
+    FakeClock clock;
+    korv3::Platform record;
+    std::unique_ptr<RecordingEngine> engine;
+    korv3::MissionHooks* hooks = nullptr;
+};
+
+// Each old global the mission code sets is the byte store's word at its old
+// address, read back by its partner slot; the player's entity is the word at
+// 20 of the record the player's old global names.
+TEST_F(MissionHookSlots, TheMissionsOldGlobalsAreTheByteStoresWords) {
+    struct Case {
+        void (korv3::MissionHooks::*set)(std::int32_t);
+        std::int32_t (korv3::MissionHooks::*get)();
+        std::uint32_t address;
+    };
+    const Case cases[] = {
+        {&korv3::MissionHooks::set_camera_record, &korv3::MissionHooks::camera_record, 0x005f4c8c},
+        {&korv3::MissionHooks::set_world_record, &korv3::MissionHooks::world_record, 0x00608c84},
+        {&korv3::MissionHooks::set_stealth, &korv3::MissionHooks::stealth, 0x00609a2c},
+    };
+    std::int32_t value = 0x1000400;
+    for (const Case& c : cases) {
+        (hooks->*c.set)(value);
+        EXPECT_EQ(engine->old_read32(c.address), static_cast<std::uint32_t>(value)) << std::hex << c.address;
+        EXPECT_EQ((hooks->*c.get)(), value) << std::hex << c.address;
+        engine->old_write32(c.address, 77);
+        EXPECT_EQ((hooks->*c.get)(), 77) << std::hex << c.address;
+        value += 0x100;
+    }
+    hooks->set_holes(0x01);
+    EXPECT_EQ(engine->old_read32(0x006061cc) & 0xff, 0x01u);
+    EXPECT_EQ(hooks->holes_switch(), 0);
+
+    engine->old_write32(0x0060861c, 0);
+    EXPECT_EQ(hooks->player_entity(), 0) << "no player record";
+    const std::int32_t player = hooks->allocate(64);
+    engine->old_write32(0x0060861c, static_cast<std::uint32_t>(player));
+    engine->old_write32(static_cast<std::uint32_t>(player) + 20, 0x100022);
+    EXPECT_EQ(hooks->player_entity(), 0x100022);
+
+    EXPECT_FALSE(hooks->transition_busy());
+    EXPECT_FALSE(hooks->mp_waynet_switch()) << "no multiplayer game";
+    for (const std::int32_t mode : {korv3::kModeInstantAction, korv3::kModeMultiplayer, 1}) {
+        korv3::set_engine_mode(mode);
+        EXPECT_EQ(hooks->is_multiplayer(), mode == korv3::kModeMultiplayer ? 1 : 0) << mode;
+    }
+
+    qint::interp_globals().compiled_scripts = 0;
+    hooks->scripts_from_archives();
+    EXPECT_EQ(qint::interp_globals().compiled_scripts, 1);
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+}
+
+// The load's texts and switches are the facade's: without a 3D output the
+// driver is "Default", the mode line is the display's size, the message texts
+// the text table's, the layout values 3 and 2, the texture memory both
+// answers of the facade's size.
+TEST_F(MissionHookSlots, TheLoadsTextsAndSwitchesAreTheFacadesAnswers) {
+    EXPECT_STREQ(hooks->driver_name(), "Default");
+    char mode[32];
+    std::snprintf(mode, sizeof mode, "%d x %d x 16", engine->display_width(), engine->display_height());
+    EXPECT_STREQ(hooks->screen_mode_text(), mode);
+    EXPECT_STREQ(hooks->message_text(260), engine->text_of_id(260));
+    EXPECT_EQ(hooks->hud_arg_a(), 3);
+    EXPECT_EQ(hooks->hud_arg_b(), 2);
+    std::int32_t total = -1, available = -1, size = 0;
+    ASSERT_TRUE(engine->texture_memory_size(0, &size));
+    EXPECT_EQ(hooks->texture_memory(0, &total, &available), 1);
+    EXPECT_EQ(total, size);
+    EXPECT_EQ(available, size);
+    EXPECT_EQ(hooks->texture_query_refused(0), 0);
+    EXPECT_EQ(hooks->option_bit_a(), engine->invincible());
+    EXPECT_EQ(hooks->option_bit_b(), engine->infinite_ammo());
+    EXPECT_EQ(hooks->option_bit_c(), engine->heat_mgmt());
+    // The old routines that did nothing stay silent.
+    hooks->idle_576270(0);
+    hooks->idle_4e7b00();
+    hooks->idle_56f530();
+    hooks->idle_4c3240();
+    // The unload's map pictures and mines are the modules' own.
+    EXPECT_EQ(hooks->release_mission_map(0), 0);
+    hooks->clear_hit_list();
+    EXPECT_EQ(korv3::landmine_count(), 0u);
+    hooks->reset_view(0);
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+}
+
+// The mission's steps that modules above the engine carry out go through
+// their entries; without an entry each step reports its old routine.
+TEST_F(MissionHookSlots, TheFieldBasesAndTheMessageBoxStepsReachTheirModulesEntries) {
+    static std::vector<std::string> done;
+    done.clear();
+    struct Case {
+        const char* label;
+        void (*run)(korv3::MissionHooks&);
+        const char* did;
+    };
+    const Case cases[] = {
+        {"0x0045a270", [](korv3::MissionHooks& h) { h.step_field_bases(0.25f); }, "field step 0.25"},
+        {"0x0047a720", [](korv3::MissionHooks& h) { h.release_field_bases(0); }, "field call done"},
+        {"0x0040f040", [](korv3::MissionHooks& h) { h.clear_messages(); }, "messages reset"},
+        {"0x0040f0b0", [](korv3::MissionHooks& h) { h.hold_messages(0); }, "messages off"},
+    };
+    for (const Case& c : cases) {
+        engine->labels.clear();
+        c.run(*hooks);
+        EXPECT_EQ(engine->labels, std::vector<std::string>{c.label}) << c.did << ": no entry, reported";
+    }
+    korv3::VehicleUnitCalls& units = korv3::vehicle_unit_calls();
+    const korv3::VehicleUnitCalls kept = units;
+    units.field_bases_step = [](float t) { done.push_back("field step " + std::to_string(t).substr(0, 4)); };
+    units.field_base_call_done = [] { done.push_back("field call done"); };
+    engine->hud_entries.message_reset = [] { done.push_back("messages reset"); };
+    engine->hud_entries.message_switch = [](bool on) { done.push_back(on ? "messages on" : "messages off"); };
+    for (const Case& c : cases) {
+        engine->labels.clear();
+        done.clear();
+        c.run(*hooks);
+        EXPECT_EQ(done, std::vector<std::string>{c.did}) << c.label;
+        EXPECT_TRUE(engine->labels.empty()) << c.label << ": " << engine->labels.front();
+    }
+    units = kept;
+}
+
+// The sensed entities' list takes a handle at its end and loses every copy of one.
+TEST_F(MissionHookSlots, TheSensedEntitiesListGainsAndLosesHandles) {
+    std::vector<std::uint32_t> sensed = {0x100010, 0x100011, 0x100010};
+    std::vector<std::uint32_t>* const kept = korv3::command_target_env().sensor_entities;
+    korv3::command_target_env().sensor_entities = &sensed;
+    hooks->sensor_add(0x100012);
+    EXPECT_EQ(sensed, (std::vector<std::uint32_t>{0x100010, 0x100011, 0x100010, 0x100012}));
+    hooks->sensor_remove(0x100010);
+    EXPECT_EQ(sensed, (std::vector<std::uint32_t>{0x100011, 0x100012}));
+    hooks->sensor_remove(0x100099);
+    EXPECT_EQ(sensed.size(), 2u);
+    korv3::command_target_env().sensor_entities = kept;
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+}
+
+struct Listed : korv3::ListedCall {
+    void call() override { ++calls; }
+    int calls = 0;
+};
+
+// Mission slot 116 and engine slot 375 run the list of the old address empty;
+// an address without a list does nothing and reports nothing.
+TEST_F(MissionHookSlots, TheOldCallListsRunEmptyFromMissionSlot116AndEngineSlot375) {
+    struct Case {
+        std::uint32_t address;
+        bool through_engine;
+    };
+    for (const Case c :
+         {Case{0x00604048, false}, Case{0x00604078, false}, Case{0x00603f90, true}, Case{0x00604038, true}}) {
+        Listed a, b;
+        korv3::CallList& list = *korv3::call_list_for(c.address);
+        korv3::call_list_add(list, &a);
+        korv3::call_list_add(list, &b);
+        if (c.through_engine) {
+            engine->slot_375(c.address);
+        } else {
+            hooks->clear_entity_list(static_cast<std::int32_t>(c.address));
+        }
+        EXPECT_EQ(a.calls, 1) << std::hex << c.address;
+        EXPECT_EQ(b.calls, 1) << std::hex << c.address;
+        EXPECT_TRUE(list.entries.empty()) << std::hex << c.address;
+    }
+    hooks->clear_entity_list(0x00604040);
+    engine->slot_375(0x00604040);
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+}
+
+// One flat quad as a model at a height, its surface word a zone list of one zone.
+struct Quad {
+    float points[12];
+    std::uint32_t indices[4] = {0, 1, 2, 3};
+    qmod::Polygon polygon{};
+    qmod::Model model{};
+    Quad(float y, std::uint8_t zone) {
+        const float p[12] = {-100, y, -100, -100, y, 100, 100, y, 100, 100, y, -100};
+        std::copy(p, p + 12, points);
+        polygon.flags = 4;
+        polygon.vertex_indices = indices;
+        polygon.zone = 1u | (std::uint32_t{zone} << 8) | 0xFFFF0000u;
+        model.polygons = &polygon;
+        model.polygon_count = 1;
+        model.points = points;
+        model.vertex_count = 4;
+    }
+};
+
+// A world of two floors over x and z -100..100: zone 3 at height 0, zone 5 at 30.
+struct TwoFloors {
+    Quad low{0.0f, 3};
+    Quad high{30.0f, 5};
+    qcls::Node* world = nullptr;
+    TwoFloors() {
+        qcls::scene_reset();
+        qmath::matrix_stack_reset();
+        world = qcls::world_create();
+        qcls::world_set_origin(world, -100.0f, 100.0f);
+        qcls::world_set_extents(world, 200.0f, -200.0f);
+        qcls::world_set_partition(world, 50.0f, -50.0f);
+        for (Quad* q : {&low, &high}) {
+            qcls::Node* n = qcls::object3d_create();
+            n->model = &q->model;
+            n->flags |= qcls::kBboxNode;
+            for (int k = 0; k < 3; ++k) {
+                n->node_bbox[k] =
+                    std::min({q->points[k], q->points[3 + k], q->points[6 + k], q->points[9 + k]});
+                n->node_bbox[3 + k] =
+                    std::max({q->points[k], q->points[3 + k], q->points[6 + k], q->points[9 + k]});
+            }
+            qcls::world_file_node(world, n, -1, -1);
+        }
+    }
+    ~TwoFloors() { qcls::scene_reset(); }
+};
+
+// The nets learn the facade's world, mission and game kind; a point is put on
+// the floor a body at its height rests on (within 20 below it), stays where
+// it is off the world or without one.
+TEST_F(MissionHookSlots, TheInsideOutsideNetsAskTheFacadeAndTheWorldsGround) {
+    const korv3::ai::InoutCallbacks& nets = korv3::ai::inout_callbacks();
+    ASSERT_NE(nets.world_number, nullptr);
+    ASSERT_NE(nets.mission_number, nullptr);
+    ASSERT_NE(nets.engine_mode, nullptr);
+    ASSERT_NE(nets.ground_below, nullptr);
+    korv3::LoadRequest request;
+    request.world = 3;
+    request.mission_number = 7;
+    engine->arm_load(request);
+    EXPECT_EQ(nets.world_number(), 3);
+    EXPECT_EQ(nets.mission_number(), 7);
+    korv3::set_engine_mode(korv3::kModeInstantAction);
+    EXPECT_EQ(nets.engine_mode(), korv3::kModeInstantAction);
+    korv3::set_engine_mode(1);
+
+    float off_world[3] = {10.0f, 5.0f, 10.0f};
+    nets.ground_below(off_world);
+    EXPECT_EQ(off_world[1], 5.0f) << "no world: the point stays";
+
+    TwoFloors floors;
+    qmod::world_env().world = floors.world;
+    const struct {
+        float y;
+        float ground;
+    } cases[] = {{5.0f, 0.0f}, {15.0f, 30.0f}, {31.0f, 30.0f}, {-50.0f, 0.0f}};
+    for (const auto& c : cases) {
+        float point[3] = {10.0f, c.y, -20.0f};
+        nets.ground_below(point);
+        EXPECT_FLOAT_EQ(point[1], c.ground) << c.y;
+        EXPECT_EQ(point[0], 10.0f);
+        EXPECT_EQ(point[2], -20.0f);
+    }
+    float outside[3] = {500.0f, 5.0f, 500.0f};
+    nets.ground_below(outside);
+    EXPECT_EQ(outside[1], 5.0f) << "nothing under it: the point stays";
+}
+
+// The mission's camera table asks the ground under the camera for its zones:
+// the highest floor at or below it; nothing written off the world.
+TEST_F(MissionHookSlots, TheCamerasZonesAreThoseOfTheGroundUnderIt) {
+    TwoFloors floors;
+    const struct {
+        float at[3];
+        std::int32_t answer;
+        std::uint8_t zones[4];
+    } cases[] = {
+        {{10.0f, 10.0f, -20.0f}, 1, {1, 3, 0xff, 0xff}},
+        {{10.0f, 40.0f, -20.0f}, 1, {1, 5, 0xff, 0xff}},
+        {{500.0f, 10.0f, 500.0f}, 0, {9, 9, 9, 9}},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t zones[4] = {9, 9, 9, 9};
+        EXPECT_EQ(korv3::camera_zone_lookup(0, floors.world, c.at, zones), c.answer) << c.at[1];
+        EXPECT_EQ(std::memcmp(zones, c.zones, 4), 0) << c.at[0] << " " << c.at[1] << ": " << int(zones[1]);
+    }
+    std::uint8_t zones[4] = {9, 9, 9, 9};
+    EXPECT_EQ(korv3::camera_zone_lookup(0, nullptr, cases[0].at, zones), 0);
+    EXPECT_EQ(zones[0], 9);
+    // The mission's model reset puts it in the camera table (the draw pass
+    // turns the zone tests off while it asks).
+    korv3::mission_models_reset();
+    EXPECT_EQ(qcls::camera_callbacks().zone_lookup, &korv3::camera_zone_lookup);
+}
+
+// A flyout model passes when the node or one below it carries a plain polygon
+// model; a facade model or no model anywhere fails.
+TEST_F(MissionHookSlots, TheFlyoutModelTestLooksForAPlainModelInTheNodesTree) {
+    qmod::Model plain{};
+    plain.model_type = 1;
+    qmod::Model facade = plain;
+    facade.facade_mode = 1;
+    qmod::Model other{};
+    other.model_type = 2;
+    const struct {
+        const char* name;
+        qmod::Model* root;
+        qmod::Model* first_child;
+        qmod::Model* last_child;
+        qmod::Model* grandchild;
+        std::int32_t answer;
+    } cases[] = {
+        {"plain root", &plain, nullptr, nullptr, nullptr, 1},
+        {"facade root, nothing below", &facade, nullptr, nullptr, nullptr, 0},
+        {"other kind", &other, &other, &other, nullptr, 0},
+        {"plain first child", nullptr, &plain, nullptr, nullptr, 1},
+        {"plain last child", nullptr, nullptr, &plain, nullptr, 1},
+        {"plain grandchild", nullptr, &facade, nullptr, &plain, 1},
+        {"no model", nullptr, nullptr, nullptr, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        qcls::Node root{}, first{}, last{}, grand{};
+        root.model = c.root;
+        first.model = c.first_child;
+        last.model = c.last_child;
+        grand.model = c.grandchild;
+        qcls::Node* below_first[] = {&grand};
+        first.children = below_first;
+        first.child_count = 1;
+        qcls::Node* children[] = {&first, &last};
+        root.children = children;
+        root.child_count = 2;
+        EXPECT_EQ(korv3::weapon_test_model(&root), c.answer) << c.name;
+    }
+    EXPECT_EQ(korv3::weapon_test_model(nullptr), 0);
+    korv3::fill_weapon_file_calls(true);
+    EXPECT_EQ(korv3::weapon_file_calls().test_model, &korv3::weapon_test_model);
+    korv3::fill_weapon_file_calls(false);
+}
+
+// The world environment's entry 20 hides a weather record's overlay; nothing
+// for a record without one.
+TEST_F(MissionHookSlots, TheWorldEnvironmentHidesAWeatherOverlay) {
+    korv3::fill_world_env_game(engine.get());
+    const qmod::WorldEnv& table = qmod::world_env();
+    ASSERT_NE(table.weather_hide, nullptr);
+    korv3::WeatherEffect* snow = korv3::weather_new_snow(4);
+    ASSERT_NE(snow->overlay, nullptr);
+    (void)snow->overlay->show(-1.0f);
+    ASSERT_EQ(snow->overlay->flags & qtwod::kHidden, 0u);
+    table.weather_hide(korv3::weather_fields_of(snow));
+    EXPECT_NE(snow->overlay->flags & qtwod::kHidden, 0u);
+    table.weather_hide(nullptr);
+    korv3::weather_destroy(snow);
+}
+
+}  // namespace
