@@ -917,7 +917,7 @@ const char* const kUnwiredGolden =
     "view_update\n"
     "EditNetHooks: net_replaced place_node\n"
     "CameraCallbacks: scene_begin scene_end flush_sorted_polys flush_overlay flush_polygons environment_pass "
-    "world_sounds listener_speed listener\n"
+    "world_sounds zone_lookup listener_speed listener\n"
     "CoreOps: network_game_option network_mission set_network_mission mission_prestart player_ready "
     "queue_main_state mission_screen_mode menu_screen_mode screen_mode overlay_mode second_view "
     "make_message_box screen_call player_force_set force_start push_fade_in powered_up play_sound "
