@@ -43,6 +43,8 @@ constexpr std::int32_t kPauseQuit = 1;
 constexpr std::int32_t kDebriefContinue = 0;
 constexpr std::int32_t kDebriefAbort = 2;
 constexpr std::int32_t kRoundFrameLimit = 20000;
+// The name of the state the main menu pushes for its attract movie.
+constexpr std::string_view kAttractState = "Attract State";
 constexpr std::int32_t kLessonFrameLimit = 6000;
 constexpr std::int32_t kReplayFrame = 90;
 constexpr std::int32_t kFirstStrikeFrame = 60;
@@ -173,12 +175,20 @@ void ActionChain::modes_frame() {
     const ChainTop top = world_.chain.top();
     const float now = world_.chain.real_time ? world_.chain.real_time() : 0.0f;
     if (top.id != last_state_) {
+        // The main menu left alone a minute shows its attract movie and comes
+        // back (at once without the movie): the menu is still left alone.
+        const bool attract = top.name == kAttractState;
+        if (!attract && !last_was_attract_) {
+            frames_alone_ = 0;
+            alone_since_ = now;
+        }
         last_state_ = top.id;
+        last_was_attract_ = attract;
         frames_in_state_ = 1;
-        state_entry_time_ = now;
     } else {
         ++frames_in_state_;
     }
+    ++frames_alone_;
     ++frame_count_;
     // Releases queued in one state go out whatever the state is now.
     for (auto it = releases_.begin(); it != releases_.end();) {
@@ -234,7 +244,7 @@ void ActionChain::modes_frame() {
     }
     // Differs from the old game: a state outside the mission that never moves on ends the run as stuck, not never.
     // (A mission that cannot load drops back to the main menu, which is pressed once.)
-    if (!done_ && top.kind != ChainState::kCore && chain_stuck(frames_in_state_, now - state_entry_time_)) {
+    if (!done_ && top.kind != ChainState::kCore && chain_stuck(frames_alone_, now - alone_since_)) {
         log(chain_format("stuck in %s", top.kind == ChainState::kNone ? "?" : top.name.c_str()));
         done_ = true;
     }

@@ -195,8 +195,12 @@ private:
     std::int32_t frame_count_ = 0;
     bool done_ = false;
     const void* last_state_ = nullptr;
+    bool last_was_attract_ = false;
     std::int32_t frames_in_state_ = 0;
-    float state_entry_time_ = 0.0f;
+    // The stuck rule's clock: as the state's, but the main menu's attract
+    // show does not restart it.
+    std::int32_t frames_alone_ = 0;
+    float alone_since_ = 0.0f;
     std::int32_t core_frames_ = 0;
     std::int32_t world_row_ = 0;
     std::int32_t scenario_ = 1;

@@ -72,7 +72,14 @@ struct FakeGame {
 
     void note(const std::string& what) { commands.push_back(std::to_string(frames) + " " + what); }
     void go(ChainState next) { top = next; }
-    ChainTop describe() const {
+    // The main menu shows its attract movie every this many frames alone
+    // (0: never); without the movie the show gives the menu back at once.
+    std::int32_t attract_every = 0;
+    std::int32_t main_frames = 0;
+    ChainTop describe() {
+        if (top == ChainState::kMain && attract_every > 0 && ++main_frames % attract_every == 0)
+            return {&identities[static_cast<std::size_t>(ChainState::kOther)], ChainState::kOther,
+                    "Attract State"};
         return {&identities[static_cast<std::size_t>(top)], top, top == ChainState::kMain ? "Main State" : "state"};
     }
     bool noted(const std::string& what) const {
@@ -580,6 +587,26 @@ TEST(ActionChain, AMenuLeftAloneEndsTheRunAsStuck) {
                                 [](const std::string& l) { return l.ends_with(" main 3"); }),
                   1);
     }
+}
+
+// The main menu left alone shows its attract movie each minute and comes
+// back: on a slow machine a minute is fewer than 3000 frames, and the run
+// still ends as stuck in the menu, counting the show's frames with the menu's.
+TEST(ActionChain, TheMenusAttractShowLeavesTheMenuAsAloneAsItWas) {
+    FakeGame game;
+    game.training = TrainingFacts{1, 0, {}};
+    game.load_fails = true;
+    game.seconds_per_frame = 1.0f / 20.0f;
+    game.attract_every = 1200;
+    game.start("training");
+    game.run(20000);
+    ASSERT_TRUE(game.chain->done());
+    EXPECT_EQ(game.modes_lines(), std::vector<std::string>{"kv3: modes stuck in Main State"});
+    // The menu came back from two shows and was pressed only on its first visit.
+    EXPECT_LT(game.frames, 61 + 3000 + 2);
+    EXPECT_EQ(std::count_if(game.commands.begin(), game.commands.end(),
+                            [](const std::string& l) { return l.ends_with(" main 3"); }),
+              1);
 }
 
 // The trigger that drives a valve, found in the valve file's tree: the
