@@ -343,9 +343,10 @@ TEST_F(FacadeVideoTest, TheMissionsSceneResetsFillTheDrawingTables) {
     EXPECT_EQ(camera.world_sounds, &korv3::camera_world_sounds);
     EXPECT_EQ(camera.listener_speed, &korv3::camera_listener_speed);
     EXPECT_EQ(camera.listener, &korv3::camera_listener);
-    // Left for the mission set-up's defaults and callbacks.
+    // The camera's zones are those of the ground under it.
+    EXPECT_EQ(camera.zone_lookup, &korv3::camera_zone_lookup);
+    // Left for the mission set-up's defaults.
     EXPECT_EQ(camera.frame_step, nullptr);
-    EXPECT_EQ(camera.zone_lookup, nullptr);
     EXPECT_EQ(camera.window_outline, nullptr);
     EXPECT_EQ(camera.slot_13, &marker_slot);
     EXPECT_EQ(qmod::model_table().used, 0);

@@ -29,6 +29,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/host.h"
+#include "korv3/ai/ai_nets.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/brain.h"
@@ -148,6 +149,10 @@ protected:
         for (korv3::VehicleRecord* v : made_) {
             // An AI mech's controls are made for it alone; the player's are kept for the run.
             auto* ai = dynamic_cast<korv3::AiControls*>(static_cast<korv3::MechControls*>(v->controls_link));
+            // Nothing frees a record's vehicle net yet; the fixture frees the
+            // ones its launches made.
+            delete v->block.vehicle_net;
+            v->block.vehicle_net = nullptr;
             korv3::VehicleRecord::free(v);
             delete ai;
         }

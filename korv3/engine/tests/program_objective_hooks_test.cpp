@@ -192,6 +192,9 @@ TEST_F(ProgramObjectiveNodes, TheViewAnglesAreTheCamerasAndAnUnknownEntityFacesN
     hooks.view_angles(angles);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(angles[i], seen[i]) << i;
     set_camera_handle(0);
+    // The scene fixture's reset leaves class records to their tests.
+    qcls::release_camera_data(camera);
+    camera->class_data = nullptr;
 
     float facing[3] = {9, 9, 9};
     hooks.entity_facing(0x100fff, facing);
