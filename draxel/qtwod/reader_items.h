@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "draxel/qreader/node.h"
+#include "draxel/qtwod/layout_place.h"
 
 namespace qtwod::detail {
 
@@ -27,15 +28,9 @@ inline bool is_list(const qrdr::Node* n) { return n != nullptr && n->type == qrd
 inline std::int32_t whole_or(const qrdr::Node* n, std::int32_t fallback) {
     return is_whole(n) ? n->value.i : fallback;
 }
-// A place plus an offset, both of them from a layout file or one of them the
-// dialog's origin. Differs from the old game: the plain int sum overflowed on
-// numbers near the int limits; the sum is taken wide and kept within
-// kLayoutReach pixels of the corner, far past any screen, so that the sizes
-// and offsets added to a place later stay within an int as well.
-inline constexpr std::int64_t kLayoutReach = std::int64_t{1} << 24;
-inline std::int32_t placed(std::int32_t at, std::int32_t offset) {
-    return static_cast<std::int32_t>(std::clamp(std::int64_t{at} + offset, -kLayoutReach, kLayoutReach));
-}
+// The layout sum of the 2D objects (draxel/qtwod/layout_place.h).
+using ::qtwod::kLayoutReach;
+using ::qtwod::placed;
 // A colour (r g b) of a list: r + 256 g + 65536 b of the low bytes.
 inline std::uint32_t colour_of(const qrdr::Node* list) {
     const auto b = [&](std::int32_t i) { return static_cast<std::uint32_t>(whole_or(item(list, i), 0)) & 0xFFu; };

@@ -6,6 +6,7 @@
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/host.h"
+#include "draxel/qtwod/layout_place.h"
 #include "korv3/engine/game_engine.h"
 #include "upgrades/switches/switches.h"
 
@@ -74,10 +75,13 @@ bool CreditsScroll::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
         std::int32_t a[2] = {0, 0};
         std::int32_t b[2] = {0, 0};
         if (qrdr::node_int2(item_of(r, 1), a) && qrdr::node_int2(item_of(r, 2), b)) {
-            left = place.x + a[0];
-            top = place.y + a[1];
-            right = place.x + b[0];
-            bottom = place.y + b[1];
+            // Differs from the old game: the places, offsets and stacked heights
+            // are summed through the layout sum; the plain sums overflowed on
+            // numbers near the int limits.
+            left = qtwod::placed(place.x, a[0]);
+            top = qtwod::placed(place.y, a[1]);
+            right = qtwod::placed(place.x, b[0]);
+            bottom = qtwod::placed(place.y, b[1]);
         }
     }
     (void)qrdr::get_float(entry, "SCROLL_RATE", &scroll_rate);
@@ -97,10 +101,10 @@ bool CreditsScroll::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
             if (const qrdr::Node* offset = qrdr::find_in_list(row, "offset", 2)) {
                 std::int32_t pair[2] = {0, 0};
                 if (qrdr::node_int2(offset, pair)) {
-                    line.x_offset = pair[0];
-                    line.y_offset = pair[1];
+                    line.x_offset = qtwod::placed(0, pair[0]);
+                    line.y_offset = qtwod::placed(0, pair[1]);
                 } else if (offset->type == qrdr::kWhole && fixes_switch()) {
-                    line.x_offset = offset->value.i;
+                    line.x_offset = qtwod::placed(0, offset->value.i);
                     line.y_offset = kSingleOffsetY;
                 }
             }
@@ -114,9 +118,9 @@ bool CreditsScroll::read_layout(const qrdr::Node* entry, qtwod::Dialog* d) {
     total_height = 0;
     for (auto& group : groups) {
         std::int32_t height = 0;
-        for (Line& line : group) height = std::max(height, line.y_offset + line.text->height());
-        for (Line& line : group) line.y_offset += total_height;
-        total_height += height;
+        for (Line& line : group) height = std::max(height, qtwod::placed(line.y_offset, line.text->height()));
+        for (Line& line : group) line.y_offset = qtwod::placed(line.y_offset, total_height);
+        total_height = qtwod::placed(total_height, height);
     }
     return read;
 }
@@ -132,10 +136,10 @@ void CreditsScroll::set_position(float a) {
     const auto base = static_cast<std::int32_t>(from + to);
     for (auto& group : groups) {
         for (Line& line : group) {
-            const std::int32_t x = left + line.x_offset;
-            const std::int32_t y = base + line.y_offset;
+            const std::int32_t x = qtwod::placed(left, line.x_offset);
+            const std::int32_t y = qtwod::placed(base, line.y_offset);
             line.text->move_to(x, y);
-            if (top < y && y + line.text->height() < bottom)
+            if (top < y && qtwod::placed(y, line.text->height()) < bottom)
                 line.text->show(-1.0f);
             else
                 line.text->hide();

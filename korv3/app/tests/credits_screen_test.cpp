@@ -13,6 +13,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/node_writer.h"
 #include "draxel/qreader/text_form.h"
+#include "draxel/qtwod/layout_place.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/tests/engine_record.h"
@@ -108,6 +109,34 @@ TEST_F(CreditsTest, GroupsStackUnderEachOtherFromTheDialogsKeys) {
     EXPECT_EQ(s.groups[1][2].y_offset, first + 32);
     EXPECT_EQ(s.total_height, first + 32 + h);
     EXPECT_FLOAT_EQ(s.pass_seconds(), 4.0f);
+}
+
+// A layout's numbers near the int limits keep every place within the layout
+// reach: the rectangle, the line offsets and the groups' stacked heights are
+// summed wide (the plain sums overflowed, which the sanitizer build stops on).
+TEST_F(CreditsTest, PlacesAndOffsetsNearTheIntLimitsStayWithinTheLayoutReach) {
+    const std::string text =
+        "(CREDITSDIALOG (BUTTONS (\"CANCEL\" (POSITION (10 10)) \"CREDITS_SCREEN\" (POSITION (100 50) "
+        "RECT ((2147483647 -2147483647) (2147483600 2147483647)) SCROLL_RATE 1.0 SCROLLING_TEXT "
+        "( ( ((\"A\") offset (2147483647 2147483647)) ) ( ((\"B\") offset (-2147483647 2147483000)) )"
+        "  ( ((\"C\") offset (0 2147483647)) ) )))))";
+    kv3test::save_seed("fuzz_dialog", "credits_limits", text);
+    entries.put("dlgCredits.qrd", qrd_of(text));
+    CreditsScreen screen(&engine, 0, 0);
+    CreditsScroll& s = screen.scroll_text;
+    const auto reach = static_cast<std::int32_t>(qtwod::kLayoutReach);
+    EXPECT_EQ(s.left, reach);
+    EXPECT_EQ(s.top, -reach);
+    EXPECT_EQ(s.bottom, reach);
+    ASSERT_EQ(s.groups.size(), 3u);
+    EXPECT_EQ(s.groups[0][0].x_offset, reach);
+    EXPECT_EQ(s.groups[1][0].x_offset, -reach);
+    EXPECT_LE(s.total_height, reach);
+    for (const float a : {0.0f, 0.5f, 1.0f}) s.set_position(a);
+    for (const auto& group : s.groups)
+        for (const auto& line : group) {
+            EXPECT_LE(std::abs(line.y_offset), reach);
+        }
 }
 
 // Over 600 frames of 1/30 s (five passes of 4 s) no shown line leaves the
