@@ -117,30 +117,21 @@ ListRead read_list(std::FILE* f, T*& out, std::uint64_t elements, std::size_t el
     return ListRead::kShort;
 }
 
-// The bytes of a model's polygon lists, read from the stream in one piece:
-// a model has hundreds of lists of a few bytes each, and a stream read for
-// each cost more than the bytes it carried. `left` may stop short of what
-// the lists claim when the read did; the list it stops in is then short,
-// its rest zero, as its own read would have left it.
-struct ListBytes {
-    const std::uint8_t* at = nullptr;
-    std::size_t left = 0;
-};
-
 // A list of `elements` values that lies at `room` in the model's list block,
-// where the lists were read in order; `room` moves past it. A list the read
-// stopped in is short, its rest zero.
+// where the lists were read from the stream in one piece and in order (a
+// model has hundreds of lists of a few bytes each, and a stream read for each
+// cost more than the bytes it carried); `room` moves past it. A list reaching
+// past `read_end`, where the read stopped, is short, its rest zero, as its
+// own read would have left it.
 template <typename T>
-ListRead take_list(ListBytes& from, std::uint8_t*& room, T*& out, std::uint64_t elements) {
+ListRead take_list(const std::uint8_t* read_end, std::uint8_t*& room, T*& out, std::uint64_t elements) {
     static_assert(sizeof(T) == 4);
     if (elements == 0) return ListRead::kOk;
     const auto bytes = static_cast<std::size_t>(elements) * sizeof(T);
-    const std::size_t got = std::min(bytes, from.left);
     out = reinterpret_cast<T*>(room);
+    const bool whole = room <= read_end && bytes <= static_cast<std::size_t>(read_end - room);
     room += bytes;
-    from.at += got;
-    from.left -= got;
-    return got == bytes ? ListRead::kOk : ListRead::kShort;
+    return whole ? ListRead::kOk : ListRead::kShort;
 }
 
 const char* invalid_reason(const Model* m) {
@@ -636,17 +627,17 @@ int model_read(std::FILE* f, Model* m) {
                 m->list_block_bytes = block_bytes;
                 const std::size_t got = total > 0 ? std::fread(block, 1, total, f) : 0;
                 if (got < total) std::memset(block + got, 0, total - got);
-                ListBytes from{block, got};
+                const std::uint8_t* const read_end = block + got;
                 std::uint8_t* lists = block;
                 std::uint8_t* work = block + static_cast<std::size_t>(lists_bytes);
                 for (std::int32_t i = 0; i < m->polygon_count && result == 0; ++i) {
                     Polygon& p = m->polygons[i];
                     const std::uint64_t nv = vertex_count(p);
-                    ListRead lr = take_list(from, lists, p.vertex_indices, nv);
+                    ListRead lr = take_list(read_end, lists, p.vertex_indices, nv);
                     if (lr == ListRead::kOk && (p.flags & kPolyNormals))
-                        lr = take_list(from, lists, p.normal_indices, nv);
-                    if (lr == ListRead::kOk && textured(p)) lr = take_list(from, lists, p.texcoords, nv * 2);
-                    if (lr == ListRead::kOk) lr = take_list(from, lists, p.colours, nv * 3);
+                        lr = take_list(read_end, lists, p.normal_indices, nv);
+                    if (lr == ListRead::kOk && textured(p)) lr = take_list(read_end, lists, p.texcoords, nv * 2);
+                    if (lr == ListRead::kOk) lr = take_list(read_end, lists, p.colours, nv * 3);
                     if (lr == ListRead::kOk && nv > 0) {
                         std::memset(work, 0, static_cast<std::size_t>(nv * 4));
                         p.work = reinterpret_cast<std::uint32_t*>(work);
