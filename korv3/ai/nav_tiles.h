@@ -122,22 +122,13 @@ public:
     // last and a complete one: that answer is made here, the rest out of line.
     Layer* layer_at(std::int32_t cx, std::int32_t cz, std::int32_t layer) {
         if (layer < 0 || layer >= kLayers) return nullptr;
-        const Tile* last = cached_tile_;
-        if (last != nullptr && cached_key_ == tile_key(tile_of(cx), tile_of(cz)) &&
-            last->progress >= kTileUnits)
-            return &cached_tile_->cells[static_cast<std::size_t>(cell_index(cx, cz))].layers[layer];
+        if (Cell* cell = cached_complete_cell(cx, cz)) return &cell->layers[layer];
         return layer_at_slow(cx, cz, layer);
     }
     // The cell when its tile is the one asked last and complete (every cell
     // of a complete tile is whole, so its neighbours in the tile may be read
     // straight from it), else null.
-    const Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) const {
-        const Tile* last = cached_tile_;
-        if (last == nullptr || cached_key_ != tile_key(tile_of(cx), tile_of(cz)) ||
-            last->progress < kTileUnits)
-            return nullptr;
-        return &last->cells[static_cast<std::size_t>(cell_index(cx, cz))];
-    }
+    const Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) const { return cached_complete_cell(cx, cz); }
     // The non-empty layer whose height is nearest y (the earlier on a tie), -1 none.
     std::int32_t nearest_layer(std::int32_t cx, std::int32_t cz, float y);
     void promise_tile(std::int32_t tx, std::int32_t tz);
@@ -170,6 +161,12 @@ private:
     // same tile many times in a row.
     Tile* ready_tile(TileKey key);
     void forget_cached() { cached_tile_ = nullptr; }
+    Cell* cached_complete_cell(std::int32_t cx, std::int32_t cz) const {
+        Tile* last = cached_tile_;
+        if (last == nullptr || cached_key_ != tile_key(tile_of(cx), tile_of(cz)) || last->progress < kTileUnits)
+            return nullptr;
+        return &last->cells[static_cast<std::size_t>(cell_index(cx, cz))];
+    }
     Layer* layer_at_slow(std::int32_t cx, std::int32_t cz, std::int32_t layer);
 
     TileKey cached_key_ = 0;
