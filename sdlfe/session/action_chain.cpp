@@ -43,8 +43,6 @@ constexpr std::int32_t kPauseQuit = 1;
 constexpr std::int32_t kDebriefContinue = 0;
 constexpr std::int32_t kDebriefAbort = 2;
 constexpr std::int32_t kRoundFrameLimit = 20000;
-// The name of the state the main menu pushes for its attract movie.
-constexpr std::string_view kAttractState = "Attract State";
 constexpr std::int32_t kLessonFrameLimit = 6000;
 constexpr std::int32_t kReplayFrame = 90;
 constexpr std::int32_t kFirstStrikeFrame = 60;
@@ -177,7 +175,7 @@ void ActionChain::modes_frame() {
     if (top.id != last_state_) {
         // The main menu left alone a minute shows its attract movie and comes
         // back (at once without the movie): the menu is still left alone.
-        const bool attract = top.name == kAttractState;
+        const bool attract = top.kind == ChainState::kAttract;
         if (!attract && !last_was_attract_) {
             frames_alone_ = 0;
             alone_since_ = now;

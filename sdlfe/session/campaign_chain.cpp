@@ -717,6 +717,8 @@ ChainTop describe(qgame::State* state) {
         top.kind = ChainState::kCredits;
     } else if (state == &states.pause) {
         top.kind = ChainState::kPause;
+    } else if (state == &states.attract) {
+        top.kind = ChainState::kAttract;
     } else if (const auto* menu = dynamic_cast<const korv3::GameMenuState*>(state);
                menu != nullptr && menu->kind == korv3::GameMenuState::kAction) {
         top.kind = ChainState::kAction;

@@ -91,6 +91,7 @@ enum class ChainState : std::uint8_t {
     kCredits,
     kAction,  // the Instant Action game menu state
     kPause,
+    kAttract,  // the main menu's attract show, which it starts itself when left alone
 };
 
 // A state the chains have left alone this long is one they are stuck in:

@@ -78,7 +78,7 @@ struct FakeGame {
     std::int32_t main_frames = 0;
     ChainTop describe() {
         if (top == ChainState::kMain && attract_every > 0 && ++main_frames % attract_every == 0)
-            return {&identities[static_cast<std::size_t>(ChainState::kOther)], ChainState::kOther,
+            return {&identities[static_cast<std::size_t>(ChainState::kAttract)], ChainState::kAttract,
                     "Attract State"};
         return {&identities[static_cast<std::size_t>(top)], top, top == ChainState::kMain ? "Main State" : "state"};
     }
