@@ -174,6 +174,31 @@ struct ChainWorld {
     std::function<ItemCounts()> salvage_player_counts;
     std::function<ItemCounts()> salvage_mission_counts;
     std::function<const void*(std::int32_t)> salvage_row_weapon;
+    // Kills mode's lab on its criticals page, by row of its two item lists:
+    // a part (1 to 8) chosen in the assigned list, which refills both lists;
+    // the weapon type an unassigned row holds (nullopt for a row without a
+    // weapon or one the list says cannot go on the chosen part); what an
+    // assigned row is (the part whose heading it stands under, 0 above all
+    // headings, and its weapon type); a row put on the chosen part through the
+    // engine, or taken off through the assigned list; the weapons of a type on
+    // the mech the lab edits (summed counts; nullopt without its configuration).
+    struct AssignedRow {
+        std::int32_t part = 0;
+        std::optional<std::int32_t> weapon;
+    };
+    struct Lab {
+        std::function<void(std::int32_t)> select_part;
+        std::function<std::int32_t()> unassigned_rows;
+        std::function<std::optional<std::int32_t>(std::int32_t)> unassigned_weapon;
+        std::function<void(std::int32_t)> assign;
+        std::function<std::int32_t()> assigned_rows;
+        std::function<AssignedRow(std::int32_t)> assigned_row;
+        std::function<void(std::int32_t)> take_off;
+        std::function<std::optional<std::int32_t>(std::int32_t)> weapons_on_mech;
+    };
+    Lab lab;
+    // The weapons of a type the player's mech carries in the running mission.
+    std::function<std::int32_t(std::int32_t)> player_weapons_of_type;
     // The debriefing's salvage list: its store's counts, its rows and whether
     // that store is the process-wide salvage store; nullopt without the screen.
     struct DebriefSalvage {
@@ -250,6 +275,10 @@ public:
     // objectives'; the salvaged weapons moved into the player's store.
     void check_debriefing_salvage();
     void move_salvaged_weapons();
+    // Kills mode's lab: one moved weapon put on the mech, a weapon taken off a
+    // part first when none fits; the try with a line's suffix.
+    void fit_salvage();
+    bool put_salvaged_weapon(const std::string& suffix);
     // Kills mode, once a frame from the mission's 60th frame.
     void shoot_hostiles();
 
@@ -261,6 +290,8 @@ public:
     std::int32_t& units_killed() { return units_killed_; }
     std::int32_t& units_not_their_weapons() { return units_not_their_weapons_; }
     const std::string& last_shot_path() const { return last_shot_path_; }
+    std::int32_t fitted_weapon() const { return fitted_weapon_; }
+    std::int32_t fitted_count() const { return fitted_count_; }
 
 private:
     void log(const std::string& text) const;
@@ -308,6 +339,8 @@ private:
     ItemCounts kill_salvage_;
     ItemCounts objective_salvage_;
     std::vector<std::int32_t> moved_weapon_types_;
+    std::int32_t fitted_weapon_ = -1;
+    std::int32_t fitted_count_ = 0;
     ItemCounts last_salvage_;
     std::int32_t hits_ = 0;
     std::int32_t kill_count_ = 0;
