@@ -7,7 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/anim_save.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/valve.h"
 #include "korv3/engine/mission_objectives.h"
@@ -443,7 +446,13 @@ void CampaignChain::rule_core() {
     if (frames_in_state_ == 1) {
         core_frames_ = 0;
         done_objectives_.clear();
+    } else if (core_frames_ == 30 && world_.anim_census_wanted && world_.anim_census_wanted()) {
+        const AnimCensus census = world_.anim_census();
+        log(format("anim census %s at core frame 30: log %d, defs and copies %d, running %d (copies %d), nodes %d",
+                   launch_position_.c_str(), census.log, census.defs_and_copies, census.running, census.copies,
+                   census.nodes));
     }
+    if (retry_ && core_frames_ == 30) retry_census();
     const auto lists = objective_lists();
     for (const auto& [word, objective] : lists) report_done_objectives(word, *objective);
     if (core_frames_ == 30 || (kills_ && core_frames_ % 600 == 0 && !world_.mission_ended())) {
@@ -470,6 +479,46 @@ void CampaignChain::rule_core() {
         log(format("win %s", launch_position_.c_str()));
         world_.win_mission();
     }
+}
+
+void CampaignChain::retry_census() {
+    // Bit 2 is the node's active flag; bits 25 and 31 change on their own
+    // between two tries and are left out of the other flags.
+    constexpr std::uint32_t kActive = 1u << 2;
+    constexpr std::uint32_t kOtherFlags = ~(kActive | (1u << 25) | (1u << 31));
+    constexpr std::int32_t kMostNodeLines = 60;
+    if (!world_.named_node_flags) return;
+    std::map<std::int32_t, std::uint32_t> now = world_.named_node_flags();
+    const auto first = first_try_nodes_.find(launch_position_);
+    if (first == first_try_nodes_.end()) {
+        first_try_nodes_.emplace(launch_position_, std::move(now));
+        return;
+    }
+    std::int32_t active = 0;
+    std::int32_t other = 0;
+    std::int32_t gone = 0;
+    for (const auto& [index, was] : first->second) {
+        const auto found = now.find(index);
+        if (found == now.end()) {
+            ++gone;
+            continue;
+        }
+        const std::uint32_t flags = found->second;
+        if ((flags & kActive) != (was & kActive)) {
+            if (++active <= kMostNodeLines)
+                log(format("retry node %d %s: %s, first try %s", index, world_.node_name(index).c_str(),
+                           (flags & kActive) != 0 ? "active" : "inactive",
+                           (was & kActive) != 0 ? "active" : "inactive"));
+        } else if ((flags & kOtherFlags) != (was & kOtherFlags)) {
+            ++other;
+        }
+    }
+    std::int32_t added = 0;
+    for (const auto& entry : now)
+        if (first->second.find(entry.first) == first->second.end()) ++added;
+    log(format("retry %s at core frame 30 against the first try: %d nodes' active flag differs, %d other flags, %d "
+               "gone, %d new",
+               launch_position_.c_str(), active, other, gone, added));
 }
 
 namespace {
@@ -799,6 +848,24 @@ ChainTop describe(qgame::State* state) {
     return top;
 }
 
+}  // namespace
+
+AnimCensus anim_census_of(const qeff::AnimTable& table) {
+    AnimCensus census;
+    // Entry 0 is never used.
+    for (std::size_t i = 1; i < table.defs.size(); ++i) {
+        for (const qeff::AnimEntry* e = table.defs[i].get(); e != nullptr; e = e->next.get()) {
+            ++census.defs_and_copies;
+            if (e->state != 2 && e->state != 6) continue;
+            ++census.running;
+            if (e != table.defs[i].get()) ++census.copies;
+        }
+    }
+    return census;
+}
+
+namespace {
+
 ChainGame game_facts(const korv3::CampaignGame& game) {
     ChainGame facts;
     facts.operation = game.operation_number();
@@ -1052,6 +1119,27 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         return node != nullptr && korv3::move_player_toward(node, distance, false);
     };
     world.entity_weapon_types = [](std::uint32_t handle) { return korv3::entity_weapon_types(handle); };
+    world.anim_census_wanted = [] {
+        static const bool wanted = std::getenv("CHAIN_ANIM_CENSUS") != nullptr;
+        return wanted;
+    };
+    world.anim_census = [] {
+        AnimCensus census = anim_census_of(qeff::anim_table());
+        census.log = qeff::anim_record_count();
+        census.nodes = qcls::node_used();
+        return census;
+    };
+    world.named_node_flags = [] {
+        constexpr int kNamedNodes = 6;
+        std::map<std::int32_t, std::uint32_t> flags;
+        for (const qcls::ListEntry* e = qcls::list_head(kNamedNodes); e != nullptr; e = e->next)
+            if (e->node != nullptr) flags[qcls::node_index_of(e->node)] = e->node->flags;
+        return flags;
+    };
+    world.node_name = [](std::int32_t index) -> std::string {
+        const qcls::Node* node = qcls::node_by_index(index);
+        return node != nullptr ? node->name : "?";
+    };
     world.objectives = []() -> const korv3::Objectives* { return &korv3::mission_objectives(); };
     world.objective_names.entity_name = [&engine](std::uint32_t handle) -> std::optional<std::string> {
         const char* name = handle != 0 ? engine.object_name(handle) : nullptr;

@@ -27,6 +27,10 @@ class Store;
 struct Objectives;
 }  // namespace korv3
 
+namespace qeff {
+struct AnimTable;
+}  // namespace qeff
+
 namespace sdlfe {
 
 // A line's text as printf makes it (at most 2047 bytes), for the chains' logs.
@@ -123,6 +127,17 @@ struct ChainGame {
     std::vector<ChainLancemate> lancemates;
     std::int32_t x9c = 0;
     std::int32_t field_bases = 0;
+};
+
+// The effect animations at a moment: the entries of their play log, the
+// table's entries and their chained copies, those of them running (state 2
+// or 6), the running ones that are copies, and the scene nodes in the pool.
+struct AnimCensus {
+    std::int32_t log = 0;
+    std::int32_t defs_and_copies = 0;
+    std::int32_t running = 0;
+    std::int32_t copies = 0;
+    std::int32_t nodes = 0;
 };
 
 // What the chain reaches of the game; the session fills it over its objects,
@@ -232,6 +247,16 @@ struct ChainWorld {
     std::function<bool(std::uint32_t)> shoot_node;
     std::function<bool(std::uint32_t, float)> move_player_toward;
 
+    // The censuses at the mission's core frame 30: whether CHAIN_ANIM_CENSUS
+    // asks for the effect animations' one (read once a process) and its
+    // counts; the scene's named nodes, pool index to flags (a later entry of
+    // an index replaces the earlier), and the name of the pool's node at an
+    // index ("?" for none).
+    std::function<bool()> anim_census_wanted;
+    std::function<AnimCensus()> anim_census;
+    std::function<std::map<std::int32_t, std::uint32_t>()> named_node_flags;
+    std::function<std::string(std::int32_t)> node_name;
+
     // The running mission's objectives (null without a mission) and the names
     // their lines show.
     std::function<const korv3::Objectives*()> objectives;
@@ -309,6 +334,8 @@ private:
     std::vector<std::pair<const char*, const korv3::Objective*>> objective_lists() const;
     void report_done_objectives(const char* list, const korv3::Objective& objective);
     void account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried);
+    // Retry mode: the named nodes' flags against the mission's first try.
+    void retry_census();
     // Logs "kv3: chain NAME" and sends the briefing command when its button is enabled.
     bool briefing_screen_step(bool salvage);
 
@@ -348,9 +375,15 @@ private:
     std::int32_t units_killed_ = 0;
     std::int32_t units_not_their_weapons_ = 0;
     std::vector<const korv3::Objective*> done_objectives_;
+    // Retry mode: each mission's named nodes' flags at core frame 30 of its first try.
+    std::map<std::string, std::map<std::int32_t, std::uint32_t>> first_try_nodes_;
     std::string launch_position_;
     std::string last_shot_path_;
 };
+
+// The table's entries from 1 on and the copies chained to each, with those
+// running; the log and node counts are left 0.
+AnimCensus anim_census_of(const qeff::AnimTable& table);
 
 // The session's world over its objects; `next_picture` is the renderer's
 // screenshot request (null without a renderer).

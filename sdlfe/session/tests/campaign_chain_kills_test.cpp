@@ -1,6 +1,8 @@
 // Kills mode's lab visit over a fake lab: the salvaged weapons moved on the
 // salvage screen are fitted on the mech part by part, a weapon taken off a
-// part when nothing fits, and the launched mech is checked for the fit.
+// part when nothing fits, and the launched mech is checked for the fit. Then
+// the mission's censuses at core frame 30: the effect animations, and in retry
+// mode the named nodes against the mission's first try.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qeffect/anim.h"
 #include "sdlfe/session/campaign_chain.h"
 
 namespace sdlfe {
@@ -308,6 +311,164 @@ TEST(CampaignChainLabTest, TheLaunchedMechCarriesWhatTheLabFitted) {
         EXPECT_EQ(lines[1], c.line);
         EXPECT_EQ(run.chain->fitted_weapon(), -1);
     }
+}
+
+
+// A mission run from its briefing: LAUNCH, the core frames, and in retry mode
+// the pause's REPLAY back to the briefing; each try shows the next node map.
+struct CensusRun {
+    ChainState top = ChainState::kLoad;
+    std::array<int, 16> identities{};
+    std::vector<std::string> lines;
+    bool census_wanted = false;
+    AnimCensus census;
+    std::vector<std::map<std::int32_t, std::uint32_t>> tries;
+    std::size_t try_index = 0;
+    std::int32_t retries = 1;
+    std::unique_ptr<CampaignChain> chain;
+
+    void start(const char* option) {
+        ChainWorld w;
+        w.top = [this] { return ChainTop{&identities[static_cast<std::size_t>(top)], top, "a state"}; };
+        w.real_time = [] { return 0.0f; };
+        w.line = [this](const std::string& text) { lines.push_back(text); };
+        w.campaign = []() -> std::optional<ChainGame> {
+            ChainGame g;
+            g.operation = 1;
+            g.mission = 1;
+            return g;
+        };
+        w.briefing_ready = [this] { return top == ChainState::kLoad; };
+        w.briefing_enabled = [](std::int32_t) { return false; };
+        w.briefing_command = [this](std::int32_t command) {
+            if (command == 1) top = ChainState::kCore;
+        };
+        w.mission_ended = [] { return false; };
+        w.salvage_counts = [] { return ItemCounts{}; };
+        w.enemies = [] { return std::vector<ChainWorld::Enemy>{}; };
+        w.retry_count = [this] { return retries; };
+        w.replay_mission = [this] {
+            top = ChainState::kLoad;
+            ++try_index;
+        };
+        w.anim_census_wanted = [this] { return census_wanted; };
+        w.anim_census = [this] { return census; };
+        w.named_node_flags = [this] { return tries.at(try_index); };
+        w.node_name = [](std::int32_t index) { return index == 2 ? std::string("?") : "n" + std::to_string(index); };
+        chain = std::make_unique<CampaignChain>(std::move(w), chain_options(option, ""));
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) chain->frame();
+    }
+    std::vector<std::string> starting(const char* prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& l : lines)
+            if (l.rfind(prefix, 0) == 0) out.push_back(l);
+        return out;
+    }
+};
+
+TEST(CampaignChainCensusTest, AnimationsCountTheTableFromEntryOneAndTheChainedCopies) {
+    qeff::AnimTable table;
+    const auto entry = [](std::uint8_t state) {
+        auto e = std::make_unique<qeff::AnimEntry>();
+        e->state = state;
+        return e;
+    };
+    table.defs.push_back(entry(2));  // entry 0: never counted
+    table.defs.push_back(entry(2));
+    table.defs[1]->next = entry(6);
+    table.defs[1]->next->next = entry(0);
+    table.defs.push_back(entry(0));
+    table.defs[2]->next = entry(2);
+    table.defs.push_back(entry(5));
+    const AnimCensus census = anim_census_of(table);
+    EXPECT_EQ(census.defs_and_copies, 6);
+    EXPECT_EQ(census.running, 3);
+    EXPECT_EQ(census.copies, 2);
+}
+
+TEST(CampaignChainCensusTest, TheAnimationCensusIsLoggedOnceAtCoreFrameThirtyWhenAsked) {
+    for (const bool wanted : {true, false}) {
+        for (const char* text : {":1", "kills:1"}) {
+            SCOPED_TRACE(std::string(text) + (wanted ? " asked" : " not asked"));
+            CensusRun run;
+            run.census_wanted = wanted;
+            run.census = {4, 5, 3, 2, 9};
+            run.start(text);
+            // The briefing's walk launches on its seventh frame.
+            run.frames(7);
+            ASSERT_EQ(run.top, ChainState::kCore);
+            run.frames(30);
+            EXPECT_TRUE(run.starting("kv3: chain anim census").empty()) << "before core frame 30";
+            run.frames(20);
+            const std::vector<std::string> lines = run.starting("kv3: chain anim census");
+            if (!wanted) {
+                EXPECT_TRUE(lines.empty());
+                continue;
+            }
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0],
+                      "kv3: chain anim census op 1 mission 1 at core frame 30: log 4, defs and copies 5, running 3 "
+                      "(copies 2), nodes 9");
+        }
+    }
+}
+
+TEST(CampaignChainCensusTest, RetryComparesEveryLaterTryWithTheFirst) {
+    constexpr std::uint32_t kActive = 4;
+    constexpr std::uint32_t kBit25 = 1u << 25;
+    constexpr std::uint32_t kBit31 = 1u << 31;
+    const std::map<std::int32_t, std::uint32_t> first = {
+        {1, kActive}, {2, kActive | 8}, {3, 0}, {4, kActive | kBit25}, {5, 16}};
+    CensusRun run;
+    run.retries = 2;
+    run.tries = {first,
+                 // active flipped on 1, bit 3 lost on 2, only bits 31 and 25 on 3 and 4, 5 gone, 6 new
+                 {{1, 0}, {2, kActive}, {3, kBit31}, {4, kActive}, {6, 0}},
+                 first};
+    run.start("retry:1");
+    run.frames(20);
+    ASSERT_EQ(run.top, ChainState::kCore);
+    run.frames(80);
+    EXPECT_TRUE(run.starting("kv3: chain retry").empty()) << "the first try is stored silently";
+    ASSERT_EQ(run.try_index, 1u);
+    run.frames(100);
+    std::vector<std::string> lines = run.starting("kv3: chain retry");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "kv3: chain retry node 1 n1: inactive, first try active");
+    EXPECT_EQ(lines[1],
+              "kv3: chain retry op 1 mission 1 at core frame 30 against the first try: 1 nodes' active flag "
+              "differs, 1 other flags, 1 gone, 1 new");
+    ASSERT_EQ(run.try_index, 2u);
+    run.frames(100);
+    lines = run.starting("kv3: chain retry");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2],
+              "kv3: chain retry op 1 mission 1 at core frame 30 against the first try: 0 nodes' active flag "
+              "differs, 0 other flags, 0 gone, 0 new")
+        << "the third try is the first's again";
+}
+
+TEST(CampaignChainCensusTest, RetryLogsSixtyNodesAndCountsThemAll) {
+    std::map<std::int32_t, std::uint32_t> first;
+    std::map<std::int32_t, std::uint32_t> second;
+    for (std::int32_t i = 0; i < 70; ++i) {
+        first[i] = 4;
+        second[i] = 0;
+    }
+    CensusRun run;
+    run.tries = {first, second};
+    run.start("retry:1");
+    run.frames(220);
+    const std::vector<std::string> nodes = run.starting("kv3: chain retry node ");
+    ASSERT_EQ(nodes.size(), 60u);
+    EXPECT_EQ(nodes.front(), "kv3: chain retry node 0 n0: inactive, first try active");
+    EXPECT_EQ(nodes[2], "kv3: chain retry node 2 ?: inactive, first try active");
+    EXPECT_EQ(nodes.back(), "kv3: chain retry node 59 n59: inactive, first try active");
+    const std::vector<std::string> summary = run.starting("kv3: chain retry op ");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_NE(summary[0].find(": 70 nodes' active flag differs, 0 other flags, 0 gone, 0 new"), std::string::npos);
 }
 
 }  // namespace
