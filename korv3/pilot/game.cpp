@@ -396,8 +396,9 @@ ActionGame::ActionGame(PilotFile* owner) : Game(owner) {
 std::int32_t ActionGame::record_value(std::size_t row) const {
     if (row >= kActionRecordRows.size()) return 0;
     const std::int32_t word = kActionRecordRows[row].word;
-    return word >= 0 && static_cast<std::size_t>(word) < settings.size() ? settings[static_cast<std::size_t>(word)]
-                                                                        : 0;
+    return word >= 0 && static_cast<std::size_t>(word) < settings.size()
+               ? settings[static_cast<std::size_t>(word)]
+               : 0;
 }
 
 std::int32_t* ActionGame::old_word(std::int32_t offset) {

@@ -739,7 +739,9 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         korv3::mission_objective_hooks().node_position(node, point);
         return point_of(node != 0, point);
     };
-    world.move_player_to = [](const std::array<float, 3>& point) { (void)korv3::move_player_to(point.data()); };
+    world.move_player_to = [](const std::array<float, 3>& point) {
+        (void)korv3::move_player_to(point.data());
+    };
     world.face_player_toward = [](const std::array<float, 3>& point) {
         (void)korv3::face_player_toward(point.data());
     };

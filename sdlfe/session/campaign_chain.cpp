@@ -448,9 +448,10 @@ void CampaignChain::rule_core() {
         done_objectives_.clear();
     } else if (core_frames_ == 30 && world_.anim_census_wanted && world_.anim_census_wanted()) {
         const AnimCensus census = world_.anim_census();
-        log(format("anim census %s at core frame 30: log %d, defs and copies %d, running %d (copies %d), nodes %d",
-                   launch_position_.c_str(), census.log, census.defs_and_copies, census.running, census.copies,
-                   census.nodes));
+        log(format(
+            "anim census %s at core frame 30: log %d, defs and copies %d, running %d (copies %d), nodes %d",
+            launch_position_.c_str(), census.log, census.defs_and_copies, census.running, census.copies,
+            census.nodes));
     }
     if (retry_ && core_frames_ == 30) retry_census();
     const auto lists = objective_lists();
@@ -468,8 +469,8 @@ void CampaignChain::rule_core() {
         if (core_frames_ == 30 && fitted_weapon_ >= 0) {
             const std::int32_t carried =
                 world_.player_weapons_of_type ? world_.player_weapons_of_type(fitted_weapon_) : 0;
-            log(format("the launched mech carries weapon %d x%d (the lab fitted %d): %s", fitted_weapon_, carried,
-                       fitted_count_, carried == fitted_count_ ? "fitted" : "not fitted"));
+            log(format("the launched mech carries weapon %d x%d (the lab fitted %d): %s", fitted_weapon_,
+                       carried, fitted_count_, carried == fitted_count_ ? "fitted" : "not fitted"));
             fitted_weapon_ = -1;
         }
         if (core_frames_ >= 60) shoot_hostiles();
@@ -516,9 +517,10 @@ void CampaignChain::retry_census() {
     std::int32_t added = 0;
     for (const auto& entry : now)
         if (first->second.find(entry.first) == first->second.end()) ++added;
-    log(format("retry %s at core frame 30 against the first try: %d nodes' active flag differs, %d other flags, %d "
-               "gone, %d new",
-               launch_position_.c_str(), active, other, gone, added));
+    log(format(
+        "retry %s at core frame 30 against the first try: %d nodes' active flag differs, %d other flags, %d "
+        "gone, %d new",
+        launch_position_.c_str(), active, other, gone, added));
 }
 
 namespace {
@@ -783,7 +785,8 @@ bool CampaignChain::put_salvaged_weapon(const std::string& suffix) {
             lab.assign(row);
             const std::int32_t now = on_mech(*type);
             if (now <= before) continue;
-            log(format("lab: salvaged weapon %d put on part %d%s (%d carried now)", *type, part, suffix.c_str(), now));
+            log(format("lab: salvaged weapon %d put on part %d%s (%d carried now)", *type, part,
+                       suffix.c_str(), now));
             fitted_weapon_ = *type;
             fitted_count_ = now;
             return true;
@@ -1021,7 +1024,8 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         if (screen == nullptr) return;
         // The part's heading row of the assigned list.
         for (std::int32_t row = 0; row < screen->assigned.item_count(); ++row)
-            if (screen->assigned.items[static_cast<std::size_t>(row)].id == static_cast<std::uint32_t>(part)) {
+            if (screen->assigned.items[static_cast<std::size_t>(row)].id ==
+                static_cast<std::uint32_t>(part)) {
                 screen->assigned.select(row);
                 return;
             }

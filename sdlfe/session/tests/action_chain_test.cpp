@@ -751,7 +751,8 @@ TEST(ActionChain, TheTrainingRunGoesOnWhileAMissionIsNotPassed) {
 // row's, the second block's four and the last row's.
 TEST(ActionTalliesTest, TheRecordsTalliesAreTheWordsOfItsPilotScreenRows) {
     korv3::ActionGame game(nullptr);
-    for (std::size_t i = 0; i < game.settings.size(); ++i) game.settings[i] = 10 + static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < game.settings.size(); ++i)
+        game.settings[i] = 10 + static_cast<std::int32_t>(i);
     ActionTallies expected;
     expected.player_kills = 10;
     expected.attack_won = 13;

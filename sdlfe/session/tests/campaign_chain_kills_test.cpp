@@ -89,7 +89,8 @@ struct FakeLab {
         lab.assigned_row = [this](std::int32_t row) {
             const auto [part, index] = assigned()[static_cast<std::size_t>(row)];
             ChainWorld::AssignedRow shown{part, std::nullopt};
-            if (index >= 0) shown.weapon = parts[static_cast<std::size_t>(part)][static_cast<std::size_t>(index)].type;
+            if (index >= 0)
+                shown.weapon = parts[static_cast<std::size_t>(part)][static_cast<std::size_t>(index)].type;
             return shown;
         };
         lab.take_off = [this](std::int32_t row) {
@@ -166,7 +167,8 @@ struct LabRun {
     std::vector<std::string> lab_lines() const {
         std::vector<std::string> out;
         for (const std::string& l : lines)
-            if (l.rfind("kv3: chain lab", 0) == 0 || l.rfind("kv3: chain the launched", 0) == 0) out.push_back(l);
+            if (l.rfind("kv3: chain lab", 0) == 0 || l.rfind("kv3: chain the launched", 0) == 0)
+                out.push_back(l);
         return out;
     }
 };
@@ -241,12 +243,14 @@ TEST(CampaignChainLabTest, FitsTheSalvagedWeaponPartByPart) {
         run.start();
         // The moved weapon lands in the store the lab shows, after what was there.
         run.lab.store = c.store;
-        for (const std::string& key : c.salvage) run.lab.store.push_back({std::atoi(key.c_str() + 2), key == "1/14" ? 2 : 1});
+        for (const std::string& key : c.salvage)
+            run.lab.store.push_back({std::atoi(key.c_str() + 2), key == "1/14" ? 2 : 1});
         run.salvage_then_lab();
         EXPECT_EQ(run.lab_lines(), c.lab_lines);
         EXPECT_EQ(run.chain->fitted_weapon(), c.fitted);
         for (const std::int32_t part : c.untouched)
-            EXPECT_EQ(run.lab.parts[static_cast<std::size_t>(part)].size(), c.parts[static_cast<std::size_t>(part)].size())
+            EXPECT_EQ(run.lab.parts[static_cast<std::size_t>(part)].size(),
+                      c.parts[static_cast<std::size_t>(part)].size())
                 << "part " << part;
         for (const std::string& call : run.lab.calls) {
             EXPECT_EQ(call.find("part 4"), std::string::npos);
@@ -313,7 +317,6 @@ TEST(CampaignChainLabTest, TheLaunchedMechCarriesWhatTheLabFitted) {
     }
 }
 
-
 // A mission run from its briefing: LAUNCH, the core frames, and in retry mode
 // the pause's REPLAY back to the briefing; each try shows the next node map.
 struct CensusRun {
@@ -354,7 +357,9 @@ struct CensusRun {
         w.anim_census_wanted = [this] { return census_wanted; };
         w.anim_census = [this] { return census; };
         w.named_node_flags = [this] { return tries.at(try_index); };
-        w.node_name = [](std::int32_t index) { return index == 2 ? std::string("?") : "n" + std::to_string(index); };
+        w.node_name = [](std::int32_t index) {
+            return index == 2 ? std::string("?") : "n" + std::to_string(index);
+        };
         chain = std::make_unique<CampaignChain>(std::move(w), chain_options(option, ""));
     }
     void frames(int n) {
@@ -408,9 +413,10 @@ TEST(CampaignChainCensusTest, TheAnimationCensusIsLoggedOnceAtCoreFrameThirtyWhe
                 continue;
             }
             ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0],
-                      "kv3: chain anim census op 1 mission 1 at core frame 30: log 4, defs and copies 5, running 3 "
-                      "(copies 2), nodes 9");
+            EXPECT_EQ(
+                lines[0],
+                "kv3: chain anim census op 1 mission 1 at core frame 30: log 4, defs and copies 5, running 3 "
+                "(copies 2), nodes 9");
         }
     }
 }
@@ -468,7 +474,8 @@ TEST(CampaignChainCensusTest, RetryLogsSixtyNodesAndCountsThemAll) {
     EXPECT_EQ(nodes.back(), "kv3: chain retry node 59 n59: inactive, first try active");
     const std::vector<std::string> summary = run.starting("kv3: chain retry op ");
     ASSERT_EQ(summary.size(), 1u);
-    EXPECT_NE(summary[0].find(": 70 nodes' active flag differs, 0 other flags, 0 gone, 0 new"), std::string::npos);
+    EXPECT_NE(summary[0].find(": 70 nodes' active flag differs, 0 other flags, 0 gone, 0 new"),
+              std::string::npos);
 }
 
 }  // namespace
