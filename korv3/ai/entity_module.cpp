@@ -742,7 +742,7 @@ qcls::Node* named_entity_node(const char* name) {
 
 }  // namespace
 
-bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
+bool move_player_toward(qcls::Node* node, float distance, bool keep_low) {
     EntityRecord* player = player_record();
     if (player == nullptr || node == nullptr) return false;
     float at[3];
@@ -753,8 +753,10 @@ bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
     const float dz = own[2] - at[2];
     const float far = std::sqrt(dx * dx + dz * dz);
     if (!(far > 1.5f * distance)) return true;
-    const float ux = dx / far;
-    const float uz = dz / far;
+    // Standing on the node gives no direction: the unit x axis stands in.
+    const bool on_it = !(far >= 0.001f);
+    const float ux = on_it ? 1.0f : dx / far;
+    const float uz = on_it ? 0.0f : dz / far;
     float point[3] = {at[0] + ux * distance, 0.0f, at[2] + uz * distance};
     const float maximum = keep_low ? at[1] + 10.0f : std::numeric_limits<float>::max();
     point[1] = ground_height(point[0], point[2], at[1], maximum);
@@ -766,12 +768,12 @@ bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
 
 namespace korv3 {
 
-bool move_player_near_named(const char* name, float distance) {
+bool move_player_near(const char* name, float distance) {
     qcls::Node* node = named_entity_node(name);
-    return node != nullptr && move_player_near(node, distance, false);
+    return node != nullptr && move_player_toward(node, distance, false);
 }
 
-bool put_player_at(const float* point) {
+bool move_player_to(const float* point) {
     EntityRecord* player = player_record();
     if (player == nullptr || point == nullptr) return false;
     const float at[3] = {point[0], ground_height(point[0], point[2], point[1], point[1] + 10.0f), point[2]};
@@ -782,10 +784,10 @@ bool put_player_at(const float* point) {
 bool move_player_into_region(const char* name) {
     const ai::Region* region = ai::region_find(name);
     float centre[3];
-    return region != nullptr && region->centre(centre) && put_player_at(centre);
+    return region != nullptr && region->centre(centre) && move_player_to(centre);
 }
 
-bool turn_player_toward(const float* point) {
+bool face_player_toward(const float* point) {
     EntityRecord* player = player_record();
     if (player == nullptr || point == nullptr) return false;
     float own[3];

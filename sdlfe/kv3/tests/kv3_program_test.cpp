@@ -2231,7 +2231,26 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
               std::string::npos)
         << debriefing;
     EXPECT_TRUE(debriefing.ends_with(": matches")) << debriefing;
-    EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 1 after 1 wins")) << text;
+    // The won mission moves the campaign on, and the next mission's game holds
+    // the salvage the debriefing showed. Before, the campaign stayed at the
+    // mission just won and its salvage store came back empty.
+    std::int32_t units = 0;
+    std::int32_t mechs = 0;
+    std::size_t entries = 0;
+    for (std::size_t at = 0; at < salvage.size();) {
+        const std::size_t end = std::min(salvage.find(' ', at), salvage.size());
+        const std::string entry = salvage.substr(at, end - at);
+        const std::int32_t count = std::atoi(entry.c_str() + entry.find('x') + 1);
+        units += count;
+        if (entry.rfind("0/", 0) == 0) mechs += count;
+        ++entries;
+        at = end + 1;
+    }
+    EXPECT_TRUE(has_line(text, "kv3: chain load op 1 mission 2 (before the briefing's lance): salvage {" +
+                                   std::to_string(mechs) + " mechs " + std::to_string(units) + " units in " +
+                                   std::to_string(entries) + "}, lancemates [ ]"))
+        << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 2 after 1 wins")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
