@@ -119,6 +119,8 @@ struct FakeGame {
     std::size_t hq_looks = 0;
     std::map<std::string, ChainWorld::Point> net_links;
     bool player_present = true;
+    // The mission's objectives are met once the player stands by the field base.
+    bool ends_beside_hq = false;
     std::optional<ChainWorld::DebriefSalvage> debrief_salvage;
     std::unique_ptr<CampaignChain> chain;
 
@@ -303,6 +305,7 @@ struct FakeGame {
         w.move_player_near = [this](const std::string& name, float distance) {
             if (hq_track.empty() || name != "mobilehq_01" || !player_present) return false;
             note(chain_format("near %s %.0f", name.c_str(), static_cast<double>(distance)));
+            if (ends_beside_hq) mission_ended = true;
             return true;
         };
         w.entity_position_by_name = [this](const std::string& name) -> std::optional<ChainWorld::Point> {
@@ -1321,6 +1324,38 @@ TEST(CampaignChainTest, QuietMissionDiagnosisAndTheFieldBase) {
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(mfb, c.mfb_lines);
     }
+}
+
+// The field base's command and the move beside it are the mission's own: the
+// next mission gives the command again, twice, and moves beside it once.
+TEST(CampaignChainTest, TheFieldBaseCommandIsGivenAgainInTheNextMission) {
+    korv3::Objectives record;
+    record.owns_lists = true;
+    std::vector<std::unique_ptr<korv3::Objective>> members;
+    members.push_back(valve_change(50, 1));
+    record.primary = group(0, false, std::move(members)).release();
+    FakeGame game;
+    game.campaign = true;
+    game.top = ChainState::kLoad;
+    game.mechlab_on = game.salvage_on = false;
+    game.objectives = &record;
+    game.field_base = true;
+    game.hq_track = {{100, 0, 200}};
+    game.ends_beside_hq = true;
+    game.start("kills:2");
+    game.run(3000);
+    ASSERT_TRUE(game.chain->done());
+    EXPECT_EQ(game.chain->wins(), 2);
+    std::vector<std::string> done;
+    for (const std::string& command : game.commands) {
+        const std::string what = command.substr(command.find(' ') + 1);
+        if (what.rfind("MFB ", 0) == 0 || what.rfind("near ", 0) == 0) done.push_back(what);
+    }
+    EXPECT_EQ(done, (std::vector<std::string>{"MFB command", "MFB command", "near mobilehq_01 40", "MFB command",
+                                              "MFB command", "near mobilehq_01 40"}));
+    EXPECT_EQ(std::count_if(game.lines.begin(), game.lines.end(),
+                            [](const std::string& line) { return line.rfind("kv3: chain MFB command sent", 0) == 0; }),
+              2);
 }
 
 }  // namespace
