@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,7 @@
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_record.h"
+#include "korv3/ai/rdr_file.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
@@ -804,6 +806,67 @@ bool entity_position_by_name(const char* name, float* point) {
     if (node == nullptr || point == nullptr) return false;
     node_position(node, point);
     return true;
+}
+
+std::vector<qcls::Node*> building_fall_nodes() {
+    std::vector<qcls::Node*> nodes;
+    for (const ai::Target* target : ai::target_list()) {
+        if (target == nullptr || target->stages.empty()) continue;
+        const qeff::AnimEntry* fall = object_of<qeff::AnimEntry>(target->animation);
+        // A fall that runs or has run waits for nothing more.
+        if (fall == nullptr || (fall->state != qeff::kStateReady && fall->state != qeff::kStateNotReset)) continue;
+        for (const qeff::AnimPrereq& q : fall->prereqs) {
+            qcls::Node* node = q.found_node;
+            if (q.kind != qeff::kPrereqObject || node == nullptr || node->name[0] == '\0') continue;
+            if (((node->flags & qcls::kActive) != 0) == (q.active != 0)) continue;
+            if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+        }
+    }
+    return nodes;
+}
+
+namespace {
+
+bool names_valve(const ai::Valve* valve, const char* name) {
+    return valve != nullptr && valve->name() == name;
+}
+
+// The node sets the valve to the value when a pilot holds on it or takes its links.
+bool sets_valve(const ai::NodeRecord& r, const char* valve, std::int32_t value) {
+    if (r.deploy_given && names_valve(r.deploy_first, valve) && r.deploy_item2 == value) return true;
+    return r.valve_assign && names_valve(r.valve_assign->valve, valve) && r.valve_assign->value == value;
+}
+
+}  // namespace
+
+bool valve_net_link(const char* valve, std::int32_t value, float* point) {
+    if (valve == nullptr || point == nullptr) return false;
+    bool found = false;
+    ai::visit_net_files([&](std::int32_t, ai::NetFile& net) {
+        const std::int32_t count = net.entry_count();
+        for (std::int32_t i = 0; i < count && !found; ++i) {
+            // The record may be the file's scratch record: read before the next look-up.
+            const ai::NodeRecord* r = net.net_at(i, nullptr);
+            if (r == nullptr || !sets_valve(*r, valve, value)) continue;
+            if (r->kind == 0) {
+                point[0] = r->x;
+                point[1] = r->y;
+                point[2] = r->z;
+                found = true;
+            } else if (!r->links.empty()) {
+                char name[24];
+                std::snprintf(name, sizeof name, "node_%02d", r->links.front());
+                const ai::NodeRecord* first = net.node_named(name);
+                if (first == nullptr || first->kind != 0) continue;
+                point[0] = first->x;
+                point[1] = first->y;
+                point[2] = first->z;
+                found = true;
+            }
+        }
+        return !found;
+    });
+    return found;
 }
 
 WeaponDefinition* first_striking_weapon() {

@@ -76,6 +76,15 @@ bool face_player_toward(const float* point);
 // The position of the first sensed entity whose first scene node has the name.
 bool entity_position_by_name(const char* name, float* point);
 
+// The named scene nodes that the mission's standing buildings (targets with
+// damage stages whose fall has not played) still wait for: each node a fall
+// requires in a state it is not in yet, once, in target order.
+std::vector<qcls::Node*> building_fall_nodes();
+// The first node entry of the mission's AI nets that sets the valve to the
+// value (a deploy node or a valve assignment); its place (a link entry's: its
+// first linked node's) into `point`. False when there is none.
+bool valve_net_link(const char* valve, std::int32_t value, float* point);
+
 // ---- Hits for the test drivers, through the weapons' own damage path.
 
 // The first loaded weapon definition, in load order, that has its keys

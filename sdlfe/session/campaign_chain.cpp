@@ -1,6 +1,7 @@
 #include "sdlfe/session/campaign_chain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/valve.h"
 #include "korv3/engine/mission_objectives.h"
+#include "korv3/engine/net_entries.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/debrief_screen.h"
@@ -34,10 +36,12 @@
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/objectives/objective.h"
+#include "korv3/objectives/objective_hooks.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/weapon/weapon_file.h"
 
 namespace sdlfe {
@@ -537,6 +541,39 @@ void collect_buildings(const korv3::Objective& objective, std::vector<std::uint3
     }
 }
 
+// The valve change objectives not yet met whose valve has a name: the names
+// and, beside them, the values wanted.
+void collect_valves(const ObjectiveNames& names, const korv3::Objective& objective, std::vector<std::string>& valves,
+                    std::vector<std::int32_t>& wanted) {
+    if (objective.met) return;
+    if (const auto* change = dynamic_cast<const korv3::ValveChangeObjective*>(&objective)) {
+        const std::optional<std::string> name = names.valve_name ? names.valve_name(change->valve) : std::nullopt;
+        if (name && !name->empty()) {
+            valves.push_back(*name);
+            wanted.push_back(change->value);
+        }
+    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
+        for (const auto& child : group->children)
+            if (child) collect_valves(names, *child, valves, wanted);
+    }
+}
+
+// The first reach area objective not yet met; once found, kept.
+void find_reach_area(const korv3::Objective& objective, const korv3::ReachAreaObjective*& found) {
+    if (found != nullptr || objective.met) return;
+    if (const auto* area = dynamic_cast<const korv3::ReachAreaObjective*>(&objective)) {
+        found = area;
+    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
+        for (const auto& child : group->children)
+            if (child) find_reach_area(*child, found);
+    }
+}
+
+// The valves that tell how the mobile field base stands, in the order the
+// line gives them, and the field base's own name.
+constexpr const char* kFieldBaseValves[] = {"MFB 1", "MFB 2", "MFB 3", "MFB 4", "MFB Charlie", "mcbdeploy"};
+constexpr const char* kFieldBaseName = "mobilehq_01";
+
 }  // namespace
 
 void CampaignChain::shoot_hostiles() {
@@ -583,22 +620,38 @@ void CampaignChain::shoot_hostiles() {
         log(line);
         hits_ = 0;
         kill_count_ = 0;
+        quiet_frames_ = 0;
+        field_base_step_ = 0;
+        hq_moves_ = 0;
     }
-    // The buildings the objectives want down: the player is put beside the
-    // first while no enemy is left, and each takes a hit a frame.
+    // The buildings the objectives want down and the nodes their falls wait
+    // for: the player is put beside the first fall node, or beside the first
+    // building while no enemy is left; each takes a hit a frame.
     std::vector<std::uint32_t> buildings;
     for (const auto& [word, objective] : objective_lists())
         if (std::strcmp(word, "fail") != 0) collect_buildings(*objective, buildings);
-    if (enemies.empty() && !buildings.empty() && world_.move_player_toward)
-        (void)world_.move_player_toward(buildings.front(), kPlayerDistance);
-    int structures = 0;
-    if (world_.shoot_node) {
-        for (const std::uint32_t building : buildings) {
-            if (!world_.shoot_node(building)) continue;
-            ++hits_;
-            ++structures;
-        }
+    const std::vector<ChainWorld::FallNode> fall_nodes =
+        world_.fall_nodes ? world_.fall_nodes() : std::vector<ChainWorld::FallNode>{};
+    std::optional<std::uint32_t> target;
+    if (!fall_nodes.empty()) {
+        target = fall_nodes.front().handle;
+    } else if (enemies.empty() && !buildings.empty()) {
+        target = buildings.front();
     }
+    if (target && world_.move_player_toward) (void)world_.move_player_toward(*target, kPlayerDistance);
+    int structures = 0;
+    const auto shoot_structure = [this, &structures](std::uint32_t handle) {
+        if (!world_.shoot_node || !world_.shoot_node(handle)) return;
+        ++hits_;
+        ++structures;
+    };
+    for (const ChainWorld::FallNode& node : fall_nodes) shoot_structure(node.handle);
+    if (!fall_nodes.empty() && core_frames_ % 300 == 60) {
+        std::string line = format("%zu nodes a building's fall waits for:", fall_nodes.size());
+        for (const ChainWorld::FallNode& node : fall_nodes) line += " " + node.name + ";";
+        log(line);
+    }
+    for (const std::uint32_t building : buildings) shoot_structure(building);
     if (!buildings.empty() && core_frames_ % 300 == 60) {
         std::string line =
             format("%zu buildings the objectives want down, %d can be shot:", buildings.size(), structures);
@@ -609,6 +662,23 @@ void CampaignChain::shoot_hostiles() {
         }
         log(line);
     }
+    if (field_base_step_ == 1) {
+        // The field base's command takes two presses: the first picks the point, the second calls.
+        if (world_.field_base_command) world_.field_base_command();
+        field_base_step_ = 2;
+        std::string valves;
+        for (const char* valve : kFieldBaseValves) {
+            const std::optional<std::int32_t> value = world_.valve_value ? world_.valve_value(valve) : std::nullopt;
+            if (value) valves += format(" %s=%d", valve, *value);
+        }
+        log(format("MFB command sent (core frame %d):%s", core_frames_, valves.c_str()));
+    }
+    if (enemies.empty() && structures == 0) {
+        ++quiet_frames_;
+        if (quiet_frames_ % 90 == 60) diagnose_quiet_mission();
+    } else {
+        quiet_frames_ = 0;
+    }
     last_salvage_ = world_.salvage_counts();
     if (world_.shoot_entity) {
         for (const ChainWorld::Enemy& enemy : enemies) {
@@ -618,6 +688,72 @@ void CampaignChain::shoot_hostiles() {
         }
     }
     last_salvage_ = world_.salvage_counts();
+}
+
+void CampaignChain::diagnose_quiet_mission() {
+    constexpr float kBesideFieldBase = 40.0f;
+    constexpr float kFieldBaseStill = 0.5f;
+    std::vector<std::string> valves;
+    std::vector<std::int32_t> wanted;
+    const korv3::ReachAreaObjective* area = nullptr;
+    for (const auto& [word, objective] : objective_lists()) {
+        if (std::strcmp(word, "primary") != 0 && std::strcmp(word, "final") != 0) continue;
+        collect_valves(world_.objective_names, *objective, valves, wanted);
+        find_reach_area(*objective, area);
+    }
+    ChainWorld::Point area_at{};
+    if (area != nullptr) {
+        std::optional<ChainWorld::Point> at;
+        if (area->nav != 0) {
+            if (world_.entity_position) at = world_.entity_position(area->nav);
+        } else if (area->node != 0) {
+            if (world_.node_position) at = world_.node_position(area->node);
+        }
+        area_at = at.value_or(ChainWorld::Point{area->point[0], area->point[1], area->point[2]});
+    }
+    std::string waited = valves.empty() ? std::string() : valves.front();
+    std::string place = "nowhere";
+    bool region_used = false;
+    for (const std::string& valve : valves) {
+        const std::string region = "reg_" + valve;
+        if (!world_.move_player_into_region || !world_.move_player_into_region(region)) continue;
+        waited = valve;
+        place = region;
+        region_used = true;
+        break;
+    }
+    const std::optional<ChainWorld::Point> hq =
+        world_.entity_position_by_name ? world_.entity_position_by_name(kFieldBaseName) : std::nullopt;
+    const ChainWorld::Point hq_now = hq.value_or(ChainWorld::Point{});
+    const float hq_move = std::fabs(hq_now[0] - hq_position_[0]) + std::fabs(hq_now[2] - hq_position_[2]);
+    hq_position_ = hq_now;
+    bool placed = false;
+    if (area != nullptr && !region_used && world_.move_player_to && world_.move_player_to(area_at)) {
+        place = area->nav != 0 ? "at the reach_area's nav point" : "at the reach_area";
+        placed = true;
+    }
+    if (!placed && !region_used) {
+        if (field_base_step_ == 0 && world_.has_field_base && world_.has_field_base()) {
+            bool linked = false;
+            if (!waited.empty() && world_.valve_net_link) {
+                const std::optional<ChainWorld::Point> link = world_.valve_net_link(waited, wanted.front());
+                linked = link && world_.move_player_to && world_.move_player_to(*link);
+            }
+            if (world_.field_base_command) world_.field_base_command();
+            field_base_step_ = 1;
+            place = linked ? "at the valve's net link, the MFB command's pick" : "the MFB command's pick";
+        } else if (field_base_step_ == 2 && hq_moves_ == 0 && world_.move_player_near &&
+                   world_.move_player_near(kFieldBaseName, kBesideFieldBase)) {
+            ++hq_moves_;
+            place = std::string("by ") + kFieldBaseName;
+        } else {
+            place = hq_move > kFieldBaseStill ? "nowhere: the bases drive" : "nowhere";
+        }
+    }
+    log(format("no enemies left in %s (core frame %d), waiting for valve %s: the player set %s (%s %s %.0f %.0f %.0f)",
+               launch_position_.c_str(), core_frames_, waited.empty() ? "none" : waited.c_str(), place.c_str(),
+               kFieldBaseName, hq ? "at" : "none", static_cast<double>(hq_now[0]), static_cast<double>(hq_now[1]),
+               static_cast<double>(hq_now[2])));
 }
 
 void CampaignChain::account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried) {
@@ -1122,6 +1258,11 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
         qcls::Node* node = handle != 0 ? engine.object_for_handle<qcls::Node>(handle) : nullptr;
         return node != nullptr && korv3::move_player_toward(node, distance, false);
     };
+    world.fall_nodes = [&engine] {
+        std::vector<ChainWorld::FallNode> nodes;
+        for (qcls::Node* node : korv3::building_fall_nodes()) nodes.push_back({engine.handle_for(node), node->name});
+        return nodes;
+    };
     world.entity_weapon_types = [](std::uint32_t handle) { return korv3::entity_weapon_types(handle); };
     world.anim_census_wanted = [] {
         static const bool wanted = std::getenv("CHAIN_ANIM_CENSUS") != nullptr;
@@ -1143,6 +1284,45 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
     world.node_name = [](std::int32_t index) -> std::string {
         const qcls::Node* node = qcls::node_by_index(index);
         return node != nullptr ? node->name : "?";
+    };
+    const auto point_of = [](bool found, const float* at) -> std::optional<ChainWorld::Point> {
+        if (!found) return std::nullopt;
+        return ChainWorld::Point{at[0], at[1], at[2]};
+    };
+    world.valve_value = [](const std::string& name) -> std::optional<std::int32_t> {
+        const korv3::ai::Valve* valve = korv3::ai::valve_find(name.c_str());
+        if (valve == nullptr) return std::nullopt;
+        return valve->value();
+    };
+    world.move_player_into_region = [](const std::string& name) {
+        return korv3::move_player_into_region(name.c_str());
+    };
+    world.move_player_to = [](const ChainWorld::Point& point) { return korv3::move_player_to(point.data()); };
+    world.move_player_near = [](const std::string& name, float distance) {
+        return korv3::move_player_near(name.c_str(), distance);
+    };
+    world.entity_position_by_name = [point_of](const std::string& name) {
+        float at[3] = {};
+        return point_of(korv3::entity_position_by_name(name.c_str(), at), at);
+    };
+    world.entity_position = [point_of](std::uint32_t entity) {
+        float at[3] = {};
+        const bool placed = korv3::entity_scene_node(entity, 0) != nullptr;
+        if (placed) korv3::mission_objective_hooks().entity_position(entity, at);
+        return point_of(placed, at);
+    };
+    world.node_position = [point_of](std::uint32_t node) {
+        float at[3] = {};
+        if (node != 0) korv3::mission_objective_hooks().node_position(node, at);
+        return point_of(node != 0, at);
+    };
+    world.has_field_base = [] { return korv3::field_base_waynet_exists(); };
+    world.field_base_command = [] {
+        if (korv3::VehicleRecord* player = korv3::player_vehicle()) korv3::field_base_call(player);
+    };
+    world.valve_net_link = [point_of](const std::string& valve, std::int32_t value) {
+        float at[3] = {};
+        return point_of(korv3::valve_net_link(valve.c_str(), value, at), at);
     };
     world.objectives = []() -> const korv3::Objectives* { return &korv3::mission_objectives(); };
     world.objective_names.entity_name = [&engine](std::uint32_t handle) -> std::optional<std::string> {

@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -246,6 +247,31 @@ struct ChainWorld {
     // player put `distance` from it when farther than 1.5 × distance.
     std::function<bool(std::uint32_t)> shoot_node;
     std::function<bool(std::uint32_t, float)> move_player_toward;
+    // The nodes the mission's standing buildings wait for before they fall.
+    struct FallNode {
+        std::uint32_t handle = 0;
+        std::string name;
+    };
+    std::function<std::vector<FallNode>()> fall_nodes;
+
+    // Kills mode when nothing is left to shoot: the named valve's value
+    // (nullopt without the valve); the player put into the named AI region, at
+    // a point (on the ground there), or within a distance of the first entity
+    // of that name (each false when it could not be done); that entity's
+    // position; a nav point entity's and a scene node's position; the mobile
+    // field base's waynet, its command for the player, and the place of the AI
+    // nets' first node that sets the valve to the value.
+    using Point = std::array<float, 3>;
+    std::function<std::optional<std::int32_t>(const std::string&)> valve_value;
+    std::function<bool(const std::string&)> move_player_into_region;
+    std::function<bool(const Point&)> move_player_to;
+    std::function<bool(const std::string&, float)> move_player_near;
+    std::function<std::optional<Point>(const std::string&)> entity_position_by_name;
+    std::function<std::optional<Point>(std::uint32_t)> entity_position;
+    std::function<std::optional<Point>(std::uint32_t)> node_position;
+    std::function<bool()> has_field_base;
+    std::function<void()> field_base_command;
+    std::function<std::optional<Point>(const std::string&, std::int32_t)> valve_net_link;
 
     // The censuses at the mission's core frame 30: whether CHAIN_ANIM_CENSUS
     // asks for the effect animations' one (read once a process) and its
@@ -336,6 +362,9 @@ private:
     void account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried);
     // Retry mode: the named nodes' flags against the mission's first try.
     void retry_census();
+    // What the mission still waits for when nothing is left to shoot, and the
+    // player put where it may move on.
+    void diagnose_quiet_mission();
     // Logs "kv3: chain NAME" and sends the briefing command when its button is enabled.
     bool briefing_screen_step(bool salvage);
 
@@ -371,6 +400,11 @@ private:
     ItemCounts last_salvage_;
     std::int32_t hits_ = 0;
     std::int32_t kill_count_ = 0;
+    std::int32_t quiet_frames_ = 0;
+    // 0 the field base command not given, 1 given once, 2 given twice.
+    std::int32_t field_base_step_ = 0;
+    std::int32_t hq_moves_ = 0;
+    ChainWorld::Point hq_position_{};
     std::vector<std::string> failed_tries_;
     std::int32_t units_killed_ = 0;
     std::int32_t units_not_their_weapons_ = 0;

@@ -766,6 +766,74 @@ TEST_F(EntityModule, AnimationsLinkedToATargetMarkItDone) {
     EXPECT_EQ(korv3::mission_entity_calls().free_owner_links, nullptr);
 }
 
+// The fall nodes: of each standing building (a target with damage stages
+// whose fall has not played), the named nodes its fall wants in a state they
+// are not in yet, each once, in target order.
+TEST_F(EntityModule, FallNodesAreWhatTheStandingBuildingsFallsStillWaitFor) {
+    const auto node = [](const char* name, bool active) {
+        qcls::Node* n = qcls::object3d_create();
+        qcls::node_set_name(n, name);
+        if (active) {
+            n->flags |= qcls::kActive;
+        } else {
+            n->flags &= ~static_cast<std::uint32_t>(qcls::kActive);
+        }
+        return n;
+    };
+    qcls::Node* pillar = node("pillar_a", true);
+    qcls::Node* beam = node("beam_b", false);
+    qcls::Node* door = node("door_c", false);
+    qcls::Node* unnamed = node("", true);
+    qcls::Node* gate = node("gate_d", true);
+    const auto wants = [](qcls::Node* n, bool active, std::uint8_t kind = qeff::kPrereqObject) {
+        qeff::AnimPrereq q;
+        q.kind = kind;
+        q.active = active ? 1 : 0;
+        q.found_node = n;
+        return q;
+    };
+    struct Fall {
+        std::uint8_t state;
+        std::vector<qeff::AnimPrereq> prereqs;
+        bool stages;
+    };
+    const Fall falls[] = {
+        // Two of its five wait: the pillar still up, the door still shut.
+        {qeff::kStateReady,
+         {wants(pillar, false), wants(beam, false), wants(unnamed, false), wants(gate, false, qeff::kPrereqParent),
+          wants(door, true)},
+         true},
+        {qeff::kStateRunning, {wants(gate, false)}, true},       // falling already
+        {qeff::kStateEnded, {wants(gate, false)}, true},         // fallen
+        {qeff::kStateReady, {wants(gate, false)}, false},        // no damage stages: no building
+        {qeff::kStateNotReset, {wants(pillar, false), wants(gate, false)}, true},  // the pillar again
+    };
+    std::vector<std::unique_ptr<qeff::AnimEntry>> entries;
+    std::vector<std::unique_ptr<Target>> targets;
+    for (const Fall& f : falls) {
+        entries.push_back(std::make_unique<qeff::AnimEntry>());
+        entries.back()->state = f.state;
+        entries.back()->prereqs = f.prereqs;
+        DamagePart part;
+        part.animation = engine->handle_for(entries.back().get());
+        if (f.stages) part.stages.push_back({nullptr, 1, 50.0f});
+        targets.push_back(std::make_unique<Target>(0x100100 + static_cast<std::uint32_t>(targets.size()), 0,
+                                                   std::move(part), nullptr, 0));
+    }
+    // A target whose animation the engine does not know.
+    DamagePart lost;
+    lost.animation = 0x7777;
+    lost.stages.push_back({nullptr, 1, 50.0f});
+    targets.push_back(std::make_unique<Target>(0x100200, 0, std::move(lost), nullptr, 0));
+
+    EXPECT_EQ(korv3::building_fall_nodes(), (std::vector<qcls::Node*>{pillar, door, gate}));
+    // The pillar falls, the door opens: only the last building's gate is left.
+    pillar->flags &= ~static_cast<std::uint32_t>(qcls::kActive);
+    door->flags |= qcls::kActive;
+    EXPECT_EQ(korv3::building_fall_nodes(), (std::vector<qcls::Node*>{gate}));
+    korv3::ai::target_list().clear();
+}
+
 namespace {
 
 // The strikes each struck node's owner took; a record dies at the strike count it is given.
