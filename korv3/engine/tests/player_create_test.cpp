@@ -149,10 +149,6 @@ protected:
         for (korv3::VehicleRecord* v : made_) {
             // An AI mech's controls are made for it alone; the player's are kept for the run.
             auto* ai = dynamic_cast<korv3::AiControls*>(static_cast<korv3::MechControls*>(v->controls_link));
-            // Nothing frees a record's vehicle net yet; the fixture frees the
-            // ones its launches made.
-            delete v->block.vehicle_net;
-            v->block.vehicle_net = nullptr;
             korv3::VehicleRecord::free(v);
             delete ai;
         }
@@ -606,6 +602,7 @@ TEST_F(PlayerCreate, TheCampaignLaunchMakesTheLanceAtItsSlotsRecords) {
     korv3::set_engine_mode(korv3::kModeCampaign);
     korv3::CampaignGame* game = pilot.campaign_game();
     ASSERT_NE(game, nullptr);
+    game->player.mech = mate.chassis;
     game->lance.clear();
     for (const std::int32_t entry : {2, 3}) {
         game->lance.push_back(std::make_unique<korv3::MechSlot>(mate.chassis));
@@ -629,6 +626,37 @@ TEST_F(PlayerCreate, TheCampaignLaunchMakesTheLanceAtItsSlotsRecords) {
     EXPECT_NEAR(p[2], 500.0f, 0.01f);
     EXPECT_EQ(registered("mate_02"), nullptr);
     EXPECT_EQ(err.find(" player:"), std::string::npos) << err;
+}
+
+// The campaign's player mech is its unit 0, the game's player slot, not the
+// lance's first lancemate: a lancemate's mech that builds nothing (index 19
+// is never a mech) does not keep the player from launching.
+TEST_F(PlayerCreate, TheCampaignLaunchBuildsThePlayersSlotNotTheFirstLancemate) {
+    korv3::ai::AivRecord player;
+    ASSERT_NE(korv3::ai::aiv_record_at(&player, 0, nullptr), nullptr);
+    korv3::PilotFile pilot("Slot");
+    korv3::PilotFile* saved = korv3::current_pilot();
+    pilot.select_game(korv3::kModeCampaign);
+    korv3::current_pilot() = &pilot;
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    korv3::CampaignGame* game = pilot.campaign_game();
+    ASSERT_NE(game, nullptr);
+    game->player.mech = player.chassis;
+    game->lance.clear();
+    game->lance.push_back(std::make_unique<korv3::MechSlot>(19));
+    game->lance_size = 1;
+
+    testing::internal::CaptureStderr();
+    const bool launched = korv3::launch_player_mech();
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    korv3::current_pilot() = saved;
+    korv3::set_engine_mode(0);
+    ASSERT_TRUE(launched) << err;
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->data, nullptr);
+    EXPECT_EQ(v->data->chassis, game->player.mech);
 }
 
 TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {

@@ -414,8 +414,6 @@ TEST_F(WiredPlayerHooksTest, ThePlayersVehicleNetIsMadeOnceForThePlayerOnly) {
     EXPECT_EQ(hooks.player_vehicle_net(o), 0u);
     EXPECT_EQ(engine.reports,
               std::vector<std::string>{"pveh.vt+0xd8 " + std::to_string(static_cast<std::int32_t>(o))});
-    delete player.block.vehicle_net;
-    player.block.vehicle_net = nullptr;
 }
 
 // The AI's brains, as the mech wiring makes them, while a test runs.
