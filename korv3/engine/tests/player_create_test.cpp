@@ -675,6 +675,44 @@ TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
     EXPECT_NE(err.find("kv3: Instant Action: wave 1 placed no unit (1 wanted)\n"), std::string::npos) << err;
 }
 
+// The field bases of an Instant Action game that wants them: on the first
+// wave only, every record from the third on named "mobilehq..." becomes a
+// field base set up from the vehicle file's "mobilehq" node (AI controls on
+// a net with a behaviour); the second record never does.
+TEST_F(PlayerVehicles, AnInstantActionFirstWaveMakesTheFieldBasesTheGameWants) {
+    struct Case {
+        std::uint8_t wanted;
+        bool first_wave;
+        std::size_t bases;
+    };
+    const Case cases[] = {{1, true, 2}, {0, true, 0}, {1, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.wanted) + (c.first_wave ? " first" : " later"));
+        aiv_text() = "( " + record("player", 0, 290, 740, 1, "") + record("mobilehq_09", 1, 200, 600, 1, "") +
+                     record("mobilehq_01", 1, 100, 100, 1, "") + record("mobilehq_02", 0, 300, 100, 1, "") + " )\n";
+        korv3::ai::aiv_file().unload();
+        korv3::ai::AivRecord first;  // the mission's load reads the file
+        ASSERT_NE(korv3::ai::aiv_record_at(&first, 0, nullptr), nullptr);
+        InstantAction ia;
+        ia.game->flag_byte = c.wanted;
+        const std::size_t before = made_vehicles().size();
+        testing::internal::CaptureStderr();
+        (void)korv3::place_instant_action_wave(ia.handle(), c.first_wave);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(made_vehicles().size(), before + c.bases) << err;
+        EXPECT_EQ(err.find("player:1059"), std::string::npos) << err;
+        for (std::size_t i = 0; i < c.bases; ++i) {
+            const MadeVehicle& m = made_vehicles()[before + i];
+            EXPECT_EQ(m.name, i == 0 ? "mobilehq_01" : "mobilehq_02");
+            EXPECT_EQ(m.type, "mobilehq");
+            EXPECT_TRUE(m.field_base);
+            EXPECT_TRUE(m.loaded) << "set up from the type's node";
+            EXPECT_EQ(m.ai_controls, i == 0) << "net 1 has a behaviour, net 0 none";
+            EXPECT_TRUE(m.started);
+        }
+    }
+}
+
 // A wave's unit that still has its vehicle keeps it: without controls the
 // vehicle gets them and starts again at a free record of its side, with that
 // record's team; after the wave the unit forgets it. The player's skin is
