@@ -1242,8 +1242,8 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
     // The AI's brains, as the mech wiring makes them.
     korv3::AiBrainCalls& brains = korv3::ai_brain_calls();
     const korv3::AiBrainCalls kept = brains;
-    brains.make = [](korv3::VehicleRecord*, void*, const void* params) -> void* {
-        return new korv3::ai::Brain(nullptr, *static_cast<const korv3::ai::AiParams*>(params));
+    brains.make = [](korv3::VehicleRecord*, void*, const void* params, qnet::Object* net) -> void* {
+        return new korv3::ai::Brain(net, *static_cast<const korv3::ai::AiParams*>(params));
     };
     brains.free = [](void* brain) { delete static_cast<korv3::ai::Brain*>(brain); };
     for (const std::int32_t kind : {1, 2, 3, 4}) {
