@@ -94,8 +94,9 @@ bool Brain::let_go_of(const AiNet* net) {
         avoid_frame.part.reset();
         held = true;
     }
-    const auto lowest = std::find_if(frames.begin(), frames.end(),
-                                     [&](const Frame& f) { return f.part != nullptr && f.part->net() == net; });
+    const auto lowest = std::find_if(frames.begin(), frames.end(), [&](const Frame& f) {
+        return f.part != nullptr && f.part->net() == net;
+    });
     if (lowest == frames.end()) return held;
     const auto keep = static_cast<std::size_t>(lowest - frames.begin());
     while (frames.size() > keep) pop_frame();

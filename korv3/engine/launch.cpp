@@ -433,7 +433,8 @@ const MechSlot* WiredLaunch::player_unit(std::uint32_t) {
         return ia->unit(0);
     // The campaign's unit 0 is its player slot, as for the player hooks and
     // the mech lab; the lance holds the lancemates from slot 1 on.
-    if (CampaignGame* campaign = pilot->campaign_game(); campaign != nullptr && engine_mode() == kModeCampaign)
+    if (CampaignGame* campaign = pilot->campaign_game();
+        campaign != nullptr && engine_mode() == kModeCampaign)
         return campaign->slot(0);
     return nullptr;
 }

@@ -634,7 +634,8 @@ void place_instant_action_field_bases() {
         ai::AivRecord record;
         const char* name = nullptr;
         if (h.aiv_at(&record, i, &name) == nullptr || name == nullptr) continue;
-        if (std::strncmp(name, "mobilehq", 8) == 0) (void)make_net_vehicle(type_node, "mobilehq", name, record);
+        if (std::strncmp(name, "mobilehq", 8) == 0)
+            (void)make_net_vehicle(type_node, "mobilehq", name, record);
     }
     if (types != 0) h.reader_free(types);
 }

@@ -31,7 +31,8 @@ AiControls::~AiControls() {
     --g_live;
 }
 
-AiControls* AiControls::create(VehicleRecord* v, void* mission_record, const void* params, qnet::Object* net) {
+AiControls* AiControls::create(VehicleRecord* v, void* mission_record, const void* params,
+                               qnet::Object* net) {
     auto* c = new AiControls();
     c->MechControls::vehicle = v;
     AiBrainCalls& calls = ai_brain_calls();

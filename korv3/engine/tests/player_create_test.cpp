@@ -689,7 +689,8 @@ TEST_F(PlayerVehicles, AnInstantActionFirstWaveMakesTheFieldBasesTheGameWants) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.wanted) + (c.first_wave ? " first" : " later"));
         aiv_text() = "( " + record("player", 0, 290, 740, 1, "") + record("mobilehq_09", 1, 200, 600, 1, "") +
-                     record("mobilehq_01", 1, 100, 100, 1, "") + record("mobilehq_02", 0, 300, 100, 1, "") + " )\n";
+                     record("mobilehq_01", 1, 100, 100, 1, "") + record("mobilehq_02", 0, 300, 100, 1, "") +
+                     " )\n";
         korv3::ai::aiv_file().unload();
         korv3::ai::AivRecord first;  // the mission's load reads the file
         ASSERT_NE(korv3::ai::aiv_record_at(&first, 0, nullptr), nullptr);

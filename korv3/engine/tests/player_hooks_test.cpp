@@ -448,9 +448,11 @@ TEST_F(WiredPlayerHooksTest, ALancematesBrainRunsThePlayersVehicleNetUntilThePla
     korv3::ai::VehicleNet* vnet = player->block.vehicle_net.get();
     const std::int32_t number = vnet->number;
     korv3::ai::AivRecord record;
-    const std::uint32_t controls = hooks.new_ai_controls(hooks.old_new(800), net, hooks.old_address_of(&record));
+    const std::uint32_t controls =
+        hooks.new_ai_controls(hooks.old_new(800), net, hooks.old_address_of(&record));
     ASSERT_NE(controls, 0u);
-    auto* ai = dynamic_cast<korv3::AiControls*>(static_cast<korv3::MechControls*>(engine.object_of_any_handle(controls)));
+    auto* ai = dynamic_cast<korv3::AiControls*>(
+        static_cast<korv3::MechControls*>(engine.object_of_any_handle(controls)));
     ASSERT_NE(ai, nullptr);
     auto* brain = static_cast<korv3::ai::Brain*>(ai->brain);
     ASSERT_NE(brain, nullptr);
