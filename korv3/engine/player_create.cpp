@@ -608,6 +608,7 @@ constexpr std::int32_t kPresetGroups = 2;
 constexpr std::int32_t kFirstStartRecord = 2;
 // The Instant Action game's and its units' fields by their old offsets.
 constexpr std::uint32_t kIaMode = 68;
+constexpr std::uint32_t kIaFieldBase = 72;
 constexpr std::uint32_t kIaWave = 108;
 constexpr std::uint32_t kIaUnitCount = 124;
 constexpr std::uint32_t kUnitMech = 4;
@@ -619,6 +620,24 @@ constexpr std::uint32_t kMechControls = 892;
 float squared_distance(const float* a, const float* b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
+}
+
+// The field bases an Instant Action game wants: every record from the third
+// on whose name begins with "mobilehq" becomes a net vehicle of that type,
+// set up from the vehicle file's "mobilehq" node.
+void place_instant_action_field_bases() {
+    PlayerHooks& h = hooks();
+    const std::uint32_t types = h.reader_load("vehicle.qrd");
+    const std::uint32_t type_node = types != 0 ? h.reader_find(types, "mobilehq") : 0u;
+    const std::int32_t n = h.aiv_count();
+    for (std::int32_t i = kFirstStartRecord; i < n; ++i) {
+        ai::AivRecord record;
+        const char* name = nullptr;
+        if (h.aiv_at(&record, i, &name) == nullptr || name == nullptr) continue;
+        if (std::strncmp(name, "mobilehq", 8) == 0)
+            (void)make_net_vehicle(type_node, "mobilehq", name, record);
+    }
+    if (types != 0) h.reader_free(types);
 }
 
 }  // namespace
@@ -637,6 +656,7 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
             if (pair.mech != -1) (void)h.action_add_unit(game, pair.mech, 0, 0, 0);
         }
     }
+    if (first_wave && (h.peek32(game, kIaFieldBase) & 0xFFu) != 0) place_instant_action_field_bases();
     // The records a unit may start at: from the third on, none a field base.
     ai::AivRecord record;
     const std::int32_t n = h.aiv_count();

@@ -349,11 +349,11 @@ ai::Brain* as_brain(void* brain) {
     return static_cast<ai::Brain*>(brain);
 }
 
-void* brain_make(VehicleRecord*, void*, const void* params) {
-    if (params != nullptr) return new ai::Brain(nullptr, *static_cast<const ai::AiParams*>(params));
+void* brain_make(VehicleRecord*, void*, const void* params, qnet::Object* net) {
+    if (params != nullptr) return new ai::Brain(net, *static_cast<const ai::AiParams*>(params));
     ai::AiParams defaults;
     defaults.reset();
-    return new ai::Brain(nullptr, defaults);
+    return new ai::Brain(net, defaults);
 }
 
 void brain_free(void* brain) {

@@ -149,10 +149,6 @@ protected:
         for (korv3::VehicleRecord* v : made_) {
             // An AI mech's controls are made for it alone; the player's are kept for the run.
             auto* ai = dynamic_cast<korv3::AiControls*>(static_cast<korv3::MechControls*>(v->controls_link));
-            // Nothing frees a record's vehicle net yet; the fixture frees the
-            // ones its launches made.
-            delete v->block.vehicle_net;
-            v->block.vehicle_net = nullptr;
             korv3::VehicleRecord::free(v);
             delete ai;
         }
@@ -606,6 +602,7 @@ TEST_F(PlayerCreate, TheCampaignLaunchMakesTheLanceAtItsSlotsRecords) {
     korv3::set_engine_mode(korv3::kModeCampaign);
     korv3::CampaignGame* game = pilot.campaign_game();
     ASSERT_NE(game, nullptr);
+    game->player.mech = mate.chassis;
     game->lance.clear();
     for (const std::int32_t entry : {2, 3}) {
         game->lance.push_back(std::make_unique<korv3::MechSlot>(mate.chassis));
@@ -631,6 +628,37 @@ TEST_F(PlayerCreate, TheCampaignLaunchMakesTheLanceAtItsSlotsRecords) {
     EXPECT_EQ(err.find(" player:"), std::string::npos) << err;
 }
 
+// The campaign's player mech is its unit 0, the game's player slot, not the
+// lance's first lancemate: a lancemate's mech that builds nothing (index 19
+// is never a mech) does not keep the player from launching.
+TEST_F(PlayerCreate, TheCampaignLaunchBuildsThePlayersSlotNotTheFirstLancemate) {
+    korv3::ai::AivRecord player;
+    ASSERT_NE(korv3::ai::aiv_record_at(&player, 0, nullptr), nullptr);
+    korv3::PilotFile pilot("Slot");
+    korv3::PilotFile* saved = korv3::current_pilot();
+    pilot.select_game(korv3::kModeCampaign);
+    korv3::current_pilot() = &pilot;
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    korv3::CampaignGame* game = pilot.campaign_game();
+    ASSERT_NE(game, nullptr);
+    game->player.mech = player.chassis;
+    game->lance.clear();
+    game->lance.push_back(std::make_unique<korv3::MechSlot>(19));
+    game->lance_size = 1;
+
+    testing::internal::CaptureStderr();
+    const bool launched = korv3::launch_player_mech();
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    korv3::current_pilot() = saved;
+    korv3::set_engine_mode(0);
+    ASSERT_TRUE(launched) << err;
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->data, nullptr);
+    EXPECT_EQ(v->data->chassis, game->player.mech);
+}
+
 TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
     const std::string p12 = "p12 ( " + key + " 0 0 )";
     aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
@@ -645,6 +673,45 @@ TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("kv3: Instant Action: wave 1 placed no unit (1 wanted)\n"), std::string::npos) << err;
+}
+
+// The field bases of an Instant Action game that wants them: on the first
+// wave only, every record from the third on named "mobilehq..." becomes a
+// field base set up from the vehicle file's "mobilehq" node (AI controls on
+// a net with a behaviour); the second record never does.
+TEST_F(PlayerVehicles, AnInstantActionFirstWaveMakesTheFieldBasesTheGameWants) {
+    struct Case {
+        std::uint8_t wanted;
+        bool first_wave;
+        std::size_t bases;
+    };
+    const Case cases[] = {{1, true, 2}, {0, true, 0}, {1, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.wanted) + (c.first_wave ? " first" : " later"));
+        aiv_text() = "( " + record("player", 0, 290, 740, 1, "") + record("mobilehq_09", 1, 200, 600, 1, "") +
+                     record("mobilehq_01", 1, 100, 100, 1, "") + record("mobilehq_02", 0, 300, 100, 1, "") +
+                     " )\n";
+        korv3::ai::aiv_file().unload();
+        korv3::ai::AivRecord first;  // the mission's load reads the file
+        ASSERT_NE(korv3::ai::aiv_record_at(&first, 0, nullptr), nullptr);
+        InstantAction ia;
+        ia.game->flag_byte = c.wanted;
+        const std::size_t before = made_vehicles().size();
+        testing::internal::CaptureStderr();
+        (void)korv3::place_instant_action_wave(ia.handle(), c.first_wave);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(made_vehicles().size(), before + c.bases) << err;
+        EXPECT_EQ(err.find("player:1059"), std::string::npos) << err;
+        for (std::size_t i = 0; i < c.bases; ++i) {
+            const MadeVehicle& m = made_vehicles()[before + i];
+            EXPECT_EQ(m.name, i == 0 ? "mobilehq_01" : "mobilehq_02");
+            EXPECT_EQ(m.type, "mobilehq");
+            EXPECT_TRUE(m.field_base);
+            EXPECT_TRUE(m.loaded) << "set up from the type's node";
+            EXPECT_EQ(m.ai_controls, i == 0) << "net 1 has a behaviour, net 0 none";
+            EXPECT_TRUE(m.started);
+        }
+    }
 }
 
 // A wave's unit that still has its vehicle keeps it: without controls the
@@ -1176,8 +1243,8 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
     // The AI's brains, as the mech wiring makes them.
     korv3::AiBrainCalls& brains = korv3::ai_brain_calls();
     const korv3::AiBrainCalls kept = brains;
-    brains.make = [](korv3::VehicleRecord*, void*, const void* params) -> void* {
-        return new korv3::ai::Brain(nullptr, *static_cast<const korv3::ai::AiParams*>(params));
+    brains.make = [](korv3::VehicleRecord*, void*, const void* params, qnet::Object* net) -> void* {
+        return new korv3::ai::Brain(net, *static_cast<const korv3::ai::AiParams*>(params));
     };
     brains.free = [](void* brain) { delete static_cast<korv3::ai::Brain*>(brain); };
     for (const std::int32_t kind : {1, 2, 3, 4}) {
