@@ -35,6 +35,10 @@ struct CameraMode {
     float smoothed_speed = 0.0f;
     // The look limits in radians: left, right, down, up.
     float look_limits[4] = {1.5533430f, -1.5533430f, -0.2617994f, 0.7853982f};
+    // Set by entering a mode whose camera turns with the torso's look.
+    std::uint8_t torso_follow = 0;
+    // The cockpit mode's: the camera hangs under the cockpit node.
+    std::uint8_t attached = 0;
 };
 
 // The mode ids of a mech's list.

@@ -47,7 +47,7 @@
 namespace {
 
 struct Installed {
-    bool changed, fall_start, view_index, jump_jets, player_vehicle, camera_kind;
+    bool changed, fall_start, get_up, view_index, jump_jets, player_vehicle, camera_kind;
     bool operator==(const Installed&) const = default;
 };
 
@@ -55,14 +55,15 @@ Installed installed() {
     const korv3::ControlsCallbacks& c = korv3::controls_callbacks();
     return {korv3::camera_changed_call() != nullptr,
             korv3::mech_callback_table().fall_start == &korv3::camera_leave_centred,
+            korv3::mech_callback_table().get_up_done == &korv3::camera_leave,
             c.view_index == &korv3::camera_look,
             c.jump_jets_available == &korv3::options_bit7,
             c.player_vehicle != nullptr,
             c.camera_kind == &korv3::current_camera_kind};
 }
 
-constexpr Installed kAll{true, true, true, true, true, true};
-constexpr Installed kNone{false, false, false, false, false, false};
+constexpr Installed kAll{true, true, true, true, true, true, true};
+constexpr Installed kNone{false, false, false, false, false, false, false};
 
 TEST(ViewHooks, TheFacadeInstallsThemForItsLifeEachTime) {
     fakeplat::Record fake;
