@@ -45,7 +45,9 @@
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"
+#include "korv3/engine/frame_steps.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/tests/mech_fixture.h"
@@ -515,6 +517,71 @@ TEST_F(PlayerCreate, TheLaunchTurnsOnTheFollowingCamerasMotionReport) {
     korv3::VehicleRecord::free(v);
     korv3::fill_player_calls(false);
     (void)qcls::node_delete(camera);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+// Between a frame's steps and its drawing the player's torso is drawn turned
+// by the elapsed share of the next step under its twist input (the facade's
+// aim preview, counted when the drawn torso moved); the restore after the
+// drawing puts the true transform back. Without interpolation in force, a
+// fraction, an input or a followed player's mech nothing is drawn otherwise.
+TEST_F(PlayerCreate, TheAimPreviewTurnsThePlayersTorsoForTheDrawingOnly) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(v->torso, nullptr);
+    ASSERT_NE(v->torso->node, nullptr);
+    ASSERT_EQ(korv3::camera_own_vehicle(), v);
+    korv3::Torso& torso = *v->torso;
+    torso.twist_mode = 1;
+    torso.turn_to_torso = 0;
+    torso.position_control = 0;
+    torso.free_look = 0;
+    torso.yaw_limit = 1.5f;
+    torso.yaw = 0.0f;
+    torso.pitch_input = 0.0f;
+    torso.push_transform();
+    const auto local = [&] {
+        std::vector<float> m;
+        for (const auto& row : qcls::object3d_data(torso.node)->local.m) m.insert(m.end(), row, row + 3);
+        return m;
+    };
+    const std::vector<float> truth = local();
+    struct Case {
+        const char* name;
+        float fraction;
+        bool interpolating;
+        float input;
+        bool followed;
+        bool moved;
+    };
+    for (const Case& c : {Case{"half a step", 0.5f, true, 1.0f, true, true},
+                          Case{"no interpolation", 0.5f, false, 1.0f, true, false},
+                          Case{"no elapsed share", 0.0f, true, 1.0f, true, false},
+                          Case{"no input", 0.5f, true, 0.0f, true, false},
+                          Case{"not followed", 0.5f, true, 1.0f, false, false}}) {
+        SCOPED_TRACE(c.name);
+        torso.yaw_input = c.input;
+        if (!c.followed) korv3::camera_follow(nullptr);
+        korv3::frame_state().fraction_override = c.fraction;
+        const std::uint64_t previews = korv3::frame_state().aim_previews;
+        if (c.interpolating) korv3::interpolate(c.fraction);
+        engine_.player_aim_step();
+        EXPECT_EQ(korv3::frame_state().aim_previews - previews, c.moved ? 1u : 0u);
+        EXPECT_EQ(local() != truth, c.moved);
+        EXPECT_EQ(torso.yaw, 0.0f) << "the torso itself does not turn";
+        if (c.interpolating) korv3::restore_nodes();
+        EXPECT_EQ(local(), truth);
+        korv3::camera_follow_vehicle(v);
+    }
+    korv3::frame_state().fraction_override = -1.0f;
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
     korv3::set_mech_data_hooks(&data_hooks);
 }
 
