@@ -16,6 +16,9 @@
 
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/camera/view_hooks.h"
@@ -178,8 +181,30 @@ public:
         point[0] = 10.0f, point[1] = 6.0f, point[2] = 20.5f;
     }
     qcls::Node world_node{};
+
+    // ---- The definition's camera section.
+    qrdr::Node* find_value(qrdr::Node* node, const char* key) override {
+        return node != nullptr ? qrdr::find_value_silent(node, key, 0) : nullptr;
+    }
+    std::int32_t get_float(qrdr::Node* node, const char* key, float* out) override {
+        return node != nullptr && qrdr::find_value_silent(node, key, 0) != nullptr && qrdr::get_float(node, key, out)
+                   ? 1
+                   : 0;
+    }
+    std::int32_t get_vec3(qrdr::Node* node, const char* key, float* out) override {
+        return node != nullptr && qrdr::find_value_silent(node, key, 0) != nullptr && qrdr::get_vec3(node, key, out)
+                   ? 1
+                   : 0;
+    }
 };
 WorldHooks g_hooks;
+
+qrdr::Node* parse(const std::string& text) {
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    qrdr::Node* root = qrdr::read_text_file(f);
+    std::fclose(f);
+    return root;
+}
 
 class CameraUpdate : public ::testing::Test {
 protected:
@@ -586,4 +611,46 @@ TEST_F(CameraUpdate, TheSkyIsToldOfCoverOnlyWhenItChanges) {
     for (const std::string& line : g_world.trace)
         if (line.rfind("sky", 0) == 0) sky.push_back(line);
     EXPECT_EQ(sky, (std::vector<std::string>{"sky covered", "sky open"}));
+}
+
+// The definition's camera section: each mode reads the node of its key; a
+// missing key or node keeps the default, a missing look_limits node the
+// limits 89, -89, -15 and 45 degrees.
+TEST_F(CameraUpdate, TheCameraSectionSetsEachModesSettingsAndMissingKeysKeepTheDefaults) {
+    qrdr::Node* root = parse(
+        "camera (\n"
+        "  tether ( dist ( 20 ) dist_vary ( 0.25 ) desired_pos ( 0 1 0 ) delta_rot ( 10 0 0 ) )\n"
+        "  godseye ( look_limits ( left ( 60 ) up ( 30 ) ) )\n"
+        ")\n");
+    ASSERT_NE(root, nullptr);
+    qrdr::Node* section = qrdr::find_value_silent(root, "camera", 0);
+    ASSERT_NE(section, nullptr);
+    const korv3::CameraModes read = korv3::mech_camera_modes(0, 60.0f * kDegree, section);
+    const korv3::CameraModes plain = korv3::mech_camera_modes(0, 60.0f * kDegree);
+    ASSERT_EQ(read.modes.size(), 6u);
+    const korv3::CameraMode& tether = read.modes[0];
+    EXPECT_EQ(tether.distance, 20.0f);
+    EXPECT_EQ(tether.near_values[1], 0.25f);
+    EXPECT_EQ(tether.values[3], plain.modes[0].values[3]) << "dist_vary_factor kept";
+    EXPECT_EQ(tether.values[1], 1.0f);
+    EXPECT_EQ(tether.values[2], 0.0f);
+    // A pitch of 10 degrees about x.
+    EXPECT_NEAR(tether.rotation.w, std::cos(5.0f * kDegree), 1e-5f);
+    EXPECT_NEAR(tether.rotation.x, std::sin(5.0f * kDegree), 1e-5f);
+    EXPECT_NEAR(tether.rotation.y, 0.0f, 1e-6f);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(tether.look_limits[k], plain.modes[0].look_limits[k]) << k;
+    const korv3::CameraMode& godseye = read.modes[3];
+    EXPECT_NEAR(godseye.look_limits[0], 60.0f * kDegree, 1e-6f);
+    EXPECT_EQ(godseye.look_limits[1], plain.modes[3].look_limits[1]);
+    EXPECT_EQ(godseye.look_limits[2], plain.modes[3].look_limits[2]);
+    EXPECT_NEAR(godseye.look_limits[3], 30.0f * kDegree, 1e-6f);
+    EXPECT_EQ(godseye.distance, 150.0f);
+    // Modes without a node keep every default.
+    for (std::size_t i : {1u, 2u, 4u, 5u}) {
+        EXPECT_EQ(read.modes[i].distance, plain.modes[i].distance) << i;
+        EXPECT_EQ(read.modes[i].values[1], plain.modes[i].values[1]) << i;
+    }
+    korv3::CameraMode untouched;
+    EXPECT_FALSE(korv3::read_camera_settings(untouched, nullptr)) << "no node";
+    qrdr::free_node(root);
 }
