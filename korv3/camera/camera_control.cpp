@@ -420,26 +420,19 @@ void mode_enter(CameraControl& control, CameraMode& mode) {
 
 // Places the camera at once, without smoothing.
 void mode_snap(CameraControl& control, CameraMode& mode, const CameraTargetPose& pose) {
-    const math3d::Quat r = is_mech_mode(mode) && mode.kind != CameraKind::kArea ? mech_rotation(control, mode, pose)
-                                                                                  : pose.rotation;
-    control.total = mode.kind == CameraKind::kMech ? std::fabs(pose.speed) : horizontal_speed(pose);
-    if (mode.kind == CameraKind::kMech || mode.kind == CameraKind::kCockpit) mode.smoothed_speed = control.total;
+    const bool mech = is_mech_mode(mode);
+    const math3d::Quat r = mech ? mech_rotation(control, mode, pose) : pose.rotation;
+    const float h = horizontal_speed(pose);
+    control.total = mech ? std::fabs(pose.speed) : std::sqrt(h * h + pose.velocity[1] * pose.velocity[1]);
+    if (mech) mode.smoothed_speed = control.total;
     control.last_distance = mode.distance;
     control.position_rotation = r;
     control.aim_rotation = r;
     math3d::Vec3 u;
     (void)math3d::quat_rotate(r, vec(mode.values), &u);
-    float p[3];
-    if (mode.kind == CameraKind::kCockpit) {
-        cockpit_point(pose, p);
-    } else {
-        for (int k = 0; k < 3; ++k) p[k] = pose.position[k];
-    }
-    control.position[0] = p[0] + mode.distance * u.x;
-    control.position[1] = p[1] + mode.distance * u.y;
-    control.position[2] = p[2] + mode.distance * u.z;
-    if (mode.kind == CameraKind::kCockpit && mode.distance == 0.0f)
-        for (int k = 0; k < 3; ++k) control.position[k] = p[k] + (&u.x)[k];
+    control.position[0] = pose.position[0] + mode.distance * u.x;
+    control.position[1] = pose.position[1] + mode.distance * u.y;
+    control.position[2] = pose.position[2] + mode.distance * u.z;
     set_camera_place(control);
     set_camera_aim(control, mode.rotation);
 }

@@ -124,9 +124,10 @@ using CameraChanged = void (*)();
 CameraChanged& camera_changed_call();
 
 // Nothing without a control. When the control follows a vehicle for which
-// the view hooks' camera_mode offers a mode of that id, it becomes the
-// current mode and the old one's id the previous id. Then, whether or not
-// the mode changed, the camera-changed call runs.
+// the view hooks' camera_mode offers a mode of that id, the old mode is left
+// (its cockpit let go) and its id becomes the previous id, and the new mode
+// is entered. Then, whether or not the mode changed, the camera-changed call
+// runs.
 void camera_set_mode(std::int32_t id);
 
 // A view command's look (0 left, 1 right, 2 ahead, 3 back, 4 up, 5 down)
