@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "draxel/qclass/camera.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_engine.h"
@@ -34,6 +36,23 @@ VehicleRecord* previewed_vehicle() {
     return v;
 }
 
+// The cockpit view turns with the torso it follows: a camera that keeps its
+// three angles (not its own matrix) is drawn turned by the preview's twist
+// (about y) and pitch (about x) too.
+void preview_cockpit_view(VehicleRecord* vehicle, float twist, float pitch) {
+    const CameraControl* control = camera_control();
+    if (control == nullptr || control->followed != vehicle || control->mode == nullptr) return;
+    const CameraMode& mode = *control->mode;
+    if (mode.kind != CameraKind::kCockpit || mode.torso_follow == 0 || mode.attached != 0) return;
+    qcls::Node* camera = active_camera_node();
+    if (camera == nullptr || (qcls::camera_data(camera)->flags & qcls::kCameraLocalMatrix) != 0) return;
+    float* values = tween_values(camera);
+    if (values == nullptr) return;
+    values[3] += pitch;
+    values[4] += twist;
+    tween_touch(camera);
+}
+
 }  // namespace
 
 bool camera_cockpit_frame(VehicleRecord* vehicle, float fraction, float step) {
@@ -53,6 +72,7 @@ bool camera_cockpit_frame(VehicleRecord* vehicle, float fraction, float step) {
     torso->push_transform();
     for (int k = 0; k < 4; ++k) torso->aim_rotation[k] = kept[k];
     tween_touch(torso->node);
+    preview_cockpit_view(vehicle, yaw - torso->yaw, pitch - torso->pitch);
     return true;
 }
 

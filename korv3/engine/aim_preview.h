@@ -3,7 +3,8 @@
 // player's torso is drawn turned by the share of the next step that has
 // already elapsed under the player's twist and pitch inputs, so that the
 // view answers the stick before the next step runs. Only the drawing sees
-// it: the interpolation's restore puts the torso's true transform back.
+// it: the interpolation's restore puts the torso's true transform back. The
+// cockpit view that follows the torso is drawn turned with it.
 //
 // Main thread only, between korv3::interpolate and korv3::restore_nodes.
 

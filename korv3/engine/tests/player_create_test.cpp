@@ -585,6 +585,52 @@ TEST_F(PlayerCreate, TheAimPreviewTurnsThePlayersTorsoForTheDrawingOnly) {
     korv3::set_mech_data_hooks(&data_hooks);
 }
 
+// In the cockpit view, which follows the torso, the drawn camera turns with
+// the previewed torso by the same twist; the restore puts its angles back.
+// In the tether view the camera is left alone.
+TEST_F(PlayerCreate, TheCockpitViewTurnsWithThePreviewedTorso) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_NE(camera, nullptr);
+    korv3::bind_camera_control(camera);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(v->torso, nullptr);
+    korv3::Torso& torso = *v->torso;
+    for (const std::int32_t id : {korv3::kCameraAttach, korv3::kCameraTether}) {
+        SCOPED_TRACE(id);
+        korv3::camera_set_mode(id);
+        ASSERT_EQ(korv3::camera_mode_id(), id);
+        torso.twist_mode = 1;
+        torso.turn_to_torso = 0;
+        torso.position_control = 0;
+        torso.free_look = 0;
+        torso.yaw_limit = 1.5f;
+        torso.yaw = 0.0f;
+        torso.pitch_input = 0.0f;
+        torso.yaw_input = 1.0f;
+        const qcls::CameraData* view = qcls::camera_data(camera);
+        const float heading = view->rotation[1];
+        korv3::frame_state().fraction_override = 0.5f;
+        korv3::interpolate(0.5f);
+        engine_.player_aim_step();
+        const float turned = id == korv3::kCameraAttach ? 0.5f / 30.0f : 0.0f;
+        EXPECT_NEAR(view->rotation[1] - heading, turned, 1e-6f);
+        korv3::restore_nodes();
+        EXPECT_EQ(view->rotation[1], heading);
+    }
+    korv3::frame_state().fraction_override = -1.0f;
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::release_camera_control();
+    korv3::fill_player_calls(false);
+    (void)qcls::node_delete(camera);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
 // The camera following a mech binds the mech's HUD to it (made on first use,
 // with a camera control or without one): a HUD is made without a vehicle and
 // shows nothing until its layout is read with one, which nothing did.
