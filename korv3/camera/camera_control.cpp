@@ -193,7 +193,8 @@ math3d::Quat torso_look(void* vehicle) {
 
 // The followed rotation of a mech mode: the target's, with the torso's look
 // when the mode follows the torso, then the mode's own look.
-math3d::Quat mech_rotation(const CameraControl& control, const CameraMode& mode, const CameraTargetPose& pose) {
+math3d::Quat mech_rotation(const CameraControl& control, const CameraMode& mode,
+                           const CameraTargetPose& pose) {
     math3d::Quat r = pose.rotation;
     if (mode.torso_follow != 0) r = times(r, torso_look(control.followed));
     if (!is_identity(mode.look_rotation)) r = times(r, mode.look_rotation);
@@ -275,7 +276,8 @@ void ground_check(CameraControl& control, const CameraMode& mode, const CameraTa
     const float margin = pose != nullptr ? kGroundReference - (at[1] - pose->position[1]) : kGroundReference;
     std::int32_t index = 0, in_band = 0;
     float water = -200.0f;
-    const float ground = view->pick_ground(at[1], margin, &index, view->ground_pick_flag() ? 1 : 0, &in_band, &water);
+    const float ground =
+        view->pick_ground(at[1], margin, &index, view->ground_pick_flag() ? 1 : 0, &in_band, &water);
     const bool under = water > -200.0f && ground < water && at[1] < water;
     if ((under ? 1 : 0) != control.under_water) {
         control.under_water = under ? 1 : 0;
@@ -405,7 +407,8 @@ void mode_enter(CameraControl& control, CameraMode& mode) {
             view->set_controls_mode(vehicle, static_cast<std::int32_t>(view->option_word()));
             CameraTargetPose pose;
             const bool posed = pose_of(control, &pose);
-            const bool down = posed && (pose.motion_state == kFallenState || pose.motion_state == kGettingUpState);
+            const bool down =
+                posed && (pose.motion_state == kFallenState || pose.motion_state == kGettingUpState);
             if (!(posed && viewed_player(control, pose) && !down)) mode_attach(control, mode, true);
             break;
         }
@@ -517,7 +520,8 @@ float camera_avoid_scenery(void* vehicle, float* camera, const float* target, co
     float moved = 0.0f;
     {
         // The line in both directions: the followed point to one step past the camera, and back.
-        float points[12] = {target[0], target[1], target[2], camera[0] + u[0], camera[1] + u[1], camera[2] + u[2]};
+        float points[12] = {target[0],        target[1],        target[2],
+                            camera[0] + u[0], camera[1] + u[1], camera[2] + u[2]};
         for (int k = 0; k < 3; ++k) points[6 + k] = points[3 + k], points[9 + k] = points[k];
         static qcls::DiResults results[2];
         results[0].count = results[1].count = 0;
@@ -538,8 +542,9 @@ float camera_avoid_scenery(void* vehicle, float* camera, const float* target, co
     if (length != 0.0f) {
         nx /= length;
         nz /= length;
-        float points[12] = {camera[0], camera[1], camera[2], camera[0] + 2.0f * nx, camera[1], camera[2] + 2.0f * nz,
-                            camera[0], camera[1], camera[2], camera[0] - 2.0f * nx, camera[1], camera[2] - 2.0f * nz};
+        float points[12] = {
+            camera[0], camera[1], camera[2], camera[0] + 2.0f * nx, camera[1], camera[2] + 2.0f * nz,
+            camera[0], camera[1], camera[2], camera[0] - 2.0f * nx, camera[1], camera[2] - 2.0f * nz};
         static qcls::DiResults results[2];
         results[0].count = results[1].count = 0;
         view->test_points(points, 4, results);
@@ -616,7 +621,8 @@ namespace {
 // The vehicle the camera stops following is told so while it still is the
 // followed one; the one it starts following once the control holds it.
 void leave_followed(CameraControl& control, void* next) {
-    if (control.followed != nullptr && control.followed != next) view_hooks()->leave_view(control.followed, 0, 0);
+    if (control.followed != nullptr && control.followed != next)
+        view_hooks()->leave_view(control.followed, 0, 0);
 }
 void enter_followed(const CameraControl& control, void* before) {
     if (control.followed != nullptr && control.followed != before) view_hooks()->enter_view(control.followed);
@@ -660,7 +666,8 @@ void camera_set_mode(std::int32_t id) {
     CameraControl* control = g_camera_control;
     if (control == nullptr) return;
     // A mode enters only with a target to follow.
-    CameraMode* next = control->followed != nullptr ? view_hooks()->camera_mode(control->followed, id) : nullptr;
+    CameraMode* next =
+        control->followed != nullptr ? view_hooks()->camera_mode(control->followed, id) : nullptr;
     if (next != nullptr) {
         if (control->mode != nullptr) {
             control->previous_mode_id = control->mode->id;
@@ -692,7 +699,8 @@ void camera_on_centre(void* vehicle) {
 
 void camera_on_detach(void* vehicle) {
     CameraControl* control = g_camera_control;
-    if (control == nullptr || vehicle == nullptr || vehicle != control->followed || control->mode == nullptr) return;
+    if (control == nullptr || vehicle == nullptr || vehicle != control->followed || control->mode == nullptr)
+        return;
     mode_attach(*control, *control->mode, false);
 }
 

@@ -61,7 +61,8 @@ bool read_camera_settings(CameraMode& mode, qrdr::Node* node) {
     if (view->get_float(node, "dist_factor", &f) != 0) mode.near_values[0] = f;
     if (view->get_float(node, "dist_catch_up", &f) != 0) mode.far_values[0] = f;
     float v[3] = {};
-    if (view->get_vec3(node, "desired_pos", v) != 0) mode.values[0] = v[0], mode.values[1] = v[1], mode.values[2] = v[2];
+    if (view->get_vec3(node, "desired_pos", v) != 0)
+        mode.values[0] = v[0], mode.values[1] = v[1], mode.values[2] = v[2];
     if (view->get_vec3(node, "delta_rot", v) != 0) {
         float q[4];
         qmath::quaternion_from_euler(v[1] * kDegree, v[0] * kDegree, v[2] * kDegree, q);
@@ -114,7 +115,8 @@ CameraModes mech_camera_modes(std::int32_t stock_index, float fov_h, qrdr::Node*
             default:
                 break;
         }
-        if (section != nullptr) (void)read_camera_settings(m, view_hooks()->find_value(section, kKeys[list.modes.size()]));
+        if (section != nullptr)
+            (void)read_camera_settings(m, view_hooks()->find_value(section, kKeys[list.modes.size()]));
         list.modes.push_back(m);
     }
     return list;

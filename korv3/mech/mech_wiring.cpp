@@ -328,7 +328,8 @@ public:
         // The chassis's definition's camera section gives each mode its settings.
         const std::int32_t chassis = data != nullptr ? data->chassis : -1;
         ViewHooks* view = view_hooks();
-        qrdr::Node* section = chassis >= 0 ? view->find_value(view->mech_definition_root(chassis), "camera") : nullptr;
+        qrdr::Node* section =
+            chassis >= 0 ? view->find_value(view->mech_definition_root(chassis), "camera") : nullptr;
         return new CameraModes(mech_camera_modes(chassis, fov_h, section));
     }
     void cameras_free(void* cameras) override {

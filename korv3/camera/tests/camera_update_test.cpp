@@ -91,7 +91,8 @@ class WorldHooks final : public korv3::ViewHooks {
 public:
     // ---- The ground, the fog and the zones.
     bool ground_query(float, float, float) override { return g_world.off_world; }
-    float pick_ground(float, float, std::int32_t* index, std::int32_t flag, std::int32_t*, float* value) override {
+    float pick_ground(float, float, std::int32_t* index, std::int32_t flag, std::int32_t*,
+                      float* value) override {
         *index = 7;
         *value = g_world.water;
         EXPECT_EQ(flag, 1) << "the water surface is no ground for the camera";
@@ -187,12 +188,14 @@ public:
         return node != nullptr ? qrdr::find_value_silent(node, key, 0) : nullptr;
     }
     std::int32_t get_float(qrdr::Node* node, const char* key, float* out) override {
-        return node != nullptr && qrdr::find_value_silent(node, key, 0) != nullptr && qrdr::get_float(node, key, out)
+        return node != nullptr && qrdr::find_value_silent(node, key, 0) != nullptr &&
+                       qrdr::get_float(node, key, out)
                    ? 1
                    : 0;
     }
     std::int32_t get_vec3(qrdr::Node* node, const char* key, float* out) override {
-        return node != nullptr && qrdr::find_value_silent(node, key, 0) != nullptr && qrdr::get_vec3(node, key, out)
+        return node != nullptr && qrdr::find_value_silent(node, key, 0) != nullptr &&
+                       qrdr::get_vec3(node, key, out)
                    ? 1
                    : 0;
     }
@@ -293,10 +296,11 @@ TEST_F(CameraUpdate, AModeOfDistanceZeroSitsAtThePointPlusItsDesiredPosition) {
         float x, y, z;
     };
     qcls::Node cockpit{};
-    for (const Case& c : {Case{"chase", korv3::CameraKind::kMech, false, 0.0f, 10.0f, 4.0f, 20.0f},
-                          Case{"cockpit at the point", korv3::CameraKind::kCockpit, false, 0.0f, 10.0f, 4.0f, 20.0f},
-                          Case{"cockpit at its node", korv3::CameraKind::kCockpit, true, 0.0f, 10.0f, 8.0f, 20.5f},
-                          Case{"cockpit turned", korv3::CameraKind::kCockpit, false, 90.0f, 11.0f, 2.0f, 20.0f}}) {
+    for (const Case& c :
+         {Case{"chase", korv3::CameraKind::kMech, false, 0.0f, 10.0f, 4.0f, 20.0f},
+          Case{"cockpit at the point", korv3::CameraKind::kCockpit, false, 0.0f, 10.0f, 4.0f, 20.0f},
+          Case{"cockpit at its node", korv3::CameraKind::kCockpit, true, 0.0f, 10.0f, 8.0f, 20.5f},
+          Case{"cockpit turned", korv3::CameraKind::kCockpit, false, 90.0f, 11.0f, 2.0f, 20.0f}}) {
         SCOPED_TRACE(c.name);
         control = korv3::CameraControl{};
         modes = korv3::mech_camera_modes(0, 60.0f * kDegree);
@@ -334,9 +338,10 @@ TEST_F(CameraUpdate, ACameraBelowTheGroundRisesAboveItButInTheCockpit) {
         bool off_world;
         bool raised;
     };
-    for (const Case& c : {Case{korv3::kCameraTether, false, true}, Case{korv3::kCameraMorvane, false, true},
-                          Case{korv3::kCameraMcbTether, false, true}, Case{korv3::kCameraArea, false, true},
-                          Case{korv3::kCameraAttach, false, false}, Case{korv3::kCameraTether, true, false}}) {
+    for (const Case& c :
+         {Case{korv3::kCameraTether, false, true}, Case{korv3::kCameraMorvane, false, true},
+          Case{korv3::kCameraMcbTether, false, true}, Case{korv3::kCameraArea, false, true},
+          Case{korv3::kCameraAttach, false, false}, Case{korv3::kCameraTether, true, false}}) {
         SCOPED_TRACE(testing::Message() << "mode " << c.id << (c.off_world ? " off the world" : ""));
         control = korv3::CameraControl{};
         g_world.ground = 50.0f;
@@ -429,7 +434,8 @@ TEST_F(CameraUpdate, EnteringAModeSetsTheMechsViewAndControls) {
         follow(c.id);
         std::vector<std::string> told;
         for (const std::string& line : g_world.trace)
-            if (line.rfind("zones", 0) != 0 && line.rfind("vehicle intersects", 0) != 0 && line.rfind("sky", 0) != 0)
+            if (line.rfind("zones", 0) != 0 && line.rfind("vehicle intersects", 0) != 0 &&
+                line.rfind("sky", 0) != 0)
                 told.push_back(line);
         EXPECT_EQ(told, c.told);
         EXPECT_EQ(mode(c.id).torso_follow != 0, c.follows_torso);
@@ -443,7 +449,8 @@ TEST_F(CameraUpdate, AChaseThatFollowsTheTorsoTurnsWithItsTwist) {
     follow(korv3::kCameraTether);
     control.snap();
     // The tether's desired position points to +z; a quarter twist about y to +x.
-    EXPECT_NEAR(control.position[0] - g_pose.position[0], 12.0f * mode(korv3::kCameraTether).values[2], 1e-3f);
+    EXPECT_NEAR(control.position[0] - g_pose.position[0], 12.0f * mode(korv3::kCameraTether).values[2],
+                1e-3f);
     EXPECT_NEAR(control.position[2], g_pose.position[2], 1e-3f);
 }
 
@@ -461,9 +468,9 @@ TEST_F(CameraUpdate, LooksTurnByTheLimitsOnlyForTheViewedPlayersLivingMech) {
         bool centred;
     };
     const Case cases[] = {
-        {0, true, false, 89.0f, 0.0f, false},  {1, true, false, -89.0f, 0.0f, false},
-        {4, true, false, 0.0f, 45.0f, false},  {5, true, false, 0.0f, -15.0f, false},
-        {2, true, false, 0.0f, 0.0f, true},    {0, false, false, 0.0f, 0.0f, false},
+        {0, true, false, 89.0f, 0.0f, false}, {1, true, false, -89.0f, 0.0f, false},
+        {4, true, false, 0.0f, 45.0f, false}, {5, true, false, 0.0f, -15.0f, false},
+        {2, true, false, 0.0f, 0.0f, true},   {0, false, false, 0.0f, 0.0f, false},
         {0, true, true, 0.0f, 0.0f, false},
     };
     for (const Case& c : cases) {
@@ -486,7 +493,8 @@ TEST_F(CameraUpdate, LooksTurnByTheLimitsOnlyForTheViewedPlayersLivingMech) {
         EXPECT_NEAR(tether.look_rotation.w, expected.w, 1e-5f);
         EXPECT_NEAR(tether.look_rotation.x, expected.x, 1e-5f);
         EXPECT_NEAR(tether.look_rotation.y, expected.y, 1e-5f);
-        const bool centred = std::find(g_world.trace.begin(), g_world.trace.end(), "centre 1") != g_world.trace.end();
+        const bool centred =
+            std::find(g_world.trace.begin(), g_world.trace.end(), "centre 1") != g_world.trace.end();
         EXPECT_EQ(centred, c.centred);
         g_world.dead = false;
     }
@@ -522,7 +530,8 @@ TEST_F(CameraUpdate, TheCockpitCameraHangsUnderTheCockpitNodeAndBack) {
     korv3::camera_on_centre(&g_vehicle);
     EXPECT_EQ(g_world.parent, &cockpit);
     EXPECT_EQ(mode(korv3::kCameraAttach).attached, 1);
-    EXPECT_EQ(g_world.trace, (std::vector<std::string>{"centre 1", "unlinked from world", "under cockpit", "controls 0"}));
+    EXPECT_EQ(g_world.trace,
+              (std::vector<std::string>{"centre 1", "unlinked from world", "under cockpit", "controls 0"}));
     // In the cockpit node's frame the camera sits at the desired position.
     control.update(1.0f / 30.0f);
     EXPECT_FLOAT_EQ(control.position[1], 2.0f);
