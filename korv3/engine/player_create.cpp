@@ -400,20 +400,10 @@ bool mech_pose(void* vehicle, CameraTargetPose* out) {
     out->rotation = math3d::Quat{v->orientation[0], v->orientation[1], v->orientation[2], v->orientation[3]};
     out->speed = v->local_velocity[2];
     for (int k = 0; k < 3; ++k) out->velocity[k] = v->world_velocity[k];
+    out->node = v->root;
+    out->player = v == mech_player_refs().mech;
+    out->motion_state = v->motion_state;
     return true;
-}
-
-// The highest surface under the point no higher than it.
-bool ground_under(float x, float y, float z, float* ground) {
-    WorldPointQuery query = world_point_query();
-    SurfaceHits hits;
-    if (query == nullptr || query(x, y, z, &hits) != 0) return false;
-    bool found = false;
-    for (std::int32_t i = 0; i < hits.count && i < 24; ++i) {
-        const float h = hits.hits[i].height;
-        if (h <= y && (!found || h > *ground)) *ground = h, found = true;
-    }
-    return found;
 }
 
 // The surfaces the mission world's intersection database finds on the
@@ -437,23 +427,6 @@ std::int32_t world_surfaces(float x, float y, float z, SurfaceHits* out) {
     return 0;
 }
 
-// The mission world's segment test, the followed mech's own node out of it
-// while it runs.
-bool world_segment_hit(void* vehicle, const float* from, const float* to, float* hit) {
-    qcls::Node* world = qmod::world_env().world;
-    if (world == nullptr) return false;
-    VehicleRecord* v = mech_entity(vehicle);
-    qcls::Node* own = v != nullptr ? v->root : nullptr;
-    const std::uint32_t kept = own != nullptr ? own->flags & qcls::kIntersectSurface : 0;
-    if (own != nullptr) (void)qcls::node_set_intersect(own, 0);
-    qcls::DiResults results;
-    const bool found = qcls::di_segment_nearest(world, from, to, &results) == 0 && results.count < qcls::kDiMaxHits;
-    if (own != nullptr && kept != 0) (void)qcls::node_set_intersect(own, 1);
-    if (!found) return false;
-    for (int k = 0; k < 3; ++k) hit[k] = results.hits[results.count].point[k];
-    return true;
-}
-
 CameraMode* mech_mode(void* vehicle, std::int32_t id) {
     VehicleRecord* v = mech_entity(vehicle);
     if (v == nullptr || v->data == nullptr) return nullptr;
@@ -464,9 +437,7 @@ CameraMode* mech_mode(void* vehicle, std::int32_t id) {
 
 void fill_player_calls(bool on) {
     camera_pose_of() = on ? &mech_pose : nullptr;
-    camera_ground_at() = on ? &ground_under : nullptr;
     camera_mode_lookup() = on ? &mech_mode : nullptr;
-    camera_segment_hit() = on ? &world_segment_hit : nullptr;
     set_world_point_query(on ? &world_surfaces : nullptr);
     set_player_hooks(on ? &wired_player_hooks() : nullptr);
     if (!on) release_camera_control();

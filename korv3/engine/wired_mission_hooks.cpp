@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qdeclient/declient.h"
@@ -412,6 +413,16 @@ public:
     void reset_view(std::int32_t) override { korv3::camera_set_mode(0); }
     void release_camera_controller(std::int32_t) override {
         if (const auto release = mission_entity_calls().release_camera; release != nullptr) release();
+    }
+    // The camera of the handle, else the one the controller drives, stops the
+    // motion report the launch turned on: the sound listener no longer follows it.
+    void release_camera_node(std::int32_t node) override {
+        qcls::Node* camera = node_of(node);
+        if (camera == nullptr) {
+            const CameraControl* control = camera_control();
+            camera = control != nullptr ? control->camera : nullptr;
+        }
+        if (camera != nullptr) (void)qcls::camera_set_report_motion(camera, 0);
     }
 
     // Once after a saved game was loaded: how the mods in use differ from the save's.

@@ -40,6 +40,7 @@
 #include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/frame_steps.h"
 #include "korv3/engine/launch.h"
 #include "korv3/engine/player_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
@@ -47,6 +48,7 @@
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
@@ -509,6 +511,117 @@ TEST_F(PlayerCreate, TheLaunchTurnsOnTheFollowingCamerasMotionReport) {
     korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
     EXPECT_NE(qcls::camera_data(camera)->flags & qcls::kCameraReportMotion, 0u);
     korv3::VehicleRecord::free(v);
+    korv3::fill_player_calls(false);
+    (void)qcls::node_delete(camera);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+// Between a frame's steps and its drawing the player's torso is drawn turned
+// by the elapsed share of the next step under its twist input (the facade's
+// aim preview, counted when the drawn torso moved); the restore after the
+// drawing puts the true transform back. Without interpolation in force, a
+// fraction, an input or a followed player's mech nothing is drawn otherwise.
+TEST_F(PlayerCreate, TheAimPreviewTurnsThePlayersTorsoForTheDrawingOnly) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(v->torso, nullptr);
+    ASSERT_NE(v->torso->node, nullptr);
+    ASSERT_EQ(korv3::camera_own_vehicle(), v);
+    korv3::Torso& torso = *v->torso;
+    torso.twist_mode = 1;
+    torso.turn_to_torso = 0;
+    torso.position_control = 0;
+    torso.free_look = 0;
+    torso.yaw_limit = 1.5f;
+    torso.yaw = 0.0f;
+    torso.pitch_input = 0.0f;
+    torso.push_transform();
+    const auto local = [&] {
+        std::vector<float> m;
+        for (const auto& row : qcls::object3d_data(torso.node)->local.m) m.insert(m.end(), row, row + 3);
+        return m;
+    };
+    const std::vector<float> truth = local();
+    struct Case {
+        const char* name;
+        float fraction;
+        bool interpolating;
+        float input;
+        bool followed;
+        bool moved;
+    };
+    for (const Case& c : {Case{"half a step", 0.5f, true, 1.0f, true, true},
+                          Case{"no interpolation", 0.5f, false, 1.0f, true, false},
+                          Case{"no elapsed share", 0.0f, true, 1.0f, true, false},
+                          Case{"no input", 0.5f, true, 0.0f, true, false},
+                          Case{"not followed", 0.5f, true, 1.0f, false, false}}) {
+        SCOPED_TRACE(c.name);
+        torso.yaw_input = c.input;
+        if (!c.followed) korv3::camera_follow(nullptr);
+        korv3::frame_state().fraction_override = c.fraction;
+        const std::uint64_t previews = korv3::frame_state().aim_previews;
+        if (c.interpolating) korv3::interpolate(c.fraction);
+        engine_.player_aim_step();
+        EXPECT_EQ(korv3::frame_state().aim_previews - previews, c.moved ? 1u : 0u);
+        EXPECT_EQ(local() != truth, c.moved);
+        EXPECT_EQ(torso.yaw, 0.0f) << "the torso itself does not turn";
+        if (c.interpolating) korv3::restore_nodes();
+        EXPECT_EQ(local(), truth);
+        korv3::camera_follow_vehicle(v);
+    }
+    korv3::frame_state().fraction_override = -1.0f;
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+// In the cockpit view, which follows the torso, the drawn camera turns with
+// the previewed torso by the same twist; the restore puts its angles back.
+// In the tether view the camera is left alone.
+TEST_F(PlayerCreate, TheCockpitViewTurnsWithThePreviewedTorso) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_NE(camera, nullptr);
+    korv3::bind_camera_control(camera);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(v->torso, nullptr);
+    korv3::Torso& torso = *v->torso;
+    for (const std::int32_t id : {korv3::kCameraAttach, korv3::kCameraTether}) {
+        SCOPED_TRACE(id);
+        korv3::camera_set_mode(id);
+        ASSERT_EQ(korv3::camera_mode_id(), id);
+        torso.twist_mode = 1;
+        torso.turn_to_torso = 0;
+        torso.position_control = 0;
+        torso.free_look = 0;
+        torso.yaw_limit = 1.5f;
+        torso.yaw = 0.0f;
+        torso.pitch_input = 0.0f;
+        torso.yaw_input = 1.0f;
+        const qcls::CameraData* view = qcls::camera_data(camera);
+        const float heading = view->rotation[1];
+        korv3::frame_state().fraction_override = 0.5f;
+        korv3::interpolate(0.5f);
+        engine_.player_aim_step();
+        const float turned = id == korv3::kCameraAttach ? 0.5f / 30.0f : 0.0f;
+        EXPECT_NEAR(view->rotation[1] - heading, turned, 1e-6f);
+        korv3::restore_nodes();
+        EXPECT_EQ(view->rotation[1], heading);
+    }
+    korv3::frame_state().fraction_override = -1.0f;
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::release_camera_control();
     korv3::fill_player_calls(false);
     (void)qcls::node_delete(camera);
     korv3::set_mech_data_hooks(&data_hooks);
