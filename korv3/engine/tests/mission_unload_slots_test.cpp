@@ -14,6 +14,7 @@
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/net_object.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/launch.h"
@@ -234,6 +235,37 @@ TEST_F(MissionUnloadSlots, TheUnloadsOwnStepsLeaveNothingOfTheMissionBehind) {
     hooks->release_vehicle_sounds();
     hooks->release_mech_motions();
     hooks->reset_material_cycles();
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+}
+
+}  // namespace
+
+namespace {
+
+// Command 109's entry: the current game's player entity (the handle at 20 of
+// the record the old global 0x0060861c names) toggles bit 1 of its own team
+// mask; without a game record or an entity it changes nothing.
+TEST_F(MissionUnloadSlots, CommandOneHundredNineTogglesBitOneOfThePlayersTeamMask) {
+    make_engine(false);
+    const auto toggle = korv3::game_command_callbacks().game_flag_toggle;
+    ASSERT_NE(toggle, nullptr);
+    korv3::VehicleRecord player;
+    player.block.side = 0x9;
+    engine->old_write32(0x0060861c, 0);
+    EXPECT_EQ(toggle(109, 0, 0, 0), 0);
+    EXPECT_EQ(player.block.side, 0x9u);
+
+    const std::int32_t game = hooks->allocate(64);
+    engine->old_write32(0x0060861c, static_cast<std::uint32_t>(game));
+    engine->old_write32(static_cast<std::uint32_t>(game) + 20, 0x1ffff0);
+    (void)toggle(109, 0, 0, 0);
+    EXPECT_EQ(player.block.side, 0x9u) << "a handle of nothing";
+    engine->old_write32(static_cast<std::uint32_t>(game) + 20, engine->handle_for(&player));
+    (void)toggle(109, 0, 0, 0);
+    EXPECT_EQ(player.block.side, 0xbu);
+    EXPECT_EQ(player.block.friends, 0u) << "the other masks stay";
+    (void)toggle(109, 0, 0, 0);
+    EXPECT_EQ(player.block.side, 0x9u);
     EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
 }
 
