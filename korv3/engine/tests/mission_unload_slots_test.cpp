@@ -11,9 +11,11 @@
 
 #include "draxel/qclass/list.h"
 #include "draxel/qgame/unported.h"
+#include "korv3/ai/ai_nets.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/net_object.h"
+#include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -115,10 +117,22 @@ TEST_F(MissionUnloadSlots, TheUnloadClearsTheBrainSwitchTheMissionsNetsAndThePla
     auto* mission_net = new korv3::ai::CompiledNet(5, 0);  // freed by the unload
     auto kept_net = std::make_unique<korv3::ai::CompiledNet>(10050, 0);
     ASSERT_EQ(qnet::find_net(5), mission_net);
+    // An entity that stays sensed past the unload (the stealth vehicle) has a
+    // vehicle net of its own, which goes with the mission's nets.
+    korv3::VehicleRecord stealth;
+    const auto stealth_handle = engine->handle_for(&stealth);
+    stealth.block.vehicle_net = new korv3::ai::VehicleNet(stealth_handle);
+    const std::int32_t vehicle_net = stealth.block.vehicle_net->number;
+    ASSERT_LT(vehicle_net, 10000);
+    korv3::ai::sensor_entities().push_back(stealth_handle);
     hooks->release_ai_nets();
     EXPECT_EQ(qnet::find_net(5), nullptr);
+    EXPECT_EQ(qnet::find_net(vehicle_net), nullptr);
+    EXPECT_EQ(stealth.block.vehicle_net, nullptr) << "the stealth vehicle still names its deleted net";
     EXPECT_EQ(qnet::find_net(10050), kept_net.get());
     kept_net.reset();
+    korv3::ai::sensor_entities().clear();
+    engine->labels.clear();
 
     korv3::player_ai_params() = std::make_unique<korv3::ai::AiParams>();
     korv3::player_ai_params()->params_7 = 5.0f;
