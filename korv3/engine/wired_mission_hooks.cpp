@@ -854,9 +854,8 @@ public:
     void release_map_list() override { mission_map_reset(); }
     // The radar's shot list and its node go with the mission.
     void release_weapons() override { radar_teardown(); }
-    // Shots in flight stop; their nodes stay with the weapons file, which the
-    // world's unload releases, so a mission loaded into the same world again
-    // still has them.
+    // Shots in flight stop.
+    // Differs from the old game: it freed the projectile nodes here, which only the weapons file's load builds, so a mission loaded again into the same world (a replay) had none; they stay until the world's unload releases the weapons file.
     void release_shots() override { shots_stop_all(); }
     void clear_waynets() override {
         if (const auto release = mission_entity_calls().release_field_base_waynet; release != nullptr) return release();

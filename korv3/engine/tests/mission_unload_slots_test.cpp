@@ -31,6 +31,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/missionmap/mission_map.h"
+#include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
 
 namespace {
@@ -245,7 +246,12 @@ TEST_F(MissionUnloadSlots, TheUnloadsOwnStepsLeaveNothingOfTheMissionBehind) {
     hooks->release_weapons();
     EXPECT_TRUE(korv3::radar_shots().empty());
 
+    // The shots stop, but the projectile nodes stay with the weapons file: a
+    // mission loaded again into the same world still has them.
+    korv3::shot_clock().nodes_built = 1;
     hooks->release_shots();
+    EXPECT_EQ(korv3::shot_clock().nodes_built, 1);
+    korv3::shot_clock().nodes_built = 0;
     hooks->release_vehicle_sounds();
     hooks->release_mech_motions();
     hooks->reset_material_cycles();
