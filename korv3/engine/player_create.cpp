@@ -22,6 +22,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/ai/ai_vehicle_controls.h"
+#include "korv3/ai/ai_params.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
@@ -522,6 +523,11 @@ void wire_player_module(const EngineLink* link) {
     calls.instant_action = on ? &place_instant_action_units : nullptr;
     calls.bind_camera = on ? &bind_camera_control : nullptr;
     calls.release_camera = on ? &release_camera_control : nullptr;
+    // The unload leaves the player's AI parameters as a fresh record, when the
+    // player has them, so no duty of this mission carries into the next.
+    calls.reset_ai_params = on ? +[] {
+        if (player_ai_params() != nullptr) player_ai_params() = std::make_unique<ai::AiParams>();
+    } : nullptr;
     GameCommandCallbacks& commands = game_command_callbacks();
     commands.camera_cycle = on ? &camera_cycle_command : nullptr;
     commands.follow_next_mech = on ? &follow_next_mech_command : nullptr;

@@ -2767,6 +2767,15 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     EXPECT_GE(cross, 60) << "no reticle at the screen's centre";
     EXPECT_LE(cross, box / 2) << "the centre is one of the reticle's colours all over, not a cross";
 
+    // Between the sky's far edge and the horizon the frame shows its clear
+    // colour: the world's fog colour (0.55, 0.6, 0.7), not black.
+    for (const std::int32_t x : {100, 550, 1100}) {
+        const auto px = static_cast<std::int32_t>(x / 2 * sx), py = static_cast<std::int32_t>(220 * sy);
+        EXPECT_TRUE(near(px, py, {140, 153, 178}, 12))
+            << "at " << px << ", " << py << ": " << picture.at(px, py, 2) << " " << picture.at(px, py, 1) << " "
+            << picture.at(px, py, 0);
+    }
+
     const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "cockpit_c1m1.bmp";
     if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, picture.bmp);
     Shot golden;
