@@ -69,6 +69,7 @@ VehicleNet::~VehicleNet() {
     brains_let_go_of(this);
     // A net freed by someone else (clearing the mission's nets): its record
     // forgets it without freeing it again.
+    // Differs from the old game: an entity that outlived the mission (the stealth vehicle stays sensed) kept naming its deleted vehicle net.
     if (holder != nullptr && holder->vehicle_net.get() == this) (void)holder->vehicle_net.release();
     brain_hooks()->object_freed(this);
 }

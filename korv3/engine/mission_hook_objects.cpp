@@ -71,23 +71,6 @@ bool refresh_mission_objectives(std::uint32_t handle) {
     return true;
 }
 
-// The mission's nets go (those numbered below 10000, the entities' vehicle
-// nets among them).
-// Differs from the old game: an entity that outlived the mission (the stealth vehicle stays sensed) kept naming its deleted vehicle net; it forgets it first and makes a new one when asked again.
-void clear_mission_nets() {
-    const EngineLink& link = game_link();
-    if (link.engine != nullptr) {
-        auto* engine = static_cast<GameEngine*>(link.engine);
-        for (const std::uint32_t handle : ai::sensor_entities()) {
-            EntityRecord* entity = engine->object_for_handle<EntityRecord>(handle);
-            if (entity != nullptr && entity->block.vehicle_net != nullptr &&
-                entity->block.vehicle_net->number < kKeptNetsFirst)
-                entity->block.vehicle_net = nullptr;
-        }
-    }
-    qnet::clear_nets();
-}
-
 // The AI and target modules' share of the mission's load and unload.
 void fill_mission_ai_calls(bool on) {
     MissionEntityCalls& calls = mission_entity_calls();
@@ -98,7 +81,9 @@ void fill_mission_ai_calls(bool on) {
     calls.release_field_base_waynet = on ? &field_base_waynet_release : nullptr;
     calls.release_waynets = on ? &waynets_release : nullptr;
     calls.clear_brain_flag = on ? +[] { ai::brain_flag() = 0; } : nullptr;
-    calls.clear_nets = on ? &clear_mission_nets : nullptr;
+    // The mission's nets go (those numbered below 10000, the entities' vehicle
+    // nets among them; each vehicle net's record forgets it as it goes).
+    calls.clear_nets = on ? &qnet::clear_nets : nullptr;
     calls.clear_regions = on ? &ai::regions_clear : nullptr;
     calls.show_objectives = on ? &show_mission_objectives : nullptr;
     calls.refresh_objectives = on ? &refresh_mission_objectives : nullptr;

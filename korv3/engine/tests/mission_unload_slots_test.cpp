@@ -122,7 +122,8 @@ TEST_F(MissionUnloadSlots, TheUnloadClearsTheBrainSwitchTheMissionsNetsAndThePla
     // vehicle net of its own, which goes with the mission's nets.
     korv3::VehicleRecord stealth;
     const auto stealth_handle = engine->handle_for(&stealth);
-    stealth.block.vehicle_net = new korv3::ai::VehicleNet(stealth_handle);
+    stealth.block.vehicle_net.reset(new korv3::ai::VehicleNet(stealth_handle));
+    stealth.block.vehicle_net->holder = &stealth.block;
     const std::int32_t vehicle_net = stealth.block.vehicle_net->number;
     ASSERT_LT(vehicle_net, 10000);
     korv3::ai::sensor_entities().push_back(stealth_handle);
