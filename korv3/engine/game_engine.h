@@ -380,6 +380,17 @@ public:
     qrdr::Node* main_menu_record() override;
     // The open main menu's two selection values (true), else false.
     bool main_menu_selection(std::int32_t* a, std::int32_t* b) override;
+    // Slot 498: the ids of the items of the store that the list's id names, in
+    // the store's order; nothing for an id that names no store. Slot 493: a
+    // store item's text, the menus' name of it ("" without one). Slot 501:
+    // the first non-zero item of the list whose text is exactly the name; 0
+    // for none, and for a null name without asking for the list.
+    void list_item_numbers(std::uint32_t list, std::vector<std::uint32_t>* out) override;
+    const char* list_item_text(std::uint32_t item) override;
+    std::uint32_t find_list_item(std::uint32_t list, const char* name) override;
+    // Slot 344: the record of the loaded mission for the old mission word
+    // (the old game object's address); another word is reported (0).
+    std::uint32_t mission_record(std::uint32_t word) override { return game_mission_address(word); }
     std::uint8_t game_states_value() override;
     std::int32_t app_value() override;
     std::uint8_t app_flag() override;
