@@ -83,6 +83,7 @@ namespace korv3 {
 
 class ChassisConfigs;
 class ConfigItem;
+struct ShadowSun;
 class MechConfig;
 struct MechStatusRecord;
 class Game;
@@ -1324,6 +1325,14 @@ public:
     ForceEffects* force_effects() const { return force_bank_.get(); }
 
     // ---- Scene, effects and HUD services.
+    // Slot 411: the entities' shadow pass of the frame (update_entity_shadows,
+    // entity_queries.h), while the view record's draw switch is on, with the
+    // running mission's sun record and its ground's light factor as these two
+    // give them. The world readers keep neither yet: without a sun record the
+    // pass casts nothing and says so once.
+    void draw_entity_shadows() override;
+    std::function<const ShadowSun*()> shadow_sun;
+    float (*shadow_ground)(const float* point) = nullptr;
     // The model shadows: numbers of the process-wide shadow table.
     std::int32_t new_model_shadow() override;
     void set_shadow_size(std::int32_t number, std::int32_t width, std::int32_t height) override;

@@ -1,6 +1,7 @@
 #include "korv3/engine/vehicle_life.h"
 
 #include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/mech/mech_parts.h"
@@ -108,6 +109,7 @@ std::size_t discarded_part_count() {
 }
 
 void reset_mech_registry() {
+    reset_entity_shadows();
     mech_set_clear();
     discarded_parts().clear();
 }
