@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "korv3/ai/anim_owner_hooks.h"
@@ -38,6 +39,10 @@ struct Asker {
     const char* set;
     std::function<std::uint32_t(korv3::GameEngine&)> ask;
 };
+
+void PrintTo(const Asker& asker, std::ostream* out) {
+    *out << asker.set;
+}
 
 const Asker kAskers[] = {
     {"brain", [](korv3::GameEngine&) { return korv3::ai::brain_hooks()->player_vehicle_handle(); }},
