@@ -31,6 +31,7 @@
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
@@ -50,7 +51,6 @@ using ai::Contact;
 using ai::QueryArgs;
 
 constexpr std::uint32_t kOldReservedEntity = 0x00609A2C;
-constexpr std::uint32_t kPlayerVehicleOffset = 0x14;
 constexpr std::uint32_t kViewVehicleOffset = 0x64;
 
 // The module's engine and entries; all empty until wired.
@@ -89,10 +89,7 @@ std::uint32_t old_read(std::uint32_t address) {
 }
 
 std::uint32_t player_vehicle_of_globals() {
-    const EngineLink& l = g_module.link;
-    if (l.engine == nullptr || l.current_game == nullptr) return 0;
-    const std::uint32_t record = l.current_game(l.engine);
-    return record != 0 ? old_read(record + kPlayerVehicleOffset) : 0;
+    return g_module.link.engine != nullptr ? player_vehicle_handle(g_module.link) : 0u;
 }
 
 std::uint32_t view_vehicle_of_globals() {

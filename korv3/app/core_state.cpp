@@ -466,6 +466,8 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     view_routine(kFirstViewRecord);
     if (kind != 2) view_routine(kFrameEnd2d);
     report("mission mechs frame work");
+    // The entities' shadows hang from their nodes before the view draws them.
+    g->draw_entity_shadows();
     view_routine(kViewAndOverlay);
     if (followed != nullptr) {
         gwNodeSetActive(followed, 1);

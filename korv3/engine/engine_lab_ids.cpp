@@ -2,6 +2,7 @@
 // lists and mech records by id.
 
 #include <cstring>
+#include <vector>
 
 #include "korv3/engine/game_engine.h"
 #include "korv3/mechconfig/config_item.h"
@@ -33,6 +34,30 @@ bool GameEngine::store_take_chassis(std::uint32_t store, std::int32_t chassis) {
     // The last one taken leaves the store, and its id with it.
     if (s->remove_count(base, 1)) drop_handle(base);
     return true;
+}
+
+void GameEngine::list_item_numbers(std::uint32_t list, std::vector<std::uint32_t>* out) {
+    if (out == nullptr) return;
+    out->clear();
+    Store* store = item_by_id(list).store;
+    if (store == nullptr) return;
+    for (const auto& item : store->items) out->push_back(item_id_of(item.get()));
+}
+
+const char* GameEngine::list_item_text(std::uint32_t item) {
+    return lab_item_name(item);
+}
+
+std::uint32_t GameEngine::find_list_item(std::uint32_t list, const char* name) {
+    if (name == nullptr) return 0;
+    std::vector<std::uint32_t> items;
+    list_item_numbers(list, &items);
+    for (const std::uint32_t item : items) {
+        if (item == 0) continue;
+        const char* text = list_item_text(item);
+        if (text != nullptr && std::strcmp(text, name) == 0) return item;
+    }
+    return 0;
 }
 
 std::int32_t GameEngine::config_remove_base(std::uint32_t store, std::int32_t type) {

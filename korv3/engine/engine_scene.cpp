@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <vector>
 
 #include "draxel/qclass/camera.h"
@@ -21,6 +22,7 @@
 #include "draxel/qvideo/output.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/model_shadows.h"
 #include "korv3/engine/scene_calls.h"
@@ -45,6 +47,21 @@ constexpr std::uint32_t kVehicleHudOffset = 1668;
 constexpr std::uint32_t kHudPointOffset = 7496;
 
 }  // namespace
+
+void GameEngine::draw_entity_shadows() {
+    if (view_draw_switch() == 0) return;
+    const ShadowSun* sun = shadow_sun ? shadow_sun() : nullptr;
+    if (sun == nullptr) {
+        static bool told = false;
+        if (!told) {
+            std::fprintf(stderr,
+                         "kv3: entity shadows: the mission's world has no sun record; no entity casts one\n");
+            told = true;
+        }
+        return;
+    }
+    update_entity_shadows(sun, shadow_ground);
+}
 
 // ---- The model shadows (slots 412 to 421): the model module's projected
 // shadows, numbered by the facade's table (model_shadows.h).

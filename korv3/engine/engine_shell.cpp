@@ -305,7 +305,7 @@ Game* GameEngine::debrief_results(std::uint32_t address, std::int32_t count) {
     constexpr std::uint32_t kTotal = 80864;
     constexpr std::uint32_t kMissionSlots = 180;
     constexpr std::uint32_t kMissionTotal = 196;
-    const std::uint32_t mission = game_mission_address(old_read32(kOldCurrentPilot));
+    const std::uint32_t mission = mission_record(old_read32(kOldCurrentPilot));
     if (mission == 0) return nullptr;
     // Differs from the old game: the count is held to the four slots the
     // mission object has, so a wrong count neither loops for long nor writes

@@ -1,8 +1,16 @@
 #include "korv3/engine/entity_queries.h"
 
+#include <unordered_map>
+#include <vector>
+
+#include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
+#include "draxel/qclass/update.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_helpers.h"
+#include "korv3/engine/model_shadows.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/ai/ai_params.h"
@@ -175,6 +183,113 @@ float shadow_strength(float d2) {
     if (d2 >= 10000.0f) return 0.0f;
     if (d2 > 2500.0f) return (10000.0f - d2) / 7500.0f;
     return 1.0f;
+}
+
+namespace {
+
+// The shadow number each entity's object holds; released when the entity
+// loses its strength and at every mission load.
+std::unordered_map<const void*, std::int32_t>& entity_shadows() {
+    static std::unordered_map<const void*, std::int32_t> shadows;
+    return shadows;
+}
+
+void release_entity_shadow(const void* entity) {
+    auto& shadows = entity_shadows();
+    const auto it = shadows.find(entity);
+    if (it == shadows.end()) return;
+    model_shadow_free(it->second);
+    shadows.erase(it);
+}
+
+// A node the shadows can hang from: of the object3d class with its class
+// data, its matrix rebuilt when it is marked dirty.
+qcls::Node* positioned(qcls::Node* node) {
+    if (node == nullptr || node->class_data == nullptr || node->class_type != qcls::kClassObject3d)
+        return nullptr;
+    (void)qcls::node_update_dirty(node);
+    return node;
+}
+
+}  // namespace
+
+std::int32_t entity_shadow_shade(float strength, float ground, const ShadowSun& sun) {
+    const float a = ground * sun.factors[0];
+    const float b = ground * sun.factors[1];
+    const float c = sun.factors[2];
+    float q = 0.0f;
+    if (a != 0.0f) {
+        const float denominator = a - b * c;
+        q = a / (denominator != 0.0f ? denominator : 1.0f);
+    }
+    const auto t = static_cast<std::int32_t>(strength * (1.0f - q) * -255.0f + 255.5f);
+    return t < 0 ? 0 : t > 255 ? 255 : t;
+}
+
+std::int32_t entity_shadow_of(const void* entity) {
+    const auto& shadows = entity_shadows();
+    const auto it = shadows.find(entity);
+    return it != shadows.end() ? it->second : 0;
+}
+
+void reset_entity_shadows() {
+    for (const auto& [entity, number] : entity_shadows()) model_shadow_free(number);
+    entity_shadows().clear();
+}
+
+void update_entity_shadows(const ShadowSun* sun, float (*ground)(const float* point)) {
+    const std::vector<std::uint32_t>* list = command_target_env().sensor_entities;
+    if (sun == nullptr || list == nullptr) return;
+    const EngineLink& link = game_link();
+    VehicleRecord* player = mech_player_refs().mech;
+    float player_at[3] = {0.0f, 0.0f, 0.0f};
+    qcls::Node* player_node = is_mech(player) ? positioned(player->root) : nullptr;
+    if (player_node != nullptr && qcls::node_world_position(player_node, player_at) != 0)
+        player_node = nullptr;
+    for (const std::uint32_t handle : *list) {
+        void* object =
+            link.object_for_handle != nullptr ? link.object_for_handle(link.engine, handle) : nullptr;
+        const void* entity = object;
+        qcls::Node* node = nullptr;
+        if (VehicleRecord* mech = mech_entity(object)) {
+            node = mech->root;
+        } else if (CommandTarget* marker = ordered_marker(handle)) {
+            node = marker->node;
+            entity = marker;
+        }
+        node = positioned(node);
+        float at[3];
+        if (node == nullptr || qcls::node_world_position(node, at) != 0) continue;
+        const bool own = object != nullptr && object == player;
+        float strength = 1.0f;
+        if (!own) {
+            if (player_node == nullptr) {
+                strength = 0.0f;
+            } else {
+                const float dx = at[0] - player_at[0], dy = at[1] - player_at[1], dz = at[2] - player_at[2];
+                strength = shadow_strength(dx * dx + dy * dy + dz * dz);
+            }
+        }
+        if (strength == 0.0f) {
+            release_entity_shadow(entity);
+            continue;
+        }
+        std::int32_t number = entity_shadow_of(entity);
+        if (number == 0 || model_shadow(number) == nullptr) {
+            number = model_shadow_new();
+            const std::int32_t size = own ? 64 : 32;
+            model_shadow_set_size(number, size, size);
+            model_shadow_set_caster(number, node);
+            model_shadow_set_active(number, 1);
+            entity_shadows()[entity] = number;
+        }
+        const float light = ground != nullptr ? ground(at) : 1.0f;
+        const auto t = static_cast<std::uint32_t>(entity_shadow_shade(strength, light, *sun));
+        model_shadow_set_colour(number, qvid::pack_rgb16(t, t, t));
+        model_shadow_set_light(number, sun->direction);
+        (void)model_shadow_project(number, at, at[1]);
+        model_shadow_draw(number);
+    }
 }
 
 void set_view_word(VehicleRecord* mech, std::int32_t value) {

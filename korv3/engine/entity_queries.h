@@ -90,6 +90,33 @@ void collect_salvage(Store& game_store, bool whole);
 // mech: 1.0 up to 2500, falling linearly to 0 at 10000 and beyond.
 float shadow_strength(float d2);
 
+// The sun as the entities' shadows read it: the direction its light falls
+// along and its three light factors.
+struct ShadowSun {
+    float direction[3] = {0.0f, -1.0f, 0.0f};
+    float factors[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The grey level (0-255) of an entity's shadow of the strength over ground
+// whose light factor is `ground` (1 where nothing tells it).
+std::int32_t entity_shadow_shade(float strength, float ground, const ShadowSun& sun);
+
+// The entities' shadow pass of one frame: for each handle of the sensors'
+// entity list that resolves to a node of the object3d class (a mech's body,
+// the command target marker while it is the order target), a model shadow
+// bound to the node, 64 pixels square for the player's simulated mech and 32
+// for every other entity, as strong as the entity's distance from the player's
+// mech allows and as grey as entity_shadow_shade makes it, hung at the node
+// and cast along the sun from the node's height, then drawn. An entity with no
+// strength (or with no player's mech to measure it from) loses its shadow.
+// Nothing while `sun` is null. `ground`, when set, gives the light factor of
+// the ground under a point.
+void update_entity_shadows(const ShadowSun* sun, float (*ground)(const float* point));
+// The shadow number an entity's object holds (0 for none), and the release of
+// every entity's shadow (each mission load).
+std::int32_t entity_shadow_of(const void* entity);
+void reset_entity_shadows();
+
 // The mech's view word becomes the value when it is the player's simulated
 // mech, else 1; nothing for null.
 void set_view_word(VehicleRecord* mech, std::int32_t value);

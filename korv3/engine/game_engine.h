@@ -83,6 +83,7 @@ namespace korv3 {
 
 class ChassisConfigs;
 class ConfigItem;
+struct ShadowSun;
 class MechConfig;
 struct MechStatusRecord;
 class Game;
@@ -380,6 +381,17 @@ public:
     qrdr::Node* main_menu_record() override;
     // The open main menu's two selection values (true), else false.
     bool main_menu_selection(std::int32_t* a, std::int32_t* b) override;
+    // Slot 498: the ids of the items of the store that the list's id names, in
+    // the store's order; nothing for an id that names no store. Slot 493: a
+    // store item's text, the menus' name of it ("" without one). Slot 501:
+    // the first non-zero item of the list whose text is exactly the name; 0
+    // for none, and for a null name without asking for the list.
+    void list_item_numbers(std::uint32_t list, std::vector<std::uint32_t>* out) override;
+    const char* list_item_text(std::uint32_t item) override;
+    std::uint32_t find_list_item(std::uint32_t list, const char* name) override;
+    // Slot 344: the record of the loaded mission for the old mission word
+    // (the old game object's address); another word is reported (0).
+    std::uint32_t mission_record(std::uint32_t word) override { return game_mission_address(word); }
     std::uint8_t game_states_value() override;
     std::int32_t app_value() override;
     std::uint8_t app_flag() override;
@@ -1313,6 +1325,14 @@ public:
     ForceEffects* force_effects() const { return force_bank_.get(); }
 
     // ---- Scene, effects and HUD services.
+    // Slot 411: the entities' shadow pass of the frame (update_entity_shadows,
+    // entity_queries.h), while the view record's draw switch is on, with the
+    // running mission's sun record and its ground's light factor as these two
+    // give them. The world readers keep neither yet: without a sun record the
+    // pass casts nothing and says so once.
+    void draw_entity_shadows() override;
+    std::function<const ShadowSun*()> shadow_sun;
+    float (*shadow_ground)(const float* point) = nullptr;
     // The model shadows: numbers of the process-wide shadow table.
     std::int32_t new_model_shadow() override;
     void set_shadow_size(std::int32_t number, std::int32_t width, std::int32_t height) override;

@@ -49,8 +49,6 @@ namespace korv3 {
 namespace {
 
 // Old globals the per-frame action reads and writes.
-constexpr std::uint32_t kOldGameRecord = 0x0060861Cu;
-constexpr std::uint32_t kPlayerVehicleWord = 0x14u;
 constexpr std::uint32_t kOldGlobal5f4c8c = 0x005F4C8Cu;
 constexpr std::uint32_t kOldGlobal609a2c = 0x00609A2Cu;
 constexpr std::uint32_t kOldGlobal6099c0 = 0x006099C0u;
@@ -575,13 +573,7 @@ public:
     // wrecks, the player's vehicle and the camera once a frame itself; these
     // rows leave them to it, lest anything be stepped twice.
     float frame_step() override { return mech_player_refs().frame_step; }
-    // The player module's own player vehicle; the old game record's word
-    // only while there is none, since nothing of the rebuild fills that record.
-    std::uint32_t player_vehicle_handle() override {
-        if (VehicleRecord* vehicle = live_player_vehicle()) return handle_of(vehicle);
-        const std::uint32_t record = old_read(kOldGameRecord);
-        return record != 0 ? old_read(record + kPlayerVehicleWord) : 0u;
-    }
+    std::uint32_t player_vehicle_handle() override { return ::korv3::player_vehicle_handle(game_link()); }
     std::uint32_t old_global_5f4c8c() override { return old_read(kOldGlobal5f4c8c); }
     std::uint32_t old_word_at_64(std::uint32_t address) override { return old_read(address + kWordAt64); }
     std::uint32_t old_global_609a2c() override { return old_read(kOldGlobal609a2c); }
@@ -733,12 +725,6 @@ private:
             return taken;
         }
         return nullptr;
-    }
-    // The player's vehicle while it is a live mech: the player refs keep
-    // naming the record after its mission has freed it.
-    static VehicleRecord* live_player_vehicle() {
-        VehicleRecord* vehicle = mech_player_refs().vehicle;
-        return is_mech(vehicle) ? vehicle : nullptr;
     }
     static std::uint32_t old_read(std::uint32_t address) {
         GameEngine* engine = wired_engine();

@@ -30,6 +30,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_lists.h"
 #include "korv3/hud/hud_panels.h"
@@ -54,9 +55,6 @@ namespace korv3 {
 
 namespace {
 
-// The old global that holds the player record; the player's vehicle is its word at 20.
-constexpr std::uint32_t kPlayerRecordPointer = 0x60861C;
-constexpr std::uint32_t kPlayerVehicleOffset = 20;
 constexpr std::size_t kMessageWithMax = 63;
 constexpr std::size_t kMessageNumberMax = 255;
 constexpr std::size_t kReportMax = 512;
@@ -227,14 +225,8 @@ public:
                 std::int32_t value) override {
         std::fprintf(stderr, "%s\n", objective_report_line(level, line, format, text, value).c_str());
     }
-    // The old player record's vehicle; without that record, the launched
-    // player's vehicle (the one the valve hooks' player is).
     std::uint32_t player_vehicle() override {
-        if (engine == nullptr) return 0;
-        const std::uint32_t record = engine->old_read32(kPlayerRecordPointer);
-        if (record != 0) return engine->old_read32(record + kPlayerVehicleOffset);
-        VehicleRecord* launched = korv3::player_vehicle();
-        return launched != nullptr ? engine->handle_for(launched) : 0;
+        return engine != nullptr ? player_vehicle_handle(game_link()) : 0u;
     }
     void request_cue(std::uint32_t sound, float priority) override {
         queue_cue(static_cast<std::int32_t>(sound), priority);

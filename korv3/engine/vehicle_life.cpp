@@ -1,7 +1,9 @@
 #include "korv3/engine/vehicle_life.h"
 
 #include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/old_globals.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
@@ -29,6 +31,9 @@ EntityUpdateSteps g_steps;
 std::size_t g_pass_start = 0;
 bool g_pass_running = false;
 
+// The player's vehicle handle's word in the old game record.
+constexpr std::uint32_t kOldPlayerVehicleWord = 0x14;
+
 // The old global whose handle a mission load leaves alone in the sensors' entity list.
 constexpr std::uint32_t kOldSensorHandle = 0x00609A2C;
 
@@ -51,6 +56,22 @@ VehicleRecord* mech_entity(void* entity) {
 float mech_health_of(void* entity) {
     VehicleRecord* mech = mech_entity(entity);
     return mech != nullptr ? mech->damage_factor() : 0.0f;
+}
+
+VehicleRecord* live_player_vehicle() {
+    VehicleRecord* vehicle = mech_player_refs().vehicle;
+    return is_mech(vehicle) ? vehicle : nullptr;
+}
+
+std::uint32_t player_vehicle_handle(const EngineLink& link) {
+    if (VehicleRecord* vehicle = live_player_vehicle())
+        return link.handle_for != nullptr ? link.handle_for(link.engine, vehicle) : 0u;
+    if (link.old_read == nullptr) return 0;
+    // The link's game entry reads the old global; a link without it, the word itself.
+    const std::uint32_t record = link.current_game != nullptr
+                                     ? link.current_game(link.engine)
+                                     : link.old_read(link.engine, kOldMissionStartWord);
+    return record != 0 ? link.old_read(link.engine, record + kOldPlayerVehicleWord) : 0u;
 }
 
 void mech_set_add(VehicleRecord* vehicle) {
@@ -88,6 +109,7 @@ std::size_t discarded_part_count() {
 }
 
 void reset_mech_registry() {
+    reset_entity_shadows();
     mech_set_clear();
     discarded_parts().clear();
 }

@@ -20,6 +20,14 @@ VehicleRecord* mech_entity(void* entity);
 // A mech's health as a fraction of a whole one: its damage factor (1 unhurt,
 // 0 dead); 0 for anything that is no mech.
 float mech_health_of(void* entity);
+// The player module's own vehicle while it is a live mech; null otherwise
+// (the player refs keep naming the record after its mission has freed it).
+VehicleRecord* live_player_vehicle();
+// The player's vehicle handle as every hook set answers it, through `link`:
+// the live player vehicle's handle; while there is none, the old game
+// record's word at +0x14 (the record of old global 0x0060861C, which nothing
+// of the rebuild fills); 0 without either.
+std::uint32_t player_vehicle_handle(const EngineLink& link);
 void mech_set_add(VehicleRecord* vehicle);
 void mech_set_remove(const VehicleRecord* vehicle);
 void mech_set_clear();

@@ -36,7 +36,6 @@ namespace korv3 {
 namespace {
 
 constexpr std::uint32_t kPlayerRecordGlobal = 0x005F4C8C;
-constexpr std::uint32_t kPlayerGlobal = 0x0060861C;
 constexpr std::uint32_t kHardwareGlobal = 0x0072F348;
 // Below this on both channels the music counts as silent.
 constexpr std::int32_t kAudibleLevel = 2048;
@@ -66,9 +65,7 @@ public:
         return current_engine != nullptr ? current_engine->old_read32(kPlayerRecordGlobal) : 0;
     }
     ObjectHandle player_mech() override {
-        if (current_engine == nullptr) return 0;
-        const std::uint32_t player = current_engine->old_read32(kPlayerGlobal);
-        return player != 0 ? current_engine->old_read32(player + 20) : 0;
+        return current_engine != nullptr ? player_vehicle_handle(game_link()) : 0u;
     }
     // The record is not used: the camera controller is the one of the game.
     void set_camera_controller_mode(ObjectHandle, std::int32_t mode) override {

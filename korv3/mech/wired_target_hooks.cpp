@@ -33,7 +33,6 @@ namespace korv3 {
 namespace {
 
 constexpr std::uint32_t kGameRecordWord = 0x0060861C;
-constexpr std::uint32_t kPlayerVehicleOffset = 0x14;
 constexpr std::size_t kReportMost = 512;
 constexpr std::int32_t kNamedList = 6;
 
@@ -156,12 +155,7 @@ public:
     }
     std::int32_t self_query(std::uint32_t) override { return 0; }
     bool game_running() override { return game_record() != 0; }
-    std::uint32_t player_vehicle_handle() override {
-        const std::uint32_t game = game_record();
-        const EngineLink& link = game_link();
-        if (game == 0 || link.old_read == nullptr) return 0;
-        return link.old_read(link.engine, game + kPlayerVehicleOffset);
-    }
+    std::uint32_t player_vehicle_handle() override { return ::korv3::player_vehicle_handle(game_link()); }
     std::int32_t game_mode() override { return engine_mode(); }
     void teams_changed() override { sensor_flag_clear(); }
 

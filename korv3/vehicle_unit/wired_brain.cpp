@@ -29,10 +29,8 @@ namespace korv3 {
 
 namespace {
 
-// The old game record's address lives in this old global; the player's
-// vehicle handle is its word at +0x14.
+// The old game record's address lives in this old global.
 constexpr std::uint32_t kOldGameRecord = 0x0060861Cu;
-constexpr std::uint32_t kPlayerVehicleWord = 0x14u;
 constexpr std::uint32_t kOldEventCount = 0x006099C0u;
 constexpr float kMarkerHealth = 100.0f;
 
@@ -173,8 +171,7 @@ std::int32_t WiredBrainHooks::game_mode() {
 }
 
 ai::EntityHandle WiredBrainHooks::player_vehicle_handle() {
-    const std::uint32_t record = old_read(kOldGameRecord);
-    return record != 0 ? old_read(record + kPlayerVehicleWord) : 0u;
+    return ::korv3::player_vehicle_handle(vehicle_host());
 }
 
 void WiredBrainHooks::count_old_event() {

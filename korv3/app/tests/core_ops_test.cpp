@@ -66,6 +66,7 @@ public:
     void update_node_lists() override { note("update_node_lists"); }
     void run_scene_lists() override { note("run_scene_lists"); }
     void sensors_step() override { note("sensors_step"); }
+    void draw_entity_shadows() override { note("draw_entity_shadows"); }
     void archives_close(bool keep) override { note(std::string("archives_close ") + (keep ? "1" : "0")); }
     std::int32_t finish_anims() override { return note("finish_anims"), 0; }
     std::uint32_t pause_sounds() override { return note("pause_sounds"), 41; }
@@ -406,6 +407,10 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_TRUE(engine.called("hud_camera_frame"));
         EXPECT_TRUE(engine.called("hud_frame"));
         EXPECT_TRUE(engine.called("sensors_step"));  // no fixed steps ran this frame
+        // The entities' shadows are hung after the frame's steps, before the view and the HUD draw.
+        EXPECT_TRUE(engine.called("draw_entity_shadows"));
+        EXPECT_LT(engine.index_of("sensors_step"), engine.index_of("draw_entity_shadows"));
+        EXPECT_LT(engine.index_of("draw_entity_shadows"), engine.index_of("lock_screen"));
         EXPECT_TRUE(engine.reported("mission video surface set-up"));
         EXPECT_TRUE(engine.reported("mission view routines"));
         EXPECT_EQ(engine.called("begin_3d_frame"), c.scene);

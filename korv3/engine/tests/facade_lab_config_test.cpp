@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -602,6 +603,65 @@ TEST(LabIds, AnIdNamesAConfigurationItemOrAStore) {
         EXPECT_EQ(found.item, c.item);
         EXPECT_EQ(found.store, c.store);
     }
+}
+
+// The facade finds a store's item by the menus' name of it: the first item
+// whose name is exactly the one asked for; a null name asks for no list.
+TEST(LabIds, AListsItemIsFoundByItsExactName) {
+    class CountingEngine : public QuietEngine {
+    public:
+        using QuietEngine::QuietEngine;
+        void list_item_numbers(std::uint32_t list, std::vector<std::uint32_t>* out) override {
+            ++lists_asked;
+            GameEngine::list_item_numbers(list, out);
+        }
+        int lists_asked = 0;
+    };
+    install_config_rules();
+    {
+        fakeplat::Record fake;
+        CountingEngine engine(fake.platform());
+        korv3::Store store(0);
+        korv3::ConfigItem* first = store.add_weapon(1, 0);
+        korv3::ConfigItem* second = store.add_weapon(2, 0);
+        korv3::ConfigItem* twin = store.add_base(4);
+        ASSERT_EQ(store.items.size(), 3u);
+        std::map<const korv3::ConfigItem*, std::string> names = {
+            {first, "Laser"}, {second, "Laser Large"}, {twin, "Laser Large"}};
+        // As the menus resolve and name the items.
+        engine.lab_items = [&engine](std::uint32_t id) { return engine.item_by_id(id).item; };
+        engine.lab_item_texts = [&names](const korv3::ConfigItem& item, bool) { return names[&item]; };
+        const std::uint32_t list = engine.item_id_of(&store);
+
+        std::vector<std::uint32_t> numbers = {7};
+        engine.list_item_numbers(list, &numbers);
+        EXPECT_EQ(numbers, (std::vector<std::uint32_t>{engine.item_id_of(first), engine.item_id_of(second),
+                                                       engine.item_id_of(twin)}));
+        EXPECT_STREQ(engine.list_item_text(engine.item_id_of(second)), "Laser Large");
+        engine.list_item_numbers(engine.item_id_of(first), &numbers);
+        EXPECT_TRUE(numbers.empty()) << "an item's id names no list";
+
+        const struct {
+            const char* what;
+            std::uint32_t list;
+            const char* name;
+            std::uint32_t item;
+        } cases[] = {
+            {"the first of its name", list, "Laser", engine.item_id_of(first)},
+            {"of two of the name, the first", list, "Laser Large", engine.item_id_of(second)},
+            {"no prefix match", list, "Laser L", 0},
+            {"no case-blind match", list, "laser", 0},
+            {"no such name", list, "Gauss", 0},
+            {"an id that names no store", engine.item_id_of(first), "Laser", 0},
+            {"no id", 0, "Laser", 0},
+        };
+        for (const auto& c : cases) EXPECT_EQ(engine.find_list_item(c.list, c.name), c.item) << c.what;
+
+        engine.lists_asked = 0;
+        EXPECT_EQ(engine.find_list_item(list, nullptr), 0u);
+        EXPECT_EQ(engine.lists_asked, 0) << "a null name asks for no list";
+    }
+    remove_config_rules();
 }
 
 // Taking a chassis out of a store: one at a time, the last one with its id;
