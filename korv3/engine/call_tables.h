@@ -122,6 +122,16 @@ struct VehicleUnitCalls {
     // base call when the mission unloads.
     void (*field_bases_step)(float frame_time) = nullptr;
     void (*field_base_call_done)() = nullptr;
+    // The field bases' radio sounds, effect and dock sequence set up afresh
+    // for the mission being loaded.
+    void (*field_bases_init)() = nullptr;
+
+    // The world's stealth vehicle: new stealth controls (owned by whoever
+    // builds the vehicle from them), the vehicle built from them and kept
+    // as the stealth vehicle, and the one kept now (null for none).
+    VehicleControls* (*stealth_controls_new)() = nullptr;
+    BasicVehicle* (*stealth_vehicle_set)(VehicleControls* controls) = nullptr;
+    BasicVehicle* (*stealth_vehicle)() = nullptr;
 };
 VehicleUnitCalls& vehicle_unit_calls();
 

@@ -1,5 +1,6 @@
 #include "korv3/engine/mission_hook_objects.h"
 
+#include "korv3/ai/inout.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_file.h"
 #include "korv3/ai/valve_hooks.h"
@@ -56,7 +57,13 @@ void wire_mission_hook_objects(const EngineLink* link) {
         mission_entity_calls().step_valves = &step_mission_valves;
         mission_entity_calls().release_valves = &release_mission_valves;
         mission_entity_calls().free_vehicle = &free_mission_vehicle;
+        mission_entity_calls().inout_nets_load = &ai::load_inout_sets;
+        mission_entity_calls().inout_net_select = &ai::select_inout_set;
+        mission_entity_calls().inout_nets_free = &ai::drop_inout_sets;
     } else {
+        mission_entity_calls().inout_nets_load = nullptr;
+        mission_entity_calls().inout_net_select = nullptr;
+        mission_entity_calls().inout_nets_free = nullptr;
         mission_entity_calls().free_vehicle = nullptr;
         mission_entity_calls().release_valves = nullptr;
         mission_entity_calls().create_valves = nullptr;

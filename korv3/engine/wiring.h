@@ -73,6 +73,11 @@ struct MissionEntityCalls {
     void (*step_valves)(float clock) = nullptr;
     // The mission's unload: the valves and their delayed updates go.
     void (*release_valves)() = nullptr;
+    // The AI's inside/outside sets: read from the world's "inout" node, the
+    // mission's set chosen, and all of them dropped when the mission goes.
+    void (*inout_nets_load)() = nullptr;
+    void (*inout_net_select)() = nullptr;
+    void (*inout_nets_free)() = nullptr;
 };
 MissionEntityCalls& mission_entity_calls();
 

@@ -475,6 +475,10 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         };
         calls.field_bases_step = [](float frame_time) { field_bases_step(frame_time, 0, 0); };
         calls.field_base_call_done = [] { field_base_call_done(0, 0, 0); };
+        calls.field_bases_init = &field_bases_reset;
+        calls.stealth_controls_new = []() -> VehicleControls* { return new StealthControls; };
+        calls.stealth_vehicle_set = &create_stealth_vehicle;
+        calls.stealth_vehicle = [] { return current_stealth_vehicle(); };
     } else {
         ai::set_brain_hooks(nullptr);
         calls = VehicleUnitCalls{};
