@@ -92,6 +92,8 @@ struct VehicleUnitCalls {
     // Builds the waynet of the name and keeps it among the known waynets;
     // null when the build fails.
     Waynet* (*load_waynet)(const char* name) = nullptr;
+    // Deletes a known waynet; false for any other object.
+    bool (*unload_waynet)(Waynet* waynet) = nullptr;
     // The waynet's nav point with the label; null for none.
     WaynetPoint* (*nav_by_label)(Waynet* waynet, const char* label) = nullptr;
     // The position of a nav point of the waynet; false, with nothing

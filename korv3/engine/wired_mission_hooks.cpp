@@ -200,11 +200,19 @@ public:
             return build(file, value);
         MissionHooks::build_turrets(file, value);
     }
-    // A turret or a registered vehicle (the stealth vehicle among them) is
-    // freed by its module; any other object is reported.
+    // A known waynet (the mission's own), a turret or a registered vehicle
+    // (the stealth vehicle among them) is freed by its module, the waynet's
+    // handles with it; any other object is reported.
     void release_entity(std::int32_t handle) override {
         const MissionEntityCalls& calls = mission_entity_calls();
         const auto key = static_cast<std::uint32_t>(handle);
+        const auto unload = vehicle_unit_calls().unload_waynet;
+        Waynet* waynet = engine != nullptr ? engine->object_for_handle<Waynet>(static_cast<ObjectHandle>(handle))
+                                           : nullptr;
+        if (waynet != nullptr && unload != nullptr && unload(waynet)) {
+            engine->drop_all_handles(waynet);
+            return;
+        }
         if (calls.release_turret != nullptr && calls.release_turret(key)) return;
         if (calls.free_vehicle != nullptr && calls.free_vehicle(key)) return;
         MissionHooks::release_entity(handle);

@@ -455,6 +455,7 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         calls.place_stations = &place_stations;
         calls.station_call = &waynet_station_call;
         calls.load_waynet = &load_waynet;
+        calls.unload_waynet = [](Waynet* waynet) { return unload_waynet(waynet); };
         calls.nav_by_label = &waynet_nav_by_label;
         calls.nav_position = &waynet_nav_position;
         calls.nav_count = &waynet_nav_count;

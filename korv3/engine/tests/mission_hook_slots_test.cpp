@@ -360,9 +360,11 @@ TEST_F(MissionHookSlots, TheStealthVehicleIsBuiltFromItsControlsAndItsNodeNamed)
     FakeStealth::kept = nullptr;
 }
 
-// The mission's release of an entity: a turret or a registered vehicle (the
-// stealth vehicle at the world's unload) is freed by its module, silently;
-// a handle neither knows is reported.
+// The mission's release of an entity: the mission's waynet, a turret or a
+// registered vehicle (the stealth vehicle at the world's unload) is freed by
+// its module, silently, and a freed waynet's handle names nothing after; a
+// handle none knows, a waynet the unit does not know and a waynet released
+// a second time are reported.
 TEST_F(MissionHookSlots, AReleasedEntityIsFreedByTheModuleThatKnowsIt) {
     static std::vector<std::string> freed;
     freed.clear();
@@ -378,10 +380,23 @@ TEST_F(MissionHookSlots, AReleasedEntityIsFreedByTheModuleThatKnowsIt) {
         freed.push_back("vehicle");
         return true;
     };
+    static korv3::Waynet* const known = reinterpret_cast<korv3::Waynet*>(&freed);
+    korv3::VehicleUnitCalls& units = korv3::vehicle_unit_calls();
+    const korv3::VehicleUnitCalls saved_units = units;
+    units.unload_waynet = [](korv3::Waynet* w) {
+        if (w != known) return false;
+        freed.push_back("waynet");
+        return true;
+    };
+    const auto waynet = static_cast<std::int32_t>(engine->handle_for(known));
+    int other_object = 0;
+    const auto other_waynet =
+        static_cast<std::int32_t>(engine->handle_for(reinterpret_cast<korv3::Waynet*>(&other_object)));
     const struct {
         std::int32_t handle;
         const char* freed_by;
-    } cases[] = {{0x100101, "turret"}, {0x100102, "vehicle"}, {0x100103, nullptr}};
+    } cases[] = {{waynet, "waynet"},    {0x100101, "turret"},   {0x100102, "vehicle"},
+                 {0x100103, nullptr},   {other_waynet, nullptr}, {waynet, nullptr}};
     for (const auto& c : cases) {
         freed.clear();
         engine->labels.clear();
@@ -394,6 +409,9 @@ TEST_F(MissionHookSlots, AReleasedEntityIsFreedByTheModuleThatKnowsIt) {
             EXPECT_EQ(engine->labels, std::vector<std::string>{"object.vt+0x0"});
         }
     }
+    EXPECT_EQ(engine->object_for_handle<korv3::Waynet>(static_cast<korv3::ObjectHandle>(waynet)), nullptr)
+        << "an unloaded waynet's handle names nothing";
+    units = saved_units;
     calls = saved;
 }
 
