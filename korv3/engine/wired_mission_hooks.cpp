@@ -629,6 +629,9 @@ public:
         qmod::models_reset();
         qmod::materials_clear();
     }
+    // The slots keep no release marks (an uploaded image is freed at its
+    // upload unless it must stay in memory), so every slot the world left is
+    // released: its image freed and its texture given back to the 3D output.
     void release_textures() override {
         qimg::TextureTable& table = qimg::texture_slots();
         for (std::int32_t i = 0; i < table.count; ++i) qimg::free_slot(&table.slots[i]);
