@@ -21,6 +21,7 @@
 #include "draxel/qmodel/model.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/camera/view_hooks.h"
 
 namespace {
 
@@ -63,27 +64,44 @@ bool pose_of(void*, korv3::CameraTargetPose* out) {
     return true;
 }
 
-bool ground_at(float x, float y, float z, float* ground) {
-    qcls::DiResults results;
-    const float point[3] = {x, y, z};
-    if (qcls::di_point_highest(world().world, point, &results) == 0 || results.count == 0) return false;
-    *ground = results.hits[0].point[1];
-    return true;
-}
+// The ground under the camera from the world's database, as the game's view
+// hooks answer it: the point query, then the highest surface within reach.
+class WorldViewHooks final : public korv3::ViewHooks {
+public:
+    bool ground_query(float x, float y, float z) override {
+        results_.count = 0;
+        return qcls::di_point(world().world, x, y, z, &results_) != 0;
+    }
+    float pick_ground(float height, float reach, std::int32_t* index, std::int32_t, std::int32_t*,
+                      float* value) override {
+        float best = -200.0f;
+        for (std::int32_t i = 0; i < results_.count && i < qcls::kDiMaxHits; ++i) {
+            const float h = results_.hits[i].point[1];
+            if (h > best && !(h - reach > height)) best = h, *index = i;
+        }
+        *value = -200.0f;
+        return best;
+    }
+    bool ground_pick_flag() override { return true; }
+
+private:
+    qcls::DiResults results_;
+};
 
 void BM_CameraUpdates(benchmark::State& state) {
     (void)world();
     korv3::CameraModes modes = korv3::mech_camera_modes(0, 1.0471976f);
     korv3::CameraControl control;
+    WorldViewHooks hooks;
     korv3::camera_pose_of() = &pose_of;
-    korv3::camera_ground_at() = &ground_at;
+    korv3::set_view_hooks(&hooks);
     (void)control.set_target(&g_mech, korv3::CameraModes::find(&modes, korv3::kCameraTether));
     for (auto _ : state) {
         for (g_step = 0; g_step < kUpdates; ++g_step) control.update(1.0f / 30.0f);
         benchmark::DoNotOptimize(control.position[1]);
     }
     korv3::camera_pose_of() = nullptr;
-    korv3::camera_ground_at() = nullptr;
+    korv3::set_view_hooks(nullptr);
 }
 BENCHMARK(BM_CameraUpdates);
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the .qbd archive reader: opens them as an archive,
 // looks names up, positions and reads every entry, reads counted texts from
-// several offsets, and sums the bytes with the archive CRC-32. The archive is
+// several offsets, and sums the bytes with the archive CRC-32; the index read
+// from the bytes in memory must be the one the opened file gives. The archive is
 // opened from memory through the game-file opener, so no run touches the disk.
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,9 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     volatile std::uint32_t sink = qutl::crc32(0, data, size);
 
+    // The index read from the bytes in memory is the one the opened file gives.
+    std::vector<qutl::ArchiveEntry> records;
+    std::int64_t limit = 0;
+    const bool in_memory = qutl::read_index_of_bytes(data, size, records, &limit);
+
     qutl::Archive a;
     a.init();
-    if (a.open(path)) {
+    const bool opened = a.open(path);
+    if (in_memory != opened) std::abort();
+    if (opened && (limit != a.data_limit || records.size() != static_cast<std::size_t>(a.count) ||
+                   (a.count > 0 && std::memcmp(records.data(), a.index, records.size() * sizeof records[0]) != 0)))
+        std::abort();
+    if (opened) {
         for (const char* name : {"aiv.qrd", "AIV.QRD", "", "mission.qrd", "x"})
             sink = sink + a.find_entry(name);
         (void)a.data_end();

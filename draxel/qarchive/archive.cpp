@@ -187,6 +187,41 @@ bool Archive::open(const char* open_path) {
     return ok;
 }
 
+namespace {
+
+// The footer's checks, shared by an archive's file and its bytes in memory:
+// the number of index records, or null with `*why` set.
+bool check_footer(std::int64_t size, const unsigned char* footer, std::int32_t* records, const char** why) {
+    // Differs from the old game: past 2 GiB the 32-bit offsets cannot address the file; refuse it.
+    if (size > kArchiveMaxFileSize) {
+        *why = "is larger than an archive can be (2 GiB), so it is damaged";
+        return false;
+    }
+    const auto version = static_cast<std::int32_t>(load_u32(footer));
+    const auto count = static_cast<std::int32_t>(load_u32(footer + 4));
+    if (version != 1) {
+        *why = "is damaged or no archive (it does not end in an archive's footer)";
+        return false;
+    }
+    if (count < 0 || std::int64_t{count} * kRecordSize > size - kFooterSize) {
+        *why = "is damaged (its footer counts more index records than the file holds; cut short?)";
+        return false;
+    }
+    static_assert(kArchiveMaxRecords == 262144, "the refusal below names the cap");
+    // Differs from the old game: the index is read whole into memory, so a count
+    // far beyond any archive's is refused before anything is allocated.
+    if (count > kArchiveMaxRecords) {
+        *why = "is damaged (its footer counts more than 262144 index records, the most an archive may hold)";
+        return false;
+    }
+    *records = count;
+    return true;
+}
+
+constexpr const char* kTooShort = "is too short for an archive (it lacks the 8-byte footer)";
+
+}  // namespace
+
 bool Archive::read_index() {
     // Differs from the old game: a refused file says why, so that a damaged archive is named in the log
     // instead of showing only as data that is missing.
@@ -199,25 +234,15 @@ bool Archive::read_index() {
     std::int64_t size = 0;
     if (!measure(file, &size))
         return refuse("cannot be measured (it is no file that can be read to its end)");
-    if (size < kFooterSize) return refuse("is too short for an archive (it lacks the 8-byte footer)");
-    // Differs from the old game: past 2 GiB the 32-bit offsets cannot address the file; refuse it.
-    if (size > kArchiveMaxFileSize)
-        return refuse("is larger than an archive can be (2 GiB), so it is damaged");
+    if (size < kFooterSize) return refuse(kTooShort);
+    if (size > kArchiveMaxFileSize) return refuse("is larger than an archive can be (2 GiB), so it is damaged");
 
     unsigned char footer[kFooterSize];
     if (!seek_to(file, size - kFooterSize) || std::fread(footer, 1, sizeof footer, file) != sizeof footer)
         return refuse("cannot be read (its footer does not read)");
-    auto version = static_cast<std::int32_t>(load_u32(footer));
-    auto records = static_cast<std::int32_t>(load_u32(footer + 4));
-    if (version != 1) return refuse("is damaged or no archive (it does not end in an archive's footer)");
-    if (records < 0 || std::int64_t{records} * kRecordSize > size - kFooterSize)
-        return refuse("is damaged (its footer counts more index records than the file holds; cut short?)");
-    static_assert(kArchiveMaxRecords == 262144, "the refusal below names the cap");
-    // Differs from the old game: the index is read whole into memory, so a count
-    // far beyond any archive's is refused before anything is allocated.
-    if (records > kArchiveMaxRecords)
-        return refuse(
-            "is damaged (its footer counts more than 262144 index records, the most an archive may hold)");
+    std::int32_t records = 0;
+    const char* why = nullptr;
+    if (!check_footer(size, footer, &records, &why)) return refuse(why);
 
     if (!grow_index(*this, records)) return refuse("has an index too large for the memory");
     std::int64_t index_bytes = std::int64_t{records} * kRecordSize;
@@ -232,6 +257,27 @@ bool Archive::read_index() {
     std::fseek(file, 0, SEEK_SET);
     count = records;
     data_limit = size - kFooterSize - index_bytes;
+    return true;
+}
+
+bool read_index_of_bytes(const unsigned char* bytes, std::size_t size, std::vector<ArchiveEntry>& records,
+                         std::int64_t* data_limit, const char** refusal) {
+    records.clear();
+    const char* why = nullptr;
+    if (refusal == nullptr) refusal = &why;
+    *refusal = nullptr;
+    if (bytes == nullptr || size < static_cast<std::size_t>(kFooterSize)) {
+        *refusal = kTooShort;
+        return false;
+    }
+    const auto total = static_cast<std::int64_t>(size);
+    std::int32_t count = 0;
+    if (!check_footer(total, bytes + size - kFooterSize, &count, refusal)) return false;
+    const std::int64_t index_bytes = std::int64_t{count} * kRecordSize;
+    const std::int64_t index_at = total - kFooterSize - index_bytes;
+    records.resize(static_cast<std::size_t>(count));
+    if (count != 0) std::memcpy(records.data(), bytes + index_at, static_cast<std::size_t>(index_bytes));
+    if (data_limit != nullptr) *data_limit = index_at;
     return true;
 }
 

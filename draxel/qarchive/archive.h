@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qutl {
 
@@ -165,6 +166,14 @@ struct Archive {
     // `close`, then frees the path copy if one is left.
     void destroy();
 };
+
+// The index of an archive whose file is held whole in memory (`size` bytes),
+// read and checked as `Archive::read_index` reads and checks a file's: the
+// records in index order and the data end (`*data_limit`), or false with
+// `records` empty and `*refusal` (when given) set to the same sentence. For a
+// file already read for other reasons, so that it is not read again.
+bool read_index_of_bytes(const unsigned char* bytes, std::size_t size, std::vector<ArchiveEntry>& records,
+                         std::int64_t* data_limit, const char** refusal = nullptr);
 
 // Reads a counted text at the file's position: a little-endian signed 32-bit
 // length L, then L bytes. L is clamped to what is left of the file (0 when

@@ -10,22 +10,9 @@ namespace qeff {
 
 namespace {
 
+using qutl_json::element_path;
+using qutl_json::member_path;
 using qutl_json::Value;
-
-std::string member_path(std::string_view path, std::string_view key) {
-    std::string out(path);
-    out += '.';
-    out += key;
-    return out;
-}
-
-std::string element_path(std::string_view path, std::size_t index) {
-    std::string out(path);
-    out += '[';
-    out += std::to_string(index);
-    out += ']';
-    return out;
-}
 
 }  // namespace
 
@@ -238,7 +225,8 @@ bool anim_from_json(const JsonFileReader& read, std::vector<std::uint8_t>& out, 
     w.zeros(380);
     w.bytes[blank + 153] = 3;
 
-    for (const std::string& name : def_names) {
+    for (std::size_t k = 0; k < def_names.size(); ++k) {
+        const std::string& name = def_names[k];
         const std::string text = read(name + ".json");
         if (text.empty()) {
             error = name + ".json: not there";
@@ -251,9 +239,18 @@ bool anim_from_json(const JsonFileReader& read, std::vector<std::uint8_t>& out, 
             return false;
         }
         std::string def_error;
+        const std::size_t def_start = w.size();
         if (!anim_def_body_from_json(def_error, document, "$", w, &scripts, DocLoader())) {
             error = name + ".json: " + def_error;
             return false;
+        }
+        // The definitions of a world are mostly alike in size: room for the
+        // rest, judged by the first, spares the output its regrowth (a copy
+        // of all written so far, into fresh memory, each time it doubles).
+        if (k == 0 && def_names.size() > 1) {
+            const std::size_t each = w.size() - def_start;
+            const std::size_t rest = def_names.size() - 1;
+            if (each != 0 && rest <= (std::size_t{1} << 26) / each) w.bytes.reserve(w.size() + each * rest * 9 / 8);
         }
     }
     out = std::move(w.bytes);

@@ -9,14 +9,8 @@ namespace qeff {
 
 namespace {
 
+using qutl_json::member_path;
 using qutl_json::Value;
-
-std::string member_path(std::string_view path, std::string_view key) {
-    std::string out(path);
-    out += '.';
-    out += key;
-    return out;
-}
 
 // The base64 alphabet's value of a character, -1 outside it.
 int sextet(char c) {
@@ -235,13 +229,17 @@ bool json_list_at_most_6(std::string& error, const Value& value, std::string_vie
     return true;
 }
 
+// The little-endian bytes of a number go in with one room check, not one per
+// byte: a definition is mostly numbers.
 void DefWriter::u16(std::uint16_t v) {
-    bytes.push_back(static_cast<std::uint8_t>(v));
-    bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    bytes.insert(bytes.end(), b, b + 2);
 }
 
 void DefWriter::u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    bytes.insert(bytes.end(), b, b + 4);
 }
 
 void DefWriter::f32(float v) {

@@ -530,6 +530,14 @@ void material_cycle_rewind(Material* m) {
     if (m->cycle->textures != nullptr && m->cycle->count > 0) m->texture = m->cycle->textures[0];
 }
 
+void cycled_materials_each(void (*fn)(Material* material)) {
+    if (fn == nullptr) return;
+    walk_used([&](Material* m) {
+        if ((m->flags & kMatCycled) != 0 && m->cycle != nullptr) fn(m);
+        return true;
+    });
+}
+
 void cycles_restart(bool rewind, bool restamp) {
     walk_used([&](Material* m) {
         if ((m->flags & kMatCycled) == 0 || m->cycle == nullptr) return true;

@@ -98,6 +98,8 @@ void material_cycle_rewind(Material* material);
 // `restamp` clears each cycle's frame stamp, so the next step of the frame
 // advances it again.
 void cycles_restart(bool rewind, bool restamp);
+// Calls fn on every material in use that has a texture cycle.
+void cycled_materials_each(void (*fn)(Material* material));
 void materials_clear();
 std::int32_t materials_sweep();
 std::int32_t materials_sweep_step(std::int32_t n);

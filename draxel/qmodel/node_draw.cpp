@@ -638,6 +638,10 @@ void material_cycle_step(Material* material) {
     c->stamp = frame;
 }
 
+void cycles_step() {
+    cycled_materials_each(&material_cycle_step);
+}
+
 int draw_node(qcls::Node* node, std::int32_t clip_flags) {
     Model* model = node != nullptr ? node->model : nullptr;
     if (model == nullptr) return 0;

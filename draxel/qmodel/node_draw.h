@@ -32,5 +32,8 @@ void morph_transform(Model* model);
 void matrix_concat_camera(const qmath::Matrix43& a, qmath::Matrix43* out);
 void draw_point_sprite(const float* position, std::uint16_t colour, ModelLight* sprite);
 void material_cycle_step(Material* material);
+// Steps the texture cycle of every material in use once for this frame (a
+// cycle already stepped in this frame stays where it is).
+void cycles_step();
 
 }  // namespace qmod

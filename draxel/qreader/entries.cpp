@@ -519,6 +519,17 @@ Node* read_entry_quietly(qutl::Archive& archive, std::int32_t index) {
     return node;
 }
 
+Node* read_clean_bytes_quietly(const unsigned char* bytes, std::size_t size) {
+    struct Held {
+        Node* node;
+        ~Held() { free_node(node); }
+    } held{new_nodes(kNone, 1)};
+    std::uint32_t used = 0;
+    if (!read_clean_entry(bytes, size, held.node, &used)) return nullptr;
+    reset_reading_state(-1, 0, static_cast<long>(size));
+    return std::exchange(held.node, nullptr);
+}
+
 Node* merge_mod_entry(const qutl::Archive& archive, const char* entry_name, bool add) {
     const ModSources& mods = g_mod_sources;
     if (mods.mod_count == nullptr || archive.path == nullptr || entry_name == nullptr) return nullptr;

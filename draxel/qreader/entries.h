@@ -10,6 +10,7 @@
 // The state here is process-wide and unlocked: reader data is read on the game
 // thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,12 @@ Node* load_entry(const char* name);
 // load_entry; null when it cannot be reached or does not read. The caller frees
 // it with qrdr::free_node.
 Node* read_entry_quietly(qutl::Archive& archive, std::int32_t index);
+
+// The node read_entry_quietly gives for an entry whose `size` bytes are in
+// memory, when it reads cleanly within them (see read_clean_entry); null for
+// any other, which the caller then reads from its archive. The reading state
+// is left without a bound, as after read_entry_quietly.
+Node* read_clean_bytes_quietly(const unsigned char* bytes, std::size_t size);
 
 // A mounted mod's version of the entry `entry_name` of `archive`: `add` false
 // when the archive has the entry and the mod would replace it, true when the

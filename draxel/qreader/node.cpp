@@ -191,22 +191,6 @@ void* new_piece(std::size_t bytes, bool zeroed = true) {
     return piece;
 }
 
-// new_piece for the clean entry reader: room carved from the current block
-// when it has it, else what new_piece gives.
-[[gnu::always_inline]] inline void* carve_piece(std::size_t bytes, bool zeroed) {
-    Carver& c = g_carver;
-    const std::size_t rounded = (bytes + 7) & ~std::size_t{7};
-    if (bytes != 0 && bytes <= kLargestCarved && c.next != nullptr &&
-        static_cast<std::size_t>(c.end - c.next) >= rounded) {
-        char* piece = c.next;
-        c.next += rounded;
-        ++c.block->second.live;
-        if (zeroed) std::memset(piece, 0, rounded);
-        return piece;
-    }
-    return new_piece(bytes, zeroed);
-}
-
 void release_piece_slow(void* piece);
 
 void release_in(Blocks::iterator it) {
@@ -544,6 +528,11 @@ public:
             add_elsewhere(piece);
     }
 
+    const char* begin() const { return begin_; }
+    const char* end() const { return end_; }
+    // Pieces of the block being counted, counted by the caller.
+    void add_counted(std::size_t n) { pending_ += n; }
+
     // Gives back what was counted so far.
     void settle() {
         for (void* piece : loose_) std::free(piece);
@@ -672,13 +661,40 @@ void free_walk(Node* node, PieceBatch& batch) {
             // Without a hook nothing looks at the items again before their
             // array goes, so their texts are only counted, without a branch
             // on the kind of each item (the kinds of a record's items follow
-            // no pattern the processor could guess).
-            const std::uint32_t type = child->type;
+            // no pattern the processor could guess). The items of one array
+            // are counted in a run, so that the count stays in a register.
+            std::uint32_t type = child->type;
             if (type != kList) {
-                batch.add_if(type == kText, child->value.text);
+                const char* begin = batch.begin();
+                const char* end = batch.end();
+                std::size_t counted = 0;
+                for (;;) {
+                    const auto* p = static_cast<const char*>(static_cast<void*>(child->value.text));
+                    const bool text = type == kText;
+                    const bool here = p >= begin && p < end;
+                    counted += static_cast<std::size_t>(text & here);
+                    if (text & !here) [[unlikely]] {
+                        batch.add_counted(counted);
+                        counted = 0;
+                        batch.add(child->value.text);
+                        begin = batch.begin();
+                        end = batch.end();
+                    }
+                    if (next >= count) break;
+                    child = &array[next];
+                    type = child->type;
+                    if (type == kList) break;
+                    ++next;
+                }
+                batch.add_counted(counted);
+                if (type != kList || child->value.list == nullptr || next >= count) {
+                    if (type == kList && next < count) ++next;
+                    continue;
+                }
+                ++next;
+            } else if (child->value.list == nullptr) {
                 continue;
             }
-            if (child->value.list == nullptr) continue;
         } else if (!visit_for_free<kHook>(child, batch)) {
             continue;
         }
@@ -848,9 +864,51 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
                (static_cast<std::uint32_t>(x[2]) << 16) | (static_cast<std::uint32_t>(x[3]) << 24);
     };
     carver_open(size);
+    // The room of the block being carved, and the pieces carved from it, in
+    // locals while the entry is read (the texts' copies would otherwise make
+    // the compiler fetch the carver again after each one); handed back to the
+    // carver before anything else carves, frees or ends the carving.
+    struct Room {
+        char* next = nullptr;
+        char* end = nullptr;
+        std::size_t carved = 0;
+        void give_back() {
+            if (carved == 0) return;
+            g_carver.next = next;
+            g_carver.end = end;
+            g_carver.block->second.live += carved;
+            carved = 0;
+        }
+        void take() {
+            next = g_carver.next;
+            end = g_carver.end;
+        }
+        ~Room() { give_back(); }
+    };
     struct CarverEnd {
-        ~CarverEnd() { carver_close(); }
-    } carver_end;
+        Room& room;
+        ~CarverEnd() {
+            room.give_back();
+            carver_close();
+        }
+    };
+    Room room;
+    CarverEnd carver_end{room};
+    room.take();
+    const auto carve = [&room](std::size_t piece_bytes) -> void* {
+        const std::size_t rounded = (piece_bytes + 7) & ~std::size_t{7};
+        if (piece_bytes <= kLargestCarved && room.next != nullptr &&
+            static_cast<std::size_t>(room.end - room.next) >= rounded) {
+            char* piece = room.next;
+            room.next += rounded;
+            ++room.carved;
+            return piece;
+        }
+        room.give_back();
+        void* piece = new_piece(piece_bytes, false);
+        room.take();
+        return piece;
+    };
 
     // The list being filled is held in locals (its array, the index of the
     // item being read, its count); the lists around it wait in frames.
@@ -871,6 +929,7 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
     // items written (the one being read is not), the lists around it theirs
     // and the one that leads in.
     const auto cut_and_free = [&] {
+        room.give_back();
         if (depth > 0) {
             array[0].value.i = next;
             for (int d = depth - 2; d >= 0; --d) waiting[d].array[0].value.i = waiting[d].next + 1;
@@ -889,12 +948,12 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
                 set_number(target, type, value);
             } else if (type == kText) {
                 if (value > size - at) break;
-                auto* text = static_cast<char*>(carve_piece(std::size_t{value} + 1, false));
+                auto* text = static_cast<char*>(carve(std::size_t{value} + 1));
                 // A short text is copied in words, as far as its rounded room goes
                 // (the bytes after the text are the entry's own); the rest with memcpy.
-                const std::size_t room = (std::size_t{value} + 8) & ~std::size_t{7};
-                if (value < 32 && room <= size - at) {
-                    for (std::size_t k = 0; k < room; k += 8) std::memcpy(text + k, bytes + at + k, 8);
+                const std::size_t words = (std::size_t{value} + 8) & ~std::size_t{7};
+                if (value < 32 && words <= size - at) {
+                    for (std::size_t k = 0; k < words; k += 8) std::memcpy(text + k, bytes + at + k, 8);
                 } else {
                     std::memcpy(text, bytes + at, value);
                 }
@@ -913,7 +972,7 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
                 // The items are written as they are read; when reading stops
                 // early the counts are cut to what was written (below).
                 auto* list = static_cast<Node*>(
-                    carve_piece((static_cast<std::size_t>(items) + 1) * sizeof(Node), false));
+                    carve((static_cast<std::size_t>(items) + 1) * sizeof(Node)));
                 list[0].type = kWhole;
                 list[0].value.i = items;
                 list[items].type = kNone;

@@ -7,13 +7,6 @@ namespace qutl_json {
 
 namespace {
 
-std::string member_path(std::string_view path, std::string_view name) {
-    std::string out(path);
-    out += '.';
-    out += name;
-    return out;
-}
-
 // A member's own path is only for an error: `read` runs first with a scratch
 // error text and no path, and only when it fails again with the path, where
 // the error goes. A document's thousands of numbers read build no path.
@@ -29,6 +22,25 @@ bool has_any_of(std::string_view text, std::string_view chars) {
 }
 
 }  // namespace
+
+std::string member_path(std::string_view path, std::string_view name) {
+    std::string out;
+    out.reserve(path.size() + 1 + name.size());
+    out += path;
+    out += '.';
+    out += name;
+    return out;
+}
+
+std::string element_path(std::string_view path, std::size_t index) {
+    std::string out;
+    out.reserve(path.size() + 22);
+    out += path;
+    out += '[';
+    out += std::to_string(index);
+    out += ']';
+    return out;
+}
 
 const Value& empty_list() {
     static const Value list = [] {

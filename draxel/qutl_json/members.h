@@ -19,6 +19,13 @@
 
 namespace qutl_json {
 
+// The JSON path of an object's member: the object's path, a point and the
+// name ("$.nodes[3]" and "name" give "$.nodes[3].name").
+std::string member_path(std::string_view path, std::string_view name);
+// The JSON path of a list's element: the list's path and the index in
+// brackets ("$.anim_list" and 2 give "$.anim_list[2]").
+std::string element_path(std::string_view path, std::size_t index);
+
 // One list value without elements, made once and never changed, for a list
 // member written as null. It begins on no line, so a fault later reported on
 // it names line 0.

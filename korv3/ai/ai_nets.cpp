@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 
 namespace korv3::ai {
@@ -63,6 +64,25 @@ VehicleNet::VehicleNet(EntityHandle owner_handle) : CompiledNet(vehicle_net_numb
         table.push_back(node);
     }
 }
+
+VehicleNet::~VehicleNet() {
+    brains_let_go_of(this);
+    // A net freed by someone else (clearing the mission's nets): its record
+    // forgets it without freeing it again.
+    if (holder != nullptr && holder->vehicle_net.get() == this) (void)holder->vehicle_net.release();
+    brain_hooks()->object_freed(this);
+}
+
+namespace {
+
+void free_vehicle_net(VehicleNet* net) {
+    net->holder = nullptr;
+    delete net;
+}
+
+[[maybe_unused]] const bool g_release_set = (VehicleNetRelease::release = &free_vehicle_net, true);
+
+}  // namespace
 
 namespace {
 

@@ -64,12 +64,18 @@ inline constexpr std::int32_t kVehicleNetSpareEnd = 10000;
 class VehicleNet : public CompiledNet {
 public:
     explicit VehicleNet(EntityHandle owner_handle);
+    // Every brain lets go of the net first, and the record that keeps it
+    // forgets it.
+    ~VehicleNet() override;
     // A brain running a vehicle net starts no attack of its own.
     bool kind_flag() override { return false; }
     // A VehiclePart (states.h).
     std::unique_ptr<NetPart> make_part(Frame& frame) override;
 
     EntityHandle owner;
+    // The record that keeps the net and frees it with itself; null for a net
+    // no record keeps.
+    AiTarget* holder = nullptr;
 };
 
 // The number a new vehicle net takes.

@@ -9,11 +9,22 @@
 // The contact update that fills it lives in korv3/ai/sensors.h.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korv3::ai {
 
 class VehicleNet;
+
+// Frees a record's vehicle net once every brain let go of it. The AI's nets
+// (ai_nets.cpp, linked into every program that makes a vehicle net) set the
+// step, so that the records' modules need not link the AI.
+struct VehicleNetRelease {
+    static inline void (*release)(VehicleNet* net) = nullptr;
+    void operator()(VehicleNet* net) const {
+        if (net != nullptr && release != nullptr) release(net);
+    }
+};
 
 using EntityHandle = std::uint32_t;
 
@@ -104,8 +115,9 @@ struct EntityHeader {
     std::uint32_t friends = 0;
     std::uint32_t hostiles = 0xFFFFFFFEu;
     // The entity's vehicle net: made on demand by the brain hooks and owned
-    // by the record that leads with this block (null until asked for).
-    VehicleNet* vehicle_net = nullptr;
+    // by the record that leads with this block (null until asked for); it
+    // goes with the record, after the brains that run it let go of it.
+    std::unique_ptr<VehicleNet, ai::VehicleNetRelease> vehicle_net;
     // Owned; released by release_attached_object.
     qmod::DrawObject* attached = nullptr;
 };

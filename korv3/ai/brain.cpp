@@ -23,6 +23,12 @@ bool is_ally(const AiTarget* own, const AiTarget* other) {
     return own != nullptr && other != nullptr && (other->side & own->friends) != 0;
 }
 
+// The live brains, so that a net that goes can have them let go of it first.
+std::vector<Brain*>& live_brains() {
+    static std::vector<Brain*> brains;
+    return brains;
+}
+
 }  // namespace
 
 CompiledNet* compiled_form(qnet::Object* net) {
@@ -59,6 +65,7 @@ void Frame::finish() {
 // ---- Construction and teardown.
 
 Brain::Brain(qnet::Object* net, const AiParams& given) : params(given) {
+    live_brains().push_back(this);
     BrainHooks* hooks = brain_hooks();
     if (net == nullptr) {
         CompiledNet* own = compiled_form(hooks->net_by_number(params.net_number));
@@ -76,6 +83,34 @@ Brain::~Brain() {
     route_free(route);
     avoid_frame.state.reset();
     avoid_frame.part.reset();
+    std::erase(live_brains(), this);
+}
+
+bool Brain::let_go_of(const AiNet* net) {
+    if (net == nullptr) return false;
+    bool held = false;
+    if (avoid_frame.part != nullptr && avoid_frame.part->net() == net) {
+        avoid_frame.state.reset();
+        avoid_frame.part.reset();
+        held = true;
+    }
+    const auto lowest = std::find_if(frames.begin(), frames.end(), [&](const Frame& f) {
+        return f.part != nullptr && f.part->net() == net;
+    });
+    if (lowest == frames.end()) return held;
+    const auto keep = static_cast<std::size_t>(lowest - frames.begin());
+    while (frames.size() > keep) pop_frame();
+    if (BehaviourState* s = top_state()) s->resume();
+    return true;
+}
+
+void brains_let_go_of(const AiNet* net) {
+    // A copy: a resumed state may make or end brains.
+    const std::vector<Brain*> brains = live_brains();
+    for (Brain* brain : brains) {
+        if (std::find(live_brains().begin(), live_brains().end(), brain) != live_brains().end())
+            (void)brain->let_go_of(net);
+    }
 }
 
 // ---- The stack.

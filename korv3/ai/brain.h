@@ -122,6 +122,10 @@ public:
     Frame* top();
     BehaviourState* top_state();
     AiNet* top_net();
+    // The net is about to go: every frame from the lowest one that runs it
+    // up is popped and the new top resumed, and the avoidance frame drops it.
+    // True when the brain held it.
+    bool let_go_of(const AiNet* net);
 
     BrainControls* controls = nullptr;
     AiParams params;
@@ -161,6 +165,10 @@ private:
     // the steps of one frame.
     ContactCache nearest_;
 };
+
+// Every live brain lets go of the net (Brain::let_go_of); called by a net
+// that goes while brains may still run it.
+void brains_let_go_of(const AiNet* net);
 
 // The hit bookkeeping for controls without a brain (and the first step of a
 // brain's on_hit): a new attacker or a pause over 3.0 s starts a new streak.

@@ -292,9 +292,10 @@ VehicleNet* vehicle_net(AiTarget* record, EntityHandle h, BrainHooks* announce) 
     if (record->vehicle_net == nullptr) {
         auto* net = new VehicleNet(h);
         if (announce != nullptr) announce->object_created(32, net);
-        record->vehicle_net = net;
+        net->holder = record;
+        record->vehicle_net.reset(net);
     }
-    return record->vehicle_net;
+    return record->vehicle_net.get();
 }
 
 // The second node of a vehicle net when it is its fight behaviour: what the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,7 @@
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_record.h"
+#include "korv3/ai/rdr_file.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/sensors.h"
@@ -742,7 +744,7 @@ qcls::Node* named_entity_node(const char* name) {
 
 }  // namespace
 
-bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
+bool move_player_toward(qcls::Node* node, float distance, bool keep_low) {
     EntityRecord* player = player_record();
     if (player == nullptr || node == nullptr) return false;
     float at[3];
@@ -753,8 +755,10 @@ bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
     const float dz = own[2] - at[2];
     const float far = std::sqrt(dx * dx + dz * dz);
     if (!(far > 1.5f * distance)) return true;
-    const float ux = dx / far;
-    const float uz = dz / far;
+    // Standing on the node gives no direction: the unit x axis stands in.
+    const bool on_it = !(far >= 0.001f);
+    const float ux = on_it ? 1.0f : dx / far;
+    const float uz = on_it ? 0.0f : dz / far;
     float point[3] = {at[0] + ux * distance, 0.0f, at[2] + uz * distance};
     const float maximum = keep_low ? at[1] + 10.0f : std::numeric_limits<float>::max();
     point[1] = ground_height(point[0], point[2], at[1], maximum);
@@ -766,12 +770,12 @@ bool move_player_near(qcls::Node* node, float distance, bool keep_low) {
 
 namespace korv3 {
 
-bool move_player_near_named(const char* name, float distance) {
+bool move_player_near(const char* name, float distance) {
     qcls::Node* node = named_entity_node(name);
-    return node != nullptr && move_player_near(node, distance, false);
+    return node != nullptr && move_player_toward(node, distance, false);
 }
 
-bool put_player_at(const float* point) {
+bool move_player_to(const float* point) {
     EntityRecord* player = player_record();
     if (player == nullptr || point == nullptr) return false;
     const float at[3] = {point[0], ground_height(point[0], point[2], point[1], point[1] + 10.0f), point[2]};
@@ -782,10 +786,10 @@ bool put_player_at(const float* point) {
 bool move_player_into_region(const char* name) {
     const ai::Region* region = ai::region_find(name);
     float centre[3];
-    return region != nullptr && region->centre(centre) && put_player_at(centre);
+    return region != nullptr && region->centre(centre) && move_player_to(centre);
 }
 
-bool turn_player_toward(const float* point) {
+bool face_player_toward(const float* point) {
     EntityRecord* player = player_record();
     if (player == nullptr || point == nullptr) return false;
     float own[3];
@@ -802,6 +806,67 @@ bool entity_position_by_name(const char* name, float* point) {
     if (node == nullptr || point == nullptr) return false;
     node_position(node, point);
     return true;
+}
+
+std::vector<qcls::Node*> building_fall_nodes() {
+    std::vector<qcls::Node*> nodes;
+    for (const ai::Target* target : ai::target_list()) {
+        if (target == nullptr || target->stages.empty()) continue;
+        const qeff::AnimEntry* fall = object_of<qeff::AnimEntry>(target->animation);
+        // A fall that runs or has run waits for nothing more.
+        if (fall == nullptr || (fall->state != qeff::kStateReady && fall->state != qeff::kStateNotReset)) continue;
+        for (const qeff::AnimPrereq& q : fall->prereqs) {
+            qcls::Node* node = q.found_node;
+            if (q.kind != qeff::kPrereqObject || node == nullptr || node->name[0] == '\0') continue;
+            if (((node->flags & qcls::kActive) != 0) == (q.active != 0)) continue;
+            if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+        }
+    }
+    return nodes;
+}
+
+namespace {
+
+bool names_valve(const ai::Valve* valve, const char* name) {
+    return valve != nullptr && valve->name() == name;
+}
+
+// The node sets the valve to the value when a pilot holds on it or takes its links.
+bool sets_valve(const ai::NodeRecord& r, const char* valve, std::int32_t value) {
+    if (r.deploy_given && names_valve(r.deploy_first, valve) && r.deploy_item2 == value) return true;
+    return r.valve_assign && names_valve(r.valve_assign->valve, valve) && r.valve_assign->value == value;
+}
+
+}  // namespace
+
+bool valve_net_link(const char* valve, std::int32_t value, float* point) {
+    if (valve == nullptr || point == nullptr) return false;
+    bool found = false;
+    ai::visit_net_files([&](std::int32_t, ai::NetFile& net) {
+        const std::int32_t count = net.entry_count();
+        for (std::int32_t i = 0; i < count && !found; ++i) {
+            // The record may be the file's scratch record: read before the next look-up.
+            const ai::NodeRecord* r = net.net_at(i, nullptr);
+            if (r == nullptr || !sets_valve(*r, valve, value)) continue;
+            if (r->kind == 0) {
+                point[0] = r->x;
+                point[1] = r->y;
+                point[2] = r->z;
+                found = true;
+            } else if (!r->links.empty()) {
+                char name[24];
+                std::snprintf(name, sizeof name, "node_%02d", r->links.front());
+                const ai::NodeRecord* first = net.node_named(name);
+                if (first == nullptr || first->kind != 0) continue;
+                point[0] = first->x;
+                point[1] = first->y;
+                point[2] = first->z;
+                found = true;
+            }
+        }
+        return !found;
+    });
+    return found;
 }
 
 WeaponDefinition* first_striking_weapon() {

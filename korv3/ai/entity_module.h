@@ -58,20 +58,32 @@ std::vector<ListedEntity> list_entities();
 // default when there is none.
 float ground_height(float x, float z, float default_height, float maximum_height);
 // Moves the player's vehicle to `distance` from the node, toward where it
-// stood, when it is farther than 1.5 × distance; true whenever both exist.
-bool move_player_near(qcls::Node* node, float distance, bool keep_low);
-// The same for the first sensed entity whose first scene node has the name.
-bool move_player_near_named(const char* name, float distance);
+// stood, when it is farther than 1.5 × distance, facing the node; with
+// `keep_low` the ground is looked for no higher than 10 above the node. True
+// whenever both exist.
+bool move_player_toward(qcls::Node* node, float distance, bool keep_low);
+// move_player_toward (no height limit) for the first sensed entity whose first
+// scene node has the name; false when none has.
+bool move_player_near(const char* name, float distance);
 // Places the player's vehicle at the point on the ground there, heading 0.
-bool put_player_at(const float* point);
+bool move_player_to(const float* point);
 // Places the player's vehicle at the centre of the loaded AI region of that
-// name (put_player_at); false without the region, its edges or the player.
+// name (move_player_to); false without the region, its edges or the player.
 bool move_player_into_region(const char* name);
 // Turns the player's vehicle where it stands to face the point; false when it
 // stands on it (horizontally within 0.001).
-bool turn_player_toward(const float* point);
+bool face_player_toward(const float* point);
 // The position of the first sensed entity whose first scene node has the name.
 bool entity_position_by_name(const char* name, float* point);
+
+// The named scene nodes that the mission's standing buildings (targets with
+// damage stages whose fall has not played) still wait for: each node a fall
+// requires in a state it is not in yet, once, in target order.
+std::vector<qcls::Node*> building_fall_nodes();
+// The first node entry of the mission's AI nets that sets the valve to the
+// value (a deploy node or a valve assignment); its place (a link entry's: its
+// first linked node's) into `point`. False when there is none.
+bool valve_net_link(const char* valve, std::int32_t value, float* point);
 
 // ---- Hits for the test drivers, through the weapons' own damage path.
 

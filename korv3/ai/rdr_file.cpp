@@ -517,4 +517,19 @@ const std::map<std::string, std::unique_ptr<NetFile>>& net_files() {
     return registry();
 }
 
+void visit_net_files(const std::function<bool(std::int32_t number, NetFile& net)>& visit) {
+    constexpr std::int32_t kLastNet = 99;
+    for (std::int32_t n = 1; n <= kLastNet; ++n) {
+        const std::string file_name = std::string(net_section_name(n)) + ".qrd";
+        // This load only tells whether the net exists.
+        qrdr::Node* probe = qrdr::load_entry(file_name.c_str());
+        if (probe == nullptr) continue;
+        qrdr::free_node(probe);
+        NetFile* net = open_net_file(n, nullptr);
+        const bool more = visit(n, *net);
+        release_net_file(net);
+        if (!more) return;
+    }
+}
+
 }  // namespace korv3::ai

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -200,5 +201,9 @@ const char* net_section_name(std::int32_t n);
 NetFile* open_net_file(std::int32_t number, const char* name);
 void release_net_file(NetFile* file);
 const std::map<std::string, std::unique_ptr<NetFile>>& net_files();
+// Each of the mission's AI net files that the reader has ("net_01.qrd" to
+// "net_99.qrd"), in number order: opened, given to `visit`, released. Stops
+// after a visit that answers false.
+void visit_net_files(const std::function<bool(std::int32_t number, NetFile& net)>& visit);
 
 }  // namespace korv3::ai

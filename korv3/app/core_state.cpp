@@ -122,7 +122,13 @@ public:
     }
     void queue_main_state() override { switch_to(kStateMain, 0, false); }
     void mission_screen_mode() override {
-        if (GameEngine* g = e()) g->set_display_mode(g->ingame_vmode(), 0);
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        g->set_display_mode(g->ingame_vmode(), 0);
+        // Differs from the old game: its frames cleared to the world's fog colour only when entering
+        // the mission changed the screen mode; in the menus' mode they kept the colour set before the
+        // world was read (black), a band of it between the sky's far edge and the horizon.
+        g->fog_clear_colour();
     }
     void menu_screen_mode() override {
         if (GameEngine* g = e()) g->set_display_mode(g->menu_vmode(), 0);

@@ -15,6 +15,7 @@
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mods/mods_settings.h"
 #include "korv3/editor_save/editor_save.h"
 #include "korv3/mods/campaigns.h"
@@ -607,7 +608,13 @@ void SalvageState::leave() {
 
 bool WinState::enter() {
     result = 0;
+    GameEngine* e = engine();
+    const bool won_campaign = e != nullptr && e->current_game_kind() == 1 && mission_state().failed == 0;
     screen = make(kDebriefingKey, id);
+    // A won campaign mission moves the pilot on to the next mission's game,
+    // which takes the mission's salvage and the player's mech with it; the
+    // debriefing is made first, so that it shows the mission just played.
+    if (won_campaign) e->mission_result(true);
     return ShellState::enter();
 }
 

@@ -296,16 +296,13 @@ void PilotScreen::show_games() {
         case kInstantAction: {
             set_heading(game_list, engine->text_of_id(633));
             const ActionGame* g = current->action.get();
-            const auto number = [&](std::size_t i) -> std::int32_t { return g != nullptr ? g->settings[i] : 0; };
-            static constexpr std::int32_t kRows[] = {388, 389, 390, 0, 391, 392, 393, 394, 0, 3511};
-            std::size_t n = 0;
-            for (std::int32_t id : kRows) {
-                if (id == 0) {
+            for (std::size_t r = 0; r < kActionRecordRows.size(); ++r) {
+                if (kActionRecordRows[r].text == 0) {
                     game_list.add(" ", 0);
                     continue;
                 }
-                const qloc::TextArg value[] = {number(n++)};
-                text_row(id, value);
+                const qloc::TextArg value[] = {g != nullptr ? g->record_value(r) : 0};
+                text_row(kActionRecordRows[r].text, value);
             }
             break;
         }

@@ -1,11 +1,11 @@
 #pragma once
 // The active camera control as the vehicles, the editors and the field bases
 // reach it: the camera node it drives, the vehicle it follows, its current
-// mode and the id of its previous one. The camera controller proper (its
-// modes' behaviour, its steps, its creation at mission start) is not built
-// into this program yet: its owner sets the control with set_camera_control,
-// and until one does every operation below answers as it does without a
-// camera.
+// mode and the id of its previous one, and the modes' own steps (entering,
+// looking, the cockpit's attachment, placing, the ground, wall and cover
+// checks). It reaches the scene, the ground and the followed mech through
+// the view hooks; its owner sets the control with set_camera_control, and
+// until one does every operation below answers as it does without a camera.
 //
 // Main thread only.
 
@@ -32,13 +32,15 @@ struct CameraControl {
     CameraMode* mode = nullptr;
     std::int32_t previous_mode_id = -1;
 
-    // Follows the vehicle with the mode; the previous mode's id is kept and
-    // the view hooks' animation view word becomes 1 for a cockpit mode, 0
-    // for any other. False for a null mode, which changes nothing.
+    // Follows the vehicle with the mode: the old mode is left (its cockpit
+    // let go) and its id kept as the previous id; the new mode is entered and
+    // run once with the last frame time, then the ground and cover checks.
+    // False for a null mode, which changes nothing.
     bool set_target(void* vehicle, CameraMode* new_mode);
 
     // Once a game step: the mode places and aims the camera behind its
-    // target, then the ground check keeps it above the ground.
+    // target, then the ground check keeps it above the ground (unless the
+    // step re-hung the camera) and the cover check tells the sky.
     void update(float frame_time);
     // The mode's place at once, without smoothing.
     void snap();
@@ -52,34 +54,34 @@ struct CameraControl {
     float position[3] = {0.0f, 0.0f, 0.0f};
     std::uint8_t changed = 0;
     float last_frame_time = 0.0f;
-    // What the world's sky was last told: -1 nothing yet, 0 in the open, 1 covered.
-    std::int8_t covered = -1;
+    // 1 while the camera is below a water layer's surface.
+    std::uint8_t under_water = 0;
 };
 
 // Where a followed vehicle is: its point, rotation, scalar speed and
-// velocity. The game's wiring answers for its vehicles; empty: the camera
-// follows nothing.
+// velocity, its scene node (left out of the camera's own world tests), the
+// node the cockpit camera hangs under (none: the cockpit view sits at the
+// point), and whether it is the player's mech with its motion state. The
+// game's wiring answers for its vehicles; empty: the camera follows nothing.
 struct CameraTargetPose {
     float position[3] = {0.0f, 0.0f, 0.0f};
     math3d::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     float speed = 0.0f;
     float velocity[3] = {0.0f, 0.0f, 0.0f};
+    qcls::Node* node = nullptr;
+    qcls::Node* cockpit = nullptr;
+    bool player = false;
+    std::uint32_t motion_state = 0;
 };
 using CameraPoseOf = bool (*)(void* vehicle, CameraTargetPose* out);
 CameraPoseOf& camera_pose_of();
-// The highest ground at (x, z) no higher than y; false off the world.
-using CameraGroundAt = bool (*)(float x, float y, float z, float* ground);
-CameraGroundAt& camera_ground_at();
 
-// The world's segment test as the camera asks it: the hit nearest `from` on
-// the segment to `to` goes to `hit` (a point), the followed vehicle left out;
-// false when nothing is hit. Empty: the camera meets no walls and no cover.
-using CameraSegmentHit = bool (*)(void* vehicle, const float* from, const float* to, float* hit);
-CameraSegmentHit& camera_segment_hit();
-// Tells the world's sky effect that the camera is under cover (true) or in
-// the open; empty while the world has no sky effect.
-using CameraCovered = void (*)(bool covered);
-CameraCovered& camera_covered_call();
+// Keeps a chase camera out of walls, for the vehicle: back along the line
+// from the followed point `target` to the camera to the wall nearest that
+// point, then 2 units off a wall at either side. `reference` is the unit
+// direction from the camera toward the followed point. The vehicle's node
+// is left out of the view hooks' point-list tests; 0 when neither test hit.
+float camera_avoid_scenery(void* vehicle, float* camera, const float* target, const float* reference);
 
 // The active control's update; nothing without one.
 void camera_update(float frame_time);
@@ -122,15 +124,24 @@ using CameraChanged = void (*)();
 CameraChanged& camera_changed_call();
 
 // Nothing without a control. When the control follows a vehicle for which
-// the view hooks' camera_mode offers a mode of that id, it becomes the
-// current mode and the old one's id the previous id. Then, whether or not
-// the mode changed, the camera-changed call runs.
+// the view hooks' camera_mode offers a mode of that id, the old mode is left
+// (its cockpit let go) and its id becomes the previous id, and the new mode
+// is entered. Then, whether or not the mode changed, the camera-changed call
+// runs.
 void camera_set_mode(std::int32_t id);
 
-// A view command's look (0, 1, 2, 4 or 5) becomes the look word of the active
-// camera's current mode, and a followed vehicle with a HUD has its weapon
-// panel refreshed; then the camera-changed call runs. Nothing without a
-// control; without a current mode the look is not kept.
+// A view command's look (0 left, 1 right, 2 ahead, 3 back, 4 up, 5 down)
+// goes to the current mode's look step: a mech mode turns the view of the
+// viewed player's living mech by its look limits and keeps the direction, a
+// followed vehicle with a HUD has its weapon panel refreshed, the area mode
+// turns its view and marks the vehicle's look aside; then the camera-changed
+// call runs. Nothing without a control.
 void camera_mode_notify(std::int32_t value);
+
+// The followed mech's fall and get-up: the torso re-centred and the cockpit
+// camera hung under the cockpit node (true), or let go (false). Nothing for
+// another vehicle or without a control or mode.
+void camera_on_centre(void* vehicle);
+void camera_on_detach(void* vehicle);
 
 }  // namespace korv3

@@ -9,6 +9,10 @@
 
 #include "draxel/qutil/math3d.h"
 
+namespace qrdr {
+struct Node;
+}
+
 namespace korv3 {
 
 // How a mode places the camera: the shared vehicle modes' base way, or a
@@ -35,6 +39,10 @@ struct CameraMode {
     float smoothed_speed = 0.0f;
     // The look limits in radians: left, right, down, up.
     float look_limits[4] = {1.5533430f, -1.5533430f, -0.2617994f, 0.7853982f};
+    // Set by entering a mode whose camera turns with the torso's look.
+    std::uint8_t torso_follow = 0;
+    // The cockpit mode's: the camera hangs under the cockpit node.
+    std::uint8_t attached = 0;
 };
 
 // The mode ids of a mech's list.
@@ -59,7 +67,16 @@ struct CameraModes {
 float mech_camera_height(std::int32_t stock_index);
 // A mech's six modes with their defaults, in their order (tether, attach,
 // morvanecam, godseye, area, mcbtether); `fov_h` is the camera's horizontal
-// field of view in radians, which the area mode's height follows.
-CameraModes mech_camera_modes(std::int32_t stock_index, float fov_h);
+// field of view in radians, which the area mode's height follows. With the
+// definition's `camera` section, each mode then reads the node of its key
+// ("tether", "attach", "morvanecam", "godseye", "area", "mcbtether").
+CameraModes mech_camera_modes(std::int32_t stock_index, float fov_h, qrdr::Node* section = nullptr);
+
+// A mode's settings from its node through the view hooks: `dist`,
+// `dist_vary_factor`, `dist_vary`, `dist_factor`, `dist_catch_up`,
+// `desired_pos`, `delta_rot` (degrees) and `look_limits` (`left`, `right`,
+// `up`, `down`, degrees); a missing key keeps what the mode has. False for
+// no node.
+bool read_camera_settings(CameraMode& mode, qrdr::Node* node);
 
 }  // namespace korv3

@@ -1,6 +1,8 @@
 #include <cmath>
 
+#include "draxel/qmath/rotation.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/camera/view_hooks.h"
 
 namespace korv3 {
 namespace {
@@ -27,6 +29,15 @@ constexpr ModeRow kRows[6] = {
     {kCameraMcbTether, CameraKind::kMech, 30, 1, 0, 0.2f, 0.2f, 2, 3, -9},
 };
 
+// The keys of the modes' nodes in the definition's camera section, in the
+// list's order.
+constexpr const char* kKeys[6] = {"tether", "attach", "morvanecam", "godseye", "area", "mcbtether"};
+
+// A look limit in degrees, widened before it turns to radians.
+float limit_radians(float degrees) {
+    return static_cast<float>(static_cast<double>(degrees) * 0.01745329251994);
+}
+
 void normalised(float x, float y, float z, float out[3]) {
     const float length = std::sqrt(x * x + y * y + z * z);
     out[0] = x / length;
@@ -40,7 +51,35 @@ float mech_camera_height(std::int32_t stock_index) {
     return stock_index >= 0 && stock_index < 19 ? kHeights[stock_index] : 0.5f;
 }
 
-CameraModes mech_camera_modes(std::int32_t stock_index, float fov_h) {
+bool read_camera_settings(CameraMode& mode, qrdr::Node* node) {
+    if (node == nullptr) return false;
+    ViewHooks* view = view_hooks();
+    float f = 0.0f;
+    if (view->get_float(node, "dist", &f) != 0) mode.distance = f;
+    if (view->get_float(node, "dist_vary_factor", &f) != 0) mode.values[3] = f;
+    if (view->get_float(node, "dist_vary", &f) != 0) mode.near_values[1] = f;
+    if (view->get_float(node, "dist_factor", &f) != 0) mode.near_values[0] = f;
+    if (view->get_float(node, "dist_catch_up", &f) != 0) mode.far_values[0] = f;
+    float v[3] = {};
+    if (view->get_vec3(node, "desired_pos", v) != 0)
+        mode.values[0] = v[0], mode.values[1] = v[1], mode.values[2] = v[2];
+    if (view->get_vec3(node, "delta_rot", v) != 0) {
+        float q[4];
+        qmath::quaternion_from_euler(v[1] * kDegree, v[0] * kDegree, v[2] * kDegree, q);
+        mode.rotation = math3d::Quat{q[0], q[1], q[2], q[3]};
+    }
+    if (qrdr::Node* limits = view->find_value(node, "look_limits"); limits != nullptr) {
+        const struct {
+            const char* key;
+            int slot;
+        } kLimits[4] = {{"left", 0}, {"right", 1}, {"down", 2}, {"up", 3}};
+        for (const auto& limit : kLimits)
+            if (view->get_float(limits, limit.key, &f) != 0) mode.look_limits[limit.slot] = limit_radians(f);
+    }
+    return true;
+}
+
+CameraModes mech_camera_modes(std::int32_t stock_index, float fov_h, qrdr::Node* section) {
     CameraModes list;
     for (const ModeRow& row : kRows) {
         CameraMode m;
@@ -76,6 +115,8 @@ CameraModes mech_camera_modes(std::int32_t stock_index, float fov_h) {
             default:
                 break;
         }
+        if (section != nullptr)
+            (void)read_camera_settings(m, view_hooks()->find_value(section, kKeys[list.modes.size()]));
         list.modes.push_back(m);
     }
     return list;

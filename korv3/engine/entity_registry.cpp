@@ -200,6 +200,16 @@ ObjectHandle mission_map_by_pattern(const char* pattern) {
     return map != nullptr ? engine->handle_for(map) : kNoHandle;
 }
 
+void mission_map_reset() {
+    GameEngine* engine = wired_engine();
+    if (engine == nullptr) return;
+    if (g_own_map != nullptr) engine->drop_handle(g_own_map.get());
+    g_own_map.reset();
+    MissionState& s = mission_state();
+    s.default_map = 0;
+    s.current_map = 0;
+}
+
 void set_time_limit(float seconds, bool on) {
     if (wired_engine() == nullptr) return;
     MissionState& s = mission_state();

@@ -109,6 +109,9 @@ MissionMap* mission_map();
 // the maps it names loaded first); any map with a picture for null; 0 for none
 // or without a wired engine.
 ObjectHandle mission_map_by_pattern(const char* pattern);
+// The unload's reset: the mission's own map goes with its handle and the
+// mission state names no map, so the next mission starts with a fresh one.
+void mission_map_reset();
 
 // The running mission's values that the hooks set and read; without a wired
 // engine they change nothing and answer 0.

@@ -1336,6 +1336,9 @@ public:
     void hud_frame(std::int32_t a, std::int32_t b, std::int32_t c) override;
     void hud_vehicle_step(std::int32_t value) override;
     void hud_camera_frame() override;
+    // Slot 429: the player's aim preview between a frame's steps and its
+    // drawing (korv3/engine/aim_preview.h), counted in the frame-step record.
+    void player_aim_step() override;
     // Slot 373: the HUD's interference step; slot 374: its zoom window's draw.
     void hud_damage_flash(std::uint32_t hud, float step) override;
     std::int32_t hud_zoom(std::uint32_t hud, std::int32_t value_a, std::int32_t value_b) override;

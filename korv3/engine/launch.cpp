@@ -431,9 +431,11 @@ const MechSlot* WiredLaunch::player_unit(std::uint32_t) {
     if (pilot == nullptr) return nullptr;
     if (ActionGame* ia = pilot->action_game(); ia != nullptr && engine_mode() == kModeInstantAction)
         return ia->unit(0);
+    // The campaign's unit 0 is its player slot, as for the player hooks and
+    // the mech lab; the lance holds the lancemates from slot 1 on.
     if (CampaignGame* campaign = pilot->campaign_game();
-        campaign != nullptr && engine_mode() == kModeCampaign && !campaign->lance.empty())
-        return campaign->lance.front().get();
+        campaign != nullptr && engine_mode() == kModeCampaign)
+        return campaign->slot(0);
     return nullptr;
 }
 

@@ -1,15 +1,25 @@
 #include "korv3/engine/mission_hook_objects.h"
 
 #include "korv3/ai/inout.h"
+#include "korv3/ai/ai_nets.h"
+#include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/entity_record.h"
+#include "korv3/ai/net_object.h"
+#include "korv3/ai/region.h"
+#include "korv3/ai/sensors.h"
+#include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_file.h"
 #include "korv3/ai/valve_hooks.h"
+#include "korv3/ai/waynet.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/program_objective_hooks.h"
 #include "korv3/engine/wired_valve_hooks.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/hud_wiring.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 
 namespace korv3 {
@@ -38,6 +48,66 @@ void step_mission_valves(float clock) {
     ai::tick_timed_reactions(clock);
 }
 
+// The first number of the nets that outlive a mission (the built-in net,
+// formation, region and waynet nets).
+constexpr std::int32_t kKeptNetsFirst = 10000;
+
+// The HUD of a handle the mission holds; null for one that names no HUD.
+Hud* mission_hud(std::uint32_t handle) {
+    const EngineLink& link = game_link();
+    return link.engine != nullptr ? static_cast<GameEngine*>(link.engine)->object_for_handle<Hud>(handle) : nullptr;
+}
+
+bool show_mission_objectives(std::uint32_t handle, float seconds) {
+    Hud* hud = mission_hud(handle);
+    if (hud == nullptr) return false;
+    (void)hud->objectives.show(seconds);
+    return true;
+}
+
+bool refresh_mission_objectives(std::uint32_t handle) {
+    Hud* hud = mission_hud(handle);
+    if (hud == nullptr) return false;
+    hud_refresh_objectives(hud);
+    return true;
+}
+
+// The mission's nets go (those numbered below 10000, the entities' vehicle
+// nets among them).
+// Differs from the old game: an entity that outlived the mission (the stealth vehicle stays sensed) kept naming its deleted vehicle net; it forgets it first and makes a new one when asked again.
+void clear_mission_nets() {
+    const EngineLink& link = game_link();
+    if (link.engine != nullptr) {
+        auto* engine = static_cast<GameEngine*>(link.engine);
+        for (const std::uint32_t handle : ai::sensor_entities()) {
+            EntityRecord* entity = engine->object_for_handle<EntityRecord>(handle);
+            if (entity != nullptr && entity->block.vehicle_net != nullptr &&
+                entity->block.vehicle_net->number < kKeptNetsFirst)
+                entity->block.vehicle_net = nullptr;
+        }
+    }
+    qnet::clear_nets();
+}
+
+// The AI and target modules' share of the mission's load and unload.
+void fill_mission_ai_calls(bool on) {
+    MissionEntityCalls& calls = mission_entity_calls();
+    calls.load_target_icons = on ? &hud_target_icons_load : nullptr;
+    calls.load_traps = on ? +[] { ai::targets_load(1); } : nullptr;
+    calls.release_targets = on ? &ai::targets_destroy_all : nullptr;
+    calls.release_target_icons = on ? &hud_target_icons_release : nullptr;
+    calls.release_field_base_waynet = on ? &field_base_waynet_release : nullptr;
+    calls.release_waynets = on ? &waynets_release : nullptr;
+    calls.clear_brain_flag = on ? +[] { ai::brain_flag() = 0; } : nullptr;
+    calls.clear_nets = on ? &clear_mission_nets : nullptr;
+    calls.clear_regions = on ? &ai::regions_clear : nullptr;
+    calls.show_objectives = on ? &show_mission_objectives : nullptr;
+    calls.refresh_objectives = on ? &refresh_mission_objectives : nullptr;
+    calls.inout_nets_load = on ? &ai::load_inout_sets : nullptr;
+    calls.inout_net_select = on ? &ai::select_inout_set : nullptr;
+    calls.inout_nets_free = on ? &ai::drop_inout_sets : nullptr;
+}
+
 bool free_mission_vehicle(std::uint32_t handle) {
     const EngineLink& link = game_link();
     if (link.engine == nullptr) return false;
@@ -57,13 +127,9 @@ void wire_mission_hook_objects(const EngineLink* link) {
         mission_entity_calls().step_valves = &step_mission_valves;
         mission_entity_calls().release_valves = &release_mission_valves;
         mission_entity_calls().free_vehicle = &free_mission_vehicle;
-        mission_entity_calls().inout_nets_load = &ai::load_inout_sets;
-        mission_entity_calls().inout_net_select = &ai::select_inout_set;
-        mission_entity_calls().inout_nets_free = &ai::drop_inout_sets;
+        fill_mission_ai_calls(true);
     } else {
-        mission_entity_calls().inout_nets_load = nullptr;
-        mission_entity_calls().inout_net_select = nullptr;
-        mission_entity_calls().inout_nets_free = nullptr;
+        fill_mission_ai_calls(false);
         mission_entity_calls().free_vehicle = nullptr;
         mission_entity_calls().release_valves = nullptr;
         mission_entity_calls().create_valves = nullptr;

@@ -22,6 +22,7 @@
 #include "draxel/qreader/node.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/ai/ai_vehicle_controls.h"
+#include "korv3/ai/ai_params.h"
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/net_edit.h"
 #include "korv3/ai/net_object.h"
@@ -400,20 +401,10 @@ bool mech_pose(void* vehicle, CameraTargetPose* out) {
     out->rotation = math3d::Quat{v->orientation[0], v->orientation[1], v->orientation[2], v->orientation[3]};
     out->speed = v->local_velocity[2];
     for (int k = 0; k < 3; ++k) out->velocity[k] = v->world_velocity[k];
+    out->node = v->root;
+    out->player = v == mech_player_refs().mech;
+    out->motion_state = v->motion_state;
     return true;
-}
-
-// The highest surface under the point no higher than it.
-bool ground_under(float x, float y, float z, float* ground) {
-    WorldPointQuery query = world_point_query();
-    SurfaceHits hits;
-    if (query == nullptr || query(x, y, z, &hits) != 0) return false;
-    bool found = false;
-    for (std::int32_t i = 0; i < hits.count && i < 24; ++i) {
-        const float h = hits.hits[i].height;
-        if (h <= y && (!found || h > *ground)) *ground = h, found = true;
-    }
-    return found;
 }
 
 // The surfaces the mission world's intersection database finds on the
@@ -437,23 +428,6 @@ std::int32_t world_surfaces(float x, float y, float z, SurfaceHits* out) {
     return 0;
 }
 
-// The mission world's segment test, the followed mech's own node out of it
-// while it runs.
-bool world_segment_hit(void* vehicle, const float* from, const float* to, float* hit) {
-    qcls::Node* world = qmod::world_env().world;
-    if (world == nullptr) return false;
-    VehicleRecord* v = mech_entity(vehicle);
-    qcls::Node* own = v != nullptr ? v->root : nullptr;
-    const std::uint32_t kept = own != nullptr ? own->flags & qcls::kIntersectSurface : 0;
-    if (own != nullptr) (void)qcls::node_set_intersect(own, 0);
-    qcls::DiResults results;
-    const bool found = qcls::di_segment_nearest(world, from, to, &results) == 0 && results.count < qcls::kDiMaxHits;
-    if (own != nullptr && kept != 0) (void)qcls::node_set_intersect(own, 1);
-    if (!found) return false;
-    for (int k = 0; k < 3; ++k) hit[k] = results.hits[results.count].point[k];
-    return true;
-}
-
 CameraMode* mech_mode(void* vehicle, std::int32_t id) {
     VehicleRecord* v = mech_entity(vehicle);
     if (v == nullptr || v->data == nullptr) return nullptr;
@@ -464,9 +438,7 @@ CameraMode* mech_mode(void* vehicle, std::int32_t id) {
 
 void fill_player_calls(bool on) {
     camera_pose_of() = on ? &mech_pose : nullptr;
-    camera_ground_at() = on ? &ground_under : nullptr;
     camera_mode_lookup() = on ? &mech_mode : nullptr;
-    camera_segment_hit() = on ? &world_segment_hit : nullptr;
     set_world_point_query(on ? &world_surfaces : nullptr);
     set_player_hooks(on ? &wired_player_hooks() : nullptr);
     if (!on) release_camera_control();
@@ -551,6 +523,11 @@ void wire_player_module(const EngineLink* link) {
     calls.instant_action = on ? &place_instant_action_units : nullptr;
     calls.bind_camera = on ? &bind_camera_control : nullptr;
     calls.release_camera = on ? &release_camera_control : nullptr;
+    // The unload leaves the player's AI parameters as a fresh record, when the
+    // player has them, so no duty of this mission carries into the next.
+    calls.reset_ai_params = on ? +[] {
+        if (player_ai_params() != nullptr) player_ai_params() = std::make_unique<ai::AiParams>();
+    } : nullptr;
     GameCommandCallbacks& commands = game_command_callbacks();
     commands.camera_cycle = on ? &camera_cycle_command : nullptr;
     commands.follow_next_mech = on ? &follow_next_mech_command : nullptr;
@@ -608,6 +585,7 @@ constexpr std::int32_t kPresetGroups = 2;
 constexpr std::int32_t kFirstStartRecord = 2;
 // The Instant Action game's and its units' fields by their old offsets.
 constexpr std::uint32_t kIaMode = 68;
+constexpr std::uint32_t kIaFieldBase = 72;
 constexpr std::uint32_t kIaWave = 108;
 constexpr std::uint32_t kIaUnitCount = 124;
 constexpr std::uint32_t kUnitMech = 4;
@@ -619,6 +597,24 @@ constexpr std::uint32_t kMechControls = 892;
 float squared_distance(const float* a, const float* b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
+}
+
+// The field bases an Instant Action game wants: every record from the third
+// on whose name begins with "mobilehq" becomes a net vehicle of that type,
+// set up from the vehicle file's "mobilehq" node.
+void place_instant_action_field_bases() {
+    PlayerHooks& h = hooks();
+    const std::uint32_t types = h.reader_load("vehicle.qrd");
+    const std::uint32_t type_node = types != 0 ? h.reader_find(types, "mobilehq") : 0u;
+    const std::int32_t n = h.aiv_count();
+    for (std::int32_t i = kFirstStartRecord; i < n; ++i) {
+        ai::AivRecord record;
+        const char* name = nullptr;
+        if (h.aiv_at(&record, i, &name) == nullptr || name == nullptr) continue;
+        if (std::strncmp(name, "mobilehq", 8) == 0)
+            (void)make_net_vehicle(type_node, "mobilehq", name, record);
+    }
+    if (types != 0) h.reader_free(types);
 }
 
 }  // namespace
@@ -637,6 +633,7 @@ std::int32_t place_instant_action_wave(std::uint32_t game, bool first_wave) {
             if (pair.mech != -1) (void)h.action_add_unit(game, pair.mech, 0, 0, 0);
         }
     }
+    if (first_wave && (h.peek32(game, kIaFieldBase) & 0xFFu) != 0) place_instant_action_field_bases();
     // The records a unit may start at: from the third on, none a field base.
     ai::AivRecord record;
     const std::int32_t n = h.aiv_count();

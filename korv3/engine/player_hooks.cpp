@@ -330,7 +330,10 @@ public:
     std::uint32_t new_ai_controls(std::uint32_t address, std::uint32_t net, std::uint32_t record) override {
         const ai::AivRecord* params = record_of(record);
         if (params == nullptr) return PlayerHooks::new_ai_controls(address, net, record);
-        AiControls* controls = AiControls::create(nullptr, nullptr, params);
+        // The brain runs the net it is made with: a lancemate's is the
+        // player's vehicle net, not its record's.
+        AiControls* controls =
+            AiControls::create(nullptr, nullptr, params, static_cast<qnet::Object*>(object_of(net)));
         const std::uint32_t h = handle_of(static_cast<MechControls*>(controls));
         if (h == 0) {
             delete controls;

@@ -251,6 +251,10 @@ public:
         return weather_overlay_show(true);
     }
 
+    // The followed vehicle's camera kept out of the scenery.
+    float camera_clearance(float* camera, const float* target, const float* reference) override {
+        return camera_avoid_scenery(followed_vehicle(), camera, target, reference);
+    }
     void test_points(float* points, std::int32_t count, qcls::DiResults* results) override {
         if (qcls::Node* world = camera_world(); world != nullptr && points != nullptr && results != nullptr)
             qcls::di_test_point_list(world, points, count, results);
@@ -427,9 +431,11 @@ LocateResults& view_ground_record() {
 }
 
 void camera_leave_centred(VehicleRecord* vehicle) {
-    if (vehicle == nullptr || camera_control() == nullptr || vehicle != camera_target()) return;
-    view_hooks()->center_torso(vehicle, 1);
-    // The stand-in modes have no leave step of their own yet.
+    camera_on_centre(vehicle);
+}
+
+void camera_leave(VehicleRecord* vehicle) {
+    camera_on_detach(vehicle);
 }
 
 std::int32_t camera_look() {
@@ -453,6 +459,7 @@ void install_view_hooks(GameEngine* engine) {
     set_view_hooks(on ? &g_view_hooks : nullptr);
     camera_changed_call() = on ? &camera_changed : nullptr;
     mech_callback_table().fall_start = on ? &camera_leave_centred : nullptr;
+    mech_callback_table().get_up_done = on ? &camera_leave : nullptr;
     ControlsCallbacks& controls = controls_callbacks();
     controls.view_index = on ? &camera_look : nullptr;
     controls.jump_jets_available = on ? &options_bit7 : nullptr;

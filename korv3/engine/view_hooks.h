@@ -40,9 +40,11 @@ GameEngine* view_hooks_engine();
 // and zone list); the ground pick and the zone step read it.
 LocateResults& view_ground_record();
 
-// The mech table's fall entry: the followed vehicle's torso is centred
-// through the view hooks.
+// The mech table's fall entry: the followed vehicle's torso is centred and
+// the cockpit camera hangs under the cockpit node; its get-up entry lets the
+// cockpit camera go again.
 void camera_leave_centred(VehicleRecord* vehicle);
+void camera_leave(VehicleRecord* vehicle);
 // The look word of the current camera mode; 0 without one.
 std::int32_t camera_look();
 // The "KV2JJets" game option as a truth value.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
@@ -23,6 +24,7 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/qmodel/node_draw.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qsnd/sound_play.h"
@@ -48,10 +50,14 @@
 #include "korv3/landmines/landmines.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "korv3/mech/call_lists.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/sound/mech_sounds.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/game_interp.h"
@@ -434,6 +440,16 @@ public:
     void reset_view(std::int32_t) override { korv3::camera_set_mode(0); }
     void release_camera_controller(std::int32_t) override {
         if (const auto release = mission_entity_calls().release_camera; release != nullptr) release();
+    }
+    // The camera of the handle, else the one the controller drives, stops the
+    // motion report the launch turned on: the sound listener no longer follows it.
+    void release_camera_node(std::int32_t node) override {
+        qcls::Node* camera = node_of(node);
+        if (camera == nullptr) {
+            const CameraControl* control = camera_control();
+            camera = control != nullptr ? control->camera : nullptr;
+        }
+        if (camera != nullptr) (void)qcls::camera_set_report_motion(camera, 0);
     }
 
     // Once after a saved game was loaded: how the mods in use differ from the save's.
@@ -899,6 +915,114 @@ public:
         if (engine != nullptr) engine->select_sound_set(name);
     }
     void release_mech_module() override { mechlib_free(); }
+
+    // ---- The mission's targets and the HUD's target icons: the icons with the
+    // targets at the load, then the traps; both go at the unload.
+    void load_target_icons() override {
+        if (const auto load = mission_entity_calls().load_target_icons; load != nullptr) return load();
+        MissionHooks::load_target_icons();
+    }
+    void setup_targets() override {
+        if (const auto load = mission_entity_calls().load_traps; load != nullptr) return load();
+        MissionHooks::setup_targets();
+    }
+    void release_targets() override {
+        if (const auto release = mission_entity_calls().release_targets; release != nullptr) return release();
+        MissionHooks::release_targets();
+    }
+    void release_target_records() override {
+        if (const auto release = mission_entity_calls().release_target_icons; release != nullptr) return release();
+        MissionHooks::release_target_records();
+    }
+
+    // ---- The player HUD's objectives panel, named by the HUD's handle plus
+    // the panel's old offset: shown for the seconds, or rebuilt.
+    static constexpr std::int32_t kObjectivesPanelOffset = 96612;
+    void show_objectives(std::int32_t id, float seconds) override {
+        const auto show = mission_entity_calls().show_objectives;
+        if (show != nullptr && show(static_cast<std::uint32_t>(id - kObjectivesPanelOffset), seconds)) return;
+        MissionHooks::show_objectives(id, seconds);
+    }
+    void refresh_objectives(std::int32_t id) override {
+        const auto refresh = mission_entity_calls().refresh_objectives;
+        if (refresh != nullptr && refresh(static_cast<std::uint32_t>(id - kObjectivesPanelOffset))) return;
+        MissionHooks::refresh_objectives(id);
+    }
+
+    // Each material's texture cycle takes one step (Instant Action's next wave).
+    void reset_material_cycles() override { qmod::cycles_step(); }
+
+    // ---- A mech's part by its type, and that part's structure set to 0 at its
+    // first section, which destroys it (a network game's failure takes the
+    // player's torso so).
+    std::int32_t mech_part(std::int32_t entity, std::int32_t index) override {
+        if (engine == nullptr) return 0;
+        const auto* mech = engine->object_for_handle<VehicleRecord>(static_cast<ObjectHandle>(entity));
+        MechPart* part = mech != nullptr && mech->type == EntityType::mech ? mech->part(index) : nullptr;
+        return part != nullptr ? static_cast<std::int32_t>(engine->handle_for(part)) : 0;
+    }
+    void zero_structure(std::int32_t part) override {
+        MechPart* object = engine != nullptr ? engine->object_for_handle<MechPart>(static_cast<ObjectHandle>(part)) : nullptr;
+        if (object != nullptr) object->set_structure(0.0f, 0);
+    }
+
+    // The scene's deferred-delete switch: a full unload holds it off while the
+    // mission's nodes go, then puts the value it read back.
+    std::int32_t node_mode() override { return *qcls::lists_active(); }
+    void set_node_mode(std::int32_t value) override { *qcls::lists_active() = value; }
+
+    // The unload's player record: a value is the player's entity; 0 lets the
+    // player's entity go, the mech module's current vehicle first.
+    void clear_player(std::int32_t value) override {
+        const std::int32_t record = old_read32(kOldPlayerRecord);
+        if (record == 0) return;
+        const auto field = static_cast<std::uint32_t>(record) + kPlayerEntityOffset;
+        if (value != 0) {
+            old_write32(field, value);
+            return;
+        }
+        // The rebuilt vehicle record keeps no value of an attached model
+        // record, so nothing is written at the record's offset 128.
+        mech_player_refs().mech = nullptr;
+        mech_player_refs().vehicle = nullptr;
+        old_write32(field, 0);
+    }
+
+    // ---- The unload's releases of the modules the mission used.
+    void release_map_list() override { mission_map_reset(); }
+    // The radar's shot list and its node go with the mission.
+    void release_weapons() override { radar_teardown(); }
+    // Shots in flight stop.
+    // Differs from the old game: it freed the projectile nodes here, which only the weapons file's load builds, so a mission loaded again into the same world (a replay) had none; they stay until the world's unload releases the weapons file.
+    void release_shots() override { shots_stop_all(); }
+    void clear_waynets() override {
+        if (const auto release = mission_entity_calls().release_field_base_waynet; release != nullptr) return release();
+        MissionHooks::clear_waynets();
+    }
+    void release_waynets() override {
+        if (const auto release = mission_entity_calls().release_waynets; release != nullptr) return release();
+        MissionHooks::release_waynets();
+    }
+    void clear_brain_list() override {
+        if (const auto clear = mission_entity_calls().clear_brain_flag; clear != nullptr) return clear();
+        MissionHooks::clear_brain_list();
+    }
+    void release_ai_nets() override {
+        if (const auto clear = mission_entity_calls().clear_nets; clear != nullptr) return clear();
+        MissionHooks::release_ai_nets();
+    }
+    void release_regions() override {
+        if (const auto clear = mission_entity_calls().clear_regions; clear != nullptr) return clear();
+        MissionHooks::release_regions();
+    }
+    void reset_ai_params() override {
+        if (const auto reset = mission_entity_calls().reset_ai_params; reset != nullptr) return reset();
+        MissionHooks::reset_ai_params();
+    }
+    void release_vehicle_sounds() override { engine_sounds_stop_all(); }
+    // The motion archive the load opened is closed; the mechs' motions went
+    // with the mech library.
+    void release_mech_motions() override { motions_close(); }
 
     GameEngine* engine = nullptr;
     // The handles the mission's plays gave that may still name a playing sound.

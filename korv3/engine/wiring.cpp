@@ -204,6 +204,22 @@ std::int64_t console_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64
     return 0;
 }
 
+// Command 109: the current game's player entity (the handle at 20 of the
+// record the old global 0x0060861c names) toggles bit 1 of its own team mask,
+// the entity's flags word.
+constexpr std::uint32_t kOldCurrentGame = 0x0060861c;
+constexpr std::uint32_t kGamePlayerField = 20;
+constexpr std::uint32_t kFlagsBit1 = 0x2;
+std::int64_t game_flag_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
+    GameEngine* engine = g_wired;
+    if (engine == nullptr) return 0;
+    const std::uint32_t game = engine->old_read32(kOldCurrentGame);
+    if (game == 0) return 0;
+    const auto handle = static_cast<ObjectHandle>(engine->old_read32(game + kGamePlayerField));
+    if (EntityRecord* entity = engine->object_for_handle<EntityRecord>(handle)) entity->block.side ^= kFlagsBit1;
+    return 0;
+}
+
 void clear_command_callbacks() {
     GameCommandCallbacks& table = game_command_callbacks();
     const auto editor_allowed = table.editor_allowed;
@@ -214,10 +230,10 @@ void clear_command_callbacks() {
 void fill_command_callbacks() {
     clear_command_callbacks();
     GameCommandCallbacks& table = game_command_callbacks();
-    // Entries 0 (camera controller), 2 (message panel), 5 (the current game's flag),
-    // 8 (follow the next mech), 10 (camera modes), 13 (target marker) and 16 (vehicle AI editor)
-    // join with the modules they reach.
+    // Entries 0 (camera controller), 2 (message panel), 8 (follow the next mech), 10 (camera
+    // modes), 13 (target marker) and 16 (vehicle AI editor) join with the modules they reach.
     table.view_mode = &view_mode;
+    table.game_flag_toggle = &game_flag_toggle;
     table.console_toggle = &console_toggle;
     table.screenshot = &screenshot;
     table.command_132 = &report_command<kLabel132>;

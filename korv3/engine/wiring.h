@@ -78,6 +78,26 @@ struct MissionEntityCalls {
     void (*inout_nets_load)() = nullptr;
     void (*inout_net_select)() = nullptr;
     void (*inout_nets_free)() = nullptr;
+    // The targets and traps of the mission with the HUD's three target icons:
+    // the icons and the targets read at the load, then the traps; the targets
+    // and the icons go at the unload.
+    void (*load_target_icons)() = nullptr;
+    void (*load_traps)() = nullptr;
+    void (*release_targets)() = nullptr;
+    void (*release_target_icons)() = nullptr;
+    // The unload's AI releases: the field base's waynet, the waynets' icons,
+    // the brains' run switch, the mission's nets, the regions and the
+    // player's AI parameters (made afresh when the player has them).
+    void (*release_field_base_waynet)() = nullptr;
+    void (*release_waynets)() = nullptr;
+    void (*clear_brain_flag)() = nullptr;
+    void (*clear_nets)() = nullptr;
+    void (*clear_regions)() = nullptr;
+    void (*reset_ai_params)() = nullptr;
+    // The objectives panel of the HUD of the handle: shown for the seconds,
+    // or rebuilt; false for a handle that names no HUD.
+    bool (*show_objectives)(std::uint32_t hud, float seconds) = nullptr;
+    bool (*refresh_objectives)(std::uint32_t hud) = nullptr;
 };
 MissionEntityCalls& mission_entity_calls();
 

@@ -31,12 +31,13 @@ AiControls::~AiControls() {
     --g_live;
 }
 
-AiControls* AiControls::create(VehicleRecord* v, void* mission_record, const void* params) {
+AiControls* AiControls::create(VehicleRecord* v, void* mission_record, const void* params,
+                               qnet::Object* net) {
     auto* c = new AiControls();
     c->MechControls::vehicle = v;
     AiBrainCalls& calls = ai_brain_calls();
     if (calls.make) {
-        c->brain = calls.make(v, mission_record, params);
+        c->brain = calls.make(v, mission_record, params, net);
         c->owns_brain = c->brain != nullptr ? 1 : 0;
         c->brain_step = calls.update;
     }

@@ -10,6 +10,10 @@
 #include "korv3/ai/brain_controls.h"
 #include "korv3/mech/mech_controls.h"
 
+namespace qnet {
+class Object;
+}
+
 namespace korv3 {
 
 struct VehicleRecord;
@@ -19,11 +23,12 @@ using BrainStep = std::int32_t (*)(void* brain, ai::BrainControls& controls, flo
 
 // What the control sources ask of a brain, filled by the game wiring with the
 // AI's own (an empty entry skips its step): making and freeing a brain for a
-// vehicle, its update, its targets and goal, taking its order list (which the
-// taker then owns) and freeing one, its event flag and its events, and the
-// pilot's update of the player's order list through the brain's interface.
+// vehicle (running the net given, else its parameters' net), its update, its targets and goal, taking its
+// order list (which the taker then owns) and freeing one, its event flag and its events, and the pilot's
+// update of the player's order list through the brain's interface.
 struct AiBrainCalls {
-    void* (*make)(VehicleRecord* vehicle, void* mission_record, const void* params) = nullptr;
+    void* (*make)(VehicleRecord* vehicle, void* mission_record, const void* params,
+                  qnet::Object* net) = nullptr;
     void (*free)(void* brain) = nullptr;
     BrainStep update = nullptr;
     void (*take_target)(void* brain, std::uint32_t handle) = nullptr;
@@ -42,8 +47,10 @@ public:
     AiControls();
     ~AiControls() override;
     // An AI source for the vehicle with a brain made from the mission's
-    // vehicle record and AI parameters; the source owns the brain.
-    static AiControls* create(VehicleRecord* vehicle, void* mission_record, const void* params);
+    // vehicle record and AI parameters, running `net` (null: the parameters'
+    // net); the source owns the brain.
+    static AiControls* create(VehicleRecord* vehicle, void* mission_record, const void* params,
+                              qnet::Object* net = nullptr);
     void take_target(std::uint32_t handle) override;
     void set_goal(void* entity) override;
     void finish(float t) override;

@@ -23,6 +23,7 @@
 #include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
+#include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -324,7 +325,12 @@ public:
             float h = 0.0f;
             if (qcls::camera_get_fov(camera, &h, &fov_v) == 0 && h > 0.0f) fov_h = h;
         }
-        return new CameraModes(mech_camera_modes(data != nullptr ? data->chassis : -1, fov_h));
+        // The chassis's definition's camera section gives each mode its settings.
+        const std::int32_t chassis = data != nullptr ? data->chassis : -1;
+        ViewHooks* view = view_hooks();
+        qrdr::Node* section =
+            chassis >= 0 ? view->find_value(view->mech_definition_root(chassis), "camera") : nullptr;
+        return new CameraModes(mech_camera_modes(chassis, fov_h, section));
     }
     void cameras_free(void* cameras) override {
         auto* modes = static_cast<CameraModes*>(cameras);
@@ -349,11 +355,11 @@ ai::Brain* as_brain(void* brain) {
     return static_cast<ai::Brain*>(brain);
 }
 
-void* brain_make(VehicleRecord*, void*, const void* params) {
-    if (params != nullptr) return new ai::Brain(nullptr, *static_cast<const ai::AiParams*>(params));
+void* brain_make(VehicleRecord*, void*, const void* params, qnet::Object* net) {
+    if (params != nullptr) return new ai::Brain(net, *static_cast<const ai::AiParams*>(params));
     ai::AiParams defaults;
     defaults.reset();
-    return new ai::Brain(nullptr, defaults);
+    return new ai::Brain(net, defaults);
 }
 
 void brain_free(void* brain) {

@@ -280,9 +280,13 @@ bool VehicleRecord::virirod(std::int32_t chassis, const char* new_name) {
     if (rebuilt) {
         // Differs from the old game: the record is not zeroed over its
         // vectors and owned parts; it is destroyed and constructed afresh.
+        // The vehicle net stays with the rebuilt mech: the brains that
+        // follow it keep running it (the record's address is kept).
+        auto kept_net = std::move(block.vehicle_net);
         destroy();
         this->~VehicleRecord();
         new (this) VehicleRecord;
+        block.vehicle_net = std::move(kept_net);
         init_mech(d, kept_controls, conf, kept_name);
     } else {
         mech_data_release(d);

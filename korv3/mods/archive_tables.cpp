@@ -65,6 +65,36 @@ void list_one_level(const fs::path& folder, const std::string& prefix, std::vect
 
 }  // namespace
 
+bool archive_entries_of_bytes(std::string_view bytes, std::vector<ArchiveEntry>& entries) {
+    entries.clear();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::vector<qutl::ArchiveEntry> records;
+    std::int64_t data_limit = 0;
+    if (!qutl::read_index_of_bytes(data, bytes.size(), records, &data_limit)) return false;
+    // The checks read_all makes of an open archive's records, in its order.
+    const std::uint64_t file_size = bytes.size();
+    std::uint64_t copied = 0;
+    for (const qutl::ArchiveEntry& record : records) {
+        if (record.offset < 0 || static_cast<std::uint64_t>(record.offset) > file_size ||
+            record.size > file_size - static_cast<std::uint64_t>(record.offset) ||
+            std::int64_t{record.offset} + record.size > data_limit) {
+            entries.clear();
+            return false;
+        }
+        copied += record.size;
+        if (copied > file_size) {
+            entries.clear();
+            return false;
+        }
+        ArchiveEntry entry;
+        entry.name.assign(record.name, static_cast<std::size_t>(
+                                           std::find(record.name, record.name + 64, '\0') - record.name));
+        entry.data.assign(data + record.offset, data + record.offset + record.size);
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
 namespace {
 
 bool read_entries(std::string_view path, std::vector<ArchiveEntry>& entries, bool with_data) {

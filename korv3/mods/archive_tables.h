@@ -26,6 +26,10 @@ struct ArchiveEntry {
 // past the file's end. An archive of 0 entries reads as true.
 bool read_archive_entries(std::string_view path, std::vector<ArchiveEntry>& entries);
 
+// The same from the archive's file held whole in memory: the same entries and
+// the same answer as read_archive_entries gives for a file of these bytes.
+bool archive_entries_of_bytes(std::string_view bytes, std::vector<ArchiveEntry>& entries);
+
 // The entry names in index order; empty when the archive does not read.
 std::vector<std::string> read_archive_table(std::string_view path);
 

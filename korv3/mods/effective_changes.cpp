@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "draxel/qarchive/archive.h"
@@ -78,10 +79,14 @@ bool has_fingerprint(const std::string& bytes, std::uint32_t size, std::uint32_t
     return bytes.size() == size && qutl::crc32(0, bytes.data(), bytes.size()) == crc;
 }
 
-std::map<std::string, ArchiveEntry> entries_by_name(const std::string& path) {
+// The archive's entries by their lower-cased names, from `bytes` when they
+// hold its file (read already), else from the file.
+std::map<std::string, ArchiveEntry> entries_by_name(const std::string& path, const std::string& bytes) {
     std::map<std::string, ArchiveEntry> map;
     std::vector<ArchiveEntry> entries;
-    if (path.empty() || !read_archive_entries(path, entries)) return map;
+    if (path.empty()) return map;
+    if (!(bytes.empty() ? read_archive_entries(path, entries) : archive_entries_of_bytes(bytes, entries)))
+        return map;
     for (ArchiveEntry& e : entries) map.emplace(ascii_lower(e.name), std::move(e));
     return map;
 }
@@ -180,8 +185,18 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
         if (!game_copy.empty() && game_bytes == content) return false;
         if (v10 && row->size_12 != 0 && has_fingerprint(content, row->size_12, row->crc_12)) return false;
     }
+    // The mod's file is read once: its entries come from the bytes already
+    // read (held in `content`, or for an entries file still in `mod_bytes`).
     std::vector<ArchiveEntry> mod_entries;
-    if (!is_reader_archive(name) || !read_archive_entries(mod_path, mod_entries)) {
+    bool listed = false;
+    if (is_reader_archive(name)) {
+        if (mod_bytes != nullptr) {
+            listed = archive_entries_of_bytes(entries_file ? *mod_bytes : content, mod_entries);
+        } else {
+            listed = read_archive_entries(mod_path, mod_entries);
+        }
+    }
+    if (!listed) {
         if (entries_file) content = mod_bytes != nullptr ? std::move(*mod_bytes) : read_whole_file(mod_path);
         return true;
     }
@@ -193,13 +208,29 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
     if (cache != nullptr) {
         auto found = cache->archives.find(game_copy);
         if (found == cache->archives.end())
-            found = cache->archives.emplace(game_copy, entries_by_name(game_copy)).first;
+            found = cache->archives.emplace(game_copy, entries_by_name(game_copy, game_bytes)).first;
         game_entries = &found->second;
     } else {
-        local = entries_by_name(game_copy);
+        local = entries_by_name(game_copy, game_bytes);
     }
-    QuietArchive game(game_copy);
-    QuietArchive mod(mod_path);
+    // Paths outside the game's folders stay allowed for the whole comparison,
+    // as while both archives were held open for it.
+    UnconfinedScope unconfined;
+    // An entry's node is read from the bytes in hand; only one that does not
+    // read cleanly within them is read from its archive, opened then.
+    std::optional<QuietArchive> game;
+    std::optional<QuietArchive> mod;
+    const auto read_node = [](std::optional<QuietArchive>& opened, const std::string& path,
+                              const ArchiveEntry& entry) -> qrdr::Node* {
+        if (qrdr::Node* node = qrdr::read_clean_bytes_quietly(entry.data.data(), entry.data.size())) return node;
+        if (!opened) opened.emplace(path);
+        return opened->read_node(entry.name);
+    };
+    // An archive's lookup by name finds the first record of that name
+    // (letter case ignored), so a name the mod's index holds twice reads the
+    // first one's node.
+    std::map<std::string, const ArchiveEntry*> mod_first;
+    for (const ArchiveEntry& entry : mod_entries) mod_first.emplace(ascii_lower(entry.name), &entry);
     const std::string install(game_folder);
     const EntryLoader loader = [install](const char* a, const char* e) -> qrdr::Node* {
         const std::string found = find_ignoring_case(install, a);
@@ -225,16 +256,16 @@ bool mp_mounted_part(std::string_view mod_file, std::string_view relative, std::
             if (v10) game_node.node = entry_override(name.c_str(), lower.c_str(), loader);
         } else if (theirs->second.data == entry.data && !(corrected && !entries_file)) {
             unchanged = true;
-        } else if (game.is_open()) {
-            game_node.node = game.read_node(theirs->second.name);
+        } else {
+            game_node.node = read_node(game, game_copy, theirs->second);
             // The game's own load-time corrections; one that does not apply
             // leaves the node as read.
             if (game_node.node != nullptr && v10)
                 fix_entry_for_compare(name.c_str(), lower.c_str(), game_node.node);
         }
-        if (!unchanged && game_node.node != nullptr && mod.is_open()) {
+        if (!unchanged && game_node.node != nullptr) {
             NodeHolder mod_node;
-            mod_node.node = mod.read_node(entry.name);
+            mod_node.node = read_node(mod, mod_path, *mod_first.at(lower));
             unchanged = mod_node.node != nullptr && qrdr::node_equals(*game_node.node, *mod_node.node);
         }
         if (!unchanged) {

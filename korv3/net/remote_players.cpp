@@ -359,6 +359,32 @@ void net_apply_state(VehicleRecord* vehicle, const std::uint8_t* m, std::uint64_
 
 // ---- Each frame.
 
+namespace {
+
+// The last exponential worked out for one use, by the bits of its argument:
+// every remote mech of a frame steps with the same rates over the same frame
+// time, so each exponential is worked out once a frame rather than once a
+// mech, with the same result. Used on the game's thread only.
+struct LastExp {
+    std::uint32_t argument_bits = 0;
+    float value = 0.0F;
+    bool known = false;
+
+    float of(float x) {
+        const auto bits = std::bit_cast<std::uint32_t>(x);
+        if (!known || bits != argument_bits) {
+            argument_bits = bits;
+            value = fast_exp(x);
+            known = true;
+        }
+        return value;
+    }
+};
+LastExp g_blend_exp;
+LastExp g_decay_exp;
+
+}  // namespace
+
 void net_remote_step(VehicleRecord* vehicle, float dt) {
     NetVehicleState& s = net_state(vehicle);
     const std::uint32_t word = rd32(s.state.data(), 56);
@@ -372,14 +398,14 @@ void net_remote_step(VehicleRecord* vehicle, float dt) {
     if ((word & 1U) != 0) {
         for (int i = 0; i < 3; ++i) position[i] = state_float(s, 4 + 4 * static_cast<std::size_t>(i));
     } else {
-        const float f = std::clamp(fast_exp(r.position_smoothing_rate * dt), 0.0F, 1.0F);
+        const float f = std::clamp(g_blend_exp.of(r.position_smoothing_rate * dt), 0.0F, 1.0F);
         for (int i = 0; i < 3; ++i) {
             const std::size_t at = 4 + 4 * static_cast<std::size_t>(i);
             const float target = state_float(s, at);
             position[i] = f * p[i] + (1.0F - f) * target;
             set_state_float(s, at, target + s.velocity[i] * dt);
         }
-        const float decay = fast_exp(r.velocity_decay_rate * dt);
+        const float decay = g_decay_exp.of(r.velocity_decay_rate * dt);
         for (float& v : s.velocity) v *= decay;
         const NetVehicleView view = view_of(vehicle);
         const math3d::Quat from{view.orientation[0], view.orientation[1], view.orientation[2], view.orientation[3]};

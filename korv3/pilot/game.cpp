@@ -393,6 +393,14 @@ ActionGame::ActionGame(PilotFile* owner) : Game(owner) {
     hooks().fill_store(&store);
 }
 
+std::int32_t ActionGame::record_value(std::size_t row) const {
+    if (row >= kActionRecordRows.size()) return 0;
+    const std::int32_t word = kActionRecordRows[row].word;
+    return word >= 0 && static_cast<std::size_t>(word) < settings.size()
+               ? settings[static_cast<std::size_t>(word)]
+               : 0;
+}
+
 std::int32_t* ActionGame::old_word(std::int32_t offset) {
     switch (offset) {
         case 0x44: return &mode;

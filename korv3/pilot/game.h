@@ -190,6 +190,28 @@ void set_campaign_factory(const CampaignFactory* factory);
 std::unique_ptr<CampaignGame> make_campaign_game(PilotFile* pilot, std::int32_t operation, std::int32_t mission);
 std::unique_ptr<CampaignGame> read_campaign_game(PilotFile* pilot, std::FILE* file, bool* ok);
 
+// The pilot screen's Instant Action record, row by row in the order it shows
+// them: the game text of each row and the settings word it shows (text 0: a
+// blank row, no word).
+struct ActionRecordRow {
+    std::int32_t text = 0;
+    std::int32_t word = -1;
+};
+inline constexpr std::array<ActionRecordRow, 10> kActionRecordRows = {
+    {{388, 0}, {389, 1}, {390, 2}, {0, -1}, {391, 3}, {392, 4}, {393, 5}, {394, 6}, {0, -1}, {3511, 7}}};
+
+// The tallies among those rows: the player's kills the first, the second
+// block's four rows the won and the lost Attack missions then the won and the
+// lost Defend missions, and the best wave the last.
+struct TallyWords {
+    std::size_t player_kills = 0;
+    std::size_t attack_won = 4;
+    std::size_t attack_lost = 5;
+    std::size_t defend_won = 6;
+    std::size_t defend_lost = 7;
+    std::size_t best_wave = 9;
+};
+
 class ActionGame : public Game {
 public:
     explicit ActionGame(PilotFile* pilot);
@@ -197,6 +219,8 @@ public:
     bool load(std::FILE* file) override;
     std::int32_t kind() const override { return 2; }
     std::optional<std::string> text(std::int32_t type) override;
+    // The settings word that the record's row shows; 0 for a blank row.
+    std::int32_t record_value(std::size_t row) const;
 
     MechSlot* unit(std::int32_t index);
     bool unit_flag(std::int32_t index) const;

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "draxel/qreader/entries.h"
-#include "draxel/qreader/node.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/ai/valve.h"
 #include "korv3/valvemap/valve_map.h"
@@ -76,27 +74,21 @@ void one_node(Builder& b, const std::string& w, const korv3::ai::NodeRecord& r) 
 
 void valve_map_steps(Builder& b) {
     using namespace korv3::ai;
-    for (std::int32_t n = 1; n <= 99; ++n) {
+    visit_net_files([&b](std::int32_t n, NetFile& net) {
         const std::string section = net_section_name(n);
-        const std::string file_name = section + ".qrd";
-        // This load only tells whether the net exists.
-        qrdr::Node* probe = qrdr::load_entry(file_name.c_str());
-        if (probe == nullptr) continue;
-        qrdr::free_node(probe);
-        NetFile* net = open_net_file(n, nullptr);
-        b.files.push_back(file_name);
-        const std::int32_t count = net->entry_count();
+        b.files.push_back(section + ".qrd");
+        const std::int32_t count = net.entry_count();
         for (std::int32_t i = 0; i < count; ++i) {
             const char* entry = nullptr;
             // The record may be the file's scratch record: used whole before the next.
-            const NodeRecord* record = net->net_at(i, &entry);
+            const NodeRecord* record = net.net_at(i, &entry);
             if (record == nullptr) continue;
             std::string w = code_span(section + " " + (entry != nullptr ? entry : "?"));
             if (record->aux_name) w += " (" + code_span(*record->aux_name) + ")";
             one_node(b, w, *record);
         }
-        release_net_file(net);
-    }
+        return true;
+    });
 }
 
 }  // namespace korv3

@@ -107,6 +107,11 @@ void WiredBrainHooks::object_created(std::int32_t, void* object) {
     if (object != nullptr && h.drop_handle != nullptr) h.drop_handle(h.engine, object);
 }
 
+void WiredBrainHooks::object_freed(void* object) {
+    const EngineLink& h = vehicle_host();
+    if (object != nullptr && h.drop_handle != nullptr) h.drop_handle(h.engine, object);
+}
+
 ai::EntityHandle WiredBrainHooks::handle_for(void* object) {
     const EngineLink& h = vehicle_host();
     return object != nullptr && h.handle_for != nullptr ? h.handle_for(h.engine, object) : 0u;

@@ -228,6 +228,9 @@ public:
     // mission's target list, a registered vehicle, or any other object (as
     // a rule a mech); 0 or an unknown handle for nothing.
     void object_created(std::int32_t size, void* object) override;
+    // A freed object (a vehicle net that went with its record) leaves no
+    // handle naming its memory.
+    void object_freed(void* object) override;
     ai::EntityHandle handle_for(void* object) override;
     // The lance order reports go to the log.
     void lance_order(ai::Brain* brain, std::int32_t order, void* target, std::int32_t taken) override;

@@ -584,27 +584,14 @@ void push_old_key(std::int32_t code, bool down) {
 
 namespace sdlfe {
 
-namespace {
-
-// Where the pilot's Instant Action record keeps its tallies among its eight
-// saved words, in the pilot screen's row order: the player's kills, then
-// (after two other counts) the won and the lost Attack missions, the won and
-// the lost Defend missions, and the best wave last.
-struct TallyWords {
-    std::size_t player_kills = 0;
-    std::size_t attack_won = 3;
-    std::size_t attack_lost = 4;
-    std::size_t defend_won = 5;
-    std::size_t defend_lost = 6;
-    std::size_t best_wave = 7;
-};
-
-ActionTallies tallies_of(const korv3::ActionGame& game) {
-    constexpr TallyWords kWords;
-    const auto& w = game.settings;
-    return {w[kWords.player_kills], w[kWords.attack_won], w[kWords.attack_lost], w[kWords.defend_won],
-            w[kWords.defend_lost],  w[kWords.best_wave]};
+ActionTallies action_tallies(const korv3::ActionGame& game) {
+    constexpr korv3::TallyWords kRows;
+    return {game.record_value(kRows.player_kills), game.record_value(kRows.attack_won),
+            game.record_value(kRows.attack_lost),  game.record_value(kRows.defend_won),
+            game.record_value(kRows.defend_lost),  game.record_value(kRows.best_wave)};
 }
+
+namespace {
 
 TrainingFacts training_facts(const korv3::TrainingGame& game, std::int32_t lesson) {
     TrainingFacts facts;
@@ -643,7 +630,7 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         const korv3::PilotFile* pilot = korv3::current_pilot();
         const korv3::ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
         if (game == nullptr) return std::nullopt;
-        return tallies_of(*game);
+        return action_tallies(*game);
     };
     // The running game: the facade's, else the current pilot's game when it is one.
     world.running = []() -> std::optional<ActionRunning> {
@@ -752,9 +739,11 @@ ActionWorld game_action_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
         korv3::mission_objective_hooks().node_position(node, point);
         return point_of(node != 0, point);
     };
-    world.move_player_to = [](const std::array<float, 3>& point) { (void)korv3::put_player_at(point.data()); };
+    world.move_player_to = [](const std::array<float, 3>& point) {
+        (void)korv3::move_player_to(point.data());
+    };
     world.face_player_toward = [](const std::array<float, 3>& point) {
-        (void)korv3::turn_player_toward(point.data());
+        (void)korv3::face_player_toward(point.data());
     };
     world.move_player_into_region = [](const std::string& name) {
         return korv3::move_player_into_region(name.c_str());

@@ -20,6 +20,7 @@
 #include "sdlfe/session/campaign_chain.h"
 
 namespace korv3 {
+class ActionGame;
 class GameEngine;
 class Korv3App;
 class Objective;
@@ -56,6 +57,10 @@ struct ActionTallies {
     std::int32_t best_wave = 0;
     bool operator==(const ActionTallies&) const = default;
 };
+
+// The tallies of the pilot's Instant Action record, read from the words its
+// rows show on the pilot screen.
+ActionTallies action_tallies(const korv3::ActionGame& game);
 
 // The running Instant Action game.
 struct ActionRunning {

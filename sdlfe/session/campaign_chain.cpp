@@ -1,16 +1,21 @@
 #include "sdlfe/session/campaign_chain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qeffect/anim.h"
+#include "draxel/qeffect/anim_save.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/valve.h"
 #include "korv3/engine/mission_objectives.h"
+#include "korv3/engine/net_entries.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/debrief_screen.h"
@@ -23,15 +28,20 @@
 #include "korv3/app/salvage_screen.h"
 #include "korv3/briefing/briefing_rules.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/net_entries.h"
 #include "korv3/mechconfig/config_item.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/objectives/objective.h"
+#include "korv3/objectives/objective_hooks.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/weapon/weapon_file.h"
 
 namespace sdlfe {
@@ -384,8 +394,11 @@ bool CampaignChain::rule_lab() {
         world_.lab_command(kLabSelectWeapon);
         return true;
     }
-    // Kills mode fits the salvaged weapons on frame 75 (not in this build yet).
-    if (frames_in_state_ == 75) return kills_;
+    if (frames_in_state_ == 75) {
+        if (!kills_) return false;
+        fit_salvage();
+        return true;
+    }
     log(format("lab: %d slots, ACCEPT", *slots));
     world_.lab_command(kLabAccept);
     return true;
@@ -437,7 +450,14 @@ void CampaignChain::rule_core() {
     if (frames_in_state_ == 1) {
         core_frames_ = 0;
         done_objectives_.clear();
+    } else if (core_frames_ == 30 && world_.anim_census_wanted && world_.anim_census_wanted()) {
+        const AnimCensus census = world_.anim_census();
+        log(format(
+            "anim census %s at core frame 30: log %d, defs and copies %d, running %d (copies %d), nodes %d",
+            launch_position_.c_str(), census.log, census.defs_and_copies, census.running, census.copies,
+            census.nodes));
     }
+    if (retry_ && core_frames_ == 30) retry_census();
     const auto lists = objective_lists();
     for (const auto& [word, objective] : lists) report_done_objectives(word, *objective);
     if (core_frames_ == 30 || (kills_ && core_frames_ % 600 == 0 && !world_.mission_ended())) {
@@ -450,6 +470,13 @@ void CampaignChain::rule_core() {
         !kills_ || std::find(win_missions_.begin(), win_missions_.end(), launch_position_) != win_missions_.end();
     ++core_frames_;
     if (!win_at_once) {
+        if (core_frames_ == 30 && fitted_weapon_ >= 0) {
+            const std::int32_t carried =
+                world_.player_weapons_of_type ? world_.player_weapons_of_type(fitted_weapon_) : 0;
+            log(format("the launched mech carries weapon %d x%d (the lab fitted %d): %s", fitted_weapon_,
+                       carried, fitted_count_, carried == fitted_count_ ? "fitted" : "not fitted"));
+            fitted_weapon_ = -1;
+        }
         if (core_frames_ >= 60) shoot_hostiles();
         return;
     }
@@ -457,6 +484,47 @@ void CampaignChain::rule_core() {
         log(format("win %s", launch_position_.c_str()));
         world_.win_mission();
     }
+}
+
+void CampaignChain::retry_census() {
+    // Bit 2 is the node's active flag; bits 25 and 31 change on their own
+    // between two tries and are left out of the other flags.
+    constexpr std::uint32_t kActive = 1u << 2;
+    constexpr std::uint32_t kOtherFlags = ~(kActive | (1u << 25) | (1u << 31));
+    constexpr std::int32_t kMostNodeLines = 60;
+    if (!world_.named_node_flags) return;
+    std::map<std::int32_t, std::uint32_t> now = world_.named_node_flags();
+    const auto first = first_try_nodes_.find(launch_position_);
+    if (first == first_try_nodes_.end()) {
+        first_try_nodes_.emplace(launch_position_, std::move(now));
+        return;
+    }
+    std::int32_t active = 0;
+    std::int32_t other = 0;
+    std::int32_t gone = 0;
+    for (const auto& [index, was] : first->second) {
+        const auto found = now.find(index);
+        if (found == now.end()) {
+            ++gone;
+            continue;
+        }
+        const std::uint32_t flags = found->second;
+        if ((flags & kActive) != (was & kActive)) {
+            if (++active <= kMostNodeLines)
+                log(format("retry node %d %s: %s, first try %s", index, world_.node_name(index).c_str(),
+                           (flags & kActive) != 0 ? "active" : "inactive",
+                           (was & kActive) != 0 ? "active" : "inactive"));
+        } else if ((flags & kOtherFlags) != (was & kOtherFlags)) {
+            ++other;
+        }
+    }
+    std::int32_t added = 0;
+    for (const auto& entry : now)
+        if (first->second.find(entry.first) == first->second.end()) ++added;
+    log(format(
+        "retry %s at core frame 30 against the first try: %d nodes' active flag differs, %d other flags, %d "
+        "gone, %d new",
+        launch_position_.c_str(), active, other, gone, added));
 }
 
 namespace {
@@ -472,6 +540,39 @@ void collect_buildings(const korv3::Objective& objective, std::vector<std::uint3
             if (child) collect_buildings(*child, buildings);
     }
 }
+
+// The valve change objectives not yet met whose valve has a name: the names
+// and, beside them, the values wanted.
+void collect_valves(const ObjectiveNames& names, const korv3::Objective& objective, std::vector<std::string>& valves,
+                    std::vector<std::int32_t>& wanted) {
+    if (objective.met) return;
+    if (const auto* change = dynamic_cast<const korv3::ValveChangeObjective*>(&objective)) {
+        const std::optional<std::string> name = names.valve_name ? names.valve_name(change->valve) : std::nullopt;
+        if (name && !name->empty()) {
+            valves.push_back(*name);
+            wanted.push_back(change->value);
+        }
+    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
+        for (const auto& child : group->children)
+            if (child) collect_valves(names, *child, valves, wanted);
+    }
+}
+
+// The first reach area objective not yet met; once found, kept.
+void find_reach_area(const korv3::Objective& objective, const korv3::ReachAreaObjective*& found) {
+    if (found != nullptr || objective.met) return;
+    if (const auto* area = dynamic_cast<const korv3::ReachAreaObjective*>(&objective)) {
+        found = area;
+    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
+        for (const auto& child : group->children)
+            if (child) find_reach_area(*child, found);
+    }
+}
+
+// The valves that tell how the mobile field base stands, in the order the
+// line gives them, and the field base's own name.
+constexpr const char* kFieldBaseValves[] = {"MFB 1", "MFB 2", "MFB 3", "MFB 4", "MFB Charlie", "mcbdeploy"};
+constexpr const char* kFieldBaseName = "mobilehq_01";
 
 }  // namespace
 
@@ -519,22 +620,38 @@ void CampaignChain::shoot_hostiles() {
         log(line);
         hits_ = 0;
         kill_count_ = 0;
+        quiet_frames_ = 0;
+        field_base_step_ = 0;
+        hq_moves_ = 0;
     }
-    // The buildings the objectives want down: the player is put beside the
-    // first while no enemy is left, and each takes a hit a frame.
+    // The buildings the objectives want down and the nodes their falls wait
+    // for: the player is put beside the first fall node, or beside the first
+    // building while no enemy is left; each takes a hit a frame.
     std::vector<std::uint32_t> buildings;
     for (const auto& [word, objective] : objective_lists())
         if (std::strcmp(word, "fail") != 0) collect_buildings(*objective, buildings);
-    if (enemies.empty() && !buildings.empty() && world_.move_player_toward)
-        (void)world_.move_player_toward(buildings.front(), kPlayerDistance);
-    int structures = 0;
-    if (world_.shoot_node) {
-        for (const std::uint32_t building : buildings) {
-            if (!world_.shoot_node(building)) continue;
-            ++hits_;
-            ++structures;
-        }
+    const std::vector<ChainWorld::FallNode> fall_nodes =
+        world_.fall_nodes ? world_.fall_nodes() : std::vector<ChainWorld::FallNode>{};
+    std::optional<std::uint32_t> target;
+    if (!fall_nodes.empty()) {
+        target = fall_nodes.front().handle;
+    } else if (enemies.empty() && !buildings.empty()) {
+        target = buildings.front();
     }
+    if (target && world_.move_player_toward) (void)world_.move_player_toward(*target, kPlayerDistance);
+    int structures = 0;
+    const auto shoot_structure = [this, &structures](std::uint32_t handle) {
+        if (!world_.shoot_node || !world_.shoot_node(handle)) return;
+        ++hits_;
+        ++structures;
+    };
+    for (const ChainWorld::FallNode& node : fall_nodes) shoot_structure(node.handle);
+    if (!fall_nodes.empty() && core_frames_ % 300 == 60) {
+        std::string line = format("%zu nodes a building's fall waits for:", fall_nodes.size());
+        for (const ChainWorld::FallNode& node : fall_nodes) line += " " + node.name + ";";
+        log(line);
+    }
+    for (const std::uint32_t building : buildings) shoot_structure(building);
     if (!buildings.empty() && core_frames_ % 300 == 60) {
         std::string line =
             format("%zu buildings the objectives want down, %d can be shot:", buildings.size(), structures);
@@ -545,6 +662,23 @@ void CampaignChain::shoot_hostiles() {
         }
         log(line);
     }
+    if (field_base_step_ == 1) {
+        // The field base's command takes two presses: the first picks the point, the second calls.
+        if (world_.field_base_command) world_.field_base_command();
+        field_base_step_ = 2;
+        std::string valves;
+        for (const char* valve : kFieldBaseValves) {
+            const std::optional<std::int32_t> value = world_.valve_value ? world_.valve_value(valve) : std::nullopt;
+            if (value) valves += format(" %s=%d", valve, *value);
+        }
+        log(format("MFB command sent (core frame %d):%s", core_frames_, valves.c_str()));
+    }
+    if (enemies.empty() && structures == 0) {
+        ++quiet_frames_;
+        if (quiet_frames_ % 90 == 60) diagnose_quiet_mission();
+    } else {
+        quiet_frames_ = 0;
+    }
     last_salvage_ = world_.salvage_counts();
     if (world_.shoot_entity) {
         for (const ChainWorld::Enemy& enemy : enemies) {
@@ -554,6 +688,72 @@ void CampaignChain::shoot_hostiles() {
         }
     }
     last_salvage_ = world_.salvage_counts();
+}
+
+void CampaignChain::diagnose_quiet_mission() {
+    constexpr float kBesideFieldBase = 40.0f;
+    constexpr float kFieldBaseStill = 0.5f;
+    std::vector<std::string> valves;
+    std::vector<std::int32_t> wanted;
+    const korv3::ReachAreaObjective* area = nullptr;
+    for (const auto& [word, objective] : objective_lists()) {
+        if (std::strcmp(word, "primary") != 0 && std::strcmp(word, "final") != 0) continue;
+        collect_valves(world_.objective_names, *objective, valves, wanted);
+        find_reach_area(*objective, area);
+    }
+    ChainWorld::Point area_at{};
+    if (area != nullptr) {
+        std::optional<ChainWorld::Point> at;
+        if (area->nav != 0) {
+            if (world_.entity_position) at = world_.entity_position(area->nav);
+        } else if (area->node != 0) {
+            if (world_.node_position) at = world_.node_position(area->node);
+        }
+        area_at = at.value_or(ChainWorld::Point{area->point[0], area->point[1], area->point[2]});
+    }
+    std::string waited = valves.empty() ? std::string() : valves.front();
+    std::string place = "nowhere";
+    bool region_used = false;
+    for (const std::string& valve : valves) {
+        const std::string region = "reg_" + valve;
+        if (!world_.move_player_into_region || !world_.move_player_into_region(region)) continue;
+        waited = valve;
+        place = region;
+        region_used = true;
+        break;
+    }
+    const std::optional<ChainWorld::Point> hq =
+        world_.entity_position_by_name ? world_.entity_position_by_name(kFieldBaseName) : std::nullopt;
+    const ChainWorld::Point hq_now = hq.value_or(ChainWorld::Point{});
+    const float hq_move = std::fabs(hq_now[0] - hq_position_[0]) + std::fabs(hq_now[2] - hq_position_[2]);
+    hq_position_ = hq_now;
+    bool placed = false;
+    if (area != nullptr && !region_used && world_.move_player_to && world_.move_player_to(area_at)) {
+        place = area->nav != 0 ? "at the reach_area's nav point" : "at the reach_area";
+        placed = true;
+    }
+    if (!placed && !region_used) {
+        if (field_base_step_ == 0 && world_.has_field_base && world_.has_field_base()) {
+            bool linked = false;
+            if (!waited.empty() && world_.valve_net_link) {
+                const std::optional<ChainWorld::Point> link = world_.valve_net_link(waited, wanted.front());
+                linked = link && world_.move_player_to && world_.move_player_to(*link);
+            }
+            if (world_.field_base_command) world_.field_base_command();
+            field_base_step_ = 1;
+            place = linked ? "at the valve's net link, the MFB command's pick" : "the MFB command's pick";
+        } else if (field_base_step_ == 2 && hq_moves_ == 0 && world_.move_player_near &&
+                   world_.move_player_near(kFieldBaseName, kBesideFieldBase)) {
+            ++hq_moves_;
+            place = std::string("by ") + kFieldBaseName;
+        } else {
+            place = hq_move > kFieldBaseStill ? "nowhere: the bases drive" : "nowhere";
+        }
+    }
+    log(format("no enemies left in %s (core frame %d), waiting for valve %s: the player set %s (%s %s %.0f %.0f %.0f)",
+               launch_position_.c_str(), core_frames_, waited.empty() ? "none" : waited.c_str(), place.c_str(),
+               kFieldBaseName, hq ? "at" : "none", static_cast<double>(hq_now[0]), static_cast<double>(hq_now[1]),
+               static_cast<double>(hq_now[2])));
 }
 
 void CampaignChain::account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried) {
@@ -672,6 +872,65 @@ void CampaignChain::move_salvaged_weapons() {
                counts_text(loss).c_str(), moved ? "moved" : "not moved"));
 }
 
+namespace {
+
+// The lab's parts in the order the chain tries them; 4 and 5 are never used.
+constexpr std::int32_t kFitOrder[] = {2, 3, 7, 8, 1, 6};
+
+}  // namespace
+
+void CampaignChain::fit_salvage() {
+    const ChainWorld::Lab& lab = world_.lab;
+    if (!world_.lab_slots().has_value() || moved_weapon_types_.empty() || !lab.weapons_on_mech ||
+        !lab.weapons_on_mech(moved_weapon_types_.front()).has_value())
+        return;
+    fitted_weapon_ = -1;
+    if (put_salvaged_weapon("")) return;
+    const auto on_mech = [&lab](std::int32_t type) { return lab.weapons_on_mech(type).value_or(0); };
+    for (const std::int32_t part : kFitOrder) {
+        lab.select_part(part);
+        // At most one weapon comes off each part: the first of the part's own
+        // rows whose taking off lowers the mech's count of its type. The list
+        // shows every part under its heading; only the chosen part's rows are
+        // taken, so that the line names the part the weapon came off.
+        for (std::int32_t row = 0; row < lab.assigned_rows(); ++row) {
+            const ChainWorld::AssignedRow shown = lab.assigned_row(row);
+            const std::optional<std::int32_t> type = shown.weapon;
+            if (shown.part != part || !type) continue;
+            const std::int32_t before = on_mech(*type);
+            lab.take_off(row);
+            if (on_mech(*type) >= before) continue;
+            if (put_salvaged_weapon(format(", after weapon %d came off part %d", *type, part))) return;
+            break;
+        }
+    }
+    world_.line("kv3: chain lab: no salvaged weapon fits the mech");
+}
+
+bool CampaignChain::put_salvaged_weapon(const std::string& suffix) {
+    const ChainWorld::Lab& lab = world_.lab;
+    const auto on_mech = [&lab](std::int32_t type) { return lab.weapons_on_mech(type).value_or(0); };
+    for (const std::int32_t part : kFitOrder) {
+        lab.select_part(part);
+        for (std::int32_t row = 0; row < lab.unassigned_rows(); ++row) {
+            const std::optional<std::int32_t> type = lab.unassigned_weapon(row);
+            if (!type || std::find(moved_weapon_types_.begin(), moved_weapon_types_.end(), *type) ==
+                             moved_weapon_types_.end())
+                continue;
+            const std::int32_t before = on_mech(*type);
+            lab.assign(row);
+            const std::int32_t now = on_mech(*type);
+            if (now <= before) continue;
+            log(format("lab: salvaged weapon %d put on part %d%s (%d carried now)", *type, part,
+                       suffix.c_str(), now));
+            fitted_weapon_ = *type;
+            fitted_count_ = now;
+            return true;
+        }
+    }
+    return false;
+}
+
 void CampaignChain::shot(const char* step) {
     if (!world_.next_picture || shots_folder_.empty()) return;
     const auto path_of = [this](std::int32_t n, const char* name) {
@@ -727,6 +986,24 @@ ChainTop describe(qgame::State* state) {
     }
     return top;
 }
+
+}  // namespace
+
+AnimCensus anim_census_of(const qeff::AnimTable& table) {
+    AnimCensus census;
+    // Entry 0 is never used.
+    for (std::size_t i = 1; i < table.defs.size(); ++i) {
+        for (const qeff::AnimEntry* e = table.defs[i].get(); e != nullptr; e = e->next.get()) {
+            ++census.defs_and_copies;
+            if (e->state != 2 && e->state != 6) continue;
+            ++census.running;
+            if (e != table.defs[i].get()) ++census.copies;
+        }
+    }
+    return census;
+}
+
+namespace {
 
 ChainGame game_facts(const korv3::CampaignGame& game) {
     ChainGame facts;
@@ -872,6 +1149,68 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
             static_cast<std::uint32_t>(screen->mission_list.entries[static_cast<std::size_t>(row)].value));
         return item != nullptr && item->kind() == 1 ? item : nullptr;
     };
+    const auto lab = [&engine, &states] { return korv3::lab_screen_of(engine, states.lab.screen); };
+    const auto weapon_type = [&engine](std::uint32_t id) -> std::optional<std::int32_t> {
+        const korv3::ConfigItem* item = engine.item_by_id(id).item;
+        if (item == nullptr || item->kind() != 1) return std::nullopt;
+        return item->type();
+    };
+    world.lab.select_part = [lab](std::int32_t part) {
+        korv3::LabScreen* screen = lab();
+        if (screen == nullptr) return;
+        // The part's heading row of the assigned list.
+        for (std::int32_t row = 0; row < screen->assigned.item_count(); ++row)
+            if (screen->assigned.items[static_cast<std::size_t>(row)].id ==
+                static_cast<std::uint32_t>(part)) {
+                screen->assigned.select(row);
+                return;
+            }
+    };
+    world.lab.unassigned_rows = [lab] {
+        const korv3::LabScreen* screen = lab();
+        return screen != nullptr ? screen->unassigned.item_count() : 0;
+    };
+    world.lab.unassigned_weapon = [lab, weapon_type](std::int32_t row) -> std::optional<std::int32_t> {
+        const korv3::LabScreen* screen = lab();
+        if (screen == nullptr || row < 0 || row >= screen->unassigned.item_count()) return std::nullopt;
+        const auto n = static_cast<std::size_t>(row);
+        if (n >= screen->placeable.size() || !screen->placeable[n]) return std::nullopt;
+        return weapon_type(screen->unassigned.items[n].id);
+    };
+    world.lab.assign = [&engine](std::int32_t row) { engine.lab_place_item(row); };
+    world.lab.assigned_rows = [lab] {
+        const korv3::LabScreen* screen = lab();
+        return screen != nullptr ? screen->assigned.item_count() : 0;
+    };
+    world.lab.assigned_row = [lab, weapon_type](std::int32_t row) {
+        ChainWorld::AssignedRow shown;
+        const korv3::LabScreen* screen = lab();
+        if (screen == nullptr || row < 0 || row >= screen->assigned.item_count()) return shown;
+        // Ids 1 to 8 are the parts' heading rows, 0 a fixed row, others items.
+        for (std::int32_t i = 0; i <= row; ++i) {
+            const std::uint32_t id = screen->assigned.items[static_cast<std::size_t>(i)].id;
+            if (id >= 1 && id <= 8) shown.part = static_cast<std::int32_t>(id);
+        }
+        const std::uint32_t id = screen->assigned.items[static_cast<std::size_t>(row)].id;
+        if (id > 8) shown.weapon = weapon_type(id);
+        return shown;
+    };
+    world.lab.take_off = [lab](std::int32_t row) {
+        if (korv3::LabScreen* screen = lab()) screen->assigned.select(row);
+    };
+    world.lab.weapons_on_mech = [lab](std::int32_t type) -> std::optional<std::int32_t> {
+        korv3::LabScreen* screen = lab();
+        const korv3::MechConfig* config = screen != nullptr ? screen->current_config() : nullptr;
+        if (config == nullptr) return std::nullopt;
+        std::int32_t count = 0;
+        for (const auto& item : config->items)
+            if (item && item->kind() == 1 && item->type() == type) count += item->count;
+        return count;
+    };
+    world.player_weapons_of_type = [](std::int32_t type) {
+        const std::vector<std::int32_t> carried = korv3::entity_weapon_indices(korv3::player_vehicle());
+        return static_cast<std::int32_t>(std::count(carried.begin(), carried.end(), type));
+    };
     world.debrief_salvage = [debrief, shown_store]() -> std::optional<ChainWorld::DebriefSalvage> {
         const korv3::DebriefScreen* screen = debrief();
         if (screen == nullptr) return std::nullopt;
@@ -917,9 +1256,74 @@ ChainWorld game_chain_world(korv3::GameEngine& engine, korv3::Korv3App& app,
     };
     world.move_player_toward = [&engine](std::uint32_t handle, float distance) {
         qcls::Node* node = handle != 0 ? engine.object_for_handle<qcls::Node>(handle) : nullptr;
-        return node != nullptr && korv3::move_player_near(node, distance, false);
+        return node != nullptr && korv3::move_player_toward(node, distance, false);
+    };
+    world.fall_nodes = [&engine] {
+        std::vector<ChainWorld::FallNode> nodes;
+        for (qcls::Node* node : korv3::building_fall_nodes()) nodes.push_back({engine.handle_for(node), node->name});
+        return nodes;
     };
     world.entity_weapon_types = [](std::uint32_t handle) { return korv3::entity_weapon_types(handle); };
+    world.anim_census_wanted = [] {
+        static const bool wanted = std::getenv("CHAIN_ANIM_CENSUS") != nullptr;
+        return wanted;
+    };
+    world.anim_census = [] {
+        AnimCensus census = anim_census_of(qeff::anim_table());
+        census.log = qeff::anim_record_count();
+        census.nodes = qcls::node_used();
+        return census;
+    };
+    world.named_node_flags = [] {
+        constexpr int kNamedNodes = 6;
+        std::map<std::int32_t, std::uint32_t> flags;
+        for (const qcls::ListEntry* e = qcls::list_head(kNamedNodes); e != nullptr; e = e->next)
+            if (e->node != nullptr) flags[qcls::node_index_of(e->node)] = e->node->flags;
+        return flags;
+    };
+    world.node_name = [](std::int32_t index) -> std::string {
+        const qcls::Node* node = qcls::node_by_index(index);
+        return node != nullptr ? node->name : "?";
+    };
+    const auto point_of = [](bool found, const float* at) -> std::optional<ChainWorld::Point> {
+        if (!found) return std::nullopt;
+        return ChainWorld::Point{at[0], at[1], at[2]};
+    };
+    world.valve_value = [](const std::string& name) -> std::optional<std::int32_t> {
+        const korv3::ai::Valve* valve = korv3::ai::valve_find(name.c_str());
+        if (valve == nullptr) return std::nullopt;
+        return valve->value();
+    };
+    world.move_player_into_region = [](const std::string& name) {
+        return korv3::move_player_into_region(name.c_str());
+    };
+    world.move_player_to = [](const ChainWorld::Point& point) { return korv3::move_player_to(point.data()); };
+    world.move_player_near = [](const std::string& name, float distance) {
+        return korv3::move_player_near(name.c_str(), distance);
+    };
+    world.entity_position_by_name = [point_of](const std::string& name) {
+        float at[3] = {};
+        return point_of(korv3::entity_position_by_name(name.c_str(), at), at);
+    };
+    world.entity_position = [point_of](std::uint32_t entity) {
+        float at[3] = {};
+        const bool placed = korv3::entity_scene_node(entity, 0) != nullptr;
+        if (placed) korv3::mission_objective_hooks().entity_position(entity, at);
+        return point_of(placed, at);
+    };
+    world.node_position = [point_of](std::uint32_t node) {
+        float at[3] = {};
+        if (node != 0) korv3::mission_objective_hooks().node_position(node, at);
+        return point_of(node != 0, at);
+    };
+    world.has_field_base = [] { return korv3::field_base_waynet_exists(); };
+    world.field_base_command = [] {
+        if (korv3::VehicleRecord* player = korv3::player_vehicle()) korv3::field_base_call(player);
+    };
+    world.valve_net_link = [point_of](const std::string& valve, std::int32_t value) {
+        float at[3] = {};
+        return point_of(korv3::valve_net_link(valve.c_str(), value, at), at);
+    };
     world.objectives = []() -> const korv3::Objectives* { return &korv3::mission_objectives(); };
     world.objective_names.entity_name = [&engine](std::uint32_t handle) -> std::optional<std::string> {
         const char* name = handle != 0 ? engine.object_name(handle) : nullptr;

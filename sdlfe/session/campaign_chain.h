@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,10 @@ class Objective;
 class Store;
 struct Objectives;
 }  // namespace korv3
+
+namespace qeff {
+struct AnimTable;
+}  // namespace qeff
 
 namespace sdlfe {
 
@@ -125,6 +130,17 @@ struct ChainGame {
     std::int32_t field_bases = 0;
 };
 
+// The effect animations at a moment: the entries of their play log, the
+// table's entries and their chained copies, those of them running (state 2
+// or 6), the running ones that are copies, and the scene nodes in the pool.
+struct AnimCensus {
+    std::int32_t log = 0;
+    std::int32_t defs_and_copies = 0;
+    std::int32_t running = 0;
+    std::int32_t copies = 0;
+    std::int32_t nodes = 0;
+};
+
 // What the chain reaches of the game; the session fills it over its objects,
 // the tests over a fake. A screen question answers nullopt/false when the
 // screen is not there.
@@ -174,6 +190,31 @@ struct ChainWorld {
     std::function<ItemCounts()> salvage_player_counts;
     std::function<ItemCounts()> salvage_mission_counts;
     std::function<const void*(std::int32_t)> salvage_row_weapon;
+    // Kills mode's lab on its criticals page, by row of its two item lists:
+    // a part (1 to 8) chosen in the assigned list, which refills both lists;
+    // the weapon type an unassigned row holds (nullopt for a row without a
+    // weapon or one the list says cannot go on the chosen part); what an
+    // assigned row is (the part whose heading it stands under, 0 above all
+    // headings, and its weapon type); a row put on the chosen part through the
+    // engine, or taken off through the assigned list; the weapons of a type on
+    // the mech the lab edits (summed counts; nullopt without its configuration).
+    struct AssignedRow {
+        std::int32_t part = 0;
+        std::optional<std::int32_t> weapon;
+    };
+    struct Lab {
+        std::function<void(std::int32_t)> select_part;
+        std::function<std::int32_t()> unassigned_rows;
+        std::function<std::optional<std::int32_t>(std::int32_t)> unassigned_weapon;
+        std::function<void(std::int32_t)> assign;
+        std::function<std::int32_t()> assigned_rows;
+        std::function<AssignedRow(std::int32_t)> assigned_row;
+        std::function<void(std::int32_t)> take_off;
+        std::function<std::optional<std::int32_t>(std::int32_t)> weapons_on_mech;
+    };
+    Lab lab;
+    // The weapons of a type the player's mech carries in the running mission.
+    std::function<std::int32_t(std::int32_t)> player_weapons_of_type;
     // The debriefing's salvage list: its store's counts, its rows and whether
     // that store is the process-wide salvage store; nullopt without the screen.
     struct DebriefSalvage {
@@ -206,6 +247,41 @@ struct ChainWorld {
     // player put `distance` from it when farther than 1.5 × distance.
     std::function<bool(std::uint32_t)> shoot_node;
     std::function<bool(std::uint32_t, float)> move_player_toward;
+    // The nodes the mission's standing buildings wait for before they fall.
+    struct FallNode {
+        std::uint32_t handle = 0;
+        std::string name;
+    };
+    std::function<std::vector<FallNode>()> fall_nodes;
+
+    // Kills mode when nothing is left to shoot: the named valve's value
+    // (nullopt without the valve); the player put into the named AI region, at
+    // a point (on the ground there), or within a distance of the first entity
+    // of that name (each false when it could not be done); that entity's
+    // position; a nav point entity's and a scene node's position; the mobile
+    // field base's waynet, its command for the player, and the place of the AI
+    // nets' first node that sets the valve to the value.
+    using Point = std::array<float, 3>;
+    std::function<std::optional<std::int32_t>(const std::string&)> valve_value;
+    std::function<bool(const std::string&)> move_player_into_region;
+    std::function<bool(const Point&)> move_player_to;
+    std::function<bool(const std::string&, float)> move_player_near;
+    std::function<std::optional<Point>(const std::string&)> entity_position_by_name;
+    std::function<std::optional<Point>(std::uint32_t)> entity_position;
+    std::function<std::optional<Point>(std::uint32_t)> node_position;
+    std::function<bool()> has_field_base;
+    std::function<void()> field_base_command;
+    std::function<std::optional<Point>(const std::string&, std::int32_t)> valve_net_link;
+
+    // The censuses at the mission's core frame 30: whether CHAIN_ANIM_CENSUS
+    // asks for the effect animations' one (read once a process) and its
+    // counts; the scene's named nodes, pool index to flags (a later entry of
+    // an index replaces the earlier), and the name of the pool's node at an
+    // index ("?" for none).
+    std::function<bool()> anim_census_wanted;
+    std::function<AnimCensus()> anim_census;
+    std::function<std::map<std::int32_t, std::uint32_t>()> named_node_flags;
+    std::function<std::string(std::int32_t)> node_name;
 
     // The running mission's objectives (null without a mission) and the names
     // their lines show.
@@ -250,6 +326,10 @@ public:
     // objectives'; the salvaged weapons moved into the player's store.
     void check_debriefing_salvage();
     void move_salvaged_weapons();
+    // Kills mode's lab: one moved weapon put on the mech, a weapon taken off a
+    // part first when none fits; the try with a line's suffix.
+    void fit_salvage();
+    bool put_salvaged_weapon(const std::string& suffix);
     // Kills mode, once a frame from the mission's 60th frame.
     void shoot_hostiles();
 
@@ -261,6 +341,8 @@ public:
     std::int32_t& units_killed() { return units_killed_; }
     std::int32_t& units_not_their_weapons() { return units_not_their_weapons_; }
     const std::string& last_shot_path() const { return last_shot_path_; }
+    std::int32_t fitted_weapon() const { return fitted_weapon_; }
+    std::int32_t fitted_count() const { return fitted_count_; }
 
 private:
     void log(const std::string& text) const;
@@ -278,6 +360,11 @@ private:
     std::vector<std::pair<const char*, const korv3::Objective*>> objective_lists() const;
     void report_done_objectives(const char* list, const korv3::Objective& objective);
     void account_kill(const ChainWorld::Enemy& enemy, const std::vector<std::int32_t>& carried);
+    // Retry mode: the named nodes' flags against the mission's first try.
+    void retry_census();
+    // What the mission still waits for when nothing is left to shoot, and the
+    // player put where it may move on.
+    void diagnose_quiet_mission();
     // Logs "kv3: chain NAME" and sends the briefing command when its button is enabled.
     bool briefing_screen_step(bool salvage);
 
@@ -308,16 +395,29 @@ private:
     ItemCounts kill_salvage_;
     ItemCounts objective_salvage_;
     std::vector<std::int32_t> moved_weapon_types_;
+    std::int32_t fitted_weapon_ = -1;
+    std::int32_t fitted_count_ = 0;
     ItemCounts last_salvage_;
     std::int32_t hits_ = 0;
     std::int32_t kill_count_ = 0;
+    std::int32_t quiet_frames_ = 0;
+    // 0 the field base command not given, 1 given once, 2 given twice.
+    std::int32_t field_base_step_ = 0;
+    std::int32_t hq_moves_ = 0;
+    ChainWorld::Point hq_position_{};
     std::vector<std::string> failed_tries_;
     std::int32_t units_killed_ = 0;
     std::int32_t units_not_their_weapons_ = 0;
     std::vector<const korv3::Objective*> done_objectives_;
+    // Retry mode: each mission's named nodes' flags at core frame 30 of its first try.
+    std::map<std::string, std::map<std::int32_t, std::uint32_t>> first_try_nodes_;
     std::string launch_position_;
     std::string last_shot_path_;
 };
+
+// The table's entries from 1 on and the copies chained to each, with those
+// running; the log and node counts are left 0.
+AnimCensus anim_census_of(const qeff::AnimTable& table);
 
 // The session's world over its objects; `next_picture` is the renderer's
 // screenshot request (null without a renderer).

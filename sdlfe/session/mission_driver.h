@@ -96,7 +96,7 @@ public:
         float distance = 0.0f;
     };
     virtual std::optional<NearTurret> nearest_turret() = 0;
-    virtual void move_player_near(std::uint32_t handle, float distance) = 0;
+    virtual void move_player_toward(std::uint32_t handle, float distance) = 0;
     virtual void face(std::uint32_t handle) = 0;
     // The current weapon group's state after a click: a beam weapon's firing
     // state when the group's current weapon is one, else the group's ammunition.

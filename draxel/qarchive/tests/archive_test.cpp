@@ -703,6 +703,47 @@ TEST(ArchiveOpen, RefusalsSayWhy) {
     EXPECT_EQ(h.a.refusal, nullptr);
 }
 
+// An archive read already (a mod's file that was hashed) has its index read
+// from its bytes: the same records, data end and refusals as its file gives.
+TEST(ArchiveOpen, IndexOfBytesInMemoryIsTheFilesIndex) {
+    kv3test::TempDir dir;
+    const std::string whole = build_qbd(kTwoRows);
+    std::string too_many = whole;
+    const std::uint32_t over = (1u << 18) + 1;
+    std::memcpy(too_many.data() + too_many.size() - 4, &over, 4);
+    const std::pair<const char*, std::string> cases[] = {
+        {"whole", whole},
+        {"no-entries", build_qbd({})},
+        {"nul-filled", std::string(4096, '\0')},
+        {"cut-in-the-index", whole.substr(0, whole.size() - 100) + whole.substr(whole.size() - 8)},
+        {"cut-before-the-footer", whole.substr(0, whole.size() - 3)},
+        {"count-over-the-cap", too_many},
+        {"three-bytes", whole.substr(0, 3)},
+        {"empty", ""},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Held h;
+        const bool opens = h.a.open(put(dir, std::string(name) + ".qbd", bytes).c_str());
+        std::vector<qutl::ArchiveEntry> records{qutl::ArchiveEntry{}};
+        std::int64_t limit = -1;
+        const char* refusal = "unset";
+        const bool read = qutl::read_index_of_bytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                    bytes.size(), records, &limit, &refusal);
+        ASSERT_EQ(read, opens);
+        EXPECT_EQ(refusal ? std::string(refusal) : std::string(),
+                  h.a.refusal ? std::string(h.a.refusal) : std::string());
+        if (!opens) {
+            EXPECT_TRUE(records.empty());
+            continue;
+        }
+        EXPECT_EQ(limit, h.a.data_limit);
+        ASSERT_EQ(records.size(), static_cast<std::size_t>(h.a.count));
+        for (std::int32_t i = 0; i < h.a.count; ++i)
+            EXPECT_EQ(std::memcmp(&records[static_cast<std::size_t>(i)], &h.a.index[i], sizeof records[0]), 0);
+    }
+}
+
 // ---- The game-file opener.
 
 struct OpenerLog {

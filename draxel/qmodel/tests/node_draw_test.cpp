@@ -481,3 +481,35 @@ TEST_F(NodeDraw, APointsModelDrawsItsVisibleVertices) {
 }
 
 }  // namespace
+
+// The materials' step of all cycles: each cycled material in use takes one
+// step for the frame, a second call in the same frame none; a material
+// without a cycle keeps its texture.
+TEST_F(NodeDraw, EveryCycledMaterialInUseStepsOncePerFrame) {
+    qmod::materials_clear();
+    qimg::TextureSlot frames[3];
+    qmod::Material d{};
+    qmod::material_defaults(&d);
+    d.rgb[0] = 1.0f;
+    qmod::Material* cycled = qmod::material_create(&d);
+    ASSERT_EQ(qmod::material_cycle_create(cycled, 3), 1);
+    for (qimg::TextureSlot& frame : frames) qmod::material_cycle_add_texture(cycled, &frame);
+    cycled->cycle->speed = 1.0f;
+    d.rgb[0] = 2.0f;
+    qmod::Material* plain = qmod::material_create(&d);
+    qimg::TextureSlot own;
+    plain->texture = &own;
+    static float step = 1.0f;
+    qcls::set_frame_step_source([] { return step; });
+    std::vector<int> shown;
+    for (int f = 0; f < 3; ++f) {
+        qcls::class_state().frame_counter = 300 + f;
+        qmod::cycles_step();
+        qmod::cycles_step();
+        shown.push_back(static_cast<int>(cycled->texture - frames));
+    }
+    qcls::set_frame_step_source(nullptr);
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(plain->texture, &own);
+    qmod::materials_clear();
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
@@ -210,6 +211,39 @@ TEST_F(EntriesTest, PartsOfAnEntrysTreeLiveOnTheirOwn) {
     ASSERT_EQ(items(&record), 3);
     EXPECT_STREQ(record.value.list[2].value.text, "unit7");
     EXPECT_EQ(record.value.list[3].value.i, 7);
+    qrdr::free_node(b);
+}
+
+// One list may hold texts of its own entry's memory, of another entry's and
+// of the caller's own side by side; freeing it counts each against where it
+// came from, so the other entry's texts stay whole while later entries are
+// read into the memory the freed one gave back.
+TEST_F(EntriesTest, AListOfTextsFromSeveralEntriesFreesEachAgainstItsOwn) {
+    std::vector<Item> as, bs;
+    for (int i = 0; i < 40; ++i) {
+        as.push_back(text("a" + std::to_string(i)));
+        bs.push_back(text("b" + std::to_string(i)));
+    }
+    open_one({{"a.qrd", encode(list(as))}, {"b.qrd", encode(list(bs))}, {"c.qrd", encode(list(bs))}});
+    qrdr::Node* a = qrdr::load_entry("a.qrd");
+    qrdr::Node* b = qrdr::load_entry("b.qrd");
+    ASSERT_EQ(items(a), 40);
+    ASSERT_EQ(items(b), 40);
+    // Every third item changes places between the two; every fifth of a's
+    // becomes the caller's own text.
+    for (int i = 1; i <= 40; i += 3) std::swap(a->value.list[i], b->value.list[i]);
+    for (int i = 2; i <= 40; i += 5) {
+        qrdr::free_children(&a->value.list[i]);
+        a->value.list[i] = qrdr::make_text_node("own");
+    }
+    qrdr::free_node(a);
+    std::vector<qrdr::Node*> later;
+    for (int k = 0; k < 4; ++k) later.push_back(qrdr::load_entry("c.qrd"));
+    for (int i = 1; i <= 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(b->value.list[i].value.text, ((i % 3 == 1 ? "a" : "b") + std::to_string(i - 1)).c_str());
+    }
+    for (qrdr::Node* n : later) qrdr::free_node(n);
     qrdr::free_node(b);
 }
 

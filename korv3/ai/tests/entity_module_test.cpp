@@ -540,7 +540,7 @@ TEST_F(EntityModule, EntityListNeedsAPlayerAndTakesLiveHostiles) {
 TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances) {
     qcls::Node* node = qcls::object3d_create();
     qcls::object3d_set_translate(node, 0.0f, 5.0f, 0.0f);
-    EXPECT_FALSE(korv3::move_player_near(node, 10.0f, true));
+    EXPECT_FALSE(korv3::move_player_toward(node, 10.0f, true));
     struct Row {
         float x;
         bool moves;
@@ -548,7 +548,7 @@ TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances
     for (const Row r : {Row{14.9f, false}, Row{15.0f, false}, Row{15.1f, true}, Row{100.0f, true}}) {
         Record& player = make(EntityType::mech, r.x, 0.0f);
         make_player(handle(player));
-        EXPECT_TRUE(korv3::move_player_near(node, 10.0f, true));
+        EXPECT_TRUE(korv3::move_player_toward(node, 10.0f, true));
         EXPECT_EQ(player.placed, r.moves) << r.x;
         if (r.moves) {
             EXPECT_FLOAT_EQ(player.at[0], 10.0f);
@@ -560,35 +560,49 @@ TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances
     EXPECT_EQ(korv3::ground_height(1.0f, 2.0f, 3.0f, 4.0f), 3.0f);
 }
 
+// Within 0.001 of the node there is no direction to keep: the player is put on
+// it heading along the unit x axis, not along the rounding noise.
+TEST_F(EntityModule, PlayerOnTheNodeItselfTakesTheUnitXAxis) {
+    qcls::Node* node = qcls::object3d_create();
+    qcls::object3d_set_translate(node, 0.0f, 0.0f, 0.0f);
+    Record& player = make(EntityType::mech, 0.0003f, 0.0004f);
+    make_player(handle(player));
+    ASSERT_TRUE(korv3::move_player_toward(node, 0.0f, false));
+    ASSERT_TRUE(player.placed);
+    EXPECT_FLOAT_EQ(player.heading, std::atan2(1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(player.at[0], 0.0f);
+    EXPECT_FLOAT_EQ(player.at[2], 0.0f);
+}
+
 TEST_F(EntityModule, PlayerPlacedTurnedAndMovedByName) {
     const float point[3] = {4.0f, 2.0f, 6.0f};
-    EXPECT_FALSE(korv3::put_player_at(point));
-    EXPECT_FALSE(korv3::turn_player_toward(point));
+    EXPECT_FALSE(korv3::move_player_to(point));
+    EXPECT_FALSE(korv3::face_player_toward(point));
     Record& player = make(EntityType::mech, 1.0f, 2.0f);
     Record& other = make(EntityType::vehicle, 50.0f, 0.0f);
     qcls::node_set_name(engine->object_for_handle<qcls::Node>(other.nodes[0]), "tank_7");
     sensor_entities() = {handle(player), handle(other)};
     make_player(handle(player));
 
-    ASSERT_TRUE(korv3::put_player_at(point));
+    ASSERT_TRUE(korv3::move_player_to(point));
     EXPECT_EQ(player.at[0], 4.0f);
     EXPECT_EQ(player.at[1], 2.0f);
     EXPECT_EQ(player.at[2], 6.0f);
     EXPECT_EQ(player.heading, 0.0f);
 
     // The record's node still stands at (1, 0, 2): it turns to face away from the point.
-    ASSERT_TRUE(korv3::turn_player_toward(point));
+    ASSERT_TRUE(korv3::face_player_toward(point));
     EXPECT_FLOAT_EQ(player.heading, std::atan2(1.0f - 4.0f, 2.0f - 6.0f));
     const float on_it[3] = {1.0f, 9.0f, 2.0005f};
-    EXPECT_FALSE(korv3::turn_player_toward(on_it));
+    EXPECT_FALSE(korv3::face_player_toward(on_it));
 
     float at[3] = {9, 9, 9};
     EXPECT_FALSE(korv3::entity_position_by_name("nobody", at));
     ASSERT_TRUE(korv3::entity_position_by_name("tank_7", at));
     EXPECT_EQ(at[0], 50.0f);
-    EXPECT_FALSE(korv3::move_player_near_named("nobody", 5.0f));
+    EXPECT_FALSE(korv3::move_player_near("nobody", 5.0f));
     player.placed = false;
-    ASSERT_TRUE(korv3::move_player_near_named("tank_7", 5.0f));
+    ASSERT_TRUE(korv3::move_player_near("tank_7", 5.0f));
     EXPECT_TRUE(player.placed);
     EXPECT_NEAR(std::hypot(player.at[0] - 50.0f, player.at[2]), 5.0f, 1e-4f);
 }
@@ -750,6 +764,74 @@ TEST_F(EntityModule, AnimationsLinkedToATargetMarkItDone) {
     engine.reset();
     EXPECT_EQ(korv3::mission_entity_calls().scan_entities, nullptr);
     EXPECT_EQ(korv3::mission_entity_calls().free_owner_links, nullptr);
+}
+
+// The fall nodes: of each standing building (a target with damage stages
+// whose fall has not played), the named nodes its fall wants in a state they
+// are not in yet, each once, in target order.
+TEST_F(EntityModule, FallNodesAreWhatTheStandingBuildingsFallsStillWaitFor) {
+    const auto node = [](const char* name, bool active) {
+        qcls::Node* n = qcls::object3d_create();
+        qcls::node_set_name(n, name);
+        if (active) {
+            n->flags |= qcls::kActive;
+        } else {
+            n->flags &= ~static_cast<std::uint32_t>(qcls::kActive);
+        }
+        return n;
+    };
+    qcls::Node* pillar = node("pillar_a", true);
+    qcls::Node* beam = node("beam_b", false);
+    qcls::Node* door = node("door_c", false);
+    qcls::Node* unnamed = node("", true);
+    qcls::Node* gate = node("gate_d", true);
+    const auto wants = [](qcls::Node* n, bool active, std::uint8_t kind = qeff::kPrereqObject) {
+        qeff::AnimPrereq q;
+        q.kind = kind;
+        q.active = active ? 1 : 0;
+        q.found_node = n;
+        return q;
+    };
+    struct Fall {
+        std::uint8_t state;
+        std::vector<qeff::AnimPrereq> prereqs;
+        bool stages;
+    };
+    const Fall falls[] = {
+        // Two of its five wait: the pillar still up, the door still shut.
+        {qeff::kStateReady,
+         {wants(pillar, false), wants(beam, false), wants(unnamed, false), wants(gate, false, qeff::kPrereqParent),
+          wants(door, true)},
+         true},
+        {qeff::kStateRunning, {wants(gate, false)}, true},       // falling already
+        {qeff::kStateEnded, {wants(gate, false)}, true},         // fallen
+        {qeff::kStateReady, {wants(gate, false)}, false},        // no damage stages: no building
+        {qeff::kStateNotReset, {wants(pillar, false), wants(gate, false)}, true},  // the pillar again
+    };
+    std::vector<std::unique_ptr<qeff::AnimEntry>> entries;
+    std::vector<std::unique_ptr<Target>> targets;
+    for (const Fall& f : falls) {
+        entries.push_back(std::make_unique<qeff::AnimEntry>());
+        entries.back()->state = f.state;
+        entries.back()->prereqs = f.prereqs;
+        DamagePart part;
+        part.animation = engine->handle_for(entries.back().get());
+        if (f.stages) part.stages.push_back({nullptr, 1, 50.0f});
+        targets.push_back(std::make_unique<Target>(0x100100 + static_cast<std::uint32_t>(targets.size()), 0,
+                                                   std::move(part), nullptr, 0));
+    }
+    // A target whose animation the engine does not know.
+    DamagePart lost;
+    lost.animation = 0x7777;
+    lost.stages.push_back({nullptr, 1, 50.0f});
+    targets.push_back(std::make_unique<Target>(0x100200, 0, std::move(lost), nullptr, 0));
+
+    EXPECT_EQ(korv3::building_fall_nodes(), (std::vector<qcls::Node*>{pillar, door, gate}));
+    // The pillar falls, the door opens: only the last building's gate is left.
+    pillar->flags &= ~static_cast<std::uint32_t>(qcls::kActive);
+    door->flags |= qcls::kActive;
+    EXPECT_EQ(korv3::building_fall_nodes(), (std::vector<qcls::Node*>{gate}));
+    korv3::ai::target_list().clear();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "korv3/ai/approach.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/net_object.h"
 #include "korv3/ai/tests/fake_vehicle_world.h"
 #include "korv3/ai/valve.h"
 #include "upgrades/switches/switches.h"
@@ -282,6 +283,41 @@ TEST_F(Pursuit, TheTrailIsRetracedRoundWhatBlocksTheDirectWay) {
     const float near_leader[3] = {27, 0, 20};
     EXPECT_FALSE(trail.follow(near_leader, leader, 5.0f, 0.1f, out));
     EXPECT_EQ(trail.cursor, -1);
+}
+
+// A leader's vehicle net goes with the leader's record, or on its own when
+// the mission's nets are cleared first: either way the follower lets go of
+// it (back to its own net), the avoidance frame drops it, the net leaves the
+// registry and the record keeps no pointer to it.
+TEST_F(Pursuit, AVehicleNetThatGoesIsLetGoByItsFollowers) {
+    enum class Gone { with_the_record, by_itself };
+    for (const Gone gone : {Gone::with_the_record, Gone::by_itself}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        vehicle.place(0, 0, 0.0f);
+        place_leader(0, 100);
+        auto brain = make();
+        ASSERT_EQ(typeid(*push(*brain, 0)), typeid(FollowState));
+        VehicleNet* vnet = hooks.entity(kLeader).record.vehicle_net.get();
+        ASSERT_NE(vnet, nullptr);
+        const std::int32_t number = vnet->number;
+        brain->avoid_frame.part = vnet->make_part(brain->avoid_frame);
+        ASSERT_EQ(brain->frames.size(), 2u);
+        for (int i = 0; i < 10; ++i) brain->update(controls, 0.05f);
+        if (gone == Gone::with_the_record) {
+            hooks.entities.erase(kLeader);
+        } else {
+            delete vnet;
+            EXPECT_EQ(hooks.entity(kLeader).record.vehicle_net, nullptr);
+        }
+        EXPECT_EQ(qnet::find_net(number), nullptr);
+        ASSERT_EQ(brain->frames.size(), 1u);
+        EXPECT_EQ(brain->top_net(), compiled_form(net));
+        EXPECT_EQ(brain->avoid_frame.part, nullptr);
+        // The brain goes on over its own net.
+        for (int i = 0; i < 10; ++i) brain->update(controls, 0.05f);
+        EXPECT_EQ(brain->top_net(), compiled_form(net));
+        hooks.entities.erase(kLeader);
+    }
 }
 
 }  // namespace

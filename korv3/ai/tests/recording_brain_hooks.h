@@ -60,8 +60,9 @@ public:
     std::int32_t live_allocations = 0;
     std::vector<std::int32_t> voices;
 
+    // The fake records' vehicle nets go before the hooks they announce to.
     ~RecordingBrainHooks() override {
-        for (auto& [h, e] : entities) delete e.record.vehicle_net;
+        for (auto& [h, e] : entities) e.record.vehicle_net.reset();
     }
 
     FakeEntity& entity(korv3::ai::EntityHandle h) { return entities[h]; }

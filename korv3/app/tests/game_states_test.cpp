@@ -24,6 +24,9 @@
 #include "korv3/app/menu_states.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/program_pilot_hooks.h"
+#include "korv3/mechconfig/store.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mods_settings.h"
@@ -858,6 +861,53 @@ TEST_F(States, TheMissionMovieAndTheWinMusicFindTheirFixedStates) {
     EXPECT_EQ(engine.reports, std::vector<std::string>{"0x0047abe0 " + std::to_string(s.win.id)});
     EXPECT_EQ(engine.old_read32(s.win.id + 28), 0x1234u);
     engine.fixed_shell_state = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A won campaign mission's debriefing state moves the pilot on to the next
+// mission's game, which takes the mission's salvage; a failed one keeps the
+// pilot at the mission it failed.
+TEST_F(States, TheWinStateMovesAWonCampaignOnWithItsSalvage) {
+    struct Case {
+        bool failed;
+        std::int32_t mission_after;
+        std::int64_t salvage_after;
+    };
+    for (const Case c : {Case{false, 2, 7}, Case{true, 1, 0}}) {
+        SCOPED_TRACE(c.failed ? "failed" : "won");
+        kv3test::TempDir dir;
+        korv3::set_mount_list({});
+        korv3::set_write_folder(dir.path().string());
+        korv3::install_game_paths();
+        korv3::set_pilots_folder("");
+        korv3::PilotFile* pilot = korv3::pilot_create("Ann");
+        korv3::current_pilot() = pilot;
+        pilot->select_game(1);
+        ASSERT_NE(pilot->campaign_game(), nullptr);
+        korv3::GameEngine* const saved_engine = korv3::current_engine;
+        korv3::current_engine = &engine;
+        korv3::install_program_pilot_hooks(&engine);
+        korv3::salvage_store().empty();
+        const korv3::ConfigItem* salvaged = korv3::salvage_store().add_equipment(3, 0, 7);
+        korv3::mission_state().failed = c.failed ? 1 : 0;
+
+        korv3::GameStates::instance().win2.enter();
+        korv3::GameStates::instance().win2.leave();
+
+        const korv3::CampaignGame* now = pilot->campaign_game();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->mission_number(), c.mission_after);
+        EXPECT_EQ(now->salvage.count_of(salvaged), c.salvage_after);
+        korv3::mission_state().failed = 0;
+        korv3::salvage_store().empty();
+        korv3::install_program_pilot_hooks(nullptr);
+        korv3::current_engine = saved_engine;
+        korv3::current_pilot() = nullptr;
+        korv3::pilot_list().clear();
+    }
 }
 
 }  // namespace

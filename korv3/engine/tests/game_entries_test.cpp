@@ -208,8 +208,10 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // The canned effects: the mech model's jump-jet effect, the mech table's effect stop and canned
         // effect.
         for (const char* slot : {"mech_model:9", "mech_callback:8", "mech_callback:9"}) wired.insert(slot);
-        // The view's centring of a followed mech's torso when it falls.
+        // The view's centring of a followed mech's torso when it falls, and
+        // the cockpit camera let go once it is up.
         wired.insert("mech_callback:16");
+        wired.insert("mech_callback:17");
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
         EXPECT_EQ(korv3::mech_part_callbacks().net_send, &korv3::net_send_vehicle);
         EXPECT_EQ(korv3::mech_part_callbacks().credit_kill, &korv3::credit_kill_entry);

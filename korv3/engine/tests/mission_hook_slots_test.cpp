@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/camera_callbacks.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qgame/unported.h"
@@ -29,6 +31,7 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/weather.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
@@ -168,6 +171,36 @@ TEST_F(MissionHookSlots, TheLoadsTextsAndSwitchesAreTheFacadesAnswers) {
     EXPECT_EQ(korv3::landmine_count(), 0u);
     hooks->reset_view(0);
     EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+}
+
+// The unload turns off the motion report the launch turned on: the camera of
+// the record's handle, else the one the camera control drives; without
+// either nothing changes and nothing is reported.
+TEST_F(MissionHookSlots, TheUnloadTurnsTheCamerasMotionReportOff) {
+    struct Case {
+        const char* name;
+        bool by_handle;
+        bool controlled;
+        bool off;
+    };
+    for (const Case& c : {Case{"the handle's camera", true, false, true},
+                          Case{"the controller's camera", false, true, true},
+                          Case{"no camera", false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        qcls::Node* camera = qcls::camera_create();
+        ASSERT_NE(camera, nullptr);
+        ASSERT_EQ(qcls::camera_set_report_motion(camera, 1), 0);
+        korv3::CameraControl control;
+        control.camera = camera;
+        if (c.controlled) korv3::set_camera_control(&control);
+        const auto handle = c.by_handle ? static_cast<std::int32_t>(engine->handle_for(camera)) : 0;
+        engine->labels.clear();
+        hooks->release_camera_node(handle);
+        EXPECT_EQ((qcls::camera_data(camera)->flags & qcls::kCameraReportMotion) == 0, c.off);
+        EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+        korv3::set_camera_control(nullptr);
+        (void)qcls::node_delete(camera);
+    }
 }
 
 // The mission's steps that modules above the engine carry out go through

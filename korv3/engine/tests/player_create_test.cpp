@@ -40,6 +40,7 @@
 #include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/frame_steps.h"
 #include "korv3/engine/launch.h"
 #include "korv3/engine/player_hooks.h"
 #include "korv3/engine/tests/fake_platform.h"
@@ -47,6 +48,7 @@
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/tests/mech_fixture.h"
 #include "korv3/mech/vehicle_record.h"
@@ -149,10 +151,6 @@ protected:
         for (korv3::VehicleRecord* v : made_) {
             // An AI mech's controls are made for it alone; the player's are kept for the run.
             auto* ai = dynamic_cast<korv3::AiControls*>(static_cast<korv3::MechControls*>(v->controls_link));
-            // Nothing frees a record's vehicle net yet; the fixture frees the
-            // ones its launches made.
-            delete v->block.vehicle_net;
-            v->block.vehicle_net = nullptr;
             korv3::VehicleRecord::free(v);
             delete ai;
         }
@@ -518,6 +516,117 @@ TEST_F(PlayerCreate, TheLaunchTurnsOnTheFollowingCamerasMotionReport) {
     korv3::set_mech_data_hooks(&data_hooks);
 }
 
+// Between a frame's steps and its drawing the player's torso is drawn turned
+// by the elapsed share of the next step under its twist input (the facade's
+// aim preview, counted when the drawn torso moved); the restore after the
+// drawing puts the true transform back. Without interpolation in force, a
+// fraction, an input or a followed player's mech nothing is drawn otherwise.
+TEST_F(PlayerCreate, TheAimPreviewTurnsThePlayersTorsoForTheDrawingOnly) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(v->torso, nullptr);
+    ASSERT_NE(v->torso->node, nullptr);
+    ASSERT_EQ(korv3::camera_own_vehicle(), v);
+    korv3::Torso& torso = *v->torso;
+    torso.twist_mode = 1;
+    torso.turn_to_torso = 0;
+    torso.position_control = 0;
+    torso.free_look = 0;
+    torso.yaw_limit = 1.5f;
+    torso.yaw = 0.0f;
+    torso.pitch_input = 0.0f;
+    torso.push_transform();
+    const auto local = [&] {
+        std::vector<float> m;
+        for (const auto& row : qcls::object3d_data(torso.node)->local.m) m.insert(m.end(), row, row + 3);
+        return m;
+    };
+    const std::vector<float> truth = local();
+    struct Case {
+        const char* name;
+        float fraction;
+        bool interpolating;
+        float input;
+        bool followed;
+        bool moved;
+    };
+    for (const Case& c : {Case{"half a step", 0.5f, true, 1.0f, true, true},
+                          Case{"no interpolation", 0.5f, false, 1.0f, true, false},
+                          Case{"no elapsed share", 0.0f, true, 1.0f, true, false},
+                          Case{"no input", 0.5f, true, 0.0f, true, false},
+                          Case{"not followed", 0.5f, true, 1.0f, false, false}}) {
+        SCOPED_TRACE(c.name);
+        torso.yaw_input = c.input;
+        if (!c.followed) korv3::camera_follow(nullptr);
+        korv3::frame_state().fraction_override = c.fraction;
+        const std::uint64_t previews = korv3::frame_state().aim_previews;
+        if (c.interpolating) korv3::interpolate(c.fraction);
+        engine_.player_aim_step();
+        EXPECT_EQ(korv3::frame_state().aim_previews - previews, c.moved ? 1u : 0u);
+        EXPECT_EQ(local() != truth, c.moved);
+        EXPECT_EQ(torso.yaw, 0.0f) << "the torso itself does not turn";
+        if (c.interpolating) korv3::restore_nodes();
+        EXPECT_EQ(local(), truth);
+        korv3::camera_follow_vehicle(v);
+    }
+    korv3::frame_state().fraction_override = -1.0f;
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+// In the cockpit view, which follows the torso, the drawn camera turns with
+// the previewed torso by the same twist; the restore puts its angles back.
+// In the tether view the camera is left alone.
+TEST_F(PlayerCreate, TheCockpitViewTurnsWithThePreviewedTorso) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_NE(camera, nullptr);
+    korv3::bind_camera_control(camera);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(v->torso, nullptr);
+    korv3::Torso& torso = *v->torso;
+    for (const std::int32_t id : {korv3::kCameraAttach, korv3::kCameraTether}) {
+        SCOPED_TRACE(id);
+        korv3::camera_set_mode(id);
+        ASSERT_EQ(korv3::camera_mode_id(), id);
+        torso.twist_mode = 1;
+        torso.turn_to_torso = 0;
+        torso.position_control = 0;
+        torso.free_look = 0;
+        torso.yaw_limit = 1.5f;
+        torso.yaw = 0.0f;
+        torso.pitch_input = 0.0f;
+        torso.yaw_input = 1.0f;
+        const qcls::CameraData* view = qcls::camera_data(camera);
+        const float heading = view->rotation[1];
+        korv3::frame_state().fraction_override = 0.5f;
+        korv3::interpolate(0.5f);
+        engine_.player_aim_step();
+        const float turned = id == korv3::kCameraAttach ? 0.5f / 30.0f : 0.0f;
+        EXPECT_NEAR(view->rotation[1] - heading, turned, 1e-6f);
+        korv3::restore_nodes();
+        EXPECT_EQ(view->rotation[1], heading);
+    }
+    korv3::frame_state().fraction_override = -1.0f;
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::release_camera_control();
+    korv3::fill_player_calls(false);
+    (void)qcls::node_delete(camera);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
 // The camera following a mech binds the mech's HUD to it (made on first use,
 // with a camera control or without one): a HUD is made without a vehicle and
 // shows nothing until its layout is read with one, which nothing did.
@@ -606,6 +715,7 @@ TEST_F(PlayerCreate, TheCampaignLaunchMakesTheLanceAtItsSlotsRecords) {
     korv3::set_engine_mode(korv3::kModeCampaign);
     korv3::CampaignGame* game = pilot.campaign_game();
     ASSERT_NE(game, nullptr);
+    game->player.mech = mate.chassis;
     game->lance.clear();
     for (const std::int32_t entry : {2, 3}) {
         game->lance.push_back(std::make_unique<korv3::MechSlot>(mate.chassis));
@@ -631,6 +741,37 @@ TEST_F(PlayerCreate, TheCampaignLaunchMakesTheLanceAtItsSlotsRecords) {
     EXPECT_EQ(err.find(" player:"), std::string::npos) << err;
 }
 
+// The campaign's player mech is its unit 0, the game's player slot, not the
+// lance's first lancemate: a lancemate's mech that builds nothing (index 19
+// is never a mech) does not keep the player from launching.
+TEST_F(PlayerCreate, TheCampaignLaunchBuildsThePlayersSlotNotTheFirstLancemate) {
+    korv3::ai::AivRecord player;
+    ASSERT_NE(korv3::ai::aiv_record_at(&player, 0, nullptr), nullptr);
+    korv3::PilotFile pilot("Slot");
+    korv3::PilotFile* saved = korv3::current_pilot();
+    pilot.select_game(korv3::kModeCampaign);
+    korv3::current_pilot() = &pilot;
+    korv3::set_engine_mode(korv3::kModeCampaign);
+    korv3::CampaignGame* game = pilot.campaign_game();
+    ASSERT_NE(game, nullptr);
+    game->player.mech = player.chassis;
+    game->lance.clear();
+    game->lance.push_back(std::make_unique<korv3::MechSlot>(19));
+    game->lance_size = 1;
+
+    testing::internal::CaptureStderr();
+    const bool launched = korv3::launch_player_mech();
+    const std::string err = testing::internal::GetCapturedStderr();
+    keep_registered();
+    korv3::current_pilot() = saved;
+    korv3::set_engine_mode(0);
+    ASSERT_TRUE(launched) << err;
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->data, nullptr);
+    EXPECT_EQ(v->data->chassis, game->player.mech);
+}
+
 TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
     const std::string p12 = "p12 ( " + key + " 0 0 )";
     aiv_text() = "( " + record("player", 0, 290, 740, 1, p12) + record("stealth", 0, 200, 600, 0, "") +
@@ -645,6 +786,45 @@ TEST_F(PlayerCreate, AnInstantActionWaveWithoutAFreeRecordSaysItPlacedNoUnit) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("kv3: Instant Action: wave 1 placed no unit (1 wanted)\n"), std::string::npos) << err;
+}
+
+// The field bases of an Instant Action game that wants them: on the first
+// wave only, every record from the third on named "mobilehq..." becomes a
+// field base set up from the vehicle file's "mobilehq" node (AI controls on
+// a net with a behaviour); the second record never does.
+TEST_F(PlayerVehicles, AnInstantActionFirstWaveMakesTheFieldBasesTheGameWants) {
+    struct Case {
+        std::uint8_t wanted;
+        bool first_wave;
+        std::size_t bases;
+    };
+    const Case cases[] = {{1, true, 2}, {0, true, 0}, {1, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.wanted) + (c.first_wave ? " first" : " later"));
+        aiv_text() = "( " + record("player", 0, 290, 740, 1, "") + record("mobilehq_09", 1, 200, 600, 1, "") +
+                     record("mobilehq_01", 1, 100, 100, 1, "") + record("mobilehq_02", 0, 300, 100, 1, "") +
+                     " )\n";
+        korv3::ai::aiv_file().unload();
+        korv3::ai::AivRecord first;  // the mission's load reads the file
+        ASSERT_NE(korv3::ai::aiv_record_at(&first, 0, nullptr), nullptr);
+        InstantAction ia;
+        ia.game->flag_byte = c.wanted;
+        const std::size_t before = made_vehicles().size();
+        testing::internal::CaptureStderr();
+        (void)korv3::place_instant_action_wave(ia.handle(), c.first_wave);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(made_vehicles().size(), before + c.bases) << err;
+        EXPECT_EQ(err.find("player:1059"), std::string::npos) << err;
+        for (std::size_t i = 0; i < c.bases; ++i) {
+            const MadeVehicle& m = made_vehicles()[before + i];
+            EXPECT_EQ(m.name, i == 0 ? "mobilehq_01" : "mobilehq_02");
+            EXPECT_EQ(m.type, "mobilehq");
+            EXPECT_TRUE(m.field_base);
+            EXPECT_TRUE(m.loaded) << "set up from the type's node";
+            EXPECT_EQ(m.ai_controls, i == 0) << "net 1 has a behaviour, net 0 none";
+            EXPECT_TRUE(m.started);
+        }
+    }
 }
 
 // A wave's unit that still has its vehicle keeps it: without controls the
@@ -1176,8 +1356,8 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
     // The AI's brains, as the mech wiring makes them.
     korv3::AiBrainCalls& brains = korv3::ai_brain_calls();
     const korv3::AiBrainCalls kept = brains;
-    brains.make = [](korv3::VehicleRecord*, void*, const void* params) -> void* {
-        return new korv3::ai::Brain(nullptr, *static_cast<const korv3::ai::AiParams*>(params));
+    brains.make = [](korv3::VehicleRecord*, void*, const void* params, qnet::Object* net) -> void* {
+        return new korv3::ai::Brain(net, *static_cast<const korv3::ai::AiParams*>(params));
     };
     brains.free = [](void* brain) { delete static_cast<korv3::ai::Brain*>(brain); };
     for (const std::int32_t kind : {1, 2, 3, 4}) {

@@ -414,8 +414,6 @@ TEST_F(WiredPlayerHooksTest, ThePlayersVehicleNetIsMadeOnceForThePlayerOnly) {
     EXPECT_EQ(hooks.player_vehicle_net(o), 0u);
     EXPECT_EQ(engine.reports,
               std::vector<std::string>{"pveh.vt+0xd8 " + std::to_string(static_cast<std::int32_t>(o))});
-    delete player.block.vehicle_net;
-    player.block.vehicle_net = nullptr;
 }
 
 // The AI's brains, as the mech wiring makes them, while a test runs.
@@ -423,8 +421,8 @@ class WiredBrains {
 public:
     WiredBrains() {
         korv3::AiBrainCalls& calls = korv3::ai_brain_calls();
-        calls.make = [](korv3::VehicleRecord*, void*, const void* params) -> void* {
-            return new korv3::ai::Brain(nullptr, *static_cast<const korv3::ai::AiParams*>(params));
+        calls.make = [](korv3::VehicleRecord*, void*, const void* params, qnet::Object* net) -> void* {
+            return new korv3::ai::Brain(net, *static_cast<const korv3::ai::AiParams*>(params));
         };
         calls.free = [](void* brain) { delete static_cast<korv3::ai::Brain*>(brain); };
     }
@@ -436,6 +434,36 @@ private:
 
 std::string packed(std::uint32_t value) {
     return std::to_string(static_cast<std::int32_t>(value));
+}
+
+// A lancemate's AI controls are made with the player's vehicle net: their
+// brain runs that net, and lets go of it when the player's record goes with
+// its net.
+TEST_F(WiredPlayerHooksTest, ALancematesBrainRunsThePlayersVehicleNetUntilThePlayerGoes) {
+    WiredBrains brains;
+    auto* player = new korv3::VehicleRecord;
+    korv3::mech_player_refs().vehicle = player;
+    const std::uint32_t net = hooks.player_vehicle_net(engine.handle_for(player));
+    ASSERT_NE(net, 0u);
+    korv3::ai::VehicleNet* vnet = player->block.vehicle_net.get();
+    const std::int32_t number = vnet->number;
+    korv3::ai::AivRecord record;
+    const std::uint32_t controls =
+        hooks.new_ai_controls(hooks.old_new(800), net, hooks.old_address_of(&record));
+    ASSERT_NE(controls, 0u);
+    auto* ai = dynamic_cast<korv3::AiControls*>(
+        static_cast<korv3::MechControls*>(engine.object_of_any_handle(controls)));
+    ASSERT_NE(ai, nullptr);
+    auto* brain = static_cast<korv3::ai::Brain*>(ai->brain);
+    ASSERT_NE(brain, nullptr);
+    EXPECT_EQ(brain->top_net(), vnet);
+
+    korv3::mech_player_refs().vehicle = nullptr;
+    engine.drop_handle(player);
+    delete player;
+    EXPECT_EQ(qnet::find_net(number), nullptr);
+    EXPECT_TRUE(brain->frames.empty()) << "nothing of the net is left on the brain's stack";
+    hooks.delete_controls(controls);
 }
 
 struct BrainFieldCase {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,12 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
@@ -47,7 +51,7 @@
 namespace {
 
 struct Installed {
-    bool changed, fall_start, view_index, jump_jets, player_vehicle, camera_kind;
+    bool changed, fall_start, get_up, view_index, jump_jets, player_vehicle, camera_kind;
     bool operator==(const Installed&) const = default;
 };
 
@@ -55,14 +59,15 @@ Installed installed() {
     const korv3::ControlsCallbacks& c = korv3::controls_callbacks();
     return {korv3::camera_changed_call() != nullptr,
             korv3::mech_callback_table().fall_start == &korv3::camera_leave_centred,
+            korv3::mech_callback_table().get_up_done == &korv3::camera_leave,
             c.view_index == &korv3::camera_look,
             c.jump_jets_available == &korv3::options_bit7,
             c.player_vehicle != nullptr,
             c.camera_kind == &korv3::current_camera_kind};
 }
 
-constexpr Installed kAll{true, true, true, true, true, true};
-constexpr Installed kNone{false, false, false, false, false, false};
+constexpr Installed kAll{true, true, true, true, true, true, true};
+constexpr Installed kNone{false, false, false, false, false, false, false};
 
 TEST(ViewHooks, TheFacadeInstallsThemForItsLifeEachTime) {
     fakeplat::Record fake;
@@ -702,6 +707,64 @@ TEST(ProgramViewHooks, AHudForAMechWithItsData) {
     int object = 0;
     EXPECT_FALSE(hooks->has_hud(&object));
     korv3::view_calls() = korv3::ViewCalls{};
+}
+
+// The followed mech's chase camera is kept out of a real world's wall: the
+// point-list tests of the camera's world find the wall between the mech and
+// the camera, which comes to one step short of it; with the camera in front
+// of the wall nothing moves. The mech's own node is out of the tests while
+// they run and back in afterwards.
+TEST(ProgramViewHooks, TheClearanceKeepsTheFollowedCameraOutOfTheWorldsWall) {
+    fakeplat::Record fake;
+    korv3::GameEngine engine(fake.platform(), "kv3");
+    korv3::ViewHooks* hooks = korv3::view_hooks();
+    std::vector<float> points = {0, 0, 25, 40, 0, 25, 40, 20, 25, 0, 20, 25};
+    std::uint32_t indices[4] = {0, 1, 2, 3};
+    qmod::Polygon wall{};
+    wall.flags = 4 | 0x100;  // both faces hit
+    wall.vertex_indices = indices;
+    qmod::Model model{};
+    model.polygons = &wall;
+    model.polygon_count = 1;
+    model.points = points.data();
+    model.vertex_count = 4;
+    qcls::Node* world = qcls::world_create();
+    qcls::world_set_origin(world, 0.0f, 40.0f);
+    qcls::world_set_extents(world, 40.0f, -40.0f);
+    qcls::world_set_partition(world, 10.0f, -10.0f);
+    qcls::Node* node = qcls::object3d_create();
+    node->model = &model;
+    const float box[6] = {0, 0, 25, 40, 20, 25};
+    std::copy(box, box + 6, node->node_bbox);
+    node->flags |= qcls::kBboxNode;
+    qcls::world_file_node(world, node, -1, -1);
+
+    korv3::fill_player_calls(true);
+    qcls::Node* camera = qcls::camera_create();
+    ASSERT_EQ(qcls::camera_set_world(camera, world), 0);
+    korv3::bind_camera_control(camera);
+    ViewMech m;
+    m.mech.root = qcls::object3d_create();
+    (void)qcls::node_set_intersect(m.mech.root, 1);
+    ASSERT_EQ(qcls::object3d_set_translate(m.mech.root, 10.0f, 5.0f, 20.0f), 0);
+    korv3::camera_control()->followed = &m.mech;
+    const float target[3] = {10.0f, 5.0f, 20.0f};
+    const float toward[3] = {0.0f, 0.0f, -1.0f};
+    float behind[3] = {10.0f, 5.0f, 32.0f};
+    EXPECT_EQ(hooks->camera_clearance(behind, target, toward), 1.0f);
+    EXPECT_NEAR(behind[2], 24.0f, 1e-3f);
+    EXPECT_NEAR(behind[0], 10.0f, 1e-3f);
+    float in_front[3] = {10.0f, 5.0f, 23.0f};
+    EXPECT_EQ(hooks->camera_clearance(in_front, target, toward), 0.0f);
+    EXPECT_EQ(in_front[2], 23.0f);
+    EXPECT_NE(m.mech.root->flags & qcls::kIntersectSurface, 0u);
+
+    korv3::release_camera_control();
+    korv3::fill_player_calls(false);
+    m.mech.root = nullptr;
+    node->model = nullptr;
+    qcls::node_delete_tree(world);
+    qcls::scene_reset();
 }
 
 // The entity's place is its node's world position, in one record that the

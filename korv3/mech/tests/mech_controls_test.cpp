@@ -627,7 +627,9 @@ std::vector<int*> g_freed_orders;
 void wire_brains() {
     auto& b = korv3::ai_brain_calls();
     b = korv3::AiBrainCalls{};
-    b.make = [](korv3::VehicleRecord*, void*, const void*) -> void* { return new FakeBrain(); };
+    b.make = [](korv3::VehicleRecord*, void*, const void*, qnet::Object*) -> void* {
+        return new FakeBrain();
+    };
     b.free = [](void* brain) {
         ++g_freed_brains;
         delete static_cast<FakeBrain*>(brain);

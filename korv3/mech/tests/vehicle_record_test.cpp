@@ -10,6 +10,9 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qsnd/sound_state.h"
+#include "korv3/ai/ai_nets.h"
+#include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/net_object.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_skin.h"
@@ -244,6 +247,22 @@ TEST_F(VehicleTest, ReplacingTheChassisKeepsTheNameAndConstructsAfresh) {
     EXPECT_EQ(korv3::mech_data_list()[0]->references, 1);
     korv3::VehicleRecord::free(v);
     EXPECT_EQ(korv3::vehicle_live_count(), 0);
+}
+
+// A rebuilt mech keeps the vehicle net that the brains following it run; the
+// net goes when the record is freed.
+TEST_F(VehicleTest, ARebuiltMechKeepsItsVehicleNetUntilItIsFreed) {
+    korv3::set_mech_body_build(mechtest::build_body);
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 1, "Striker");
+    ASSERT_NE(v, nullptr);
+    korv3::ai::VehicleNet* net = korv3::ai::vehicle_net(&v->block, 7, nullptr);
+    ASSERT_NE(net, nullptr);
+    const std::int32_t number = net->number;
+    v->virirod(-1, v->name_text);
+    EXPECT_EQ(v->block.vehicle_net.get(), net);
+    EXPECT_EQ(qnet::find_net(number), net);
+    korv3::VehicleRecord::free(v);
+    EXPECT_EQ(qnet::find_net(number), nullptr);
 }
 
 TEST(MechPlayerRefs, TheGameClockIsTheSoundModulesMissionTime) {

@@ -162,6 +162,64 @@ TEST_F(EffectiveFixture, WithoutAnInstallEverythingCountsAsChanged) {
     EXPECT_EQ(r.content, entry_record("dfn_anvil.qrd", kAnvil) + entry_record("hud.qrd", kHud));
 }
 
+std::vector<std::string>* g_opened = nullptr;
+std::FILE* counting_opener(const char* path, const char* mode) {
+    g_opened->push_back(path);
+    return std::fopen(path, mode);
+}
+
+// A mod file whose bytes the hash has read already is not read again: its
+// entries, their reader data and the game archive's come from bytes in hand,
+// with the same answer as reading the files gives. Only an entry that does not
+// read cleanly within its own bytes sends the comparison to the archive's file.
+TEST_F(EffectiveFixture, AModFileInHandIsNotReadAgain) {
+    const std::string changed = encode(list({text("new")}));
+    // The first of two names is the one an archive's lookup finds, so its
+    // reader data (equal to the game's but for trailing bytes) is what counts.
+    const std::string twice = build_qbd({{"dfn_anvil.qrd", kAnvil + "tail"},
+                                         {"DFN_ANVIL.qrd", changed},
+                                         {"hud.qrd", kHud}});
+    // A list that says two items and holds one runs on into the next entry.
+    std::string short_list = kAnvil;
+    short_list[4] = 3;
+    struct Case {
+        const char* what;
+        std::string rel, bytes;
+        bool opens;  // the comparison has to read an entry from a file
+    };
+    const std::vector<Case> cases = {
+        {"one entry changed", "qbd/reader.qbd", build_qbd({{"hud.qrd", kHud}, {"dfn_anvil.qrd", changed}}), false},
+        {"repacked with equal reader data", "qbd/reader.qbd",
+         build_qbd({{"HUD.qrd", kHud + std::string(4, '\0')}, {"dfn_anvil.qrd", kAnvil}}), false},
+        {"a name twice", "qbd/reader.qbd", twice, false},
+        {"an entries file", "qbd/reader.qbd.entries", build_qbd({{"dfn_anvil.qrd", changed}}), false},
+        {"an entry that reads past its end", "qbd/reader.qbd",
+         build_qbd({{"dfn_anvil.qrd", short_list}, {"hud.qrd", kHud}}), true},
+    };
+    std::vector<std::string> opened;
+    g_opened = &opened;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result from_file = part(c.rel, c.bytes);
+        opened.clear();
+        qutl::set_game_file_opener(&counting_opener);
+        std::string bytes = c.bytes;
+        Result in_hand;
+        korv3::GameEntriesCache cache;
+        in_hand.changes = korv3::mp_mounted_part((dir / "mod" / c.rel).string(), c.rel, game, in_hand.name,
+                                                 in_hand.content, &cache, &bytes);
+        qutl::set_game_file_opener(nullptr);
+        EXPECT_EQ(in_hand.changes, from_file.changes);
+        EXPECT_EQ(in_hand.name, from_file.name);
+        EXPECT_EQ(in_hand.content, from_file.content);
+        EXPECT_EQ(!opened.empty(), c.opens) << (opened.empty() ? "" : opened.front());
+    }
+    g_opened = nullptr;
+    // The case of the name twice, checked against what it must give: the first
+    // record's data equals the game's, so the archive changes nothing.
+    EXPECT_FALSE(part("qbd/reader.qbd", twice).changes);
+}
+
 TEST_F(EffectiveFixture, ThePathGuardIsBackAfterTheCall) {
     korv3::Mounts saved = korv3::mount_list();
     korv3::set_confined(true);

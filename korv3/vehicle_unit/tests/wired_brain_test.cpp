@@ -14,7 +14,9 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qmodel/environment.h"
+#include "korv3/ai/ai_nets.h"
 #include "korv3/ai/behaviour.h"
+#include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/call_tables.h"
@@ -250,6 +252,18 @@ TEST_F(WiredBrainTest, ObjectCreatedDropsAStaleHandle) {
     const std::uint32_t fresh = brain_->handle_for(&place);
     EXPECT_NE(fresh, old);
     EXPECT_EQ(facade_.object_of(fresh), &place);
+}
+
+// A vehicle net that goes with its record is announced as freed: the handle
+// the player's hooks gave it names nothing from then on.
+TEST_F(WiredBrainTest, AFreedVehicleNetLeavesNoHandle) {
+    korv3::ai::AiTarget record;
+    korv3::ai::VehicleNet* net = korv3::ai::vehicle_net(&record, 7, brain_);
+    ASSERT_NE(net, nullptr);
+    const std::uint32_t handle = brain_->handle_for(net);
+    ASSERT_NE(handle, 0u);
+    record.vehicle_net.reset();
+    EXPECT_EQ(facade_.object_of(handle), nullptr);
 }
 
 TEST_F(WiredBrainTest, DescribeTakesTheLaterOfTwoNames) {

@@ -2231,8 +2231,89 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
               std::string::npos)
         << debriefing;
     EXPECT_TRUE(debriefing.ends_with(": matches")) << debriefing;
-    EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 1 after 1 wins")) << text;
+    // The won mission moves the campaign on, and the next mission's game holds
+    // the salvage the debriefing showed. Before, the campaign stayed at the
+    // mission just won and its salvage store came back empty.
+    std::int32_t units = 0;
+    std::int32_t mechs = 0;
+    std::size_t entries = 0;
+    for (std::size_t at = 0; at < salvage.size();) {
+        const std::size_t end = std::min(salvage.find(' ', at), salvage.size());
+        const std::string entry = salvage.substr(at, end - at);
+        const std::int32_t count = std::atoi(entry.c_str() + entry.find('x') + 1);
+        units += count;
+        if (entry.rfind("0/", 0) == 0) mechs += count;
+        ++entries;
+        at = end + 1;
+    }
+    EXPECT_TRUE(has_line(text, "kv3: chain load op 1 mission 2 (before the briefing's lance): salvage {" +
+                                   std::to_string(mechs) + " mechs " + std::to_string(units) + " units in " +
+                                   std::to_string(entries) + "}, lancemates [ ]"))
+        << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 2 after 1 wins")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
+// One entry of a .qbd archive replaced, the others kept as they are.
+void replace_qbd_entry(const fs::path& archive, const std::string& name, const std::string& bytes) {
+    const std::string file = kv3test::read_file(archive);
+    const auto word = [&file](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, file.data() + at, 4);
+        return v;
+    };
+    constexpr std::size_t kRecord = 148;
+    const std::size_t count = word(file.size() - 4);
+    const std::size_t index = file.size() - 8 - count * kRecord;
+    std::vector<kv3test::QbdRow> rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = index + i * kRecord;
+        const std::string row_name(file.c_str() + at + 8);
+        rows.push_back({row_name, row_name == name ? bytes : file.substr(word(at), word(at + 4))});
+    }
+    kv3test::write_file(archive, kv3test::build_qbd(rows));
+}
+
+// Kills mode on a mission that still waits for a valve after its one enemy
+// is down: nothing is left to shoot, and the 60th quiet frame and every 90th
+// after tell what it waits for, through the running game's objectives,
+// valves and field base.
+TEST_F(Kv3Run, TheCampaignChainsKillsModeTellsWhatAQuietMissionWaitsFor) {
+    KV3_NEED_DISPLAY();
+    using namespace kv3test::qrd;
+    const std::string w = (dir / "w").string();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    replace_qbd_entry(dir / "game" / "qbd" / "c1" / "readerm1.qbd", "objectives.qrd",
+                      encode(list({text("m1"),
+                                   list({text("primary"),
+                                         list({text("destroy_entity"), list({text("vexa_01")}), text("valve_change"),
+                                               list({text("valve"), text("gate_open"), text("value"), whole(1)})})})})));
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
+                           "--nosound", "--frame-ms", "33", "--frames", "600"},
+                          env);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: chain 1 enemies in op 1 mission 1: mech vexa_01;")) << text;
+    const std::string prefix = "kv3: chain no enemies left in op 1 mission 1 (core frame ";
+    std::vector<int> frames;
+    int killed = -1;
+    for (const std::string& line : lines_of(text)) {
+        if (killed < 0) (void)std::sscanf(line.c_str(), "kv3: chain killed mech vexa_01 (core frame %d)", &killed);
+        if (line.rfind(prefix, 0) != 0) continue;
+        frames.push_back(std::atoi(line.c_str() + prefix.size()));
+        const std::string waited = "), waiting for valve gate_open: the player set nowhere";
+        EXPECT_NE(line.find(waited), std::string::npos) << line;
+        // The mission's field base has no waynet of its own: no command is given.
+        EXPECT_NE(line.find(" (mobilehq_01 "), std::string::npos) << line;
+    }
+    ASSERT_GE(killed, 60) << text;
+    ASSERT_GE(frames.size(), 2u) << text;
+    EXPECT_EQ(frames[0], killed + 60) << "the 60th frame without an enemy";
+    EXPECT_EQ(frames[1], frames[0] + 90);
+    EXPECT_EQ(text.find("kv3: chain MFB command sent"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: chain won op 1 mission 1 by"), std::string::npos) << text;
 }
 
 // The start targets: --mission names that cannot be started are refused
@@ -2685,6 +2766,15 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     }
     EXPECT_GE(cross, 60) << "no reticle at the screen's centre";
     EXPECT_LE(cross, box / 2) << "the centre is one of the reticle's colours all over, not a cross";
+
+    // Between the sky's far edge and the horizon the frame shows its clear
+    // colour: the world's fog colour (0.55, 0.6, 0.7), not black.
+    for (const std::int32_t x : {100, 550, 1100}) {
+        const auto px = static_cast<std::int32_t>(x / 2 * sx), py = static_cast<std::int32_t>(220 * sy);
+        EXPECT_TRUE(near(px, py, {140, 153, 178}, 12))
+            << "at " << px << ", " << py << ": " << picture.at(px, py, 2) << " " << picture.at(px, py, 1) << " "
+            << picture.at(px, py, 0);
+    }
 
     const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "cockpit_c1m1.bmp";
     if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, picture.bmp);

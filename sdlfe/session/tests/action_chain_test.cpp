@@ -16,6 +16,7 @@
 
 #include "draxel/qreader/node.h"
 #include "korv3/objectives/objective.h"
+#include "korv3/pilot/game.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/qrd_writer.h"
 
@@ -744,6 +745,24 @@ TEST(ActionChain, TheTrainingRunGoesOnWhileAMissionIsNotPassed) {
     EXPECT_EQ(game.top, ChainState::kLoad);
     EXPECT_EQ(game.modes_lines(),
               std::vector<std::string>{"kv3: modes training mission 1 won by its lessons at core frame 6 (lesson 1)"});
+}
+
+// The record's tallies are the words its pilot screen rows show: the first
+// row's, the second block's four and the last row's.
+TEST(ActionTalliesTest, TheRecordsTalliesAreTheWordsOfItsPilotScreenRows) {
+    korv3::ActionGame game(nullptr);
+    for (std::size_t i = 0; i < game.settings.size(); ++i)
+        game.settings[i] = 10 + static_cast<std::int32_t>(i);
+    ActionTallies expected;
+    expected.player_kills = 10;
+    expected.attack_won = 13;
+    expected.attack_lost = 14;
+    expected.defend_won = 15;
+    expected.defend_lost = 16;
+    expected.best_wave = 17;
+    EXPECT_EQ(action_tallies(game), expected);
+    EXPECT_EQ(game.record_value(3), 0) << "a blank row";
+    EXPECT_EQ(game.record_value(99), 0);
 }
 
 }  // namespace

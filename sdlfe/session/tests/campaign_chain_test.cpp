@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -97,6 +99,28 @@ struct FakeGame {
     std::vector<std::pair<std::uint32_t, float>> moves;
     korv3::NodeChangeObjective* falls = nullptr;
     std::int32_t falls_after = 0;
+    // The nodes the buildings' falls wait for; each goes at its `hits`-th hit.
+    struct FallNode {
+        ChainWorld::FallNode node;
+        std::int32_t hits = 1000000;
+    };
+    std::vector<FallNode> fall_nodes;
+    // When nothing is left to shoot: the valves, the AI regions, the places of
+    // nav points and nodes, the field base's waynet, its positions one a look
+    // (the last kept), the nets' links of "valve=value", and what the chain
+    // did with the player ("region R", "to X Y Z", "near NAME D") and the
+    // field base command ("MFB command").
+    std::map<std::string, std::int32_t> valves;
+    std::set<std::string> regions;
+    std::map<std::uint32_t, ChainWorld::Point> nav_points;
+    std::map<std::uint32_t, ChainWorld::Point> nodes;
+    bool field_base = false;
+    std::vector<ChainWorld::Point> hq_track;
+    std::size_t hq_looks = 0;
+    std::map<std::string, ChainWorld::Point> net_links;
+    bool player_present = true;
+    // The mission's objectives are met once the player stands by the field base.
+    bool ends_beside_hq = false;
     std::optional<ChainWorld::DebriefSalvage> debrief_salvage;
     std::unique_ptr<CampaignChain> chain;
 
@@ -238,6 +262,11 @@ struct FakeGame {
             // Node 41 is not in the world: its shots are not applied.
             if (handle == 41) return false;
             node_shots.push_back(handle);
+            for (auto f = fall_nodes.begin(); f != fall_nodes.end(); ++f) {
+                if (f->node.handle != handle || --f->hits > 0) continue;
+                fall_nodes.erase(f);
+                break;
+            }
             if (falls != nullptr && falls->node == handle &&
                 std::count(node_shots.begin(), node_shots.end(), handle) == falls_after) {
                 falls->met = true;
@@ -248,6 +277,65 @@ struct FakeGame {
         w.move_player_toward = [this](std::uint32_t handle, float distance) {
             moves.emplace_back(handle, distance);
             return true;
+        };
+        w.fall_nodes = [this] {
+            std::vector<ChainWorld::FallNode> list;
+            for (const FallNode& f : fall_nodes) list.push_back(f.node);
+            return list;
+        };
+        const auto point_text = [](const ChainWorld::Point& p) {
+            return chain_format("%.0f %.0f %.0f", static_cast<double>(p[0]), static_cast<double>(p[1]),
+                                static_cast<double>(p[2]));
+        };
+        w.valve_value = [this](const std::string& name) -> std::optional<std::int32_t> {
+            const auto it = valves.find(name);
+            if (it == valves.end()) return std::nullopt;
+            return it->second;
+        };
+        w.move_player_into_region = [this](const std::string& name) {
+            if (regions.count(name) == 0 || !player_present) return false;
+            note("region " + name);
+            return true;
+        };
+        w.move_player_to = [this, point_text](const ChainWorld::Point& at) {
+            if (!player_present) return false;
+            note("to " + point_text(at));
+            return true;
+        };
+        w.move_player_near = [this](const std::string& name, float distance) {
+            if (hq_track.empty() || name != "mobilehq_01" || !player_present) return false;
+            note(chain_format("near %s %.0f", name.c_str(), static_cast<double>(distance)));
+            if (ends_beside_hq) mission_ended = true;
+            return true;
+        };
+        w.entity_position_by_name = [this](const std::string& name) -> std::optional<ChainWorld::Point> {
+            if (name != "mobilehq_01" || hq_track.empty()) return std::nullopt;
+            const std::size_t look = std::min(hq_looks++, hq_track.size() - 1);
+            return hq_track[look];
+        };
+        w.entity_position = [this](std::uint32_t handle) -> std::optional<ChainWorld::Point> {
+            const auto it = nav_points.find(handle);
+            if (it == nav_points.end()) return std::nullopt;
+            return it->second;
+        };
+        w.node_position = [this](std::uint32_t handle) -> std::optional<ChainWorld::Point> {
+            const auto it = nodes.find(handle);
+            if (it == nodes.end()) return std::nullopt;
+            return it->second;
+        };
+        w.has_field_base = [this] { return field_base; };
+        w.field_base_command = [this] {
+            note("MFB command");
+            // The second press calls the base: it starts to deploy.
+            if (std::count_if(commands.begin(), commands.end(), [](const std::string& c) {
+                    return c.find("MFB command") != std::string::npos;
+                }) == 2)
+                valves["mcbdeploy"] = 1;
+        };
+        w.valve_net_link = [this](const std::string& valve, std::int32_t value) -> std::optional<ChainWorld::Point> {
+            const auto it = net_links.find(valve + "=" + std::to_string(value));
+            if (it == net_links.end()) return std::nullopt;
+            return it->second;
         };
         w.entity_weapon_types = [this](std::uint32_t handle) {
             for (const Unit& u : units)
@@ -291,6 +379,7 @@ struct FakeGame {
         n.valve_name = [](std::uint32_t handle) -> std::optional<std::string> {
             if (handle == 50) return "gate";
             if (handle == 51) return "";
+            if (handle == 52) return "lift";
             return std::nullopt;
         };
         n.valve_value = [](std::uint32_t handle) -> std::optional<std::int32_t> {
@@ -990,6 +1079,283 @@ TEST(CampaignChainTest, KillsModeShootsTheBuildingsTheObjectivesWantDown) {
             EXPECT_EQ(game.moves.front(), (std::pair<std::uint32_t, float>{40, 100.0f}));
         }
     }
+}
+
+// Kills mode: the nodes the buildings' falls wait for are shot before the
+// buildings, the player is put beside the first of them even while an enemy
+// stands (beside the first building only while none does), their line comes
+// at core frame 60 and every 300 frames after, and an applied shot keeps the
+// mission from counting as quiet.
+TEST(CampaignChainTest, KillsModeShootsTheNodesTheBuildingsFallsWaitFor) {
+    struct Case {
+        const char* what;
+        bool enemy;
+        std::vector<FakeGame::FallNode> falls;
+        bool building;
+        std::optional<std::uint32_t> toward;
+        std::vector<std::string> node_lines;      // at core frames 60 and 360
+        std::vector<std::string> building_lines;  // likewise
+        std::vector<std::string> quiet_frames;    // the diagnoses' core frames
+    };
+    const std::string nodes2 = "kv3: chain 2 nodes a building's fall waits for: pillar_a; door_c;";
+    const std::string nodes1 = "kv3: chain 1 nodes a building's fall waits for: pillar_a;";
+    const Case cases[] = {
+        {"fall nodes while an enemy stands", true, {{{60, "pillar_a"}}, {{61, "door_c"}}}, false, 60u,
+         {nodes2, nodes2}, {}, {}},
+        {"a fall node before the building", false, {{{60, "pillar_a"}}}, true, 60u, {nodes1, nodes1},
+         {2, "kv3: chain 1 buildings the objectives want down, 2 can be shot: bunker_01;"}, {}},
+        {"the building alone", false, {}, true, 40u, {},
+         {2, "kv3: chain 1 buildings the objectives want down, 1 can be shot: bunker_01;"}, {}},
+        {"a fall node that falls at its 30th hit", false, {{{60, "pillar_a"}, 30}}, false, 60u, {nodes1}, {},
+         {"149", "239", "329"}},
+        {"an enemy and nothing to fall", true, {}, false, std::nullopt, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        korv3::Objectives record;
+        record.owns_lists = true;
+        std::vector<std::unique_ptr<korv3::Objective>> members;
+        if (c.building) members.push_back(node_change(40, false));
+        record.primary = group(0, false, std::move(members)).release();
+        FakeGame game;
+        game.campaign = true;
+        game.top = ChainState::kLoad;
+        game.mechlab_on = game.salvage_on = false;
+        game.objectives = &record;
+        game.fall_nodes = c.falls;
+        if (c.enemy) game.units = {{{7, "mech", "Vexa"}, {12}, {}, 1000000}};
+        game.start("kills:1");
+        // LAUNCH on the walk's 7th frame: core frame N is frame 7 + N.
+        game.run(7 + 400);
+        std::vector<std::string> node_lines;
+        std::vector<std::string> building_lines;
+        std::vector<std::string> quiet;
+        for (const std::string& line : game.lines) {
+            if (line.find("a building's fall waits for") != std::string::npos) node_lines.push_back(line);
+            if (line.find("buildings the objectives want down") != std::string::npos) building_lines.push_back(line);
+            const std::string prefix = "kv3: chain no enemies left in op 1 mission 1 (core frame ";
+            if (line.rfind(prefix, 0) == 0) quiet.push_back(line.substr(prefix.size(), 3));
+        }
+        EXPECT_EQ(node_lines, c.node_lines);
+        EXPECT_EQ(building_lines, c.building_lines);
+        EXPECT_EQ(quiet, c.quiet_frames);
+        if (c.toward) {
+            ASSERT_FALSE(game.moves.empty());
+            EXPECT_EQ(game.moves.front(), (std::pair<std::uint32_t, float>{*c.toward, 100.0f}));
+        } else {
+            EXPECT_TRUE(game.moves.empty());
+        }
+    }
+}
+
+// Kills mode with nothing left to shoot: at the 60th quiet frame and every
+// 90 after, the chain tells what the mission waits for and puts the player
+// where it may move on: a valve's AI region, the reach area, the valve's net
+// link for the mobile field base's command (given twice, on two frames), or
+// beside the field base once after it.
+TEST(CampaignChainTest, QuietMissionDiagnosisAndTheFieldBase) {
+    using Point = ChainWorld::Point;
+    using Lists = std::function<void(korv3::Objectives&)>;
+    const auto primary = [](std::vector<std::unique_ptr<korv3::Objective>> members) {
+        auto owned = std::make_shared<std::vector<std::unique_ptr<korv3::Objective>>>(std::move(members));
+        return [owned](korv3::Objectives& r) { r.primary = group(0, false, std::move(*owned)).release(); };
+    };
+    const auto one = [](std::unique_ptr<korv3::Objective> o) {
+        std::vector<std::unique_ptr<korv3::Objective>> v;
+        v.push_back(std::move(o));
+        return v;
+    };
+    const auto met = [](std::unique_ptr<korv3::Objective> o) {
+        o->met = true;
+        return o;
+    };
+    struct Case {
+        const char* what;
+        Lists lists;
+        std::set<std::string> regions;
+        bool field_base = false;
+        std::vector<Point> hq;
+        std::map<std::string, Point> links;
+        bool player = true;
+        // The valve and the place of the lines at core frames 119, 209 and 299.
+        std::vector<std::string> said;
+        std::vector<std::string> done;  // what was done with the player and the field base
+        std::vector<std::string> mfb_lines;
+    };
+    const char* const none = " (mobilehq_01 none 0 0 0)";
+    std::vector<Case> cases;
+    cases.push_back({"nothing waited for", [](korv3::Objectives&) {}, {}, false, {}, {}, true,
+                     {std::string("none: the player set nowhere") + none, std::string("none: the player set nowhere") + none,
+                      std::string("none: the player set nowhere") + none},
+                     {}, {}});
+    cases.push_back({"a valve's region", primary(one(valve_change(50, 1))), {"reg_gate"}, false, {}, {}, true,
+                     {std::string("gate: the player set reg_gate") + none, std::string("gate: the player set reg_gate") + none,
+                      std::string("gate: the player set reg_gate") + none},
+                     {"region reg_gate", "region reg_gate", "region reg_gate"}, {}});
+    {
+        std::vector<std::unique_ptr<korv3::Objective>> v;
+        v.push_back(valve_change(51, 1));  // a valve without a name is not waited for
+        v.push_back(valve_change(50, 1));
+        v.push_back(valve_change(52, 2));
+        cases.push_back({"the first valve with a region", primary(std::move(v)), {"reg_lift"}, false, {}, {}, true,
+                         {std::string("lift: the player set reg_lift") + none,
+                          std::string("lift: the player set reg_lift") + none,
+                          std::string("lift: the player set reg_lift") + none},
+                         {"region reg_lift", "region reg_lift", "region reg_lift"}, {}});
+    }
+    cases.push_back({"the secondary and the met objectives are not looked at",
+                     [](korv3::Objectives& r) {
+                         std::vector<std::unique_ptr<korv3::Objective>> s;
+                         s.push_back(valve_change(50, 1));
+                         r.secondary = group(0, false, std::move(s)).release();
+                         std::vector<std::unique_ptr<korv3::Objective>> p;
+                         auto v = valve_change(52, 1);
+                         v->met = true;
+                         p.push_back(std::move(v));
+                         auto a = reach_area(1, 2, 3, 40, 0, 0);
+                         a->met = true;
+                         p.push_back(std::move(a));
+                         r.primary = group(0, false, std::move(p)).release();
+                     },
+                     {"reg_gate", "reg_lift"}, false, {}, {}, true,
+                     {std::string("none: the player set nowhere") + none, std::string("none: the player set nowhere") + none,
+                      std::string("none: the player set nowhere") + none},
+                     {}, {}});
+    cases.push_back({"the reach area's nav point in the final list",
+                     [](korv3::Objectives& r) {
+                         std::vector<std::unique_ptr<korv3::Objective>> p;
+                         p.push_back(valve_change(50, 1));
+                         r.primary = group(0, false, std::move(p)).release();
+                         std::vector<std::unique_ptr<korv3::Objective>> f;
+                         f.push_back(reach_area(1, 2, 3, 40, 9, 7));
+                         f.push_back(reach_area(8, 8, 8, 40, 0, 0));  // only the first counts
+                         r.final = group(0, false, std::move(f)).release();
+                     },
+                     {}, false, {}, {}, true,
+                     {std::string("gate: the player set at the reach_area's nav point") + none,
+                      std::string("gate: the player set at the reach_area's nav point") + none,
+                      std::string("gate: the player set at the reach_area's nav point") + none},
+                     {"to 70 0 71", "to 70 0 71", "to 70 0 71"}, {}});
+    cases.push_back({"the reach area's node", primary(one(reach_area(1, 2, 3, 40, 9, 0))), {}, false, {}, {}, true,
+                     {std::string("none: the player set at the reach_area") + none,
+                      std::string("none: the player set at the reach_area") + none,
+                      std::string("none: the player set at the reach_area") + none},
+                     {"to 90 5 91", "to 90 5 91", "to 90 5 91"}, {}});
+    cases.push_back({"the reach area's own point", primary(one(met(reach_area(9, 9, 9, 1, 0, 0)))), {}, false, {}, {},
+                     true,
+                     {std::string("none: the player set nowhere") + none, std::string("none: the player set nowhere") + none,
+                      std::string("none: the player set nowhere") + none},
+                     {}, {}});
+    cases.push_back({"the reach area's point, no player", primary(one(reach_area(1, 2, 3, 40, 0, 0))), {}, false, {},
+                     {}, false,
+                     {std::string("none: the player set nowhere") + none, std::string("none: the player set nowhere") + none,
+                      std::string("none: the player set nowhere") + none},
+                     {}, {}});
+    cases.push_back({"the reach area's point", primary(one(reach_area(1, 2, 3, 40, 0, 0))), {}, true, {}, {}, true,
+                     {std::string("none: the player set at the reach_area") + none,
+                      std::string("none: the player set at the reach_area") + none,
+                      std::string("none: the player set at the reach_area") + none},
+                     {"to 1 2 3", "to 1 2 3", "to 1 2 3"}, {}});
+    cases.push_back({"the field base from the valve's net link", primary(one(valve_change(50, 1))), {}, true,
+                     {{100, 0, 200}}, {{"gate=1", {5, 0, 6}}, {"gate=2", {7, 0, 8}}}, true,
+                     {"gate: the player set at the valve's net link, the MFB command's pick (mobilehq_01 at 100 0 200)",
+                      "gate: the player set by mobilehq_01 (mobilehq_01 at 100 0 200)",
+                      "gate: the player set nowhere (mobilehq_01 at 100 0 200)"},
+                     {"to 5 0 6", "MFB command", "MFB command", "near mobilehq_01 40"},
+                     {"kv3: chain MFB command sent (core frame 120): MFB 1=0 mcbdeploy=1"}});
+    cases.push_back({"the field base without a net link, then it drives", primary(one(valve_change(52, 3))), {}, true,
+                     {{100, 0, 200}, {100, 0, 200}, {130, 0, 200}}, {{"gate=1", {5, 0, 6}}}, true,
+                     {"lift: the player set the MFB command's pick (mobilehq_01 at 100 0 200)",
+                      "lift: the player set by mobilehq_01 (mobilehq_01 at 100 0 200)",
+                      "lift: the player set nowhere: the bases drive (mobilehq_01 at 130 0 200)"},
+                     {"MFB command", "MFB command", "near mobilehq_01 40"},
+                     {"kv3: chain MFB command sent (core frame 120): MFB 1=0 mcbdeploy=1"}});
+    cases.push_back({"a field base that is not found", [](korv3::Objectives&) {}, {}, true, {}, {}, true,
+                     {std::string("none: the player set the MFB command's pick") + none,
+                      std::string("none: the player set nowhere") + none, std::string("none: the player set nowhere") + none},
+                     {"MFB command", "MFB command"},
+                     {"kv3: chain MFB command sent (core frame 120): MFB 1=0 mcbdeploy=1"}});
+    cases.push_back({"the field base's entity without its waynet", [](korv3::Objectives&) {}, {}, false,
+                     {{3, 4, 5}}, {}, true,
+                     // The first look compares with where nothing was seen yet.
+                     {"none: the player set nowhere: the bases drive (mobilehq_01 at 3 4 5)",
+                      "none: the player set nowhere (mobilehq_01 at 3 4 5)",
+                      "none: the player set nowhere (mobilehq_01 at 3 4 5)"},
+                     {}, {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        korv3::Objectives record;
+        record.owns_lists = true;
+        c.lists(record);
+        FakeGame game;
+        game.campaign = true;
+        game.top = ChainState::kLoad;
+        game.mechlab_on = game.salvage_on = false;
+        game.objectives = &record;
+        game.regions = c.regions;
+        game.nav_points = {{7, {70, 0, 71}}};
+        game.nodes = {{9, {90, 5, 91}}};
+        game.field_base = c.field_base;
+        game.hq_track = c.hq;
+        game.net_links = c.links;
+        game.player_present = c.player;
+        game.valves = {{"MFB 1", 0}, {"mcbdeploy", 0}};
+        game.start("kills:1");
+        // LAUNCH on the walk's 7th frame: core frame N is frame 7 + N.
+        game.run(7 + 300);
+        std::vector<std::string> said;
+        std::vector<std::string> mfb;
+        for (const std::string& line : game.lines) {
+            if (line.rfind("kv3: chain MFB", 0) == 0) mfb.push_back(line);
+            if (line.rfind("kv3: chain no enemies left", 0) != 0) continue;
+            said.push_back(line);
+        }
+        ASSERT_EQ(said.size(), c.said.size());
+        const char* const frames[] = {"119", "209", "299"};
+        for (std::size_t i = 0; i < said.size(); ++i)
+            EXPECT_EQ(said[i], std::string("kv3: chain no enemies left in op 1 mission 1 (core frame ") + frames[i] +
+                                   "), waiting for valve " + c.said[i]);
+        std::vector<std::string> done;
+        for (const std::string& command : game.commands) {
+            const std::string what = command.substr(command.find(' ') + 1);
+            for (const char* word : {"region ", "to ", "near ", "MFB "})
+                if (what.rfind(word, 0) == 0) done.push_back(what);
+        }
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(mfb, c.mfb_lines);
+    }
+}
+
+// The field base's command and the move beside it are the mission's own: the
+// next mission gives the command again, twice, and moves beside it once.
+TEST(CampaignChainTest, TheFieldBaseCommandIsGivenAgainInTheNextMission) {
+    korv3::Objectives record;
+    record.owns_lists = true;
+    std::vector<std::unique_ptr<korv3::Objective>> members;
+    members.push_back(valve_change(50, 1));
+    record.primary = group(0, false, std::move(members)).release();
+    FakeGame game;
+    game.campaign = true;
+    game.top = ChainState::kLoad;
+    game.mechlab_on = game.salvage_on = false;
+    game.objectives = &record;
+    game.field_base = true;
+    game.hq_track = {{100, 0, 200}};
+    game.ends_beside_hq = true;
+    game.start("kills:2");
+    game.run(3000);
+    ASSERT_TRUE(game.chain->done());
+    EXPECT_EQ(game.chain->wins(), 2);
+    std::vector<std::string> done;
+    for (const std::string& command : game.commands) {
+        const std::string what = command.substr(command.find(' ') + 1);
+        if (what.rfind("MFB ", 0) == 0 || what.rfind("near ", 0) == 0) done.push_back(what);
+    }
+    EXPECT_EQ(done, (std::vector<std::string>{"MFB command", "MFB command", "near mobilehq_01 40", "MFB command",
+                                              "MFB command", "near mobilehq_01 40"}));
+    EXPECT_EQ(std::count_if(game.lines.begin(), game.lines.end(),
+                            [](const std::string& line) { return line.rfind("kv3: chain MFB command sent", 0) == 0; }),
+              2);
 }
 
 }  // namespace

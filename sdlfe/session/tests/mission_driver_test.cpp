@@ -64,7 +64,7 @@ public:
         return true;
     }
     std::optional<NearTurret> nearest_turret() override { return turret; }
-    void move_player_near(std::uint32_t handle, float distance) override {
+    void move_player_toward(std::uint32_t handle, float distance) override {
         turret_moves.push_back({frame_now, static_cast<std::int32_t>(handle), distance});
     }
     void face(std::uint32_t handle) override {
