@@ -92,6 +92,8 @@ struct VehicleUnitCalls {
     // Builds the waynet of the name and keeps it among the known waynets;
     // null when the build fails.
     Waynet* (*load_waynet)(const char* name) = nullptr;
+    // Deletes a known waynet; false for any other object.
+    bool (*unload_waynet)(Waynet* waynet) = nullptr;
     // The waynet's nav point with the label; null for none.
     WaynetPoint* (*nav_by_label)(Waynet* waynet, const char* label) = nullptr;
     // The position of a nav point of the waynet; false, with nothing
@@ -122,6 +124,16 @@ struct VehicleUnitCalls {
     // base call when the mission unloads.
     void (*field_bases_step)(float frame_time) = nullptr;
     void (*field_base_call_done)() = nullptr;
+    // The field bases' radio sounds, effect and dock sequence set up afresh
+    // for the mission being loaded.
+    void (*field_bases_init)() = nullptr;
+
+    // The world's stealth vehicle: new stealth controls (owned by whoever
+    // builds the vehicle from them), the vehicle built from them and kept
+    // as the stealth vehicle, and the one kept now (null for none).
+    VehicleControls* (*stealth_controls_new)() = nullptr;
+    BasicVehicle* (*stealth_vehicle_set)(VehicleControls* controls) = nullptr;
+    BasicVehicle* (*stealth_vehicle)() = nullptr;
 };
 VehicleUnitCalls& vehicle_unit_calls();
 

@@ -1,5 +1,6 @@
 #include "korv3/engine/mission_hook_objects.h"
 
+#include "korv3/ai/inout.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_record.h"
@@ -87,6 +88,9 @@ void fill_mission_ai_calls(bool on) {
     calls.clear_regions = on ? &ai::regions_clear : nullptr;
     calls.show_objectives = on ? &show_mission_objectives : nullptr;
     calls.refresh_objectives = on ? &refresh_mission_objectives : nullptr;
+    calls.inout_nets_load = on ? &ai::load_inout_sets : nullptr;
+    calls.inout_net_select = on ? &ai::select_inout_set : nullptr;
+    calls.inout_nets_free = on ? &ai::drop_inout_sets : nullptr;
 }
 
 bool free_mission_vehicle(std::uint32_t handle) {

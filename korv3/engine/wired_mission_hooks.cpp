@@ -9,6 +9,7 @@
 
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim.h"
@@ -20,7 +21,9 @@
 #include "draxel/qinterp/globals.h"
 #include "draxel/qinterp/interp.h"
 #include "draxel/qinterp/scroll.h"
+#include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/material.h"
+#include "draxel/qmodel/model.h"
 #include "draxel/qmodel/node_draw.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
@@ -42,6 +45,7 @@
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/world_env.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/weapon/weapon_file.h"
@@ -52,6 +56,7 @@
 #include "korv3/mech/call_lists.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/sound/mech_sounds.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
@@ -65,6 +70,7 @@
 #include "korv3/engine/old_globals.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "upgrades/editor/editor.h"
 
 namespace korv3 {
@@ -183,9 +189,11 @@ public:
         MissionHooks::scan_entities();
     }
     // The unload's first release: the editor closes and its edited nets end
-    // while the mission's nets they stand for still exist.
+    // while the mission's nets they stand for still exist; the AI's
+    // inside/outside sets go.
     void release_mission_lists() override {
         editor_mission_end();
+        if (const auto free = mission_entity_calls().inout_nets_free; free != nullptr) free();
         if (const auto clear = mission_entity_calls().clear_owner_links; clear != nullptr) return clear();
         MissionHooks::release_mission_lists();
     }
@@ -198,9 +206,21 @@ public:
             return build(file, value);
         MissionHooks::build_turrets(file, value);
     }
+    // A known waynet (the mission's own), a turret or a registered vehicle
+    // (the stealth vehicle among them) is freed by its module, the waynet's
+    // handles with it; any other object is reported.
     void release_entity(std::int32_t handle) override {
-        const auto turret = mission_entity_calls().release_turret;
-        if (turret != nullptr && turret(static_cast<std::uint32_t>(handle))) return;
+        const MissionEntityCalls& calls = mission_entity_calls();
+        const auto key = static_cast<std::uint32_t>(handle);
+        const auto unload = vehicle_unit_calls().unload_waynet;
+        Waynet* waynet = engine != nullptr ? engine->object_for_handle<Waynet>(static_cast<ObjectHandle>(handle))
+                                           : nullptr;
+        if (waynet != nullptr && unload != nullptr && unload(waynet)) {
+            engine->drop_all_handles(waynet);
+            return;
+        }
+        if (calls.release_turret != nullptr && calls.release_turret(key)) return;
+        if (calls.free_vehicle != nullptr && calls.free_vehicle(key)) return;
         MissionHooks::release_entity(handle);
     }
     void release_entity_facts() override {
@@ -230,10 +250,12 @@ public:
         MissionHooks::step_valves(seconds);
     }
 
-    // A mission load switches every cheat off. The squad menu, weapon, AI step and inside/outside
-    // net resets of the same slot are still the old routine's.
+    // A mission load switches every cheat off and reads the world's
+    // inside/outside sets. The squad menu, weapon and AI step resets of the
+    // same slot are still the old routine's.
     void reset_mission_modules() override {
         cheat_toggles_clear();
+        if (const auto load = mission_entity_calls().inout_nets_load; load != nullptr) load();
         MissionHooks::reset_mission_modules();
     }
 
@@ -588,6 +610,111 @@ public:
     }
     void load_textures() override { qimg::load_group(-1); }
     void reset_texture_count(std::int32_t value) override { qimg::texture_slots().current_group = value; }
+
+    // ---- The world's objects as a load binds them and an unload lets them go.
+    // The world record stands for the world node: the node becomes the world
+    // environment's world (what the stealth vehicle and the world's other
+    // objects are added to), the terrain kinds are registered, and the
+    // record is the answer, after the old routine is reported.
+    std::int32_t bind_world(std::int32_t record, std::int32_t world_node) override {
+        MissionHooks::bind_world(record, world_node);
+        terrain_kinds_register();
+        qmod::world_env().world = node_of(world_node);
+        return record;
+    }
+    // The camera record's controller stops with its world, before the
+    // world's nodes go, so the camera control never looks at a freed node
+    // (a world unloaded for another world has had no mission unload).
+    void release_camera_record(std::int32_t record) override {
+        const auto release = mission_entity_calls().release_camera;
+        if (release == nullptr) return MissionHooks::release_camera_record(record);
+        release();
+    }
+    void release_world_record(std::int32_t) override {
+        qmod::WorldEnv& env = qmod::world_env();
+        env.world = nullptr;
+        env.camera = nullptr;
+    }
+    // Last of the world's unload, once every holder of a node, model or
+    // texture has let it go (the mechs' shared records, the effects, decals,
+    // weapons and stealth vehicle, the camera and the world environment):
+    // the node pool's pages, then the model table and the materials, then
+    // the texture slots' images and textures.
+    void release_node_lists() override { (void)qcls::node_pool_free(); }
+    void release_models() override {
+        qmod::models_reset();
+        qmod::materials_clear();
+    }
+    // The slots keep no release marks (an uploaded image is freed at its
+    // upload unless it must stay in memory), so every slot the world left is
+    // released: its image freed and its texture given back to the 3D output.
+    void release_textures() override {
+        qimg::TextureTable& table = qimg::texture_slots();
+        for (std::int32_t i = 0; i < table.count; ++i) qimg::free_slot(&table.slots[i]);
+    }
+    // Every mech chassis's shared record, with its motions, goes with the
+    // world (the mech library's release has most often taken them already).
+    void release_mech_data() override { mech_data_free_all(); }
+
+    // ---- The world's stealth vehicle: its controls, the vehicle built from
+    // them, and its node's name; the vehicle unit's entries do the work.
+    std::int32_t new_stealth_controls(std::int32_t size) override {
+        const auto make = vehicle_unit_calls().stealth_controls_new;
+        if (make == nullptr) return MissionHooks::new_stealth_controls(size);
+        VehicleControls* controls = engine != nullptr ? make() : nullptr;
+        return controls != nullptr ? static_cast<std::int32_t>(engine->handle_for(controls)) : 0;
+    }
+    std::int32_t controls_handle(std::int32_t handle, std::int32_t) override { return handle; }
+    std::int32_t new_stealth_entity(std::int32_t record, std::int32_t controls) override {
+        const auto set = vehicle_unit_calls().stealth_vehicle_set;
+        if (set == nullptr) return MissionHooks::new_stealth_entity(record, controls);
+        if (controls == 0 || engine == nullptr) return 0;
+        VehicleControls* made = engine->object_for_handle<VehicleControls>(static_cast<ObjectHandle>(controls));
+        if (made == nullptr) return 0;
+        // The vehicle owns its controls from here on.
+        engine->drop_handle(made);
+        BasicVehicle* vehicle = set(made);
+        return vehicle != nullptr ? static_cast<std::int32_t>(engine->handle_for(vehicle)) : 0;
+    }
+    void name_entity_node(std::int32_t entity, const char* name) override {
+        BasicVehicle* stealth = stealth_vehicle_of(entity);
+        if (stealth == nullptr) return MissionHooks::name_entity_node(entity, name);
+        if (stealth->node != nullptr && name != nullptr) (void)qcls::node_set_name(stealth->node, name);
+    }
+    // The stealth vehicle when the handle names it; null for any other handle.
+    BasicVehicle* stealth_vehicle_of(std::int32_t handle) const {
+        const auto current = vehicle_unit_calls().stealth_vehicle;
+        BasicVehicle* stealth = current != nullptr ? current() : nullptr;
+        if (handle == 0 || stealth == nullptr || engine == nullptr) return nullptr;
+        return engine->object_for_handle<BasicVehicle>(static_cast<ObjectHandle>(handle)) == stealth ? stealth
+                                                                                                   : nullptr;
+    }
+
+    // ---- The mission's set-up of the field bases, the AI's inside/outside
+    // set and the weapons.
+    void prepare_field_bases(std::int32_t value) override {
+        const auto init = vehicle_unit_calls().field_bases_init;
+        if (init == nullptr) return MissionHooks::prepare_field_bases(value);
+        init();
+    }
+    void load_inout_nets() override {
+        const auto select = mission_entity_calls().inout_net_select;
+        if (select == nullptr) return MissionHooks::load_inout_nets();
+        select();
+    }
+    // The weapon module's hit callbacks are the projectile and shot tables'
+    // entries, filled when the engine is wired and kept while it is: a
+    // mission has nothing left to set up.
+    void prepare_weapon_calls(std::int32_t) override {}
+    // Each mech chassis's shared record reads its motions when it is made
+    // (mech_data_setup), so the mission's load has none left to read.
+    void prepare_mech_data() override {}
+    // The projectile module keeps no ground record between shots (each
+    // ground probe fills its caller's own), so there is nothing to clear.
+    void clear_projectile_ground() override {}
+    // The option byte 0x00608e45: start-up clears it and nothing in the game
+    // sets it.
+    bool option_off_switch() override { return false; }
 
     // ---- The mission's sounds: found by name, played, asked and stopped by the
     // handles the plays give.

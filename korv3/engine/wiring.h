@@ -73,6 +73,11 @@ struct MissionEntityCalls {
     void (*step_valves)(float clock) = nullptr;
     // The mission's unload: the valves and their delayed updates go.
     void (*release_valves)() = nullptr;
+    // The AI's inside/outside sets: read from the world's "inout" node, the
+    // mission's set chosen, and all of them dropped when the mission goes.
+    void (*inout_nets_load)() = nullptr;
+    void (*inout_net_select)() = nullptr;
+    void (*inout_nets_free)() = nullptr;
     // The targets and traps of the mission with the HUD's three target icons:
     // the icons and the targets read at the load, then the traps; the targets
     // and the icons go at the unload.

@@ -31,7 +31,7 @@ const char* const kMotionNames[kMotionCount] = {"limp",    "limp",    "stand",  
                                                 "unknown", "unknown", "stand"};
 const char* const kFallNames[kFallCount] = {"",       "fallf",  "fallb",     "landf",    "landb",
                                             "getupf", "getupb", "collapsel", "collapser"};
-const char* const kMechSoundNames[kMechSoundCount] = {"mech_engine",
+const char* const kMechSoundNames[kChassisSoundCount] = {"mech_engine",
                                                       "mech_engine_water",
                                                       "mech_limp",
                                                       "mech_jumpjet",
@@ -366,10 +366,10 @@ void mech_data_set_detail_scale(float scale) {
 
 void mech_sounds_load(MechData& d) {
     MechDataHooks* h = mech_data_hooks();
-    for (int i = 0; i < kMechSoundCount - 1; ++i)
+    for (int i = 0; i < kChassisSoundCount - 1; ++i)
         d.sounds[static_cast<std::size_t>(i)] = h->sound_by_name(kMechSoundNames[i]);
     const std::string own = "mech_" + d.key;
-    d.sounds[kMechSoundCount - 1] = h->sound_by_name(own.c_str());
+    d.sounds[kChassisSoundCount - 1] = h->sound_by_name(own.c_str());
 }
 
 void mech_damage_names_load(MechData& d) {

@@ -28,7 +28,9 @@ class MechAction;
 struct MechData;
 
 inline constexpr const char* kMechDataSource = "C:\\Morvane\\Korv3\\mech_data";
-inline constexpr int kMechSoundCount = 25;
+// The sounds of one chassis's shared record (the mechs' common sounds are
+// the sound module's own table).
+inline constexpr int kChassisSoundCount = 25;
 inline constexpr int kMotionCount = 13;
 inline constexpr int kFallCount = 9;
 inline constexpr int kSoilCount = 11;
@@ -71,7 +73,7 @@ struct MechData {
     std::uint8_t usable = 0;
     std::uint8_t reported = 0;
     void* cameras = nullptr;
-    std::array<void*, kMechSoundCount> sounds{};
+    std::array<void*, kChassisSoundCount> sounds{};
     std::array<std::unique_ptr<MechAnim>, kMotionCount> motions;
     float bands[kMotionCount][2] = {};
     std::array<std::unique_ptr<MechAction>, kFallCount> actions;
@@ -150,6 +152,6 @@ void music_volume_set(std::uint16_t left, std::uint16_t right);
 // The default speed bands and the motion and fall names.
 extern const char* const kMotionNames[kMotionCount];
 extern const char* const kFallNames[kFallCount];
-extern const char* const kMechSoundNames[kMechSoundCount];
+extern const char* const kMechSoundNames[kChassisSoundCount];
 
 }  // namespace korv3

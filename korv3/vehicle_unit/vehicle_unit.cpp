@@ -455,6 +455,7 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         calls.place_stations = &place_stations;
         calls.station_call = &waynet_station_call;
         calls.load_waynet = &load_waynet;
+        calls.unload_waynet = [](Waynet* waynet) { return unload_waynet(waynet); };
         calls.nav_by_label = &waynet_nav_by_label;
         calls.nav_position = &waynet_nav_position;
         calls.nav_count = &waynet_nav_count;
@@ -475,6 +476,10 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         };
         calls.field_bases_step = [](float frame_time) { field_bases_step(frame_time, 0, 0); };
         calls.field_base_call_done = [] { field_base_call_done(0, 0, 0); };
+        calls.field_bases_init = &field_bases_reset;
+        calls.stealth_controls_new = []() -> VehicleControls* { return new StealthControls; };
+        calls.stealth_vehicle_set = &create_stealth_vehicle;
+        calls.stealth_vehicle = [] { return current_stealth_vehicle(); };
     } else {
         ai::set_brain_hooks(nullptr);
         calls = VehicleUnitCalls{};

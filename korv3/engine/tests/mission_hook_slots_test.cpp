@@ -24,7 +24,10 @@
 #include "draxel/qgame/unported.h"
 #include "draxel/qinterp/globals.h"
 #include "draxel/qmath/matrix_stack.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qimage/texture_slots.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/weather.h"
@@ -38,10 +41,13 @@
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/weather_effects.h"
+#include "korv3/engine/world_env.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/call_lists.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mission/mission_hooks.h"
+#include "korv3/veh_basic/veh_basic.h"
 #include "korv3/weapon/weapon_file.h"
 #include "platform/clock.h"
 
@@ -212,6 +218,9 @@ TEST_F(MissionHookSlots, TheFieldBasesAndTheMessageBoxStepsReachTheirModulesEntr
         {"0x0047a720", [](korv3::MissionHooks& h) { h.release_field_bases(0); }, "field call done"},
         {"0x0040f040", [](korv3::MissionHooks& h) { h.clear_messages(); }, "messages reset"},
         {"0x0040f0b0", [](korv3::MissionHooks& h) { h.hold_messages(0); }, "messages off"},
+        {"0x00459e80", [](korv3::MissionHooks& h) { h.prepare_field_bases(0); }, "field bases init"},
+        {"0x004c3b80", [](korv3::MissionHooks& h) { h.load_inout_nets(); }, "inout select"},
+        {"operator delete", [](korv3::MissionHooks& h) { h.release_camera_record(0x1000400); }, "camera released"},
     };
     for (const Case& c : cases) {
         engine->labels.clear();
@@ -224,6 +233,11 @@ TEST_F(MissionHookSlots, TheFieldBasesAndTheMessageBoxStepsReachTheirModulesEntr
     units.field_base_call_done = [] { done.push_back("field call done"); };
     engine->hud_entries.message_reset = [] { done.push_back("messages reset"); };
     engine->hud_entries.message_switch = [](bool on) { done.push_back(on ? "messages on" : "messages off"); };
+    units.field_bases_init = [] { done.push_back("field bases init"); };
+    korv3::MissionEntityCalls& entities = korv3::mission_entity_calls();
+    const korv3::MissionEntityCalls kept_entities = entities;
+    entities.inout_net_select = [] { done.push_back("inout select"); };
+    entities.release_camera = [] { done.push_back("camera released"); };
     for (const Case& c : cases) {
         engine->labels.clear();
         done.clear();
@@ -232,6 +246,217 @@ TEST_F(MissionHookSlots, TheFieldBasesAndTheMessageBoxStepsReachTheirModulesEntr
         EXPECT_TRUE(engine->labels.empty()) << c.label << ": " << engine->labels.front();
     }
     units = kept;
+    entities = kept_entities;
+}
+
+// The world's unload lets the world's objects go: the world record's node
+// leaves the world environment (which the world bind made it), the node pool
+// empties, the model table and the materials empty, and each texture slot's
+// image goes and its texture is released to the 3D output. None of it is an
+// old routine's report.
+TEST_F(MissionHookSlots, TheWorldsUnloadLetsItsNodesModelsAndTexturesGo) {
+    static std::vector<void*> released;
+    released.clear();
+    qcls::scene_reset();
+    qcls::Node* world = qcls::world_create();
+    ASSERT_NE(world, nullptr);
+    (void)qcls::object3d_create();
+    const auto world_handle = static_cast<std::int32_t>(engine->handle_for(world));
+
+    const std::vector<std::string> soils = qmod::soil_names();
+    qmod::soil_names() = {"none", korv3::soil_name(1)};
+    korv3::terrain_kinds()[1] = 0;
+    engine->labels.clear();
+    EXPECT_EQ(hooks->bind_world(0x1000400, world_handle), 0x1000400);
+    EXPECT_EQ(engine->labels, std::vector<std::string>{"0x0047f2b0"}) << "the old routine is still told";
+    EXPECT_EQ(qmod::world_env().world, world);
+    EXPECT_EQ(korv3::terrain_kinds()[1], 1) << "the terrain kinds registered";
+    qmod::soil_names() = soils;
+    engine->labels.clear();
+
+    qmod::world_env().camera = world;
+    hooks->release_world_record(0x1000400);
+    EXPECT_EQ(qmod::world_env().world, nullptr);
+    EXPECT_EQ(qmod::world_env().camera, nullptr);
+
+    ASSERT_GT(qcls::node_used(), 0);
+    hooks->release_node_lists();
+    EXPECT_EQ(qcls::node_used(), 0);
+    EXPECT_EQ(qcls::node_pool().page_count, 0) << "the pool's pages are freed";
+
+    qmod::models_reset();
+    ASSERT_NE(qmod::model_alloc(), nullptr);
+    ASSERT_EQ(qmod::model_table().used, 1);
+    hooks->release_models();
+    EXPECT_EQ(qmod::model_table().used, 0);
+    EXPECT_EQ(qmod::materials_in_use(), 0);
+
+    qimg::clear_textures();
+    qimg::TextureTable& table = qimg::texture_slots();
+    int texture = 0;
+    table.count = 2;
+    table.slots[0].state = 1;
+    table.slots[0].image = new qimg::Image;
+    table.slots[0].texture = &texture;
+    table.slots[1].state = 2;  // named, never loaded
+    const qimg::TextureHooks kept = qimg::texture_hooks();
+    qimg::texture_hooks().release = [](void* t) { released.push_back(t); };
+    hooks->release_textures();
+    qimg::texture_hooks() = kept;
+    EXPECT_EQ(table.slots[0].image, nullptr);
+    EXPECT_EQ(table.slots[0].texture, nullptr);
+    EXPECT_EQ(table.slots[0].state, 0);
+    EXPECT_EQ(table.slots[1].state, 0);
+    EXPECT_EQ(released, std::vector<void*>{&texture}) << "the 3D output's texture is released once";
+    qimg::clear_textures();
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+}
+
+// A fake stealth vehicle module: controls it makes, the vehicle it builds
+// from them with a node of its own, and the vehicle it keeps.
+struct FakeStealth {
+    static inline korv3::BasicVehicle* kept = nullptr;
+    static inline korv3::VehicleControls* built_from = nullptr;
+    static inline qcls::Node node{};
+    static korv3::VehicleControls* controls() { return new korv3::VehicleControls; }
+    static korv3::BasicVehicle* build(korv3::VehicleControls* from) {
+        built_from = from;
+        kept = new korv3::BasicVehicle;
+        kept->node = &node;
+        return kept;
+    }
+    static korv3::BasicVehicle* current() { return kept; }
+};
+
+// The world's stealth vehicle: slot 70 makes its controls and answers their
+// handle, slot 71 passes a handle on, slot 72 builds the vehicle from the
+// controls of the handle (none for 0) and answers the vehicle's handle, and
+// slot 103 names that vehicle's node, reporting any other handle. Without the
+// vehicle unit's entries each reports its old routine.
+TEST_F(MissionHookSlots, TheStealthVehicleIsBuiltFromItsControlsAndItsNodeNamed) {
+    const struct {
+        const char* label;
+        std::int32_t (*run)(korv3::MissionHooks&);
+    } unwired[] = {
+        {"0x004ac860", [](korv3::MissionHooks& h) { return h.new_stealth_controls(2588); }},
+        {"0x004a4de0", [](korv3::MissionHooks& h) { return h.new_stealth_entity(0x1000400, 0x100005); }},
+        {"0x005a84c0", [](korv3::MissionHooks& h) {
+             h.name_entity_node(0x100005, "stealth");
+             return 0;
+         }},
+    };
+    for (const auto& c : unwired) {
+        engine->labels.clear();
+        EXPECT_EQ(c.run(*hooks), 0) << c.label;
+        EXPECT_EQ(engine->labels, std::vector<std::string>{c.label}) << "no vehicle unit: reported";
+    }
+
+    korv3::VehicleUnitCalls& units = korv3::vehicle_unit_calls();
+    const korv3::VehicleUnitCalls saved = units;
+    units.stealth_controls_new = &FakeStealth::controls;
+    units.stealth_vehicle_set = &FakeStealth::build;
+    units.stealth_vehicle = &FakeStealth::current;
+    engine->labels.clear();
+
+    const std::int32_t controls = hooks->new_stealth_controls(2588);
+    korv3::VehicleControls* made = engine->object_for_handle<korv3::VehicleControls>(static_cast<korv3::ObjectHandle>(controls));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(hooks->controls_handle(controls, 1), controls);
+    EXPECT_EQ(hooks->new_stealth_entity(0x1000400, 0), 0) << "no controls, no vehicle";
+    EXPECT_EQ(FakeStealth::kept, nullptr);
+    const std::int32_t stealth = hooks->new_stealth_entity(0x1000400, controls);
+    ASSERT_NE(FakeStealth::kept, nullptr);
+    EXPECT_EQ(FakeStealth::built_from, made) << "built from the controls of the handle";
+    EXPECT_EQ(engine->object_for_handle<korv3::BasicVehicle>(static_cast<korv3::ObjectHandle>(stealth)),
+              FakeStealth::kept);
+    EXPECT_EQ(engine->object_for_handle<korv3::VehicleControls>(static_cast<korv3::ObjectHandle>(controls)), nullptr)
+        << "the vehicle owns its controls: their handle names nothing any more";
+
+    hooks->name_entity_node(stealth, "stealth");
+    EXPECT_STREQ(FakeStealth::node.name, "stealth");
+    hooks->name_entity_node(stealth, nullptr);
+    EXPECT_STREQ(FakeStealth::node.name, "stealth");
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+
+    korv3::BasicVehicle other;
+    const auto other_handle = static_cast<std::int32_t>(engine->handle_for(&other));
+    for (const std::int32_t handle : {0, other_handle}) {
+        engine->labels.clear();
+        hooks->name_entity_node(handle, "renamed");
+        EXPECT_EQ(engine->labels, std::vector<std::string>{"0x005a84c0"}) << handle;
+    }
+    EXPECT_STREQ(FakeStealth::node.name, "stealth");
+
+    units = saved;
+    delete made;
+    delete FakeStealth::kept;
+    FakeStealth::kept = nullptr;
+}
+
+// The mission's release of an entity: the mission's waynet, a turret or a
+// registered vehicle (the stealth vehicle at the world's unload) is freed by
+// its module, silently, and a freed waynet's handle names nothing after; a
+// handle none knows, a waynet the unit does not know and a waynet released
+// a second time are reported.
+TEST_F(MissionHookSlots, AReleasedEntityIsFreedByTheModuleThatKnowsIt) {
+    static std::vector<std::string> freed;
+    freed.clear();
+    korv3::MissionEntityCalls& calls = korv3::mission_entity_calls();
+    const korv3::MissionEntityCalls saved = calls;
+    calls.release_turret = [](std::uint32_t h) {
+        if (h != 0x100101) return false;
+        freed.push_back("turret");
+        return true;
+    };
+    calls.free_vehicle = [](std::uint32_t h) {
+        if (h != 0x100102) return false;
+        freed.push_back("vehicle");
+        return true;
+    };
+    static korv3::Waynet* const known = reinterpret_cast<korv3::Waynet*>(&freed);
+    korv3::VehicleUnitCalls& units = korv3::vehicle_unit_calls();
+    const korv3::VehicleUnitCalls saved_units = units;
+    units.unload_waynet = [](korv3::Waynet* w) {
+        if (w != known) return false;
+        freed.push_back("waynet");
+        return true;
+    };
+    const auto waynet = static_cast<std::int32_t>(engine->handle_for(known));
+    int other_object = 0;
+    const auto other_waynet =
+        static_cast<std::int32_t>(engine->handle_for(reinterpret_cast<korv3::Waynet*>(&other_object)));
+    const struct {
+        std::int32_t handle;
+        const char* freed_by;
+    } cases[] = {{waynet, "waynet"},    {0x100101, "turret"},   {0x100102, "vehicle"},
+                 {0x100103, nullptr},   {other_waynet, nullptr}, {waynet, nullptr}};
+    for (const auto& c : cases) {
+        freed.clear();
+        engine->labels.clear();
+        hooks->release_entity(c.handle);
+        if (c.freed_by != nullptr) {
+            EXPECT_EQ(freed, std::vector<std::string>{c.freed_by}) << std::hex << c.handle;
+            EXPECT_TRUE(engine->labels.empty()) << std::hex << c.handle;
+        } else {
+            EXPECT_TRUE(freed.empty());
+            EXPECT_EQ(engine->labels, std::vector<std::string>{"object.vt+0x0"});
+        }
+    }
+    EXPECT_EQ(engine->object_for_handle<korv3::Waynet>(static_cast<korv3::ObjectHandle>(waynet)), nullptr)
+        << "an unloaded waynet's handle names nothing";
+    units = saved_units;
+    calls = saved;
+}
+
+// The slots whose work the rebuild does elsewhere or keeps nothing for
+// answer at once and report nothing.
+TEST_F(MissionHookSlots, TheSlotsWithNothingLeftToDoReportNothing) {
+    hooks->clear_projectile_ground();
+    hooks->prepare_weapon_calls(0);
+    hooks->prepare_mech_data();
+    hooks->release_mech_data();
+    EXPECT_FALSE(hooks->option_off_switch());
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
 }
 
 // The sensed entities' list takes a handle at its end and loses every copy of one.

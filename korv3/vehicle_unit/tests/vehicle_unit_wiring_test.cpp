@@ -17,6 +17,8 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/fieldbase/field_base.h"
+#include "korv3/stealth/stealth.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/vehicle_unit/wired_unit.h"
@@ -149,6 +151,57 @@ TEST(VehicleUnitWiring, TheMissionsGroundVehiclesAreMadeFromTheirTypesModels) {
     korv3::install_vehicle_unit_calls(nullptr);
     (void)korv3::install_vehicle_hooks(nullptr);
     EXPECT_EQ(korv3::vehicle_unit_calls().create_vehicle, nullptr);
+    korv3::ai::sensor_entities().clear();
+    korv3::vehicle_callbacks() = korv3::VehicleCallbacks{};
+}
+
+}  // namespace
+
+namespace {
+
+// The mission hooks' stealth vehicle: while the unit's calls are installed,
+// new stealth controls build the world's stealth vehicle, which drives with
+// those controls, stands in the world under its own node and is the one kept;
+// freeing it as a vehicle leaves none kept (its node goes with the world). The field bases' set-up puts
+// their dock sequence back at its start.
+TEST(VehicleUnitWiring, TheStealthVehicleIsBuiltFromNewControlsAndFreedAsAVehicle) {
+    korv3::EngineLink link;
+    (void)korv3::install_vehicle_hooks(&link);
+    korv3::install_vehicle_unit_calls(&link);
+    korv3::reset_vehicles();
+    const korv3::VehicleUnitCalls& calls = korv3::vehicle_unit_calls();
+    ASSERT_NE(calls.stealth_controls_new, nullptr);
+    ASSERT_NE(calls.stealth_vehicle_set, nullptr);
+    ASSERT_NE(calls.stealth_vehicle, nullptr);
+    EXPECT_EQ(calls.stealth_vehicle(), nullptr);
+
+    qcls::Node* world = qcls::object3d_create();
+    qmod::world_env().world = world;
+    korv3::VehicleControls* controls = calls.stealth_controls_new();
+    ASSERT_NE(dynamic_cast<korv3::StealthControls*>(controls), nullptr);
+    korv3::BasicVehicle* stealth = calls.stealth_vehicle_set(controls);
+    ASSERT_NE(stealth, nullptr);
+    EXPECT_EQ(calls.stealth_vehicle(), stealth);
+    EXPECT_EQ(stealth->controls, controls);
+    ASSERT_NE(stealth->node, nullptr);
+    EXPECT_EQ(world->child_count, 1) << "the stealth vehicle stands in the world";
+
+    EXPECT_TRUE(korv3::free_vehicle(stealth));
+    EXPECT_EQ(calls.stealth_vehicle(), nullptr);
+
+    ASSERT_NE(calls.field_bases_init, nullptr);
+    korv3::field_bases().queue.clear();
+    korv3::field_bases().enter_pending = false;
+    calls.field_bases_init();
+    EXPECT_EQ(korv3::field_bases().queue.size(), 1u);
+    EXPECT_TRUE(korv3::field_bases().enter_pending);
+
+    qmod::world_env().world = nullptr;
+    qcls::node_delete_tree(world);
+    korv3::install_vehicle_unit_calls(nullptr);
+    (void)korv3::install_vehicle_hooks(nullptr);
+    EXPECT_EQ(korv3::vehicle_unit_calls().stealth_vehicle_set, nullptr);
+    EXPECT_EQ(korv3::vehicle_unit_calls().field_bases_init, nullptr);
     korv3::ai::sensor_entities().clear();
     korv3::vehicle_callbacks() = korv3::VehicleCallbacks{};
 }

@@ -3061,7 +3061,7 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m1.md").string() +
-                                  ", 6 valves, 0 vlist entries, 5 valves.qrd records\n"),
+                                  ", 7 valves, 0 vlist entries, 5 valves.qrd records\n"),
               std::string::npos)
         << o.out << text;
     ASSERT_TRUE(fs::exists(out / "c1m1.md")) << text;
