@@ -1,12 +1,13 @@
 #include "korv3/engine/mission_hook_objects.h"
 
-#include "korv3/ai/inout.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_record.h"
+#include "korv3/ai/inout.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/sensors.h"
+#include "korv3/ai/states.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_file.h"
@@ -20,6 +21,7 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/pocket_panel.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 
 namespace korv3 {
@@ -86,6 +88,9 @@ void fill_mission_ai_calls(bool on) {
     // nets among them; each vehicle net's record forgets it as it goes).
     calls.clear_nets = on ? &qnet::clear_nets : nullptr;
     calls.clear_regions = on ? &ai::regions_clear : nullptr;
+    calls.squad_menu_start = on ? &pocket_mission_start : nullptr;
+    calls.squad_menu_end = on ? &pocket_mission_end : nullptr;
+    calls.deploy_state_reset = on ? &ai::deploy_valve_reset : nullptr;
     calls.show_objectives = on ? &show_mission_objectives : nullptr;
     calls.refresh_objectives = on ? &refresh_mission_objectives : nullptr;
     calls.inout_nets_load = on ? &ai::load_inout_sets : nullptr;

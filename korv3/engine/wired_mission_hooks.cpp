@@ -188,10 +188,11 @@ public:
         if (const auto scan = mission_entity_calls().scan_entities; scan != nullptr) return scan();
         MissionHooks::scan_entities();
     }
-    // The unload's first release: the editor closes and its edited nets end
-    // while the mission's nets they stand for still exist; the AI's
-    // inside/outside sets go.
+    // The unload's first release: the squad command menu is reset, the
+    // editor closes and its edited nets end while the mission's nets they
+    // stand for still exist; the AI's inside/outside sets go.
     void release_mission_lists() override {
+        if (const auto end = mission_entity_calls().squad_menu_end; end != nullptr) end();
         editor_mission_end();
         if (const auto free = mission_entity_calls().inout_nets_free; free != nullptr) free();
         if (const auto clear = mission_entity_calls().clear_owner_links; clear != nullptr) return clear();
@@ -206,9 +207,10 @@ public:
             return build(file, value);
         MissionHooks::build_turrets(file, value);
     }
-    // A known waynet (the mission's own), a turret or a registered vehicle
-    // (the stealth vehicle among them) is freed by its module, the waynet's
-    // handles with it; any other object is reported.
+    // A known waynet (the mission's own), a mech (the player's, once the
+    // player references let go of it), a turret or a registered vehicle (the
+    // stealth vehicle among them) is freed by its module, the handles with
+    // it; any other object is reported.
     void release_entity(std::int32_t handle) override {
         const MissionEntityCalls& calls = mission_entity_calls();
         const auto key = static_cast<std::uint32_t>(handle);
@@ -219,6 +221,7 @@ public:
             engine->drop_all_handles(waynet);
             return;
         }
+        if (engine != nullptr && free_mech(engine->object_for_handle<VehicleRecord>(key))) return;
         if (calls.release_turret != nullptr && calls.release_turret(key)) return;
         if (calls.free_vehicle != nullptr && calls.free_vehicle(key)) return;
         MissionHooks::release_entity(handle);
@@ -250,12 +253,16 @@ public:
         MissionHooks::step_valves(seconds);
     }
 
-    // A mission load switches every cheat off and reads the world's
-    // inside/outside sets. The squad menu, weapon and AI step resets of the
-    // same slot are still the old routine's.
+    // A mission load sets up the squad command menu first, switches every
+    // cheat off, makes the deploy state afresh and reads the world's
+    // inside/outside sets. The weapons' per-mission counters of the same
+    // slot are still the old routine's.
     void reset_mission_modules() override {
+        const MissionEntityCalls& calls = mission_entity_calls();
+        if (calls.squad_menu_start != nullptr) calls.squad_menu_start();
         cheat_toggles_clear();
-        if (const auto load = mission_entity_calls().inout_nets_load; load != nullptr) load();
+        if (calls.deploy_state_reset != nullptr) calls.deploy_state_reset();
+        if (calls.inout_nets_load != nullptr) calls.inout_nets_load();
         MissionHooks::reset_mission_modules();
     }
 

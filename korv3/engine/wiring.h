@@ -78,6 +78,12 @@ struct MissionEntityCalls {
     void (*inout_nets_load)() = nullptr;
     void (*inout_net_select)() = nullptr;
     void (*inout_nets_free)() = nullptr;
+    // The HUD's squad command menu: set up for the mission (its command
+    // marker made, the order keys read) and reset at the unload; the AI's
+    // deploy state "mcbdeploy" made afresh for the mission.
+    void (*squad_menu_start)() = nullptr;
+    void (*squad_menu_end)() = nullptr;
+    void (*deploy_state_reset)() = nullptr;
     // The targets and traps of the mission with the HUD's three target icons:
     // the icons and the targets read at the load, then the traps; the targets
     // and the icons go at the unload.

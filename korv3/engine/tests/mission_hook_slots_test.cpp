@@ -18,20 +18,21 @@
 #include "draxel/qclass/camera_callbacks.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
-#include "draxel/qclass/tree.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qgame/unported.h"
-#include "draxel/qinterp/globals.h"
-#include "draxel/qmath/matrix_stack.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qimage/texture_slots.h"
+#include "draxel/qinterp/globals.h"
+#include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/weather.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
@@ -40,12 +41,14 @@
 #include "korv3/engine/mission_load.h"
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/scene_calls.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weather_effects.h"
-#include "korv3/engine/world_env.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/world_env.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/call_lists.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/weapon/weapon_file.h"
@@ -249,6 +252,37 @@ TEST_F(MissionHookSlots, TheFieldBasesAndTheMessageBoxStepsReachTheirModulesEntr
     entities = kept_entities;
 }
 
+// A mission's set-up readies the squad command menu before anything else
+// (its command marker and order keys), switches the cheats off, makes the
+// deploy state afresh and reads the inside/outside sets; only the weapons'
+// counters are still the old routine's. The unload resets the menu first.
+TEST_F(MissionHookSlots, TheMissionsSetUpAndUnloadReadyAndResetTheSquadMenu) {
+    static std::vector<std::string> done;
+    korv3::MissionEntityCalls& entities = korv3::mission_entity_calls();
+    const korv3::MissionEntityCalls kept = entities;
+    entities.squad_menu_start = [] { done.push_back("squad menu start"); };
+    entities.squad_menu_end = [] { done.push_back("squad menu end"); };
+    entities.deploy_state_reset = [] { done.push_back("deploy state"); };
+    entities.inout_nets_load = [] { done.push_back("inout load"); };
+    entities.inout_nets_free = [] { done.push_back("inout free"); };
+    entities.clear_owner_links = [] { done.push_back("owner links"); };
+
+    done.clear();
+    engine->labels.clear();
+    korv3::cheat_toggles().invulnerable = 1;
+    hooks->reset_mission_modules();
+    EXPECT_EQ(done, (std::vector<std::string>{"squad menu start", "deploy state", "inout load"}));
+    EXPECT_EQ(korv3::cheat_toggles().invulnerable, 0);
+    EXPECT_EQ(engine->labels, std::vector<std::string>{"0x004e7b40"});
+
+    done.clear();
+    engine->labels.clear();
+    hooks->release_mission_lists();
+    EXPECT_EQ(done, (std::vector<std::string>{"squad menu end", "inout free", "owner links"}));
+    EXPECT_TRUE(engine->labels.empty());
+    entities = kept;
+}
+
 // The world's unload lets the world's objects go: the world record's node
 // leaves the world environment (which the world bind made it), the node pool
 // empties, the model table and the materials empty, and each texture slot's
@@ -444,6 +478,18 @@ TEST_F(MissionHookSlots, AReleasedEntityIsFreedByTheModuleThatKnowsIt) {
     }
     EXPECT_EQ(engine->object_for_handle<korv3::Waynet>(static_cast<korv3::ObjectHandle>(waynet)), nullptr)
         << "an unloaded waynet's handle names nothing";
+
+    // A mech (the player's at the unload) goes through the mechs' own free,
+    // before the turrets and vehicles are asked.
+    auto* mech = new korv3::VehicleRecord;
+    korv3::mech_set_add(mech);
+    const auto mech_handle = static_cast<std::int32_t>(engine->handle_for(mech));
+    freed.clear();
+    engine->labels.clear();
+    hooks->release_entity(mech_handle);
+    EXPECT_FALSE(korv3::is_mech(mech)) << "the mech was not freed";
+    EXPECT_TRUE(freed.empty());
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
     units = saved_units;
     calls = saved;
 }
