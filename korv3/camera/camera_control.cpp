@@ -290,6 +290,25 @@ void ground_check(CameraControl& control, const CameraMode& mode, const CameraTa
     view->apply_ground_zones(control.camera, index, control.followed);
 }
 
+// The followed vehicle's own node is left out of the world's tests while
+// they run: its intersect switch goes off, and back on at the end, when it
+// was on.
+class OwnNodeLeftOut {
+public:
+    explicit OwnNodeLeftOut(qcls::Node* own)
+        : own_(own != nullptr && (own->flags & qcls::kIntersectSurface) != 0 ? own : nullptr) {
+        if (own_ != nullptr) (void)view_hooks()->set_node_intersects(own_, 0);
+    }
+    ~OwnNodeLeftOut() {
+        if (own_ != nullptr) (void)view_hooks()->set_node_intersects(own_, 1);
+    }
+    OwnNodeLeftOut(const OwnNodeLeftOut&) = delete;
+    OwnNodeLeftOut& operator=(const OwnNodeLeftOut&) = delete;
+
+private:
+    qcls::Node* own_;
+};
+
 // Tells the sky whether anything lies within 100 units above the camera,
 // unless it already knows.
 void cover_check(CameraControl& control, const CameraTargetPose* pose) {
@@ -297,12 +316,11 @@ void cover_check(CameraControl& control, const CameraTargetPose* pose) {
     if (control.followed == nullptr || !view->has_weather()) return;
     const float* at = control.position;
     const float above[3] = {at[0], at[1] + kCoverReach, at[2]};
-    qcls::Node* own = pose != nullptr ? pose->node : nullptr;
-    const bool kept = own != nullptr && (own->flags & qcls::kIntersectSurface) != 0;
-    if (kept) (void)view->set_node_intersects(own, 0);
     std::uint8_t count = 0;
-    (void)view->segment_test(at, above, &count);
-    if (kept) (void)view->set_node_intersects(own, 1);
+    {
+        const OwnNodeLeftOut left_out(pose != nullptr ? pose->node : nullptr);
+        (void)view->segment_test(at, above, &count);
+    }
     const bool hidden = (view->weather_flags() & kSkyHidden) != 0;
     if (count > 0 && !hidden) {
         (void)view->hide_weather(0, 0, 0);
@@ -500,7 +518,6 @@ float camera_avoid_scenery(void* vehicle, float* camera, const float* target, co
     CameraTargetPose pose;
     CameraPoseOf call = camera_pose_of();
     qcls::Node* own = vehicle != nullptr && call != nullptr && call(vehicle, &pose) ? pose.node : nullptr;
-    const bool kept = own != nullptr && (own->flags & qcls::kIntersectSurface) != 0;
     // u points from the followed point to the camera.
     const float u[3] = {-reference[0], -reference[1], -reference[2]};
     // The nearest hit to `from` of the pair's results; false without one.
@@ -516,7 +533,7 @@ float camera_avoid_scenery(void* vehicle, float* camera, const float* target, co
         }
         return found;
     };
-    if (kept) (void)view->set_node_intersects(own, 0);
+    const OwnNodeLeftOut left_out(own);
     float moved = 0.0f;
     {
         // The line in both directions: the followed point to one step past the camera, and back.
@@ -559,7 +576,6 @@ float camera_avoid_scenery(void* vehicle, float* camera, const float* target, co
             moved = 1.0f;
         }
     }
-    if (kept) (void)view->set_node_intersects(own, 1);
     return moved;
 }
 
