@@ -14,8 +14,6 @@
 #include "draxel/qeffect/anim_save.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/valve.h"
-#include "korv3/engine/mission_objectives.h"
-#include "korv3/engine/net_entries.h"
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/credits_screen.h"
 #include "korv3/app/debrief_screen.h"
@@ -27,9 +25,10 @@
 #include "korv3/app/pilot_screen.h"
 #include "korv3/app/salvage_screen.h"
 #include "korv3/briefing/briefing_rules.h"
-#include "korv3/engine/game_clock.h"
 #include "korv3/engine/entity_helpers.h"
+#include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -529,44 +528,45 @@ void CampaignChain::retry_census() {
 
 namespace {
 
-// The node change objectives not yet met that want their node off, depth
-// first through the groups, in list order.
-void collect_buildings(const korv3::Objective& objective, std::vector<std::uint32_t>& buildings) {
+// Every objective not yet met, depth first through the groups in list order
+// (a met group is passed over with its children).
+void each_open_objective(const korv3::Objective& objective,
+                         const std::function<void(const korv3::Objective&)>& visit) {
     if (objective.met) return;
-    if (const auto* node = dynamic_cast<const korv3::NodeChangeObjective*>(&objective)) {
-        if (!node->wanted_active) buildings.push_back(node->node);
-    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
+    visit(objective);
+    if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective))
         for (const auto& child : group->children)
-            if (child) collect_buildings(*child, buildings);
-    }
+            if (child) each_open_objective(*child, visit);
+}
+
+// The node change objectives not yet met that want their node off.
+void collect_buildings(const korv3::Objective& objective, std::vector<std::uint32_t>& buildings) {
+    each_open_objective(objective, [&buildings](const korv3::Objective& o) {
+        if (const auto* node = dynamic_cast<const korv3::NodeChangeObjective*>(&o))
+            if (!node->wanted_active) buildings.push_back(node->node);
+    });
 }
 
 // The valve change objectives not yet met whose valve has a name: the names
 // and, beside them, the values wanted.
 void collect_valves(const ObjectiveNames& names, const korv3::Objective& objective, std::vector<std::string>& valves,
                     std::vector<std::int32_t>& wanted) {
-    if (objective.met) return;
-    if (const auto* change = dynamic_cast<const korv3::ValveChangeObjective*>(&objective)) {
+    each_open_objective(objective, [&](const korv3::Objective& o) {
+        const auto* change = dynamic_cast<const korv3::ValveChangeObjective*>(&o);
+        if (change == nullptr) return;
         const std::optional<std::string> name = names.valve_name ? names.valve_name(change->valve) : std::nullopt;
         if (name && !name->empty()) {
             valves.push_back(*name);
             wanted.push_back(change->value);
         }
-    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
-        for (const auto& child : group->children)
-            if (child) collect_valves(names, *child, valves, wanted);
-    }
+    });
 }
 
 // The first reach area objective not yet met; once found, kept.
 void find_reach_area(const korv3::Objective& objective, const korv3::ReachAreaObjective*& found) {
-    if (found != nullptr || objective.met) return;
-    if (const auto* area = dynamic_cast<const korv3::ReachAreaObjective*>(&objective)) {
-        found = area;
-    } else if (const auto* group = dynamic_cast<const korv3::ObjectiveGroup*>(&objective)) {
-        for (const auto& child : group->children)
-            if (child) find_reach_area(*child, found);
-    }
+    each_open_objective(objective, [&found](const korv3::Objective& o) {
+        if (found == nullptr) found = dynamic_cast<const korv3::ReachAreaObjective*>(&o);
+    });
 }
 
 // The valves that tell how the mobile field base stands, in the order the
