@@ -18,6 +18,9 @@ inline constexpr std::uint32_t kOldHardware3dSwitch = 0x0072F348;
 inline constexpr std::uint32_t kOldForceObject = 0x00608620;
 // The mission-start word that the campaign-entry starters save and put back.
 inline constexpr std::uint32_t kOldMissionStartWord = 0x0060861C;
+// The player entity's handle: the word at this offset of the record the mission-start word names
+// (the current game's record).
+inline constexpr std::uint32_t kOldGamePlayerWord = 0x14;
 // Where the old pilot record kept the pointer to its current campaign game: a word read at the pilot's
 // handle plus this offset answers the game's handle.
 inline constexpr std::uint32_t kOldPilotGameOffset = 0x6C;

@@ -31,9 +31,6 @@ EntityUpdateSteps g_steps;
 std::size_t g_pass_start = 0;
 bool g_pass_running = false;
 
-// The player's vehicle handle's word in the old game record.
-constexpr std::uint32_t kOldPlayerVehicleWord = 0x14;
-
 // The old global whose handle a mission load leaves alone in the sensors' entity list.
 constexpr std::uint32_t kOldSensorHandle = 0x00609A2C;
 
@@ -71,7 +68,7 @@ std::uint32_t player_vehicle_handle(const EngineLink& link) {
     const std::uint32_t record = link.current_game != nullptr
                                      ? link.current_game(link.engine)
                                      : link.old_read(link.engine, kOldMissionStartWord);
-    return record != 0 ? link.old_read(link.engine, record + kOldPlayerVehicleWord) : 0u;
+    return record != 0 ? link.old_read(link.engine, record + kOldGamePlayerWord) : 0u;
 }
 
 void mech_set_add(VehicleRecord* vehicle) {

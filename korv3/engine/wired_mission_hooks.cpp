@@ -43,23 +43,18 @@
 #include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/mission_world.h"
+#include "korv3/engine/old_globals.h"
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/vehicle_life.h"
-#include "korv3/engine/world_env.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/world_env.h"
 #include "korv3/landmines/landmines.h"
-#include "korv3/weapon/weapon_file.h"
-#include "korv3/weapon/weapon_keys.h"
-#include "korv3/weapon/shot.h"
-#include "korv3/weapon/weapon.h"
-#include "korv3/veh_basic/veh_basic.h"
 #include "korv3/mech/call_lists.h"
-#include "korv3/mechanim/motion_archive.h"
-#include "korv3/sound/mech_sounds.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/motion_archive.h"
 #include "korv3/mission/game_interp.h"
 #include "korv3/mission/load_watchdog.h"
 #include "korv3/mission/mission.h"
@@ -67,10 +62,14 @@
 #include "korv3/missionmap/mission_map.h"
 #include "korv3/mods/saved_mods.h"
 #include "korv3/options/video_modes.h"
-#include "korv3/engine/old_globals.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/sound/mech_sounds.h"
 #include "korv3/veh_basic/veh_basic.h"
+#include "korv3/weapon/shot.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_keys.h"
 #include "upgrades/editor/editor.h"
 
 namespace korv3 {
@@ -93,8 +92,6 @@ constexpr std::uint32_t kOldHoles = 0x006061cc;
 constexpr std::uint32_t kOldCameraRecord = 0x005f4c8c;
 constexpr std::uint32_t kOldWorldRecord = 0x00608c84;
 constexpr std::uint32_t kOldStealth = 0x00609a2c;
-constexpr std::uint32_t kOldPlayerRecord = 0x0060861c;
-constexpr std::uint32_t kPlayerEntityOffset = 20;
 constexpr char kMotionArchive[] = "qbd/motion.qbd";
 
 }  // namespace
@@ -788,8 +785,8 @@ public:
     std::int32_t stealth() override { return old_read32(kOldStealth); }
     // The player's record: the word at 20 of the record the old global 0x0060861c names.
     std::int32_t player_entity() override {
-        const std::int32_t record = old_read32(kOldPlayerRecord);
-        return record != 0 ? old_read32(static_cast<std::uint32_t>(record) + kPlayerEntityOffset) : 0;
+        const std::int32_t record = old_read32(kOldMissionStartWord);
+        return record != 0 ? old_read32(static_cast<std::uint32_t>(record) + kOldGamePlayerWord) : 0;
     }
     void old_write8(std::uint32_t address, std::uint8_t value) {
         if (engine != nullptr) engine->old_write8(address, value);
@@ -981,9 +978,9 @@ public:
     // The unload's player record: a value is the player's entity; 0 lets the
     // player's entity go, the mech module's current vehicle first.
     void clear_player(std::int32_t value) override {
-        const std::int32_t record = old_read32(kOldPlayerRecord);
+        const std::int32_t record = old_read32(kOldMissionStartWord);
         if (record == 0) return;
-        const auto field = static_cast<std::uint32_t>(record) + kPlayerEntityOffset;
+        const auto field = static_cast<std::uint32_t>(record) + kOldGamePlayerWord;
         if (value != 0) {
             old_write32(field, value);
             return;

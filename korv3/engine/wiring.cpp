@@ -207,15 +207,13 @@ std::int64_t console_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64
 // Command 109: the current game's player entity (the handle at 20 of the
 // record the old global 0x0060861c names) toggles bit 1 of its own team mask,
 // the entity's flags word.
-constexpr std::uint32_t kOldCurrentGame = 0x0060861c;
-constexpr std::uint32_t kGamePlayerField = 20;
 constexpr std::uint32_t kFlagsBit1 = 0x2;
 std::int64_t game_flag_toggle(std::int32_t, std::int64_t, std::int64_t, std::int64_t) {
     GameEngine* engine = g_wired;
     if (engine == nullptr) return 0;
-    const std::uint32_t game = engine->old_read32(kOldCurrentGame);
+    const std::uint32_t game = engine->old_read32(kOldMissionStartWord);
     if (game == 0) return 0;
-    const auto handle = static_cast<ObjectHandle>(engine->old_read32(game + kGamePlayerField));
+    const auto handle = static_cast<ObjectHandle>(engine->old_read32(game + kOldGamePlayerWord));
     if (EntityRecord* entity = engine->object_for_handle<EntityRecord>(handle)) entity->block.side ^= kFlagsBit1;
     return 0;
 }
