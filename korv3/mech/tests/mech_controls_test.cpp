@@ -608,8 +608,6 @@ TEST_F(Controls, ResettingTheDevicesSetsUpTheInputAgain) {
 
 }  // namespace
 
-#include "korv3/mech/ai_controls.h"
-
 namespace {
 
 // ---- The kinds of source: ownership, brains and the order list.
