@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -851,9 +850,7 @@ bool valve_net_link(const char* valve, std::int32_t value, float* point) {
                 point[2] = r->z;
                 found = true;
             } else if (!r->links.empty()) {
-                char name[24];
-                std::snprintf(name, sizeof name, "node_%02d", r->links.front());
-                const ai::NodeRecord* first = net.node_named(name);
+                const ai::NodeRecord* first = net.node_named(ai::net_node_name(r->links.front()).c_str());
                 if (first == nullptr || first->kind != 0) continue;
                 point[0] = first->x;
                 point[1] = first->y;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "draxel/qreader/lookup.h"
+#include "korv3/ai/rdr_file.h"
 #include "korv3/weapon/weapon_values.h"
 
 namespace korv3::ai {
@@ -136,9 +137,7 @@ Net105* Net105::read(const Node* root, const char* file_name, std::int32_t numbe
 
     Net105Node* tail = nullptr;
     for (std::int32_t i = 0; i < kMostNodes; ++i) {
-        char key[24];
-        std::snprintf(key, sizeof key, "node_%02d", i);
-        const Node* entry = qrdr::find_in_list(root, key, 1);
+        const Node* entry = qrdr::find_in_list(root, net_node_name(i).c_str(), 1);
         if (entry == nullptr) continue;
         auto* node = new Net105Node();
         node->number = i;

@@ -7,6 +7,7 @@
 
 #include "draxel/qerror/qerr.h"
 #include "korv3/ai/net105.h"
+#include "korv3/ai/rdr_file.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/waynet.h"
 
@@ -16,12 +17,6 @@ namespace {
 
 constexpr const char* kEditSource = "C:\\morvane\\Korv3\\QAiNetEdit";
 constexpr double kTwoPi = 6.283185307179586;
-
-std::string node_entry_name(std::int32_t number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "node_%02d", number);
-    return name;
-}
 
 std::int32_t own_net_number(std::int32_t number, bool compile) {
     const std::optional<std::int32_t> own = qnet::free_net_number(compile ? 400 : number, 400, 500);
@@ -308,7 +303,7 @@ bool CQAiNetEdit::remove_node(NetNode* node) {
     table[static_cast<std::size_t>(place)] = placeholder_;
     if (editable()) {
         dirty_ = 1;
-        if (file_ != nullptr) file_->store_edit(node_entry_name(node->record.number).c_str(), nullptr);
+        if (file_ != nullptr) file_->store_edit(net_node_name(node->record.number).c_str(), nullptr);
     }
     delete node;
     return true;
@@ -322,7 +317,7 @@ void CQAiNetEdit::save_node(NetNode* node, bool remove) {
     if (node == nullptr || node->placeholder || !editable()) return;
     dirty_ = 1;
     if (file_ != nullptr) {
-        file_->store_edit(node_entry_name(node->record.number).c_str(), remove ? nullptr : &node->record);
+        file_->store_edit(net_node_name(node->record.number).c_str(), remove ? nullptr : &node->record);
     }
 }
 
@@ -338,7 +333,7 @@ void CQAiNetEdit::save_changes() {
         NetNode* node = e->as_net_node();
         if (node == nullptr) continue;
         dirty_ = 1;
-        file_->store_edit(node_entry_name(node->record.number).c_str(), &node->record);
+        file_->store_edit(net_node_name(node->record.number).c_str(), &node->record);
     }
     for (std::int32_t i = file_->entry_count(); i-- > 0;) {
         const char* entry_name = nullptr;

@@ -517,6 +517,12 @@ const std::map<std::string, std::unique_ptr<NetFile>>& net_files() {
     return registry();
 }
 
+std::string net_node_name(std::int32_t number) {
+    char name[24];
+    std::snprintf(name, sizeof name, "node_%02d", number);
+    return name;
+}
+
 void visit_net_files(const std::function<bool(std::int32_t number, NetFile& net)>& visit) {
     constexpr std::int32_t kLastNet = 99;
     for (std::int32_t n = 1; n <= kLastNet; ++n) {

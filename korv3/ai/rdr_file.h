@@ -198,6 +198,8 @@ private:
 
 // "net_%02d" for net number n, in one shared 32-byte buffer.
 const char* net_section_name(std::int32_t n);
+// The name of node N's entry in a net file: "node_NN", two digits at least.
+std::string net_node_name(std::int32_t number);
 NetFile* open_net_file(std::int32_t number, const char* name);
 void release_net_file(NetFile* file);
 const std::map<std::string, std::unique_ptr<NetFile>>& net_files();
