@@ -768,25 +768,31 @@ TEST_F(WiringTest, TheUnloadClosesAnOpenEditorFirst) {
 }
 
 // The load clock restarts only on a progress of exactly zero, either sign;
-// a NaN or any other value leaves it running.
+// a NaN or any other value leaves it running. The clock is started 60 ms
+// before the progress under test: a restart reads well under that, a clock
+// left running at least that (a busy machine may add a little to either, so
+// the test compares with the spin, never with an exact 0).
 TEST_F(WiringTest, OnlyAProgressOfZeroRestartsTheLoadClock) {
     RecordingEngine engine(record, "");
     korv3::MissionHooks& h = *korv3::mission_hooks();
-    const auto line_after = [&](float progress) {
+    constexpr long long kSpinMs = 60;
+    const auto ms_after = [&](float progress) {
         h.load_progress(0.0f);
-        // A clock started long ago: a restart shows as 0 ms again.
         const auto before = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - before < std::chrono::milliseconds(3)) {
+        while (std::chrono::steady_clock::now() - before < std::chrono::milliseconds(kSpinMs)) {
         }
         h.load_progress(progress);
         testing::internal::CaptureStdout();
         h.load_step("step");
-        return testing::internal::GetCapturedStdout();
+        const std::string line = testing::internal::GetCapturedStdout();
+        long long ms = -1;
+        EXPECT_EQ(std::sscanf(line.c_str(), "kv3: load: step (%lld ms)\n", &ms), 1) << line;
+        return ms;
     };
-    EXPECT_EQ(line_after(0.0f), "kv3: load: step (0 ms)\n");
-    EXPECT_EQ(line_after(-0.0f), "kv3: load: step (0 ms)\n");
-    EXPECT_NE(line_after(std::nanf("")), "kv3: load: step (0 ms)\n");
-    EXPECT_NE(line_after(0.1f), "kv3: load: step (0 ms)\n");
+    EXPECT_LT(ms_after(0.0f), kSpinMs / 2);
+    EXPECT_LT(ms_after(-0.0f), kSpinMs / 2);
+    EXPECT_GE(ms_after(std::nanf("")), kSpinMs);
+    EXPECT_GE(ms_after(0.1f), kSpinMs);
     testing::internal::CaptureStdout();
     h.load_step("");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "an empty step writes no line";
