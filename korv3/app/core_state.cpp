@@ -381,9 +381,13 @@ public:
         const qgame::UnportedArg list[] = {qgame::arg(dt)};
         report("mission effects step", qgame::UnportedArgs{list, list + 1});
     }
-    // The camera vehicle's HUD step, each game step.
+    // Each game step, once it ended: the torso notes the drawn frames show
+    // the player's torso between, then the camera vehicle's HUD step.
     void hud_step() override {
-        if (GameEngine* g = e()) g->hud_vehicle_step(0);
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        (void)g->camera_interpolation();
+        g->hud_vehicle_step(0);
     }
     void interpolate(float fraction) override { korv3::interpolate(fraction); }
     void restore_nodes() override { korv3::restore_nodes(); }

@@ -227,12 +227,19 @@ void record_nodes() {
     }
 }
 
+float tween_angle(float previous, float current, float fraction) {
+    constexpr float kPi = std::numbers::pi_v<float>;
+    float d = current - previous;
+    if (d > kPi) d -= 2.0f * kPi;
+    if (d < -kPi) d += 2.0f * kPi;
+    return previous + d * fraction;
+}
+
 void interpolate(float fraction) {
     g_restores.clear();
     g_tween_in_force = 1;
     game_clock.tween_fraction = fraction;
     if (fraction < 0.0f) return;
-    constexpr float kPi = std::numbers::pi_v<float>;
     for (NodeTween& t : g_tweens) {
         if (t.moving == 0 || t.node == nullptr) continue;
         if (t.node->serial != t.serial || tween_kind(t.node) != t.kind) continue;
@@ -246,12 +253,8 @@ void interpolate(float fraction) {
         r.count = count;
         std::memcpy(r.true_values, t.current, sizeof r.true_values);
         for (std::int32_t k = 0; k < count; ++k) {
-            float d = t.current[k] - t.previous[k];
-            if (t.kind == 2 && k >= 3) {
-                if (d > kPi) d -= 2.0f * kPi;
-                if (d < -kPi) d += 2.0f * kPi;
-            }
-            r.shown[k] = t.previous[k] + d * fraction;
+            r.shown[k] = t.kind == 2 && k >= 3 ? tween_angle(t.previous[k], t.current[k], fraction)
+                                               : t.previous[k] + (t.current[k] - t.previous[k]) * fraction;
         }
         write_values(t.node, t.kind, r.shown);
         mark_changed(t.node);

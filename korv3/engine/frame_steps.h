@@ -100,6 +100,9 @@ void record_nodes();
 // Before drawing: every moving node still holding its recorded values is
 // shown between its last two steps by `fraction` (angles the short way round).
 void interpolate(float fraction);
+// An angle (radians) shown between two steps' values by `fraction`, turned
+// the short way round.
+float tween_angle(float previous, float current, float fraction);
 // After drawing: the true values go back into the nodes still showing ours.
 void restore_nodes();
 std::uint8_t tween_in_force();

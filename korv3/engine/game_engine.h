@@ -23,6 +23,7 @@
 #include "draxel/qgame/app.h"
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qloc/text_table.h"
+#include "korv3/engine/aim_preview.h"
 #include "korv3/engine/handles.h"
 #include "korv3/engine/menu_objects.h"
 #include "korv3/engine/mission_load.h"
@@ -1328,8 +1329,10 @@ public:
     // Slot 411: the entities' shadow pass of the frame (update_entity_shadows,
     // entity_queries.h), while the view record's draw switch is on, with the
     // running mission's sun record and its ground's light factor as these two
-    // give them. The world readers keep neither yet: without a sun record the
-    // pass casts nothing and says so once.
+    // give them. Without `shadow_sun` the sun is the running mission's
+    // (mission_sun, mission_world.h); without a sun record the pass casts
+    // nothing and says so once. Without `shadow_ground` every ground has the
+    // light factor 1.
     void draw_entity_shadows() override;
     std::function<const ShadowSun*()> shadow_sun;
     float (*shadow_ground)(const float* point) = nullptr;
@@ -1357,8 +1360,17 @@ public:
     void hud_vehicle_step(std::int32_t value) override;
     void hud_camera_frame() override;
     // Slot 429: the player's aim preview between a frame's steps and its
-    // drawing (korv3/engine/aim_preview.h), counted in the frame-step record.
+    // drawing (korv3/engine/aim_preview.h), counted in the frame-step record;
+    // the vehicle it aimed is kept for slot 431.
     void player_aim_step() override;
+    // Slot 430: the torso notes of the camera's player vehicle, once a step
+    // (note_torso over the step count); answers the step count, 0 without one.
+    std::int32_t camera_interpolation() override;
+    // Slot 431: the vehicle slot 429 kept is forgotten; while the camera still
+    // views it as the player's, its HUD (made on first use) takes the pointer
+    // step with the three values (hud_entries.pointer_step).
+    void player_aim_hud(std::int32_t value1, std::int32_t value2, std::int32_t value3) override;
+    const TorsoNotes& torso_notes() const { return torso_notes_; }
     // Slot 373: the HUD's interference step; slot 374: its zoom window's draw.
     void hud_damage_flash(std::uint32_t hud, float step) override;
     std::int32_t hud_zoom(std::uint32_t hud, std::int32_t value_a, std::int32_t value_b) override;
@@ -1430,6 +1442,8 @@ public:
         std::function<void(Hud* hud, VehicleRecord* vehicle)> read_layout;
         std::function<void(float dt)> frame;
         std::function<void(std::int32_t value)> vehicle_step;
+        // Slot 431's pointer step of a vehicle's HUD with its three values.
+        std::function<void(Hud* hud, std::int32_t a, std::int32_t b, std::int32_t c)> pointer_step;
         std::function<void()> camera_frame;
         // Slot 275's screen records (null: the HUD keeps its record) and
         // slot 383's blink and player HUD step.
@@ -1614,6 +1628,10 @@ public:
 
 private:
     std::int32_t frames_presented_ = 0;
+    // Slots 429 to 431: the vehicle the aim step aimed this frame (compared,
+    // and followed only while the camera still views it), the torso notes.
+    VehicleRecord* aimed_vehicle_ = nullptr;
+    TorsoNotes torso_notes_;
     // The movie operations' small state: joins with the movie issue.
     Platform platform_;
     std::string command_line_;

@@ -3,6 +3,7 @@
 #include "korv3/hud/wired_shade.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -730,6 +731,11 @@ void module_wiring(const EngineLink* link) {
         engine->hud_entries.vehicle_step = [engine](std::int32_t value) {
             hud_reticle_frame(engine->frame_step(), value, 0);
         };
+        // Slot 431: a vehicle's HUD takes the pointer step, its reticle step
+        // over the step time the first value carries in its 32 bits.
+        engine->hud_entries.pointer_step = [](Hud* hud, std::int32_t step, std::int32_t a, std::int32_t b) {
+            hud_reticle_step(hud, std::bit_cast<float>(step), a, b);
+        };
         // Slot 275: the HUD's first and screen records from the options' screen records.
         engine->hud_entries.map_screens = [](const ScreenRect* first, const ScreenRect* screen) {
             const auto rect = [](const ScreenRect* r) { return HudRect{r->x0, r->y0, r->x1, r->y1}; };
@@ -992,8 +998,12 @@ Hud* hud_draw_overlays(float dt) {
     return hud;
 }
 
-void hud_reticle_frame(float dt, std::int32_t, std::int32_t) {
-    if (Hud* hud = vehicle_hud(cockpit()); hud != nullptr) hud->reticle_step(dt);
+void hud_reticle_frame(float dt, std::int32_t a, std::int32_t b) {
+    hud_reticle_step(vehicle_hud(cockpit()), dt, a, b);
+}
+
+void hud_reticle_step(Hud* hud, float dt, std::int32_t, std::int32_t) {
+    if (hud != nullptr) hud->reticle_step(dt);
 }
 
 void hud_target_changed(VehicleRecord* vehicle) {

@@ -70,7 +70,10 @@ void hud_frame_update(float dt);
 void hud_refresh(float dt);
 // The cockpit HUD's overlay pass; the HUD it drew, null for none.
 Hud* hud_draw_overlays(float dt);
+// The reticle step (dt, two values the step does not use) of the cockpit
+// vehicle's HUD, or of the HUD given; nothing for none.
 void hud_reticle_frame(float dt, std::int32_t a, std::int32_t b);
+void hud_reticle_step(Hud* hud, float dt, std::int32_t a, std::int32_t b);
 void hud_target_changed(VehicleRecord* vehicle);
 void hud_target_changed_by_hooks(VehicleRecord* vehicle);
 void hud_update_colours(VehicleRecord* vehicle);

@@ -62,6 +62,10 @@ public:
     void hud_vehicle_step(std::int32_t) override { note("hud_vehicle_step"); }
     void hud_camera_frame() override { note("hud_camera_frame"); }
     void player_aim_step() override { note("player_aim_step"); }
+    std::int32_t camera_interpolation() override {
+        note("camera_interpolation");
+        return 0;
+    }
     void spread_frame_step() override { note("spread_frame_step"); }
     void update_node_lists() override { note("update_node_lists"); }
     void run_scene_lists() override { note("run_scene_lists"); }
@@ -208,6 +212,7 @@ TEST_F(CoreOpsTest, EachOperationReachesItsFacadeOperation) {
         {"present", [](korv3::CoreOps& o) { o.present(); }, "present_frame 000"},
         {"network_service", [](korv3::CoreOps& o) { o.network_service(); }, "net_pump"},
         {"hud_step", [](korv3::CoreOps& o) { o.hud_step(); }, "hud_vehicle_step"},
+        {"hud_step notes", [](korv3::CoreOps& o) { o.hud_step(); }, "camera_interpolation"},
         {"controls_frame", [](korv3::CoreOps& o) { o.controls_frame(); }, "player_aim_step"},
         {"engine_time_setup", [](korv3::CoreOps& o) { o.engine_time_setup(); }, "spread_frame_step"},
         {"scene_update", [](korv3::CoreOps& o) { o.scene_update(); }, "run_scene_lists"},

@@ -627,6 +627,193 @@ TEST_F(PlayerCreate, TheCockpitViewTurnsWithThePreviewedTorso) {
     korv3::set_mech_data_hooks(&data_hooks);
 }
 
+// Slot 430 notes the viewed player's torso once a step: a step one past the
+// last moves the angles on, the same step keeps them, any other step or a
+// new vehicle takes the torso's angles for both; without the player's
+// vehicle in view the notes let it go and the answer is 0.
+TEST_F(PlayerCreate, TheTorsoNotesKeepTheLastTwoStepsOfTheViewedPlayer) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(v->torso, nullptr);
+    const std::uint64_t kept_steps = korv3::frame_state().steps_run;
+    struct Case {
+        const char* name;
+        std::uint64_t step;
+        float yaw;
+        bool followed;
+        std::int32_t answer;
+        float previous;
+        float current;
+    };
+    for (const Case& c :
+         {Case{"first", 5, 0.1f, true, 5, 0.1f, 0.1f}, Case{"next step", 6, 0.3f, true, 6, 0.1f, 0.3f},
+          Case{"same step again", 6, 0.5f, true, 6, 0.1f, 0.3f},
+          Case{"next step again", 7, 0.5f, true, 7, 0.3f, 0.5f},
+          Case{"steps missed", 10, 0.6f, true, 10, 0.6f, 0.6f},
+          Case{"steps restarted", 0, 0.7f, true, 0, 0.7f, 0.7f},
+          Case{"not in view", 1, 0.8f, false, 0, 0.7f, 0.7f},
+          Case{"in view again", 2, 0.9f, true, 2, 0.9f, 0.9f}}) {
+        SCOPED_TRACE(c.name);
+        korv3::frame_state().steps_run = c.step;
+        v->torso->yaw = c.yaw;
+        v->torso->pitch = -c.yaw;
+        if (!c.followed) korv3::camera_follow(nullptr);
+        EXPECT_EQ(engine_.camera_interpolation(), c.answer);
+        const korv3::TorsoNotes& notes = engine_.torso_notes();
+        EXPECT_EQ(notes.vehicle, c.followed ? v : nullptr);
+        if (c.followed) {
+            EXPECT_EQ(notes.previous[0], c.previous);
+            EXPECT_EQ(notes.current[0], c.current);
+            EXPECT_EQ(notes.previous[1], -c.previous);
+            EXPECT_EQ(notes.current[1], -c.current);
+        }
+        korv3::camera_follow_vehicle(v);
+    }
+    korv3::frame_state().steps_run = kept_steps;
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+// A torso its inputs do not twist (here: aimed) is drawn between the twist
+// its notes kept for the last two steps, by the frame's share, and put back
+// by the restore; with the two notes alike, or no notes of it, it is left.
+TEST_F(PlayerCreate, AnAimedTorsoIsDrawnBetweenItsLastTwoSteps) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    ASSERT_NE(v->torso, nullptr);
+    ASSERT_NE(v->torso->node, nullptr);
+    korv3::Torso& torso = *v->torso;
+    torso.twist_mode = 0;
+    torso.yaw_input = 1.0f;
+    torso.pitch = 0.0f;
+    const auto local = [&] {
+        std::vector<float> m;
+        for (const auto& row : qcls::object3d_data(torso.node)->local.m) m.insert(m.end(), row, row + 3);
+        return m;
+    };
+    // The drawing the torso would get at a twist of its own.
+    const auto drawn_at = [&](float yaw) {
+        torso.twist_mode = 0;
+        korv3::interpolate(0.5f);
+        korv3::TorsoNotes at;
+        at.vehicle = v;
+        at.previous[0] = yaw;
+        at.current[0] = yaw + 1.0f;
+        korv3::camera_cockpit_frame(v, 0.0f, korv3::kStepSeconds, &at);
+        const std::vector<float> m = local();
+        korv3::restore_nodes();
+        return m;
+    };
+    struct Case {
+        const char* name;
+        float previous;
+        float current;
+        bool notes;
+        bool moved;
+    };
+    for (const Case& c : {Case{"turning", 0.0f, 0.2f, true, true}, Case{"still", 0.2f, 0.2f, true, false},
+                          Case{"no notes", 0.0f, 0.2f, false, false}}) {
+        SCOPED_TRACE(c.name);
+        torso.yaw = c.current;
+        torso.push_transform();
+        const std::vector<float> truth = local();
+        const std::vector<float> between = drawn_at(c.previous + (c.current - c.previous) * 0.5f);
+        korv3::frame_state().steps_run = 40;
+        torso.yaw = c.previous;
+        if (c.notes) (void)engine_.camera_interpolation();
+        korv3::frame_state().steps_run = 41;
+        torso.yaw = c.current;
+        if (c.notes) (void)engine_.camera_interpolation();
+        if (!c.notes) korv3::camera_follow(nullptr), (void)engine_.camera_interpolation();
+        korv3::camera_follow_vehicle(v);
+        // Following the mech again set the torso's mode afresh.
+        torso.twist_mode = 0;
+        korv3::frame_state().fraction_override = 0.5f;
+        const std::uint64_t previews = korv3::frame_state().aim_previews;
+        korv3::interpolate(0.5f);
+        engine_.player_aim_step();
+        EXPECT_EQ(korv3::frame_state().aim_previews - previews, c.moved ? 1u : 0u);
+        if (c.moved) {
+            EXPECT_EQ(local(), between);
+        } else {
+            EXPECT_EQ(local(), truth);
+        }
+        korv3::restore_nodes();
+        EXPECT_EQ(local(), truth);
+        EXPECT_EQ(torso.yaw, c.current) << "the torso itself does not turn";
+    }
+    korv3::frame_state().fraction_override = -1.0f;
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
+// Slot 431 hands its values to the pointer step of the HUD of the vehicle
+// slot 429 aimed in the frame, once: not without slot 429, not twice, and
+// not when the camera no longer views that vehicle.
+TEST_F(PlayerCreate, TheAimHudStepGoesOnlyToTheVehicleTheAimStepAimed) {
+    CameraData cameras;
+    korv3::set_mech_data_hooks(&cameras);
+    korv3::fill_player_calls(true);
+    korv3::bind_camera_control(nullptr);
+    ASSERT_TRUE(korv3::launch_player_mech());
+    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
+    made_.push_back(v);
+    // Stand-ins for the HUD module: a HUD is only a name here.
+    alignas(16) static unsigned char hud_place[16];
+    auto* const hud = reinterpret_cast<korv3::Hud*>(hud_place);
+    std::vector<korv3::VehicleRecord*> made_for;
+    std::vector<std::string> steps;
+    engine_.hud_entries.hud_of = [&](korv3::VehicleRecord* of) {
+        made_for.push_back(of);
+        return hud;
+    };
+    engine_.hud_entries.pointer_step = [&](korv3::Hud* h, std::int32_t a, std::int32_t b, std::int32_t c) {
+        EXPECT_EQ(h, hud);
+        steps.push_back(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    };
+    struct Case {
+        const char* name;
+        bool aim_step;
+        bool followed;
+        std::size_t steps;
+    };
+    for (const Case& c : {Case{"aimed", true, true, 1}, Case{"not aimed", false, true, 0},
+                          Case{"no longer viewed", true, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        steps.clear();
+        made_for.clear();
+        if (c.aim_step) engine_.player_aim_step();
+        if (!c.followed) korv3::camera_follow(nullptr);
+        engine_.player_aim_hud(1, 2, 3);
+        engine_.player_aim_hud(4, 5, 6);
+        ASSERT_EQ(steps.size(), c.steps);
+        if (c.steps == 1) {
+            EXPECT_EQ(steps[0], "1 2 3");
+            EXPECT_EQ(made_for, std::vector<korv3::VehicleRecord*>{v});
+        }
+        korv3::camera_follow_vehicle(v);
+    }
+    engine_.hud_entries = korv3::GameEngine::HudEntries{};
+    korv3::VehicleRecord::free(v);
+    made_.clear();
+    korv3::fill_player_calls(false);
+    korv3::set_mech_data_hooks(&data_hooks);
+}
+
 // The camera following a mech binds the mech's HUD to it (made on first use,
 // with a camera control or without one): a HUD is made without a vehicle and
 // shows nothing until its layout is read with one, which nothing did.
