@@ -24,6 +24,7 @@
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_world.h"
 #include "korv3/engine/model_shadows.h"
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/vehicle_life.h"
@@ -50,7 +51,7 @@ constexpr std::uint32_t kHudPointOffset = 7496;
 
 void GameEngine::draw_entity_shadows() {
     if (view_draw_switch() == 0) return;
-    const ShadowSun* sun = shadow_sun ? shadow_sun() : nullptr;
+    const ShadowSun* sun = shadow_sun ? shadow_sun() : mission_sun();
     if (sun == nullptr) {
         static bool told = false;
         if (!told) {

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qclass/node.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qtwod/weather.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/weather_effects.h"
 #include "korv3/engine/world_env.h"
@@ -88,6 +91,24 @@ qmod::Environment* mission_environment() {
     const WorldParams& params = mission_state().world_params;
     // Only this read's release marks the data as an environment.
     return params.release == &release ? static_cast<qmod::Environment*>(params.data) : nullptr;
+}
+
+const ShadowSun* mission_sun() {
+    const qmod::Environment* env = mission_environment();
+    qcls::Node* node = env != nullptr && env->sunlight != nullptr ? *env->sunlight : nullptr;
+    if (node == nullptr || node->class_type != qcls::kClassLight) return nullptr;
+    qcls::LightData* light = qcls::light_data(node);
+    if (light == nullptr) return nullptr;
+    // The frame lighting places only active lights; the shadows want the
+    // sun's direction even while the sunlight itself is switched off.
+    qcls::light_compute_world(node, light);
+    if (!(light->shine[1] < 0.0f)) return nullptr;
+    static ShadowSun sun;
+    for (int i = 0; i < 3; ++i) sun.direction[i] = light->shine[i];
+    sun.factors[0] = light->ambient;
+    sun.factors[1] = light->diffuse;
+    sun.factors[2] = light->shine[1];
+    return &sun;
 }
 
 float* mission_fog_record(bool underwater) {

@@ -15,6 +15,7 @@ struct Environment;
 namespace korv3 {
 
 struct WorldParams;
+struct ShadowSun;
 class GameEngine;
 
 // The environment table's entries that ask the game: the engine mode and the
@@ -40,6 +41,16 @@ void mission_world_params_read(WorldParams& params, const char* file, const char
 // The running mission's environment as its world parameters read made it;
 // null before the read and after the release.
 qmod::Environment* mission_environment();
+
+// The running mission's sun as the entities' shadows read it, from the
+// sunlight its environment read found: the direction its light falls along
+// (the light's shine direction, brought up to date from its node first) and
+// the light factors ambient, diffuse and the direction's height share, with
+// which a shadowed point keeps the ambient share of the light that falls on
+// level ground. Null without an environment, a sunlight of the light class,
+// or a light that does not fall downwards. The next call overwrites the
+// record.
+const ShadowSun* mission_sun();
 
 // The running mission's fog settings (with `underwater` its underwater fog
 // settings) copied into one record: the range pair (near, far), the altitude

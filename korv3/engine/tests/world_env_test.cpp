@@ -19,6 +19,7 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/tests/scene_fixture.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qclass/world.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/frame_lights.h"
@@ -28,6 +29,7 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qtwod/weather.h"
 #include "draxel/qvideo/fog.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/weather_effects.h"
 #include "korv3/engine/world_env.h"
@@ -315,6 +317,52 @@ TEST_F(WorldEnvTest, TheMissionsReadFillsTheTableAndItsStepAndReleaseRunTheEnvir
 
     qmod::soil_names() = kept_soils;
     korv3::terrain_kinds()[1] = 0;
+    qmod::puffer_host() = qmod::PufferHost{};
+    qmod::sprite_entry() = nullptr;
+}
+
+// The entities' shadows take the running mission's sun from the sunlight its
+// environment read found: the light's shine direction (made current from its
+// node, switched on or off) and its ambient, diffuse and the direction's
+// height share. No environment, a "sunlight" of another class, and a light
+// shining upwards give no sun.
+TEST_F(WorldEnvTest, TheMissionsSunlightIsTheSunOfTheShadows) {
+    qcls::node_set_name(world_, "world1");
+    struct Case {
+        const char* name;
+        bool light;   // "sunlight" is a light (else a camera)
+        float pitch;  // degrees, the sun block's first angle
+        bool read;    // the mission's world parameters were read
+        bool sun;
+    };
+    for (const Case& c :
+         {Case{"falling", true, -45.0f, true, true}, Case{"straight down", true, -90.0f, true, true},
+          Case{"no environment", true, -45.0f, false, false}, Case{"not a light", false, -45.0f, true, false},
+          Case{"shining upwards", true, 45.0f, true, false}}) {
+        SCOPED_TRACE(c.name);
+        qcls::Node* sunlight = named(c.light ? qcls::light_create() : qcls::camera_create(), "sunlight");
+        ASSERT_NE(sunlight, nullptr);
+        const TextFile file("world_env_sun",
+                            "arena ( sun (orientation (" + f(c.pitch) + " 30 0) diffuse 0.8 ambient 0.3) )");
+        korv3::WorldParams& params = korv3::mission_state().world_params;
+        if (c.read) korv3::mission_world_params_read(params, file.path().c_str(), "arena");
+        const korv3::ShadowSun* sun = korv3::mission_sun();
+        EXPECT_EQ(sun != nullptr, c.sun);
+        if (sun != nullptr) {
+            const qcls::LightData* l = qcls::light_data(sunlight);
+            EXPECT_LT(sun->direction[1], 0.0f);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(sun->direction[i], l->shine[i]) << i;
+            const float length = std::hypot(sun->direction[0], sun->direction[1], sun->direction[2]);
+            EXPECT_NEAR(length, 1.0f, 1e-5f);
+            EXPECT_NEAR(sun->direction[1], -std::sin(-c.pitch * 3.14159265f / 180.0f), 1e-5f);
+            EXPECT_EQ(sun->factors[0], 0.3f);
+            EXPECT_EQ(sun->factors[1], 0.8f);
+            EXPECT_EQ(sun->factors[2], sun->direction[1]);
+        }
+        if (params.release != nullptr) params.release(params);
+        EXPECT_EQ(korv3::mission_sun(), nullptr) << "the release takes the sun away";
+        (void)qcls::node_delete(sunlight);
+    }
     qmod::puffer_host() = qmod::PufferHost{};
     qmod::sprite_entry() = nullptr;
 }
