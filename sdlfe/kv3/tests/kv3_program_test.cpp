@@ -2843,6 +2843,44 @@ TEST_F(Kv3Run, TheEnemysBlipLiesAheadOnTheRadarAtItsDistanceOverTheRange) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// The mechs cast their shadows along the mission's sun: with the player kept
+// 30 m from the AI mech (both shadows at full strength), the ground ahead
+// shows a dark band. Without a sun the same view has no ground pixel darker
+// than 0.6 of its row's middle value; the window leaves out the HUD's
+// instruments at the sides and the bottom.
+TEST_F(Kv3Run, TheMechsShadowsDarkenTheGroundAheadInTheSun) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "shadows.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                           "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70",
+                           "--shot", shot, "--shot-frame", "60", "--mech-ahead", "30"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    ASSERT_NE(text.find("kv3: the player 30 m from "), std::string::npos) << text;
+    EXPECT_EQ(text.find("no entity casts one"), std::string::npos) << text;
+    Shot picture;
+    ASSERT_EQ(read_shot(shot, picture), "") << text;
+    const std::int32_t x0 = picture.width / 12, x1 = picture.width * 13 / 16;
+    std::size_t dark = 0;
+    for (std::int32_t y = picture.height / 2; y < picture.height * 11 / 12; ++y) {
+        std::vector<int> row;
+        for (std::int32_t x = x0; x < x1; ++x)
+            row.push_back(picture.at(x, y, 0) + picture.at(x, y, 1) + picture.at(x, y, 2));
+        std::vector<int> sorted = row;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                         sorted.end());
+        const int middle = sorted[sorted.size() / 2];
+        for (const int v : row) dark += v * 10 < middle * 6 ? 1 : 0;
+    }
+    EXPECT_GE(dark, 500u) << "no shadow darkens the ground ahead";
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // The synthetic mission played through: its load logs each step with its
 // milliseconds up to "Ready To Launch"; ten seconds in, the raid clock's
 // delayed update destroys the target, which meets the primary objective and
