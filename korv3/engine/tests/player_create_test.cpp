@@ -627,19 +627,36 @@ TEST_F(PlayerCreate, TheCockpitViewTurnsWithThePreviewedTorso) {
     korv3::set_mech_data_hooks(&data_hooks);
 }
 
+// The player's mech launched and followed by the camera control, over the
+// camera data hooks; freed again at the end.
+class ViewedPlayer : public PlayerCreate {
+protected:
+    void SetUp() override {
+        PlayerCreate::SetUp();
+        korv3::set_mech_data_hooks(&cameras_);
+        korv3::fill_player_calls(true);
+        korv3::bind_camera_control(nullptr);
+        ASSERT_TRUE(korv3::launch_player_mech());
+        v_ = korv3::mech_player_refs().vehicle;
+        ASSERT_NE(v_, nullptr);
+        ASSERT_NE(v_->torso, nullptr);
+    }
+    void TearDown() override {
+        korv3::VehicleRecord::free(v_);
+        korv3::fill_player_calls(false);
+        korv3::set_mech_data_hooks(&data_hooks);
+        PlayerCreate::TearDown();
+    }
+    CameraData cameras_;
+    korv3::VehicleRecord* v_ = nullptr;
+};
+
 // Slot 430 notes the viewed player's torso once a step: a step one past the
 // last moves the angles on, the same step keeps them, any other step or a
 // new vehicle takes the torso's angles for both; without the player's
 // vehicle in view the notes let it go and the answer is 0.
-TEST_F(PlayerCreate, TheTorsoNotesKeepTheLastTwoStepsOfTheViewedPlayer) {
-    CameraData cameras;
-    korv3::set_mech_data_hooks(&cameras);
-    korv3::fill_player_calls(true);
-    korv3::bind_camera_control(nullptr);
-    ASSERT_TRUE(korv3::launch_player_mech());
-    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
-    made_.push_back(v);
-    ASSERT_NE(v->torso, nullptr);
+TEST_F(ViewedPlayer, TheTorsoNotesKeepTheLastTwoStepsOfTheViewedPlayer) {
+    korv3::VehicleRecord* v = v_;
     const std::uint64_t kept_steps = korv3::frame_state().steps_run;
     struct Case {
         const char* name;
@@ -675,24 +692,13 @@ TEST_F(PlayerCreate, TheTorsoNotesKeepTheLastTwoStepsOfTheViewedPlayer) {
         korv3::camera_follow_vehicle(v);
     }
     korv3::frame_state().steps_run = kept_steps;
-    korv3::VehicleRecord::free(v);
-    made_.clear();
-    korv3::fill_player_calls(false);
-    korv3::set_mech_data_hooks(&data_hooks);
 }
 
 // A torso its inputs do not twist (here: aimed) is drawn between the twist
 // its notes kept for the last two steps, by the frame's share, and put back
 // by the restore; with the two notes alike, or no notes of it, it is left.
-TEST_F(PlayerCreate, AnAimedTorsoIsDrawnBetweenItsLastTwoSteps) {
-    CameraData cameras;
-    korv3::set_mech_data_hooks(&cameras);
-    korv3::fill_player_calls(true);
-    korv3::bind_camera_control(nullptr);
-    ASSERT_TRUE(korv3::launch_player_mech());
-    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
-    made_.push_back(v);
-    ASSERT_NE(v->torso, nullptr);
+TEST_F(ViewedPlayer, AnAimedTorsoIsDrawnBetweenItsLastTwoSteps) {
+    korv3::VehicleRecord* v = v_;
     ASSERT_NE(v->torso->node, nullptr);
     korv3::Torso& torso = *v->torso;
     torso.twist_mode = 0;
@@ -736,7 +742,10 @@ TEST_F(PlayerCreate, AnAimedTorsoIsDrawnBetweenItsLastTwoSteps) {
         korv3::frame_state().steps_run = 41;
         torso.yaw = c.current;
         if (c.notes) (void)engine_.camera_interpolation();
-        if (!c.notes) korv3::camera_follow(nullptr), (void)engine_.camera_interpolation();
+        if (!c.notes) {
+            korv3::camera_follow(nullptr);
+            (void)engine_.camera_interpolation();
+        }
         korv3::camera_follow_vehicle(v);
         // Following the mech again set the torso's mode afresh.
         torso.twist_mode = 0;
@@ -755,23 +764,13 @@ TEST_F(PlayerCreate, AnAimedTorsoIsDrawnBetweenItsLastTwoSteps) {
         EXPECT_EQ(torso.yaw, c.current) << "the torso itself does not turn";
     }
     korv3::frame_state().fraction_override = -1.0f;
-    korv3::VehicleRecord::free(v);
-    made_.clear();
-    korv3::fill_player_calls(false);
-    korv3::set_mech_data_hooks(&data_hooks);
 }
 
 // Slot 431 hands its values to the pointer step of the HUD of the vehicle
 // slot 429 aimed in the frame, once: not without slot 429, not twice, and
 // not when the camera no longer views that vehicle.
-TEST_F(PlayerCreate, TheAimHudStepGoesOnlyToTheVehicleTheAimStepAimed) {
-    CameraData cameras;
-    korv3::set_mech_data_hooks(&cameras);
-    korv3::fill_player_calls(true);
-    korv3::bind_camera_control(nullptr);
-    ASSERT_TRUE(korv3::launch_player_mech());
-    korv3::VehicleRecord* v = korv3::mech_player_refs().vehicle;
-    made_.push_back(v);
+TEST_F(ViewedPlayer, TheAimHudStepGoesOnlyToTheVehicleTheAimStepAimed) {
+    korv3::VehicleRecord* v = v_;
     // Stand-ins for the HUD module: a HUD is only a name here.
     alignas(16) static unsigned char hud_place[16];
     auto* const hud = reinterpret_cast<korv3::Hud*>(hud_place);
@@ -808,10 +807,6 @@ TEST_F(PlayerCreate, TheAimHudStepGoesOnlyToTheVehicleTheAimStepAimed) {
         korv3::camera_follow_vehicle(v);
     }
     engine_.hud_entries = korv3::GameEngine::HudEntries{};
-    korv3::VehicleRecord::free(v);
-    made_.clear();
-    korv3::fill_player_calls(false);
-    korv3::set_mech_data_hooks(&data_hooks);
 }
 
 // The camera following a mech binds the mech's HUD to it (made on first use,
