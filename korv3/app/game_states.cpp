@@ -625,9 +625,9 @@ bool WinState::enter() {
     // which takes the mission's salvage and the player's mech with it; the
     // debriefing is made first, so that it shows the mission just played.
     // The mission's mechs are collected first: the player's mech, whose
-    // chassis the launch took out of the game's store, goes back into it, so
-    // that the next game's store holds it and its briefing fits the player's
-    // slot with it again.
+    // chassis the briefing's fitting took out of the game's store, goes back
+    // into it, so that the next game's store holds it and the next briefing
+    // fits the player's slot with it again.
     if (won_campaign) {
         e->collect_salvage(false, 0);
         e->mission_result(true);
