@@ -624,12 +624,12 @@ bool WinState::enter() {
     // A won campaign mission moves the pilot on to the next mission's game,
     // which takes the mission's salvage and the player's mech with it; the
     // debriefing is made first, so that it shows the mission just played.
-    // The mission's mechs are collected first: the player's mech, whose
-    // chassis the briefing's fitting took out of the game's store, goes back
-    // into it, so that the next game's store holds it and the next briefing
-    // fits the player's slot with it again.
+    // The after-mission step comes first, so that the next game gets what it
+    // collects: the mechs that came back, whose chassis and items the
+    // briefing's fitting took out of the store, return with the player's into
+    // the game's returned items and with the lance's into the salvage store.
     if (won_campaign) {
-        e->collect_salvage(false, 0);
+        e->collect_salvage(false, 1);
         e->mission_result(true);
     }
     return ShellState::enter();

@@ -163,6 +163,10 @@ public:
     // while the next mission's game does not carry them.
     void lose_field_base(FieldCut cut);
     Store& lost_items() { return store_d; }
+    // What came back from the mission (the mechs collected at its end) is
+    // kept in store B: the next mission's game gets it with the store, and a
+    // commit drops it, as the mission stock it came from goes back whole.
+    Store& returned_items() { return store_b; }
 
     std::uint8_t flag_byte = 0;
     Store salvage{0};

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/program_pilot_hooks.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/campaigns.h"
@@ -1000,10 +1002,14 @@ TEST_F(States, TheTrDummyStateMarksAPassedTrainingMission) {
 
 namespace {
 
-// A won campaign mission's mechs are collected before the campaign moves on:
-// the player's mech that the collection puts back into the game's store is in
-// the next mission's store, so its briefing can fit the player's slot again.
-// A failed mission collects nothing and stays where it was.
+// A won campaign mission's mechs are collected, with the lance's, before the
+// campaign moves on: the player's mech that came back is in the next
+// mission's store, so its briefing can fit the player's slot again, and the
+// game of the mission just played keeps its own store and mission stock only,
+// so that playing it again starts from the same equipment, no more. Before,
+// the mech went into that game's store too, which its commit then also gave
+// the mission stock back to: one mech more there. A failed mission collects
+// nothing and stays where it was.
 TEST_F(States, TheWinStateCollectsTheMissionsMechsBeforeTheNextGame) {
     for (const bool failed : {false, true}) {
         SCOPED_TRACE(failed ? "failed" : "won");
@@ -1015,15 +1021,28 @@ TEST_F(States, TheWinStateCollectsTheMissionsMechsBeforeTheNextGame) {
         korv3::PilotFile* pilot = korv3::pilot_create("Ann");
         korv3::current_pilot() = pilot;
         pilot->select_game(1);
-        ASSERT_NE(pilot->campaign_game(), nullptr);
+        korv3::CampaignGame* first = pilot->campaign_game();
+        ASSERT_NE(first, nullptr);
+        // The briefing has fitted the player's mech 3 with two of weapon 6
+        // and left one more of it, and no chassis, in the store.
+        first->store.empty();
+        korv3::Store weapons(0);
+        korv3::ConfigItem* weapon = weapons.add_weapon(6, 1);
+        first->store.add_copy(weapon, 1);
+        first->player.mech = 3;
+        first->player.config = std::make_unique<korv3::MechConfig>(3, "a");
+        first->player.config->add_copy(weapon, 2);
+        (void)first->next_game(false, false);
         korv3::GameEngine* const saved_engine = korv3::current_engine;
         korv3::current_engine = &engine;
         korv3::install_program_pilot_hooks(&engine);
         int collected = 0;
-        engine.mission_salvage = [&collected](korv3::Game& game, std::int32_t flag) {
+        engine.mission_salvage = [&](korv3::Store& into, std::int32_t flag) {
             ++collected;
-            EXPECT_EQ(flag, 0);
-            game.store.add_base(3);
+            EXPECT_EQ(flag, 1) << "the lance's mechs go to the salvage store too";
+            EXPECT_EQ(&into, &first->returned_items());
+            into.add_base(3);
+            into.add_copy(weapon, 2);
         };
         korv3::mission_state().failed = failed ? 1 : 0;
 
@@ -1034,7 +1053,20 @@ TEST_F(States, TheWinStateCollectsTheMissionsMechsBeforeTheNextGame) {
         ASSERT_NE(now, nullptr);
         EXPECT_EQ(collected, failed ? 0 : 1);
         EXPECT_EQ(now->mission_number(), failed ? 1 : 2);
-        EXPECT_EQ(now->store.find_base(3) != nullptr, !failed);
+        if (!failed) {
+            ASSERT_NE(now->store.find_base(3), nullptr);
+            EXPECT_EQ(now->store.find_base(3)->count, 1);
+            EXPECT_EQ(now->store.count_of(weapon), 3);
+            ASSERT_NE(now->player.config, nullptr);
+            EXPECT_EQ(now->player.mech, 3);
+            // The game just played: its store as before the briefing took the
+            // mech, its mission stock given back, nothing collected twice.
+            ASSERT_NE(first->store.find_base(3), nullptr);
+            EXPECT_EQ(first->store.find_base(3)->count, 1);
+            EXPECT_EQ(first->store.count_of(weapon), 3);
+            EXPECT_TRUE(first->returned_items().items.empty());
+            EXPECT_TRUE(first->mission_stock.items.empty());
+        }
         engine.mission_salvage = nullptr;
         korv3::mission_state().failed = 0;
         korv3::install_program_pilot_hooks(nullptr);

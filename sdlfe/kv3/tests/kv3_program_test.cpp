@@ -2255,13 +2255,25 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
                                    std::to_string(mechs) + " mechs " + std::to_string(units) + " units in " +
                                    std::to_string(entries) + "}, lancemates [ ]"))
         << text;
-    // The player's mech came back into the store the next game copied, so the
-    // next briefing fits the player's slot with it again. Before, the slot
-    // came to the second briefing empty (slot mech -1).
+    // The player's mech came back whole into the store the next game copied,
+    // so the next briefing fits the player's slot with it again and leaves
+    // the store as the first briefing left it: the mech's chassis and items
+    // are taken once, none doubled. Before, the slot came to the second
+    // briefing empty (slot mech -1); then, with the mech back, the store held
+    // a second set of its items.
+    std::string first_briefing;
     std::string second_briefing;
-    for (const std::string& line : lines_of(text))
+    for (const std::string& line : lines_of(text)) {
+        if (line.rfind("kv3: chain briefing op 1 mission 1: ", 0) == 0) first_briefing = line;
         if (line.rfind("kv3: chain briefing op 1 mission 2: ", 0) == 0) second_briefing = line;
+    }
     EXPECT_NE(second_briefing.find(", slot mech 3, "), std::string::npos) << second_briefing;
+    const auto store_of = [](const std::string& line) {
+        const std::size_t at = line.find(": store {");
+        return at == std::string::npos ? std::string() : line.substr(at, line.find('}', at) - at + 1);
+    };
+    EXPECT_FALSE(store_of(first_briefing).empty()) << first_briefing;
+    EXPECT_EQ(store_of(second_briefing), store_of(first_briefing)) << second_briefing;
     EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 2 after 1 wins")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
