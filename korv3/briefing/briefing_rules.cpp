@@ -176,10 +176,10 @@ void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock) {
     }
     if (s.first_stock == nullptr) return;
     if (keeping) {
-        unit.config = config_copy_store(s.first_stock->name.c_str(), *s.first_stock, nullptr, false);
+        unit.set_config(config_copy_store(s.first_stock->name.c_str(), *s.first_stock, nullptr, false));
         return;
     }
-    unit.config = config_copy_store(s.first_stock->name.c_str(), *s.first_stock, &store, true);
+    unit.set_config(config_copy_store(s.first_stock->name.c_str(), *s.first_stock, &store, true));
     store.remove_base(m);
 }
 
