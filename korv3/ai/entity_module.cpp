@@ -648,6 +648,11 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
     }
 }
 
+VehicleEntityCalls& vehicle_entity_calls() {
+    static VehicleEntityCalls calls;
+    return calls;
+}
+
 std::vector<EntityRecord*>& target_list() {
     return g_targets;
 }
@@ -662,13 +667,20 @@ std::uint32_t entity_handle(EntityRecord* record) {
 
 qcls::Node* entity_scene_node(std::uint32_t handle, int which) {
     const EntityRecord* r = entity_record(handle);
-    if (r == nullptr || which < 0 || which > 1 || r->type == EntityType::player_target) return nullptr;
+    if (which < 0 || which > 1) return nullptr;
+    if (r == nullptr) {
+        const VehicleEntityCalls& vehicles = vehicle_entity_calls();
+        return vehicles.scene_node != nullptr && handle != 0 ? vehicles.scene_node(handle, which) : nullptr;
+    }
+    if (r->type == EntityType::player_target) return nullptr;
     if (qcls::Node* own = r->own_node(which)) return own;
     return object_of<qcls::Node>(r->nodes[which]);
 }
 
 bool entity_alive(std::uint32_t handle) {
-    return entity_record_alive(entity_record(handle));
+    if (const EntityRecord* r = entity_record(handle)) return entity_record_alive(r);
+    const VehicleEntityCalls& vehicles = vehicle_entity_calls();
+    return vehicles.alive != nullptr && handle != 0 && vehicles.alive(handle);
 }
 
 bool entity_record_alive(const EntityRecord* r) {
@@ -693,8 +705,8 @@ std::vector<ListedEntity> list_entities() {
     const std::uint32_t player = h->player_vehicle();
     const AiTarget* own = entity_record(player) != nullptr ? h->ai_target(player) : nullptr;
     if (own == nullptr) return out;
-    const auto add = [&](std::uint32_t handle, const char* kind, bool target) {
-        const AiTarget* b = h->ai_target(handle);
+    const VehicleEntityCalls& vehicles = vehicle_entity_calls();
+    const auto add = [&](std::uint32_t handle, const AiTarget* b, const char* kind, bool target) {
         if (b == nullptr || handle == player) return;
         if ((b->side & (own->side | own->friends)) != 0) return;
         if (!entity_alive(handle)) return;
@@ -707,13 +719,22 @@ std::vector<ListedEntity> list_entities() {
     };
     for (const std::uint32_t handle : ai::sensor_entities()) {
         const EntityRecord* r = entity_record(handle);
+        const AiTarget* b = h->ai_target(handle);
         const char* kind = "entity";
         if (is(r, EntityType::mech)) kind = "mech";
         if (is(r, EntityType::vehicle)) kind = "vehicle";
         if (is(r, EntityType::turret)) kind = "turret";
-        add(handle, kind, false);
+        // The vehicle unit keeps its ground vehicles and field bases in records of its own.
+        if (r == nullptr && b == nullptr && vehicles.header != nullptr && handle != 0) {
+            b = vehicles.header(handle);
+            if (b != nullptr) kind = "vehicle";
+        }
+        add(handle, b, kind, false);
     }
-    for (EntityRecord* r : g_targets) add(entity_handle(r), "target", true);
+    for (EntityRecord* r : g_targets) {
+        const std::uint32_t handle = entity_handle(r);
+        add(handle, h->ai_target(handle), "target", true);
+    }
     return out;
 }
 

@@ -19,6 +19,7 @@ struct Node;
 namespace korv3 {
 
 struct EngineLink;
+struct EntityHeader;
 struct EntityRecord;
 struct WeaponDefinition;
 
@@ -30,6 +31,18 @@ using GameTextEntry = const char* (*)(qgame::Unported* engine, std::int32_t id);
 // puts the three defaults back.
 void wire_entity_module(const EngineLink* link, GameTextEntry game_text);
 
+// The entities that a module above this one keeps in its own records (the
+// vehicle unit's ground vehicles and field bases): for a handle of one of
+// them, its header, its life and its scene node (0 its body, 1 its second
+// node). Filled by that module's wiring and cleared by its unwiring; an empty
+// entry, or a handle the module does not know, answers null or false.
+struct VehicleEntityCalls {
+    EntityHeader* (*header)(std::uint32_t handle) = nullptr;
+    bool (*alive)(std::uint32_t handle) = nullptr;
+    qcls::Node* (*scene_node)(std::uint32_t handle, int which) = nullptr;
+};
+VehicleEntityCalls& vehicle_entity_calls();
+
 // The mission's live target records, in list order (filled by the target code).
 std::vector<EntityRecord*>& target_list();
 
@@ -37,10 +50,12 @@ std::vector<EntityRecord*>& target_list();
 EntityRecord* entity_record(std::uint32_t handle);
 // The handle of an entity record (0 for null or an unwired engine).
 std::uint32_t entity_handle(EntityRecord* record);
-// The entity's first (0) or second (1) scene node, or null.
+// The entity's first (0) or second (1) scene node, or null; a vehicle of the
+// module above answers through its calls.
 qcls::Node* entity_scene_node(std::uint32_t handle, int which);
 // Mech: alive and not destroyed; vehicle and turret: alive; target record:
-// alive and not done; anything else false.
+// alive and not done; a vehicle of the module above: its calls' answer;
+// anything else false.
 bool entity_alive(std::uint32_t handle);
 // The same test on the record itself; false for null.
 bool entity_record_alive(const EntityRecord* record);

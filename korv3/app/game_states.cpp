@@ -517,14 +517,24 @@ void WinMovieState::leave() {
 // ---- The placeholders after a mission.
 
 bool IaDummyState::enter() {
-    // The labels, the pilot's counters and the mission's end join with the missions.
+    // The mechs' name labels join with the missions.
+    const MissionState& s = mission_state();
+    PilotFile* pilot = current_pilot();
+    ActionGame* game = pilot != nullptr ? pilot->action_game() : nullptr;
+    if (game != nullptr && s.ended != 0 && game->tally_result(s.failed == 0)) (void)pilot->save();
+    if (GameEngine* e = engine()) (void)e->unload_mission(1);
     if (Korv3App* a = app()) a->set_pending(true, true);
     switch_to_id(2, 0);
     return true;
 }
 
 bool TrDummyState::enter() {
-    // The training record and the mission's end join with the missions and the pilots.
+    const MissionState& s = mission_state();
+    PilotFile* pilot = current_pilot();
+    TrainingGame* game = pilot != nullptr ? pilot->training_game() : nullptr;
+    if (game != nullptr && s.ended != 0 && s.failed == 0 && game->complete(game->lesson)) (void)pilot->save();
+    if (GameEngine* e = engine()) (void)e->unload_mission(1);
+    if (Korv3App* a = app()) a->set_pending_training(true);
     switch_to_id(2, 0);
     return true;
 }
@@ -614,7 +624,14 @@ bool WinState::enter() {
     // A won campaign mission moves the pilot on to the next mission's game,
     // which takes the mission's salvage and the player's mech with it; the
     // debriefing is made first, so that it shows the mission just played.
-    if (won_campaign) e->mission_result(true);
+    // The after-mission step comes first, so that the next game gets what it
+    // collects: the mechs that came back, whose chassis and items the
+    // briefing's fitting took out of the store, return with the player's into
+    // the game's returned items and with the lance's into the salvage store.
+    if (won_campaign) {
+        e->collect_salvage(false, 1);
+        e->mission_result(true);
+    }
     return ShellState::enter();
 }
 

@@ -143,22 +143,6 @@ MechStock definition_stock(std::int32_t mech) {
     return answer;
 }
 
-namespace {
-
-// A configuration set with the store: the replaced one's items go back into
-// it and the new one's items are taken from it.
-void set_with_store(MechSlot& unit, std::unique_ptr<MechConfig> config, Store& store) {
-    if (unit.config) {
-        for (const auto& item : unit.config->items) store.add_copy(item.get(), item->count);
-    }
-    unit.config.reset();
-    if (!config) return;
-    for (const auto& item : config->items) store.remove_count(item.get(), item->count);
-    unit.set_config(std::move(config));
-}
-
-}  // namespace
-
 void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock) {
     std::int32_t m = unit.mech;
     if (m == -1) return;
@@ -177,22 +161,25 @@ void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock) {
         unit.config.reset();
         return;
     }
-    if (unit.config && unit.config->chassis != m) set_with_store(unit, nullptr, store);
+    // The store a unit is fitted against holds the lance's mechs whole: the
+    // commit has given the mission stock back, or the next mission's store
+    // got what came back from the mission. A unit's configuration is then only
+    // a plan of what to take, so none of its items is given back.
+    // Differs from the old game: it gave back items the store still held, duplicating them.
+    if (unit.config && unit.config->chassis != m) unit.config.reset();
     unit.mech = m;
     if (unit.config) {
         if (keeping) return;
-        auto copy = config_copy_store(unit.config->name.c_str(), *unit.config, &store, false);
-        set_with_store(unit, std::move(copy), store);
+        unit.config = config_copy_store(unit.config->name.c_str(), *unit.config, &store, true);
         store.remove_base(m);
         return;
     }
     if (s.first_stock == nullptr) return;
-    auto copy = config_copy_store(s.first_stock->name.c_str(), *s.first_stock, nullptr, false);
     if (keeping) {
-        unit.set_config(std::move(copy));
+        unit.set_config(config_copy_store(s.first_stock->name.c_str(), *s.first_stock, nullptr, false));
         return;
     }
-    set_with_store(unit, std::move(copy), store);
+    unit.set_config(config_copy_store(s.first_stock->name.c_str(), *s.first_stock, &store, true));
     store.remove_base(m);
 }
 

@@ -294,10 +294,14 @@ void GameEngine::collect_salvage(bool undo, std::int32_t flag) {
         if (game->kind() == 1) static_cast<CampaignGame*>(game)->commit();
         return;
     }
+    // A campaign's mechs come back into store B: the next mission's game
+    // takes them with the store, while a commit (the mission played again)
+    // drops them, as it gives the mission stock back instead.
+    Store& into = game->kind() == 1 ? static_cast<CampaignGame*>(game)->returned_items() : game->store;
     if (mission_salvage)
-        mission_salvage(*game, flag);
+        mission_salvage(into, flag);
     else
-        korv3::collect_salvage(game->store, flag != 0);
+        korv3::collect_salvage(into, flag != 0);
 }
 
 Game* GameEngine::debrief_results(std::uint32_t address, std::int32_t count) {

@@ -739,11 +739,12 @@ public:
     // another address is reported (0).
     std::uint32_t game_mission_address(std::uint32_t game_address);
     // After a mission: with undo, the campaign game takes the mission's items
-    // back; otherwise the mission's salvage is collected from its mechs into
-    // the game's store (korv3::collect_salvage, whole with the flag).
+    // back; otherwise the mission's mechs are collected (korv3::collect_salvage,
+    // whole with the flag) into the game's salvage list: a campaign game's
+    // returned items, any other game's store.
     void collect_salvage(bool undo, std::int32_t flag);
-    // Replaces that collection when set (tests).
-    std::function<void(Game&, std::int32_t flag)> mission_salvage;
+    // Replaces that collection from the mission's mechs when set (tests).
+    std::function<void(Store& into, std::int32_t flag)> mission_salvage;
     // ---- The mission and world services (engine_mission.cpp).
     // Slot 340: the mission object's address for the game object's.
     std::uint32_t old_mission_object(std::uint32_t address) override { return game_mission_address(address); }

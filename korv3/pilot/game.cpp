@@ -401,6 +401,19 @@ std::int32_t ActionGame::record_value(std::size_t row) const {
                : 0;
 }
 
+bool ActionGame::tally_result(bool won) {
+    constexpr TallyWords kRows;
+    std::size_t row = 0;
+    if (mode == 3)
+        row = won ? kRows.attack_won : kRows.attack_lost;
+    else if (mode == 4)
+        row = won ? kRows.defend_won : kRows.defend_lost;
+    else
+        return false;
+    ++settings[static_cast<std::size_t>(kActionRecordRows[row].word)];
+    return true;
+}
+
 std::int32_t* ActionGame::old_word(std::int32_t offset) {
     switch (offset) {
         case 0x44: return &mode;

@@ -163,6 +163,10 @@ public:
     // while the next mission's game does not carry them.
     void lose_field_base(FieldCut cut);
     Store& lost_items() { return store_d; }
+    // What came back from the mission (the mechs collected at its end) is
+    // kept in store B: the next mission's game gets it with the store, and a
+    // commit drops it, as the mission stock it came from goes back whole.
+    Store& returned_items() { return store_b; }
 
     std::uint8_t flag_byte = 0;
     Store salvage{0};
@@ -221,6 +225,10 @@ public:
     std::optional<std::string> text(std::int32_t type) override;
     // The settings word that the record's row shows; 0 for a blank row.
     std::int32_t record_value(std::size_t row) const;
+    // A mission of an Attack (mode 3) or Defend (mode 4) scenario played to
+    // its end raises that scenario's won or lost tally; any other mode
+    // tallies nothing. Whether a tally was raised.
+    bool tally_result(bool won);
 
     MechSlot* unit(std::int32_t index);
     bool unit_flag(std::int32_t index) const;
@@ -297,6 +305,12 @@ public:
     // Whether scenario 1..4 was completed: bit n-1 of `value`.
     bool completed(std::int32_t scenario) const {
         return scenario >= 1 && scenario <= 4 && ((value >> (scenario - 1)) & 1) != 0;
+    }
+    // Marks scenario 1..4 completed; false, nothing changed, for any other.
+    bool complete(std::int32_t scenario) {
+        if (scenario < 1 || scenario > 4) return false;
+        value |= 1 << (scenario - 1);
+        return true;
     }
 
     std::int32_t value = 0;

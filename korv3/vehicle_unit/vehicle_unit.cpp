@@ -14,6 +14,7 @@
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
@@ -76,6 +77,13 @@ bool entity_world_position(void* entity, float* out) {
 
 std::uint32_t host_handle(void* object) {
     return g_host.handle_for != nullptr ? g_host.handle_for(g_host.engine, object) : 0;
+}
+
+// The registered vehicle (or field base) a handle names; null for any other handle.
+BasicVehicle* vehicle_of_handle(std::uint32_t handle) {
+    if (handle == 0 || g_host.object_for_handle == nullptr) return nullptr;
+    void* object = g_host.object_for_handle(g_host.engine, handle);
+    return is_live_entity(object) ? static_cast<BasicVehicle*>(object) : nullptr;
 }
 
 // The registered vehicle behind an entity of the callbacks: null for null,
@@ -480,9 +488,22 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         calls.stealth_controls_new = []() -> VehicleControls* { return new StealthControls; };
         calls.stealth_vehicle_set = &create_stealth_vehicle;
         calls.stealth_vehicle = [] { return current_stealth_vehicle(); };
+        // The entity module lists and finds the registered vehicles through these.
+        VehicleEntityCalls& entities = vehicle_entity_calls();
+        entities.header = [](std::uint32_t handle) -> EntityHeader* { return vehicle_of_handle(handle); };
+        entities.alive = [](std::uint32_t handle) {
+            const BasicVehicle* v = vehicle_of_handle(handle);
+            return v != nullptr && v->alive != 0;
+        };
+        // A vehicle keeps one scene node, its body.
+        entities.scene_node = [](std::uint32_t handle, int which) -> qcls::Node* {
+            const BasicVehicle* v = vehicle_of_handle(handle);
+            return v != nullptr && which == 0 ? v->node : nullptr;
+        };
     } else {
         ai::set_brain_hooks(nullptr);
         calls = VehicleUnitCalls{};
+        vehicle_entity_calls() = VehicleEntityCalls{};
         view_calls().stealth_overlay = nullptr;
     }
 }

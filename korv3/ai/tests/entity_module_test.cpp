@@ -537,6 +537,93 @@ TEST_F(EntityModule, EntityListNeedsAPlayerAndTakesLiveHostiles) {
     EXPECT_EQ(list[1].name, "?");
 }
 
+// A ground vehicle of the vehicle unit: a header of its own, not an entity
+// record; the module reaches it only through the unit's calls.
+struct UnitVehicle : korv3::EntityHeader {
+    qcls::Node* node = nullptr;
+    std::uint8_t alive = 1;
+};
+std::map<std::uint32_t, UnitVehicle*> g_unit_vehicles;
+
+UnitVehicle* unit_vehicle(std::uint32_t handle) {
+    const auto it = g_unit_vehicles.find(handle);
+    return it != g_unit_vehicles.end() ? it->second : nullptr;
+}
+
+void fill_unit_calls() {
+    korv3::VehicleEntityCalls& calls = korv3::vehicle_entity_calls();
+    calls.header = [](std::uint32_t h) -> korv3::EntityHeader* { return unit_vehicle(h); };
+    calls.alive = [](std::uint32_t h) {
+        const UnitVehicle* v = unit_vehicle(h);
+        return v != nullptr && v->alive != 0;
+    };
+    calls.scene_node = [](std::uint32_t h, int which) -> qcls::Node* {
+        const UnitVehicle* v = unit_vehicle(h);
+        return v != nullptr && which == 0 ? v->node : nullptr;
+    };
+}
+
+// The vehicle unit's vehicles and field bases are listed as "vehicle" and found
+// by name through its calls, under the same side and life rules as the
+// module's own records; without the calls they are not seen at all.
+TEST_F(EntityModule, TheVehicleUnitsVehiclesAreListedAndFoundByName) {
+    Record& player = make(EntityType::mech);
+    player.block.side = 2;
+    player.block.friends = 4;
+    make_player(handle(player));
+    struct Row {
+        const char* name;
+        std::uint32_t side;
+        std::uint8_t alive;
+        bool listed;
+    };
+    const Row rows[] = {{"tank_1", 8, 1, true},
+                        {"mobilehq_01", 16, 1, true},
+                        {"wreck_2", 8, 0, false},
+                        {"ally_3", 4, 1, false},
+                        {"neutral_4", 1, 1, false}};
+    std::vector<std::unique_ptr<UnitVehicle>> vehicles;
+    std::vector<std::uint32_t> handles;
+    sensor_entities() = {handle(player)};
+    for (const Row& r : rows) {
+        vehicles.push_back(std::make_unique<UnitVehicle>());
+        UnitVehicle& v = *vehicles.back();
+        v.side = r.side;
+        v.alive = r.alive;
+        v.node = qcls::object3d_create();
+        qcls::object3d_set_translate(v.node, 7.0f * static_cast<float>(handles.size() + 1), 0.0f, 3.0f);
+        qcls::node_set_name(v.node, r.name);
+        handles.push_back(engine->handle_for(static_cast<korv3::EntityHeader*>(&v)));
+        g_unit_vehicles[handles.back()] = &v;
+        sensor_entities().push_back(handles.back());
+    }
+    EXPECT_TRUE(korv3::list_entities().empty());
+    float at[3] = {9, 9, 9};
+    EXPECT_FALSE(korv3::entity_position_by_name("mobilehq_01", at));
+
+    fill_unit_calls();
+    const std::vector<korv3::ListedEntity> list = korv3::list_entities();
+    std::vector<std::string> names;
+    for (const korv3::ListedEntity& e : list) {
+        EXPECT_STREQ(e.kind, "vehicle") << e.name;
+        names.push_back(e.name);
+    }
+    std::vector<std::string> expected;
+    for (const Row& r : rows)
+        if (r.listed) expected.push_back(r.name);
+    EXPECT_EQ(names, expected);
+    ASSERT_TRUE(korv3::entity_position_by_name("mobilehq_01", at));
+    EXPECT_FLOAT_EQ(at[0], 14.0f);
+    EXPECT_FLOAT_EQ(at[2], 3.0f);
+    EXPECT_TRUE(korv3::entity_alive(handles[0]));
+    EXPECT_FALSE(korv3::entity_alive(handles[2]));
+    EXPECT_EQ(korv3::entity_scene_node(handles[0], 0), vehicles[0]->node);
+    EXPECT_EQ(korv3::entity_scene_node(handles[0], 1), nullptr);
+
+    korv3::vehicle_entity_calls() = korv3::VehicleEntityCalls{};
+    g_unit_vehicles.clear();
+}
+
 TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances) {
     qcls::Node* node = qcls::object3d_create();
     qcls::object3d_set_translate(node, 0.0f, 5.0f, 0.0f);

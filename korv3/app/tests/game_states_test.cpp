@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,11 +27,13 @@
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/program_pilot_hooks.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechconfig/store.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_campaign.h"
 #include "korv3/mods/mods_settings.h"
+#include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "platform/clock.h"
@@ -903,6 +907,168 @@ TEST_F(States, TheWinStateMovesAWonCampaignOnWithItsSalvage) {
         EXPECT_EQ(now->salvage.count_of(salvaged), c.salvage_after);
         korv3::mission_state().failed = 0;
         korv3::salvage_store().empty();
+        korv3::install_program_pilot_hooks(nullptr);
+        korv3::current_engine = saved_engine;
+        korv3::current_pilot() = nullptr;
+        korv3::pilot_list().clear();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// After an Instant Action mission played to its end, an Attack or Defend
+// scenario raises its won or lost tally in the pilot's record, which is saved;
+// the other scenarios and a mission left before its end tally nothing.
+TEST_F(States, TheIaDummyStateTalliesAttackAndDefendMissions) {
+    struct Case {
+        std::int32_t mode;
+        bool ended;
+        bool failed;
+        std::array<std::int32_t, 4> tallies;  // attack won, lost, defend won, lost
+    };
+    const Case cases[] = {{3, true, false, {1, 0, 0, 0}},  {3, true, true, {0, 1, 0, 0}},
+                          {4, true, false, {0, 0, 1, 0}},  {4, true, true, {0, 0, 0, 1}},
+                          {4, false, false, {0, 0, 0, 0}}, {0, true, false, {0, 0, 0, 0}},
+                          {2, true, true, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << (c.ended ? " ended" : "") << (c.failed ? " failed" : ""));
+        kv3test::TempDir dir;
+        korv3::set_mount_list({});
+        korv3::set_write_folder(dir.path().string());
+        korv3::install_game_paths();
+        korv3::set_pilots_folder("");
+        korv3::PilotFile* pilot = korv3::pilot_create("Ann");
+        korv3::current_pilot() = pilot;
+        pilot->select_game(2);
+        korv3::ActionGame* game = pilot->action_game();
+        ASSERT_NE(game, nullptr);
+        game->mode = c.mode;
+        korv3::mission_state().ended = c.ended ? 1 : 0;
+        korv3::mission_state().failed = c.failed ? 1 : 0;
+
+        korv3::GameStates::instance().ia_dummy.enter();
+
+        constexpr korv3::TallyWords kRows;
+        EXPECT_EQ(game->record_value(kRows.attack_won), c.tallies[0]);
+        EXPECT_EQ(game->record_value(kRows.attack_lost), c.tallies[1]);
+        EXPECT_EQ(game->record_value(kRows.defend_won), c.tallies[2]);
+        EXPECT_EQ(game->record_value(kRows.defend_lost), c.tallies[3]);
+        EXPECT_EQ(game->record_value(kRows.player_kills), 0);
+        korv3::mission_state().ended = 0;
+        korv3::mission_state().failed = 0;
+        korv3::current_pilot() = nullptr;
+        korv3::pilot_list().clear();
+    }
+}
+
+// After a training mission played to its end and not failed, the lesson the
+// training game is on is marked done; a failed one marks nothing.
+TEST_F(States, TheTrDummyStateMarksAPassedTrainingMission) {
+    struct Case {
+        std::int32_t lesson;
+        bool failed;
+        std::int32_t value;
+    };
+    for (const Case c : {Case{1, false, 1}, Case{3, false, 4}, Case{2, true, 0}, Case{5, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "lesson " << c.lesson << (c.failed ? " failed" : ""));
+        kv3test::TempDir dir;
+        korv3::set_mount_list({});
+        korv3::set_write_folder(dir.path().string());
+        korv3::install_game_paths();
+        korv3::set_pilots_folder("");
+        korv3::PilotFile* pilot = korv3::pilot_create("Ann");
+        korv3::current_pilot() = pilot;
+        pilot->select_game(4);
+        korv3::TrainingGame* game = pilot->training_game();
+        ASSERT_NE(game, nullptr);
+        game->lesson = c.lesson;
+        korv3::mission_state().ended = 1;
+        korv3::mission_state().failed = c.failed ? 1 : 0;
+
+        korv3::GameStates::instance().tr_dummy.enter();
+
+        EXPECT_EQ(game->value, c.value);
+        korv3::mission_state().ended = 0;
+        korv3::mission_state().failed = 0;
+        korv3::current_pilot() = nullptr;
+        korv3::pilot_list().clear();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A won campaign mission's mechs are collected, with the lance's, before the
+// campaign moves on: the player's mech that came back is in the next
+// mission's store, so its briefing can fit the player's slot again, and the
+// game of the mission just played keeps its own store and mission stock only,
+// so that playing it again starts from the same equipment, no more. Before,
+// the mech went into that game's store too, which its commit then also gave
+// the mission stock back to: one mech more there. A failed mission collects
+// nothing and stays where it was.
+TEST_F(States, TheWinStateCollectsTheMissionsMechsBeforeTheNextGame) {
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "failed" : "won");
+        kv3test::TempDir dir;
+        korv3::set_mount_list({});
+        korv3::set_write_folder(dir.path().string());
+        korv3::install_game_paths();
+        korv3::set_pilots_folder("");
+        korv3::PilotFile* pilot = korv3::pilot_create("Ann");
+        korv3::current_pilot() = pilot;
+        pilot->select_game(1);
+        korv3::CampaignGame* first = pilot->campaign_game();
+        ASSERT_NE(first, nullptr);
+        // The briefing has fitted the player's mech 3 with two of weapon 6
+        // and left one more of it, and no chassis, in the store.
+        first->store.empty();
+        korv3::Store weapons(0);
+        korv3::ConfigItem* weapon = weapons.add_weapon(6, 1);
+        first->store.add_copy(weapon, 1);
+        first->player.mech = 3;
+        first->player.config = std::make_unique<korv3::MechConfig>(3, "a");
+        first->player.config->add_copy(weapon, 2);
+        (void)first->next_game(false, false);
+        korv3::GameEngine* const saved_engine = korv3::current_engine;
+        korv3::current_engine = &engine;
+        korv3::install_program_pilot_hooks(&engine);
+        int collected = 0;
+        engine.mission_salvage = [&](korv3::Store& into, std::int32_t flag) {
+            ++collected;
+            EXPECT_EQ(flag, 1) << "the lance's mechs go to the salvage store too";
+            EXPECT_EQ(&into, &first->returned_items());
+            into.add_base(3);
+            into.add_copy(weapon, 2);
+        };
+        korv3::mission_state().failed = failed ? 1 : 0;
+
+        korv3::GameStates::instance().win2.enter();
+        korv3::GameStates::instance().win2.leave();
+
+        const korv3::CampaignGame* now = pilot->campaign_game();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(collected, failed ? 0 : 1);
+        EXPECT_EQ(now->mission_number(), failed ? 1 : 2);
+        if (!failed) {
+            ASSERT_NE(now->store.find_base(3), nullptr);
+            EXPECT_EQ(now->store.find_base(3)->count, 1);
+            EXPECT_EQ(now->store.count_of(weapon), 3);
+            ASSERT_NE(now->player.config, nullptr);
+            EXPECT_EQ(now->player.mech, 3);
+            // The game just played: its store as before the briefing took the
+            // mech, its mission stock given back, nothing collected twice.
+            ASSERT_NE(first->store.find_base(3), nullptr);
+            EXPECT_EQ(first->store.find_base(3)->count, 1);
+            EXPECT_EQ(first->store.count_of(weapon), 3);
+            EXPECT_TRUE(first->returned_items().items.empty());
+            EXPECT_TRUE(first->mission_stock.items.empty());
+        }
+        engine.mission_salvage = nullptr;
+        korv3::mission_state().failed = 0;
         korv3::install_program_pilot_hooks(nullptr);
         korv3::current_engine = saved_engine;
         korv3::current_pilot() = nullptr;

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/weights.h"
 
 namespace korv3 {
@@ -170,6 +177,108 @@ TEST(BriefingFitUnit, StockConfigurationIsTakenWithOneChassis) {
     EXPECT_TRUE(unit.config->items.empty());  // the store held no engine: cut away
     ASSERT_NE(store.find_base(5), nullptr);
     EXPECT_EQ(store.find_base(5)->count, 1);
+}
+
+}  // namespace
+}  // namespace korv3
+
+namespace korv3 {
+namespace {
+
+// Every item of a store by kind and type, with its count.
+std::map<std::pair<int, int>, std::int64_t> counts(const Store& s) {
+    std::map<std::pair<int, int>, std::int64_t> answer;
+    for (const auto& i : s.items) answer[{i->kind(), i->type()}] += i->count;
+    return answer;
+}
+
+// Mech 5's configuration of `weapons` of weapon 6.
+std::unique_ptr<MechConfig> five_with(std::int32_t weapons) {
+    auto c = std::make_unique<MechConfig>(5, "five_b");
+    Store s(1);
+    if (weapons > 0) c->add_copy(s.add_weapon(6, 1), weapons);
+    return c;
+}
+
+// A unit fitted against a store that holds the lance's mechs whole takes its
+// chassis and items out of it and gives nothing back: the configuration it
+// had is only what it asks for, cut to what the store holds. Before, its
+// items were given back too, and the store kept a second set of them.
+TEST(BriefingFitUnit, AConfigurationIsTakenFromTheStoreAndNothingGivenBack) {
+    struct Case {
+        const char* what;
+        std::int32_t held_chassis;  // of the store, one of it
+        std::int32_t held_weapons;  // of weapon 6 in the store
+        std::int32_t asked;         // weapons of the unit's configuration of mech 5
+        std::int32_t mech;          // the unit's mech after the fitting
+        std::int32_t fitted;        // weapons of its configuration after; -1 none
+        std::int64_t left;          // weapons left in the store
+    };
+    const Case cases[] = {
+        {"the store holds the mech whole", 5, 2, 2, 5, 2, 0},
+        {"and a spare", 5, 3, 2, 5, 2, 1},
+        {"short of a weapon: cut", 5, 1, 2, 5, 1, 0},
+        {"the mech is gone: the next one, the old plan dropped", 2, 2, 2, 2, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store(0);
+        store.add_base(c.held_chassis);
+        Store weapons(1);
+        if (c.held_weapons > 0) store.add_copy(weapons.add_weapon(6, 1), c.held_weapons);
+        MechSlot unit(5);
+        unit.config = five_with(c.asked);
+        fit_unit(unit, store, false, invented_stock);
+        EXPECT_EQ(unit.mech, c.mech);
+        if (c.fitted < 0) {
+            EXPECT_EQ(unit.config, nullptr);
+        } else {
+            ASSERT_NE(unit.config, nullptr);
+            ASSERT_EQ(unit.config->items.size(), 1u);
+            EXPECT_EQ(unit.config->items.front()->count, c.fitted);
+        }
+        EXPECT_EQ(counts(store)[std::make_pair(1, 6)], c.left);
+        EXPECT_EQ(store.find_base(5), nullptr) << "the fitted chassis is taken";
+    }
+}
+
+// A campaign's mission: the briefing fits the player's mech, the mission
+// starts, the mech comes back whole; the next mission's briefing, and the
+// mission played again from its own game, both fit the player's slot with its
+// mech and leave the store as the first briefing left it: nothing lost,
+// nothing doubled.
+TEST(BriefingFitUnit, AWonMissionsNextBriefingFitsTheSameMechFromTheSameStore) {
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "played again" : "the next mission");
+        CampaignGame first(nullptr, 1, 2);
+        Store weapons(1);
+        first.store.add_base(5);
+        first.store.add_copy(weapons.add_weapon(6, 1), 3);
+        first.player.mech = 5;
+        first.player.config = five_with(2);
+        fit_unit(first.player, first.store, false, invented_stock);
+        const auto briefed = counts(first.store);
+        EXPECT_EQ(briefed.at({1, 6}), 1);
+        EXPECT_EQ(briefed.count({0, 5}), 0u);
+
+        (void)first.next_game(false, false);
+        first.returned_items().add_base(5);
+        first.returned_items().add_copy(weapons.add_weapon(6, 1), 2);
+        std::unique_ptr<CampaignGame> made;
+        CampaignGame* game = &first;
+        if (again) {
+            first.commit();
+        } else {
+            made = first.next_game(true, false).made;
+            ASSERT_NE(made, nullptr);
+            game = made.get();
+        }
+        fit_unit(game->player, game->store, false, invented_stock);
+        EXPECT_EQ(game->player.mech, 5);
+        ASSERT_NE(game->player.config, nullptr);
+        EXPECT_EQ(game->player.config->items.front()->count, 2);
+        EXPECT_EQ(counts(game->store), briefed);
+    }
 }
 
 }  // namespace

@@ -308,11 +308,12 @@ TEST_F(FacadeShellTest, UndoingAMissionGivesTheCampaignItsItemsBack) {
     campaign->field_bases = 1;
     RecordingEngine engine(fake.platform());
     std::vector<std::int32_t> collected;
-    engine.mission_salvage = [&](korv3::Game& game, std::int32_t flag) {
-        collected.push_back(game.kind() * 10 + flag);
+    engine.mission_salvage = [&](korv3::Store& into, std::int32_t flag) {
+        EXPECT_EQ(&into, &campaign->returned_items()) << "a campaign's mechs come back into store B";
+        collected.push_back(flag);
     };
     engine.collect_salvage(false, 1);
-    EXPECT_EQ(collected, std::vector<std::int32_t>{11});
+    EXPECT_EQ(collected, std::vector<std::int32_t>{1});
     engine.collect_salvage(true, 0);
     EXPECT_EQ(campaign->field_bases, 3) << "the saved value restored";
     EXPECT_EQ(collected.size(), 1u);

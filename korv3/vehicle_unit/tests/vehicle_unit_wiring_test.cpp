@@ -11,6 +11,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qmodel/environment.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/waynet.h"
 
@@ -108,6 +109,55 @@ TEST(VehicleUnitWiring, NavPointsAreAnsweredFromTheWaynet) {
 
     korv3::install_vehicle_unit_calls(nullptr);
     EXPECT_EQ(korv3::vehicle_unit_calls().nav_by_label, nullptr);
+}
+
+// The entity module sees the unit's registered vehicles and field bases by
+// handle while the unit's calls are installed: the vehicle's header, its life
+// and its body node; another object's handle, a second node and a vehicle
+// that left the registry give nothing, and the unwiring empties the entries.
+TEST(VehicleUnitWiring, TheEntityModuleSeesRegisteredVehiclesByHandle) {
+    static korv3::BasicVehicle* s_objects[3] = {nullptr, nullptr, nullptr};
+    static int stranger = 0;
+    korv3::EngineLink link;
+    link.object_for_handle = [](qgame::Unported*, std::uint32_t handle) -> void* {
+        if (handle == 9) return &stranger;
+        return handle >= 1 && handle <= 3 ? s_objects[handle - 1] : nullptr;
+    };
+    (void)korv3::install_vehicle_hooks(&link);
+    korv3::install_vehicle_unit_calls(&link);
+    korv3::reset_vehicles();
+    korv3::BasicVehicle tank;
+    korv3::BasicVehicle base;
+    korv3::BasicVehicle gone;
+    qcls::Node body{};
+    tank.node = &body;
+    base.kind = 1;
+    base.alive = 0;
+    s_objects[0] = &tank;
+    s_objects[1] = &base;
+    s_objects[2] = &gone;
+    korv3::vehicle_registry().live_entities.insert({&tank, &base});
+
+    const korv3::VehicleEntityCalls& calls = korv3::vehicle_entity_calls();
+    ASSERT_NE(calls.header, nullptr);
+    EXPECT_EQ(calls.header(1), static_cast<korv3::EntityHeader*>(&tank));
+    EXPECT_EQ(calls.header(2), static_cast<korv3::EntityHeader*>(&base));
+    EXPECT_EQ(calls.header(3), nullptr) << "not registered";
+    EXPECT_EQ(calls.header(9), nullptr) << "another object";
+    EXPECT_EQ(calls.header(0), nullptr);
+    EXPECT_TRUE(calls.alive(1));
+    EXPECT_FALSE(calls.alive(2));
+    EXPECT_FALSE(calls.alive(3));
+    EXPECT_EQ(calls.scene_node(1, 0), &body);
+    EXPECT_EQ(calls.scene_node(1, 1), nullptr);
+    EXPECT_EQ(calls.scene_node(9, 0), nullptr);
+
+    korv3::vehicle_registry().live_entities.clear();
+    korv3::install_vehicle_unit_calls(nullptr);
+    (void)korv3::install_vehicle_hooks(nullptr);
+    EXPECT_EQ(korv3::vehicle_entity_calls().header, nullptr);
+    EXPECT_EQ(korv3::vehicle_entity_calls().alive, nullptr);
+    EXPECT_EQ(korv3::vehicle_entity_calls().scene_node, nullptr);
 }
 
 }  // namespace

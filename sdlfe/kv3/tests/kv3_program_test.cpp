@@ -2181,11 +2181,13 @@ TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
 }
 
 // --campaign-chain kills:1 plays the synthetic game's first mission itself: at
-// its 60th frame the AI mech of team 2 is the one enemy the player's sensors
-// list, by its node's name; every frame it takes a hit through the weapons'
-// damage path on its torso, until it dies, the player is credited with the
-// kill, its weapons are salvaged and the mission's objective ends the mission
-// won. Before, the player's own handle named no entity and no enemy was
+// its 60th frame the AI mech of team 2 and the mission's hostile truck, a
+// vehicle of the vehicle unit, are the enemies the player's sensors list, by
+// their nodes' names; the truck falls to its first hit, unarmed; every frame
+// the mech takes a hit through the weapons' damage path on its torso, until
+// it dies, the player is credited with the kill, its weapons are salvaged and
+// the mission's objective ends the mission won. Before, the vehicle unit's
+// truck was not listed at all. Before, the player's own handle named no entity and no enemy was
 // listed; then each hit on the torso's node fell on the arm the node was
 // tagged for and then on no part, a seventh of it spread over the body, the
 // kill was nobody's and the raid clock ended the mission with 0 kills.
@@ -2202,7 +2204,10 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: chain 1 enemies in op 1 mission 1: mech vexa_01;")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain 2 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01;"))
+        << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain killed vehicle truck_01 (core frame 60): salvage {}, unarmed"))
+        << text;
     // The kill's salvage is the mech's weapons, nothing more and nothing less.
     std::string killed;
     std::string debriefing;
@@ -2222,12 +2227,12 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     const std::string salvage =
         killed.substr(open + 12, killed.size() - open - 12 - std::string("}, its weapons").size());
     EXPECT_NE(salvage.find("1/"), std::string::npos) << "a weapon salvaged: " << killed;
-    EXPECT_EQ(kills, 1) << text;
+    EXPECT_EQ(kills, 2) << text;
     EXPECT_GE(hits, 1) << text;
     // The debriefing shows what the kill left, and nothing else.
     EXPECT_EQ(debriefing.rfind("kv3: chain debriefing salvage {" + salvage + "} (", 0), 0u) << debriefing;
     EXPECT_NE(debriefing.find("the mission's store 1): kills {" + salvage +
-                              "} (1 units, 0 not their weapons), objectives {}, "),
+                              "} (2 units, 0 not their weapons), objectives {}, "),
               std::string::npos)
         << debriefing;
     EXPECT_TRUE(debriefing.ends_with(": matches")) << debriefing;
@@ -2250,6 +2255,25 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
                                    std::to_string(mechs) + " mechs " + std::to_string(units) + " units in " +
                                    std::to_string(entries) + "}, lancemates [ ]"))
         << text;
+    // The player's mech came back whole into the store the next game copied,
+    // so the next briefing fits the player's slot with it again and leaves
+    // the store as the first briefing left it: the mech's chassis and items
+    // are taken once, none doubled. Before, the slot came to the second
+    // briefing empty (slot mech -1); then, with the mech back, the store held
+    // a second set of its items.
+    std::string first_briefing;
+    std::string second_briefing;
+    for (const std::string& line : lines_of(text)) {
+        if (line.rfind("kv3: chain briefing op 1 mission 1: ", 0) == 0) first_briefing = line;
+        if (line.rfind("kv3: chain briefing op 1 mission 2: ", 0) == 0) second_briefing = line;
+    }
+    EXPECT_NE(second_briefing.find(", slot mech 3, "), std::string::npos) << second_briefing;
+    const auto store_of = [](const std::string& line) {
+        const std::size_t at = line.find(": store {");
+        return at == std::string::npos ? std::string() : line.substr(at, line.find('}', at) - at + 1);
+    };
+    EXPECT_FALSE(store_of(first_briefing).empty()) << first_briefing;
+    EXPECT_EQ(store_of(second_briefing), store_of(first_briefing)) << second_briefing;
     EXPECT_TRUE(has_line(text, "kv3: chain done at op 1 mission 2 after 1 wins")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
@@ -2295,7 +2319,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeTellsWhatAQuietMissionWaitsFor) {
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: chain 1 enemies in op 1 mission 1: mech vexa_01;")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain 2 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01;"))
+        << text;
     const std::string prefix = "kv3: chain no enemies left in op 1 mission 1 (core frame ";
     std::vector<int> frames;
     int killed = -1;
