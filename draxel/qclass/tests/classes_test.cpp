@@ -10,6 +10,7 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/tree.h"
@@ -160,6 +161,35 @@ TEST_F(Classes, LightsAndSoundsHeldByWorldsRefuseDeletion) {
               "qClass\\cls_world: Line 4780: ERROR deleting light; not found in world list.");
     EXPECT_EQ(world_remove_light(w2, light), 0);
     EXPECT_EQ(light_delete(light), 0);
+}
+
+// Emptying the lists deletes a world with everything it holds, lights and
+// sounds in its lists, a node filed in a cell and one among its children,
+// whichever of them the walk meets first, without a refusal's report: the
+// world lets go of its lights and sounds, and a light or sound still held
+// waits silently for the next walk.
+TEST_F(Classes, EmptyingTheListsDeletesAWorldAndItsLightsWithoutAReport) {
+    for (const bool world_first : {true, false}) {
+        SCOPED_TRACE(world_first ? "world made first" : "lights made first");
+        Node* world = world_first ? grid_world() : nullptr;
+        Node* lights[2] = {light_create(), light_create()};
+        Node* sound = sound_create();
+        if (world == nullptr) world = grid_world();
+        for (Node* light : lights) ASSERT_EQ(world_add_light(world, light), 0);
+        ASSERT_EQ(world_add_sound(world, sound), 0);
+        Node* filed = object3d_create();
+        filed->flags |= kBboxNode;
+        const float box[6] = {10, 0, 300, 20, 5, 310};
+        std::memcpy(filed->node_bbox, box, sizeof box);
+        ASSERT_EQ(node_add_child(world, filed), 0);
+        ASSERT_EQ(filed->cell_x, 0);
+        ASSERT_EQ(node_add_child(world, object3d_create()), 0);
+        ASSERT_EQ(world->child_count, 1);
+        scene_test::reports().clear();
+        EXPECT_EQ(lists_reset(), 0);
+        EXPECT_EQ(node_used(), 0);
+        EXPECT_TRUE(scene_test::reports().empty()) << scene_test::reports().front().message;
+    }
 }
 
 TEST_F(Classes, ASoundPlaysUnplacedUntilItIsGivenAPosition) {
