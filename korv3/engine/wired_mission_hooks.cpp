@@ -50,7 +50,6 @@
 #include "korv3/engine/world_env.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/call_lists.h"
-#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
@@ -880,13 +879,6 @@ public:
     void clear_hit_list() override { landmines_clear(); }
     // The unload puts every material's texture cycle back on its first texture.
     void reset_materials() override { qmod::cycles_restart(true, true); }
-
-    // The unload stops the queued sound that plays (the one sound the queue
-    // lets play at a time) and drops the requests still waiting.
-    void reset_sound() override { qsnd::clear_queue(1); }
-    // The player's controls outlive the mission: the order list a brain
-    // handed them goes with it. Every other control source goes with its vehicle.
-    void release_controls() override { player_controls_clear_orders(); }
 
     // The keyboard starts the mission with no key held (the facade's body).
     void reset_keyboard() override {

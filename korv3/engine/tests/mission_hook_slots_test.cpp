@@ -29,7 +29,6 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
-#include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/weather.h"
 #include "korv3/camera/camera_control.h"
@@ -47,9 +46,7 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/engine/world_env.h"
 #include "korv3/landmines/landmines.h"
-#include "korv3/mech/ai_controls.h"
 #include "korv3/mech/call_lists.h"
-#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/vehicle_record.h"
@@ -507,38 +504,6 @@ TEST_F(MissionHookSlots, AReleasedEntityIsFreedByTheModuleThatKnowsIt) {
     EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
     units = saved_units;
     calls = saved;
-}
-
-// The unload's sound and control steps: the queued sound that plays stops
-// and the waiting requests go; the player's controls let go of the order
-// list a brain handed them. Neither reports.
-TEST_F(MissionHookSlots, TheUnloadStopsTheQueuedSoundAndFreesThePlayersOrders) {
-    qsnd::SoundState& sound = qsnd::sound_state();
-    sound.queue.emplace_back();
-    hooks->reset_sound();
-    EXPECT_TRUE(sound.queue.empty());
-    EXPECT_EQ(sound.queued_instance, nullptr);
-
-    static int freed = 0;
-    freed = 0;
-    korv3::AiBrainCalls& brains = korv3::ai_brain_calls();
-    const korv3::AiBrainCalls kept = brains;
-    brains.free_orders = [](void*) { ++freed; };
-    korv3::PlayerControls* player = korv3::player_controls_create(0);
-    ASSERT_NE(player, nullptr);
-    korv3::PlayerControls* const current = korv3::player_controls_get();
-    korv3::player_controls_set(player);
-    engine->labels.clear();
-    static int orders = 0;
-    player->orders = &orders;
-    player->orders_reverse = 1;
-    hooks->release_controls();
-    EXPECT_EQ(freed, 1);
-    EXPECT_EQ(player->orders, nullptr);
-    EXPECT_EQ(player->orders_reverse, 0);
-    korv3::player_controls_set(current);
-    brains = kept;
-    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
 }
 
 // The mechs' set-up applies the options' detail byte (cleared at start-up,
