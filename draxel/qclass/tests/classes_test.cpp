@@ -68,6 +68,13 @@ protected:
         };
         sound_set_lookup([](const char*) -> void* { return reinterpret_cast<void*>(0x42); });
     }
+    // Gives the node the box (min x, y, z, max x, y, z) as its bounds and
+    // adds it to the world, which files it; null when the add fails.
+    static Node* add_with_box(Node* world, Node* node, const float (&box)[6]) {
+        node->flags |= kBboxNode;
+        std::memcpy(node->node_bbox, box, sizeof box);
+        return node_add_child(world, node) == 0 ? node : nullptr;
+    }
     // A world over (0, 512) .. (width, 0) with cells of 256.
     static Node* grid_world(float width = 512.0f) {
         Node* world = world_create();
@@ -177,11 +184,8 @@ TEST_F(Classes, EmptyingTheListsDeletesAWorldAndItsLightsWithoutAReport) {
         if (world == nullptr) world = grid_world();
         for (Node* light : lights) ASSERT_EQ(world_add_light(world, light), 0);
         ASSERT_EQ(world_add_sound(world, sound), 0);
-        Node* filed = object3d_create();
-        filed->flags |= kBboxNode;
-        const float box[6] = {10, 0, 300, 20, 5, 310};
-        std::memcpy(filed->node_bbox, box, sizeof box);
-        ASSERT_EQ(node_add_child(world, filed), 0);
+        const Node* filed = add_with_box(world, object3d_create(), {10, 0, 300, 20, 5, 310});
+        ASSERT_NE(filed, nullptr);
         ASSERT_EQ(filed->cell_x, 0);
         ASSERT_EQ(node_add_child(world, object3d_create()), 0);
         ASSERT_EQ(world->child_count, 1);
@@ -375,11 +379,8 @@ TEST_F(Classes, PlacedInstancesGiveTheHeightRangeWhereNoFiledNodeDoes) {
         WorldData* w = world_data(world);
         Cell* cell = world_cell(w, 1, 0);
         if (c.filed) {
-            Node* node = node_alloc();
-            node->flags |= kBboxNode;
-            const float small[6] = {300, 1, 300, 310, 2, 310};
-            std::memcpy(node->node_bbox, small, sizeof small);
-            ASSERT_EQ(node_add_child(world, node), 0);
+            const Node* node = add_with_box(world, node_alloc(), {300, 1, 300, 310, 2, 310});
+            ASSERT_NE(node, nullptr);
             ASSERT_EQ(node->cell_x, 1);
         }
         std::vector<PlacedInstance> placed = c.placed;
