@@ -32,8 +32,9 @@ struct ClassSteps {
     // The class's own matrix for bounds, or none; empty: none.
     const qmath::Matrix43* (*own_matrix)(Node* node) = nullptr;
     // _gwListDeleteANode's step for the class (everything attached first);
-    // empty: remove every child (and, for lights and sounds, every parent),
-    // then the class's delete.
+    // empty: remove every child (a world first lets go of its lights and
+    // sounds, then unfiles its cells; a light or sound leaves every parent
+    // and is refused while a world holds it), then the class's delete.
     int (*delete_attached)(Node* node) = nullptr;
     // Releases the class data and the arrays it owns; empty: nothing is freed.
     void (*release_data)(Node* node) = nullptr;

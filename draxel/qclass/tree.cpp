@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "draxel/qclass/class_steps.h"
+#include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
+#include "draxel/qclass/world.h"
 #include "draxel/qerror/qerr.h"
 
 namespace qcls {
@@ -66,6 +68,15 @@ int remove_from_every_parent(Node* node) {
         if (node->parent_count == before) remove_first(node->parents, node->parent_count, node->parents[0]);
     }
     return 0;
+}
+
+bool held_by_world(Node* node) {
+    if (node->class_type == kClassLight) {
+        const LightData* l = light_data(node);
+        return l != nullptr && l->world_count > 0;
+    }
+    const SoundData* s = sound_data(node);
+    return s != nullptr && s->world_count > 0;
 }
 
 int class_delete(Node* node) {
@@ -375,7 +386,9 @@ int _gwListDeleteANode(Node* node) {
     switch (node->class_type) {
         case kClassWorld:
             if (steps.delete_attached) return steps.delete_attached(node);
+            if (int r = world_release_members(node); r != 0) return r;
             if (int r = remove_every_child(node); r != 0) return r;
+            if (int r = world_unfile_cells(node); r != 0) return r;
             return node->parent_count > 0 ? 1 : class_delete(node);
         case kClassObject3d:
         case kClassLod:
@@ -390,6 +403,9 @@ int _gwListDeleteANode(Node* node) {
             if (steps.delete_attached) return steps.delete_attached(node);
             if (int r = remove_every_child(node); r != 0) return r;
             if (int r = remove_from_every_parent(node); r != 0) return r;
+            // Still held by a world: refused without the class delete's
+            // report; the world's own deletion lets it go for the next walk.
+            if (held_by_world(node)) return 1;
             return class_delete(node);
         default:
             if (int r = remove_every_child(node); r != 0) return r;

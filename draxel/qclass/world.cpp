@@ -567,6 +567,34 @@ int world_delete(Node* world) {
     return node_delete_plain(world);
 }
 
+int world_release_members(Node* world) {
+    WorldData* w = world_data(world);
+    if (w == nullptr) return 0;
+    // Each removal shortens its list, or ends the release with its result.
+    while (w->light_count > 0) {
+        if (int r = world_remove_light(world, w->lights[0]); r != 0) return r;
+    }
+    while (w->sound_count > 0) {
+        if (int r = world_remove_sound(world, w->sounds[0]); r != 0) return r;
+    }
+    return 0;
+}
+
+int world_unfile_cells(Node* world) {
+    WorldData* w = world_data(world);
+    if (w == nullptr || w->grid == nullptr) return 0;
+    for (std::int32_t row = 0; row < w->rows; ++row) {
+        for (std::int32_t column = 0; column < w->columns; ++column) {
+            const Cell& cell = w->grid[row][column];
+            // Each removal shortens the cell, or ends the unfiling with its result.
+            while (cell.node_count > 0 && cell.node_count != kCellFull) {
+                if (int r = world_remove_child(world, cell.nodes[0]); r != 0) return r;
+            }
+        }
+    }
+    return 0;
+}
+
 void box_sphere(const float* min, const float* max, float* centre, float* radius) {
     float sum = 0.0f;
     for (int k = 0; k < 3; ++k) {

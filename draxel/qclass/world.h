@@ -153,6 +153,11 @@ void world_get_fog_altitude(Node* world, float* bottom, float* top);
 int world_set_fog_density(Node* world, float density);
 int world_update(Node* world);
 int world_delete(Node* world);
+// The first steps of deleting a world with everything attached: every light
+// and sound of its lists taken out (so that they may be deleted), and every
+// node filed in its cells unfiled. 0, or the first failing removal's result.
+int world_release_members(Node* world);
+int world_unfile_cells(Node* world);
 void node_height_range(Node* node, float* min_y, float* max_y);
 void box_sphere(const float* min, const float* max, float* centre, float* radius);
 

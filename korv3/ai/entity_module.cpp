@@ -583,6 +583,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         mission.scan_entities = &anim_owner_scan;
         mission.clear_owner_links = &anim_owner_links_clear_owners;
         mission.free_owner_links = &anim_owner_links_free;
+        mission.entity_known = &ai::entity_known;
         // The death of the player's vehicle aborts the mission through the valve hooks.
         mech_part_callbacks().mission_abort = [] { ai::valve_hooks()->mission_abort(); };
         calls.order = &ai::sensors_order;
@@ -629,6 +630,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         mission.scan_entities = nullptr;
         mission.clear_owner_links = nullptr;
         mission.free_owner_links = nullptr;
+        mission.entity_known = nullptr;
         target_facts_lookup() = nullptr;
         pocket_order_callbacks().own_team_mask = nullptr;
         frame_calls().target_reference_handle = nullptr;
@@ -663,6 +665,17 @@ EntityRecord* entity_record(std::uint32_t handle) {
 
 std::uint32_t entity_handle(EntityRecord* record) {
     return handle_of(record);
+}
+
+bool ai::entity_known(std::uint32_t handle) {
+    if (handle == 0) return false;
+    if (entity_record(handle) != nullptr) return true;
+    // The marker's handle is the engine link's, which names objects as the
+    // old program did, by address of no known type.
+    const CommandTarget* marker = current_marker();
+    const EngineLink& l = g_module.link;
+    return marker != nullptr && l.engine != nullptr && l.object_for_handle != nullptr &&
+           l.object_for_handle(l.engine, handle) == marker;
 }
 
 qcls::Node* entity_scene_node(std::uint32_t handle, int which) {

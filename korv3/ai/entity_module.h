@@ -119,3 +119,12 @@ bool shoot_node(qcls::Node* node, WeaponDefinition* weapon);
 bool shoot_entity(std::uint32_t handle, WeaponDefinition* weapon);
 
 }  // namespace korv3
+
+namespace korv3::ai {
+
+// Whether the AI's entity lookup knows the handle: an entity record of the
+// wired engine (a mech, vehicle, turret or target record) or the squad
+// menu's current command marker. False for 0 or an unwired engine.
+bool entity_known(std::uint32_t handle);
+
+}  // namespace korv3::ai

@@ -139,7 +139,7 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
             mech->refresh_body_frame();
             return 0;
         }
-        float amount = damage * kBodyShare * mech_hit_rules().detail_constant;
+        float amount = damage * kBodyShare * damage_rules().damage_scale;
         if (mech_player_refs().vehicle == mech) amount *= mech_hit_rules().player_damage_factor;
         damage_body(*mech, amount);
     }

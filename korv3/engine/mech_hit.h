@@ -11,12 +11,11 @@
 
 namespace korv3 {
 
-// What the hit reads of the game's settings: the mech detail constant (0.0062,
-// 0.0052 at the lower detail), the heat factor of beam weapons and the
-// player's damage factor from the options. The defaults until those settings
-// reach here.
+// What the hit reads of the game's settings besides the mechs' damage rules
+// (whose detail constant scales a body hit): the heat factor of beam weapons
+// and the player's damage factor from the options. The defaults until those
+// settings reach here.
 struct MechHitRules {
-    float detail_constant = 0.0062f;
     float beam_heat_factor = 1.0f;
     float player_damage_factor = 1.0f;
 };

@@ -98,11 +98,16 @@ void fill_mission_ai_calls(bool on) {
     calls.inout_nets_free = on ? &ai::drop_inout_sets : nullptr;
 }
 
+// A registered vehicle is listed (and so released) by the handle the vehicle
+// unit gave it through the engine link, untyped; a typed look-up would find
+// none and leave the vehicle in play into the next mission.
 bool free_mission_vehicle(std::uint32_t handle) {
     const EngineLink& link = game_link();
     if (link.engine == nullptr) return false;
-    auto* vehicle = static_cast<GameEngine*>(link.engine)->object_for_handle<BasicVehicle>(handle);
-    return vehicle != nullptr && free_vehicle(vehicle);
+    void* object = static_cast<GameEngine*>(link.engine)->object_of_any_handle(handle);
+    // free_vehicle frees only the stealth vehicle or a registered one and
+    // reads nothing of any other object.
+    return object != nullptr && free_vehicle(static_cast<BasicVehicle*>(object));
 }
 
 }  // namespace

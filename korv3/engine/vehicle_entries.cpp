@@ -114,13 +114,6 @@ std::int32_t life_add_child(void* parent, void* child) {
     return parent != nullptr ? qcls::node_add_child(as_node(parent), as_node(child)) : 0;
 }
 
-void life_forget_mech(VehicleRecord* vehicle) {
-    if (vehicle == nullptr) return;
-    static std::vector<std::uint32_t> no_sensors;
-    std::vector<std::uint32_t>* sensors = command_target_env().sensor_entities;
-    forget_mech(vehicle, sensors != nullptr ? *sensors : no_sensors, game_link());
-}
-
 void life_drop_handle(void* object, std::uint32_t, std::uint32_t, std::uint32_t) {
     const EngineLink& link = game_link();
     if (object != nullptr && link.drop_handle != nullptr) link.drop_handle(link.engine, object);
@@ -213,7 +206,7 @@ void fill_vehicle_entries(bool fill) {
     life.anim_stop = fill ? &life_anim_stop : nullptr;
     life.set_name = fill ? &life_set_name : nullptr;
     life.delete_node = fill ? &life_delete_node : nullptr;
-    life.forget_mech = fill ? &life_forget_mech : nullptr;
+    life.forget_mech = fill ? &forget_listed_mech : nullptr;
     life.drop_handle_of = fill ? &life_drop_handle : nullptr;
     life.has_child = fill ? &life_has_child : nullptr;
     life.first_parent = fill ? &life_first_parent : nullptr;

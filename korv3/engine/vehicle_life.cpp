@@ -90,7 +90,10 @@ bool free_mech(VehicleRecord* vehicle) {
     const std::uint32_t handle =
         linked && link.handle_for != nullptr ? link.handle_for(link.engine, vehicle) : 0;
     unregister_entity(vehicle, handle);
-    mech_set_remove(vehicle);
+    // The sensed entities' list loses the mech's handles while they still
+    // resolve (the mission's unload frees the player's mech before it empties
+    // that list, which would report a handle naming nothing).
+    forget_listed_mech(vehicle);
     // The handle goes before the record, so that nothing is left naming freed memory.
     if (linked && link.drop_handle != nullptr) link.drop_handle(link.engine, vehicle);
     VehicleRecord::free(vehicle);
@@ -120,6 +123,12 @@ void mission_load_reset() {
         if (handle != 0) sensors->push_back(handle);
     }
     reset_mech_registry();
+}
+
+void forget_listed_mech(VehicleRecord* vehicle) {
+    static std::vector<std::uint32_t> no_sensors;
+    std::vector<std::uint32_t>* sensors = command_target_env().sensor_entities;
+    forget_mech(vehicle, sensors != nullptr ? *sensors : no_sensors, game_link());
 }
 
 void forget_mech(VehicleRecord* vehicle, std::vector<std::uint32_t>& sensor_entities,

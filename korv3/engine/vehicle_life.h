@@ -57,6 +57,9 @@ void mission_load_reset();
 // in place and keeping the order, every handle whose object (through the
 // link) is the vehicle. A handle naming nothing is kept.
 void forget_mech(VehicleRecord* vehicle, std::vector<std::uint32_t>& sensor_entities, const EngineLink& link);
+// forget_mech over the sensed entities' list (none while no program lists
+// them) through the game link.
+void forget_listed_mech(VehicleRecord* vehicle);
 
 // 1 when the target's flag word shifted right by 2, masked with side + 1, is 0.
 std::int32_t side_clear_bits(std::uint32_t flag_word, std::int32_t side);

@@ -51,6 +51,7 @@
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/call_lists.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
@@ -260,7 +261,10 @@ public:
         cheat_toggles_clear();
         if (calls.deploy_state_reset != nullptr) calls.deploy_state_reset();
         if (calls.inout_nets_load != nullptr) calls.inout_nets_load();
-        MissionHooks::reset_mission_modules();
+        // Only the weapons' per-mission state: the definitions the world's
+        // load read just before stay (the weapons module's full reset is the
+        // facade's module start).
+        reset_weapon_ready_times();
     }
 
     // The engine's in-game commands join the command map at each mission set-up.
@@ -386,13 +390,16 @@ public:
     }
     // The unload empties the sensed entities' list from its head: each entity
     // is freed by the first module that knows it (the turrets, the mechs, the
-    // vehicles) or reported, and leaves the list with every copy of its
-    // handle, so none is freed twice. Then the player's node goes.
+    // vehicles); one that none frees but the AI's lookup knows (the squad
+    // menu's command marker, which its menu keeps) is left to its owner; any
+    // other is reported. Each leaves the list with every copy of its handle,
+    // so none is freed twice. Then the player's node goes.
     void release_sensor_entities() override {
         if (std::vector<std::uint32_t>* list = command_target_env().sensor_entities) {
+            const auto known = mission_entity_calls().entity_known;
             while (!list->empty()) {
                 const std::uint32_t handle = list->front();
-                if (!free_sensed_entity(handle))
+                if (!free_sensed_entity(handle) && (known == nullptr || !known(handle)))
                     (void)qgame::Report<void>{this, "entity vt+0x0"}(handle, 1u);
                 std::erase(*list, handle);
             }
@@ -835,6 +842,8 @@ public:
         std::snprintf(text, sizeof text, "%d x %d x 16", width, height);
         return text;
     }
+    // The version the load's title line shows: the facade's patch version.
+    const char* version_text() override { return engine != nullptr ? engine->patch_version_text() : ""; }
     const char* message_text(std::int32_t number) override {
         const char* text = engine != nullptr ? engine->text_of_id(number) : nullptr;
         return text != nullptr ? text : "";
@@ -878,7 +887,10 @@ public:
     // The mechs' shared sounds are found by name and the motion archive the
     // mechs read their motions from is opened, before the mission's mechs are
     // built.
+    // The mech parts' damage constants follow the options' detail byte (the
+    // one of option_off_switch) first.
     void prepare_mechs() override {
+        set_damage_rules(option_off_switch() ? 1 : 0);
         mech_sounds_load();
         (void)motions_open(kMotionArchive);
     }

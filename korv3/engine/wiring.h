@@ -78,6 +78,11 @@ struct MissionEntityCalls {
     void (*inout_nets_load)() = nullptr;
     void (*inout_net_select)() = nullptr;
     void (*inout_nets_free)() = nullptr;
+    // The AI's entity lookup: whether the handle names an entity it knows
+    // (a mech, vehicle, turret or target record, or the squad menu's command
+    // marker), which the unload of the sensed entities then leaves to its
+    // owner rather than report it.
+    bool (*entity_known)(std::uint32_t handle) = nullptr;
     // The HUD's squad command menu: set up for the mission (its command
     // marker made, the order keys read) and reset at the unload; the AI's
     // deploy state "mcbdeploy" made afresh for the mission.

@@ -544,6 +544,10 @@ void WiredVehicles::unregister_vehicle(BasicVehicle* vehicle) {
 
 void WiredVehicles::death_notice(BasicVehicle*) {}
 
+void WiredVehicles::release_bump_report(void* contact) {
+    delete static_cast<BumpReport*>(contact);
+}
+
 void WiredVehicles::resync_vehicle(BasicVehicle* vehicle) {
     if (vehicle == nullptr || vehicle->node == nullptr || vehicle->node->child_count <= 0) return;
     float at[3] = {0, 0, 0};

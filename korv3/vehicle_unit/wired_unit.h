@@ -32,6 +32,8 @@ public:
     void register_vehicle(BasicVehicle* vehicle) override;
     void unregister_vehicle(BasicVehicle* vehicle) override;
     void death_notice(BasicVehicle* vehicle) override;
+    // The bump another module noted against the vehicle goes with it.
+    void release_bump_report(void* contact) override;
     void set_position(BasicVehicle* vehicle, const float* point) override;
     void resync_vehicle(BasicVehicle* vehicle) override;
     void credit_kill(void* owner, BasicVehicle* vehicle) override;

@@ -10,6 +10,7 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/light_sound.h"
 #include "draxel/qclass/list.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tests/scene_fixture.h"
 #include "draxel/qclass/tree.h"
@@ -66,6 +67,13 @@ protected:
             return 1;
         };
         sound_set_lookup([](const char*) -> void* { return reinterpret_cast<void*>(0x42); });
+    }
+    // Gives the node the box (min x, y, z, max x, y, z) as its bounds and
+    // adds it to the world, which files it; null when the add fails.
+    static Node* add_with_box(Node* world, Node* node, const float (&box)[6]) {
+        node->flags |= kBboxNode;
+        std::memcpy(node->node_bbox, box, sizeof box);
+        return node_add_child(world, node) == 0 ? node : nullptr;
     }
     // A world over (0, 512) .. (width, 0) with cells of 256.
     static Node* grid_world(float width = 512.0f) {
@@ -160,6 +168,32 @@ TEST_F(Classes, LightsAndSoundsHeldByWorldsRefuseDeletion) {
               "qClass\\cls_world: Line 4780: ERROR deleting light; not found in world list.");
     EXPECT_EQ(world_remove_light(w2, light), 0);
     EXPECT_EQ(light_delete(light), 0);
+}
+
+// Emptying the lists deletes a world with everything it holds, lights and
+// sounds in its lists, a node filed in a cell and one among its children,
+// whichever of them the walk meets first, without a refusal's report: the
+// world lets go of its lights and sounds, and a light or sound still held
+// waits silently for the next walk.
+TEST_F(Classes, EmptyingTheListsDeletesAWorldAndItsLightsWithoutAReport) {
+    for (const bool world_first : {true, false}) {
+        SCOPED_TRACE(world_first ? "world made first" : "lights made first");
+        Node* world = world_first ? grid_world() : nullptr;
+        Node* lights[2] = {light_create(), light_create()};
+        Node* sound = sound_create();
+        if (world == nullptr) world = grid_world();
+        for (Node* light : lights) ASSERT_EQ(world_add_light(world, light), 0);
+        ASSERT_EQ(world_add_sound(world, sound), 0);
+        const Node* filed = add_with_box(world, object3d_create(), {10, 0, 300, 20, 5, 310});
+        ASSERT_NE(filed, nullptr);
+        ASSERT_EQ(filed->cell_x, 0);
+        ASSERT_EQ(node_add_child(world, object3d_create()), 0);
+        ASSERT_EQ(world->child_count, 1);
+        scene_test::reports().clear();
+        EXPECT_EQ(lists_reset(), 0);
+        EXPECT_EQ(node_used(), 0);
+        EXPECT_TRUE(scene_test::reports().empty()) << scene_test::reports().front().message;
+    }
 }
 
 TEST_F(Classes, ASoundPlaysUnplacedUntilItIsGivenAPosition) {
@@ -345,11 +379,8 @@ TEST_F(Classes, PlacedInstancesGiveTheHeightRangeWhereNoFiledNodeDoes) {
         WorldData* w = world_data(world);
         Cell* cell = world_cell(w, 1, 0);
         if (c.filed) {
-            Node* node = node_alloc();
-            node->flags |= kBboxNode;
-            const float small[6] = {300, 1, 300, 310, 2, 310};
-            std::memcpy(node->node_bbox, small, sizeof small);
-            ASSERT_EQ(node_add_child(world, node), 0);
+            const Node* node = add_with_box(world, node_alloc(), {300, 1, 300, 310, 2, 310});
+            ASSERT_NE(node, nullptr);
             ASSERT_EQ(node->cell_x, 1);
         }
         std::vector<PlacedInstance> placed = c.placed;

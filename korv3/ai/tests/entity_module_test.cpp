@@ -260,6 +260,33 @@ TEST_F(EntityModule, KindsByRecordAndClass) {
     EXPECT_EQ(korv3::entity_facts()->kind(engine->handle_for(&other)), 0);
 }
 
+// The AI's entity lookup knows every kind of entity record and the squad
+// menu's current command marker, through the engine's typed handles: not 0,
+// another object, a marker the menu has replaced, nor anything once unwired.
+// The wiring hands the lookup to the mission's unload of the sensed entities.
+TEST_F(EntityModule, TheEntityLookupKnowsTheRecordsAndTheCurrentMarker) {
+    std::vector<std::uint32_t> known;
+    for (EntityType t : {EntityType::mech, EntityType::vehicle, EntityType::turret, EntityType::target,
+                         EntityType::player_target}) {
+        known.push_back(handle(make(t)));
+    }
+    for (const std::uint32_t h : known) EXPECT_TRUE(korv3::ai::entity_known(h)) << h;
+    const std::uint32_t first_marker = korv3::make_marker();
+    ASSERT_NE(first_marker, 0u);
+    EXPECT_TRUE(korv3::ai::entity_known(first_marker));
+    const std::uint32_t second_marker = korv3::make_marker();
+    EXPECT_TRUE(korv3::ai::entity_known(second_marker));
+    EXPECT_FALSE(korv3::ai::entity_known(first_marker)) << "a replaced marker's handle names nothing";
+    int other = 0;
+    EXPECT_FALSE(korv3::ai::entity_known(engine->handle_for(&other)));
+    EXPECT_FALSE(korv3::ai::entity_known(0));
+    EXPECT_EQ(korv3::mission_entity_calls().entity_known, &korv3::ai::entity_known);
+
+    engine.reset();
+    EXPECT_EQ(korv3::mission_entity_calls().entity_known, nullptr);
+    for (const std::uint32_t h : known) EXPECT_FALSE(korv3::ai::entity_known(h)) << h;
+}
+
 TEST_F(EntityModule, VehicleQuestionsByOffsetAndKind) {
     Record& mech = make(EntityType::mech);
     mech.shut_down = true;

@@ -48,10 +48,12 @@
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/call_lists.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_hits.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/weapon/weapon_file.h"
+#include "korv3/weapon/weapon_keys.h"
 #include "platform/clock.h"
 
 namespace {
@@ -144,10 +146,11 @@ TEST_F(MissionHookSlots, TheMissionsOldGlobalsAreTheByteStoresWords) {
 
 // The load's texts and switches are the facade's: without a 3D output the
 // driver is "Default", the mode line is the display's size, the message texts
-// the text table's, the layout values 3 and 2, the texture memory both
-// answers of the facade's size.
+// the text table's, the version the facade's patch version "1.2", the layout
+// values 3 and 2, the texture memory both answers of the facade's size.
 TEST_F(MissionHookSlots, TheLoadsTextsAndSwitchesAreTheFacadesAnswers) {
     EXPECT_STREQ(hooks->driver_name(), "Default");
+    EXPECT_STREQ(hooks->version_text(), "1.2");
     char mode[32];
     std::snprintf(mode, sizeof mode, "%d x %d x 16", engine->display_width(), engine->display_height());
     EXPECT_STREQ(hooks->screen_mode_text(), mode);
@@ -254,8 +257,9 @@ TEST_F(MissionHookSlots, TheFieldBasesAndTheMessageBoxStepsReachTheirModulesEntr
 
 // A mission's set-up readies the squad command menu before anything else
 // (its command marker and order keys), switches the cheats off, makes the
-// deploy state afresh and reads the inside/outside sets; only the weapons'
-// counters are still the old routine's. The unload resets the menu first.
+// deploy state afresh, reads the inside/outside sets and clears the weapons'
+// ready times, keeping the definitions the world's load has just read. The
+// unload resets the menu first.
 TEST_F(MissionHookSlots, TheMissionsSetUpAndUnloadReadyAndResetTheSquadMenu) {
     static std::vector<std::string> done;
     korv3::MissionEntityCalls& entities = korv3::mission_entity_calls();
@@ -270,10 +274,18 @@ TEST_F(MissionHookSlots, TheMissionsSetUpAndUnloadReadyAndResetTheSquadMenu) {
     done.clear();
     engine->labels.clear();
     korv3::cheat_toggles().invulnerable = 1;
+    std::vector<korv3::WeaponDefinition>& definitions = korv3::weapons_state().definitions;
+    ASSERT_TRUE(definitions.empty());
+    definitions.emplace_back();
+    definitions.back().keys = std::make_unique<korv3::WeaponKeys>(nullptr, &definitions.back());
+    definitions.back().keys->ready_time = 5.0f;
     hooks->reset_mission_modules();
     EXPECT_EQ(done, (std::vector<std::string>{"squad menu start", "deploy state", "inout load"}));
     EXPECT_EQ(korv3::cheat_toggles().invulnerable, 0);
-    EXPECT_EQ(engine->labels, std::vector<std::string>{"0x004e7b40"});
+    ASSERT_EQ(definitions.size(), 1u) << "the world's weapons stay";
+    EXPECT_EQ(definitions.back().keys->ready_time, 0.0f);
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+    definitions.clear();
 
     done.clear();
     engine->labels.clear();
@@ -492,6 +504,18 @@ TEST_F(MissionHookSlots, AReleasedEntityIsFreedByTheModuleThatKnowsIt) {
     EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
     units = saved_units;
     calls = saved;
+}
+
+// The mechs' set-up applies the options' detail byte (cleared at start-up,
+// never set) to the mechs' damage rules before the mission's mechs are built.
+TEST_F(MissionHookSlots, TheMechsSetUpAppliesTheDetailByteToTheDamageRules) {
+    korv3::damage_rules() = korv3::DamageRules{};
+    korv3::damage_rules().damage_scale = 1.0f;
+    hooks->prepare_mechs();
+    EXPECT_FLOAT_EQ(korv3::damage_rules().damage_scale, 0.0062f);
+    EXPECT_FLOAT_EQ(korv3::damage_rules().leg_factor, 1.0f);
+    EXPECT_FLOAT_EQ(korv3::damage_rules().limp_threshold, 0.4f);
+    korv3::damage_rules() = korv3::DamageRules{};
 }
 
 // The slots whose work the rebuild does elsewhere or keeps nothing for

@@ -14,15 +14,18 @@
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/launch.h"
 #include "korv3/engine/mission_hook_objects.h"
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/tests/fake_platform.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/tests/hud_test_hosts.h"
@@ -31,6 +34,9 @@
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
 #include "korv3/missionmap/mission_map.h"
+#include "korv3/veh_basic/veh_basic.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
+#include "korv3/vehicle_unit/wired_unit.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
 
@@ -266,6 +272,43 @@ namespace {
 // Command 109's entry: the current game's player entity (the handle at 20 of
 // the record the old global 0x0060861c names) toggles bit 1 of its own team
 // mask; without a game record or an entity it changes nothing.
+// The unload's releases of the sensed entities with the modules wired: a
+// vehicle the vehicle unit listed by the engine link's untyped handle is freed
+// and leaves the list; the player's mech, released on its own first, leaves
+// no handle behind that would name nothing; the squad menu's marker is left to
+// its menu. None is reported.
+TEST_F(MissionUnloadSlots, TheSensedEntitiesAreFreedOrLeftToTheirOwnersWithoutAReport) {
+    // The AI's entity module lists the sensed entities and knows the marker.
+    korv3::set_entity_module_wiring(&korv3::wire_entity_module);
+    make_engine(true);
+    korv3::vehicle_host() = korv3::game_link();
+    korv3::WiredVehicles vehicles;
+    korv3::set_veh_basic_hooks(&vehicles);
+    auto* vehicle = new korv3::BasicVehicle;  // freed by the release
+    vehicles.register_vehicle(vehicle);
+    auto* mech = new korv3::VehicleRecord;  // freed by the release
+    korv3::mech_set_add(mech);
+    const std::uint32_t mech_handle = engine->handle_for(mech);
+    korv3::ai::sensor_entities().push_back(mech_handle);
+    const std::uint32_t marker = korv3::make_marker();
+    ASSERT_NE(marker, 0u);
+    ASSERT_EQ(korv3::ai::sensor_entities().size(), 3u);
+    engine->labels.clear();
+
+    hooks->release_entity(static_cast<std::int32_t>(mech_handle));
+    EXPECT_EQ(korv3::ai::sensor_entities().size(), 2u) << "the freed mech's handle left the list";
+    hooks->release_sensor_entities();
+    EXPECT_TRUE(korv3::ai::sensor_entities().empty());
+    EXPECT_FALSE(korv3::is_live_entity(vehicle));
+    EXPECT_TRUE(korv3::vehicle_registry().vehicle_list.empty());
+    EXPECT_NE(korv3::current_marker(), nullptr);
+    EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
+    korv3::set_veh_basic_hooks(nullptr);
+    korv3::vehicle_host() = korv3::EngineLink{};
+    engine.reset();
+    korv3::set_entity_module_wiring(nullptr);
+}
+
 TEST_F(MissionUnloadSlots, CommandOneHundredNineTogglesBitOneOfThePlayersTeamMask) {
     make_engine(false);
     const auto toggle = korv3::game_command_callbacks().game_flag_toggle;

@@ -666,8 +666,9 @@ TEST_F(WiringTest, TheWiredMissionHooksReachTheMissionEntityCalls) {
 
     // The unload empties the sensed entities' list from its head: a turret
     // leaves the turret registry, a mech is freed, a vehicle goes to the
-    // vehicle unit, anything else is reported; a handle listed twice is
-    // freed once; the player's node goes last.
+    // vehicle unit, one the AI's lookup knows is left to its owner, anything
+    // else is reported; a handle listed twice is freed once; the player's
+    // node goes last.
     std::vector<std::uint32_t> sensed;
     korv3::CommandTargetEnv& env = korv3::command_target_env();
     std::vector<std::uint32_t>* const saved_list = env.sensor_entities;
@@ -680,16 +681,23 @@ TEST_F(WiringTest, TheWiredMissionHooksReachTheMissionEntityCalls) {
         return handle == 7;
     };
     calls.release_player_node = [] { g_entity_calls.push_back("player node"); };
-    sensed = {9, mech_handle, 7, 9, 5};
+    calls.entity_known = [](std::uint32_t handle) {
+        g_entity_calls.push_back("known " + std::to_string(handle));
+        return handle == 6;
+    };
+    sensed = {9, mech_handle, 7, 9, 6, 5};
     g_entity_calls.clear();
     h.release_sensor_entities();
     EXPECT_TRUE(sensed.empty());
     EXPECT_EQ(engine.object_for_handle<korv3::VehicleRecord>(mech_handle), nullptr) << "the mech was freed";
     EXPECT_EQ(g_entity_calls,
               (std::vector<std::string>{"release 9", "release " + std::to_string(mech_handle), "release 7",
-                                        "vehicle 7", "release 5", "vehicle 5", "player node"}));
+                                        "vehicle 7", "release 6", "vehicle 6", "known 6", "release 5",
+                                        "vehicle 5", "known 5", "player node"}));
     ASSERT_EQ(engine.calls.size(), 1u);
     EXPECT_EQ(engine.calls[0].name, "entity vt+0x0");
+    ASSERT_FALSE(engine.calls[0].args.empty());
+    EXPECT_EQ(engine.calls[0].args[0], 5u);
     env.sensor_entities = saved_list;
     calls = korv3::MissionEntityCalls{};
 }

@@ -173,8 +173,8 @@ TEST_F(WiredVehiclesTest, AVehiclesLife) {
     korv3::veh_basic_free(v);
     EXPECT_FALSE(korv3::is_live_entity(v));
     EXPECT_TRUE(list().empty());
-    // Only the bump report's release is left to the default, which reports it.
-    EXPECT_EQ(g_unported, (std::vector<std::string>{"delete"}));
+    // The bump report goes with the vehicle: nothing is left to a default's report.
+    EXPECT_TRUE(g_unported.empty()) << g_unported.front();
     korv3::set_veh_basic_hooks(nullptr);
 }
 
@@ -246,7 +246,7 @@ TEST_F(WiredVehiclesTest, ATemplateCopyBecomesAVehicleInTheWorld) {
     EXPECT_FALSE(korv3::is_live_entity(v));
     EXPECT_TRUE(korv3::is_live_entity(w));
     korv3::veh_basic_free(w);
-    EXPECT_EQ(g_unported, (std::vector<std::string>{"delete", "delete"}));
+    EXPECT_TRUE(g_unported.empty()) << g_unported.front();
 }
 
 // Without a world a copy cannot be placed: the creation fails and the copy is
