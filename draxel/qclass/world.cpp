@@ -462,18 +462,27 @@ int remove_member(Node* world, Node* member, Node** nodes, Data** data, std::int
     return 0;
 }
 
+// A world file's light or sound list may name a node of another class; its
+// class data is then no light's or sound's, and is left alone: the member
+// still leaves the world's list, and the removal reports the world as not
+// found in it.
+template <typename Data>
+Data* member_data(Node* member, std::uint32_t class_type, Data* (*data_of)(Node*)) {
+    return member != nullptr && member->class_type == class_type ? data_of(member) : nullptr;
+}
+
 }  // namespace
 
 int world_remove_light(Node* world, Node* light) {
     WorldData* w = world_data(world);
-    return remove_member(world, light, w->lights, w->light_data, w->light_count, light_data(light), "light",
-                         4780, 4819);
+    return remove_member(world, light, w->lights, w->light_data, w->light_count,
+                         member_data(light, kClassLight, light_data), "light", 4780, 4819);
 }
 
 int world_remove_sound(Node* world, Node* sound) {
     WorldData* w = world_data(world);
-    return remove_member(world, sound, w->sounds, w->sound_data, w->sound_count, sound_data(sound), "sound",
-                         5099, 5138);
+    return remove_member(world, sound, w->sounds, w->sound_data, w->sound_count,
+                         member_data(sound, kClassSound, sound_data), "sound", 5099, 5138);
 }
 
 int world_set_fog_state(Node* world, std::int32_t state) {

@@ -1,6 +1,8 @@
 // Light, sound, camera and world nodes: their creation values, setters and
 // the edge cases of ranges, zoom, grid layout, filing and wrapping.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,6 +195,37 @@ TEST_F(Classes, EmptyingTheListsDeletesAWorldAndItsLightsWithoutAReport) {
         EXPECT_EQ(lists_reset(), 0);
         EXPECT_EQ(node_used(), 0);
         EXPECT_TRUE(scene_test::reports().empty()) << scene_test::reports().front().message;
+    }
+}
+
+// A world file's light list can name a node of another class. Deleting the
+// world takes it out of the list without reading its class data as a light's
+// (a camera's or a model's data has no list of worlds to search).
+TEST_F(Classes, AWorldsLightListNamingAnotherClassIsEmptiedWithoutReadingItsData) {
+    for (const bool world_first : {true, false}) {
+        SCOPED_TRACE(world_first ? "world made first" : "camera made first");
+        Node* world = world_first ? grid_world() : nullptr;
+        Node* stray = camera_create();
+        if (world == nullptr) world = grid_world();
+        // Where a light keeps its worlds, the camera keeps plain numbers: make
+        // them read as one world at an address nothing owns.
+        static_assert(offsetof(LightData, worlds) + sizeof(Node**) <= offsetof(CameraData, world));
+        auto* bytes = reinterpret_cast<unsigned char*>(stray->class_data);
+        const std::int32_t one = 1;
+        Node** const nowhere = reinterpret_cast<Node**>(std::uintptr_t{0x10});
+        std::memcpy(bytes + offsetof(LightData, world_count), &one, sizeof one);
+        std::memcpy(bytes + offsetof(LightData, worlds), &nowhere, sizeof nowhere);
+        WorldData* w = world_data(world);
+        w->lights = new Node* [1] { stray };
+        w->light_data = new LightData* [1] { reinterpret_cast<LightData*>(stray->class_data) };
+        w->light_count = 1;
+        scene_test::reports().clear();
+        EXPECT_EQ(lists_reset(), 0);
+        EXPECT_EQ(node_used(), 0);
+        bool told = false;
+        for (const auto& r : scene_test::reports())
+            told = told || r.message.find("ERROR deleting light") != std::string::npos;
+        EXPECT_TRUE(told);
     }
 }
 
