@@ -244,6 +244,11 @@ public:
     std::int32_t line_of_sight(const float* from, const float* to, std::int32_t value,
                                std::uint8_t* flag) override;
     bool player_friend_mask(std::uint32_t* mask) override;
+    // Where a mech faces (its heading's x and z, which the AI's states
+    // steer by); 0 for anything else.
+    void ground_position(ai::EntityHandle h, float* x, float* z) override;
+    float speed_for_throttle(ai::EntityHandle h, float x) override;
+    double throttle_for_speed(ai::EntityHandle h, float x) override;
     float speed_fraction(ai::EntityHandle h, float x) override;
     void describe(ai::EntityHandle h, ai::EntityDescription* description) override;
     ai::EntityHandle mech_handle(ai::EntityHandle h) override;

@@ -420,3 +420,46 @@ INSTANTIATE_TEST_SUITE_P(Brain, SpeedFraction,
                                            SpeedCase{"no top rate", 0.0f, 10.0f, 0.0f}));
 
 }  // namespace
+
+namespace {
+
+// What an AI brain steers a mech by: its top speed and gait factor give the
+// lane's speed and stop distance, its heading comes from its root's matrix
+// (level and of unit length); without controls it has no speed.
+TEST_F(WiredBrainTest, AMechsSpeedsAndHeadingAreWhatItsBrainSteersBy) {
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    mech.max_speed = 20.0f;
+    mech.mech_motion.speed_factor = 0.5f;
+    // Rotated a quarter turn about y, tipped a little: its -z row is (-0.8, 0.6, 0) before levelling.
+    float matrix[12] = {0, 0, 1, 0, 1, 0, 0.8f, -0.6f, 0, 0, 0, 0};
+    mech.transform = matrix;
+    const std::uint32_t h = facade_.handle_for(&mech);
+    EXPECT_FLOAT_EQ(brain_->speed_for_throttle(h, 0.5f), 10.0f);
+    EXPECT_DOUBLE_EQ(brain_->throttle_for_speed(h, 10.0f), 20.0);
+    struct Case {
+        float speed, fraction;
+    };
+    for (const Case c : {Case{20.0f, 0.5f}, Case{80.0f, 1.0f}, Case{-4.0f, 0.0f}})
+        EXPECT_FLOAT_EQ(brain_->speed_fraction(h, c.speed), c.fraction) << c.speed;
+    float x = 5.0f, z = 5.0f;
+    brain_->ground_position(h, &x, &z);
+    EXPECT_FLOAT_EQ(x, -1.0f);
+    EXPECT_FLOAT_EQ(z, 0.0f);
+    EXPECT_FLOAT_EQ(brain_->current_speed(h), 0.0f) << "no controls";
+    // A gait that does not move gives no stop distance, not a division by zero.
+    mech.mech_motion.speed_factor = 0.0f;
+    EXPECT_DOUBLE_EQ(brain_->throttle_for_speed(h, 10.0f), 0.0);
+    EXPECT_TRUE(facade_.reports.empty());
+    mech.transform = nullptr;
+    korv3::mech_set_remove(&mech);
+    // Nothing by the handle: zeros, and still no report.
+    x = z = 5.0f;
+    brain_->ground_position(0x1000ffu, &x, &z);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(z, 0.0f);
+    EXPECT_EQ(brain_->speed_for_throttle(0x1000ffu, 1.0f), 0.0f);
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+}  // namespace
