@@ -3012,7 +3012,9 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
 // walked through the base). Without the key the mech stands. The player's
 // mech had no control source to drive it (0 m), and once it had one it was
 // held back by the AI's mech, which the sensors, like every mech, placed at
-// the world's origin, right on top of the player.
+// the world's origin, right on top of the player. In both runs the AI's mech
+// walks its net once the mission has begun (it stood still while its brain
+// was never let run, and then while its turn never reached its legs).
 TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -3036,6 +3038,10 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         const std::size_t at = text.find(mark, fight);
         ASSERT_NE(at, std::string::npos) << text;
         const double path = std::strtod(text.c_str() + at + mark.size(), nullptr);
+        const std::string ai_mark = "paths: the AI's ";
+        const std::size_t ai_at = text.find(ai_mark, fight);
+        ASSERT_NE(ai_at, std::string::npos) << text;
+        EXPECT_GT(std::strtod(text.c_str() + ai_at + ai_mark.size(), nullptr), 20.0) << text;
         if (walk) {
             EXPECT_GT(path, 30.0) << text;
             EXPECT_LT(path, 0.5 * kTopSpeed * kSeconds) << text;
