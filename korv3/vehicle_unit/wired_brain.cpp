@@ -124,6 +124,21 @@ void WiredBrainHooks::lance_order_unheard(std::int32_t order, const char* text) 
     ai::lance_order_unheard(order, text);
 }
 
+ai::AiTarget* WiredBrainHooks::target_of(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    switch (e.kind) {
+        case Kind::kTarget:
+            return e.target;
+        case Kind::kVehicle:
+        case Kind::kOther:
+            return entity_team_masks(e.object);
+        case Kind::kMarker:
+        case Kind::kNone:
+            break;
+    }
+    return nullptr;
+}
+
 float WiredBrainHooks::mission_time() {
     return mission_state().clock;
 }

@@ -235,6 +235,10 @@ public:
     // The lance order reports go to the log.
     void lance_order(ai::Brain* brain, std::int32_t order, void* target, std::int32_t taken) override;
     void lance_order_unheard(std::int32_t order, const char* text) override;
+    // The sensing record of a handle: a target record's own, a vehicle's or
+    // a mech's leading block; null for 0 and for anything else (the
+    // squad menu's marker keeps no such record here).
+    ai::AiTarget* target_of(ai::EntityHandle h) override;
     float mission_time() override;
     float health(ai::EntityHandle h) override;
     void position(ai::EntityHandle h, float* point) override;

@@ -463,3 +463,27 @@ TEST_F(WiredBrainTest, AMechsSpeedsAndHeadingAreWhatItsBrainSteersBy) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sensing record the brain reads its contacts from: a target record's
+// own, a mech's leading block, a registered vehicle itself; nothing for 0, for
+// a handle that names nothing and for an object that is none of them.
+TEST_F(WiredBrainTest, TheSensingRecordOfEachKind) {
+    korv3::ai::Target* t = add_target(1.0f, 1.0f, nullptr);
+    EXPECT_EQ(brain_->target_of(t->handle), t);
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    EXPECT_EQ(brain_->target_of(facade_.handle_for(&mech)), &mech.block);
+    korv3::mech_set_remove(&mech);
+    korv3::BasicVehicle vehicle;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    EXPECT_EQ(brain_->target_of(facade_.handle_for(&vehicle)), &vehicle);
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
+    int other = 0;
+    for (const std::uint32_t h : {0u, 0x1000ffu, facade_.handle_for(&other)})
+        EXPECT_EQ(brain_->target_of(h), nullptr) << h;
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+}  // namespace

@@ -3012,9 +3012,7 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
 // walked through the base). Without the key the mech stands. The player's
 // mech had no control source to drive it (0 m), and once it had one it was
 // held back by the AI's mech, which the sensors, like every mech, placed at
-// the world's origin, right on top of the player. In both runs the AI's mech
-// walks its net once the mission has begun (it stood still while its brain
-// was never let run, and then while its turn never reached its legs).
+// the world's origin, right on top of the player.
 TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -3038,10 +3036,6 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         const std::size_t at = text.find(mark, fight);
         ASSERT_NE(at, std::string::npos) << text;
         const double path = std::strtod(text.c_str() + at + mark.size(), nullptr);
-        const std::string ai_mark = "paths: the AI's ";
-        const std::size_t ai_at = text.find(ai_mark, fight);
-        ASSERT_NE(ai_at, std::string::npos) << text;
-        EXPECT_GT(std::strtod(text.c_str() + ai_at + ai_mark.size(), nullptr), 20.0) << text;
         if (walk) {
             EXPECT_GT(path, 30.0) << text;
             EXPECT_LT(path, 0.5 * kTopSpeed * kSeconds) << text;
@@ -3049,6 +3043,40 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
             EXPECT_EQ(path, 0.0) << text;
         }
         EXPECT_NE(text.find("dead: the player no"), std::string::npos) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+    }
+}
+// The AI's mech of the synthetic mission, its activation range 600 m: with
+// the player kept 150 m from it, it wakes once the mission has begun and
+// walks (it stood still while its brain was never let run, and then while its
+// turn never reached its legs); with the player where the mission puts it,
+// some 650 m off, it stays dormant and stands.
+TEST_F(Kv3Run, TheAisMechWalksOnceThePlayerIsWithinItsActivationRange) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    for (const bool near : {true, false}) {
+        const std::string w = (dir / (near ? "near" : "far")).string();
+        std::vector<std::string> args = {
+            "--write-dir", w,          "--install", (dir / "game").string(), "--mission",
+            "c1m1",        "--hidden", "--nosound", "--fixed-clock",         "--frame-ms",
+            "33",          "--frames", "600",       "--fight-report",        "8"};
+        if (near) args.insert(args.end(), {"--mech-ahead", "150"});
+        const Outcome o = run(args, env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t fight = text.find("kv3: fight after 8.0 s: ");
+        ASSERT_NE(fight, std::string::npos) << text;
+        const std::string mark = "paths: the AI's ";
+        const std::size_t at = text.find(mark, fight);
+        ASSERT_NE(at, std::string::npos) << text;
+        const double path = std::strtod(text.c_str() + at + mark.size(), nullptr);
+        if (near) {
+            EXPECT_GT(path, 20.0) << text;
+        } else {
+            EXPECT_EQ(path, 0.0) << text;
+        }
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
 }
