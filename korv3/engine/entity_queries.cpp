@@ -300,6 +300,7 @@ float speed_for_throttle(const VehicleRecord* mech, float x) {
 }
 
 double throttle_for_speed(const VehicleRecord* mech, float x) {
+    // Differs from the old game: a gait factor of 0 gives 0, not an endless stop distance.
     if (mech == nullptr || mech->mech_motion.speed_factor == 0.0f) return 0.0;
     return static_cast<double>(x / mech->mech_motion.speed_factor);
 }
