@@ -139,6 +139,13 @@ ai::AiTarget* WiredBrainHooks::target_of(ai::EntityHandle handle) {
     return nullptr;
 }
 
+bool WiredBrainHooks::is_alive(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (const VehicleRecord* mech = e.kind == Kind::kOther ? mech_of(e.object) : nullptr)
+        return mech->alive != 0;
+    return ai::BrainHooks::is_alive(handle);
+}
+
 float WiredBrainHooks::mission_time() {
     return mission_state().clock;
 }

@@ -239,6 +239,8 @@ public:
     // a mech's leading block; null for 0 and for anything else (the
     // squad menu's marker keeps no such record here).
     ai::AiTarget* target_of(ai::EntityHandle h) override;
+    // A mech's alive flag; anything else the report, until its record's flag is answered.
+    bool is_alive(ai::EntityHandle h) override;
     float mission_time() override;
     float health(ai::EntityHandle h) override;
     void position(ai::EntityHandle h, float* point) override;

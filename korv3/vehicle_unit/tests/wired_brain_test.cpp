@@ -486,4 +486,20 @@ TEST_F(WiredBrainTest, TheSensingRecordOfEachKind) {
     EXPECT_TRUE(facade_.reports.empty());
 }
 
+// A mech is alive by its record's flag (a brain attacks only what lives);
+// what is not a mech is still the old routine's.
+TEST_F(WiredBrainTest, AMechIsAliveByItsFlag) {
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    const std::uint32_t h = facade_.handle_for(&mech);
+    EXPECT_TRUE(brain_->is_alive(h));
+    mech.alive = 0;
+    EXPECT_FALSE(brain_->is_alive(h));
+    korv3::mech_set_remove(&mech);
+    EXPECT_TRUE(facade_.reports.empty());
+    int other = 0;
+    EXPECT_FALSE(brain_->is_alive(facade_.handle_for(&other)));
+    EXPECT_EQ(facade_.reports, std::vector<std::string>{"entity+0x08"});
+}
+
 }  // namespace
