@@ -221,9 +221,12 @@ public:
         }
         GameEngine* g = e();
         if (g == nullptr) return;
-        if (g->old_read8(kOldSensorEventFlag) == 0) report("sensors start step");
+        // The order pass puts the player and the squad first, which the contact update relies on;
+        // it raises the contacts flag itself, so a launch that already ordered the list skips it.
+        if (g->old_read8(kOldSensorEventFlag) == 0) (void)g->sensors_sort();
         report("mission map start");
-        report("mission running flag");
+        // The brains stand their vehicles still until this flag is set.
+        g->slot_435();
     }
 
     // ---- The start sequence.

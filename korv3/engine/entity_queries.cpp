@@ -1,21 +1,23 @@
 #include "korv3/engine/entity_queries.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/update.h"
+#include "draxel/qmath/rotation.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/ai/ai_params.h"
+#include "korv3/ai/brain.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/model_shadows.h"
 #include "korv3/engine/salvage.h"
 #include "korv3/engine/vehicle_life.h"
-#include "korv3/ai/ai_params.h"
-#include "korv3/ai/brain.h"
-#include "korv3/pilot/pilot_file.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -23,6 +25,7 @@
 #include "korv3/mechconfig/store.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
 
@@ -290,6 +293,38 @@ void update_entity_shadows(const ShadowSun* sun, float (*ground)(const float* po
         (void)model_shadow_project(number, at, at[1]);
         model_shadow_draw(number);
     }
+}
+
+float speed_for_throttle(const VehicleRecord* mech, float x) {
+    return mech != nullptr ? x * mech->max_speed : 0.0f;
+}
+
+double throttle_for_speed(const VehicleRecord* mech, float x) {
+    // Differs from the old game: a gait factor of 0 gives 0, not an endless stop distance.
+    if (mech == nullptr || mech->mech_motion.speed_factor == 0.0f) return 0.0;
+    return static_cast<double>(x / mech->mech_motion.speed_factor);
+}
+
+float speed_fraction(const VehicleRecord* mech, float x) {
+    if (mech == nullptr || mech->max_speed == 0.0f) return 0.0f;
+    return std::clamp(x * mech->mech_motion.speed_factor / mech->max_speed, 0.0f, 1.0f);
+}
+
+float current_speed(const VehicleRecord* mech) {
+    return mech != nullptr && mech->controls != nullptr ? mech->controls->throttle * mech->max_speed : 0.0f;
+}
+
+void mech_heading(const VehicleRecord* mech, float* x, float* z) {
+    float flat[3] = {0.0f, 0.0f, 0.0f};
+    // From the root's matrix, as the record's own forward is made: a mech
+    // that has not moved yet has never had that copied.
+    if (mech != nullptr && mech->transform != nullptr) {
+        flat[0] = -mech->transform[6];
+        flat[2] = -mech->transform[8];
+        qmath::vec3_normalize(flat);
+    }
+    if (x != nullptr) *x = flat[0];
+    if (z != nullptr) *z = flat[2];
 }
 
 void set_view_word(VehicleRecord* mech, std::int32_t value) {

@@ -117,6 +117,20 @@ void update_entity_shadows(const ShadowSun* sun, float (*ground)(const float* po
 std::int32_t entity_shadow_of(const void* entity);
 void reset_entity_shadows();
 
+// The motion figures an AI brain steers a mech by. speed_for_throttle is
+// x times the mech's top speed; throttle_for_speed is x over its gait's
+// speed factor (0 when the factor is 0); speed_fraction is x times that
+// factor over the top speed, within 0..1 (0 for null or no top speed);
+// current_speed is its controls' throttle times the top speed (0 without
+// controls, or for null).
+float speed_for_throttle(const VehicleRecord* mech, float x);
+double throttle_for_speed(const VehicleRecord* mech, float x);
+float speed_fraction(const VehicleRecord* mech, float x);
+float current_speed(const VehicleRecord* mech);
+// Where the mech faces, level and of unit length (its heading's x and z);
+// (0, 0) for null.
+void mech_heading(const VehicleRecord* mech, float* x, float* z);
+
 // The mech's view word becomes the value when it is the player's simulated
 // mech, else 1; nothing for null.
 void set_view_word(VehicleRecord* mech, std::int32_t value);

@@ -77,6 +77,10 @@ float& MechMotion::throttle() {
     return owner->controls != nullptr ? owner->controls->throttle : held_throttle;
 }
 
+float& MechMotion::turn() {
+    return owner->controls != nullptr ? owner->controls->turn : held_turn;
+}
+
 void set_motion_draw(MotionDraw d) {
     g_draw = d;
 }
@@ -135,7 +139,7 @@ void mech_gait_step(VehicleRecord* mech, float dt) {
     const bool hard_turn = !(st == kMotionStand || st == kMotionStandStep || st == kMotionStep) &&
                            std::fabs(mo.yaw_rate()) >= c.walk;
     const bool stand =
-        mo.turn == 0.0f && mo.torso_state2 == 0 &&
+        mo.turn() == 0.0f && mo.torso_state2 == 0 &&
         ((g <= c.stand && !hard_turn) || (g > c.stand && !hard_turn && mo.yaw_rate() == 0.0f && g <= c.step));
 
     float speed = a;
@@ -381,14 +385,14 @@ void mech_landing_effects(VehicleRecord* mech) {
 void mech_turn_step(VehicleRecord* mech) {
     if (mech == nullptr) return;
     MechMotion& mo = mech->mech_motion;
-    if (mo.turn == 0.0f) return;
+    if (mo.turn() == 0.0f) return;
     float term = 0.85f;
     if (mech->airborne == 0) {
         const float least = 0.99f * mo.chassis.step;
         if (std::fabs(mo.throttle()) < least) mo.throttle() = mo.throttle() < 0.0f ? -least : least;
         term = std::fabs(mo.throttle());
     }
-    mo.yaw_rate() = mo.turn * (1.0f - 0.8f * term) * mo.chassis.turn_factor;
+    mo.yaw_rate() = mo.turn() * (1.0f - 0.8f * term) * mo.chassis.turn_factor;
 }
 
 void mech_set_crouch(VehicleRecord* mech, bool on) {

@@ -107,14 +107,16 @@ struct ChassisMotion {
 struct MechMotion {
     // The record these fields belong to; set by the record's constructor.
     VehicleRecord* owner = nullptr;
-    // The motion's velocity, yaw rate and throttle are the owning record's
-    // own: its local velocity (x sideways, z along the mech), the vertical
-    // component of its angular velocity and its control source's throttle
-    // (the held throttle below while no source drives it).
+    // The motion's velocity, yaw rate, throttle and turn are the owning
+    // record's own: its local velocity (x sideways, z along the mech), the
+    // vertical component of its angular velocity and its control source's
+    // throttle and turn (the held values below while no source drives it).
     float* velocity();
     float& yaw_rate();
     float& throttle();
+    float& turn();
     float held_throttle = 0.0f;
+    float held_turn = 0.0f;
     std::uint8_t jetting = 0;
     std::int32_t jets = 0;
     std::int32_t jets_installed = 0;
@@ -147,7 +149,6 @@ struct MechMotion {
     std::uint32_t kind_flags = kMechLegged;
     std::int32_t definition_kind = 0;
     // The inputs.
-    float turn = 0.0f;
     float jump = 0.0f;
     float air_forward = 0.0f;
     float air_side = 0.0f;

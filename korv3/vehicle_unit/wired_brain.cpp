@@ -17,6 +17,7 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/command_target.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
@@ -123,6 +124,28 @@ void WiredBrainHooks::lance_order_unheard(std::int32_t order, const char* text) 
     ai::lance_order_unheard(order, text);
 }
 
+ai::AiTarget* WiredBrainHooks::target_of(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    switch (e.kind) {
+        case Kind::kTarget:
+            return e.target;
+        case Kind::kVehicle:
+        case Kind::kOther:
+            return entity_team_masks(e.object);
+        case Kind::kMarker:
+        case Kind::kNone:
+            break;
+    }
+    return nullptr;
+}
+
+bool WiredBrainHooks::is_alive(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (const VehicleRecord* mech = e.kind == Kind::kOther ? mech_of(e.object) : nullptr)
+        return mech->alive != 0;
+    return ai::BrainHooks::is_alive(handle);
+}
+
 float WiredBrainHooks::mission_time() {
     return mission_state().clock;
 }
@@ -197,11 +220,30 @@ bool WiredBrainHooks::player_friend_mask(std::uint32_t* mask) {
     return true;
 }
 
+// The old field the label names is what the AI's node and path states steer
+// by: the vehicle's level facing, so a mech answers its heading, not its place.
+void WiredBrainHooks::ground_position(ai::EntityHandle handle, float* x, float* z) {
+    const Entity e = resolve(handle);
+    mech_heading(e.kind == Kind::kOther ? mech_of(e.object) : nullptr, x, z);
+}
+
+float WiredBrainHooks::speed_for_throttle(ai::EntityHandle handle, float x) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kVehicle) return vehicle_scaled_speed(static_cast<const BasicVehicle*>(e.object), x);
+    return ::korv3::speed_for_throttle(e.kind == Kind::kOther ? mech_of(e.object) : nullptr, x);
+}
+
+double WiredBrainHooks::throttle_for_speed(ai::EntityHandle handle, float x) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kVehicle)
+        return vehicle_speed_fraction(static_cast<const BasicVehicle*>(e.object), x);
+    return ::korv3::throttle_for_speed(e.kind == Kind::kOther ? mech_of(e.object) : nullptr, x);
+}
+
 float WiredBrainHooks::speed_fraction(ai::EntityHandle handle, float x) {
     const Entity e = resolve(handle);
     if (e.kind == Kind::kVehicle) return vehicle_throttle_for(static_cast<const BasicVehicle*>(e.object), x);
-    // A mech's gait factor is the mech module's: until it answers, the report.
-    return ai::BrainHooks::speed_fraction(handle, x);
+    return ::korv3::speed_fraction(e.kind == Kind::kOther ? mech_of(e.object) : nullptr, x);
 }
 
 void WiredBrainHooks::describe(ai::EntityHandle handle, ai::EntityDescription* description) {
@@ -328,8 +370,7 @@ bool WiredBrainHooks::is_field_base(ai::EntityHandle handle) {
 float WiredBrainHooks::current_speed(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
     if (e.kind == Kind::kVehicle) return vehicle_speed(static_cast<const BasicVehicle*>(e.object));
-    // A mech's speed is the mech module's: until it answers, the report.
-    return ai::BrainHooks::current_speed(handle);
+    return ::korv3::current_speed(e.kind == Kind::kOther ? mech_of(e.object) : nullptr);
 }
 
 }  // namespace korv3

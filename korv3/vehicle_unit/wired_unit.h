@@ -237,6 +237,12 @@ public:
     // The lance order reports go to the log.
     void lance_order(ai::Brain* brain, std::int32_t order, void* target, std::int32_t taken) override;
     void lance_order_unheard(std::int32_t order, const char* text) override;
+    // The sensing record of a handle: a target record's own, a vehicle's or
+    // a mech's leading block; null for 0 and for anything else (the
+    // squad menu's marker keeps no such record here).
+    ai::AiTarget* target_of(ai::EntityHandle h) override;
+    // A mech's alive flag; anything else the report, until its record's flag is answered.
+    bool is_alive(ai::EntityHandle h) override;
     float mission_time() override;
     float health(ai::EntityHandle h) override;
     void position(ai::EntityHandle h, float* point) override;
@@ -246,6 +252,11 @@ public:
     std::int32_t line_of_sight(const float* from, const float* to, std::int32_t value,
                                std::uint8_t* flag) override;
     bool player_friend_mask(std::uint32_t* mask) override;
+    // Where a mech faces (its heading's x and z, which the AI's states
+    // steer by); 0 for anything else.
+    void ground_position(ai::EntityHandle h, float* x, float* z) override;
+    float speed_for_throttle(ai::EntityHandle h, float x) override;
+    double throttle_for_speed(ai::EntityHandle h, float x) override;
     float speed_fraction(ai::EntityHandle h, float x) override;
     void describe(ai::EntityHandle h, ai::EntityDescription* description) override;
     ai::EntityHandle mech_handle(ai::EntityHandle h) override;

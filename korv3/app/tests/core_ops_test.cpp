@@ -20,6 +20,7 @@
 #include "korv3/engine/menu_objects.h"
 #include "korv3/engine/mission_load.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_motion.h"
@@ -492,6 +493,45 @@ TEST_F(CoreOpsTest, TheSecondViewCopiesTheViewRectsAndTheTargetViewIsStepped) {
 }
 
 // What the Part reports as not carried out is reported, and nothing else.
+// The mission's begin after the fade-in: the order pass runs while the
+// contacts flag is clear, and the brains' flag is set either way, so that the
+// AI vehicles leave their places.
+TEST_F(CoreOpsTest, TheMissionsBeginOrdersTheSensorsWhileTheirFlagIsClearAndLetsTheBrainsRun) {
+    static int orders = 0;
+    static int brains = 0;
+    static std::uint8_t contacts_flag = 0;
+    korv3::SensorCalls& calls = korv3::sensor_calls();
+    const korv3::SensorCalls saved = calls;
+    calls.order = [] {
+        ++orders;
+        contacts_flag = 1;
+    };
+    calls.event_flag = [] { return contacts_flag; };
+    calls.set_brain_flag = [] { ++brains; };
+    struct Case {
+        std::uint8_t flag;
+        int orders;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 0}}) {
+        orders = 0;
+        brains = 0;
+        contacts_flag = c.flag;
+        engine.reports.clear();
+        ops().mission_begin(true);
+        EXPECT_EQ(orders, c.orders) << "contacts flag " << int{c.flag};
+        EXPECT_EQ(brains, 1) << "contacts flag " << int{c.flag};
+        EXPECT_EQ(contacts_flag, 1);
+        // What is left of the old steps: the mission map's start, which has nothing to start here.
+        EXPECT_EQ(engine.reports, (std::vector<std::string>{"mission map start"}));
+    }
+    // Not powered up yet: the vehicle's two power-up routines are reported before the rest.
+    engine.reports.clear();
+    ops().mission_begin(false);
+    EXPECT_EQ(engine.reports, (std::vector<std::string>{"mission vehicle power-up", "mission vehicle power-up sound",
+                                                        "mission map start"}));
+    calls = saved;
+}
+
 TEST_F(CoreOpsTest, TheOldRoutinesThatAreReported) {
     ops().frame_label("Dummy Frame");
     EXPECT_EQ(engine.reports, (std::vector<std::string>{"frame label"}));

@@ -19,6 +19,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/hud/lance_display.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -417,6 +418,21 @@ TEST(EntityHelpers, AVehicleWithoutItsDataHasNoDefinition) {
     EXPECT_EQ(korv3::vehicle_definition(&v), nullptr);
     v.data = nullptr;
     EXPECT_EQ(korv3::chassis_first_config(19, nullptr, [](qgame::Unported*, void*) { return 5u; }), 0u);
+}
+
+// A mech's speed is its controls' throttle times its top speed, backwards too.
+TEST(EntityHelpers, AMechsCurrentSpeedIsItsControlsThrottleTimesItsTopSpeed) {
+    korv3::VehicleRecord mech;
+    mech.max_speed = 20.0f;
+    EXPECT_FLOAT_EQ(korv3::current_speed(&mech), 0.0f);
+    korv3::MechControls controls;
+    mech.controls = &controls;
+    for (const float throttle : {0.25f, -0.5f}) {
+        controls.throttle = throttle;
+        EXPECT_FLOAT_EQ(korv3::current_speed(&mech), throttle * 20.0f);
+    }
+    mech.controls = nullptr;
+    EXPECT_FLOAT_EQ(korv3::current_speed(nullptr), 0.0f);
 }
 
 }  // namespace

@@ -284,12 +284,12 @@ TEST_F(MechMotionTest, GaitsAndBlendsFollowTheSpeed) {
     }
     // A turning mech below the step speed steps.
     mo().throttle() = 1.0f;
-    mo().turn = 0.5f;
+    mo().turn() = 0.5f;
     korv3::mech_gait_step(mech.get(), 0.0f);
     EXPECT_EQ(mech->motion_state, korv3::kMotionStep);
     EXPECT_EQ(mech->motion_state_before, korv3::kMotionRun);
     // One leg at speed limps.
-    mo().turn = 0.0f;
+    mo().turn() = 0.0f;
     mo().working_legs = 1;
     mo().throttle() = 9.0f;
     korv3::mech_gait_step(mech.get(), 0.0f);
@@ -439,14 +439,17 @@ TEST_F(MechMotionTest, AFallPlaysThroughToTheGroundAndTheMechGetsUp) {
 
 namespace {
 
-// The motion steps and the rest of the mech share one velocity, yaw rate and
-// throttle: the record's local velocity, angular velocity and controls.
+// The motion steps and the rest of the mech share one velocity, yaw rate,
+// throttle and turn: the record's local velocity, angular velocity and
+// controls.
 TEST_F(MechMotionTest, TheMotionsVelocityYawAndThrottleAreTheRecordsOwn) {
     korv3::MechControls controls;
     mech->controls = &controls;
     controls.throttle = 0.5f;
     EXPECT_FLOAT_EQ(mo().throttle(), 0.5f) << "read from the controls";
-    mo().turn = 1.0f;
+    // The turn a control source steers by (the player's keys, an AI brain) is the turn step's.
+    controls.turn = 1.0f;
+    EXPECT_EQ(&mo().turn(), &controls.turn);
     mo().chassis.turn_factor = 2.0f;
     mo().chassis.step = 0.1f;  // 0.5 is above the least throttle
     korv3::mech_turn_step(mech.get());
@@ -460,10 +463,11 @@ TEST_F(MechMotionTest, TheMotionsVelocityYawAndThrottleAreTheRecordsOwn) {
     korv3::mech_turn_step(mech.get());
     EXPECT_FLOAT_EQ(controls.throttle, 0.99f);
 
-    // Without a control source the motion keeps its own held throttle.
+    // Without a control source the motion keeps its own held throttle and turn.
     mech->controls = nullptr;
     mo().throttle() = 0.25f;
     EXPECT_FLOAT_EQ(mo().held_throttle, 0.25f);
+    EXPECT_FLOAT_EQ(mo().turn(), 0.0f);
     EXPECT_FLOAT_EQ(controls.throttle, 0.99f);
 }
 

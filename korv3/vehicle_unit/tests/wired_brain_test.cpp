@@ -420,3 +420,86 @@ INSTANTIATE_TEST_SUITE_P(Brain, SpeedFraction,
                                            SpeedCase{"no top rate", 0.0f, 10.0f, 0.0f}));
 
 }  // namespace
+
+namespace {
+
+// What an AI brain steers a mech by: its top speed and gait factor give the
+// lane's speed and stop distance, its heading comes from its root's matrix
+// (level and of unit length); without controls it has no speed.
+TEST_F(WiredBrainTest, AMechsSpeedsAndHeadingAreWhatItsBrainSteersBy) {
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    mech.max_speed = 20.0f;
+    mech.mech_motion.speed_factor = 0.5f;
+    // Rotated a quarter turn about y, tipped a little: its -z row is (-0.8, 0.6, 0) before levelling.
+    float matrix[12] = {0, 0, 1, 0, 1, 0, 0.8f, -0.6f, 0, 0, 0, 0};
+    mech.transform = matrix;
+    const std::uint32_t h = facade_.handle_for(&mech);
+    EXPECT_FLOAT_EQ(brain_->speed_for_throttle(h, 0.5f), 10.0f);
+    EXPECT_DOUBLE_EQ(brain_->throttle_for_speed(h, 10.0f), 20.0);
+    struct Case {
+        float speed, fraction;
+    };
+    for (const Case c : {Case{20.0f, 0.5f}, Case{80.0f, 1.0f}, Case{-4.0f, 0.0f}})
+        EXPECT_FLOAT_EQ(brain_->speed_fraction(h, c.speed), c.fraction) << c.speed;
+    float x = 5.0f, z = 5.0f;
+    brain_->ground_position(h, &x, &z);
+    EXPECT_FLOAT_EQ(x, -1.0f);
+    EXPECT_FLOAT_EQ(z, 0.0f);
+    EXPECT_FLOAT_EQ(brain_->current_speed(h), 0.0f) << "no controls";
+    // A gait that does not move gives no stop distance, not a division by zero.
+    mech.mech_motion.speed_factor = 0.0f;
+    EXPECT_DOUBLE_EQ(brain_->throttle_for_speed(h, 10.0f), 0.0);
+    EXPECT_TRUE(facade_.reports.empty());
+    mech.transform = nullptr;
+    korv3::mech_set_remove(&mech);
+    // Nothing by the handle: zeros, and still no report.
+    x = z = 5.0f;
+    brain_->ground_position(0x1000ffu, &x, &z);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(z, 0.0f);
+    EXPECT_EQ(brain_->speed_for_throttle(0x1000ffu, 1.0f), 0.0f);
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The sensing record the brain reads its contacts from: a target record's
+// own, a mech's leading block, a registered vehicle itself; nothing for 0, for
+// a handle that names nothing and for an object that is none of them.
+TEST_F(WiredBrainTest, TheSensingRecordOfEachKind) {
+    korv3::ai::Target* t = add_target(1.0f, 1.0f, nullptr);
+    EXPECT_EQ(brain_->target_of(t->handle), t);
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    EXPECT_EQ(brain_->target_of(facade_.handle_for(&mech)), &mech.block);
+    korv3::mech_set_remove(&mech);
+    korv3::BasicVehicle vehicle;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    EXPECT_EQ(brain_->target_of(facade_.handle_for(&vehicle)), &vehicle);
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
+    int other = 0;
+    for (const std::uint32_t h : {0u, 0x1000ffu, facade_.handle_for(&other)})
+        EXPECT_EQ(brain_->target_of(h), nullptr) << h;
+    EXPECT_TRUE(facade_.reports.empty());
+}
+
+// A mech is alive by its record's flag (a brain attacks only what lives);
+// what is not a mech is still the old routine's.
+TEST_F(WiredBrainTest, AMechIsAliveByItsFlag) {
+    korv3::VehicleRecord mech;
+    korv3::mech_set_add(&mech);
+    const std::uint32_t h = facade_.handle_for(&mech);
+    EXPECT_TRUE(brain_->is_alive(h));
+    mech.alive = 0;
+    EXPECT_FALSE(brain_->is_alive(h));
+    korv3::mech_set_remove(&mech);
+    EXPECT_TRUE(facade_.reports.empty());
+    int other = 0;
+    EXPECT_FALSE(brain_->is_alive(facade_.handle_for(&other)));
+    EXPECT_EQ(facade_.reports, std::vector<std::string>{"entity+0x08"});
+}
+
+}  // namespace

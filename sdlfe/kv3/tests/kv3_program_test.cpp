@@ -3067,6 +3067,18 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
     const std::string other = dump("seed6", "6");
     EXPECT_NE(other.substr(other.find("\nhash ")), first.substr(first.find("\nhash ")));
 }
+// The path in metres that the fight report written at 8 seconds gives after
+// the mark ("the player's " or "the AI's "); NaN without the report.
+double fight_path_after_8s(const std::string& text, const std::string& who) {
+    const std::size_t fight = text.find("kv3: fight after 8.0 s: ");
+    if (fight == std::string::npos) return std::nan("");
+    const std::string mark = "paths: the AI's ";
+    const std::size_t paths = text.find(mark, fight);
+    if (paths == std::string::npos) return std::nan("");
+    const std::string of = who == "the AI's " ? mark : ", " + who;
+    const std::size_t at = text.find(of, paths);
+    return at != std::string::npos ? std::strtod(text.c_str() + at + of.size(), nullptr) : std::nan("");
+}
 // --walk on the synthetic mission: the full-throttle key pressed at frame 2
 // walks the player's mech straight at the base, whose wall stands some 40 m
 // ahead, and the fight report's path is the walked distance: more than 30 m
@@ -3093,12 +3105,8 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
         EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
-        const std::string mark = ", the player's ";
-        const std::size_t fight = text.find("kv3: fight after 8.0 s: ");
-        ASSERT_NE(fight, std::string::npos) << text;
-        const std::size_t at = text.find(mark, fight);
-        ASSERT_NE(at, std::string::npos) << text;
-        const double path = std::strtod(text.c_str() + at + mark.size(), nullptr);
+        const double path = fight_path_after_8s(text, "the player's ");
+        ASSERT_FALSE(std::isnan(path)) << text;
         if (walk) {
             EXPECT_GT(path, 30.0) << text;
             EXPECT_LT(path, 0.5 * kTopSpeed * kSeconds) << text;
@@ -3106,6 +3114,36 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
             EXPECT_EQ(path, 0.0) << text;
         }
         EXPECT_NE(text.find("dead: the player no"), std::string::npos) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+    }
+}
+// The AI's mech of the synthetic mission, its activation range 600 m: with
+// the player kept 150 m from it, it wakes once the mission has begun and
+// walks (it stood still while its brain was never let run, and then while its
+// turn never reached its legs); with the player where the mission puts it,
+// some 650 m off, it stays dormant and stands.
+TEST_F(Kv3Run, TheAisMechWalksOnceThePlayerIsWithinItsActivationRange) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
+    for (const bool near : {true, false}) {
+        const std::string w = (dir / (near ? "near" : "far")).string();
+        std::vector<std::string> args = {
+            "--write-dir", w,          "--install", (dir / "game").string(), "--mission",
+            "c1m1",        "--hidden", "--nosound", "--fixed-clock",         "--frame-ms",
+            "33",          "--frames", "600",       "--fight-report",        "8"};
+        if (near) args.insert(args.end(), {"--mech-ahead", "150"});
+        const Outcome o = run(args, env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const double path = fight_path_after_8s(text, "the AI's ");
+        ASSERT_FALSE(std::isnan(path)) << text;
+        if (near) {
+            EXPECT_GT(path, 20.0) << text;
+        } else {
+            EXPECT_EQ(path, 0.0) << text;
+        }
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
 }
