@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 // of files whose names differ in case from the disk's in the same few
 // folders, and listing a folder for each of them was most of what the
 // lookups cost. A list is taken again when its folder's stamp changed (a name
-// added, removed or renamed, by this program or another); remounting drops
-// them all.
+// added, removed or renamed, by this program or another). Being keyed by the
+// folder itself, not by a path, a list stays right whatever is mounted, so
+// the start-up's many changes of the mounts keep them.
 struct ListingCache {
     std::mutex lock;
     std::map<std::pair<std::uint64_t, std::uint64_t>,
@@ -41,12 +42,6 @@ struct ListingCache {
 ListingCache& listings() {
     static ListingCache cache;
     return cache;
-}
-
-void drop_listings() {
-    ListingCache& cache = listings();
-    std::lock_guard guard(cache.lock);
-    cache.lists.clear();
 }
 
 // The names in the folder held, sorted by their bytes.
@@ -98,7 +93,6 @@ void change_mounts(Change&& change) {
     auto next = std::make_shared<Mounts>(*s.mounts);
     change(*next);
     s.mounts = std::move(next);
-    drop_listings();
 }
 
 // Set while an UnconfinedScope lives on this thread.
@@ -462,7 +456,6 @@ void set_mount_list(const Mounts& mounts) {
     auto next = std::make_shared<const Mounts>(mounts);
     std::unique_lock guard(s.lock);
     s.mounts = std::move(next);
-    drop_listings();
 }
 
 void add_mount(PathArg folder) {
