@@ -134,12 +134,15 @@ ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes) {
 }
 
 ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes) {
-    out.clear();
     // The opener's own look at the file gives its size: it was just opened,
-    // so all of it is left.
+    // so all of it is left. `out` is replaced by read_to_end, which reads
+    // into the buffer it already has.
     struct stat st {};
     const int fd = open_regular_fd_with(path.c_str(), st, true);
-    if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
+    if (fd < 0) {
+        out.clear();
+        return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
+    }
     const ReadWhole result =
         read_to_end(fd, out, max_bytes, st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0);
     ::close(fd);

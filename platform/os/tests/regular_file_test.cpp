@@ -55,6 +55,12 @@ TEST(RegularFile, ABufferReadIntoAgainHoldsOnlyTheNewBytes) {
         EXPECT_EQ(platform::read_regular_file((tmp / "f").string(), out, 1 << 20), platform::ReadWhole::ok);
         EXPECT_EQ(out, c.file) << c.before.size() << " bytes before";
     }
+    std::string out = "old";
+    EXPECT_EQ(platform::read_regular_file((tmp / "none").string(), out, 100), platform::ReadWhole::missing);
+    EXPECT_EQ(out, "");
+    out = "old";
+    EXPECT_EQ(platform::read_regular_file(tmp.path().string(), out, 100), platform::ReadWhole::failed);
+    EXPECT_EQ(out, "");
 }
 
 // Each of these would block a plain open or read for good, or is no file.
