@@ -56,4 +56,4 @@ for ((round = 1; round <= rounds; round++)); do
     done
 done
 
-python3 scripts/bench_table.py bench/goals.txt "$out" $rounds
+python3 scripts/bench_table.py bench/goals.txt "$out" $rounds "$list"

@@ -1,7 +1,11 @@
 """The table scripts/bench.sh prints: every benchmark of every round's Google
 Benchmark JSON output beside its baseline and its goal from bench/goals.txt.
 
-Usage: python3 scripts/bench_table.py GOALS OUTDIR ROUNDS
+Usage: python3 scripts/bench_table.py GOALS OUTDIR ROUNDS [PROGRAMS]
+
+PROGRAMS is the build's list of benchmark programs (bench/benchmarks.txt): a
+goal of a program that this build does not make (one built only where the
+test doors are) is shown as not built here and fails nothing.
 
 A baseline is found by its name alone (bench/baseline.h): a run named
 "BM_Ours/baseline:BM_Plain[/args]" is the reference of "BM_Ours[/args]", and
@@ -105,6 +109,9 @@ def human(seconds):
 
 def main():
     goals_path, outdir, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    built = None
+    if len(sys.argv) > 4:
+        built = [line.split()[0] for line in open(sys.argv[4], encoding="utf-8") if line.strip()]
     goals, noise = read_goals(goals_path)
     programs = sorted({f.rsplit(".", 2)[0] for f in os.listdir(outdir) if f.endswith(".json")} |
                       {f.rsplit(".", 2)[0] for f in os.listdir(outdir) if f.endswith(".log")})
@@ -177,6 +184,10 @@ def main():
                       goal["text"] if goal else "-", holds))
     for g in goals:
         if not g["used"]:
+            program = g["pattern"].split("/", 1)[0]
+            if built is not None and not any(fnmatch.fnmatchcase(b, program) for b in built):
+                lines.append((g["pattern"], "-", "-", "-", g["text"], "not built in this build"))
+                continue
             lines.append((g["pattern"], "-", "-", "-", g["text"], "not run: no such benchmark"))
             unmeasured += 1
 

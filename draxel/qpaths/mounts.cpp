@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,48 @@ namespace korv3 {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The sorted names of the folders listed so far. A start looks up hundreds
+// of files whose names differ in case from the disk's in the same few
+// folders, and listing a folder for each of them was most of what the
+// lookups cost. A list is taken again when its folder's stamp changed (a name
+// added, removed or renamed, by this program or another). Being keyed by the
+// folder itself, not by a path, a list stays right whatever is mounted, so
+// the start-up's many changes of the mounts keep them.
+struct ListingCache {
+    std::mutex lock;
+    std::map<std::pair<std::uint64_t, std::uint64_t>,
+             std::pair<platform::FolderCursor::Stamp, std::shared_ptr<const std::vector<std::string>>>>
+        lists;  // by device and inode
+};
+
+ListingCache& listings() {
+    static ListingCache cache;
+    return cache;
+}
+
+// The names in the folder held, sorted by their bytes.
+std::shared_ptr<const std::vector<std::string>> sorted_names(const platform::FolderCursor& at) {
+    platform::FolderCursor::Stamp stamp;
+    const bool settled = at.settled_stamp(stamp);
+    const auto key = std::make_pair(stamp.device, stamp.inode);
+    ListingCache& cache = listings();
+    if (settled) {
+        std::lock_guard guard(cache.lock);
+        const auto found = cache.lists.find(key);
+        if (found != cache.lists.end() && found->second.first == stamp) return found->second.second;
+    }
+    auto names = std::make_shared<std::vector<std::string>>(at.names());
+    std::sort(names->begin(), names->end());
+    // Checked again after the listing: a change while it was read leaves a
+    // list that no stamp stands for.
+    platform::FolderCursor::Stamp after;
+    if (settled && at.settled_stamp(after) && after == stamp) {
+        std::lock_guard guard(cache.lock);
+        cache.lists[key] = {stamp, names};
+    }
+    return names;
+}
 
 // The record is replaced whole on every change and read as a shared snapshot,
 // so a lookup on a worker thread sees one consistent set of folders however
@@ -148,19 +191,8 @@ bool refused_in(const Mounts& m, std::string_view p) {
 
 // Reads the names of a folder's entries, sorted by their bytes so that a folder
 // whose names differ only in case gives the same answers on every run.
-std::vector<std::string> folder_names(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
-    if (ec) return names;
-    // A folder that fails half-way is taken as far as it was read.
-    for (const fs::directory_iterator end; it != end;) {
-        names.push_back(it->path().filename().string());
-        it.increment(ec);
-        if (ec) break;
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+std::shared_ptr<const std::vector<std::string>> folder_names(const std::string& folder) {
+    return sorted_names(platform::FolderCursor(folder));
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -199,12 +231,11 @@ std::string name_ignoring_case(const platform::FolderCursor& at, std::string_vie
                                platform::FolderCursor::Kind& kind) {
     kind = at.kind_of(component);
     if (kind != platform::FolderCursor::Kind::none) return std::string(component);
-    std::vector<std::string> names = at.names();
-    std::sort(names.begin(), names.end());
-    for (std::string& name : names) {
+    const std::shared_ptr<const std::vector<std::string>> names = sorted_names(at);
+    for (const std::string& name : *names) {
         if (same_ignoring_case(name, component)) {
             kind = at.kind_of(name);
-            return std::move(name);
+            return name;
         }
     }
     return {};
@@ -596,7 +627,8 @@ std::vector<std::string> mount_list_dir(PathArg pattern) {
             log_refusal_once(folder);
             continue;
         }
-        for (const std::string& entry : folder_names(folder)) {
+        const auto entries = folder_names(folder);
+        for (const std::string& entry : *entries) {
             if (entry == "." || entry == "..") continue;
             // Plain files only: folders and links are left out.
             std::error_code ec;

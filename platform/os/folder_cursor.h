@@ -5,6 +5,7 @@
 // prefix again would cost the square of it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,16 @@ std::size_t longest_path();
 class FolderCursor {
 public:
     enum class Kind { none, folder, other };
+
+    // What tells a folder's list of names apart from its list at another
+    // time: the folder itself and when its names and its status last changed.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t names_changed_ns = 0;
+        std::int64_t status_changed_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
 
     // Holds `folder` ("" holds the current folder); ok() is false when it is
     // no folder that can be opened.
@@ -34,6 +45,11 @@ public:
     bool enter(std::string_view name);
     // The names in the folder held, "." and ".." left out, in the system's order.
     std::vector<std::string> names() const;
+    // The stamp of the folder held; false when the system does not tell it,
+    // or when its names changed so lately that another change within the
+    // same step of the file system's clock would leave the stamp as it is
+    // (a list taken now could then go stale unseen).
+    bool settled_stamp(Stamp& out) const;
 
 private:
     int handle_ = -1;

@@ -13,8 +13,23 @@ namespace platform {
 
 namespace {
 
-// The opener's steps, with the status it checked kept for the caller.
-int open_regular_fd_with(const char* path, struct stat& st) {
+bool make_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// For a read that said it would block: true when the descriptor was
+// non-blocking and is no longer, so the read is worth asking again.
+bool blocking_now(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// The opener's steps, with the status it checked kept for the caller. A
+// caller that only reads the file through read_to_end and closes it may keep
+// the descriptor non-blocking: a regular file's reads do not heed the flag,
+// and read_to_end clears it should a file system answer that it would block.
+int open_regular_fd_with(const char* path, struct stat& st, bool keep_nonblocking = false) {
     if (!path || !*path) {
         errno = ENOENT;
         return -1;
@@ -32,8 +47,7 @@ int open_regular_fd_with(const char* path, struct stat& st) {
         errno = error;
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (!keep_nonblocking && !make_blocking(fd)) {
         const int error = errno;
         ::close(fd);
         errno = error;
@@ -47,15 +61,19 @@ int open_regular_fd_with(const char* path, struct stat& st) {
 // can change while it is read (and a system file may say 0), so it reads on
 // to the end, never asking for more than one byte past the limit.
 ReadWhole read_to_end(int fd, std::string& out, std::size_t max_bytes, unsigned long long left) {
-    out.clear();
-    if (left > max_bytes) return ReadWhole::too_large;
-    if (left > 0) {
+    if (left > max_bytes || left == 0) {
+        out.clear();
+        if (left > max_bytes) return ReadWhole::too_large;
+    } else {
+        // Sized without clearing first: a buffer read into again (a run of
+        // files of one size) is then not filled with zeros before every read
+        // only to have them overwritten.
         out.resize(static_cast<std::size_t>(left));
         std::size_t have = 0;
         while (have < out.size()) {
             const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
             if (got < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR || (errno == EAGAIN && blocking_now(fd))) continue;
                 out.clear();
                 return ReadWhole::failed;
             }
@@ -70,7 +88,7 @@ ReadWhole read_to_end(int fd, std::string& out, std::size_t max_bytes, unsigned 
         const std::size_t want = room < sizeof chunk ? room + 1 : sizeof chunk;
         const ssize_t got = ::read(fd, chunk, want);
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || (errno == EAGAIN && blocking_now(fd))) continue;
             out.clear();
             return ReadWhole::failed;
         }
@@ -116,12 +134,15 @@ ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes) {
 }
 
 ReadWhole read_regular_file(const std::string& path, std::string& out, std::size_t max_bytes) {
-    out.clear();
     // The opener's own look at the file gives its size: it was just opened,
-    // so all of it is left.
+    // so all of it is left. `out` is replaced by read_to_end, which reads
+    // into the buffer it already has.
     struct stat st {};
-    const int fd = open_regular_fd_with(path.c_str(), st);
-    if (fd < 0) return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
+    const int fd = open_regular_fd_with(path.c_str(), st, true);
+    if (fd < 0) {
+        out.clear();
+        return errno == ENOENT ? ReadWhole::missing : ReadWhole::failed;
+    }
     const ReadWhole result =
         read_to_end(fd, out, max_bytes, st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0);
     ::close(fd);

@@ -1,7 +1,9 @@
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +16,7 @@
 #include "draxel/qarchive/archive.h"
 #include "draxel/qpaths/mounts.h"
 #include "platform/files.h"
+#include "testing/open_counter.h"
 #include "testing/testing.h"
 
 namespace {
@@ -733,6 +736,87 @@ TEST_F(MountsTest, FoldersOnlyRegularFilesCount) {
     EXPECT_EQ(korv3::find_game_file("qbd/reader.qbd"), "");
     EXPECT_EQ(korv3::find_game_file(""), "");
 }
+
+#if defined(__linux__)
+// The folders of a tree told that their names last changed an hour ago, so
+// that their lists may be kept.
+void settle(const fs::path& root) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(root, old);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_directory() && !entry.is_symlink()) fs::last_write_time(entry.path(), old);
+}
+
+// Listings of the watched folders since the last call: a folder opened for
+// its names shows as "folder/.".
+int listings(kv3test::OpenCounter& counter) {
+    int n = 0;
+    for (const auto& [path, count] : counter.take())
+        if (path.size() >= 2 && path.compare(path.size() - 2, 2, "/.") == 0) n += count;
+    return n;
+}
+
+// Case-insensitive lookups keep each folder's list while the folder is
+// unchanged: the answers stay those of a fresh listing, a second round lists
+// nothing, and a name the program writes, or another renames, is seen at once.
+TEST_F(MountsTest, CaseLookupsListEachFolderOnceAndSeeEveryChange) {
+    const std::string game = dir("game");
+    put("game/QBD/Reader.qbd");
+    put("game/QBD/W0/F0.BIN");
+    put("game/QBD/W0/f1.bin");
+    put("game/QBD/dup.TXT");
+    put("game/QBD/DUP.txt");  // differs from the other only in case: the first by bytes wins
+    put("game/Maps/c1m1.txt");
+    fs::create_symlink(tmp / "nowhere", tmp / "game" / "QBD" / "Gone.qbd");
+    settle(tmp / "game");
+    korv3::add_mount(game);
+
+    const struct {
+        std::string_view query, found;
+    } cases[] = {
+        {"qbd/reader.qbd", "game/QBD/Reader.qbd"},
+        {"QBD\\READER.QBD", "game/QBD/Reader.qbd"},
+        {"qbd/w0/f0.bin", "game/QBD/W0/F0.BIN"},
+        {"Qbd/W0/F1.BIN", "game/QBD/W0/f1.bin"},
+        {"qbd/dup.txt", "game/QBD/DUP.txt"},
+        {"maps/C1M1.TXT", "game/Maps/c1m1.txt"},
+        {"qbd/gone.qbd", ""},  // a link that leads nowhere
+        {"qbd/none.qbd", ""},
+        {"none/reader.qbd", ""},
+        {"qbd/reader.qbd/x", ""},
+    };
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const char* d : {"game", "game/QBD", "game/QBD/W0", "game/Maps"}) counter.watch(tmp / d);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            const std::string want = c.found.empty() ? std::string() : at(c.found);
+            EXPECT_EQ(korv3::find_game_file(c.query), want) << c.query << " in round " << round;
+            EXPECT_EQ(korv3::find_ignoring_case(game, korv3::normalize_game_path(c.query)), want) << c.query;
+        }
+        // The first round lists each of the four folders once; later rounds none.
+        EXPECT_EQ(listings(counter), round == 0 ? 4 : 0) << "round " << round;
+    }
+
+    // Written through the program's own write path into a folder it had listed.
+    EXPECT_EQ(korv3::find_game_file("qbd/NEW.qbd"), "");
+    std::FILE* f = korv3::open_game_file("QBD/New.qbd", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(korv3::find_game_file("qbd/NEW.qbd"), at("game/QBD/New.qbd"));
+    // Renamed and removed by another hand.
+    fs::rename(tmp / "game" / "Maps" / "c1m1.txt", tmp / "game" / "Maps" / "C1M1.TXT");
+    EXPECT_EQ(korv3::find_game_file("maps/c1m1.txt"), at("game/Maps/C1M1.TXT"));
+    fs::remove(tmp / "game" / "QBD" / "DUP.txt");
+    EXPECT_EQ(korv3::find_game_file("qbd/dup.txt"), at("game/QBD/dup.TXT"));
+    // A folder that replaces another of the same name is another folder.
+    fs::remove_all(tmp / "game" / "QBD" / "W0");
+    put("game/QBD/W0/F0.bin");
+    settle(tmp / "game");
+    EXPECT_EQ(korv3::find_game_file("qbd/w0/f0.bin"), at("game/QBD/W0/F0.bin"));
+    EXPECT_EQ(korv3::find_game_file("qbd/w0/f1.bin"), "");
+}
+#endif
 
 // ---- Threads
 

@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#include <sys/inotify.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +17,7 @@
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mounted_mods.h"
 #include "testing/mod_tree.h"
+#include "testing/open_counter.h"
 #include "testing/testing.h"
 
 namespace {
@@ -330,43 +326,6 @@ TEST_F(HashFixture, RecordWithTheEffectiveChangesAndWithNothingThatCounts) {
 // the record of the mounted mods against the game's folder reads each mod
 // file once, and lists each of the game's folders at most once, however many
 // mods have files in it.
-class OpenCounter {
-public:
-    OpenCounter() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~OpenCounter() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenCounter(const OpenCounter&) = delete;
-    OpenCounter& operator=(const OpenCounter&) = delete;
-    bool ok() const { return fd_ >= 0; }
-    void watch(const fs::path& folder) {
-        const int wd = inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
-        ASSERT_GE(wd, 0) << folder;
-        folders_[wd] = folder.string();
-    }
-    // Opens since the last call: "folder/name" for a file or folder opened in
-    // a watched folder, "folder/." for a watched folder opened itself.
-    std::map<std::string, int> take() {
-        std::map<std::string, int> opens;
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0) break;
-            for (ssize_t at = 0; at < got;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                const std::string name = e->len > 0 ? std::string(e->name) : std::string(".");
-                ++opens[folders_[e->wd] + "/" + name];
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-        return opens;
-    }
-
-private:
-    int fd_;
-    std::map<int, std::string> folders_;
-};
-
 TEST(MountedModsReads, EachModFileOnceAndEachGameFolderListedAtMostOnce) {
     kv3test::TempDir dir;
     kv3test::ModTree tree{dir.path()};
@@ -384,7 +343,7 @@ TEST(MountedModsReads, EachModFileOnceAndEachGameFolderListedAtMostOnce) {
         tree.file(key, "qbd/w1/g.bin", key);
     }
 
-    OpenCounter counter;
+    kv3test::OpenCounter counter;
     if (!counter.ok()) GTEST_SKIP() << "no inotify here";
     for (const std::string& key : keys) {
         counter.watch(tree.mod(key) / "qbd" / "w0");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +72,43 @@ TEST(FolderCursor, EnteringFollowsTheDiskOneNameAtATime) {
     EXPECT_FALSE(platform::FolderCursor((tmp / "none").string()).ok());
     EXPECT_FALSE(platform::FolderCursor(std::string(platform::longest_path(), 'a')).ok());
     EXPECT_EQ(platform::FolderCursor((tmp / "none").string()).kind_of("x"), Kind::none);
+}
+
+TEST(FolderCursor, StampSettlesOnceItsNamesAreOldAndChangesWithThem) {
+    kv3test::TempDir tmp;
+    kv3test::write_file(tmp / "a" / "file", "x");
+    platform::FolderCursor at((tmp / "a").string());
+    ASSERT_TRUE(at.ok());
+    platform::FolderCursor::Stamp fresh;
+    // Just made: another name added within the clock's step could leave it as it is.
+    EXPECT_FALSE(at.settled_stamp(fresh));
+
+    fs::last_write_time(tmp / "a", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    platform::FolderCursor::Stamp old;
+    ASSERT_TRUE(at.settled_stamp(old));
+    platform::FolderCursor::Stamp again;
+    ASSERT_TRUE(at.settled_stamp(again));
+    EXPECT_EQ(again, old);
+    // Another folder, or the same one reached another way.
+    platform::FolderCursor same((tmp / "a" / ".").string());
+    ASSERT_TRUE(same.settled_stamp(again));
+    EXPECT_EQ(again, old);
+    fs::create_directories(tmp / "b");
+    fs::last_write_time(tmp / "b", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    platform::FolderCursor other((tmp / "b").string());
+    ASSERT_TRUE(other.settled_stamp(again));
+    EXPECT_NE(again, old);
+
+    // A name added, renamed or removed changes it.
+    kv3test::write_file(tmp / "a" / "new", "x");
+    platform::FolderCursor::Stamp added;
+    EXPECT_FALSE(at.settled_stamp(added));
+    EXPECT_NE(added, old);
+    fs::last_write_time(tmp / "a", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(at.settled_stamp(old));
+    fs::rename(tmp / "a" / "new", tmp / "a" / "NEW");
+    at.settled_stamp(added);
+    EXPECT_NE(added, old);
 }
 
 }  // namespace

@@ -36,6 +36,33 @@ TEST(RegularFile, ReadsARegularFileAndALinkToOne) {
     }
 }
 
+// A buffer read into again holds exactly the new file's bytes, whatever it
+// held before (longer, shorter, as long).
+TEST(RegularFile, ABufferReadIntoAgainHoldsOnlyTheNewBytes) {
+    kv3test::TempDir tmp;
+    const struct {
+        std::string before, file;
+    } cases[] = {
+        {std::string(40, 'x'), "abc"},
+        {"ab", "abcdef"},
+        {"zzz", "abc"},
+        {std::string(100000, 'y'), std::string(70000, 'q') + "end"},
+        {"old", ""},
+    };
+    for (const auto& c : cases) {
+        kv3test::write_file(tmp / "f", c.file);
+        std::string out = c.before;
+        EXPECT_EQ(platform::read_regular_file((tmp / "f").string(), out, 1 << 20), platform::ReadWhole::ok);
+        EXPECT_EQ(out, c.file) << c.before.size() << " bytes before";
+    }
+    std::string out = "old";
+    EXPECT_EQ(platform::read_regular_file((tmp / "none").string(), out, 100), platform::ReadWhole::missing);
+    EXPECT_EQ(out, "");
+    out = "old";
+    EXPECT_EQ(platform::read_regular_file(tmp.path().string(), out, 100), platform::ReadWhole::failed);
+    EXPECT_EQ(out, "");
+}
+
 // Each of these would block a plain open or read for good, or is no file.
 TEST(RegularFile, RefusesWhatIsNoRegularFileAtOnce) {
     kv3test::TempDir tmp;
