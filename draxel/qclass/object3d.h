@@ -37,6 +37,12 @@ inline Object3dData* object3d_data(Node* node) {
     return static_cast<Object3dData*>(node->class_data);
 }
 
+// Whether the node's class data can be read as an object3d's: a node of that
+// class that has its data.
+inline bool is_object3d(const Node* node) {
+    return node != nullptr && node->class_data != nullptr && node->class_type == kClassObject3d;
+}
+
 Node* object3d_create();
 int object3d_reset(Node* node);
 int object3d_add_child(Node* node, Node* child);

@@ -130,7 +130,7 @@ public:
     }
 };
 
-bool is_object3d(const qcls::Node* node) {
+bool of_object3d_class(const qcls::Node* node) {
     return (node->class_type & 0xFF) == qcls::kClassObject3d;
 }
 
@@ -138,7 +138,7 @@ bool is_object3d(const qcls::Node* node) {
 // the node no longer qualifies.
 bool scene_moving_state(qcls::Node* node, MovingObject& state, bool& bounds_valid) {
     bounds_valid = false;
-    if (node == nullptr || node->class_data == nullptr || !is_object3d(node)) return false;
+    if (node == nullptr || node->class_data == nullptr || !of_object3d_class(node)) return false;
     state.node = node;
     state.class_data = node->class_data;
     std::memcpy(state.placement, &qcls::object3d_data(node)->local, sizeof state.placement);
@@ -164,7 +164,7 @@ void scene_moving_candidates(std::vector<MovingObject>& out) {
         if (pool.pages == nullptr || pool.pages[p] == nullptr) continue;
         for (std::int32_t i = 0; i < pool.per_page; ++i) {
             qcls::Node* node = &pool.pages[p][i];
-            if (node->class_data == nullptr || !is_object3d(node)) continue;
+            if (node->class_data == nullptr || !of_object3d_class(node)) continue;
             if ((node->flags & 0x80100u) != 0x80100u) continue;
             if ((node->class_type & 0xFF) != 0 && (node->class_type & 0xF000) == 0 && node->parent_count < 1)
                 continue;

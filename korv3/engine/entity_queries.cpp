@@ -6,6 +6,7 @@
 
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qvideo/surface16.h"
@@ -208,8 +209,7 @@ void release_entity_shadow(const void* entity) {
 // A node the shadows can hang from: of the object3d class with its class
 // data, its matrix rebuilt when it is marked dirty.
 qcls::Node* positioned(qcls::Node* node) {
-    if (node == nullptr || node->class_data == nullptr || node->class_type != qcls::kClassObject3d)
-        return nullptr;
+    if (!qcls::is_object3d(node)) return nullptr;
     (void)qcls::node_update_dirty(node);
     return node;
 }

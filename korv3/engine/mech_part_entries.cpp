@@ -49,9 +49,6 @@ qcls::Node* as_node(void* node) {
 qcls::Node* part_node(void* holder) {
     return holder != nullptr ? static_cast<MechPart*>(holder)->node : nullptr;
 }
-bool is_object3d(const qcls::Node* node) {
-    return node != nullptr && node->class_type == qcls::kClassObject3d && node->class_data != nullptr;
-}
 
 // ---- The mech part table.
 
@@ -83,7 +80,7 @@ void effect_end_notify(void* animation, void* owner) {
 // The world matrix that the part's node keeps in its class data; null for no node.
 void* class_data_field(void* holder) {
     qcls::Node* node = part_node(holder);
-    if (!is_object3d(node)) return nullptr;
+    if (!qcls::is_object3d(node)) return nullptr;
     return const_cast<float*>(node_world_matrix(node));
 }
 
@@ -217,7 +214,7 @@ void clear_owner_tree(qcls::Node* node) {
 
 std::int32_t object3d_flag2(qcls::Node* node) {
     int flag = 0;
-    if (!is_object3d(node) || qcls::object3d_get_flag2(node, &flag) != 0) return 0;
+    if (!qcls::is_object3d(node) || qcls::object3d_get_flag2(node, &flag) != 0) return 0;
     return flag != 0 ? 1 : 0;
 }
 
@@ -227,7 +224,7 @@ std::int32_t object3d_set_flag2(qcls::Node* node, std::int32_t flag) {
 
 float object3d_value(qcls::Node* node) {
     float value = 0.0f;
-    if (!is_object3d(node) || qcls::object3d_get_alpha(node, &value) != 0) return 0.0f;
+    if (!qcls::is_object3d(node) || qcls::object3d_get_alpha(node, &value) != 0) return 0.0f;
     return value;
 }
 
@@ -268,7 +265,7 @@ std::int32_t set_matrix(qcls::Node* node, const qmath::Matrix43* matrix) {
 }
 
 qmath::Matrix43* matrix_of(qcls::Node* node) {
-    return is_object3d(node) ? qcls::object3d_matrix(node) : nullptr;
+    return qcls::is_object3d(node) ? qcls::object3d_matrix(node) : nullptr;
 }
 
 qcls::Node* find_in_tree(qcls::Node* node, const char* name) {

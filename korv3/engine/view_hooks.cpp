@@ -113,8 +113,7 @@ public:
     float* node_position_pointer(qcls::Node* node) override {
         static float zero[3];
         zero[0] = zero[1] = zero[2] = 0.0f;
-        if (node == nullptr || node->class_data == nullptr || node->class_type != qcls::kClassObject3d)
-            return zero;
+        if (!qcls::is_object3d(node)) return zero;
         return qcls::object3d_data(node)->cached.m[3];
     }
     void node_virirod_matrix(qcls::Node* node) override {

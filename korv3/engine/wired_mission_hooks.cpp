@@ -252,9 +252,8 @@ public:
     }
 
     // A mission load sets up the squad command menu first, switches every
-    // cheat off, makes the deploy state afresh and reads the world's
-    // inside/outside sets. The weapons' per-mission counters of the same
-    // slot are still the old routine's.
+    // cheat off, makes the deploy state afresh, reads the world's
+    // inside/outside sets and resets the weapons' per-mission state.
     void reset_mission_modules() override {
         const MissionEntityCalls& calls = mission_entity_calls();
         if (calls.squad_menu_start != nullptr) calls.squad_menu_start();

@@ -19,6 +19,7 @@
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
@@ -30,8 +31,6 @@ namespace korv3 {
 
 namespace {
 
-// The old game record's address lives in this old global.
-constexpr std::uint32_t kOldGameRecord = 0x0060861Cu;
 constexpr std::uint32_t kOldEventCount = 0x006099C0u;
 constexpr float kMarkerHealth = 100.0f;
 
@@ -83,19 +82,20 @@ Entity resolve(std::uint32_t handle) {
     return e;
 }
 
-// A positioned node: one with class data of the object3d class.
-bool positioned(const qcls::Node* node) {
-    return node != nullptr && node->class_data != nullptr && node->class_type == qcls::kClassObject3d;
-}
-
 void node_point(qcls::Node* node, float* point) {
     float at[3];
-    if (positioned(node) && qcls::node_world_position(node, at) == 0) std::memcpy(point, at, sizeof at);
+    if (qcls::is_object3d(node) && qcls::node_world_position(node, at) == 0)
+        std::memcpy(point, at, sizeof at);
 }
 
 VehicleRecord* mech_of(void* object) {
     auto* mech = static_cast<VehicleRecord*>(object);
     return object != nullptr && is_mech(mech) ? mech : nullptr;
+}
+
+// The mech a resolved handle names: an object of no other kind that is a mech.
+VehicleRecord* mech_of(const Entity& e) {
+    return e.kind == Kind::kOther ? mech_of(e.object) : nullptr;
 }
 
 }  // namespace
@@ -141,8 +141,7 @@ ai::AiTarget* WiredBrainHooks::target_of(ai::EntityHandle handle) {
 
 bool WiredBrainHooks::is_alive(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
-    if (const VehicleRecord* mech = e.kind == Kind::kOther ? mech_of(e.object) : nullptr)
-        return mech->alive != 0;
+    if (const VehicleRecord* mech = mech_of(e)) return mech->alive != 0;
     return ai::BrainHooks::is_alive(handle);
 }
 
@@ -190,7 +189,7 @@ void WiredBrainHooks::position(ai::EntityHandle handle, float* point) {
 }
 
 std::int32_t WiredBrainHooks::game_mode() {
-    return old_read(kOldGameRecord) != 0 ? engine_mode() : -1;
+    return old_read(kOldMissionStartWord) != 0 ? engine_mode() : -1;
 }
 
 ai::EntityHandle WiredBrainHooks::player_vehicle_handle() {
@@ -224,34 +223,34 @@ bool WiredBrainHooks::player_friend_mask(std::uint32_t* mask) {
 // by: the vehicle's level facing, so a mech answers its heading, not its place.
 void WiredBrainHooks::ground_position(ai::EntityHandle handle, float* x, float* z) {
     const Entity e = resolve(handle);
-    mech_heading(e.kind == Kind::kOther ? mech_of(e.object) : nullptr, x, z);
+    mech_heading(mech_of(e), x, z);
 }
 
 float WiredBrainHooks::speed_for_throttle(ai::EntityHandle handle, float x) {
     const Entity e = resolve(handle);
     if (e.kind == Kind::kVehicle) return vehicle_scaled_speed(static_cast<const BasicVehicle*>(e.object), x);
-    return ::korv3::speed_for_throttle(e.kind == Kind::kOther ? mech_of(e.object) : nullptr, x);
+    return ::korv3::speed_for_throttle(mech_of(e), x);
 }
 
 double WiredBrainHooks::throttle_for_speed(ai::EntityHandle handle, float x) {
     const Entity e = resolve(handle);
     if (e.kind == Kind::kVehicle)
         return vehicle_speed_fraction(static_cast<const BasicVehicle*>(e.object), x);
-    return ::korv3::throttle_for_speed(e.kind == Kind::kOther ? mech_of(e.object) : nullptr, x);
+    return ::korv3::throttle_for_speed(mech_of(e), x);
 }
 
 float WiredBrainHooks::speed_fraction(ai::EntityHandle handle, float x) {
     const Entity e = resolve(handle);
     if (e.kind == Kind::kVehicle) return vehicle_throttle_for(static_cast<const BasicVehicle*>(e.object), x);
-    return ::korv3::speed_fraction(e.kind == Kind::kOther ? mech_of(e.object) : nullptr, x);
+    return ::korv3::speed_fraction(mech_of(e), x);
 }
 
 void WiredBrainHooks::describe(ai::EntityHandle handle, ai::EntityDescription* description) {
     if (description == nullptr) return;
     const Entity e = resolve(handle);
     description->position = nullptr;
-    VehicleRecord* mech = e.kind == Kind::kOther ? mech_of(e.object) : nullptr;
-    if (mech != nullptr && positioned(mech->root)) {
+    VehicleRecord* mech = mech_of(e);
+    if (mech != nullptr && qcls::is_object3d(mech->root)) {
         float at[3];
         (void)qcls::node_world_position(mech->root, at);  // rebuilds a stale matrix
         description->position = qcls::object3d_data(mech->root)->cached.m[3];
@@ -271,7 +270,7 @@ void WiredBrainHooks::describe(ai::EntityHandle handle, ai::EntityDescription* d
 ai::EntityHandle WiredBrainHooks::mech_handle(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
     if (e.kind == Kind::kVehicle) return 0;
-    if (e.kind == Kind::kOther && mech_of(e.object) != nullptr) return handle;
+    if (mech_of(e) != nullptr) return handle;
     return ai::BrainHooks::mech_handle(handle);
 }
 
@@ -283,7 +282,7 @@ void WiredBrainHooks::aim_attacker_at(ai::EntityHandle attacker, ai::EntityHandl
         vehicle_aim_brain(static_cast<BasicVehicle*>(e.object), object_of(target));
         return;
     }
-    if (VehicleRecord* mech = e.kind == Kind::kOther ? mech_of(e.object) : nullptr) {
+    if (VehicleRecord* mech = mech_of(e)) {
         mech_take_target(mech, target);
         return;
     }
@@ -306,7 +305,7 @@ void WiredBrainHooks::set_shut_down(ai::EntityHandle handle, std::int32_t on) {
 
 bool WiredBrainHooks::is_shut_down(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
-    VehicleRecord* mech = e.kind == Kind::kOther ? mech_of(e.object) : nullptr;
+    VehicleRecord* mech = mech_of(e);
     return mech != nullptr && mech->shut_down;
 }
 
@@ -370,7 +369,7 @@ bool WiredBrainHooks::is_field_base(ai::EntityHandle handle) {
 float WiredBrainHooks::current_speed(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
     if (e.kind == Kind::kVehicle) return vehicle_speed(static_cast<const BasicVehicle*>(e.object));
-    return ::korv3::current_speed(e.kind == Kind::kOther ? mech_of(e.object) : nullptr);
+    return ::korv3::current_speed(mech_of(e));
 }
 
 }  // namespace korv3
