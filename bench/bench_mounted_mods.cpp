@@ -3,7 +3,8 @@
 // against one plain read of the same files, and against that read with every
 // byte folded into the record's four hash values. The ratios are what the
 // record costs beyond the reads, and beyond the reads and the hashing it
-// cannot avoid.
+// cannot avoid. All three are timed in wall time: the record reads its files
+// on a thread of its own while it folds, which is what a player waits for.
 //
 // The mods are made once in the bench folder (see README.md).
 
@@ -75,7 +76,7 @@ void BM_RecordMountedMods(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
-BENCHMARK(BM_RecordMountedMods)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordMountedMods)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: the same files opened and read whole once, nothing more.
 void BM_ReadTheSameFiles(benchmark::State& state) {
@@ -86,9 +87,9 @@ void BM_ReadTheSameFiles(benchmark::State& state) {
     kv3bench::read_files_through(state, paths);
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
-KV3_BASELINE(BM_RecordMountedMods, BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_RecordMountedMods, BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor of the record's own work: the same files read once, every byte
+// The record's own work done in one thread: the same files read once, every byte
 // folded into the four FNV-1a values the record keeps (the list's and the
 // mod's, in the plain form and against the game), all four in one loop as the
 // record folds them: each value is a chain of multiplications, one per byte,
@@ -126,7 +127,7 @@ void BM_ReadAndFoldTheSameFiles(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
-KV3_BASELINE(BM_RecordMountedMods, BM_ReadAndFoldTheSameFiles)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_RecordMountedMods, BM_ReadAndFoldTheSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,11 +1,8 @@
 #include "korv3/mods/mounted_mods.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mods/archive_tables.h"
@@ -14,6 +11,7 @@
 #include "korv3/mods/mod_file_kinds.h"
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_info.h"
+#include "platform/os/read_ahead.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -25,8 +23,6 @@ namespace {
 // and network peers compare values made this way, so the start stays.
 constexpr std::uint64_t kModsHashStart = 0x14650FB0739D0383ull;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
-constexpr std::size_t kReadPiece = 64 * 1024;
-constexpr std::size_t kSpareBufferBytes = 1024 * 1024;
 
 struct Fold {
     std::uint64_t value = kModsHashStart;
@@ -106,23 +102,23 @@ void fold_rows(const ModInfo& mod, const Folds& to) {
     }
 }
 
-// The counted files' lower-cased paths and bytes, each file read once.
-void fold_files(const ModInfo& mod, const std::vector<std::string>& files, const Folds& to,
-                std::vector<char>& buffer) {
+// Whether the hash reads a mod file: a counted file always, an entries file
+// only for the parts against the game.
+bool hash_reads(const std::string& rel, bool for_game) {
+    return classify_mod_file(rel) || (for_game && !archive_of_entries_file(rel).empty());
+}
+
+// The counted files' lower-cased paths and bytes, each file read once (ahead,
+// by `files_read`, in the list's order).
+void fold_files(const std::vector<std::string>& files, const Folds& to, platform::ReadAhead& files_read) {
+    std::string bytes;
     for (const std::string& rel : files) {
-        if (!classify_mod_file(rel)) continue;
+        if (!hash_reads(rel, false)) continue;
         to.text_with_zero(ascii_lower(rel));
         to.mark();
-        const std::string full = mod.path + "/" + rel;
         // A file larger than any game file can be is never read by the game, so
-        // its bytes change nothing and are not read here either.
-        std::error_code size_ec;
-        if (std::filesystem::file_size(full, size_ec) > platform::kMaxGameFileBytes && !size_ec) continue;
-        std::FILE* f = platform::open_regular_file(full);
-        if (f == nullptr) continue;
-        std::size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) to.bytes(buffer.data(), n);
-        std::fclose(f);
+        // its bytes change nothing and are not folded either.
+        if (files_read.next(bytes) == platform::ReadWhole::ok) to.bytes(bytes.data(), bytes.size());
     }
 }
 
@@ -158,12 +154,22 @@ void fold_beside(const std::string_view* mine, std::size_t count, const Folds& t
             const std::string_view piece = other.pieces[other.at];
             const std::size_t n = std::min(left, piece.size() - other.offset);
             const auto* y = reinterpret_cast<const unsigned char*>(piece.data() + other.offset);
-            for (std::size_t i = 0; i < n; ++i) {
+            // Four bytes a turn: the loop's own counting and branch then take
+            // fewer of the slots the multiplications wait in.
+            const auto step = [&](std::size_t i) {
                 v0 = (v0 ^ x[i]) * kFnvPrime;
                 v1 = (v1 ^ x[i]) * kFnvPrime;
                 v2 = (v2 ^ y[i]) * kFnvPrime;
                 v3 = (v3 ^ y[i]) * kFnvPrime;
+            };
+            std::size_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                step(i);
+                step(i + 1);
+                step(i + 2);
+                step(i + 3);
             }
+            for (; i < n; ++i) step(i);
             x += n;
             left -= n;
             other.offset += n;
@@ -182,16 +188,11 @@ void fold_beside(const std::string_view* mine, std::size_t count, const Folds& t
 // handed to the part reader; the parts it says they change in the game's copy
 // go into the game values, sorted.
 //
-// `spare` holds buffers of earlier files to read into again, so that a run of
-// mods does not ask the system for fresh memory for every file; those of
-// large files go back to the system, so that no small file holds one.
+// The files are read ahead by `files_read`, in the list's order; their
+// buffers go back to it to be read into again.
 void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& files, const Folds* plain,
                           const Folds& game, const std::string& game_folder, const ModPartReader& parts,
-                          std::vector<std::string>& spare) {
-    const auto give_back = [&spare](std::string& buffer) {
-        if (buffer.capacity() > std::string().capacity() && buffer.capacity() <= kSpareBufferBytes)
-            spare.push_back(std::move(buffer));
-    };
+                          platform::ReadAhead& files_read) {
     // The parts in the order they come, each kept in place for the pieces that
     // view it. They are folded as they come, beside the plain bytes of the
     // next file, on the guess that they come sorted, as they do when the mod's
@@ -202,18 +203,13 @@ void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& fi
     const std::uint64_t game_a = game.a != nullptr ? game.a->value : 0;
     const std::uint64_t game_b = game.b != nullptr ? game.b->value : 0;
     for (const std::string& rel : files) {
+        if (!hash_reads(rel, true)) continue;
         const bool counted = classify_mod_file(rel);
-        if (!counted && archive_of_entries_file(rel).empty()) continue;
         const std::string full = mod.path + "/" + rel;
-        std::string bytes;
-        if (!spare.empty()) {
-            bytes = std::move(spare.back());
-            spare.pop_back();
-        }
         // A file larger than any game file can be is never read by the game: it
         // is said once and its bytes are neither read nor folded in.
-        const bool read = platform::read_capped_file(full, bytes, platform::kMaxGameFileBytes,
-                                                     "a game file") == platform::ReadWhole::ok;
+        std::string bytes;
+        const bool read = files_read.next(bytes) == platform::ReadWhole::ok;
         if (counted && plain != nullptr) {
             std::string path = ascii_lower(rel);
             path.push_back('\0');
@@ -228,7 +224,7 @@ void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& fi
             coming.pieces.push_back(std::string_view("", 1));
             coming.pieces.push_back(pair.second);
         }
-        give_back(bytes);
+        files_read.give_back(std::move(bytes));
     }
     fold_rest(coming, game);
     if (!std::is_sorted(pairs.begin(), pairs.end())) {
@@ -241,7 +237,7 @@ void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& fi
         }
     }
     if (!pairs.empty()) game.mark();
-    for (auto& pair : pairs) give_back(pair.second);
+    for (auto& pair : pairs) files_read.give_back(std::move(pair.second));
 }
 
 // One key's own values.
@@ -260,36 +256,55 @@ struct HashRun {
 
 enum class Want { plain, game, both };
 
-// Differs from the old game: it hashed the list and then each key alone, every
-// time scanning the mods folder and reading each counted file again; here the
-// folder is scanned once by the caller, each mod's files are listed and read
-// once, and the bytes go into the list's and the mod's values in one pass.
+// Differs from the old game: it hashed the list and then each key alone,
+// every time scanning the mods folder and reading each counted file again;
+// here the folder is scanned once by the caller, each mod's files are listed
+// and read once (on a thread of their own, ahead of the hash), and the bytes
+// go into the list's and the mod's values in one pass.
 HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string>& keys, Want want,
                  const std::string& game_folder, const ModPartReader& parts, bool per_key) {
-    HashRun run;
-    std::vector<std::string> seen;
-    std::vector<char> buffer(kReadPiece);
-    std::vector<std::string> spare;
+    const bool want_plain = want != Want::game;
+    const bool want_game = want != Want::plain;
+    // Each key once, in the list's order, with its mod's files when it is usable.
+    struct Hashed {
+        std::string key;
+        const ModInfo* mod = nullptr;
+        ModFileList list;
+    };
+    std::vector<Hashed> hashed;
+    std::vector<std::string> paths;
     for (const std::string& key : keys) {
-        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-        seen.push_back(key);
-        KeyValues values;
-        values.key = key;
+        if (std::any_of(hashed.begin(), hashed.end(), [&key](const Hashed& h) { return h.key == key; }))
+            continue;
+        Hashed& h = hashed.emplace_back();
+        h.key = key;
         const ModInfo* mod = find_key(mods, key);
-        if (mod != nullptr && mod->problem.empty()) {
+        if (mod == nullptr || !mod->problem.empty()) continue;
+        h.mod = mod;
+        h.list = list_mod_files(mod->path);
+        for (const std::string& rel : h.list.files)
+            if (hash_reads(rel, want_game)) paths.push_back(mod->path + "/" + rel);
+    }
+    // The game's own side tells of a mod file too large to be a game file;
+    // the plain hash leaves it out without a word, as it always did.
+    platform::ReadAhead files_read(std::move(paths), platform::kMaxGameFileBytes,
+                                   want_game ? "a game file" : "");
+
+    HashRun run;
+    for (const Hashed& h : hashed) {
+        KeyValues values;
+        values.key = h.key;
+        if (h.mod != nullptr) {
             Fold own_plain, own_game;
             const Folds plain{&run.plain, per_key ? &own_plain : nullptr};
             const Folds game{&run.game, per_key ? &own_game : nullptr};
-            const bool want_plain = want != Want::game;
-            const bool want_game = want != Want::plain;
-            if (want_plain) fold_rows(*mod, plain);
-            if (want_game) fold_rows(*mod, game);
-            const ModFileList list = list_mod_files(mod->path);
+            if (want_plain) fold_rows(*h.mod, plain);
+            if (want_game) fold_rows(*h.mod, game);
             if (want_game) {
-                fold_files_and_parts(*mod, list.files, want_plain ? &plain : nullptr, game, game_folder,
-                                     parts, spare);
+                fold_files_and_parts(*h.mod, h.list.files, want_plain ? &plain : nullptr, game, game_folder,
+                                     parts, files_read);
             } else {
-                fold_files(*mod, list.files, plain, buffer);
+                fold_files(h.list.files, plain, files_read);
             }
             values.plain = own_plain.result();
             values.game = own_game.result();
