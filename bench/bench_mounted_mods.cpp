@@ -18,6 +18,7 @@
 
 #include "bench/baseline.h"
 #include "bench/plain_read.h"
+#include "korv3/mods/mod_files.h"
 #include "korv3/mods/mounted_mods.h"
 #include "testing/testing.h"
 
@@ -71,7 +72,7 @@ void BM_RecordMountedMods(benchmark::State& state) {
     const std::string game = (write_folder() / "game").string();
     const std::vector<std::string> list = keys();
     for (auto _ : state) {
-        korv3::record_mounted_mods(folder, list, game);
+        korv3::record_mounted_mods(korv3::ModsScan(folder), list, game);
         benchmark::DoNotOptimize(korv3::mounted_mods().hash);
     }
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));

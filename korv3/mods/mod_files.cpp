@@ -75,6 +75,15 @@ ModFileList list_mod_files(std::string_view mod_folder) {
     return list;
 }
 
+ModsScan::ModsScan(std::string_view write_folder)
+    : write_folder_(write_folder), mods_(scan_mods(write_folder)) {}
+
+const ModFileList& ModsScan::files(const ModInfo& mod) const {
+    auto listed = lists_.find(mod.path);
+    if (listed == lists_.end()) listed = lists_.emplace(mod.path, list_mod_files(mod.path)).first;
+    return listed->second;
+}
+
 bool is_mod_meta_file(std::string_view path) {
     const std::string lower = ascii_lower(path);
     for (const char* name : {"mod.txt", "kv3-mod-added.txt", "kv3-mod-staging.txt", "kv3-checksums.txt",

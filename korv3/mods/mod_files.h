@@ -4,9 +4,12 @@
 // entered), by its path relative to the folder; and the mod's own
 // description and bookkeeping files, which are no game data.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "korv3/mods/mod_info.h"
 
 namespace korv3 {
 
@@ -24,6 +27,25 @@ struct ModFileList {
 // Walks the folder; an error while opening it or stepping on ends the walk
 // with what was found so far.
 ModFileList list_mod_files(std::string_view mod_folder);
+
+// The mods folder of one write folder as scanned once (scan_mods), with each
+// mod's files listed the first time they are asked for and kept: the start-up's
+// record of the mounted mods and their mount then look at each folder once.
+// What changes on disk after the scan or a listing is not seen by it.
+class ModsScan {
+public:
+    explicit ModsScan(std::string_view write_folder);
+
+    const std::string& write_folder() const { return write_folder_; }
+    const std::vector<ModInfo>& mods() const { return mods_; }
+    // The mod's files (list_mod_files of its path).
+    const ModFileList& files(const ModInfo& mod) const;
+
+private:
+    std::string write_folder_;
+    std::vector<ModInfo> mods_;
+    mutable std::map<std::string, ModFileList> lists_;  // by the mod's path
+};
 
 // True for the mod's own description and the game's bookkeeping of it:
 // "mod.txt" and the bookkeeping files "kv3-mod-added.txt",

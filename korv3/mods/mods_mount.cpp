@@ -131,9 +131,8 @@ void take_mechs_and_weapons(MountRun& run, const std::string& key, const ModInfo
     }
 }
 
-void report_files(MountRun& run, const std::string& key, const ModInfo& mod,
+void report_files(MountRun& run, const std::string& key, const ModInfo& mod, const ModFileList& list,
                   const std::vector<std::string>& game_folders) {
-    const ModFileList list = list_mod_files(mod.path);
     for (const std::string& link : list.links_out)
         add_mount_note(key, link + ": a link to a file outside the mod, which the game does not read");
     int replaced = 0, added = 0, ignored = 0;
@@ -255,15 +254,16 @@ void judge_campaigns(MountRun& run, const std::vector<std::string>& folders, con
 
 }  // namespace
 
-std::vector<std::string> mods_mount(std::string_view write_folder, const std::vector<std::string>& keys,
+std::vector<std::string> mods_mount(const ModsScan& scan, const std::vector<std::string>& keys,
                                     const std::vector<std::string>& given_game_folders) {
+    const std::string& write_folder = scan.write_folder();
     // An empty text names no folder (the patch folder of a run without a write
     // folder), never the working folder.
     std::vector<std::string> game_folders;
     for (const std::string& g : given_game_folders)
         if (!g.empty()) game_folders.push_back(g);
     mount_notes().clear();
-    const std::vector<ModInfo> mods = scan_mods(write_folder);
+    const std::vector<ModInfo>& mods = scan.mods();
     // Only this run's mods feed the tables: the stock mechs keep their definitions.
     free_mech_definitions_from(kStockMechs);
     clear_mod_mechs();
@@ -308,7 +308,7 @@ std::vector<std::string> mods_mount(std::string_view write_folder, const std::ve
         note_ia_claims(run, key, *mod);
         take_campaigns(run, key, *mod);
         take_mechs_and_weapons(run, key, *mod, mech_folders);
-        report_files(run, key, *mod, game_folders);
+        report_files(run, key, *mod, scan.files(*mod), game_folders);
     }
 
     std::vector<std::string> read_folders = mod_folders;

@@ -22,11 +22,14 @@ struct IaWorldClaim {
     std::string shown_name;  // the name the line gives, or the world's folder name
 };
 
-// Mounts the mods `keys` (folder names under <write_folder>/mods, first the
-// highest precedence) over `game_folders` (searched in order; the start-up
-// passes the write folder's patch12 folder and the install) and returns the
-// report lines, without line ends, in the order made. Throws nothing.
-std::vector<std::string> mods_mount(std::string_view write_folder, const std::vector<std::string>& keys,
+class ModsScan;
+
+// Mounts the mods `keys` (folder names under <write_folder>/mods as `scan`
+// found them, first the highest precedence) over `game_folders` (searched in
+// order; the start-up passes the write folder's patch12 folder and the
+// install) and returns the report lines, without line ends, in the order
+// made. Throws nothing.
+std::vector<std::string> mods_mount(const ModsScan& scan, const std::vector<std::string>& keys,
                                     const std::vector<std::string>& game_folders);
 
 }  // namespace korv3

@@ -258,10 +258,11 @@ enum class Want { plain, game, both };
 
 // Differs from the old game: it hashed the list and then each key alone,
 // every time scanning the mods folder and reading each counted file again;
-// here the folder is scanned once by the caller, each mod's files are listed
-// and read once (on a thread of their own, ahead of the hash), and the bytes
-// go into the list's and the mod's values in one pass.
-HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string>& keys, Want want,
+// here the folder is scanned and each mod's files are listed once by the
+// caller (the start-up's mount takes the same lists), each file is read once
+// (on a thread of its own, ahead of the hash), and the bytes go into the
+// list's and the mod's values in one pass.
+HashRun run_hash(const ModsScan& scan, const std::vector<std::string>& keys, Want want,
                  const std::string& game_folder, const ModPartReader& parts, bool per_key) {
     const bool want_plain = want != Want::game;
     const bool want_game = want != Want::plain;
@@ -269,7 +270,7 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
     struct Hashed {
         std::string key;
         const ModInfo* mod = nullptr;
-        ModFileList list;
+        const ModFileList* list = nullptr;
     };
     std::vector<Hashed> hashed;
     std::vector<std::string> paths;
@@ -278,11 +279,11 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
             continue;
         Hashed& h = hashed.emplace_back();
         h.key = key;
-        const ModInfo* mod = find_key(mods, key);
+        const ModInfo* mod = find_key(scan.mods(), key);
         if (mod == nullptr || !mod->problem.empty()) continue;
         h.mod = mod;
-        h.list = list_mod_files(mod->path);
-        for (const std::string& rel : h.list.files)
+        h.list = &scan.files(*mod);
+        for (const std::string& rel : h.list->files)
             if (hash_reads(rel, want_game)) paths.push_back(mod->path + "/" + rel);
     }
     // The game's own side tells of a mod file too large to be a game file;
@@ -301,10 +302,10 @@ HashRun run_hash(const std::vector<ModInfo>& mods, const std::vector<std::string
             if (want_plain) fold_rows(*h.mod, plain);
             if (want_game) fold_rows(*h.mod, game);
             if (want_game) {
-                fold_files_and_parts(*h.mod, h.list.files, want_plain ? &plain : nullptr, game, game_folder,
+                fold_files_and_parts(*h.mod, h.list->files, want_plain ? &plain : nullptr, game, game_folder,
                                      parts, files_read);
             } else {
-                fold_files(h.list.files, plain, files_read);
+                fold_files(h.list->files, plain, files_read);
             }
             values.plain = own_plain.result();
             values.game = own_game.result();
@@ -333,23 +334,22 @@ std::uint64_t mods_hash(std::string_view write_folder, const std::vector<std::st
 
 std::uint64_t mods_hash(std::string_view write_folder, const std::vector<std::string>& keys,
                         const std::optional<std::string>& game_folder, const ModPartReader& parts) {
-    const std::vector<ModInfo> mods = scan_mods(write_folder);
-    const HashRun run =
-        run_hash(mods, keys, game_folder ? Want::game : Want::plain, game_folder.value_or(""), parts, false);
+    const HashRun run = run_hash(ModsScan(write_folder), keys, game_folder ? Want::game : Want::plain,
+                                 game_folder.value_or(""), parts, false);
     return game_folder ? run.game.result() : run.plain.result();
 }
 
-void record_mounted_mods(std::string_view write_folder, const std::vector<std::string>& keys,
+void record_mounted_mods(const ModsScan& scan, const std::vector<std::string>& keys,
                          const std::string& game_folder) {
-    record_mounted_mods(write_folder, keys, game_folder, effective_parts());
+    record_mounted_mods(scan, keys, game_folder, effective_parts());
 }
 
-void record_mounted_mods(std::string_view write_folder, const std::vector<std::string>& keys,
+void record_mounted_mods(const ModsScan& scan, const std::vector<std::string>& keys,
                          const std::string& game_folder, const ModPartReader& parts) {
     MountedMods& record = mounted_mods();
     record = MountedMods{};
-    const std::vector<ModInfo> mods = scan_mods(write_folder);
-    const HashRun run = run_hash(mods, keys, Want::both, game_folder, parts, true);
+    const std::vector<ModInfo>& mods = scan.mods();
+    const HashRun run = run_hash(scan, keys, Want::both, game_folder, parts, true);
     record.hash = run.plain.result();
     record.game_hash = run.game.result();
     if (record.hash == 0 && record.game_hash == 0) return;

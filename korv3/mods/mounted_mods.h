@@ -49,10 +49,13 @@ std::uint64_t mods_hash(std::string_view write_folder, const std::vector<std::st
 std::uint64_t mods_hash(std::string_view write_folder, const std::vector<std::string>& keys,
                         const std::optional<std::string>& game_folder, const ModPartReader& parts);
 
-// Fills the process-wide record for the mods about to be mounted.
-void record_mounted_mods(std::string_view write_folder, const std::vector<std::string>& keys,
+class ModsScan;
+
+// Fills the process-wide record for the mods about to be mounted, from the
+// mods folder as `scan` found it (the mount that follows takes the same scan).
+void record_mounted_mods(const ModsScan& scan, const std::vector<std::string>& keys,
                          const std::string& game_folder);
-void record_mounted_mods(std::string_view write_folder, const std::vector<std::string>& keys,
+void record_mounted_mods(const ModsScan& scan, const std::vector<std::string>& keys,
                          const std::string& game_folder, const ModPartReader& parts);
 
 // The process-wide record; empty until record_mounted_mods.

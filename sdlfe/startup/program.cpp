@@ -31,8 +31,8 @@
 #include "korv3/mods/campaign_move.h"
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_check.h"
+#include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_game.h"
-#include "korv3/mods/starter_mods.h"
 #include "korv3/mods/mod_hand_over.h"
 #include "korv3/mods/mod_needs.h"
 #include "korv3/mods/mod_report.h"
@@ -40,6 +40,7 @@
 #include "korv3/mods/mods_settings.h"
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/mods/saved_mods.h"
+#include "korv3/mods/starter_mods.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/objectives/objectives.h"
 #include "korv3/oldgame/ask_old_game.h"
@@ -54,7 +55,6 @@
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/disc_install_cli.h"
 #include "sdlfe/startup/game_files.h"
-#include "sdlfe/startup/setup_answers.h"
 #include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/movie_helper.h"
@@ -63,6 +63,7 @@
 #include "sdlfe/startup/old_installs.h"
 #include "sdlfe/startup/restart.h"
 #include "sdlfe/startup/settings_folder.h"
+#include "sdlfe/startup/setup_answers.h"
 #include "sdlfe/startup/update_source.h"
 #include "upgrades/editor/help.h"
 #include "upgrades/json/anim_from_mod.h"
@@ -516,12 +517,16 @@ int program(int argc, const char* const* argv) {
 
     for (const std::string& folder : args.assets) korv3::add_mount(folder);
     const std::string patch_folder = args.write_dir.empty() ? std::string() : args.write_dir + "/patch12";
-    // The mods: their record for saved and network games, then their mounts, ahead of the game's own.
-    korv3::record_mounted_mods(args.write_dir, args.mods, args.install);
-    if (!args.mods.empty())
-        for (const std::string& line :
-             korv3::mods_mount(args.write_dir, args.mods, {patch_folder, args.install}))
-            std::printf("kv3: %s\n", line.c_str());
+    // The mods: their record for saved and network games, then their mounts, ahead of the game's own;
+    // both from one look at the mods folder.
+    {
+        const korv3::ModsScan mods_scan(args.write_dir);
+        korv3::record_mounted_mods(mods_scan, args.mods, args.install);
+        if (!args.mods.empty())
+            for (const std::string& line :
+                 korv3::mods_mount(mods_scan, args.mods, {patch_folder, args.install}))
+                std::printf("kv3: %s\n", line.c_str());
+    }
     // Every saved game of a run started into a campaign entry records that
     // campaign; the main menu sends the player into the entry.
     if (!args.entry.empty()) {

@@ -15,11 +15,13 @@
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mods/mod_campaign.h"
+#include "korv3/mods/mod_files.h"
 #include "korv3/mods/mods_mount.h"
 #include "korv3/mods/mounted_mods.h"
 #include "korv3/mods/salvage_keys.h"
 #include "testing/interp_archive_writer.h"
 #include "testing/mod_tree.h"
+#include "testing/open_counter.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
 
@@ -64,7 +66,7 @@ struct MountFixture : ::testing::Test {
 
     Lines mount(const Lines& keys, std::string* log = nullptr) {
         testing::internal::CaptureStdout();
-        Lines lines = korv3::mods_mount(w, keys, {w + "/patch12", game});
+        Lines lines = korv3::mods_mount(korv3::ModsScan(w), keys, {w + "/patch12", game});
         const std::string out = testing::internal::GetCapturedStdout();
         if (log != nullptr) *log = out;
         return lines;
@@ -260,7 +262,7 @@ void run_cases(MountFixture& f, const std::vector<LineCase>& cases) {
         kv3test::ModTree tree(root / "w");
         c.make(tree, root);
         testing::internal::CaptureStdout();
-        const Lines lines = korv3::mods_mount((root / "w").string(), c.keys, {"", f.game});
+        const Lines lines = korv3::mods_mount(korv3::ModsScan((root / "w").string()), c.keys, {"", f.game});
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(joined(lines), joined(c.lines));
         EXPECT_EQ(korv3::mount_notes(), c.notes);
@@ -635,5 +637,32 @@ TEST_F(MountFixture, CampaignsAreTestedAfterTheLastMod) {
              {{"a", {"campaign c.txt: campaign=c.txt: no such file in the mod"}}}},
         });
 }
+
+#if defined(__linux__)
+// The start-up records the mods and mounts them from one scan: a folder of a
+// mod that nothing but the walk of its files looks into is listed once for
+// both (the record and the mount each walked it before).
+TEST_F(MountFixture, TheRecordAndTheMountOfAStartWalkEachModOnce) {
+    tree.mod_txt("a", {"name=A"}).file("a", "sounds/extra/boom.wav", "boom");
+    tree.mod_txt("b", {"name=B"}).file("b", "sounds/extra/hiss.wav", "hiss");
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const char* key : {"a", "b"}) counter.watch(tree.mod(key) / "sounds" / "extra");
+    counter.take();
+
+    const korv3::ModsScan scan(w);
+    korv3::record_mounted_mods(scan, {"a", "b"}, game);
+    testing::internal::CaptureStdout();
+    const Lines lines = korv3::mods_mount(scan, {"a", "b"}, {w + "/patch12", game});
+    testing::internal::GetCapturedStdout();
+    const std::map<std::string, int> opens = counter.take();
+    for (const char* key : {"a", "b"}) {
+        const std::string folder = (tree.mod(key) / "sounds" / "extra" / ".").string();
+        const auto it = opens.find(folder);
+        EXPECT_EQ(it == opens.end() ? 0 : it->second, 1) << folder;
+    }
+    EXPECT_NE(joined(lines).find("mod b (B) mounted"), std::string::npos) << joined(lines);
+}
+#endif
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "korv3/mods/effective_changes.h"
+#include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mounted_mods.h"
 #include "testing/mod_tree.h"
@@ -148,12 +149,12 @@ TEST_F(HashFixture, FilesSortedByRawBytesHashedLowerCased) {
         .file("b", "qbd/c1/reader.qbd", "R1")
         .file("b", "Qbd/Mission.bin", std::string("M\0x", 3));
     EXPECT_EQ(korv3::mods_hash(w, {"b"}), before);
-    korv3::record_mounted_mods(w, {"b"}, w);
+    korv3::record_mounted_mods(korv3::ModsScan(w), {"b"}, w);
     EXPECT_EQ(korv3::mounted_mods().hash, before);
     // A rename changes it, and so does a change of case alone, since the sort uses the raw names.
     fs::rename(tree.mod("b") / "qbd" / "c1" / "reader.qbd", tree.mod("b") / "qbd" / "c1" / "readerm1.qbd");
     EXPECT_NE(korv3::mods_hash(w, {"b"}), before);
-    korv3::record_mounted_mods(w, {"b"}, w);
+    korv3::record_mounted_mods(korv3::ModsScan(w), {"b"}, w);
     EXPECT_NE(korv3::mounted_mods().hash, before);
     fs::rename(tree.mod("b") / "qbd" / "c1" / "readerm1.qbd", tree.mod("b") / "qbd" / "c1" / "reader.qbd");
     EXPECT_EQ(korv3::mods_hash(w, {"b"}), before);
@@ -252,7 +253,7 @@ TEST_F(HashFixture, RecordEqualsTheHashOfTheListAndOfEachKeyAlone) {
     tree.mod_txt("same", {"name=Same"}).file("same", "qbd/same.qbd", "q");
     tree.mod_txt("rows", {"name=Rows", "weapon=gun ammo=no tech=any"}).file("rows", "qbd/same.qbd", "q");
     const Keys keys = {"music", "a", "same", "none", "alias", "a", "other", "rows"};
-    korv3::record_mounted_mods(w, keys, "G", invented_parts());
+    korv3::record_mounted_mods(korv3::ModsScan(w), keys, "G", invented_parts());
     const korv3::MountedMods& got = korv3::mounted_mods();
     expect_same(got, expected_record(w, keys, "G", invented_parts()));
     // "alias" shares the label of "a": one label, and only the first adds a game hash.
@@ -293,13 +294,13 @@ TEST_F(HashFixture, RecordFoldsThePartsAsTheyComeAndAgainWhenTheyComeUnsorted) {
     const std::uint64_t unsorted_game =
         fnv(z("qbd/a.bin") + "a" + z("qbd/m.bin") + big + z("qbd/z.bin") + big + "z");
     EXPECT_EQ(korv3::mods_hash(w, {"unsorted"}, game, effective), unsorted_game);
-    korv3::record_mounted_mods(w, {"unsorted"}, game, effective);
+    korv3::record_mounted_mods(korv3::ModsScan(w), {"unsorted"}, game, effective);
     EXPECT_EQ(korv3::mounted_mods().game_hash, unsorted_game);
     for (const Keys& keys :
          {Keys{"a", "sorted"}, Keys{"unsorted", "sorted"}, Keys{"sorted", "unsorted", "a"}}) {
         SCOPED_TRACE(keys.front() + " " + keys[1]);
         for (const ModPartReader& parts : {effective, invented_parts()}) {
-            korv3::record_mounted_mods(w, keys, game, parts);
+            korv3::record_mounted_mods(korv3::ModsScan(w), keys, game, parts);
             expect_same(korv3::mounted_mods(), expected_record(w, keys, game, parts));
             EXPECT_EQ(korv3::mounted_mods().game_names.size(), keys.size());
         }
@@ -311,13 +312,13 @@ TEST_F(HashFixture, RecordWithTheEffectiveChangesAndWithNothingThatCounts) {
     // which holds the mod's mission.bin as it is (no change) and no copy of
     // its reader archive (which does not read as one, so it counts whole).
     kv3test::write_file(dir / "QBD" / "mission.BIN", std::string("M\0x", 3));
-    korv3::record_mounted_mods(w, {"a"}, w);
+    korv3::record_mounted_mods(korv3::ModsScan(w), {"a"}, w);
     EXPECT_EQ(korv3::mounted_mods().hash, fnv(a_bytes()));
     EXPECT_EQ(korv3::mounted_mods().names, (std::vector<std::string>{"Alpha"}));
     EXPECT_EQ(korv3::mounted_mods().game_hash, fnv(z("mech=walker walker 1 45 1") + z("weapon=zapper 1 2") +
                                                    z("weapon=plain 0 0") + z("qbd/c1/reader.qbd") + "R1"));
     // Nothing counts: every field is emptied, also what an earlier record held.
-    korv3::record_mounted_mods(w, {"music", "other"}, w);
+    korv3::record_mounted_mods(korv3::ModsScan(w), {"music", "other"}, w);
     expect_same(korv3::mounted_mods(), korv3::MountedMods{});
 }
 
@@ -353,7 +354,7 @@ TEST(MountedModsReads, EachModFileOnceAndEachGameFolderListedAtMostOnce) {
         counter.watch(folder);
     counter.take();
 
-    korv3::record_mounted_mods(dir.path().string(), keys, game.string());
+    korv3::record_mounted_mods(korv3::ModsScan(dir.path().string()), keys, game.string());
     const std::map<std::string, int> opens = counter.take();
     EXPECT_NE(korv3::mounted_mods().game_hash, 0u);
 
