@@ -1,11 +1,14 @@
 #pragma once
 // Opens counted by the system's own notices of them (inotify), not by timing,
-// for tests that pin how often a file is read or a folder listed.
+// for tests that pin how often a file is read or a folder listed. A counter
+// made with IN_ACCESS counts reads instead (the system folds reads that follow
+// one another unseen into one notice, so only "none" and "some" are exact).
 
 #if defined(__linux__)
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,7 +19,8 @@ namespace kv3test {
 
 class OpenCounter {
 public:
-    OpenCounter() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    explicit OpenCounter(std::uint32_t events = IN_OPEN)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), events_(events) {}
     ~OpenCounter() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -24,11 +28,11 @@ public:
     OpenCounter& operator=(const OpenCounter&) = delete;
     bool ok() const { return fd_ >= 0; }
     void watch(const std::filesystem::path& folder) {
-        const int wd = inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+        const int wd = inotify_add_watch(fd_, folder.c_str(), events_);
         if (wd < 0) ADD_FAILURE() << "cannot watch " << folder;
         folders_[wd] = folder.string();
     }
-    // Opens since the last call: "folder/name" for a file or folder opened in
+    // Opens (or reads) since the last call: "folder/name" for a file or folder opened in
     // a watched folder, "folder/." for a watched folder opened itself.
     std::map<std::string, int> take() {
         std::map<std::string, int> opens;
@@ -48,6 +52,7 @@ public:
 
 private:
     int fd_;
+    std::uint32_t events_;
     std::map<int, std::string> folders_;
 };
 

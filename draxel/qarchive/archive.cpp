@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/os/file_stamp.h"
 #include "platform/os/regular_file.h"
 
 namespace qutl {
@@ -132,6 +134,26 @@ std::uint32_t load_be32(const unsigned char* p) {
 
 }  // namespace
 
+namespace {
+
+// What whole reads and index reads worked out, by the files' stamps.
+struct KeptIndex {
+    std::vector<ArchiveEntry> records;
+    std::int64_t data_limit = 0;
+};
+
+platform::KeptByStamp<KeptIndex>& kept_indexes() {
+    static platform::KeptByStamp<KeptIndex> kept;
+    return kept;
+}
+
+platform::KeptByStamp<FileFingerprint>& kept_fingerprints() {
+    static platform::KeptByStamp<FileFingerprint> kept;
+    return kept;
+}
+
+}  // namespace
+
 // ---- The game-file opener.
 
 void set_game_file_opener(GameFileOpener opener) {
@@ -231,6 +253,21 @@ bool Archive::read_index() {
     };
     refusal = nullptr;
     if (!file) return refuse(kArchiveNotOpened);
+    // The index an earlier read of the same unchanged file left.
+    platform::FileStamp stamp;
+    const bool settled = platform::settled_stamp_of_file(file, stamp);
+    if (settled) {
+        if (const std::shared_ptr<const KeptIndex> kept = kept_indexes().find(stamp)) {
+            const auto records = static_cast<std::int32_t>(kept->records.size());
+            if (!grow_index(*this, records)) return refuse("has an index too large for the memory");
+            if (records != 0)
+                std::memcpy(index, kept->records.data(), kept->records.size() * sizeof(ArchiveEntry));
+            std::fseek(file, 0, SEEK_SET);
+            count = records;
+            data_limit = kept->data_limit;
+            return true;
+        }
+    }
     std::int64_t size = 0;
     if (!measure(file, &size))
         return refuse("cannot be measured (it is no file that can be read to its end)");
@@ -257,27 +294,104 @@ bool Archive::read_index() {
     std::fseek(file, 0, SEEK_SET);
     count = records;
     data_limit = size - kFooterSize - index_bytes;
+    platform::FileStamp after;
+    const bool still = settled && platform::settled_stamp_of_file(file, after);
+    if (still && after == stamp)
+        kept_indexes().keep(true, stamp, after,
+                            std::make_shared<const KeptIndex>(
+                                KeptIndex{std::vector<ArchiveEntry>(index, index + records), data_limit}));
     return true;
 }
 
+namespace {
+
+enum class TailIndex { read, refused, not_held };
+
+// The index of a file of `file_size` bytes from its last `held` bytes, as
+// `read_index` reads and checks it: `not_held` when the index begins before
+// them.
+TailIndex index_of_tail(const unsigned char* tail, std::size_t held, std::int64_t file_size,
+                        std::vector<ArchiveEntry>& records, std::int64_t* data_limit, const char** refusal) {
+    records.clear();
+    *refusal = nullptr;
+    if (tail == nullptr || file_size < kFooterSize || held < static_cast<std::size_t>(kFooterSize)) {
+        *refusal = kTooShort;
+        return TailIndex::refused;
+    }
+    std::int32_t count = 0;
+    if (!check_footer(file_size, tail + held - kFooterSize, &count, refusal)) return TailIndex::refused;
+    const std::int64_t index_bytes = std::int64_t{count} * kRecordSize;
+    const std::int64_t index_at = file_size - kFooterSize - index_bytes;
+    const std::int64_t held_from = file_size - static_cast<std::int64_t>(held);
+    if (index_at < held_from) return TailIndex::not_held;
+    records.resize(static_cast<std::size_t>(count));
+    if (count != 0)
+        std::memcpy(records.data(), tail + (index_at - held_from), static_cast<std::size_t>(index_bytes));
+    if (data_limit != nullptr) *data_limit = index_at;
+    return TailIndex::read;
+}
+
+}  // namespace
+
 bool read_index_of_bytes(const unsigned char* bytes, std::size_t size, std::vector<ArchiveEntry>& records,
                          std::int64_t* data_limit, const char** refusal) {
-    records.clear();
     const char* why = nullptr;
     if (refusal == nullptr) refusal = &why;
-    *refusal = nullptr;
-    if (bytes == nullptr || size < static_cast<std::size_t>(kFooterSize)) {
-        *refusal = kTooShort;
-        return false;
+    return index_of_tail(bytes, bytes == nullptr ? 0 : size, static_cast<std::int64_t>(size), records,
+                         data_limit, refusal) == TailIndex::read;
+}
+
+bool read_file_through(std::FILE* file, FileFingerprint& out,
+                       const std::function<void(const unsigned char*, std::size_t)>& take) {
+    out = {};
+    if (file == nullptr) return false;
+    platform::FileStamp stamp;
+    const bool settled = platform::settled_stamp_of_file(file, stamp);
+    // The last bytes are held for the index an archive ends in: up to
+    // kTailMost bytes, a few thousand records, more than any of the game's
+    // archives counts (a larger index is read by the archive's own open).
+    constexpr std::size_t kPiece = 65536;
+    constexpr std::size_t kTailMost = std::size_t{1} << 20;
+    std::vector<unsigned char> piece(kPiece);
+    std::string tail;
+    std::uint64_t total = 0;
+    std::uint32_t sum = 0;
+    for (;;) {
+        const std::size_t got = std::fread(piece.data(), 1, kPiece, file);
+        if (got > 0) {
+            sum = crc32(sum, piece.data(), got);
+            total += got;
+            if (take) take(piece.data(), got);
+            tail.append(reinterpret_cast<const char*>(piece.data()), got);
+            if (tail.size() > 2 * kTailMost) tail.erase(0, tail.size() - kTailMost);
+        }
+        if (got < kPiece) break;
     }
-    const auto total = static_cast<std::int64_t>(size);
-    std::int32_t count = 0;
-    if (!check_footer(total, bytes + size - kFooterSize, &count, refusal)) return false;
-    const std::int64_t index_bytes = std::int64_t{count} * kRecordSize;
-    const std::int64_t index_at = total - kFooterSize - index_bytes;
-    records.resize(static_cast<std::size_t>(count));
-    if (count != 0) std::memcpy(records.data(), bytes + index_at, static_cast<std::size_t>(index_bytes));
-    if (data_limit != nullptr) *data_limit = index_at;
+    if (std::ferror(file)) return false;
+    out.size = total;
+    out.crc = sum;
+    platform::FileStamp after;
+    // Kept only when the bytes read are the file's whole as its stamp tells it.
+    const bool still =
+        settled && platform::settled_stamp_of_file(file, after) && after == stamp && stamp.size == total;
+    if (!still) return true;
+    kept_fingerprints().keep(true, stamp, after, std::make_shared<const FileFingerprint>(out));
+    auto index = std::make_shared<KeptIndex>();
+    const char* why = nullptr;
+    if (total <= static_cast<std::uint64_t>(kArchiveMaxFileSize) &&
+        index_of_tail(reinterpret_cast<const unsigned char*>(tail.data()), tail.size(),
+                      static_cast<std::int64_t>(total), index->records, &index->data_limit,
+                      &why) == TailIndex::read)
+        kept_indexes().keep(true, stamp, after, std::move(index));
+    return true;
+}
+
+bool kept_fingerprint(const std::string& path, FileFingerprint& out) {
+    platform::FileStamp stamp;
+    if (!platform::settled_stamp_at(path, stamp)) return false;
+    const std::shared_ptr<const FileFingerprint> kept = kept_fingerprints().find(stamp);
+    if (!kept) return false;
+    out = *kept;
     return true;
 }
 

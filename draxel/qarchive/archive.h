@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,28 @@ struct Archive {
 // file already read for other reasons, so that it is not read again.
 bool read_index_of_bytes(const unsigned char* bytes, std::size_t size, std::vector<ArchiveEntry>& records,
                          std::int64_t* data_limit, const char** refusal = nullptr);
+
+// ---- Files read once.
+// What a whole read of a file works out is kept under the file's stamp
+// (platform/os/file_stamp.h) and taken by the next reader of the same,
+// unchanged file instead of reading it again: its size and CRC-32, and its
+// index when it ends in an archive's (an archive's `read_index` keeps and takes
+// indexes too). A file changed since is read again.
+
+struct FileFingerprint {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;  // crc32 from 0 over every byte
+};
+
+// Reads `file` from its position to its end in pieces, handing each to `take`
+// (when given), and keeps what it worked out (above). False when a read
+// failed; nothing is kept then.
+bool read_file_through(std::FILE* file, FileFingerprint& out,
+                       const std::function<void(const unsigned char* bytes, std::size_t size)>& take = {});
+
+// The fingerprint an earlier whole read left for the file at the file-system
+// path `path`, while the file is unchanged; false when there is none.
+bool kept_fingerprint(const std::string& path, FileFingerprint& out);
 
 // Reads a counted text at the file's position: a little-endian signed 32-bit
 // length L, then L bytes. L is clamped to what is left of the file (0 when

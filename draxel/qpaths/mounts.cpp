@@ -32,38 +32,23 @@ namespace fs = std::filesystem;
 // added, removed or renamed, by this program or another). Being keyed by the
 // folder itself, not by a path, a list stays right whatever is mounted, so
 // the start-up's many changes of the mounts keep them.
-struct ListingCache {
-    std::mutex lock;
-    std::map<std::pair<std::uint64_t, std::uint64_t>,
-             std::pair<platform::FolderCursor::Stamp, std::shared_ptr<const std::vector<std::string>>>>
-        lists;  // by device and inode
-};
-
-ListingCache& listings() {
-    static ListingCache cache;
-    return cache;
+platform::KeptByStamp<std::vector<std::string>>& listings() {
+    static platform::KeptByStamp<std::vector<std::string>> kept;
+    return kept;
 }
 
 // The names in the folder held, sorted by their bytes.
 std::shared_ptr<const std::vector<std::string>> sorted_names(const platform::FolderCursor& at) {
     platform::FolderCursor::Stamp stamp;
     const bool settled = at.settled_stamp(stamp);
-    const auto key = std::make_pair(stamp.device, stamp.inode);
-    ListingCache& cache = listings();
     if (settled) {
-        std::lock_guard guard(cache.lock);
-        const auto found = cache.lists.find(key);
-        if (found != cache.lists.end() && found->second.first == stamp) return found->second.second;
+        if (auto kept = listings().find(stamp)) return kept;
     }
     auto names = std::make_shared<std::vector<std::string>>(at.names());
     std::sort(names->begin(), names->end());
-    // Checked again after the listing: a change while it was read leaves a
-    // list that no stamp stands for.
     platform::FolderCursor::Stamp after;
-    if (settled && at.settled_stamp(after) && after == stamp) {
-        std::lock_guard guard(cache.lock);
-        cache.lists[key] = {stamp, names};
-    }
+    const bool still = settled && at.settled_stamp(after);
+    listings().keep(still, stamp, after, names);
     return names;
 }
 

@@ -30,11 +30,11 @@ constexpr std::int32_t kStatePause = 3;
 constexpr std::int32_t kUncoverFromLab = 4;
 constexpr std::int32_t kUncoverStart = 7;
 
-// The old globals the mission state reads: the current player record (+20
-// its vehicle, +89 its powered-up byte, +108 its game), the mission record
-// (+4, +8 and +20 its view records, +88 the camera record whose word +4 is
-// its kind, +100 the viewed vehicle), the overlay mode word.
-constexpr std::uint32_t kPlayerRecord = 0x60861C;
+// The old globals the mission state reads: the current player record, the
+// one the mission-start word names (+20 its vehicle, +89 its powered-up byte,
+// +108 its game), the mission record (+4, +8 and +20 its view records, +88 the
+// camera record whose word +4 is its kind, +100 the viewed vehicle), the
+// overlay mode word.
 constexpr std::uint32_t kPlayerVehicle = 20;
 constexpr std::uint32_t kPlayerPoweredUp = 89;
 constexpr std::uint32_t kPlayerGame = 108;
@@ -90,7 +90,7 @@ public:
         GameEngine* g = e();
         return g != nullptr ? g->old_read32(address) : 0u;
     }
-    static std::uint32_t player() { return read32(kPlayerRecord); }
+    static std::uint32_t player() { return read32(kOldMissionStartWord); }
     static std::uint32_t mission_record() { return read32(kMissionRecord); }
     static std::uint32_t old_call(std::uint32_t handle, std::uint32_t call, std::uint32_t value) {
         GameEngine* g = e();

@@ -14,11 +14,12 @@
 #include "korv3/app/bring_pilot.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
-#include "korv3/engine/game_engine.h"
-#include "korv3/mission/mission.h"
-#include "korv3/mods/mods_settings.h"
 #include "korv3/editor_save/editor_save.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/old_globals.h"
+#include "korv3/mission/mission.h"
 #include "korv3/mods/campaigns.h"
+#include "korv3/mods/mods_settings.h"
 #include "korv3/net_editor/mods_edit.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -80,7 +81,6 @@ namespace {
 constexpr std::int32_t kKeyEscape = 1;
 
 // Old globals of the shell.
-constexpr std::uint32_t kCurrentPlayer = 0x60861C;
 constexpr std::uint32_t kMainMenuHandle = 0x609854;
 
 // The factory's keys of the screens and states.
@@ -558,7 +558,7 @@ bool PreLabState::enter() {
     if (e == nullptr) return true;
     const qgame::UnportedArg parts[] = {qgame::arg("Default Player")};
     e->unported("player by name", qgame::UnportedArgs{parts, parts + 1});
-    e->old_write32(kCurrentPlayer, 0);
+    e->old_write32(kOldMissionStartWord, 0);
     return true;
 }
 

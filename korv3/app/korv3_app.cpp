@@ -7,9 +7,10 @@
 
 #include "draxel/qgame/hook_form.h"
 #include "korv3/app/game_states.h"
-#include "korv3/app/wide_menus.h"
 #include "korv3/app/menu_screens.h"
+#include "korv3/app/wide_menus.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/old_globals.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -20,7 +21,6 @@ namespace {
 
 // Old globals the start and the teardown read and write.
 constexpr std::uint32_t kHardwareFlag = 0x72F348;
-constexpr std::uint32_t kCurrentGame = 0x60861C;
 constexpr std::uint32_t kTeardownGuard = 0x608D5C;
 // The value written at the instance value plus 192.
 constexpr std::uint32_t kInstanceRecord = 0x608C88;
@@ -396,8 +396,8 @@ bool Korv3App::start_video(qgame::WindowHandle window) {
 }
 
 void Korv3App::stop_modules() {
-    if (engine_.old_read32(kCurrentGame) != 0) {
-        engine_.old_write32(kCurrentGame, 0);
+    if (engine_.old_read32(kOldMissionStartWord) != 0) {
+        engine_.old_write32(kOldMissionStartWord, 0);
         // Dropping the current game and closing the pilot file join with the missions.
     }
     engine_.free_mech_library();

@@ -196,11 +196,11 @@ void GameEngine::launch_multiplayer() {
 }
 
 void GameEngine::mission_result(bool won) {
-    keep_campaign_game(static_cast<std::int32_t>(old_read32(kOldCurrentPilot)), won ? 1 : 0);
+    keep_campaign_game(static_cast<std::int32_t>(old_read32(kOldMissionStartWord)), won ? 1 : 0);
 }
 
 bool GameEngine::open_lab(std::uint32_t store, bool stock_only) {
-    const std::uint32_t pilot = old_read32(kOldCurrentPilot);
+    const std::uint32_t pilot = old_read32(kOldMissionStartWord);
     Store* items = object_for_handle<Store>(store);
     if (pilot == 0 || items == nullptr) return false;
     qgame::State* lab = lab_state_for ? lab_state_for(pilot, items, stock_only) : nullptr;

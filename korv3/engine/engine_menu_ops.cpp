@@ -56,7 +56,7 @@ void GameEngine::play_mission_movie(std::uint32_t address) {
         if (!mission_movie) return;
         name = *mission_movie;
     } else {
-        const std::uint32_t mission = game_mission_address(old_read32(kOldCurrentPilot));
+        const std::uint32_t mission = game_mission_address(old_read32(kOldMissionStartWord));
         const auto campaign = static_cast<std::int32_t>(old_virtual_call(mission, kCallCampaign, {}));
         const auto number = static_cast<std::int32_t>(old_virtual_call(mission, kCallMission, {}));
         char text[32];

@@ -45,7 +45,6 @@ namespace korv3 {
 
 namespace {
 
-constexpr std::uint32_t kOldGameObjectPointer = 0x60861c;
 constexpr std::uint32_t kGameMissionField = 108;
 constexpr std::uint32_t kGameZeroField = 20;
 constexpr std::uint32_t kEmulatedObjectSize = 256;
@@ -152,7 +151,7 @@ void GameEngine::prepare_direct_start(const DirectStart& start) {
     LoadRequest request;
     request.world = start.world;
     request.mission_number = start.mission;
-    const std::uint32_t current = old_read32(kOldGameObjectPointer);
+    const std::uint32_t current = old_read32(kOldMissionStartWord);
     if (start.keep_game_object && current != 0) old_game_address_ = current;
     arm_load(request);
     old_write32(old_game_address_ + kGameMissionField, old_mission_address_);

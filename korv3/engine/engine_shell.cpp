@@ -164,7 +164,7 @@ void GameEngine::arm_load(const LoadRequest& request) {
     load_armed_ = true;
     if (old_game_address_ == 0) old_game_address_ = old_address_alloc(kOldObjectSize);
     if (old_mission_address_ == 0) old_mission_address_ = old_address_alloc(kOldObjectSize);
-    old_write32(kOldCurrentPilot, old_game_address_);
+    old_write32(kOldMissionStartWord, old_game_address_);
 }
 
 void GameEngine::keep_campaign_game(std::int32_t value, std::int32_t flag) {
@@ -309,7 +309,7 @@ Game* GameEngine::debrief_results(std::uint32_t address, std::int32_t count) {
     constexpr std::uint32_t kTotal = 80864;
     constexpr std::uint32_t kMissionSlots = 180;
     constexpr std::uint32_t kMissionTotal = 196;
-    const std::uint32_t mission = mission_record(old_read32(kOldCurrentPilot));
+    const std::uint32_t mission = mission_record(old_read32(kOldMissionStartWord));
     if (mission == 0) return nullptr;
     // Differs from the old game: the count is held to the four slots the
     // mission object has, so a wrong count neither loops for long nor writes
@@ -439,7 +439,7 @@ std::uint32_t GameEngine::game_mission(std::uint32_t address) {
 }
 
 void GameEngine::set_old_pilot(PilotFile* pilot) {
-    old_write32(kOldCurrentPilot, handle_for(pilot));
+    old_write32(kOldMissionStartWord, handle_for(pilot));
 }
 
 bool GameEngine::delete_pilot(const char* name) {

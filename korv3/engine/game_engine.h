@@ -844,7 +844,7 @@ public:
         float camera_heading = 0.0f;
         float camera_pitch = 0.0f;
         bool launch_after_load = true;
-        // Keep the old game object already at old address 0x60861C.
+        // Keep the old game object already at kOldMissionStartWord.
         bool keep_game_object = false;
         // The engine's refresh flag for this start.
         std::uint8_t refresh = 0;

@@ -38,7 +38,4 @@ struct LoadRequest {
     MultiplayerGame* multiplayer = nullptr;
 };
 
-// The old address of the old program's current pilot object.
-inline constexpr std::uint32_t kOldCurrentPilot = 0x0060861c;
-
 }  // namespace korv3

@@ -16,7 +16,9 @@ inline constexpr std::uint32_t kOldSensorEventFlag = 0x0060B56C;
 inline constexpr std::uint32_t kOldHardware3dSwitch = 0x0072F348;
 // The handle of the force-feedback object that the start-up makes.
 inline constexpr std::uint32_t kOldForceObject = 0x00608620;
-// The mission-start word that the campaign-entry starters save and put back.
+// The current game's record (the old current pilot's game object): the shell, the mission load, the
+// states and the hooks read it, and the campaign-entry starters save and put it back (the mission-start
+// word).
 inline constexpr std::uint32_t kOldMissionStartWord = 0x0060861C;
 // The player entity's handle: the word at this offset of the record the mission-start word names
 // (the current game's record).

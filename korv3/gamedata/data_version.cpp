@@ -50,8 +50,6 @@ constexpr KnownFile kBuiltIn[] = {
 constexpr int kBuiltInCount = static_cast<int>(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 28);
 
-constexpr std::size_t kPiece = 65536;
-
 // The table in use. The install and import code reads it from worker threads,
 // so the pair is swapped under a lock.
 std::mutex g_table_lock;
@@ -73,34 +71,6 @@ Table table() {
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-// Reads the whole file through `buffer` (kPiece bytes). A file too large for
-// the 32-bit size keeps the largest size, which no known file has, so it is
-// read as a file of neither release rather than wrapping onto another size.
-bool fingerprint_with(std::string_view name, unsigned char* buffer, std::uint32_t* size, std::uint32_t* crc) {
-    std::unique_ptr<std::FILE, FileCloser> file;
-    const std::string behind = merged_game_path(name);
-    if (!behind.empty()) {
-        file.reset(platform::open_regular_file(behind));
-    } else {
-        file.reset(open_game_file(PathArg(name), "rb"));
-    }
-    if (!file) return false;
-    std::uint64_t total = 0;
-    std::uint32_t sum = 0;
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, kPiece, file.get());
-        if (got > 0) {
-            sum = qutl::crc32(sum, buffer, got);
-            total += got;
-        }
-        if (got < kPiece) break;
-    }
-    if (std::ferror(file.get())) return false;
-    if (size) *size = total > 0xffffffffu ? 0xffffffffu : static_cast<std::uint32_t>(total);
-    if (crc) *crc = sum;
-    return true;
-}
 
 char lower_ascii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -221,9 +191,26 @@ std::string merged_game_path(std::string_view game_path) {
     return fn ? fn(game_path) : std::string();
 }
 
+// Kept from an earlier whole read of the same unchanged file (another
+// reader's, such as the stock tables'), else read. A file too large for the 32-bit size keeps the largest
+// size, which no known file has, so it is read as a file of neither release rather than wrapping onto another
+// size.
 bool file_fingerprint(std::string_view name, std::uint32_t* size, std::uint32_t* crc) {
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
-    return fingerprint_with(name, buffer.get(), size, crc);
+    const std::string behind = merged_game_path(name);
+    qutl::FileFingerprint print;
+    bool known = qutl::kept_fingerprint(!behind.empty() ? behind : find_game_file(PathArg(name)), print);
+    if (!known) {
+        std::unique_ptr<std::FILE, FileCloser> file;
+        if (!behind.empty()) {
+            file.reset(platform::open_regular_file(behind));
+        } else {
+            file.reset(open_game_file(PathArg(name), "rb"));
+        }
+        if (!file || !qutl::read_file_through(file.get(), print)) return false;
+    }
+    if (size) *size = print.size > 0xffffffffu ? 0xffffffffu : static_cast<std::uint32_t>(print.size);
+    if (crc) *crc = print.crc;
+    return true;
 }
 
 int file_version(std::string_view name) {
@@ -244,14 +231,13 @@ GameDataVersion game_data_version() {
     GameDataVersion report;
     std::vector<std::string> missing_names;
     int without = 0;
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
     for (int i = 0; i < t.count; ++i) {
         const KnownFile& row = t.rows[i];
         const std::string name = row.name ? row.name : "";
         if (!has_fingerprints(row)) ++without;
         std::uint32_t size = 0;
         std::uint32_t crc = 0;
-        const bool read = !name.empty() && fingerprint_with(name, buffer.get(), &size, &crc);
+        const bool read = !name.empty() && file_fingerprint(name, &size, &crc);
         if (read && matches_12(row, size, crc)) {
             ++report.count_12;
             report.patched.push_back(name);

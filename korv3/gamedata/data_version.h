@@ -76,8 +76,9 @@ void set_merged_game_path(MergedGamePathFn fn);
 // Empty when the slot is empty or the function answers nothing.
 std::string merged_game_path(std::string_view game_path);
 
-// The file's size and CRC-32 (from 0), read whole in pieces of 64 KiB; false
-// when it cannot be opened or read. A game archive behind a merged mod archive
+// The file's size and CRC-32 (from 0), read whole in pieces of 64 KiB or
+// taken from an earlier whole read of the same unchanged file; false when it
+// cannot be opened or read. A game archive behind a merged mod archive
 // is read from the game's own file; anything else through the mounts.
 bool file_fingerprint(std::string_view name, std::uint32_t* size, std::uint32_t* crc);
 

@@ -25,6 +25,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/mission_effects.h"
+#include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/weapon/shot.h"
 
@@ -32,7 +33,6 @@ namespace korv3 {
 
 namespace {
 
-constexpr std::uint32_t kGameRecordWord = 0x0060861C;
 constexpr std::size_t kReportMost = 512;
 constexpr std::int32_t kNamedList = 6;
 
@@ -437,7 +437,7 @@ private:
         const EngineLink& link = game_link();
         if (link.engine == nullptr) return 0;
         if (link.current_game != nullptr) return link.current_game(link.engine);
-        return link.old_read != nullptr ? link.old_read(link.engine, kGameRecordWord) : 0;
+        return link.old_read != nullptr ? link.old_read(link.engine, kOldMissionStartWord) : 0;
     }
     static int starts_with_search(qcls::Node* node);
 };

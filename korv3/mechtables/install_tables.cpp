@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qreader/entries.h"
@@ -16,12 +19,74 @@
 namespace korv3 {
 namespace {
 
+// The reader archive, read whole once: the bytes also give the data
+// version's fingerprint and the game's own index of it (kept by the read), so
+// the start reads the file's bytes once. Its record holds the index; its file
+// is opened only for an entry that does not read cleanly within its bytes.
 struct ArchiveHolder {
     qutl::Archive a;
+    std::string bytes;
     ArchiveHolder() { a.init(); }
     ~ArchiveHolder() { a.destroy(); }
     ArchiveHolder(const ArchiveHolder&) = delete;
     ArchiveHolder& operator=(const ArchiveHolder&) = delete;
+
+    // False, with nothing held, when the file does not open, is larger than
+    // kWholeMost (a mod's archive may be: its entries are then read from the
+    // file), does not read to its end or holds no archive's index.
+    bool read_whole(const char* path) {
+        constexpr long kWholeMost = 64L << 20;
+        std::FILE* file = qutl::open_game_file(path, "rb");
+        if (file == nullptr) return false;
+        const bool measured = std::fseek(file, 0, SEEK_END) == 0;
+        const long size = measured ? std::ftell(file) : -1;
+        if (size < 0 || size > kWholeMost || std::fseek(file, 0, SEEK_SET) != 0) {
+            std::fclose(file);
+            return false;
+        }
+        bytes.reserve(static_cast<std::size_t>(size));
+        qutl::FileFingerprint print;
+        const bool read =
+            qutl::read_file_through(file, print, [this](const unsigned char* piece, std::size_t n) {
+                bytes.append(reinterpret_cast<const char*>(piece), n);
+            });
+        std::fclose(file);
+        std::vector<qutl::ArchiveEntry> index;
+        if (!read || !qutl::read_index_of_bytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                bytes.size(), index, &a.data_limit)) {
+            bytes.clear();
+            a.data_limit = 0;
+            return false;
+        }
+        const std::size_t records = std::max<std::size_t>(index.size(), 1);
+        const std::size_t name_size = std::strlen(path) + 1;
+        a.index = static_cast<qutl::ArchiveEntry*>(std::malloc(records * sizeof(qutl::ArchiveEntry)));
+        a.path = static_cast<char*>(std::malloc(name_size));
+        if (a.index == nullptr || a.path == nullptr) {
+            bytes.clear();
+            a.destroy();
+            a.init();
+            return false;
+        }
+        if (!index.empty()) std::memcpy(a.index, index.data(), index.size() * sizeof(qutl::ArchiveEntry));
+        std::memcpy(a.path, path, name_size);
+        a.count = static_cast<std::int32_t>(index.size());
+        a.capacity = static_cast<std::int32_t>(records);
+        return true;
+    }
+
+    // Entry i as the reader reads it: from the bytes held when it reads
+    // cleanly within them (the same node), else from the archive's file.
+    qrdr::Node* read_entry(std::int32_t i) {
+        if (i < 0 || i >= a.count) return nullptr;
+        const qutl::ArchiveEntry& e = a.index[i];
+        if (!bytes.empty() && e.offset >= 0 && std::int64_t{e.offset} + e.size <= a.data_limit) {
+            const auto* at = reinterpret_cast<const unsigned char*>(bytes.data()) + e.offset;
+            if (qrdr::Node* node = qrdr::read_clean_bytes_quietly(at, e.size)) return node;
+        }
+        if (a.file == nullptr && a.path != nullptr) a.file = qutl::open_game_file(a.path, "rb");
+        return qrdr::read_entry_quietly(a, i);
+    }
 };
 
 struct TreeHolder {
@@ -103,7 +168,8 @@ void read_definition(const qrdr::Node* tree, StockMechRow& row, std::vector<std:
     }
 }
 
-void read_mechs(qutl::Archive& archive, InstallStockTables& out, std::vector<std::string>& equipment) {
+void read_mechs(ArchiveHolder& holder, InstallStockTables& out, std::vector<std::string>& equipment) {
+    const qutl::Archive& archive = holder.a;
     std::vector<std::pair<std::string, std::int32_t>> found;  // key, entry
     std::int32_t refused = 0;
     for (std::int32_t i = 0; i < archive.count; ++i) {
@@ -140,7 +206,7 @@ void read_mechs(qutl::Archive& archive, InstallStockTables& out, std::vector<std
         StockMechRow& row = out.tables.mechs[m];
         row = {out.mech_keys[m].c_str(), 2, kInstallMechClass, kInstallMechTonnage};
         TreeHolder tree;
-        tree.node = qrdr::read_entry_quietly(archive, found[m].second);
+        tree.node = holder.read_entry(found[m].second);
         // A definition that does not read keeps its place: the numbers of the
         // mechs after it must not move.
         if (tree.node)
@@ -152,14 +218,14 @@ void read_mechs(qutl::Archive& archive, InstallStockTables& out, std::vector<std
         out.notes.push_back(std::to_string(unread) + " mech definition(s) unreadable, taken as sphere");
 }
 
-void read_weapons(qutl::Archive& archive, InstallStockTables& out) {
-    const std::int32_t i = archive.find_entry("weapons.qrd");
+void read_weapons(ArchiveHolder& holder, InstallStockTables& out) {
+    const std::int32_t i = holder.a.find_entry("weapons.qrd");
     if (i < 0) {
         out.missing.emplace_back("no weapons.qrd");
         return;
     }
     TreeHolder tree;
-    tree.node = qrdr::read_entry_quietly(archive, i);
+    tree.node = holder.read_entry(i);
     const qrdr::Node* ballistics = tree.node ? qrdr::find_value_silent(tree.node, "BALLISTICS", 1) : nullptr;
     const std::int32_t records = count_of(ballistics) / 2;
     std::int32_t taken = 0, refused = 0;
@@ -194,14 +260,15 @@ void read_weapons(qutl::Archive& archive, InstallStockTables& out) {
 
 bool stock_tables_from_archive(const char* archive_path, InstallStockTables& out) {
     ArchiveHolder archive;
-    if (!archive_path || !archive.a.open(archive_path)) {
+    // A file that does not read whole is opened as before, for its refusal.
+    if (!archive_path || (!archive.read_whole(archive_path) && !archive.a.open(archive_path))) {
         out.missing.emplace_back(std::string("nothing readable (it ") +
                                  (archive.a.refusal ? archive.a.refusal : qutl::kArchiveNotOpened) + ")");
         return false;
     }
     std::vector<std::string> equipment;
-    read_mechs(archive.a, out, equipment);
-    read_weapons(archive.a, out);
+    read_mechs(archive, out, equipment);
+    read_weapons(archive, out);
     const std::size_t kept = std::min<std::size_t>(equipment.size(), std::size(out.equipment_keys));
     for (std::size_t e = 0; e < kept; ++e) {
         out.equipment_keys[e] = equipment[e];

@@ -26,6 +26,7 @@
 #include "korv3/ai/sensors.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/kill_credit.h"
+#include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/turret/turret.h"
@@ -62,7 +63,7 @@ void WiredTurrets::report(std::int32_t line, const char* format, const char* tex
 
 std::uint32_t WiredTurrets::player_entity() {
     if (calls_.old_read == nullptr) return 0;
-    const std::uint32_t game = calls_.old_read(calls_.engine, 0x0060861C);
+    const std::uint32_t game = calls_.old_read(calls_.engine, kOldMissionStartWord);
     return game != 0 ? calls_.old_read(calls_.engine, game + 0x14) : 0;
 }
 

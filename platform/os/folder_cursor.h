@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/file_stamp.h"
+
 namespace platform {
 
 // The longest path the system opens, in bytes; longer ones are refused
@@ -21,14 +23,8 @@ public:
     enum class Kind { none, folder, other };
 
     // What tells a folder's list of names apart from its list at another
-    // time: the folder itself and when its names and its status last changed.
-    struct Stamp {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t names_changed_ns = 0;
-        std::int64_t status_changed_ns = 0;
-        bool operator==(const Stamp&) const = default;
-    };
+    // time (its names' time is the folder's content time).
+    using Stamp = FileStamp;
 
     // Holds `folder` ("" holds the current folder); ok() is false when it is
     // no folder that can be opened.

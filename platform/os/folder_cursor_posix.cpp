@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 namespace platform {
 
@@ -32,15 +31,6 @@ int open_at(int at, const char* name, int flags) {
         fd = ::openat(at, name, flags);
     } while (fd < 0 && errno == EINTR);
     return fd;
-}
-
-// File times step by the system's clock tick on most file systems, but by
-// up to two seconds on some (FAT); a change this recent may still be followed
-// by one that leaves the same time.
-constexpr std::int64_t kClockStepNs = 2'000'000'000;
-
-std::int64_t nanoseconds(const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 }  // namespace
@@ -94,16 +84,7 @@ std::vector<std::string> FolderCursor::names() const {
 }
 
 bool FolderCursor::settled_stamp(Stamp& out) const {
-    if (handle_ < 0) return false;
-    struct stat st {};
-    if (::fstat(handle_, &st) != 0) return false;
-    timespec now{};
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-    out.device = static_cast<std::uint64_t>(st.st_dev);
-    out.inode = static_cast<std::uint64_t>(st.st_ino);
-    out.names_changed_ns = nanoseconds(st.st_mtim);
-    out.status_changed_ns = nanoseconds(st.st_ctim);
-    return nanoseconds(now) - out.names_changed_ns >= kClockStepNs;
+    return settled_stamp_of_fd(handle_, out);
 }
 
 }  // namespace platform

@@ -13,16 +13,15 @@ namespace platform {
 
 namespace {
 
-bool make_blocking(int fd) {
+// Clears the descriptor's non-blocking flag; false when its flags cannot be
+// read or set. With `only_if_set` (for a read that said it would block), a
+// descriptor that was blocking already answers false and is left as it is:
+// true then means it was non-blocking and is no longer, so the read is worth
+// asking again.
+bool make_blocking(int fd, bool only_if_set = false) {
     const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-// For a read that said it would block: true when the descriptor was
-// non-blocking and is no longer, so the read is worth asking again.
-bool blocking_now(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    if (flags < 0 || (only_if_set && (flags & O_NONBLOCK) == 0)) return false;
+    return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // The opener's steps, with the status it checked kept for the caller. A
@@ -73,7 +72,7 @@ ReadWhole read_to_end(int fd, std::string& out, std::size_t max_bytes, unsigned 
         while (have < out.size()) {
             const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
             if (got < 0) {
-                if (errno == EINTR || (errno == EAGAIN && blocking_now(fd))) continue;
+                if (errno == EINTR || (errno == EAGAIN && make_blocking(fd, true))) continue;
                 out.clear();
                 return ReadWhole::failed;
             }
@@ -88,7 +87,7 @@ ReadWhole read_to_end(int fd, std::string& out, std::size_t max_bytes, unsigned 
         const std::size_t want = room < sizeof chunk ? room + 1 : sizeof chunk;
         const ssize_t got = ::read(fd, chunk, want);
         if (got < 0) {
-            if (errno == EINTR || (errno == EAGAIN && blocking_now(fd))) continue;
+            if (errno == EINTR || (errno == EAGAIN && make_blocking(fd, true))) continue;
             out.clear();
             return ReadWhole::failed;
         }
@@ -216,9 +215,8 @@ std::FILE* open_temporary(const std::filesystem::path& temp) {
         errno = error;
         return nullptr;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
     std::FILE* f = nullptr;
-    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && ::ftruncate(fd, 0) == 0) {
+    if (make_blocking(fd) && ::ftruncate(fd, 0) == 0) {
         f = ::fdopen(fd, "w+b");
     }
     if (!f) {

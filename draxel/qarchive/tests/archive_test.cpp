@@ -1,5 +1,6 @@
 #include "draxel/qarchive/archive.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/open_counter.h"
 #include "testing/qbd_writer.h"
 #include "testing/testing.h"
 
@@ -955,3 +957,125 @@ TEST(Crc32, SameResultFromManyThreads) {
 }
 
 }  // namespace
+
+// ---- Files read once.
+
+#if defined(__linux__)
+namespace {
+
+// A file last written an hour ago: its stamp is settled, so what a read of it
+// works out is kept.
+void write_aged(const fs::path& path, const std::string& bytes) {
+    kv3test::write_file(path, bytes);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+qutl::FileFingerprint read_through(const fs::path& path, std::string* bytes = nullptr) {
+    qutl::FileFingerprint print;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr) << path;
+    if (file == nullptr) return print;
+    EXPECT_TRUE(qutl::read_file_through(file, print, [bytes](const unsigned char* piece, std::size_t n) {
+        if (bytes) bytes->append(reinterpret_cast<const char*>(piece), n);
+    }));
+    std::fclose(file);
+    return print;
+}
+
+std::vector<std::string> entry_names(const qutl::Archive& a) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < a.count; ++i)
+        names.emplace_back(a.index[i].name, strnlen(a.index[i].name, 64));
+    return names;
+}
+
+}  // namespace
+
+// A whole read leaves the file's fingerprint and its index, so that the
+// archive's open reads nothing of the file; rewritten (with the same size and
+// the same time put back), it is read again and the new index is taken.
+TEST(FilesReadOnce, AWholeReadLeavesTheFingerprintAndTheIndex) {
+    kv3test::TempDir dir;
+    const fs::path path = dir / "reader.qbd";
+    // More than one piece of the read, with an index larger than one piece.
+    std::vector<QbdRow> rows;
+    for (int i = 0; i < 600; ++i)
+        rows.push_back({"entry" + std::to_string(i) + ".qrd", std::string(300, char('a' + i % 26))});
+    const std::string bytes = build_qbd(rows);
+    write_aged(path, bytes);
+    const fs::file_time_type aged = fs::last_write_time(path);
+
+    std::string taken;
+    const qutl::FileFingerprint print = read_through(path, &taken);
+    EXPECT_EQ(taken, bytes);
+    EXPECT_EQ(print.size, bytes.size());
+    EXPECT_EQ(print.crc, qutl::crc32(0, bytes.data(), bytes.size()));
+    qutl::FileFingerprint kept;
+    ASSERT_TRUE(qutl::kept_fingerprint(path.string(), kept));
+    EXPECT_EQ(kept.size, print.size);
+    EXPECT_EQ(kept.crc, print.crc);
+
+    kv3test::OpenCounter reads(IN_ACCESS);
+    reads.watch(dir.path());
+    {
+        qutl::Archive a;
+        a.init();
+        ASSERT_TRUE(a.open(path.c_str()));
+        EXPECT_EQ(reads.take()[(dir / "reader.qbd").string()], 0) << "the index was read again";
+        ASSERT_EQ(a.count, 600);
+        EXPECT_EQ(a.find_entry("entry599.qrd"), 599);
+        EXPECT_EQ(a.data_limit, static_cast<std::int64_t>(600 * 300));
+        std::string entry(300, '\0');
+        std::uint32_t size = 300;
+        ASSERT_EQ(a.read_entry(27, entry.data(), &size), 0u);
+        EXPECT_EQ(entry, std::string(300, 'b'));
+        a.destroy();
+    }
+
+    // The same size and time: only the file's status time tells the change.
+    std::vector<QbdRow> changed = rows;
+    changed[0].name = "other000.qrd";
+    const std::string other = build_qbd(changed);
+    ASSERT_EQ(other.size(), bytes.size());
+    kv3test::write_file(path, other);
+    fs::last_write_time(path, aged);
+    EXPECT_FALSE(qutl::kept_fingerprint(path.string(), kept));
+    reads.take();
+    qutl::Archive a;
+    a.init();
+    ASSERT_TRUE(a.open(path.c_str()));
+    EXPECT_GT(reads.take()[(dir / "reader.qbd").string()], 0) << "the changed file's index was not read";
+    EXPECT_EQ(entry_names(a).front(), "other000.qrd");
+    a.destroy();
+    EXPECT_EQ(read_through(path).crc, qutl::crc32(0, other.data(), other.size()));
+}
+
+// A file changed within the file system's clock step is read again each
+// time: a change made now could leave its stamp as it is.
+TEST(FilesReadOnce, AFileChangedJustNowIsNotKept) {
+    kv3test::TempDir dir;
+    const fs::path path = dir / "fresh.qbd";
+    const std::string bytes = build_qbd({{"a.qrd", "abc"}});
+    kv3test::write_file(path, bytes);
+    EXPECT_EQ(read_through(path).crc, qutl::crc32(0, bytes.data(), bytes.size()));
+    qutl::FileFingerprint kept;
+    EXPECT_FALSE(qutl::kept_fingerprint(path.string(), kept));
+    kv3test::OpenCounter reads(IN_ACCESS);
+    reads.watch(dir.path());
+    qutl::Archive a;
+    a.init();
+    ASSERT_TRUE(a.open(path.c_str()));
+    EXPECT_GT(reads.take()[path.string()], 0);
+    EXPECT_EQ(a.count, 1);
+    a.destroy();
+    // Not an archive: the fingerprint is kept, no index is.
+    write_aged(dir / "plain.bin", "no archive at all");
+    EXPECT_EQ(read_through(dir / "plain.bin").size, 17u);
+    EXPECT_TRUE(qutl::kept_fingerprint((dir / "plain.bin").string(), kept));
+    qutl::Archive b;
+    b.init();
+    EXPECT_FALSE(b.open((dir / "plain.bin").c_str()));
+    EXPECT_STREQ(b.refusal, "is damaged or no archive (it does not end in an archive's footer)");
+    b.destroy();
+}
+#endif

@@ -316,7 +316,7 @@ TEST_F(FacadeLaunch, TheMultiplayerLaunchAndTheResultGoWhereTheyCan) {
     engine.multiplayer_launch = [&launched] { ++launched; };
     engine.launch_multiplayer();
     EXPECT_EQ(launched, 1);
-    engine.old_write32(korv3::kOldCurrentPilot, 0x4242);
+    engine.old_write32(korv3::kOldMissionStartWord, 0x4242);
     engine.mission_result(false);
     EXPECT_EQ(engine.reports,
               (std::vector<std::string>{"korv3::GameEngine::launch_multiplayer", "0x00478f10 16962 0"}))
@@ -337,7 +337,7 @@ TEST_F(FacadeLaunch, TheLabIsOpenedOnAStoreForTheOldPilot) {
     qgame::State lab;
 
     EXPECT_FALSE(engine.open_lab(id, false)) << "no old pilot";
-    engine.old_write32(korv3::kOldCurrentPilot, 0x4242);
+    engine.old_write32(korv3::kOldMissionStartWord, 0x4242);
     EXPECT_FALSE(engine.open_lab(0, false)) << "no store";
     EXPECT_TRUE(engine.reports.empty());
     EXPECT_FALSE(engine.open_lab(id, true)) << "no Lab state yet";

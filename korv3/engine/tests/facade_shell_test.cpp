@@ -171,16 +171,16 @@ TEST_F(FacadeShellTest, ArmingGivesTheOldObjectsTheirAddressesOnceAndTakesTheSel
     const std::uint32_t mission = engine.old_mission_address();
     EXPECT_NE(game, 0u);
     EXPECT_EQ(mission, game + 256);
-    EXPECT_EQ(engine.old_read32(korv3::kOldCurrentPilot), game);
+    EXPECT_EQ(engine.old_read32(korv3::kOldMissionStartWord), game);
     EXPECT_EQ(engine.armed_request().selection_kind, 4);
     EXPECT_EQ(engine.armed_request().selection_config, 0x100123u);
     EXPECT_EQ(engine.armed_request().selection_value, 7);
 
-    engine.old_write32(korv3::kOldCurrentPilot, 0);
+    engine.old_write32(korv3::kOldMissionStartWord, 0);
     engine.prepare_mission_load(0, 0, 0);
     EXPECT_EQ(engine.old_game_address(), game) << "the addresses are given once";
     EXPECT_EQ(engine.old_mission_address(), mission);
-    EXPECT_EQ(engine.old_read32(korv3::kOldCurrentPilot), game);
+    EXPECT_EQ(engine.old_read32(korv3::kOldMissionStartWord), game);
 
     // A load marked as done once is not armed again.
     engine.load_once = true;
@@ -417,10 +417,11 @@ TEST_F(FacadeShellTest, TheLoadedCampaignMissionAndTheOldPilot) {
     for (const std::string& r : engine.reports) EXPECT_EQ(r.rfind("0x00479440 ", 0), 0u) << r;
 
     engine.set_old_pilot(&pilot);
-    EXPECT_EQ(engine.old_read32(korv3::kOldCurrentPilot), engine.handle_for(&pilot));
-    EXPECT_EQ(engine.object_for_handle<korv3::PilotFile>(engine.old_read32(korv3::kOldCurrentPilot)), &pilot);
+    EXPECT_EQ(engine.old_read32(korv3::kOldMissionStartWord), engine.handle_for(&pilot));
+    EXPECT_EQ(engine.object_for_handle<korv3::PilotFile>(engine.old_read32(korv3::kOldMissionStartWord)),
+              &pilot);
     engine.set_old_pilot(nullptr);
-    EXPECT_EQ(engine.old_read32(korv3::kOldCurrentPilot), 0u);
+    EXPECT_EQ(engine.old_read32(korv3::kOldMissionStartWord), 0u);
     EXPECT_EQ(engine.mod_campaign_briefing(), nullptr);
 }
 

@@ -218,15 +218,14 @@ TEST_F(MissionUnloadSlots, TheUnloadsOwnStepsLeaveNothingOfTheMissionBehind) {
     hooks->set_node_mode(kept);
     EXPECT_EQ(hooks->node_mode(), kept);
 
-    constexpr std::uint32_t kPlayerRecord = 0x0060861c;
     korv3::VehicleRecord player;
     korv3::mech_player_refs().mech = &player;
     korv3::mech_player_refs().vehicle = &player;
-    engine->old_write32(kPlayerRecord, 0);
+    engine->old_write32(korv3::kOldMissionStartWord, 0);
     hooks->clear_player(0);
     EXPECT_EQ(korv3::mech_player_refs().mech, &player) << "no player record: nothing";
     const std::int32_t record = hooks->allocate(256);
-    engine->old_write32(kPlayerRecord, static_cast<std::uint32_t>(record));
+    engine->old_write32(korv3::kOldMissionStartWord, static_cast<std::uint32_t>(record));
     hooks->clear_player(0x100044);
     EXPECT_EQ(hooks->player_entity(), 0x100044);
     EXPECT_EQ(korv3::mech_player_refs().mech, &player);

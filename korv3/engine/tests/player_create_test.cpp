@@ -1357,7 +1357,7 @@ TEST_F(PlayerCreate, DutiesGoToThePlayerOrSayWhatIsMissing) {
     // The duties reach the player's brain through the player's vehicle as the
     // launch records it: its handle in the current game's record.
     constexpr std::uint32_t kGame = 0x00700000u;
-    engine_.old_write32(0x0060861Cu, kGame);
+    engine_.old_write32(korv3::kOldMissionStartWord, kGame);
     engine_.old_write32(kGame + 0x14u, engine_.handle_for(&player));
     korv3::assume_duties(&duty, "lance_02");
     ASSERT_TRUE(korv3::player_ai_params()->conditions);

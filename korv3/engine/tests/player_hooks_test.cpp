@@ -141,7 +141,7 @@ TEST_F(WiredPlayerHooksTest, TheReportLineIsWrittenOnEveryCall) {
 }
 
 TEST_F(WiredPlayerHooksTest, ThePerFrameOldGlobals) {
-    engine.old_write32(0x0060861Cu, 0x01200000u);
+    engine.old_write32(korv3::kOldMissionStartWord, 0x01200000u);
     engine.old_write32(0x01200014u, 0x100042u);
     engine.old_write32(0x005F4C8Cu, 0x01300000u);
     engine.old_write32(0x01300064u, 0x77u);
@@ -158,7 +158,7 @@ TEST_F(WiredPlayerHooksTest, ThePerFrameOldGlobals) {
 // The frame's player vehicle is the player module's own while there is one,
 // whatever the old game record says.
 TEST_F(WiredPlayerHooksTest, ThePlayerVehicleHandleIsThePlayersOwnVehicle) {
-    engine.old_write32(0x0060861Cu, 0x01200000u);
+    engine.old_write32(korv3::kOldMissionStartWord, 0x01200000u);
     engine.old_write32(0x01200014u, 0x100042u);
     korv3::VehicleRecord vehicle;
     korv3::mech_player_refs().vehicle = &vehicle;

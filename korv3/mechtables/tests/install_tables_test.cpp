@@ -5,10 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "draxel/qarchive/archive.h"
+#include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/node.h"
+#include "korv3/gamedata/data_version.h"
 #include "korv3/mechtables/mech_tables.h"
+#include "testing/open_counter.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
@@ -16,6 +25,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace kv3test::qrd;
 
 // One equipment item: a bare key, or (key part [tech]).
@@ -195,5 +205,70 @@ TEST_F(InstallTables, WhatIsLeftOutIsSaidAndNoNumberMoves) {
         "weapons.qrd: 2 record(s) after the particle cannon are no stock weapons"};
     EXPECT_EQ(out.notes, notes);
 }
+
+#if defined(__linux__)
+// A start reads the player's reader archive once: the stock tables read it
+// whole, the data version takes its fingerprint from that read and the game's
+// own reader its index, so the file is opened only once more (the game's
+// reader holds it for the run) and read nothing then. A file changed since
+// is read again, and what is read from it is the new file's.
+TEST_F(InstallTables, AStartReadsTheReaderArchiveOnce) {
+    const fs::path qbd = dir_ / "qbd";
+    const std::string reader = (qbd / "reader.qbd").string();
+    const auto write_reader = [&](const std::vector<std::string>& weapons) {
+        const std::string bytes =
+            kv3test::build_qbd({{"dfn_alba.qrd", definition({{{"sinkA", "torso", "clan"}}})},
+                                {"weapons.qrd", weapons_table(weapons)}});
+        kv3test::write_file(reader, bytes);
+        // An install's files were written long before the start.
+        fs::last_write_time(reader, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        return bytes;
+    };
+    const std::string bytes = write_reader({"w00", "w01"});
+    korv3::set_mount_list({});
+    korv3::add_mount(dir_.path().string());
+    korv3::install_game_paths();
+    kv3test::OpenCounter opens;
+    kv3test::OpenCounter reads(IN_ACCESS);
+    opens.watch(qbd);
+    reads.watch(qbd);
+
+    korv3::InstallStockTables tables;
+    ASSERT_TRUE(korv3::stock_tables_from_archive("qbd\\reader.qbd", tables))
+        << korv3::join_missing(tables.missing);
+    EXPECT_EQ(tables.weapon_keys[1], "w01");
+    EXPECT_EQ(opens.take()[reader], 1);
+
+    std::uint32_t size = 0, crc = 0;
+    ASSERT_TRUE(korv3::file_fingerprint("qbd/reader.qbd", &size, &crc));
+    EXPECT_EQ(size, bytes.size());
+    EXPECT_EQ(crc, qutl::crc32(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(opens.take()[reader], 0) << "the data version read the file again";
+
+    reads.take();
+    qrdr::archives_reset();
+    ASSERT_TRUE(qrdr::archive_open("qbd\\reader.qbd", true));
+    EXPECT_EQ(opens.take()[reader], 1);
+    EXPECT_EQ(reads.take()[reader], 0) << "the game's reader read the index again";
+    qrdr::Node* weapons = qrdr::load_entry("weapons.qrd");
+    EXPECT_NE(weapons, nullptr);
+    if (weapons) qrdr::free_node(weapons);
+    qrdr::archives_end();
+
+    const std::string changed = write_reader({"w00", "w01", "w02"});
+    opens.take();
+    korv3::InstallStockTables again;
+    ASSERT_TRUE(korv3::stock_tables_from_archive("qbd\\reader.qbd", again));
+    EXPECT_EQ(again.weapon_keys[2], "w02");
+    ASSERT_TRUE(korv3::file_fingerprint("qbd/reader.qbd", &size, &crc));
+    EXPECT_EQ(size, changed.size());
+    EXPECT_EQ(crc, qutl::crc32(0, changed.data(), changed.size()));
+    EXPECT_EQ(opens.take()[reader], 1);
+
+    qutl::set_game_file_opener(nullptr);
+    qutl::set_game_file_finder(nullptr);
+    korv3::set_mount_list({});
+}
+#endif
 
 }  // namespace

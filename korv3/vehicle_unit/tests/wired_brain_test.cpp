@@ -22,6 +22,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
@@ -184,7 +185,7 @@ TEST_F(WiredBrainTest, TheOrderedMarkerComesBeforeATargetRecord) {
 
 struct OldRecordCase {
     const char* what;
-    std::uint32_t record;    // the old global 0x0060861C
+    std::uint32_t record;    // the word at kOldMissionStartWord
     std::uint32_t player;    // the record's word at +0x14
     std::int32_t game_mode;  // slot 31: the engine's mode, 0 while none is wired
     std::uint32_t handle;    // slot 33
@@ -195,7 +196,7 @@ class OldRecord : public WiredBrainTest, public ::testing::WithParamInterface<Ol
 
 TEST_P(OldRecord, SlotsReadTheOldGameRecord) {
     const OldRecordCase& c = GetParam();
-    facade_.words[0x0060861Cu] = c.record;
+    facade_.words[korv3::kOldMissionStartWord] = c.record;
     if (c.record != 0) facade_.words[c.record + 0x14u] = c.player;
     EXPECT_EQ(brain_->game_mode(), c.game_mode) << c.what;
     EXPECT_EQ(brain_->player_vehicle_handle(), c.handle) << c.what;
@@ -216,7 +217,7 @@ TEST_F(WiredBrainTest, ThePlayersFriendMaskIsItsVehicles) {
     korv3::VehicleRecord mech;
     korv3::mech_set_add(&mech);
     mech.block.friends = 0x16u;
-    facade_.words[0x0060861Cu] = 0x01000000u;
+    facade_.words[korv3::kOldMissionStartWord] = 0x01000000u;
     facade_.words[0x01000014u] = facade_.handle_for(&mech);
     std::uint32_t mask = 0;
     EXPECT_TRUE(brain_->player_friend_mask(&mask));
