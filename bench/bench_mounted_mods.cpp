@@ -77,7 +77,7 @@ void BM_RecordMountedMods(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kMods * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
-BENCHMARK(BM_RecordMountedMods)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordMountedMods)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The reference: the same files opened and read whole once, nothing more.
 void BM_ReadTheSameFiles(benchmark::State& state) {

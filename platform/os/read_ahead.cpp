@@ -53,7 +53,11 @@ void ReadAhead::run() {
         std::string bytes;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [this] { return stop_ || ready_.empty() || ready_bytes_ < ahead_bytes_; });
+            while (!(stop_ || ready_.empty() || ready_bytes_ < ahead_bytes_)) {
+                reader_waits_ = true;
+                changed_.wait(hold);
+                reader_waits_ = false;
+            }
             if (stop_) return;
             if (!spare_.empty()) {
                 bytes = std::move(spare_.back());
@@ -61,12 +65,16 @@ void ReadAhead::run() {
             }
         }
         const ReadWhole read = read_one(path, bytes);
+        bool wake = false;
         {
             const std::lock_guard<std::mutex> hold(lock_);
             ready_bytes_ += bytes.size();
             ready_.emplace_back(read, std::move(bytes));
+            wake = taker_waits_;
         }
-        changed_.notify_all();
+        // Only a side that waits is woken: a wake-up asks the system for a
+        // call, one per file on both sides otherwise.
+        if (wake) changed_.notify_all();
     }
 }
 
@@ -83,9 +91,14 @@ ReadWhole ReadAhead::next(std::string& bytes) {
         return read_one(paths_[taken_++], bytes);
     }
     ReadWhole read;
+    bool wake = false;
     {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [this] { return !ready_.empty(); });
+        while (ready_.empty()) {
+            taker_waits_ = true;
+            changed_.wait(hold);
+            taker_waits_ = false;
+        }
         auto& front = ready_.front();
         read = front.first;
         ready_bytes_ -= front.second.size();
@@ -93,8 +106,9 @@ ReadWhole ReadAhead::next(std::string& bytes) {
         bytes = std::move(front.second);
         ready_.pop_front();
         ++taken_;
+        wake = reader_waits_;
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
     return read;
 }
 

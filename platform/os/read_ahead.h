@@ -56,6 +56,8 @@ private:
     std::size_t ready_bytes_ = 0;
     std::vector<std::string> spare_;
     bool stop_ = false;
+    bool reader_waits_ = false;  // the thread waits for room
+    bool taker_waits_ = false;   // next() waits for a file
     std::size_t taken_ = 0;  // files handed to the taker
     bool threaded_ = false;  // false: each file is read when it is asked for
     std::thread thread_;
