@@ -110,10 +110,9 @@ bool hash_reads(const std::string& rel, bool for_game) {
 
 // The counted files' lower-cased paths and bytes, each file read once (ahead,
 // by `files_read`, in the list's order).
-void fold_files(const std::vector<std::string>& files, const Folds& to, platform::ReadAhead& files_read) {
+void fold_files(const std::vector<std::string>& counted, const Folds& to, platform::ReadAhead& files_read) {
     std::string bytes;
-    for (const std::string& rel : files) {
-        if (!hash_reads(rel, false)) continue;
+    for (const std::string& rel : counted) {
         to.text_with_zero(ascii_lower(rel));
         to.mark();
         // A file larger than any game file can be is never read by the game, so
@@ -188,8 +187,8 @@ void fold_beside(const std::string_view* mine, std::size_t count, const Folds& t
 // handed to the part reader; the parts it says they change in the game's copy
 // go into the game values, sorted.
 //
-// The files are read ahead by `files_read`, in the list's order; their
-// buffers go back to it to be read into again.
+// `files` are the counted and entries files, read ahead by `files_read` in
+// their order; their buffers go back to it to be read into again.
 void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& files, const Folds* plain,
                           const Folds& game, const std::string& game_folder, const ModPartReader& parts,
                           platform::ReadAhead& files_read) {
@@ -203,7 +202,6 @@ void fold_files_and_parts(const ModInfo& mod, const std::vector<std::string>& fi
     const std::uint64_t game_a = game.a != nullptr ? game.a->value : 0;
     const std::uint64_t game_b = game.b != nullptr ? game.b->value : 0;
     for (const std::string& rel : files) {
-        if (!hash_reads(rel, true)) continue;
         const bool counted = classify_mod_file(rel);
         const std::string full = mod.path + "/" + rel;
         // A file larger than any game file can be is never read by the game: it
@@ -266,11 +264,12 @@ HashRun run_hash(const ModsScan& scan, const std::vector<std::string>& keys, Wan
                  const std::string& game_folder, const ModPartReader& parts, bool per_key) {
     const bool want_plain = want != Want::game;
     const bool want_game = want != Want::plain;
-    // Each key once, in the list's order, with its mod's files when it is usable.
+    // Each key once, in the list's order, with the files of its mod the hash
+    // reads when the mod is usable.
     struct Hashed {
         std::string key;
         const ModInfo* mod = nullptr;
-        const ModFileList* list = nullptr;
+        std::vector<std::string> files;
     };
     std::vector<Hashed> hashed;
     std::vector<std::string> paths;
@@ -282,9 +281,11 @@ HashRun run_hash(const ModsScan& scan, const std::vector<std::string>& keys, Wan
         const ModInfo* mod = find_key(scan.mods(), key);
         if (mod == nullptr || !mod->problem.empty()) continue;
         h.mod = mod;
-        h.list = &scan.files(*mod);
-        for (const std::string& rel : h.list->files)
-            if (hash_reads(rel, want_game)) paths.push_back(mod->path + "/" + rel);
+        for (const std::string& rel : scan.files(*mod).files) {
+            if (!hash_reads(rel, want_game)) continue;
+            h.files.push_back(rel);
+            paths.push_back(mod->path + "/" + rel);
+        }
     }
     // The game's own side tells of a mod file too large to be a game file;
     // the plain hash leaves it out without a word, as it always did.
@@ -302,10 +303,10 @@ HashRun run_hash(const ModsScan& scan, const std::vector<std::string>& keys, Wan
             if (want_plain) fold_rows(*h.mod, plain);
             if (want_game) fold_rows(*h.mod, game);
             if (want_game) {
-                fold_files_and_parts(*h.mod, h.list->files, want_plain ? &plain : nullptr, game, game_folder,
-                                     parts, files_read);
+                fold_files_and_parts(*h.mod, h.files, want_plain ? &plain : nullptr, game, game_folder, parts,
+                                     files_read);
             } else {
-                fold_files(h.list->files, plain, files_read);
+                fold_files(h.files, plain, files_read);
             }
             values.plain = own_plain.result();
             values.game = own_game.result();
