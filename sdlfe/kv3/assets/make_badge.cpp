@@ -24,8 +24,8 @@ struct Rgba {
 };
 
 constexpr Rgba kClear{0, 0, 0, 0};
-constexpr Rgba kAccent{242, 165, 31, 1};  // the menu's accent
-constexpr Rgba kField{32, 25, 20, 1};     // its panel colour
+constexpr Rgba kAccent{242, 165, 31, 1};   // the menu's accent
+constexpr Rgba kField{32, 25, 20, 1};      // its panel colour
 constexpr Rgba kFigure{247, 245, 244, 1};  // its text colour
 
 // A hexagon standing on a point, centred on the picture, of circumradius r.
@@ -63,8 +63,8 @@ std::string chunk(const char* type, const std::string& body) {
     put_be32(out, static_cast<std::uint32_t>(body.size()));
     const std::string typed = std::string(type, 4) + body;
     out += typed;
-    put_be32(out, static_cast<std::uint32_t>(
-                      crc32(0L, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    put_be32(out, static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(typed.data()),
+                                                   static_cast<uInt>(typed.size()))));
     return out;
 }
 
@@ -81,7 +81,8 @@ std::string badge_png() {
                     sum = {sum.r + s.r * s.a, sum.g + s.g * s.a, sum.b + s.b * s.a, sum.a + s.a};
                 }
             const std::array<double, 4> px = {sum.a > 0 ? sum.r / sum.a : 0, sum.a > 0 ? sum.g / sum.a : 0,
-                                              sum.a > 0 ? sum.b / sum.a : 0, 255.0 * sum.a / (kSamples * kSamples)};
+                                              sum.a > 0 ? sum.b / sum.a : 0,
+                                              255.0 * sum.a / (kSamples * kSamples)};
             for (const double v : px) rows.push_back(static_cast<char>(std::lround(v)));
         }
     }
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::rename(part, out, ec);
     if (ec) {
-        std::fprintf(stderr, "make_badge: cannot rename %s: %s\n", part.string().c_str(), ec.message().c_str());
+        std::fprintf(stderr, "make_badge: cannot rename %s: %s\n", part.string().c_str(),
+                     ec.message().c_str());
         return 1;
     }
     return 0;

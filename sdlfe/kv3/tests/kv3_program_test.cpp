@@ -4197,7 +4197,8 @@ TEST_F(Kv3Run, TheOpenOptionsOpenTheMainMenuOnMultiplayerOrInstantAction) {
 bool system_has_old_fonts() {
     for (const char* folder : {"/usr/local/share/fonts", "/usr/share/fonts"}) {
         std::error_code ec;
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec),
+             end;
              !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
             std::transform(name.begin(), name.end(), name.begin(),
@@ -4235,9 +4236,9 @@ TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
     for (const bool shipped : {true, false}) {
         program = shipped ? std::string(KV3_BINARY) : (bare / "kv3").string();
         const std::string w = (dir / (shipped ? "w" : "w-bare")).string();
-        const Outcome o = run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3",
-                               "-nofmv"},
-                              kSessionEnv);
+        const Outcome o =
+            run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"},
+                kSessionEnv);
         const std::string text = log(w);
         EXPECT_TRUE(has_line(text, "kv3: menu: the corner: the SETUP hint")) << text;
         EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1, the hint shows)")) << text;
@@ -4258,7 +4259,8 @@ TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
                 }
             EXPECT_TRUE(served) << text;
         } else {
-            EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)")) << text;
+            EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)"))
+                << text;
             if (fonts_in_system) continue;
             ASSERT_FALSE(missing.empty()) << text;
             for (const std::string& line : missing) {
@@ -4362,9 +4364,10 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
     // The menus' texts are drawn with the fonts built beside the program.
     if (!system_has_old_fonts()) {
-        EXPECT_TRUE(has_line(text, "kv3: note: arial.ttf isn't in the game folder; using " +
-                                       fs::canonical(fs::path(KV3_BINARY).parent_path()).string() +
-                                       "/assets/fonts/LiberationSans-Regular.ttf (text may sit a little differently)"))
+        EXPECT_TRUE(has_line(
+            text, "kv3: note: arial.ttf isn't in the game folder; using " +
+                      fs::canonical(fs::path(KV3_BINARY).parent_path()).string() +
+                      "/assets/fonts/LiberationSans-Regular.ttf (text may sit a little differently)"))
             << text;
     }
     EXPECT_EQ(text.find("its text will be blank"), std::string::npos) << text;

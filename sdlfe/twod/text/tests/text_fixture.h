@@ -45,8 +45,8 @@ protected:
         fs::copy_file(kLiberation / "LiberationMono-Regular.ttf", shipped("LiberationMono-Regular.ttf"),
                       fs::copy_options::overwrite_existing);
         if (display)
-            fs::copy_file(kLiberation / "LiberationSansNarrow-Bold.ttf", shipped("LiberationSansNarrow-Bold.ttf"),
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(kLiberation / "LiberationSansNarrow-Bold.ttf",
+                          shipped("LiberationSansNarrow-Bold.ttf"), fs::copy_options::overwrite_existing);
     }
 
     kv3test::TempDir dir;

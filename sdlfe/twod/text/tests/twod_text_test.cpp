@@ -38,16 +38,18 @@ TEST_F(TwodTextTest, AFontWhoseFileIsNowhereTakesNoIdAndIsToldOnceAFace) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(text.get_stock_object(17), 0u);  // asked for at every draw
     EXPECT_EQ(font("Impact", -12), 0u);
     // The program's missing copy is said once a file, beside each face.
-    const std::string fonts = (dir / "prog").string() + "/assets/fonts/";
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "kv3: fonts: no " + fonts + "LiberationSans-Regular.ttf: build or install kv3 again\n"
-        "kv3: font Arial (arial.ttf) not found in the game folder or the system's: its text will be blank\n"
-        "kv3: fonts: no " + fonts + "LiberationSansNarrow-Bold.ttf: build or install kv3 again\n"
-        "kv3: font Impact (impact.ttf) not found in the game folder or the system's: its text will be blank\n"
-        "kv3: fonts: no " + fonts + "LiberationMono-Regular.ttf: build or install kv3 again\n"
-        "kv3: font Lucida Console (lucon.ttf) not found in the game folder or the system's: its text will be "
-        "blank\n");
+    const auto gone = [this](const char* file) {
+        return "kv3: fonts: no " + (dir / "prog").string() + "/assets/fonts/" + file +
+               ": build or install kv3 again\n";
+    };
+    const auto blank = [](const char* face, const char* file) {
+        return std::string("kv3: font ") + face + " (" + file +
+               ") not found in the game folder or the system's: its text will be blank\n";
+    };
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              gone("LiberationSans-Regular.ttf") + blank("Arial", "arial.ttf") +
+                  gone("LiberationSansNarrow-Bold.ttf") + blank("Impact", "impact.ttf") +
+                  gone("LiberationMono-Regular.ttf") + blank("Lucida Console", "lucon.ttf"));
     EXPECT_EQ(text.get_object(kFirstId), 0);
 
     ship_fonts();
@@ -234,11 +236,12 @@ protected:
 TEST_F(FontTableTest, Styles) {
     testing::internal::CaptureStderr();
     const std::int32_t plain = text.font_entry("plain");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kv3: fonts: no " + (dir / "prog").string() +
-                  "/assets/fonts/LiberationSansNarrow-Bold.ttf: build or install kv3 again\n"
-                  "kv3: font Impact (impact.ttf) not found in the game folder or the system's: its text will be "
-                  "blank\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "kv3: fonts: no " + (dir / "prog").string() +
+            "/assets/fonts/LiberationSansNarrow-Bold.ttf: build or install kv3 again\n"
+            "kv3: font Impact (impact.ttf) not found in the game folder or the system's: its text will be "
+            "blank\n");
     // Each style's font takes an id, then the style its own.
     EXPECT_EQ(plain, static_cast<std::int32_t>(kFirstId + 1));
     EXPECT_EQ(text.font_entry_info(plain).font, static_cast<std::int32_t>(kFirstId));
