@@ -4192,25 +4192,95 @@ TEST_F(Kv3Run, TheOpenOptionsOpenTheMainMenuOnMultiplayerOrInstantAction) {
 // installs it from its disc image into the data folder, starts on it to the
 // main menu and shoots the menu, where the synthetic buttons show; its mod
 // passes the mod check.
-// Every session hangs the in-game setup menu over the game, its hot key armed,
-// its theme told and the SETUP hint in the corner; the run ends as it would without it.
-TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
-    KV3_NEED_DISPLAY();
-    const std::string w = (dir / "w").string();
-    const std::string install = make_game("game");
-    const Outcome o =
-        run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"}, kSessionEnv);
-    const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)")) << text;
-    EXPECT_TRUE(has_line(text, "kv3: menu: the corner: the SETUP hint")) << text;
-    EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1, the hint shows)")) << text;
-    EXPECT_TRUE(closed_with(text, 0)) << text << o.err;
-    EXPECT_EQ(o.code, 0);
+// Whether the system's font folders hold one of the old game's faces, which
+// then serves ahead of the program's.
+bool system_has_old_fonts() {
+    for (const char* folder : {"/usr/local/share/fonts", "/usr/share/fonts"}) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (name == "arial.ttf" || name == "lucon.ttf" || name == "impact.ttf") return true;
+        }
+    }
+    return false;
 }
 
+// The log's lines that begin with `prefix`.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// Every session hangs the in-game setup menu over the game, its hot key armed,
+// its theme told and the SETUP hint in the corner; the run ends as it would
+// without it. The built program has its badge and the fonts for the old faces
+// beside it; a bare copy of it elsewhere has neither and says so, once a file.
+TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_game("game");
+    const fs::path bare = dir / "bare";
+    fs::create_directories(bare);
+    std::error_code ec;
+    fs::create_hard_link(KV3_BINARY, bare / "kv3", ec);
+    if (ec) fs::copy_file(KV3_BINARY, bare / "kv3");
+    const std::string built = fs::canonical(fs::path(KV3_BINARY).parent_path()).string() + "/assets/fonts/";
+    const std::string copy = fs::canonical(bare).string() + "/assets/fonts/";
+    const bool fonts_in_system = system_has_old_fonts();
+    for (const bool shipped : {true, false}) {
+        program = shipped ? std::string(KV3_BINARY) : (bare / "kv3").string();
+        const std::string w = (dir / (shipped ? "w" : "w-bare")).string();
+        const Outcome o =
+            run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"},
+                kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_TRUE(has_line(text, "kv3: menu: the corner: the SETUP hint")) << text;
+        EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1, the hint shows)")) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text << o.err;
+        EXPECT_EQ(o.code, 0);
+        const std::vector<std::string> notes = lines_starting(text, "kv3: note: ");
+        const std::vector<std::string> missing = lines_starting(text, "kv3: fonts: no ");
+        if (shipped) {
+            EXPECT_TRUE(has_line(text, "kv3: menu: badge badge_kv3.png")) << text;
+            EXPECT_TRUE(missing.empty()) << text;
+            EXPECT_EQ(text.find("its text will be blank"), std::string::npos) << text;
+            if (fonts_in_system) continue;
+            bool served = false;
+            for (const std::string& note : notes)
+                if (has_text(note, " isn't in the game folder; using ")) {
+                    EXPECT_TRUE(has_text(note, "; using " + built + "Liberation")) << note;
+                    served = true;
+                }
+            EXPECT_TRUE(served) << text;
+        } else {
+            EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)"))
+                << text;
+            if (fonts_in_system) continue;
+            ASSERT_FALSE(missing.empty()) << text;
+            for (const std::string& line : missing) {
+                EXPECT_TRUE(line.rfind("kv3: fonts: no " + copy + "Liberation", 0) == 0) << line;
+                EXPECT_TRUE(has_text(line, ".ttf: build or install kv3 again")) << line;
+                EXPECT_EQ(std::count(missing.begin(), missing.end(), line), 1) << text;
+            }
+            EXPECT_NE(text.find("not found in the game folder or the system's: its text will be blank"),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+
+#ifdef KV3_TEST_DOORS
 // Shift+Alt+F1 over a running mission opens the menu and pauses the game:
 // closing it with Escape says that no game frame ran while it was up. With
-// --frame-ms the menu's test keys fall on the same frames everywhere.
+// --frame-ms the menu's test keys fall on the same frames everywhere. The
+// menu reads its test keys only where the test doors are built in, and a
+// --tap does not hold the hot key's Shift and Alt.
 TEST_F(Kv3Run, TheMenuOverARunningMissionHoldsItsFrames) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -4234,7 +4304,6 @@ TEST_F(Kv3Run, TheMenuOverARunningMissionHoldsItsFrames) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
-#ifdef KV3_TEST_DOORS
 // The launcher's news of a newer release raises the menu's update notice, and
 // the hot key pressed by a test key then opens the update prompt; news that
 // is not newer is only logged.
@@ -4293,6 +4362,15 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+    // The menus' texts are drawn with the fonts built beside the program.
+    if (!system_has_old_fonts()) {
+        EXPECT_TRUE(has_line(
+            text, "kv3: note: arial.ttf isn't in the game folder; using " +
+                      fs::canonical(fs::path(KV3_BINARY).parent_path()).string() +
+                      "/assets/fonts/LiberationSans-Regular.ttf (text may sit a little differently)"))
+            << text;
+    }
+    EXPECT_EQ(text.find("its text will be blank"), std::string::npos) << text;
     ASSERT_TRUE(fs::exists(shot)) << text;
     const std::string bmp = kv3test::read_file(shot);
     int width = 0, height = 0, channels = 0;
