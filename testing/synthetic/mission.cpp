@@ -513,9 +513,10 @@ void write_mission(GameBuild& game) {
 
     // Where the AI's vexa starts in each mission: by the pad in mission 2,
     // some 650 m from the player's start and so beyond its 600 m activation
-    // range; in mission 1 by the tower, some 500 m off and inside it.
+    // range; in mission 1 due east of the player's start across open ground,
+    // some 470 m off and inside it.
     const float raid_x = kPad[0] + rng.between(-30, 30), raid_z = kPad[1] + rng.between(-30, 30);
-    const float fight_x = kTower[0] + 80 + rng.between(-20, 20), fight_z = kTower[1] + 40 + rng.between(-20, 20);
+    const float fight_x = kPad[0] + rng.between(-20, 20), fight_z = kBase[1] - 100 + rng.between(-20, 20);
 
     // The vehicle records: the player's start (its mech brul), the stealth
     // vehicle, the AI's mech vexa on net 1, the field base on net 2 and a
@@ -528,8 +529,9 @@ void write_mission(GameBuild& game) {
     player.insert(player.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
     // The vexa's record at (x, z) with the AI's parameters: it wakes when the
     // player comes within 600 m, may leave its net from the start and does so
-    // for a target nearer than 400 m; `fire_range` is its fire control's
-    // widest search for a target (0: it never widens its search).
+    // for a target nearer than 400 m; `fire_range` is the first of its three
+    // fire-control numbers, the range its search for a volley's target grows
+    // to (the old mission's 0 in mission 2, the reader's default in mission 1).
     const auto vexa_record = [&head](float x, float z, float heading, float fire_range, bool pressing) {
         std::vector<Item> vexa = head(1, x, z, heading);
         vexa.insert(vexa.end(), {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
@@ -614,8 +616,8 @@ void write_mission(GameBuild& game) {
                                         list({text("desc"), text("Your mech is destroyed"), text("player")})})})})));
     game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true)));
     game.entry(m1, "valves.qrd", encode(ai_file(gate_and_target)));
-    // Net 1: from the vexa's start past the tower to the player's start,
-    // and back to the tower.
+    // Net 1: from the vexa's start across the open ground to the player's
+    // start, its last leg back and forth by the player's start.
     game.entry(m1, "net_01.qrd",
                net_file(106, nullptr,
                         {{fight_x, fight_z, {1}, {}},

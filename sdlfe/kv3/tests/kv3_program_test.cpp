@@ -2654,9 +2654,9 @@ std::string read_shot(const std::string& path, Shot& out) {
 // blue sky above and a green ground below, each textured (a flat or shaded
 // colour gives a band one or two colours), and the picture not one colour.
 // Drawing that stayed off the 3D output gave a black sky and untextured,
-// near-black polygons. The shot is taken after the fade into the mission and
-// before the win's fade out, ten seconds in; frames of 33 ms keep both at
-// their frames however busy the machine is.
+// near-black polygons. The shot is taken after the fade into the mission,
+// some eight seconds in; frames of 33 ms keep it at its frame however busy
+// the machine is.
 TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -2715,10 +2715,11 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
-// The cockpit shot two seconds into the synthetic mission shows the HUD over
-// the world: the radar's circle round its small size's centre (55, 55 of the
-// 640 x 480 HUD, radius 50) in its green, the AI mech's red blip inside it, and
-// the reticle's cross, in one of its four colours, at the screen's centre.
+// The cockpit shot two seconds into the synthetic game's second mission,
+// whose AI mech waits by the pad, shows the HUD over the world: the radar's
+// circle round its small size's centre (55, 55 of the 640 x 480 HUD, radius
+// 50) in its green, the AI mech's red blip inside it, and the reticle's
+// cross, in one of its four colours, at the screen's centre.
 // The HUD once drew into a canvas no one laid over the 3D view, was never
 // bound to the player's vehicle, and left its reticle at (0, 0). The whole
 // shot also matches its fixture loosely (same size, at most 2 % of the pixels
@@ -2732,7 +2733,7 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run(
-        {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden", "--nosound",
+        {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden", "--nosound",
          "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", shot, "--shot-frame", "60"},
         env);
     const std::string text = log(w);
@@ -2802,7 +2803,7 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
             << picture.at(px, py, 0);
     }
 
-    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "cockpit_c1m1.bmp";
+    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "cockpit_c1m2.bmp";
     if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, picture.bmp);
     Shot golden;
     ASSERT_EQ(read_shot(golden_path.string(), golden), "");
@@ -3158,7 +3159,8 @@ std::vector<std::array<float, 3>> dumped_positions(const std::string& text) {
     if (at == std::string::npos) return out;
     std::istringstream lines(text.substr(at));
     std::string line;
-    std::getline(lines, line);
+    std::getline(lines, line);  // the head line
+    std::getline(lines, line);  // steps, seed and clock
     while (std::getline(lines, line) && line.rfind("mech ", 0) == 0) {
         std::istringstream words(line.substr(line.find(':') + 1));
         std::array<float, 3> position{};
@@ -3172,10 +3174,10 @@ std::vector<std::array<float, 3>> dumped_positions(const std::string& text) {
     return out;
 }
 // The synthetic game's first mission is a fight: its AI mech starts some
-// 500 m from the player, within its activation range, wakes and comes at the
+// 470 m from the player, within its activation range, wakes and comes at the
 // player along its net. Half a minute in no objective is met (the target and
 // the player's mech both stand, and no valve or timer ends the mission), and
-// the two mechs, 500 m apart a second in, are much nearer twenty seconds in.
+// the two mechs, 470 m apart a second in, are much nearer twenty seconds in.
 TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -3192,7 +3194,9 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
         return text;
     };
-    const std::string fight = start("fight", {"--frames", "900", "--fight-report", "30"});
+    // The mission's clock starts with the mission, after the load and the fade
+    // in: more frames than its 30 s are let run, and the report ends the run.
+    const std::string fight = start("fight", {"--frames", "1200", "--fight-report", "30"});
     EXPECT_NE(fight.find("kv3: launched the brul: "), std::string::npos) << fight;
     EXPECT_NE(fight.find("kv3: fight after 30.0 s: "), std::string::npos) << fight;
     EXPECT_NE(fight.find("dead: the player no, AI mechs 0 of 1;"), std::string::npos) << fight;
