@@ -2199,7 +2199,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     // Every frame counts as 33 ms, so that a loaded machine's long frames do
-    // not bring the raid clock's end before the shooting starts.
+    // not let the AI's mech, awake from the start, walk off before the
+    // shooting starts.
     const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
                            "--nosound", "--frame-ms", "33"},
                           env);
