@@ -134,6 +134,10 @@ private:
     void feed_slow_frames(std::uint64_t before_wait);
     void report_gpu_counts();
     void show_frame(SDL_GPUCommandBuffer* command_buffer);
+    // Draws the frame as it is presented onto `image` (width by height): the
+    // scene placed in the window's frame, the editor's windows, the overlay.
+    void draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
+                        std::uint32_t height);
     void hold_fence(SDL_GPUCommandBuffer* command_buffer);
     bool make_overlay_objects();
     std::uint64_t overlay_uploads_ = 0;  // overlay pixel uploads, for tests

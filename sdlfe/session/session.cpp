@@ -329,6 +329,26 @@ std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame) 
     return keys;
 }
 
+std::uint16_t scripted_key_mod(int scancode, bool down) {
+    // Differs from the old game: scripted keys were pushed with no modifiers,
+    // so the hot keys that read them (Shift+Alt+F1) could not be scripted.
+    static SDL_Keymod held = SDL_KMOD_NONE;
+    SDL_Keymod bit = SDL_KMOD_NONE;
+    switch (scancode) {
+        case SDL_SCANCODE_LSHIFT: bit = SDL_KMOD_LSHIFT; break;
+        case SDL_SCANCODE_RSHIFT: bit = SDL_KMOD_RSHIFT; break;
+        case SDL_SCANCODE_LCTRL: bit = SDL_KMOD_LCTRL; break;
+        case SDL_SCANCODE_RCTRL: bit = SDL_KMOD_RCTRL; break;
+        case SDL_SCANCODE_LALT: bit = SDL_KMOD_LALT; break;
+        case SDL_SCANCODE_RALT: bit = SDL_KMOD_RALT; break;
+        case SDL_SCANCODE_LGUI: bit = SDL_KMOD_LGUI; break;
+        case SDL_SCANCODE_RGUI: bit = SDL_KMOD_RGUI; break;
+        default: break;
+    }
+    held = static_cast<SDL_Keymod>(down ? (held | bit) : (held & ~bit));
+    return held;
+}
+
 std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick>& clicks, std::int32_t frame,
                                                  std::int32_t screen_width) {
     std::vector<ScriptedPointer> moves;
@@ -342,11 +362,6 @@ std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick
         if (c.hover == 0 && c.frame + 2 == frame) moves.push_back({x, c.y, 0});
     }
     return moves;
-}
-
-bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path) {
-    // The 2D screen as the player sees it over an empty frame: its key colour shows black.
-    return write_canvas_bmp(engine, path);
 }
 
 void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading, std::uint64_t frequency) {
@@ -747,6 +762,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 SDL_Event event{};
                 event.type = k.down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
                 event.key.scancode = static_cast<SDL_Scancode>(k.scancode);
+                event.key.mod = session::scripted_key_mod(k.scancode, k.down);
                 event.key.down = k.down;
                 event.key.timestamp = SDL_GetTicksNS();
                 input.handle_event(event);
@@ -763,7 +779,18 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 return;
             }
             shot_taken = true;
-            const bool written = session::write_screen_bmp(engine, args.shot_file);
+            // Differs from the old game: the shot was the 2D screen alone (a
+            // mission showed as its HUD on black); it is the presented frame
+            // with every layer, the frame just shown drawn again for it.
+            bool written = false;
+            if (window.renderer) {
+                std::error_code ignored;
+                std::filesystem::remove(args.shot_file, ignored);
+                window.renderer->screenshot_path = args.shot_file.c_str();
+                window.renderer->end_frame();
+                window.renderer->screenshot_path = nullptr;
+                written = std::filesystem::is_regular_file(args.shot_file, ignored);
+            }
             std::printf("kv3: wrote %s (frame %d)%s\n", args.shot_file.c_str(), counters.frames,
                         written ? "" : " (not written)");
             std::fflush(stdout);

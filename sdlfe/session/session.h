@@ -104,9 +104,6 @@ struct PassCounters {
     std::vector<double> frame_times;
     std::uint64_t last_reading = 0;
 };
-// Writes the engine's 2D screen as a 24-bit BMP at `path` (replacing a file
-// there); false when it cannot.
-bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path);
 // Counts one frame of the session and, from the --frame-times frame on, adds
 // the time since the previous frame (`reading` and `frequency` are the
 // performance counter's value and its ticks per second).
@@ -132,6 +129,13 @@ struct ScriptedKey {
     bool operator==(const ScriptedKey&) const = default;
 };
 std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame);
+
+// The modifier keys (SDL's modifier bits) a scripted key event carries: the
+// Shift, Ctrl, Alt and system keys the run's scripted presses hold down, that
+// key's own press or release counted. Called once for each scripted key event,
+// in order: so a tap of F1 while taps of Shift and Alt are held reaches the
+// game as Shift+Alt+F1.
+std::uint16_t scripted_key_mod(int scancode, bool down);
 
 // The pointer's scripted moves and clicks in the menus due at `frame`: a
 // click at X,Y@N (--click-at) puts the pointer at X,Y and presses the left
