@@ -131,14 +131,15 @@ finish() {
   printf 'tour: %-22s %-8s %s\n' "$name" "${status%%:*}" "$verdict"
 }
 
-# shot NAME FRAME ARGS...: a run whose --shot at FRAME is the screen.
+# shot NAME FRAME ARGS...: a run whose --shot at FRAME is the screen; with
+# `line=TEXT shot ...` its log must hold TEXT too.
 shot() {
   local name=$1 frame=$2
   shift 2
   prepare "$name"
   local file=$runs/$name/$name.bmp
   launch "$name" --shot "$file" --shot-frame "$frame" "$@"
-  finish "$name" $? "$file"
+  finish "$name" $? "$file" "${line:-}"
 }
 
 # Click places, in the game's 640 x 480 units, are the middles of the
@@ -201,8 +202,8 @@ finish lobby_joiner "$joiner_code" "$joiner_shot"
 # pages, the pause screen (Escape in a mission).
 shot mech_lab 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$mechlab@200"
 setup_menu=(--tap 42@20:30 --tap 56@20:30 --tap 59@24:26)
-shot setup_menu 50 "${menus[@]}" --shot-any "${setup_menu[@]}"
-shot setup_menu_page 70 "${menus[@]}" --shot-any "${setup_menu[@]}" --tap 208@40:42 --tap 28@50:52
+line="kv3: menu: open (" shot setup_menu 50 "${menus[@]}" --shot-any "${setup_menu[@]}"
+shot setup_menu_page 70 "${menus[@]}" --shot-any "${setup_menu[@]}" --tap 208@40:42
 shot pause 60 "${mission[@]}" --tap 1@30:32
 # A mission: frames 1 and 60, a series while the mech turns, a fight.
 shot mission_1 1 "${mission[@]}"
@@ -221,11 +222,18 @@ shot mission_menus 260 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$lau
 # 1280 x 960 window).
 edit=(--entry kv3 --entry-edit c1 1 --fixed-clock --frame-ms 33 --window 1280x960 --shot-any
   --tap 42@130:138 --tap 88@132:134)
-shot editor 160 "${edit[@]}"
-shot editor_mech_ai 200 "${edit[@]}" --mouse-at 60,248@160c
+# A pointer move over the open editor's menu logs "up" with the row under it.
+line="kv3: editor: frame 150: up" shot editor 160 "${edit[@]}" --mouse-at 60,248@150
+line=", 1 dialogs" shot editor_mech_ai 200 "${edit[@]}" --mouse-at 60,248@160c
 # The debriefings after a won and a lost mission.
 shot debriefing_won 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --win 60
 shot debriefing_lost 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --lose 60
+# The failed form is not the won one.
+if cmp -s "$runs/debriefing_won/debriefing_won.bmp" "$runs/debriefing_lost/debriefing_lost.bmp"; then
+  awk -F'\t' -v OFS='\t' '$1 == "debriefing_lost" && $2 == "ok" { $2 = "FAILED"; $3 = "the same picture as the won debriefing" }
+    { print }' "$results" >"$results.new" && mv "$results.new" "$results"
+  echo "tour: debriefing_lost: the same picture as the won debriefing"
+fi
 # The flying viewer.
 shot flying 30 --fly c1m1 --frame-ms 33
 # Every test screen of the launcher.

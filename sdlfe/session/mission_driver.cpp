@@ -359,7 +359,7 @@ public:
         event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
         event.key.scancode = static_cast<SDL_Scancode>(scancode);
         event.key.key = SDL_GetKeyFromScancode(event.key.scancode, SDL_KMOD_NONE, false);
-        event.key.mod = session::scripted_key_mod(scancode, down);
+        event.key.mod = scripted_key_mod(scancode, down);
         event.key.down = down;
         event.key.windowID = SDL_GetWindowID(window_.window);
         event.key.timestamp = SDL_GetTicksNS();

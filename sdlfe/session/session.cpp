@@ -329,26 +329,6 @@ std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame) 
     return keys;
 }
 
-std::uint16_t scripted_key_mod(int scancode, bool down) {
-    // Differs from the old game: scripted keys were pushed with no modifiers,
-    // so the hot keys that read them (Shift+Alt+F1) could not be scripted.
-    static SDL_Keymod held = SDL_KMOD_NONE;
-    SDL_Keymod bit = SDL_KMOD_NONE;
-    switch (scancode) {
-        case SDL_SCANCODE_LSHIFT: bit = SDL_KMOD_LSHIFT; break;
-        case SDL_SCANCODE_RSHIFT: bit = SDL_KMOD_RSHIFT; break;
-        case SDL_SCANCODE_LCTRL: bit = SDL_KMOD_LCTRL; break;
-        case SDL_SCANCODE_RCTRL: bit = SDL_KMOD_RCTRL; break;
-        case SDL_SCANCODE_LALT: bit = SDL_KMOD_LALT; break;
-        case SDL_SCANCODE_RALT: bit = SDL_KMOD_RALT; break;
-        case SDL_SCANCODE_LGUI: bit = SDL_KMOD_LGUI; break;
-        case SDL_SCANCODE_RGUI: bit = SDL_KMOD_RGUI; break;
-        default: break;
-    }
-    held = static_cast<SDL_Keymod>(down ? (held | bit) : (held & ~bit));
-    return held;
-}
-
 std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick>& clicks, std::int32_t frame,
                                                  std::int32_t screen_width) {
     std::vector<ScriptedPointer> moves;
@@ -762,7 +742,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 SDL_Event event{};
                 event.type = k.down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
                 event.key.scancode = static_cast<SDL_Scancode>(k.scancode);
-                event.key.mod = session::scripted_key_mod(k.scancode, k.down);
+                event.key.mod = scripted_key_mod(k.scancode, k.down);
                 event.key.down = k.down;
                 event.key.timestamp = SDL_GetTicksNS();
                 input.handle_event(event);

@@ -130,13 +130,6 @@ struct ScriptedKey {
 };
 std::vector<ScriptedKey> scripted_keys_at(const Args& args, std::int32_t frame);
 
-// The modifier keys (SDL's modifier bits) a scripted key event carries: the
-// Shift, Ctrl, Alt and system keys the run's scripted presses hold down, that
-// key's own press or release counted. Called once for each scripted key event,
-// in order: so a tap of F1 while taps of Shift and Alt are held reaches the
-// game as Shift+Alt+F1.
-std::uint16_t scripted_key_mod(int scancode, bool down);
-
 // The pointer's scripted moves and clicks in the menus due at `frame`: a
 // click at X,Y@N (--click-at) puts the pointer at X,Y and presses the left
 // button on frame N and lets it go two frames later; a rest (--hover-at) only
