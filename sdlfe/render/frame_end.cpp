@@ -14,6 +14,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/render/frame_report.h"
 #include "sdlfe/render/render3d.h"
 
@@ -593,19 +594,31 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
 
 namespace {
 
-void save_shot(const char* path, FrameImage& image) {
+// The shot encoded as a BMP and put in place by the one replacement of
+// files: what is at the path and no regular file stays as it was.
+bool save_shot(const char* path, FrameImage& image) {
     if (image.width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4) ||
         image.height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-        return;
+        return false;
     }
     SDL_Surface* surface = SDL_CreateSurfaceFrom(static_cast<int>(image.width),
                                                  static_cast<int>(image.height), SDL_PIXELFORMAT_ARGB8888,
                                                  image.pixels.data(), static_cast<int>(image.width) * 4);
-    if (surface != nullptr) {
-        // The test drivers tell what they wrote; the save's result is theirs to check.
-        SDL_SaveBMP(surface, path);
-        SDL_DestroySurface(surface);
+    if (surface == nullptr) {
+        return false;
     }
+    std::string bytes;
+    if (SDL_IOStream* io = SDL_IOFromDynamicMem()) {
+        if (SDL_SaveBMP_IO(surface, io, false)) {
+            const Sint64 size = SDL_TellIO(io);
+            const auto* memory = static_cast<const char*>(
+                SDL_GetPointerProperty(SDL_GetIOProperties(io), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+            if (memory != nullptr && size > 0) bytes.assign(memory, static_cast<std::size_t>(size));
+        }
+        SDL_CloseIO(io);
+    }
+    SDL_DestroySurface(surface);
+    return !bytes.empty() && platform::replace_file(path, bytes, ".part");
 }
 
 }  // namespace
@@ -613,6 +626,7 @@ void save_shot(const char* path, FrameImage& image) {
 void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
     const char* path = screenshot_path;
     screenshot_path = nullptr;
+    shot_written_ = false;
     if (command_buffer == nullptr) {
         return;
     }
@@ -708,7 +722,7 @@ void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
     for (std::uint32_t& p : image.pixels) {
         p |= 0xFF000000u;
     }
-    save_shot(path, image);
+    shot_written_ = save_shot(path, image);
 }
 
 bool SdlRender3D::read_frame(std::vector<std::uint32_t>& pixels, std::uint32_t& width,

@@ -93,6 +93,8 @@ public:
     std::function<void(SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t)> overlay_drawer;
     std::function<void()> frame_hook;
     const char* screenshot_path = nullptr;
+    // Whether the last screenshot taken was written whole.
+    bool shot_written() const { return shot_written_; }
     // Called after every shown frame; the start-up notes the first one there
     // (the renderer cannot reach the start-up itself).
     std::function<void()> frame_shown;
@@ -187,6 +189,7 @@ private:
     bool target_fresh_ = true;
     bool target_too_large_told_ = false;
     SDL_GPUTexture* scene_target_ = nullptr;
+    bool shot_written_ = false;
     SDL_GPUTexture* held_ = nullptr;
     std::uint32_t held_width_ = 0;
     std::uint32_t held_height_ = 0;

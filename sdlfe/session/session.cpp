@@ -764,12 +764,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
             // with every layer, the frame just shown drawn again for it.
             bool written = false;
             if (window.renderer) {
-                std::error_code ignored;
-                std::filesystem::remove(args.shot_file, ignored);
                 window.renderer->screenshot_path = args.shot_file.c_str();
                 window.renderer->end_frame();
+                written = window.renderer->screenshot_path == nullptr && window.renderer->shot_written();
                 window.renderer->screenshot_path = nullptr;
-                written = std::filesystem::is_regular_file(args.shot_file, ignored);
             }
             std::printf("kv3: wrote %s (frame %d)%s\n", args.shot_file.c_str(), counters.frames,
                         written ? "" : " (not written)");

@@ -888,14 +888,19 @@ TEST_F(Kv3Run, OpenModsWithAChosenCampaignIsLogged) {
 
 // The main menu's MODS screen on the synthetic game: the reader's fixes give
 // it its layout, and it lists the campaigns and the two mods.
+bool display_present();
+
 TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
     const std::string w = (dir / "w").string();
     kv3test::GameFolderOptions options;
     options.content = kv3test::GameFolderOptions::Content::menu;
     kv3test::write_game_folder(dir / "game", options);
     kv3test::ModTree(dir / "w").mod_txt("a", {"name=a"}).mod_txt("b", {"name=b"});
+    const std::string shot = (dir / "mods.bmp").string();
     const Outcome out = run({"--write-dir", w, "--install", (dir / "game").string(), "--open-mods", "--mods-entry",
-                             "kv3", "--hidden", "--nosound", "--frames", "8"},
+                             "kv3", "--hidden", "--nosound", "--frames", "8", "--shot-any", "--shot", shot,
+                             "--shot-frame", "7"},
                             kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(out.code, 0) << text;
@@ -903,6 +908,27 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     EXPECT_TRUE(has_line(text, "kv3: mods: the left box shows CAMPAIGNS")) << text;
     EXPECT_EQ(text.find("Mods State: its screen is not in this build yet"), std::string::npos) << text;
     EXPECT_EQ(text.find("BindButton (MODS) failed"), std::string::npos) << text;
+    // Its layout in the shot: the tabs (the synthetic game's pilot_tab, 76 x
+    // 17, its ramp of 120, 60, 40) at 28, 336, 108, 336 (IMPORT) and 188, 336
+    // (INFO), and the round ACCEPT (circlebtn_small, 60 x 60, 220, 180, 40) at
+    // 384, 279.
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+    struct Placed {
+        kv3test::Area right;  // the right quarter of the control, inside its frame
+        kv3test::Rgb colour;
+    };
+    const Placed placed[] = {{{28 + 57, 339, 17, 11}, {120, 60, 40}},
+                             {{108 + 57, 339, 17, 11}, {120, 60, 40}},
+                             {{188 + 57, 339, 17, 11}, {120, 60, 40}},
+                             {{384 + 45, 283, 12, 52}, {220, 180, 40}}};
+    for (const Placed& p : placed) {
+        const kv3test::Picture part = kv3test::crop(picture, p.right);
+        const kv3test::Rgb want{p.colour.r * 15 / 16, p.colour.g * 15 / 16, p.colour.b * 15 / 16};
+        EXPECT_GE(kv3test::pixels_near(part, want, 40) * 2, part.pixels()) << p.right.x << ", " << p.right.y;
+    }
+    // Above the tabs the screen holds none of the main menu's buttons.
+    EXPECT_TRUE(kv3test::blank(kv3test::crop(picture, {0, 40, 640, 220})));
 }
 
 // IMPORT, INFO and EXPORT on the MODS screen with the program's own hooks:
@@ -4336,13 +4362,11 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     EXPECT_EQ(o.code, 0) << text << o.err;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
     ASSERT_TRUE(fs::exists(shot)) << text;
-    const std::string bmp = kv3test::read_file(shot);
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bmp.data()),
-                                            static_cast<int>(bmp.size()), &width, &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 480);
+    // The shot is the window's picture: the game's 640 x 480 screen scaled
+    // into it.
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "");
+    ASSERT_EQ(picture.width * 3, picture.height * 4);
     // Each button in its own colour, a ramp from half its strength on the left
     // to all of it on the right (the synthetic game's seven button pictures).
     struct Button {
@@ -4357,14 +4381,13 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
         const int left = i == 1 ? 20 : 420;
         for (const int x : {20, 100, 180}) {
             SCOPED_TRACE(x);
-            const stbi_uc* p = pixels + 3 * (y * width + left + x);
+            const kv3test::Rgb p = picture.at((left + x) * picture.width / 640, y * picture.height / 480);
             const int k = 128 + 127 * x / 200;
-            EXPECT_NEAR(p[0], colours[i].r * k / 255, 12);
-            EXPECT_NEAR(p[1], colours[i].g * k / 255, 12);
-            EXPECT_NEAR(p[2], colours[i].b * k / 255, 12);
+            EXPECT_NEAR(p.r, colours[i].r * k / 255, 12);
+            EXPECT_NEAR(p.g, colours[i].g * k / 255, 12);
+            EXPECT_NEAR(p.b, colours[i].b * k / 255, 12);
         }
     }
-    stbi_image_free(pixels);
     // The run on the real clock passed the intro and the splash; one whose
     // frames count 33 ms each plays them first, to the same frame each time.
     const auto main_state_frame = [](const std::string& log_text) {
