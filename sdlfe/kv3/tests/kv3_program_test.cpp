@@ -3751,8 +3751,9 @@ TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
         const kv3test::Rgb want{b.colour.r * 15 / 16, b.colour.g * 15 / 16, b.colour.b * 15 / 16};
         const kv3test::Picture here = kv3test::crop(options, right);
         EXPECT_GE(kv3test::pixels_near(here, want, 40) * 2, here.pixels()) << b.name;
-        if (b.apart)
+        if (b.apart) {
             EXPECT_EQ(kv3test::pixels_near(kv3test::crop(menu, right), want, 40), 0u) << b.name << " on the main menu";
+        }
     }
 }
 
