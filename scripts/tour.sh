@@ -204,7 +204,7 @@ shot mech_lab 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$mechlab@
 setup_menu=(--tap 42@20:30 --tap 56@20:30 --tap 59@24:26)
 line="kv3: menu: open (" shot setup_menu 50 "${menus[@]}" --shot-any "${setup_menu[@]}"
 shot setup_menu_page 70 "${menus[@]}" --shot-any "${setup_menu[@]}" --tap 208@40:42
-shot pause 60 "${mission[@]}" --tap 1@30:32
+line="kv3: state Pause State" shot pause 60 "${mission[@]}" --verbose --tap 1@30:32
 # A mission: frames 1 and 60, a series while the mech turns, a fight.
 shot mission_1 1 "${mission[@]}"
 shot mission_60 60 "${mission[@]}"
@@ -216,7 +216,7 @@ for n in 38 39; do [ -f "$runs/mission_series/series_$n.bmp" ] || code=${code/#0
 finish mission_series "$code" "$series"
 for n in 38 39; do "$build/kv3picture" "$runs/mission_series/series_$n.bmp" "$out/mission_series_$n.png" >/dev/null; done
 shot fight 90 "${mission[@]}" --mech-ahead 40 --fire 30
-shot mission_menus 260 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200"
+shot mission_menus 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200"
 # The editor (Shift+F12 in a campaign's mission opened for editing) and its
 # Mech AI window (EDIT VEHICLES, the menu's third row at 60, 248 of the
 # 1280 x 960 window).

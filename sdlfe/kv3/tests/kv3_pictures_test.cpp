@@ -208,12 +208,12 @@ TEST_F(Kv3Pictures, AMissionsFirstFrameIsShotWithTheWorld) {
 }
 
 // A mission entered through the menus (the briefing's LAUNCH at 510, 420,
-// 110 x 36) is shot as the window shows it: the world under the HUD, not
-// the 2D screen alone on black.
+// 110 x 36) is shot as the window shows it, once its fade is over: the world
+// under the HUD, not the 2D screen alone on black.
 TEST_F(Kv3Pictures, AMissionEnteredThroughTheMenusIsShotWithItsWorld) {
     KV3_NEED_DISPLAY();
     const Run r =
-        shoot("menus", 260, {"--frame-ms", "33", "--shot-any", "--briefing", "c1m1", "--click-at", "565,438@200"});
+        shoot("menus", 300, {"--frame-ms", "33", "--shot-any", "--briefing", "c1m1", "--click-at", "565,438@200"});
     EXPECT_EQ(r.code, 0) << r.log;
     EXPECT_NE(r.log.find("kv3: state Core State (frame "), std::string::npos) << r.log;
     ASSERT_EQ(r.read, "") << r.log;
@@ -222,6 +222,9 @@ TEST_F(Kv3Pictures, AMissionEnteredThroughTheMenusIsShotWithItsWorld) {
     EXPECT_GT(sky.b, 60) << "the sky is dark";
     EXPECT_GT(sky.b, sky.r + 20) << "the sky is not blue";
     EXPECT_GT(ground.g, ground.r + 10) << "the ground is not green";
+    // The HUD over it: the radar's green circle round (55, 55), radius 50.
+    EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, {0, 0, 110, 110}), {0, 255, 0}, 60), 40u)
+        << "no radar";
 }
 
 // Shift and Alt held by scripted taps while F1 is tapped reach the game as
