@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv3test {
@@ -68,6 +69,18 @@ void write_synthetic_game(const std::filesystem::path& out, const SyntheticOptio
 // written under `folder` unless a whole one is there already (a mark beside
 // it, "<folder>.done", is written last). Returns the bytes of its files.
 std::uintmax_t write_bench_game(const std::filesystem::path& folder);
+
+// A font of the synthetic game's fonts.qrd (WINDOWS_FONTS): its name, its
+// height and the colour its glyphs are drawn in. The picture checks look for
+// a screen's texts by these colours.
+struct SyntheticFont {
+    const char* name;
+    std::int32_t height;
+    int red, green, blue;
+};
+const std::vector<SyntheticFont>& synthetic_fonts();
+// The font of that name, or null.
+const SyntheticFont* synthetic_font(std::string_view name);
 
 // The bytes of every file under `root`.
 std::uintmax_t tree_bytes(const std::filesystem::path& root);

@@ -1,5 +1,7 @@
 #include "sdlfe/input/keycodes.h"
 
+#include <SDL3/SDL.h>
+
 #include <array>
 
 namespace sdlfe {
@@ -54,6 +56,33 @@ int key_scancode(std::int32_t key) {
     for (int sc = 1; sc <= 511; ++sc)
         if (scancode_to_key(sc) == key) return sc;
     return 0;
+}
+
+namespace {
+SDL_Keymod g_scripted_held = SDL_KMOD_NONE;
+}  // namespace
+
+std::uint16_t scripted_key_mod(int scancode, bool down) {
+    // Differs from the old game: scripted keys were pushed with no modifiers,
+    // so the hot keys that read them (Shift+Alt+F1) could not be scripted.
+    SDL_Keymod bit = SDL_KMOD_NONE;
+    switch (scancode) {
+        case SDL_SCANCODE_LSHIFT: bit = SDL_KMOD_LSHIFT; break;
+        case SDL_SCANCODE_RSHIFT: bit = SDL_KMOD_RSHIFT; break;
+        case SDL_SCANCODE_LCTRL: bit = SDL_KMOD_LCTRL; break;
+        case SDL_SCANCODE_RCTRL: bit = SDL_KMOD_RCTRL; break;
+        case SDL_SCANCODE_LALT: bit = SDL_KMOD_LALT; break;
+        case SDL_SCANCODE_RALT: bit = SDL_KMOD_RALT; break;
+        case SDL_SCANCODE_LGUI: bit = SDL_KMOD_LGUI; break;
+        case SDL_SCANCODE_RGUI: bit = SDL_KMOD_RGUI; break;
+        default: break;
+    }
+    g_scripted_held = static_cast<SDL_Keymod>(down ? (g_scripted_held | bit) : (g_scripted_held & ~bit));
+    return g_scripted_held;
+}
+
+std::uint16_t scripted_mods_held() {
+    return g_scripted_held;
 }
 
 }  // namespace sdlfe

@@ -153,10 +153,13 @@ std::int32_t SdlQinHost::map_key(std::int32_t key) {
 
 bool SdlQinHost::keyboard_state(std::uint8_t (&state)[256]) {
     std::memset(state, 0, sizeof state);
+    // The test drivers' scripted presses are not the system's: SDL's own
+    // modifier state never sees them.
+    // Differs from the old game: a scripted Shift+F12 or Shift+Alt+F1 reached the game without its Shift.
+    SDL_Keymod mods = static_cast<SDL_Keymod>(scripted_mods_held());
     // An unattended run on someone's desktop must not type what the person at
     // the keyboard holds down.
-    if (pointer_hands_off_once()) return true;
-    const SDL_Keymod mods = SDL_GetModState();
+    if (!pointer_hands_off_once()) mods |= SDL_GetModState();
     if (mods & SDL_KMOD_SHIFT) state[kVkShift] = 0x80;
     if (mods & SDL_KMOD_CTRL) state[kVkControl] = 0x80;
     if (mods & SDL_KMOD_ALT) state[kVkMenu] = 0x80;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/render/frame_report.h"
 #include "sdlfe/render/render3d.h"
 
@@ -380,7 +381,16 @@ void SdlRender3D::show_frame(SDL_GPUCommandBuffer* command_buffer) {
         return;
     }
     feed_slow_frames(before_wait);
+    draw_presented(command_buffer, image, width, height);
+    // Differs from the old game: a frame whose submission failed was not
+    // shown, so the start-up is not told that it was.
+    if (SDL_SubmitGPUCommandBuffer(command_buffer) && frame_shown) {
+        frame_shown();
+    }
+}
 
+void SdlRender3D::draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
+                                 std::uint32_t height) {
     const BlitDestination to = blit_destination(window_frame_, width, height);
     if (to.clear) {
         SDL_GPUColorTargetInfo target{};
@@ -413,11 +423,6 @@ void SdlRender3D::show_frame(SDL_GPUCommandBuffer* command_buffer) {
         overlay_drawer(command_buffer, image, width, height);
     }
     draw_overlay_image(command_buffer, image, width, height);
-    // Differs from the old game: a frame whose submission failed was not
-    // shown, so the start-up is not told that it was.
-    if (SDL_SubmitGPUCommandBuffer(command_buffer) && frame_shown) {
-        frame_shown();
-    }
 }
 
 void SdlRender3D::hold_fence(SDL_GPUCommandBuffer* command_buffer) {
@@ -587,36 +592,137 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
     SDL_EndGPURenderPass(pass);
 }
 
-void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
-    const char* path = screenshot_path;
-    screenshot_path = nullptr;
-    if (command_buffer != nullptr) {
-        SDL_SubmitGPUCommandBuffer(command_buffer);
-    }
-    FrameImage frame;
-    if (!read_frame(frame.pixels, frame.width, frame.height)) {
-        return;
-    }
-    int window_width = 0;
-    int window_height = 0;
-    if (window_ != nullptr && !SDL_GetWindowSizeInPixels(window_, &window_width, &window_height)) {
-        window_width = 0;
-        window_height = 0;
-    }
-    const OverlayPicture overlay{overlay_pixels_, overlay_width_, overlay_height_, overlay_pitch_};
-    FrameImage image = compose_screenshot(std::move(frame), window_width, window_height, area_, overlay);
+namespace {
+
+// The shot encoded as a BMP and put in place by the one replacement of
+// files: what is at the path and no regular file stays as it was.
+bool save_shot(const char* path, FrameImage& image) {
     if (image.width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4) ||
         image.height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-        return;
+        return false;
     }
     SDL_Surface* surface = SDL_CreateSurfaceFrom(static_cast<int>(image.width),
                                                  static_cast<int>(image.height), SDL_PIXELFORMAT_ARGB8888,
                                                  image.pixels.data(), static_cast<int>(image.width) * 4);
-    if (surface != nullptr) {
-        // The test drivers tell what they wrote; the save's result is theirs to check.
-        SDL_SaveBMP(surface, path);
-        SDL_DestroySurface(surface);
+    if (surface == nullptr) {
+        return false;
     }
+    std::string bytes;
+    if (SDL_IOStream* io = SDL_IOFromDynamicMem()) {
+        if (SDL_SaveBMP_IO(surface, io, false)) {
+            const Sint64 size = SDL_TellIO(io);
+            const auto* memory = static_cast<const char*>(
+                SDL_GetPointerProperty(SDL_GetIOProperties(io), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+            if (memory != nullptr && size > 0) bytes.assign(memory, static_cast<std::size_t>(size));
+        }
+        SDL_CloseIO(io);
+    }
+    SDL_DestroySurface(surface);
+    return !bytes.empty() && platform::replace_file(path, bytes, ".part");
+}
+
+}  // namespace
+
+void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
+    const char* path = screenshot_path;
+    screenshot_path = nullptr;
+    shot_written_ = false;
+    if (command_buffer == nullptr) {
+        return;
+    }
+    // The picture is the frame as the window presents it, at the window's
+    // size: the scene in the window's frame, the editor's windows and the
+    // overlay (the 2D screen and the HUD) scaled over it, drawn onto a
+    // picture of the window's format and read back.
+    int window_width = 0;
+    int window_height = 0;
+    if (window_ == nullptr || !SDL_GetWindowSizeInPixels(window_, &window_width, &window_height) ||
+        window_width < 1 || window_height < 1) {
+        window_width = static_cast<int>(target_width_);
+        window_height = static_cast<int>(target_height_);
+    }
+    const auto width = static_cast<std::uint32_t>(window_width);
+    const auto height = static_cast<std::uint32_t>(window_height);
+    const auto format = static_cast<SDL_GPUTextureFormat>(target_format_);
+    const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
+    if (width == 0 || height == 0 || SDL_GPUTextureFormatTexelBlockSize(format) != 4 ||
+        count * 4 > std::numeric_limits<Uint32>::max()) {
+        SDL_SubmitGPUCommandBuffer(command_buffer);
+        return;
+    }
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = format;
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    SDL_GPUTexture* picture = SDL_CreateGPUTexture(device_, &info);
+    SDL_GPUTransferBufferCreateInfo buffer_info{};
+    buffer_info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD;
+    buffer_info.size = static_cast<Uint32>(count * 4);
+    SDL_GPUTransferBuffer* buffer = picture != nullptr ? SDL_CreateGPUTransferBuffer(device_, &buffer_info) : nullptr;
+    const auto release = [&] {
+        if (buffer != nullptr) SDL_ReleaseGPUTransferBuffer(device_, buffer);
+        if (picture != nullptr) SDL_ReleaseGPUTexture(device_, picture);
+    };
+    if (buffer == nullptr) {
+        std::printf("kv3: render: no picture for the shot: %s\n", SDL_GetError());
+        SDL_SubmitGPUCommandBuffer(command_buffer);
+        release();
+        return;
+    }
+    // What is not drawn over shows black, as on the screen.
+    SDL_GPUColorTargetInfo clear{};
+    clear.texture = picture;
+    clear.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
+    clear.load_op = SDL_GPU_LOADOP_CLEAR;
+    clear.store_op = SDL_GPU_STOREOP_STORE;
+    if (SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(command_buffer, &clear, 1, nullptr)) {
+        SDL_EndGPURenderPass(pass);
+    }
+    draw_presented(command_buffer, picture, width, height);
+    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+    if (copy != nullptr) {
+        SDL_GPUTextureRegion from{};
+        from.texture = picture;
+        from.w = width;
+        from.h = height;
+        from.d = 1;
+        SDL_GPUTextureTransferInfo to{};
+        to.transfer_buffer = buffer;
+        SDL_DownloadFromGPUTexture(copy, &from, &to);
+        SDL_EndGPUCopyPass(copy);
+    }
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(command_buffer);
+    if (copy == nullptr || fence == nullptr) {
+        if (fence != nullptr) SDL_ReleaseGPUFence(device_, fence);
+        std::printf("kv3: render: the shot was not read back: %s\n", SDL_GetError());
+        release();
+        return;
+    }
+    SDL_WaitForGPUFences(device_, true, &fence, 1);
+    SDL_ReleaseGPUFence(device_, fence);
+    FrameImage image;
+    image.width = width;
+    image.height = height;
+    if (const void* memory = SDL_MapGPUTransferBuffer(device_, buffer, false)) {
+        image.pixels.resize(static_cast<std::size_t>(count));
+        std::memcpy(image.pixels.data(), memory, static_cast<std::size_t>(count) * 4);
+        SDL_UnmapGPUTransferBuffer(device_, buffer);
+    }
+    release();
+    if (image.pixels.empty()) {
+        return;
+    }
+    if (format == SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM || format == SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM_SRGB) {
+        swap_red_blue(image.pixels.data(), image.pixels.size());
+    }
+    for (std::uint32_t& p : image.pixels) {
+        p |= 0xFF000000u;
+    }
+    shot_written_ = save_shot(path, image);
 }
 
 bool SdlRender3D::read_frame(std::vector<std::uint32_t>& pixels, std::uint32_t& width,

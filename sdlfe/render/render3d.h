@@ -93,6 +93,8 @@ public:
     std::function<void(SDL_GPUCommandBuffer*, SDL_GPUTexture*, std::uint32_t, std::uint32_t)> overlay_drawer;
     std::function<void()> frame_hook;
     const char* screenshot_path = nullptr;
+    // Whether the last screenshot taken was written whole.
+    bool shot_written() const { return shot_written_; }
     // Called after every shown frame; the start-up notes the first one there
     // (the renderer cannot reach the start-up itself).
     std::function<void()> frame_shown;
@@ -134,6 +136,10 @@ private:
     void feed_slow_frames(std::uint64_t before_wait);
     void report_gpu_counts();
     void show_frame(SDL_GPUCommandBuffer* command_buffer);
+    // Draws the frame as it is presented onto `image` (width by height): the
+    // scene placed in the window's frame, the editor's windows, the overlay.
+    void draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
+                        std::uint32_t height);
     void hold_fence(SDL_GPUCommandBuffer* command_buffer);
     bool make_overlay_objects();
     std::uint64_t overlay_uploads_ = 0;  // overlay pixel uploads, for tests
@@ -183,6 +189,7 @@ private:
     bool target_fresh_ = true;
     bool target_too_large_told_ = false;
     SDL_GPUTexture* scene_target_ = nullptr;
+    bool shot_written_ = false;
     SDL_GPUTexture* held_ = nullptr;
     std::uint32_t held_width_ = 0;
     std::uint32_t held_height_ = 0;

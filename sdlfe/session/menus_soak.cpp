@@ -47,6 +47,7 @@ void key_event(const MenusWorld& world, int scancode, bool down) {
     event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
     event.key.scancode = static_cast<SDL_Scancode>(scancode);
     event.key.key = SDL_GetKeyFromScancode(event.key.scancode, SDL_KMOD_NONE, false);
+    event.key.mod = scripted_key_mod(scancode, down);
     event.key.down = down;
     event.key.timestamp = SDL_GetTicksNS();
     world.push_event(event);

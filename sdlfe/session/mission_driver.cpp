@@ -12,6 +12,8 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
+#include "draxel/qtwod/dialog.h"
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/entity_record.h"
 #include "korv3/ai/sensors.h"
@@ -32,6 +34,7 @@
 #include "korv3/weapon/weapon_groups.h"
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/fight_check.h"
+#include "sdlfe/session/session.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/window/window.h"
@@ -203,6 +206,13 @@ void MissionDriver::counted_frame() {
         if (tap.first_frame == frame_) (void)world_.push_key(tap.key, true);
         if (tap.last_frame == frame_ && tap.last_frame != tap.first_frame) (void)world_.push_key(tap.key, false);
     }
+    // Clicks at places (--click-at, --hover-at): the pointer put there, the
+    // button pressed and let go two frames later.
+    // Differs from the old game: a mission run ignored them.
+    for (const session::ScriptedPointer& p : session::scripted_pointer_at(args_.clicks, frame_, session::kMenuScreenWidth)) {
+        world_.place_pointer(p.x, p.y);
+        if (p.button >= 0) world_.push_mouse_button(p.button != 0);
+    }
     // Clicks of the mouse button.
     if (args_.click_from > 0) {
         if (args_.fire_group > 0 && frame_ + 1 == args_.click_from) {
@@ -232,8 +242,20 @@ void MissionDriver::counted_frame() {
             series_.push_back(series_name(args_.shot_file, frame_));
             world_.next_picture(series_.back().c_str());
         }
-        if (frame_ == args_.shot_frame - 1) world_.next_picture(args_.shot_file.c_str());
-        if (frame_ == args_.shot_frame) say("kv3: wrote %s (frame %d)\n", args_.shot_file.c_str(), frame_);
+        if (frame_ == args_.shot_frame - 1) {
+            world_.next_picture(args_.shot_file.c_str());
+            shot_asked_ = true;
+        }
+        if (frame_ == args_.shot_frame) {
+            // Differs from the old game: a shot of frame 1 was asked for at
+            // frame 0, which is never counted, and no picture was written; the
+            // frame just presented is drawn again for it.
+            if (!shot_asked_) {
+                world_.next_picture(args_.shot_file.c_str());
+                world_.redraw_frame();
+            }
+            say("kv3: wrote %s (frame %d)\n", args_.shot_file.c_str(), frame_);
+        }
     }
     if (args_.fire > 0 && frame_ >= args_.fire && (frame_ - args_.fire) % kShotLinesEvery == 0)
         say("kv3: frame %d, %d shots in flight\n", frame_, world_.shots_in_flight());
@@ -284,7 +306,17 @@ public:
     bool mission_frame_drawn() override { return state() == DriverState::mission && engine_.frame_was_3d(); }
     bool mission_load_failed() override {
         const korv3::MissionState& s = korv3::mission_state();
-        return s.load_complete != 0 && s.load_failed != 0;
+        if (s.load_complete != 0 && s.load_failed != 0) return true;
+        // Differs from the old game: a launch that made no mech for the
+        // player draws no mission frame, and the run waited for one for good;
+        // it counts as a failed load.
+        if (s.load_complete == 0 || state() != DriverState::mission || player() != nullptr) return false;
+        if (!told_no_mech_) {
+            told_no_mech_ = true;
+            std::printf("kv3: the mission's launch made no mech for the player: counted as a failed load\n");
+            std::fflush(stdout);
+        }
+        return true;
     }
     float mission_clock() override { return korv3::mission_state().clock; }
     bool clock_counts_down() override { return korv3::mission_state().countdown != 0; }
@@ -301,6 +333,9 @@ public:
     std::int32_t shots_in_flight() override { return korv3::shot_pool_stats().live; }
     void next_picture(const char* path) override {
         if (window_.renderer) window_.renderer->screenshot_path = path;
+    }
+    void redraw_frame() override {
+        if (window_.renderer) window_.renderer->end_frame();
     }
     std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) override {
         korv3::VehicleRecord* const me = player();
@@ -324,6 +359,7 @@ public:
         event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
         event.key.scancode = static_cast<SDL_Scancode>(scancode);
         event.key.key = SDL_GetKeyFromScancode(event.key.scancode, SDL_KMOD_NONE, false);
+        event.key.mod = scripted_key_mod(scancode, down);
         event.key.down = down;
         event.key.windowID = SDL_GetWindowID(window_.window);
         event.key.timestamp = SDL_GetTicksNS();
@@ -337,6 +373,13 @@ public:
         event.button.windowID = SDL_GetWindowID(window_.window);
         event.button.timestamp = SDL_GetTicksNS();
         (void)SDL_PushEvent(&event);
+    }
+    void place_pointer(std::int32_t x, std::int32_t y) override {
+        // In the mission the dialogs stand at the dialog origin.
+        const qtwod::Point origin = qtwod::dialog_origin();
+        qin::MouseRecord& mouse = qin::input_state().mouse;
+        mouse.x = x + origin.x;
+        mouse.y = y + origin.y;
     }
     std::int32_t command_key(std::int32_t command) override {
         const qin::CmdMap* map = qin::command_map_current();
@@ -485,6 +528,7 @@ private:
     korv3::GameEngine& engine_;
     korv3::Korv3App& app_;
     SdlWindow& window_;
+    bool told_no_mech_ = false;
 };
 
 }  // namespace

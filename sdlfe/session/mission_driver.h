@@ -52,6 +52,9 @@ public:
     virtual std::int32_t shots_in_flight() = 0;
     // The renderer writes its next presented frame to `path` (which must stay valid).
     virtual void next_picture(const char* path) = 0;
+    // The renderer draws the frame it presented last again (writing the
+    // picture asked for, if any).
+    virtual void redraw_frame() = 0;
     // Selects weapon group `group` (0 or more; -1 keeps the current one) and
     // answers its number from 1 and its description.
     virtual std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) = 0;
@@ -61,6 +64,9 @@ public:
     // when no scan code has that key code).
     virtual bool push_key(std::int32_t key, bool down) = 0;
     virtual void push_mouse_button(bool down) = 0;
+    // The game's pointer at (x, y) of the 640 x 480 screen the dialogs are
+    // laid out on.
+    virtual void place_pointer(std::int32_t x, std::int32_t y) = 0;
     // The old key code of a command's first key.
     virtual std::int32_t command_key(std::int32_t command) = 0;
     // The nearest live hostile mech with a pilot's name: its handle, name and
@@ -152,6 +158,7 @@ private:
     std::function<void(std::int32_t)> valve_map_;
     std::int32_t frame_ = 0;
     bool counting_ = false;
+    bool shot_asked_ = false;
     bool started_ = false;
     bool over_ = false;
     std::uint64_t next_report_ms_ = 0;

@@ -344,11 +344,6 @@ std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick
     return moves;
 }
 
-bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path) {
-    // The 2D screen as the player sees it over an empty frame: its key colour shows black.
-    return write_canvas_bmp(engine, path);
-}
-
 void count_frame(PassCounters& counters, const Args& args, std::uint64_t reading, std::uint64_t frequency) {
     ++counters.frames;
     if (args.frame_times <= 0 || counters.frames < args.frame_times || frequency == 0) return;
@@ -747,6 +742,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 SDL_Event event{};
                 event.type = k.down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
                 event.key.scancode = static_cast<SDL_Scancode>(k.scancode);
+                event.key.mod = scripted_key_mod(k.scancode, k.down);
                 event.key.down = k.down;
                 event.key.timestamp = SDL_GetTicksNS();
                 input.handle_event(event);
@@ -763,7 +759,16 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 return;
             }
             shot_taken = true;
-            const bool written = session::write_screen_bmp(engine, args.shot_file);
+            // Differs from the old game: the shot was the 2D screen alone (a
+            // mission showed as its HUD on black); it is the presented frame
+            // with every layer, the frame just shown drawn again for it.
+            bool written = false;
+            if (window.renderer) {
+                window.renderer->screenshot_path = args.shot_file.c_str();
+                window.renderer->end_frame();
+                written = window.renderer->screenshot_path == nullptr && window.renderer->shot_written();
+                window.renderer->screenshot_path = nullptr;
+            }
             std::printf("kv3: wrote %s (frame %d)%s\n", args.shot_file.c_str(), counters.frames,
                         written ? "" : " (not written)");
             std::fflush(stdout);

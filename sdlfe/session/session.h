@@ -104,9 +104,6 @@ struct PassCounters {
     std::vector<double> frame_times;
     std::uint64_t last_reading = 0;
 };
-// Writes the engine's 2D screen as a 24-bit BMP at `path` (replacing a file
-// there); false when it cannot.
-bool write_screen_bmp(korv3::GameEngine& engine, const std::string& path);
 // Counts one frame of the session and, from the --frame-times frame on, adds
 // the time since the previous frame (`reading` and `frequency` are the
 // performance counter's value and its ticks per second).

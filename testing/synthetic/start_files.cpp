@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "testing/qrd_writer.h"
 #include "testing/synthetic/mechs.h"
 #include "testing/synthetic/tree.h"
+#include "testing/synthetic_game.h"
 
 namespace kv3test::synthetic {
 
@@ -456,28 +458,8 @@ void write_menu(GameBuild& game) {
                      list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
                            text("BUTTONS"), list(action_buttons)})})));
     write_options_dialogs(game, pictures);
-    // The version line's font, a face the system has or a stand-in for it.
-    // The MODS screen's fonts beside it, so that its lists and lines show.
-    struct Font {
-        const char* name;
-        std::int32_t height;
-        int red, green, blue;
-    };
-    static constexpr Font kFonts[] = {{"debug_font", -12, 255, 255, 0},   {"main_red", -12, 220, 40, 40},
-                                      {"main_green", -12, 60, 230, 60},   {"main_darkgreen", -12, 30, 130, 30},
-                                      {"ia_dark_grey", -11, 150, 150, 150}, {"main_red_small", -10, 220, 40, 40},
-                                      {"ia_small_green", -10, 60, 230, 60}, {"ia_small_grey", -10, 120, 120, 120}};
-    // The HUD's and the in-game editor's menu face.
-    static constexpr Font kGameFonts[] = {{"mech_string", -12, 230, 230, 230}};
-    // The mech lab's: the chassis rows' tonnages and the names under the mech icons.
-    static constexpr Font kLabFonts[] = {{"lab_large_greenR", -12, 60, 230, 60},
-                                         {"lab_large_redR", -12, 230, 60, 60},
-                                         {"lab_small_white", -10, 240, 240, 240}};
     std::vector<Item> fonts;
-    std::vector<Font> all_fonts(std::begin(kFonts), std::end(kFonts));
-    all_fonts.insert(all_fonts.end(), std::begin(kLabFonts), std::end(kLabFonts));
-    all_fonts.insert(all_fonts.end(), std::begin(kGameFonts), std::end(kGameFonts));
-    for (const Font& f : all_fonts) {
+    for (const SyntheticFont& f : synthetic_fonts()) {
         fonts.push_back(text(f.name));
         fonts.push_back(list({text("face"), text("Arial"), text("height"), whole(f.height), text("color"),
                               list({whole(f.red), whole(f.green), whole(f.blue)})}));
@@ -519,3 +501,28 @@ std::string message_library(const std::map<std::uint32_t, std::string>& texts,
 }
 
 }  // namespace kv3test::synthetic
+
+namespace kv3test {
+
+const std::vector<SyntheticFont>& synthetic_fonts() {
+    // The version line's font, a face the system has or a stand-in for it.
+    // The MODS screen's fonts beside it, so that its lists and lines show.
+    // The HUD's and the in-game editor's menu face (mech_string). The mech
+    // lab's: the chassis rows' tonnages and the names under the mech icons.
+    static const std::vector<SyntheticFont> fonts = {
+        {"debug_font", -12, 255, 255, 0},       {"main_red", -12, 220, 40, 40},
+        {"main_green", -12, 60, 230, 60},       {"main_darkgreen", -12, 30, 130, 30},
+        {"ia_dark_grey", -11, 150, 150, 150},   {"main_red_small", -10, 220, 40, 40},
+        {"ia_small_green", -10, 60, 230, 60},   {"ia_small_grey", -10, 120, 120, 120},
+        {"lab_large_greenR", -12, 60, 230, 60}, {"lab_large_redR", -12, 230, 60, 60},
+        {"lab_small_white", -10, 240, 240, 240}, {"mech_string", -12, 230, 230, 230}};
+    return fonts;
+}
+
+const SyntheticFont* synthetic_font(std::string_view name) {
+    for (const SyntheticFont& f : synthetic_fonts())
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+}  // namespace kv3test

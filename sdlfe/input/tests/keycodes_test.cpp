@@ -174,4 +174,33 @@ TEST(ScancodeToKey, SearchingBackFindsOneKeyPerCode) {
     EXPECT_EQ(keys_of.count(84), 0u);  // no key gives 84
 }
 
+// The scripted presses of the modifier keys are held until let go: each
+// scripted key event carries those held, its own counted; other keys change
+// nothing.
+TEST(ScriptedMods, AScriptedKeyCarriesTheModifiersTheScriptHolds) {
+    struct Step {
+        int scancode;
+        bool down;
+        std::uint16_t carries;
+    };
+    const Step steps[] = {
+        {SDL_SCANCODE_LSHIFT, true, SDL_KMOD_LSHIFT},
+        {SDL_SCANCODE_LALT, true, SDL_KMOD_LSHIFT | SDL_KMOD_LALT},
+        {SDL_SCANCODE_F1, true, SDL_KMOD_LSHIFT | SDL_KMOD_LALT},
+        {SDL_SCANCODE_F1, false, SDL_KMOD_LSHIFT | SDL_KMOD_LALT},
+        {SDL_SCANCODE_LSHIFT, false, SDL_KMOD_LALT},
+        {SDL_SCANCODE_RCTRL, true, SDL_KMOD_LALT | SDL_KMOD_RCTRL},
+        {SDL_SCANCODE_RGUI, true, SDL_KMOD_LALT | SDL_KMOD_RCTRL | SDL_KMOD_RGUI},
+        {SDL_SCANCODE_A, true, SDL_KMOD_LALT | SDL_KMOD_RCTRL | SDL_KMOD_RGUI},
+        {SDL_SCANCODE_RGUI, false, SDL_KMOD_LALT | SDL_KMOD_RCTRL},
+        {SDL_SCANCODE_RCTRL, false, SDL_KMOD_LALT},
+        {SDL_SCANCODE_LALT, false, SDL_KMOD_NONE},
+        {SDL_SCANCODE_LALT, false, SDL_KMOD_NONE},  // a release of a key not held
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(sdlfe::scripted_key_mod(s.scancode, s.down), s.carries) << s.scancode << (s.down ? " down" : " up");
+        EXPECT_EQ(sdlfe::scripted_mods_held(), s.carries);
+    }
+}
+
 }  // namespace

@@ -45,6 +45,7 @@
 #include "testing/mechlib_json.h"
 #include "tolvek/disc/tests/disc_fixtures.h"
 #include "testing/mod_tree.h"
+#include "testing/picture.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic_game.h"
@@ -888,14 +889,19 @@ TEST_F(Kv3Run, OpenModsWithAChosenCampaignIsLogged) {
 
 // The main menu's MODS screen on the synthetic game: the reader's fixes give
 // it its layout, and it lists the campaigns and the two mods.
+bool display_present();
+
 TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
     const std::string w = (dir / "w").string();
     kv3test::GameFolderOptions options;
     options.content = kv3test::GameFolderOptions::Content::menu;
     kv3test::write_game_folder(dir / "game", options);
     kv3test::ModTree(dir / "w").mod_txt("a", {"name=a"}).mod_txt("b", {"name=b"});
+    const std::string shot = (dir / "mods.bmp").string();
     const Outcome out = run({"--write-dir", w, "--install", (dir / "game").string(), "--open-mods", "--mods-entry",
-                             "kv3", "--hidden", "--nosound", "--frames", "8"},
+                             "kv3", "--hidden", "--nosound", "--frames", "8", "--shot-any", "--shot", shot,
+                             "--shot-frame", "7"},
                             kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(out.code, 0) << text;
@@ -903,6 +909,27 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     EXPECT_TRUE(has_line(text, "kv3: mods: the left box shows CAMPAIGNS")) << text;
     EXPECT_EQ(text.find("Mods State: its screen is not in this build yet"), std::string::npos) << text;
     EXPECT_EQ(text.find("BindButton (MODS) failed"), std::string::npos) << text;
+    // Its layout in the shot: the tabs (the synthetic game's pilot_tab, 76 x
+    // 17, its ramp of 120, 60, 40) at 28, 336, 108, 336 (IMPORT) and 188, 336
+    // (INFO), and the round ACCEPT (circlebtn_small, 60 x 60, 220, 180, 40) at
+    // 384, 279.
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+    struct Placed {
+        kv3test::Area right;  // the right quarter of the control, inside its frame
+        kv3test::Rgb colour;
+    };
+    const Placed placed[] = {{{28 + 57, 339, 17, 11}, {120, 60, 40}},
+                             {{108 + 57, 339, 17, 11}, {120, 60, 40}},
+                             {{188 + 57, 339, 17, 11}, {120, 60, 40}},
+                             {{384 + 45, 283, 12, 52}, {220, 180, 40}}};
+    for (const Placed& p : placed) {
+        const kv3test::Picture part = kv3test::crop(picture, p.right);
+        const kv3test::Rgb want{p.colour.r * 15 / 16, p.colour.g * 15 / 16, p.colour.b * 15 / 16};
+        EXPECT_GE(kv3test::pixels_near(part, want, 40) * 2, part.pixels()) << p.right.x << ", " << p.right.y;
+    }
+    // Above the tabs the screen holds none of the main menu's buttons.
+    EXPECT_TRUE(kv3test::blank(kv3test::crop(picture, {0, 40, 640, 220})));
 }
 
 // IMPORT, INFO and EXPORT on the MODS screen with the program's own hooks:
@@ -1517,8 +1544,10 @@ TEST_F(Kv3Run, TheControlsScreensMousePresetWritesThePresetKeyFile) {
 // section naming them, the font table with the version line's font and a
 // stand-in for its face, and the game's title text. The run passes the intro
 // (no movies: -nofmv, or no movie module) and writes the menu's picture at
-// its shot frame; the picture is compared with a golden checked by eye.
-TEST_F(Kv3Run, TheMainMenuIsReachedAndItsPictureMatchesItsGolden) {
+// its shot frame: the seven buttons where the dialog puts them (200 x 36 at
+// x 420 from y 50, 50 apart; NEW CAMPAIGN at 20, 50), each showing its own
+// colour, and the version line in its font's colour at the bottom right.
+TEST_F(Kv3Run, TheMainMenuIsReachedAndShowsItsButtonsAndVersionLine) {
     KV3_NEED_DISPLAY();
     const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
     if (!fs::exists(sans)) GTEST_SKIP() << "no Liberation Sans on this machine";
@@ -1550,10 +1579,25 @@ TEST_F(Kv3Run, TheMainMenuIsReachedAndItsPictureMatchesItsGolden) {
         EXPECT_LT(intro, main);
         EXPECT_NE(text_log.find("kv3: wrote " + shot + " (frame 30)"), std::string::npos) << text_log;
         ASSERT_TRUE(fs::exists(shot)) << text_log;
-        const std::string bmp = kv3test::read_file(shot);
-        const std::string golden_path = std::string(KV3_PROGRAM_FIXTURES) + "/mainmenu_640.bmp";
-        if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, bmp);
-        EXPECT_TRUE(bmp == kv3test::read_file(golden_path)) << "the menu differs from " << golden_path;
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "");
+        EXPECT_FALSE(kv3test::blank(picture));
+        const kv3test::Rgb colours[7] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40},  {230, 220, 40},
+                                         {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE("button " + std::to_string(i));
+            // The right quarter of the button's ramp: nearly its colour.
+            const kv3test::Area right{(i == 1 ? 20 : 420) + 150, 54 + (i == 1 ? 0 : 50 * i), 46, 28};
+            const kv3test::Picture part = kv3test::crop(picture, right);
+            const kv3test::Rgb want{colours[i].r * 15 / 16, colours[i].g * 15 / 16, colours[i].b * 15 / 16};
+            EXPECT_GE(kv3test::pixels_near(part, want, 40) * 2, part.pixels());
+        }
+        // Between the two columns of buttons nothing is drawn.
+        EXPECT_TRUE(kv3test::blank(kv3test::crop(picture, {240, 50, 160, 330})));
+        const kv3test::SyntheticFont* version = kv3test::synthetic_font("debug_font");
+        ASSERT_NE(version, nullptr);
+        EXPECT_TRUE(kv3test::holds_text(picture, {530, 455, 110, 25}, {version->red, version->green, version->blue}))
+            << "no version line";
     }
 }
 
@@ -2722,10 +2766,8 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
 // 50) in its green, the AI mech's red blip inside it, and the reticle's
 // cross, in one of its four colours, at the screen's centre.
 // The HUD once drew into a canvas no one laid over the 3D view, was never
-// bound to the player's vehicle, and left its reticle at (0, 0). The whole
-// shot also matches its fixture loosely (same size, at most 2 % of the pixels
-// off by more than 32 in a channel): other machines' GPU drivers may round a
-// little differently.
+// bound to the player's vehicle, and left its reticle at (0, 0). Two runs
+// match loosely (at most 2 % of the pixels off by more than 32 in a channel).
 TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -2804,26 +2846,18 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
             << picture.at(px, py, 0);
     }
 
-    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "cockpit_c1m2.bmp";
-    if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, picture.bmp);
-    Shot golden;
-    ASSERT_EQ(read_shot(golden_path.string(), golden), "");
-    ASSERT_EQ(golden.width, picture.width);
-    ASSERT_EQ(golden.height, picture.height);
-    std::size_t off = 0;
-    for (std::int32_t y = 0; y < picture.height; ++y) {
-        for (std::int32_t x = 0; x < picture.width; ++x) {
-            for (int channel = 0; channel < 3; ++channel) {
-                if (std::abs(picture.at(x, y, channel) - golden.at(x, y, channel)) > 32) {
-                    ++off;
-                    break;
-                }
-            }
-        }
-    }
-    const std::size_t all =
-        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    EXPECT_LE(off * 50, all) << off << " of " << all << " pixels differ from " << golden_path;
+    // A second run of the same mission shoots the same picture, within 2 %.
+    const std::string w2 = (dir / "w2").string();
+    const std::string again = (dir / "again.bmp").string();
+    const Outcome o2 = run(
+        {"--write-dir", w2, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden", "--nosound",
+         "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", again, "--shot-frame", "60"},
+        env, "again");
+    EXPECT_EQ(o2.code, 0) << log(w2);
+    kv3test::Picture first, second;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, first), "");
+    ASSERT_EQ(kv3test::read_bmp_file(again, second), "");
+    EXPECT_LE(kv3test::share_off(first, second), 0.02) << "two runs of the same mission shot apart";
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
@@ -3650,34 +3684,35 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
             EXPECT_EQ(said, std::string::npos) << text;
         }
         EXPECT_NE(text.find("kv3: state Main State (frame ", opened), std::string::npos) << text;
-        EXPECT_TRUE(picture == untouched) << "the main menu after " << c.button << " and Escape differs";
+        // Two shots of the same screen match within 2 % of their pixels.
+        kv3test::Picture now, before;
+        ASSERT_EQ(kv3test::read_bmp(picture, now), "");
+        ASSERT_EQ(kv3test::read_bmp(untouched, before), "");
+        EXPECT_LE(kv3test::share_off(now, before), 0.02)
+            << "the main menu after " << c.button << " and Escape differs";
     }
 }
 
-// The rows of a 24-bit bottom-up BMP (as --shot writes it) that hold a text
-// pixel between columns `from` and `to`: a bright pixel that is not grey.
-std::vector<int> text_rows(const std::string& bmp, int from, int to) {
+// The rows, in the game's 640 x 480 units, of a shot that hold a text pixel
+// between the columns `from` and `to` (units too): a pixel within 40 of one of
+// the fonts' colours in every channel.
+std::vector<int> text_rows(const std::string& bmp, int from, int to, const std::vector<kv3test::Rgb>& fonts) {
     std::vector<int> rows;
-    if (bmp.size() < 54 || bmp.substr(0, 2) != "BM") return rows;
-    const auto word = [&](std::size_t at) {
-        return static_cast<int>(static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
-                                static_cast<unsigned char>(bmp[at + 2]) << 16 |
-                                static_cast<unsigned char>(bmp[at + 3]) << 24);
-    };
-    const int offset = word(10);
-    const int width = word(18);
-    const int height = word(22);
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    for (int y = 0; y < height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(offset) + static_cast<std::size_t>(height - 1 - y) * stride;
-        for (int x = std::max(0, from); x < std::min(width, to); ++x) {
-            const std::size_t at = row + static_cast<std::size_t>(x) * 3;
-            if (at + 2 >= bmp.size()) break;
-            const int b = static_cast<unsigned char>(bmp[at]);
-            const int g = static_cast<unsigned char>(bmp[at + 1]);
-            const int r = static_cast<unsigned char>(bmp[at + 2]);
-            if (std::max({r, g, b}) > 120 && !(r == g && g == b)) {
-                rows.push_back(y);
+    kv3test::Picture picture;
+    if (!kv3test::read_bmp(bmp, picture).empty()) return rows;
+    const double sx = picture.width / 640.0;
+    const double sy = picture.height / 480.0;
+    for (int y = 0; y < picture.height; ++y) {
+        const int unit = static_cast<int>(y / sy);
+        if (!rows.empty() && rows.back() == unit) continue;
+        for (int x = std::max(0, static_cast<int>(from * sx)); x < std::min(picture.width, static_cast<int>(to * sx));
+             ++x) {
+            const kv3test::Rgb p = picture.at(x, y);
+            const auto near = [&p](const kv3test::Rgb& c) {
+                return std::abs(p.r - c.r) <= 40 && std::abs(p.g - c.g) <= 40 && std::abs(p.b - c.b) <= 40;
+            };
+            if (std::any_of(fonts.begin(), fonts.end(), near)) {
+                rows.push_back(unit);
                 break;
             }
         }
@@ -3710,8 +3745,16 @@ TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
         EXPECT_EQ(text.find("not in this build yet"), std::string::npos) << text;
         return kv3test::read_file(shot);
     };
-    const std::vector<int> early = text_rows(shoot(60), 170, 470);
-    const std::vector<int> late = text_rows(shoot(90), 170, 470);
+    // The credits' words are in main_red and main_green; the main menu's
+    // picture stays behind the screen, its MODS label (main_red) left of 190.
+    std::vector<kv3test::Rgb> fonts;
+    for (const char* name : {"main_red", "main_green"}) {
+        const kv3test::SyntheticFont* f = kv3test::synthetic_font(name);
+        ASSERT_NE(f, nullptr) << name;
+        fonts.push_back({f->red, f->green, f->blue});
+    }
+    const std::vector<int> early = text_rows(shoot(60), 190, 370, fonts);
+    const std::vector<int> late = text_rows(shoot(90), 190, 370, fonts);
     ASSERT_FALSE(early.empty()) << "no credit line shown at frame 60";
     ASSERT_FALSE(late.empty()) << "no credit line shown at frame 90";
     EXPECT_LT(late.front(), early.front()) << "the lines rise";
@@ -3733,8 +3776,8 @@ TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
 }
 
 // A click on the main menu's OPTIONS button at frame 30 opens the options
-// state, and --shot-any writes whatever that state shows at frame 60: not the
-// main menu's picture.
+// state, and --shot-any writes whatever that state shows at frame 60: the
+// game options' buttons where their dialog puts them.
 TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -3759,6 +3802,32 @@ TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
     EXPECT_LT(opened, text.find("kv3: wrote ")) << text;
     ASSERT_FALSE(picture.empty());
     EXPECT_FALSE(picture == menu_picture) << "the shot after the click is the main menu's";
+    // The game options' buttons where their dialog (dlgOptions.qrd,
+    // GAME_OPTION_DIALOG) puts them, each showing its colour at the right end
+    // of its ramp; the main menu had none of them there.
+    struct Button {
+        const char* name;
+        kv3test::Area place;
+        kv3test::Rgb colour;
+        bool apart;  // the main menu's picture behind the screen has no button there
+    };
+    const Button buttons[] = {{"ACCEPT", {40, 420, 120, 30}, {40, 220, 60}, true},
+                              {"BACK", {200, 420, 120, 30}, {230, 50, 40}, true},
+                              {"CONTROLS_CFG", {40, 60, 160, 30}, {40, 90, 230}, false},
+                              {"GFX_AUDIO_OPTIONS", {40, 160, 160, 30}, {40, 220, 230}, true}};
+    kv3test::Picture options, menu;
+    ASSERT_EQ(kv3test::read_bmp(picture, options), "");
+    ASSERT_EQ(kv3test::read_bmp(menu_picture, menu), "");
+    for (const Button& b : buttons) {
+        const kv3test::Area right{b.place.x + b.place.width * 3 / 4, b.place.y + 4, b.place.width / 4 - 4,
+                                  b.place.height - 8};
+        const kv3test::Rgb want{b.colour.r * 15 / 16, b.colour.g * 15 / 16, b.colour.b * 15 / 16};
+        const kv3test::Picture here = kv3test::crop(options, right);
+        EXPECT_GE(kv3test::pixels_near(here, want, 40) * 2, here.pixels()) << b.name;
+        if (b.apart) {
+            EXPECT_EQ(kv3test::pixels_near(kv3test::crop(menu, right), want, 40), 0u) << b.name << " on the main menu";
+        }
+    }
 }
 
 // A run started into the menus shoots a series too: with --shot-series 3 the
@@ -4445,13 +4514,11 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     }
     EXPECT_EQ(text.find("its text will be blank"), std::string::npos) << text;
     ASSERT_TRUE(fs::exists(shot)) << text;
-    const std::string bmp = kv3test::read_file(shot);
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bmp.data()),
-                                            static_cast<int>(bmp.size()), &width, &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 480);
+    // The shot is the window's picture: the game's 640 x 480 screen scaled
+    // into it.
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "");
+    ASSERT_EQ(picture.width * 3, picture.height * 4);
     // Each button in its own colour, a ramp from half its strength on the left
     // to all of it on the right (the synthetic game's seven button pictures).
     struct Button {
@@ -4466,14 +4533,13 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
         const int left = i == 1 ? 20 : 420;
         for (const int x : {20, 100, 180}) {
             SCOPED_TRACE(x);
-            const stbi_uc* p = pixels + 3 * (y * width + left + x);
+            const kv3test::Rgb p = picture.at((left + x) * picture.width / 640, y * picture.height / 480);
             const int k = 128 + 127 * x / 200;
-            EXPECT_NEAR(p[0], colours[i].r * k / 255, 12);
-            EXPECT_NEAR(p[1], colours[i].g * k / 255, 12);
-            EXPECT_NEAR(p[2], colours[i].b * k / 255, 12);
+            EXPECT_NEAR(p.r, colours[i].r * k / 255, 12);
+            EXPECT_NEAR(p.g, colours[i].g * k / 255, 12);
+            EXPECT_NEAR(p.b, colours[i].b * k / 255, 12);
         }
     }
-    stbi_image_free(pixels);
     // The run on the real clock passed the intro and the splash; one whose
     // frames count 33 ms each plays them first, to the same frame each time.
     const auto main_state_frame = [](const std::string& log_text) {

@@ -1004,12 +1004,13 @@ TEST(FrameEndWindow, ALetterboxedScreenshotHasTheWindowsSizeAndBlackBars) {
     EXPECT_EQ(blended.at(1000, 540), scene);
     EXPECT_EQ(blended.at(1800, 540), 0xFF000000u);
 
-    // An overlay of the frame's size, not the image's, is left out.
+    // An overlay of the frame's size, not the image's, is stretched over the
+    // whole image, as the window shows it.
     const std::vector<std::uint8_t> small = picture(1440, 1080, 255, 255, 255, 255);
     r.set_overlay(small.data(), 1440, 1080, 1440 * 4, 2);
-    const Bmp left_out = take("small.bmp");
-    EXPECT_EQ(left_out.at(960, 540), scene);
-    EXPECT_EQ(left_out.at(100, 540), 0xFF000000u);
+    const Bmp stretched = take("small.bmp");
+    EXPECT_EQ(stretched.at(960, 540), 0xFFFFFFFFu);
+    EXPECT_EQ(stretched.at(100, 540), 0xFFFFFFFFu);
 }
 
 TEST(FrameEndWindow, RestoreAfterTheWindowWasResizedFails) {

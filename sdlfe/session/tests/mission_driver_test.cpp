@@ -38,6 +38,7 @@ public:
     std::string scores_text() override { return "1:2/0 2:0/2"; }
     std::int32_t shots_in_flight() override { return 3; }
     void next_picture(const char* path) override { pictures.emplace_back(frame_now, path); }
+    void redraw_frame() override { redrawn.push_back(frame_now); }
     std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) override {
         selected.push_back(group);
         return {group < 0 ? 1 : group + 1, "2 weapons"};
@@ -49,6 +50,7 @@ public:
         return true;
     }
     void push_mouse_button(bool down) override { buttons.push_back({frame_now, down}); }
+    void place_pointer(std::int32_t x, std::int32_t y) override { pointer.push_back({frame_now, x, y}); }
     std::int32_t command_key(std::int32_t command) override { return command == 36 ? 17 : 0; }
     std::optional<NearMech> nearest_mech() override { return near; }
     bool keep_near_mech(std::uint32_t handle, float distance) override {
@@ -91,6 +93,8 @@ public:
     std::int32_t frame_now = 0;
     std::vector<std::uint64_t> kills_asked;
     std::vector<std::pair<std::int32_t, std::string>> pictures;
+    std::vector<std::int32_t> redrawn;
+    std::vector<std::array<std::int32_t, 3>> pointer;
     std::vector<std::int32_t> selected;
     std::vector<Key> keys;
     std::vector<std::pair<std::int32_t, bool>> buttons;
@@ -189,7 +193,46 @@ TEST_F(MissionDriver, AShotSeriesNamesItsPicturesByTheirFramesThenTheShotEndsThe
     using Pictures = std::vector<std::pair<std::int32_t, std::string>>;
     EXPECT_EQ(run.world.pictures, (Pictures{{27, "a_28.bmp"}, {28, "a_29.bmp"}, {29, "a.bmp"}}));
     EXPECT_EQ(out, "kv3: wrote a.bmp (frame 30)\n");
+    EXPECT_TRUE(run.world.redrawn.empty()) << "the shot was asked for before its frame was presented";
     EXPECT_EQ(sdlfe::series_name("shots/b", 4), "shots/b_5.bmp");
+}
+
+// --click-at reaches a mission run too: the pointer put at the place on the
+// click's frame with the button pressed, let go two frames later; a rest
+// (--hover-at) only moves the pointer.
+TEST_F(MissionDriver, ClicksAtPlacesPutThePointerAndPressTheButtonInAMission) {
+    sdlfe::Args args;
+    args.frames = 12;
+    sdlfe::ScriptedClick click;
+    click.x = 100;
+    click.y = 50;
+    click.frame = 5;
+    sdlfe::ScriptedClick rest;
+    rest.x = 7;
+    rest.y = 8;
+    rest.frame = 9;
+    rest.hover = 1;
+    args.clicks = {click, rest};
+    DriverRun run(args);
+    EXPECT_EQ(run.until_stop(100), 12);
+    using Places = std::vector<std::array<std::int32_t, 3>>;
+    EXPECT_EQ(run.world.pointer, (Places{{5, 100, 50}, {7, 100, 50}, {9, 7, 8}}));
+    EXPECT_EQ(run.world.buttons, (std::vector<std::pair<std::int32_t, bool>>{{5, true}, {7, false}}));
+}
+
+// The frame before the first is never counted: the shot of frame 1 is asked
+// for at frame 1 and the frame just presented is drawn again to write it.
+TEST_F(MissionDriver, AShotOfTheFirstFrameRedrawsThatFrameToWriteIt) {
+    sdlfe::Args args;
+    args.shot_file = "f1.bmp";
+    args.shot_frame = 1;
+    DriverRun run(args);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run.until_stop(100), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: wrote f1.bmp (frame 1)\n");
+    using Pictures = std::vector<std::pair<std::int32_t, std::string>>;
+    EXPECT_EQ(run.world.pictures, (Pictures{{1, "f1.bmp"}}));
+    EXPECT_EQ(run.world.redrawn, std::vector<std::int32_t>{1});
 }
 
 TEST_F(MissionDriver, StagedKillsFallByTheDriveNumberThenEvery120Seconds) {

@@ -1,0 +1,251 @@
+// What the real kv3 draws, judged from its pictures: each screen family's
+// shot is not blank, shows its dialog's controls where the synthetic dialog
+// puts them and its words in their fonts' colours; the test drivers' shots
+// are the presented frame (frame 1 of a mission too, and a mission entered
+// through the menus shows its world); scripted keys carry the modifiers held.
+// The places and colours come from the synthetic dialogs
+// (testing/synthetic/start_files.cpp), never from the program's own shots.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/picture.h"
+#include "testing/synthetic_game.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv3test::Area;
+using kv3test::Picture;
+using kv3test::Rgb;
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+bool display_present() {
+    const char* d = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
+}
+
+#define KV3_NEED_DISPLAY()                                                                      \
+    do {                                                                                        \
+        if (!display_present()) {                                                               \
+            const char* v = std::getenv("KV3_REQUIRE_DISPLAY");                                 \
+            if (v != nullptr && *v != '\0' && std::string(v) != "0") FAIL() << "no display";    \
+            GTEST_SKIP() << "no display; run under xvfb-run";                                   \
+        }                                                                                       \
+    } while (false)
+
+// The mean colour of a part of a picture.
+Rgb mean(const Picture& p) {
+    long sum[3] = {0, 0, 0};
+    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        for (int c = 0; c < 3; ++c) sum[c] += p.rgb[i + static_cast<std::size_t>(c)];
+    const long n = static_cast<long>(std::max<std::size_t>(p.pixels(), 1));
+    return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
+}
+
+// A synthetic button: a ramp of its colour from half to nearly full, left to
+// right, in a light frame. Its right quarter shows nearly the colour itself.
+struct Button {
+    const char* name;
+    Area place;
+    Rgb colour;
+};
+
+std::string button_fault(const Picture& shot, const Button& b) {
+    const Area right{b.place.x + b.place.width * 3 / 4, b.place.y + 4, b.place.width / 4 - 4, b.place.height - 8};
+    const Rgb seen = mean(kv3test::crop(shot, right));
+    const Rgb want{b.colour.r * 15 / 16, b.colour.g * 15 / 16, b.colour.b * 15 / 16};
+    if (std::abs(seen.r - want.r) > 40 || std::abs(seen.g - want.g) > 40 || std::abs(seen.b - want.b) > 40)
+        return std::string(b.name) + ": seen " + std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
+               std::to_string(seen.b) + " where its colour " + std::to_string(want.r) + "," +
+               std::to_string(want.g) + "," + std::to_string(want.b) + " should be";
+    return "";
+}
+
+Rgb font(const char* name) {
+    const kv3test::SyntheticFont* f = kv3test::synthetic_font(name);
+    return f != nullptr ? Rgb{f->red, f->green, f->blue} : Rgb{-999, -999, -999};
+}
+
+class Kv3Pictures : public ::testing::Test {
+protected:
+    kv3test::TempDir dir;
+
+    // The synthetic game, with a face for its fonts: a build that ships none
+    // draws no words, so the system's sans face is put beside the game.
+    std::string game() {
+        const fs::path root = dir / "T";
+        if (!fs::exists(root)) {
+            kv3test::write_synthetic_game(root);
+            const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+            if (fs::exists(sans)) kv3test::write_file(root / "game" / "arial.ttf", kv3test::read_file(sans));
+        }
+        return (root / "game").string();
+    }
+
+    struct Run {
+        int code = -1;
+        std::string log;
+        Picture picture;
+        std::string read;  // why the picture could not be read
+    };
+
+    // kv3 with `args`, its shot at `frame`, in a write folder and HOME of its own.
+    Run shoot(const std::string& name, int frame, const std::vector<std::string>& args) {
+        const fs::path home = dir / name / "home";
+        fs::create_directories(home);
+        const std::string w = (dir / name / "w").string();
+        const std::string shot = (dir / name / "shot.bmp").string();
+        std::string cmd = "cd " + quote(dir.path().string()) +
+                          " && env -u KV3_MENU_AT -u KV3_MENU_SHOT -u KV3_EDITOR_AT KV3_POINTER_HANDS_OFF=1"
+                          " SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME=" +
+                          quote(home.string()) + " " + quote(KV3_BINARY) + " --write-dir " + quote(w) +
+                          " --install " + quote(game()) + " --hidden --nosound --shot " + quote(shot) +
+                          " --shot-frame " + std::to_string(frame);
+        for (const std::string& a : args) cmd += " " + quote(a);
+        cmd += " </dev/null >" + quote((dir / name / "out.txt").string()) + " 2>&1";
+        Run r;
+        r.code = kv3test::run(cmd);
+        r.log = kv3test::read_file(fs::path(w) / "kv3.log") + kv3test::read_file(dir / name / "out.txt");
+        r.read = kv3test::read_bmp_file(shot, r.picture);
+        return r;
+    }
+};
+
+// One case of each screen family: the way there, the controls its dialog
+// places and the words it writes in a font's colour.
+struct ScreenCase {
+    const char* name;
+    int frame;
+    std::vector<std::string> args;
+    std::vector<Button> buttons;
+    struct Words {
+        Area where;
+        const char* font;
+    };
+    std::vector<Words> words;
+};
+
+TEST_F(Kv3Pictures, EveryScreenFamilysShotShowsItsDialogsControlsAndWords) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> paced = {"--frame-ms", "33", "--shot-any"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = paced;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    // The main menu's seven buttons, 200 x 36, at x 420 from y 50, 50 apart,
+    // NEW CAMPAIGN at 20, 50.
+    std::vector<Button> menu;
+    const char* names[7] = {"INSTANTACTION", "NEWCAMPAIGN", "MULTIPLAYER", "TRAINING", "OPTIONS", "CREDITS", "QUIT"};
+    const Rgb colours[7] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40},  {230, 220, 40},
+                            {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
+    for (int i = 0; i < 7; ++i)
+        menu.push_back({names[i], i == 1 ? Area{20, 50, 200, 36} : Area{420, 50 + 50 * i, 200, 36}, colours[i]});
+    const std::vector<ScreenCase> cases = {
+        // The version line in debug_font at the screen's bottom right.
+        {"main menu", 60, with({}), menu, {{{530, 455, 110, 25}, "debug_font"}}},
+        {"game options", 60, with({"--click-at", "520,268@30"}),
+         {{"ACCEPT", {40, 420, 120, 30}, {40, 220, 60}},
+          {"BACK", {200, 420, 120, 30}, {230, 50, 40}},
+          {"CONTROLS_CFG", {40, 60, 160, 30}, {40, 90, 230}},
+          {"GFX_AUDIO_OPTIONS", {40, 160, 160, 30}, {40, 220, 230}}},
+         {}},
+        // The credits: CANCEL at 20, 430; the title in main_red at 20, 20; the
+        // scrolling names in main_green inside the scroll's RECT (170, 60 to 470, 420).
+        {"credits", 90, with({"--click-at", "520,318@20"}),
+         {{"CANCEL", {20, 430, 120, 30}, {200, 60, 60}}},
+         {{{170, 60, 300, 360}, "main_green"}, {{170, 60, 300, 360}, "main_red"}}},
+        // The pilot screen: ACCEPT at 420, 300, CANCEL at 420, 350; the
+        // chosen pilot's name in the list at 120, 99 (220 x 160), in its
+        // SELECTED_FONT main_red.
+        {"pilot screen", 60, with({"--click-at", "520,68@20"}),
+         {{"ACCEPT", {420, 300, 200, 36}, {60, 200, 120}}, {"CANCEL", {420, 350, 200, 36}, {200, 60, 60}}},
+         {{{120, 99, 220, 160}, "main_red"}}},
+        // Instant Action: CANCEL at 40, 420 and ACCEPT at 480, 420 (120 x 36).
+        {"instant action", 90, with({"--click-at", "520,68@20", "--click-at", "520,318@50"}),
+         {{"CANCEL", {40, 420, 120, 36}, {200, 60, 60}}, {"ACCEPT", {480, 420, 120, 36}, {60, 200, 120}}},
+         {}},
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run r = shoot(c.name, c.frame, c.args);
+        EXPECT_EQ(r.code, 0) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        EXPECT_FALSE(kv3test::blank(r.picture)) << "one colour on "
+                                                << kv3test::top_colour_share(r.picture) * 100 << " %";
+        for (const Button& b : c.buttons) EXPECT_EQ(button_fault(r.picture, b), "");
+        for (const auto& w : c.words)
+            EXPECT_TRUE(kv3test::holds_text(r.picture, w.where, font(w.font))) << "no words in " << w.font;
+    }
+}
+
+// The shot of a mission's first frame is written (it was asked for at the
+// frame before, which is never counted) and shows the cockpit over the world:
+// a blue sky above, a green ground below.
+TEST_F(Kv3Pictures, AMissionsFirstFrameIsShotWithTheWorld) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("first", 1, {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    EXPECT_NE(r.log.find("(frame 1)\n"), std::string::npos) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    EXPECT_FALSE(kv3test::blank(r.picture));
+    const Rgb sky = mean(kv3test::crop(r.picture, {0, 0, 640, 80}));
+    const Rgb ground = mean(kv3test::crop(r.picture, {0, 400, 640, 80}));
+    EXPECT_GT(sky.b, sky.r + 20) << "the sky is not blue";
+    EXPECT_GT(ground.g, ground.r + 10) << "the ground is not green";
+}
+
+// A mission entered through the menus (the briefing's LAUNCH at 510, 420,
+// 110 x 36) is shot as the window shows it, once its fade is over: the world
+// under the HUD, not the 2D screen alone on black.
+TEST_F(Kv3Pictures, AMissionEnteredThroughTheMenusIsShotWithItsWorld) {
+    KV3_NEED_DISPLAY();
+    const Run r =
+        shoot("menus", 300, {"--frame-ms", "33", "--shot-any", "--briefing", "c1m1", "--click-at", "565,438@200"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    EXPECT_NE(r.log.find("kv3: state Core State (frame "), std::string::npos) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    const Rgb sky = mean(kv3test::crop(r.picture, {0, 0, 640, 80}));
+    const Rgb ground = mean(kv3test::crop(r.picture, {0, 400, 640, 80}));
+    EXPECT_GT(sky.b, 60) << "the sky is dark";
+    EXPECT_GT(sky.b, sky.r + 20) << "the sky is not blue";
+    EXPECT_GT(ground.g, ground.r + 10) << "the ground is not green";
+    // The HUD over it: the radar's green circle round (55, 55), radius 50.
+    EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, {0, 0, 110, 110}), {0, 255, 0}, 60), 40u)
+        << "no radar";
+}
+
+// Shift and Alt held by scripted taps while F1 is tapped reach the game as
+// Shift+Alt+F1: the setup menu opens over the main menu. Without the F1 the
+// main menu stays as it was.
+TEST_F(Kv3Pictures, ScriptedShiftAltF1OpensTheSetupMenu) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> held = {"--frame-ms", "33", "--shot-any", "--tap", "42@20:30", "--tap", "56@20:30"};
+    const Run plain = shoot("held", 50, held);
+    std::vector<std::string> tapped = held;
+    tapped.insert(tapped.end(), {"--tap", "59@24:26"});
+    const Run menu = shoot("tapped", 50, tapped);
+    EXPECT_EQ(menu.code, 0) << menu.log;
+    EXPECT_NE(menu.log.find("kv3: menu: open ("), std::string::npos) << menu.log;
+    EXPECT_EQ(plain.log.find("kv3: menu: open ("), std::string::npos) << plain.log;
+    ASSERT_EQ(plain.read, "");
+    ASSERT_EQ(menu.read, "");
+    // The menu covers the middle of the screen.
+    EXPECT_GT(kv3test::share_off(kv3test::crop(plain.picture, {160, 120, 320, 240}),
+                                 kv3test::crop(menu.picture, {160, 120, 320, 240})),
+              0.1);
+}
+
+}  // namespace
