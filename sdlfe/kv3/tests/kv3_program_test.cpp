@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -171,6 +172,28 @@ const std::vector<std::string> kUnattended = {"--hidden", "--nosound", "--frames
 // to the end cannot be told from a leak of ours (the session's own code is
 // leak-checked by its unit tests).
 const std::vector<std::string> kSessionEnv = {"ASAN_OPTIONS=detect_leaks=0"};
+
+// Rewrites words of the video stream's headers in the AVI file at `path`:
+// the stream header's scale and rate (its words at 20 and 24) and the
+// picture's height (the stream format's word at 8); every other byte stays.
+struct AviPatch {
+    std::optional<std::uint32_t> scale, rate, height;
+};
+void patch_avi_video(const fs::path& path, const AviPatch& patch) {
+    std::string avi = kv3test::read_file(path);
+    std::size_t at = 0;
+    while ((at = avi.find("strh", at)) != std::string::npos && avi.compare(at + 8, 4, "vids") != 0) ++at;
+    ASSERT_NE(at, std::string::npos) << "no video stream header in " << path;
+    const std::size_t format = avi.find("strf", at);
+    ASSERT_NE(format, std::string::npos) << "no video stream format in " << path;
+    const auto put = [&avi](std::size_t offset, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) avi[offset + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    if (patch.scale) put(at + 8 + 20, *patch.scale);
+    if (patch.rate) put(at + 8 + 24, *patch.rate);
+    if (patch.height) put(format + 8 + 8, *patch.height);
+    kv3test::write_file(path, avi);
+}
 
 // The run ended through the session and said so with the process's result.
 bool closed_with(const std::string& text, int code) {
@@ -4574,6 +4597,59 @@ TEST_F(Kv3Run, TheIntroPlaysThroughTheHelpersLibavcodecWithNoCodecFile) {
     EXPECT_NE(last, std::string::npos) << text;
     EXPECT_LT(last, text.find("kv3: movie trace: video\\SPLASH.AVI opened at ", intro)) << text;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+}
+
+// A movie whose header gives a picture height of -2147483648, or no frame
+// time (a rate or a scale of 0), played as the intro through the helper: the
+// first is refused with a line and the intro goes on to the splash, the
+// others play at 15 frames a second and end after their eight frames; every
+// start reaches the main menu. Each line is said once, though the intro's
+// movie is opened again for the attract loop.
+TEST_F(Kv3Run, AnIntroWithNoUsablePictureOrFrameTimeIsRefusedOrEndsAndTheStartGoesOn) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        AviPatch patch;
+        const char* line;  // in the log once, after the movie's path
+        bool plays;        // the intro's frames are shown
+    };
+    const Case cases[] = {
+        {"height INT_MIN", {{}, {}, 0x80000000u}, "INTRO.AVI refused: its picture is 64 x -2147483648 pixels, not 1 "
+                                                  "to 4096 a side\n", false},
+        {"height 0", {{}, {}, 0u}, "INTRO.AVI refused: its picture is 64 x 0 pixels, not 1 to 4096 a side\n", false},
+        {"rate 0", {{}, 0u, {}}, "INTRO.AVI has no usable frame rate (rate 0, scale 1); played at 15 frames a second\n",
+         true},
+        {"scale 0", {0u, {}, {}}, "INTRO.AVI has no usable frame rate (rate 15, scale 0); played at 15 frames a "
+                                  "second\n", true},
+        {"under one frame a second", {30u, {}, {}}, "INTRO.AVI has no usable frame rate (rate 15, scale 30); played "
+                                                    "at 15 frames a second\n", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string install = (dir / ("game" + std::to_string(n))).string();
+        kv3test::write_game_folder(install);
+        patch_avi_video(fs::path(install) / "video" / "INTRO.AVI", c.patch);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden", "--nosound",
+                               "--no-import", "--frames", "90", "--frame-ms", "33"},
+                              {"KV3_MOVIE_TRACE=1", kSessionEnv.front()});
+        const std::string text = log(w);
+        EXPECT_TRUE(closed_with(text, o.code)) << text;
+        const std::size_t said = text.find(c.line);
+        ASSERT_NE(said, std::string::npos) << text;
+        EXPECT_EQ(text.rfind("kv3: movie ", said), text.rfind('\n', said) + 1) << "a line of its own\n" << text;
+        EXPECT_EQ(text.find(c.line, said + 1), std::string::npos) << "said once\n" << text;
+        const std::size_t splash = text.find("kv3: movie trace: video\\SPLASH.AVI opened at ");
+        EXPECT_NE(splash, std::string::npos) << text;
+        const std::size_t last = text.find(", shown 7 (");
+        if (c.plays) {
+            EXPECT_LT(last, splash) << text;
+        } else {
+            EXPECT_TRUE(last == std::string::npos || last > splash) << text;
+        }
+        EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+    }
 }
 
 // Each crash path of the test door ends with 70 and its line last in the log;
