@@ -263,8 +263,13 @@ public:
     }
     double time() override {
         std::uint32_t ms = 0;
+        // A movie viewed without sound runs on the fixed-step clock, which
+        // advances a sixtieth of a second at each reading; the silent sound
+        // output reads the same time without advancing it.
         if (engine->movie_test_clock) {
             ms = engine->movie_test_clock();
+        } else if (platform::Clock* step = engine->platform().step_clock) {
+            ms = static_cast<std::uint32_t>(step->ticks_ms());
         } else if (platform::Clock* clock = engine->platform().clock) {
             ms = static_cast<std::uint32_t>(clock->ticks_ms());
         } else {

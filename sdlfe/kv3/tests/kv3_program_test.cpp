@@ -98,6 +98,9 @@ protected:
     fs::path home() const { return dir / "home"; }
     // The program that runs: the built one, or a copy of it elsewhere.
     std::string program = KV3_BINARY;
+    // Seconds after which a run that has not ended is stopped (none: empty),
+    // for cases that would never end if the fault came back.
+    std::string time_limit;
 
     Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                 const std::string& tag = "") {
@@ -121,6 +124,7 @@ protected:
             cmd += shell_quote(word);
         }
         cmd += ' ';
+        if (!time_limit.empty()) cmd += "timeout -k 5 " + time_limit + " ";
         cmd += shell_quote(program);
         for (const std::string& word : args) {
             cmd += ' ';
@@ -3271,6 +3275,46 @@ TEST_F(Kv3Run, TheMovieViewerPlaysAScriptToItsEnd) {
     text = log(w);
     EXPECT_EQ(o.code, 1) << text;
     EXPECT_TRUE(has_line(text, "kv3: --movie SPLASH: no fmv.qrd")) << text;
+}
+
+// The intro viewed without sound through the helper runs on the fixed-step
+// clock, a sixtieth of a second a frame: it shows its eight frames and ends
+// by itself; --frames ends it sooner; an intro whose picture has no usable
+// size is refused with its line and the viewer ends too.
+TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        const char* frames;
+        AviPatch patch;
+        const char* line;  // in the log
+    };
+    const Case cases[] = {
+        {"to its end", "400", {}, ", shown 7 ("},
+        {"cut by --frames", "6", {}, ", shown 0 ("},
+        {"height INT_MIN", "400", {{}, {}, 0x80000000u}, "INTRO.AVI refused: its picture is 64 x -2147483648 pixels"},
+    };
+    time_limit = "60";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string install = (dir / ("game" + std::to_string(n))).string();
+        kv3test::write_game_folder(install);
+        if (c.patch.height) patch_avi_video(fs::path(install) / "video" / "INTRO.AVI", c.patch);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden", "--nosound",
+                               "--no-import", "--movie", "INTRO", "--frames", c.frames},
+                              {"KV3_MOVIE_TRACE=1", kSessionEnv.front()});
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t ended = text.find("kv3: movie INTRO: ");
+        ASSERT_NE(ended, std::string::npos) << text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        if (std::string(c.frames) == "6") {
+            // Six of the viewer's frames reach no further than the intro's fifth.
+            EXPECT_EQ(text.find(", shown 5 ("), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(Kv3Run, AWindowThatCannotOpenIsOneLineAndEndsWithOne) {
