@@ -2414,6 +2414,48 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
     expect_session_end(text, 0);
 }
 
+// A world script or an animation archive of 3 GiB (sparse files, which cost
+// nothing to make) is refused before a byte of it is read, with a line naming
+// it: the script's refusal fails the mission load, the archive's leaves the
+// world without its animations; either run ends by its frames.
+TEST_F(Kv3Run, AHugeWorldScriptOrAnimationArchiveIsRefusedWithALine) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* file;  // in the game folder
+        const char* shown;  // the line's name of it
+        const char* kind;
+        const char* cap;
+        bool load_fails;
+    };
+    const Case cases[] = {
+        {"c1.gs", "", "a script", "4194304", true},
+        {"qbd/c1/anim.qbd", "qbd\\c1\\anim.qbd", "an animation archive", "67108864", false},
+    };
+    time_limit = "60";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path game = dir / ("game" + std::to_string(n));
+        kv3test::write_game_folder(game, kv3test::GameFolderOptions{});
+        fs::resize_file(game / c.file, std::uintmax_t{3} << 30);
+        const std::string shown = *c.shown != '\0' ? std::string(c.shown) : (game / c.file).string();
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const auto began = std::chrono::steady_clock::now();
+        const Outcome o = run({"--write-dir", w, "--install", game.string(), "--mission", "c1m1", "--hidden",
+                               "--nosound", "--frames", "5"},
+                              kSessionEnv);
+        const auto took = std::chrono::steady_clock::now() - began;
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_LT(took, std::chrono::seconds(30));
+        const std::string line = "kv3: " + shown + " is larger than " + c.cap + " bytes, the most " + c.kind +
+                                 " may hold; it is not read";
+        EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        EXPECT_EQ(has_line(text, "kv3: the mission load failed"), c.load_fails) << text;
+        expect_session_end(text, 0);
+    }
+}
+
 #ifdef KV3_TEST_DOORS
 // KV3_BOX_ANSWER answers the failed load's box without showing it, with one
 // line naming the box's text; KV3_FOCUS_AT gives the focus at its pass and
