@@ -6,6 +6,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/os/regular_file.h"
 #include "sdlfe/render/frame_report.h"
 #include "sdlfe/render/render3d.h"
 
@@ -587,9 +589,16 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
     SDL_EndGPURenderPass(pass);
 }
 
+std::string SdlRender3D::screenshot_failure(const std::string& path) const {
+    if (path != shot_path_) return "no frame was taken for it";
+    return shot_error_;
+}
+
 void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
     const char* path = screenshot_path;
     screenshot_path = nullptr;
+    shot_path_ = path;
+    shot_error_ = "the frame could not be read back";
     if (command_buffer != nullptr) {
         SDL_SubmitGPUCommandBuffer(command_buffer);
     }
@@ -607,15 +616,37 @@ void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
     FrameImage image = compose_screenshot(std::move(frame), window_width, window_height, area_, overlay);
     if (image.width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4) ||
         image.height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        shot_error_ = "the frame is too large for a picture";
         return;
     }
     SDL_Surface* surface = SDL_CreateSurfaceFrom(static_cast<int>(image.width),
                                                  static_cast<int>(image.height), SDL_PIXELFORMAT_ARGB8888,
                                                  image.pixels.data(), static_cast<int>(image.width) * 4);
-    if (surface != nullptr) {
-        // The test drivers tell what they wrote; the save's result is theirs to check.
-        SDL_SaveBMP(surface, path);
-        SDL_DestroySurface(surface);
+    if (surface == nullptr) {
+        shot_error_ = SDL_GetError();
+        return;
+    }
+    // The picture is made in memory and written by the one replacement of
+    // files: under a temporary name, then renamed in, a link at the path
+    // replaced and never followed, a failed write told (the test drivers ask).
+    std::string bytes;
+    SDL_IOStream* memory = SDL_IOFromDynamicMem();
+    const bool encoded = memory != nullptr && SDL_SaveBMP_IO(surface, memory, false);
+    if (encoded) {
+        const Sint64 size = SDL_GetIOSize(memory);
+        const auto* data = static_cast<const char*>(
+            SDL_GetPointerProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+        if (data != nullptr && size > 0) bytes.assign(data, static_cast<std::size_t>(size));
+    }
+    if (!encoded || bytes.empty()) shot_error_ = std::string("the picture could not be made: ") + SDL_GetError();
+    if (memory != nullptr) SDL_CloseIO(memory);
+    SDL_DestroySurface(surface);
+    if (bytes.empty()) return;
+    errno = 0;
+    if (platform::replace_file(path, bytes, ".part")) {
+        shot_error_.clear();
+    } else {
+        shot_error_ = platform::replace_failure_reason(errno);
     }
 }
 

@@ -52,6 +52,10 @@ public:
     virtual std::int32_t shots_in_flight() = 0;
     // The renderer writes its next presented frame to `path` (which must stay valid).
     virtual void next_picture(const char* path) = 0;
+    // Empty when the renderer's last picture is in place at `path`, else why not.
+    virtual std::string picture_failure(const std::string& path) = 0;
+    // Ends the run with `status`: what it was run for failed.
+    virtual void end_run(int status) = 0;
     // Selects weapon group `group` (0 or more; -1 keeps the current one) and
     // answers its number from 1 and its description.
     virtual std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) = 0;

@@ -805,6 +805,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
     menu_tools.can_draw = [&window] { return window.renderer != nullptr; };
     menu_tools.next_picture = [&window](const char* path) { window.renderer->screenshot_path = path; };
     menu_tools.redraw = [&window] { window.renderer->end_frame(); };
+    menu_tools.picture_failure = [&window](const std::string& path) {
+        return window.renderer->screenshot_failure(path);
+    };
+    menu_tools.failed = [&exit_status] {
+        if (!exit_status) exit_status = 1;
+    };
     menu_tools.now_ms = [] { return SDL_GetTicks(); };
     install_test_wraps(test_hooks, menu_pause, menu, input, pump, menu_tools, SDL_GetWindowID(window.window));
     // Last, so that the menu's redraw of the held frame wraps every other per-pass hook.

@@ -3854,6 +3854,85 @@ TEST_F(Kv3Run, TheSetupMenusPicturesAreWrittenInOrder) {
 #endif
 }
 
+// The mission's --shot is written under a temporary name and renamed in: a
+// link at its name is replaced and the file it points to left whole; a name
+// that cannot take it (a device, a name under a file, a folder) is said with
+// the reason, never "wrote", and the run ends with 1.
+TEST_F(Kv3Run, AMissionShotReplacesALinkAndAShotNotWrittenFailsTheRun) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    kv3test::write_file(dir / "outside.txt", "keep");
+    fs::create_symlink(dir / "outside.txt", dir / "linked.bmp");
+    kv3test::write_file(dir / "plain", "a file");
+    fs::create_directories(dir / "folder.bmp");
+    struct Case {
+        std::string shot;
+        std::string why;  // empty: written
+    };
+    const Case cases[] = {
+        {(dir / "linked.bmp").string(), ""},
+        {"/dev/full", "something that is no regular file is there"},
+        {(dir / "plain" / "x.bmp").string(), "Not a directory"},
+        {(dir / "folder.bmp").string(), "a folder is there"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                               "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "12", "--shot", c.shot,
+                               "--shot-frame", "5"},
+                              kSessionEnv);
+        const std::string text = log(w);
+        if (c.why.empty()) {
+            EXPECT_EQ(o.code, 0) << text;
+            EXPECT_TRUE(has_line(text, "kv3: wrote " + c.shot + " (frame 5)")) << text;
+        } else {
+            EXPECT_EQ(o.code, 1) << text;
+            EXPECT_TRUE(has_line(text, "kv3: " + c.shot + " not written (frame 5): " + c.why)) << text;
+            EXPECT_EQ(text.find("kv3: wrote "), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(kv3test::read_file(dir / "outside.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir / "linked.bmp"));
+    EXPECT_EQ(kv3test::read_file(dir / "linked.bmp").substr(0, 2), "BM");
+    EXPECT_TRUE(fs::is_directory(dir / "folder.bmp"));
+    for (const char* left : {"linked.bmp.part", "folder.bmp.part", "plain"}) {
+        SCOPED_TRACE(left);
+        EXPECT_EQ(fs::exists(dir / left), std::string(left) == "plain");
+    }
+}
+
+#ifdef KV3_TEST_DOORS
+// KV3_MENU_SHOT's pictures by the same writer: one at a link is written in
+// its place, the file outside left whole; one at a folder is said with the
+// reason and the run ends with 1.
+TEST_F(Kv3Run, TheSetupMenusPictureReplacesALinkAndOneNotWrittenFailsTheRun) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    kv3test::write_file(dir / "outside.txt", "keep");
+    fs::create_symlink(dir / "outside.txt", dir / "m1.bmp");
+    fs::create_directories(dir / "m2.bmp");
+    const std::string w = (dir / "w").string();
+    const std::string first = (dir / "m1.bmp").string();
+    const std::string second = (dir / "m2.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + first + "@3;" + second + "@6"});
+    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "80"},
+                          env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 1) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: menu: wrote " + first)) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: " + second + " not written: a folder is there")) << text;
+    EXPECT_FALSE(has_line(text, "kv3: menu: wrote " + second)) << text;
+    EXPECT_EQ(kv3test::read_file(dir / "outside.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir / "m1.bmp"));
+    EXPECT_EQ(kv3test::read_file(dir / "m1.bmp").substr(0, 2), "BM");
+    EXPECT_TRUE(fs::is_directory(dir / "m2.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "m2.bmp.part"));
+}
+#endif
+
 #ifdef KV3_TEST_DOORS
 // The pixels of a picture that lie in the setup menu's page area (the 1280 x
 // 720 layout scaled into the picture) within 8 of the colour in each channel.
