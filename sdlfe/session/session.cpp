@@ -79,6 +79,7 @@
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/crash_report.h"
+#include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/program.h"
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/viewers/start_target.h"
@@ -391,6 +392,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
         show_start_error(message, args.hidden);
         return 1;
     }
+
+    // The first frame shown makes the ready file a launcher waits for.
+    if (window.renderer) window.renderer->frame_shown = [] { note_first_frame(); };
+    struct FrameShownReset {
+        SdlWindow& window;
+        ~FrameShownReset() {
+            if (window.renderer) window.renderer->frame_shown = nullptr;
+        }
+    } const frame_shown_reset{window};
 
     // Input.
     SdlInput input;

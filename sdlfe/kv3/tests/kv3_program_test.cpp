@@ -3933,6 +3933,30 @@ TEST_F(Kv3Run, TheSetupMenusPictureReplacesALinkAndOneNotWrittenFailsTheRun) {
 }
 #endif
 
+// --ready-file: the game's first shown frame makes the file the launcher
+// waits for and removes the status file the start-up steps left, with one
+// line; later frames change nothing.
+TEST_F(Kv3Run, TheFirstShownFrameMakesTheReadyFileAndRemovesTheStatusFile) {
+    KV3_NEED_DISPLAY();
+    const std::string game = make_game("game");
+    const fs::path ready = dir / "ready";
+    kv3test::write_file(dir / "ready.status", "Starting Korvash 3...");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, game, "--ready-file", ready.string(), "--windowed", "--nosound",
+                           "--frames", "5"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(fs::is_regular_file(ready)) << text;
+    EXPECT_EQ(kv3test::read_file(ready), "");
+    EXPECT_FALSE(fs::exists(dir / "ready.status")) << text;
+    const std::string line = "kv3: first frame shown ";
+    const std::size_t said = text.find(line);
+    ASSERT_NE(said, std::string::npos) << text;
+    EXPECT_NE(text.find(" ms after the start (the launcher told)\n", said), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, said + 1), std::string::npos) << "said once\n" << text;
+}
+
 #ifdef KV3_TEST_DOORS
 // The pixels of a picture that lie in the setup menu's page area (the 1280 x
 // 720 layout scaled into the picture) within 8 of the colour in each channel.
