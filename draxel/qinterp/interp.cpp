@@ -192,7 +192,7 @@ bool run_script(Interp& interp, const char* name) {
             file != nullptr && platform::open_file_size(file, size) && size > platform::kMaxTextFileBytes) {
             const std::string found_at = korv3::find_game_file(name);
             std::printf("%s\n", platform::too_large_line(found_at.empty() ? name : found_at,
-                                                          platform::kMaxTextFileBytes, "a script")
+                                                         platform::kMaxTextFileBytes, "a script")
                                     .c_str());
             std::fflush(stdout);
             std::fclose(file);

@@ -344,8 +344,9 @@ public:
             // its first frame for good; it is played at the default rate.
             if (open->info.scale == 0 || open->info.rate / open->info.scale == 0) {
                 tell_movie_once("kv3: movie " + source + " has no usable frame rate (rate " +
-                                std::to_string(open->info.rate) + ", scale " + std::to_string(open->info.scale) +
-                                "); played at " + std::to_string(kDefaultFrameRate) + " frames a second\n");
+                                std::to_string(open->info.rate) + ", scale " +
+                                std::to_string(open->info.scale) + "); played at " +
+                                std::to_string(kDefaultFrameRate) + " frames a second\n");
                 open->info.rate = kDefaultFrameRate;
                 open->info.scale = 1;
             }

@@ -198,14 +198,16 @@ std::string stated_size_problem(const std::string& picked, const AddLimits& limi
     tolvek::ArchiveReader::Entry entry;
     while (reader.next(entry)) {
         if (entry.is_folder || entry.is_other || entry.size < 1) continue;
-        if (entry.size > limits.max_bytes - total) return "it unpacks to more than " + size_text(limits.max_bytes);
+        if (entry.size > limits.max_bytes - total)
+            return "it unpacks to more than " + size_text(limits.max_bytes);
         total += entry.size;
     }
     tolvek::ZipFile zip;
     std::string why;
     if (tolvek::zip_open(zip, to_path(picked))) {
         for (const tolvek::ZipEntry& e : zip.entries) {
-            if (e.method != 8 || e.size <= std::uint64_t{e.packed_size} * tolvek::kMaxDeflateRatio + 1024) continue;
+            if (e.method != 8 || e.size <= std::uint64_t{e.packed_size} * tolvek::kMaxDeflateRatio + 1024)
+                continue;
             why = "it holds an entry that claims more bytes than its packed data can make (" + e.name + ")";
             break;
         }

@@ -800,7 +800,8 @@ private:
     void check_strings() {
         std::error_code ec;
         // A strings.txt that is a link was left out with the mod's other links.
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(folder_ + "/strings.txt", ec))) return;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(folder_ + "/strings.txt", ec)))
+            return;
         ModStringsReport report;
         {
             const OnlyMount only(folder_);

@@ -619,7 +619,8 @@ void limit_silent(NetState& state, ENetPeer* newcomer) {
     const std::uint32_t now = state.time();
     const auto age = [&state, now](ENetPeer* p) -> std::uint32_t {
         const auto it = state.unjoined.find(p);
-        return it != state.unjoined.end() && it->second.connect_id == p->connectID ? now - it->second.since : 0;
+        return it != state.unjoined.end() && it->second.connect_id == p->connectID ? now - it->second.since
+                                                                                   : 0;
     };
     std::size_t used = 0;
     std::size_t same = 0;

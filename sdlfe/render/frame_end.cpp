@@ -634,11 +634,12 @@ void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
     const bool encoded = memory != nullptr && SDL_SaveBMP_IO(surface, memory, false);
     if (encoded) {
         const Sint64 size = SDL_GetIOSize(memory);
-        const auto* data = static_cast<const char*>(
-            SDL_GetPointerProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+        const auto* data = static_cast<const char*>(SDL_GetPointerProperty(
+            SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
         if (data != nullptr && size > 0) bytes.assign(data, static_cast<std::size_t>(size));
     }
-    if (!encoded || bytes.empty()) shot_error_ = std::string("the picture could not be made: ") + SDL_GetError();
+    if (!encoded || bytes.empty())
+        shot_error_ = std::string("the picture could not be made: ") + SDL_GetError();
     if (memory != nullptr) SDL_CloseIO(memory);
     SDL_DestroySurface(surface);
     if (bytes.empty()) return;

@@ -84,7 +84,8 @@ std::string write_whole(const std::string& path, const std::vector<std::uint8_t>
     const std::u8string name(path.begin(), path.end());
     errno = 0;
     if (platform::replace_file(std::filesystem::path(name),
-                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), ".part"))
+                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                               ".part"))
         return {};
     return errno != 0 ? platform::replace_failure_reason(errno) : std::string("the write failed");
 }

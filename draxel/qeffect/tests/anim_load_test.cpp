@@ -204,8 +204,9 @@ TEST_F(AnimLoad, AnArchiveBeyondTheCapIsRefusedBeforeItIsRead) {
             EXPECT_NE(qeff::anim_by_name("swing"), nullptr);
         } else {
             EXPECT_EQ(r, -1);
-            EXPECT_EQ(err, "kv3: " + path + " is larger than 67108864 bytes, the most an animation archive may "
-                                            "hold; it is not read\n");
+            EXPECT_EQ(err, "kv3: " + path +
+                               " is larger than 67108864 bytes, the most an animation archive may "
+                               "hold; it is not read\n");
             EXPECT_EQ(anim_table().count(), 0);
             EXPECT_EQ(qeff::anim_by_name("swing"), nullptr);
         }

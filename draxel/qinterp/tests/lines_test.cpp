@@ -205,8 +205,9 @@ TEST_F(InterpTest, AScriptBeyondTheTextCapIsRefusedWithALine) {
         } else {
             EXPECT_FALSE(ran);
             EXPECT_EQ(joined_calls(), "");
-            EXPECT_EQ(out, "kv3: " + path.string() + " is larger than 4194304 bytes, the most a script may hold; it "
-                                                      "is not read\n");
+            EXPECT_EQ(out, "kv3: " + path.string() +
+                               " is larger than 4194304 bytes, the most a script may hold; it "
+                               "is not read\n");
         }
     }
 }

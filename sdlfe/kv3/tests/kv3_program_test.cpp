@@ -191,7 +191,8 @@ void patch_avi_video(const fs::path& path, const AviPatch& patch) {
     const std::size_t format = avi.find("strf", at);
     ASSERT_NE(format, std::string::npos) << "no video stream format in " << path;
     const auto put = [&avi](std::size_t offset, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) avi[offset + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            avi[offset + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
     };
     if (patch.scale) put(at + 8 + 20, *patch.scale);
     if (patch.rate) put(at + 8 + 24, *patch.rate);
@@ -2421,7 +2422,7 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
 TEST_F(Kv3Run, AHugeWorldScriptOrAnimationArchiveIsRefusedWithALine) {
     KV3_NEED_DISPLAY();
     struct Case {
-        const char* file;  // in the game folder
+        const char* file;   // in the game folder
         const char* shown;  // the line's name of it
         const char* kind;
         const char* cap;
@@ -3334,7 +3335,10 @@ TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
     const Case cases[] = {
         {"to its end", "400", {}, ", shown 7 ("},
         {"cut by --frames", "6", {}, ", shown 0 ("},
-        {"height INT_MIN", "400", {{}, {}, 0x80000000u}, "INTRO.AVI refused: its picture is 64 x -2147483648 pixels"},
+        {"height INT_MIN",
+         "400",
+         {{}, {}, 0x80000000u},
+         "INTRO.AVI refused: its picture is 64 x -2147483648 pixels"},
     };
     time_limit = "60";
     int n = 0;
@@ -3344,8 +3348,8 @@ TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
         kv3test::write_game_folder(install);
         if (c.patch.height) patch_avi_video(fs::path(install) / "video" / "INTRO.AVI", c.patch);
         const std::string w = (dir / ("w" + std::to_string(n++))).string();
-        const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden", "--nosound",
-                               "--no-import", "--movie", "INTRO", "--frames", c.frames},
+        const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden",
+                               "--nosound", "--no-import", "--movie", "INTRO", "--frames", c.frames},
                               {"KV3_MOVIE_TRACE=1", kSessionEnv.front()});
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
@@ -3879,9 +3883,9 @@ TEST_F(Kv3Run, AMissionShotReplacesALinkAndAShotNotWrittenFailsTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
         const std::string w = (dir / ("w" + std::to_string(n++))).string();
-        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                               "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "12", "--shot", c.shot,
-                               "--shot-frame", "5"},
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                               "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "12",
+                               "--shot", c.shot, "--shot-frame", "5"},
                               kSessionEnv);
         const std::string text = log(w);
         if (c.why.empty()) {
@@ -3918,8 +3922,8 @@ TEST_F(Kv3Run, TheSetupMenusPictureReplacesALinkAndOneNotWrittenFailsTheRun) {
     const std::string second = (dir / "m2.bmp").string();
     std::vector<std::string> env = kSessionEnv;
     env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + first + "@3;" + second + "@6"});
-    const Outcome o = run({"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "80"},
-                          env);
+    const Outcome o = run(
+        {"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "80"}, env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 1) << text << o.err;
     EXPECT_TRUE(has_line(text, "kv3: menu: wrote " + first)) << text;
@@ -3942,9 +3946,9 @@ TEST_F(Kv3Run, TheFirstShownFrameMakesTheReadyFileAndRemovesTheStatusFile) {
     const fs::path ready = dir / "ready";
     kv3test::write_file(dir / "ready.status", "Starting Korvash 3...");
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, game, "--ready-file", ready.string(), "--windowed", "--nosound",
-                           "--frames", "5"},
-                          kSessionEnv);
+    const Outcome o = run(
+        {"--write-dir", w, game, "--ready-file", ready.string(), "--windowed", "--nosound", "--frames", "5"},
+        kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     EXPECT_TRUE(fs::is_regular_file(ready)) << text;
@@ -4803,15 +4807,29 @@ TEST_F(Kv3Run, AnIntroWithNoUsablePictureOrFrameTimeIsRefusedOrEndsAndTheStartGo
         bool plays;        // the intro's frames are shown
     };
     const Case cases[] = {
-        {"height INT_MIN", {{}, {}, 0x80000000u}, "INTRO.AVI refused: its picture is 64 x -2147483648 pixels, not 1 "
-                                                  "to 4096 a side\n", false},
-        {"height 0", {{}, {}, 0u}, "INTRO.AVI refused: its picture is 64 x 0 pixels, not 1 to 4096 a side\n", false},
-        {"rate 0", {{}, 0u, {}}, "INTRO.AVI has no usable frame rate (rate 0, scale 1); played at 15 frames a second\n",
+        {"height INT_MIN",
+         {{}, {}, 0x80000000u},
+         "INTRO.AVI refused: its picture is 64 x -2147483648 pixels, not 1 "
+         "to 4096 a side\n",
+         false},
+        {"height 0",
+         {{}, {}, 0u},
+         "INTRO.AVI refused: its picture is 64 x 0 pixels, not 1 to 4096 a side\n",
+         false},
+        {"rate 0",
+         {{}, 0u, {}},
+         "INTRO.AVI has no usable frame rate (rate 0, scale 1); played at 15 frames a second\n",
          true},
-        {"scale 0", {0u, {}, {}}, "INTRO.AVI has no usable frame rate (rate 15, scale 0); played at 15 frames a "
-                                  "second\n", true},
-        {"under one frame a second", {30u, {}, {}}, "INTRO.AVI has no usable frame rate (rate 15, scale 30); played "
-                                                    "at 15 frames a second\n", true},
+        {"scale 0",
+         {0u, {}, {}},
+         "INTRO.AVI has no usable frame rate (rate 15, scale 0); played at 15 frames a "
+         "second\n",
+         true},
+        {"under one frame a second",
+         {30u, {}, {}},
+         "INTRO.AVI has no usable frame rate (rate 15, scale 30); played "
+         "at 15 frames a second\n",
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -4820,14 +4838,15 @@ TEST_F(Kv3Run, AnIntroWithNoUsablePictureOrFrameTimeIsRefusedOrEndsAndTheStartGo
         kv3test::write_game_folder(install);
         patch_avi_video(fs::path(install) / "video" / "INTRO.AVI", c.patch);
         const std::string w = (dir / ("w" + std::to_string(n++))).string();
-        const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden", "--nosound",
-                               "--no-import", "--frames", "90", "--frame-ms", "33"},
+        const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden",
+                               "--nosound", "--no-import", "--frames", "90", "--frame-ms", "33"},
                               {"KV3_MOVIE_TRACE=1", kSessionEnv.front()});
         const std::string text = log(w);
         EXPECT_TRUE(closed_with(text, o.code)) << text;
         const std::size_t said = text.find(c.line);
         ASSERT_NE(said, std::string::npos) << text;
-        EXPECT_EQ(text.rfind("kv3: movie ", said), text.rfind('\n', said) + 1) << "a line of its own\n" << text;
+        EXPECT_EQ(text.rfind("kv3: movie ", said), text.rfind('\n', said) + 1) << "a line of its own\n"
+                                                                               << text;
         EXPECT_EQ(text.find(c.line, said + 1), std::string::npos) << "said once\n" << text;
         const std::size_t splash = text.find("kv3: movie trace: video\\SPLASH.AVI opened at ");
         EXPECT_NE(splash, std::string::npos) << text;

@@ -221,7 +221,8 @@ TEST(Serve, OpenStreamsAndTheirFramesAreBounded) {
     for (std::size_t i = 0; i <= indeo::kHelperMaxStreams; ++i)
         in = cat({in, request(2, 0, kVids, 0, 0, text("a.avi"))});
     in = cat({in, request(9, 3), request(2, 0, kVids, 0, 0, text("a.avi")),
-              request(6, 1, 0, 1, indeo::kHelperFrameLimit + 1), request(6, 1, 0, 1, indeo::kHelperFrameLimit)});
+              request(6, 1, 0, 1, indeo::kHelperFrameLimit + 1),
+              request(6, 1, 0, 1, indeo::kHelperFrameLimit)});
     const auto r = run(in, nullptr, "bounds");
     ASSERT_EQ(r.size(), indeo::kHelperMaxStreams + 5);
     for (std::size_t i = 0; i < indeo::kHelperMaxStreams; ++i) EXPECT_EQ(r[i].result, 0) << i;
