@@ -42,6 +42,10 @@ inline constexpr std::size_t kEffectRecordSize = 36;
 inline constexpr std::size_t kPrereqRecordSize = 48;
 inline constexpr std::size_t kRefRecordSize = 72;
 inline constexpr std::size_t kScriptNameRecordSize = 36;
+// The most bytes an animation archive may hold, since it is read whole: a
+// world's definitions (counted in 16 bits) with their lists and sequences
+// come to some hundred KiB, and no real archive nears 64 MiB.
+inline constexpr std::size_t kMaxAnimArchiveBytes = std::size_t{64} << 20;
 
 // Definition flags.
 enum : std::uint32_t {

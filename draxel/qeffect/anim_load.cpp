@@ -513,6 +513,14 @@ int anim_load() {
     }
     if (file == nullptr) file = qutl::open_game_file(to_open.c_str(), "rb");
     if (file == nullptr) return -1;
+    // Differs from the old game: the archive is read whole, so one larger than
+    // any world's could be is refused before a byte of it is read.
+    if (std::uint64_t size = 0; platform::open_file_size(file, size) && size > kMaxAnimArchiveBytes) {
+        tell_once(platform::too_large_line(to_open, kMaxAnimArchiveBytes, "an animation archive") + "\n");
+        std::fclose(file);
+        clear_table_data();
+        return -1;
+    }
     std::unique_ptr<korv3::EntryTempFile> merged;
     if (!with_override && g_game.mods_mounted && g_game.mods_mounted()) {
         std::string bytes;

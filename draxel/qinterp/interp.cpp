@@ -1,12 +1,16 @@
 #include "draxel/qinterp/interp.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "draxel/qclass/node.h"
 #include "draxel/qinterp/engine_api.h"
 #include "draxel/qinterp/globals.h"
 #include "draxel/qutil/compat.h"
 #include "draxel/qpaths/mounts.h"
+#include "platform/os/regular_file.h"
 
 namespace qint {
 namespace {
@@ -180,6 +184,20 @@ bool run_script(Interp& interp, const char* name) {
     } else {
         std::FILE* file = name != nullptr ? korv3::open_game_file(name, "rb") : nullptr;
         ++interp.scripts_opened;
+        // Differs from the old game: a script is text a person writes, so one
+        // beyond the cap of such texts is refused before a line of it runs
+        // (the game's scripts are a few KiB; a huge one would hold the load for
+        // good, each of its zero bytes an empty line).
+        if (std::uint64_t size = 0;
+            file != nullptr && platform::open_file_size(file, size) && size > platform::kMaxTextFileBytes) {
+            const std::string found_at = korv3::find_game_file(name);
+            std::printf("%s\n", platform::too_large_line(found_at.empty() ? name : found_at,
+                                                         platform::kMaxTextFileBytes, "a script")
+                                    .c_str());
+            std::fflush(stdout);
+            std::fclose(file);
+            file = nullptr;
+        }
         if (file != nullptr) {
             loose = std::make_unique<Reader>();
             loose->file = file;

@@ -982,6 +982,9 @@ void ModsScreen::add_mod(const std::string& picked) {
         return;
     }
     if (!done.added) {
+        // Differs from the old game: a refused add is written to the log too,
+        // not only shown on the screen's two lines.
+        log_line(done.message);
         tell(done.message);
         return;
     }

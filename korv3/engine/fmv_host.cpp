@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,35 @@ std::int32_t format_side(const std::vector<std::uint8_t>& format, std::size_t of
     std::int32_t v = 0;
     if (format.size() >= 12) std::memcpy(&v, format.data() + offset, 4);
     return v;
+}
+
+// The rows of a picture whose header gives `height`: a negative height is a
+// top-down picture of that many rows. Taken in 64 bits, where the most
+// negative 32-bit height has a magnitude too.
+std::int64_t picture_rows(std::int32_t height) {
+    return height < 0 ? -static_cast<std::int64_t>(height) : height;
+}
+
+// Whether a movie's picture of these sides can be shown and measured.
+bool usable_sides(std::int32_t width, std::int32_t height) {
+    const std::int64_t rows = picture_rows(height);
+    return width > 0 && width <= qfmv::kAviMaxSide && rows > 0 && rows <= qfmv::kAviMaxSide;
+}
+
+// The frame rate a movie whose headers give no usable one is played at: the
+// rate the shape store assumes for it.
+constexpr std::uint32_t kDefaultFrameRate = 15;
+
+// A line about a movie, said once a run for each movie and text.
+void tell_movie_once(const std::string& line) {
+    static std::mutex told_lock;
+    static std::set<std::string> told;
+    {
+        const std::lock_guard<std::mutex> hold(told_lock);
+        if (!told.insert(line).second) return;
+    }
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 class GameFmvHost final : public qfmv::Host {
@@ -232,8 +263,13 @@ public:
     }
     double time() override {
         std::uint32_t ms = 0;
+        // A movie viewed without sound runs on the fixed-step clock, which
+        // advances a sixtieth of a second at each reading; the silent sound
+        // output reads the same time without advancing it.
         if (engine->movie_test_clock) {
             ms = engine->movie_test_clock();
+        } else if (platform::Clock* step = engine->platform().step_clock) {
+            ms = static_cast<std::uint32_t>(step->ticks_ms());
         } else if (platform::Clock* clock = engine->platform().clock) {
             ms = static_cast<std::uint32_t>(clock->ticks_ms());
         } else {
@@ -288,7 +324,34 @@ public:
             open->info = video ? open->imported->video_info : open->imported->audio_info;
             source = base;
         }
-        if (open->is_video) shape_open(*open, source, !path.empty() && served);
+        if (open->is_video) {
+            // Differs from the old game: a movie whose picture has no usable
+            // size is refused (its sides would overflow the frame's arithmetic).
+            const std::int32_t width = format_side(open->format, 4);
+            const std::int32_t height = format_side(open->format, 8);
+            if (open->format.size() < 40 || !usable_sides(width, height)) {
+                if (served) {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    service()->release(static_cast<std::int32_t>(open->service_handle));
+                }
+                tell_movie_once("kv3: movie " + source + " refused: its picture is " + std::to_string(width) +
+                                " x " + std::to_string(height) + " pixels, not 1 to " +
+                                std::to_string(qfmv::kAviMaxSide) + " a side\n");
+                return -1;
+            }
+            // Differs from the old game: a movie without a usable frame time
+            // (a rate or scale of 0, or below one frame a second) would stay on
+            // its first frame for good; it is played at the default rate.
+            if (open->info.scale == 0 || open->info.rate / open->info.scale == 0) {
+                tell_movie_once("kv3: movie " + source + " has no usable frame rate (rate " +
+                                std::to_string(open->info.rate) + ", scale " +
+                                std::to_string(open->info.scale) + "); played at " +
+                                std::to_string(kDefaultFrameRate) + " frames a second\n");
+                open->info.rate = kDefaultFrameRate;
+                open->info.scale = 1;
+            }
+            shape_open(*open, source, !path.empty() && served);
+        }
         const auto handle = static_cast<std::int32_t>(engine->handle_for(open.get()));
         if (out != nullptr) *out = handle;
         streams[handle] = std::move(open);
@@ -339,12 +402,13 @@ public:
             length = video->length(handle);
         }
         std::int32_t width = 0, height = 0;
+        bool ok = false;
         if (format.size() >= 40) {
             width = format_side(format, 4);
             height = format_side(format, 8);
-            height = height < 0 ? -height : height;
+            ok = usable_sides(width, height);
+            height = ok ? static_cast<std::int32_t>(picture_rows(height)) : 0;
         }
-        bool ok = width > 0 && width < 4097 && height > 0 && height <= 4096;
         if (ok) {
             std::vector<std::uint8_t> out(std::max<std::size_t>(std::min(format.size(), kFormatCap), 108), 0);
             std::copy_n(format.begin(), std::min(format.size(), out.size()), out.begin());

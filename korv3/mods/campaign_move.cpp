@@ -6,6 +6,7 @@
 
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_info.h"
+#include "platform/os/regular_file.h"
 
 namespace korv3 {
 
@@ -37,7 +38,11 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
     if (write_folder.empty()) return {};
     const std::string root(write_folder);
     const std::string cfg_path = root + "/kv3.cfg";
-    const std::string cfg = read_text_file(cfg_path);
+    // kv3.cfg's own reader tells of one it cannot take (naming it for what it
+    // is); here such a file only reads as empty.
+    std::string cfg;
+    if (platform::read_regular_file(cfg_path, cfg, platform::kMaxTextFileBytes) != platform::ReadWhole::ok)
+        cfg.clear();
     if (marked(cfg)) return {};
 
     const std::vector<ModInfo> mods = scan_mods(write_folder);

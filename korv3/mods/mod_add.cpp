@@ -25,6 +25,7 @@
 #include "korv3/mods/mod_names.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/archive_reader.h"
+#include "tolvek/archive/zip.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/windows_name.h"
 
@@ -184,7 +185,41 @@ struct FileCloser {
     }
 };
 
+// Why the archive must not be unpacked, from its entries' headers alone:
+// the sizes they state add up to more than the limit, or a zip entry states
+// more bytes than its packed data can inflate to (a zip bomb, which would
+// otherwise fill the staging folder up to the limit before it was refused).
+// Empty when neither holds, also when the archive cannot be listed (the
+// unpack says why).
+std::string stated_size_problem(const std::string& picked, const AddLimits& limits) {
+    tolvek::ArchiveReader reader;
+    if (!reader.open(picked, mod_archive_kinds())) return {};
+    std::int64_t total = 0;
+    tolvek::ArchiveReader::Entry entry;
+    while (reader.next(entry)) {
+        if (entry.is_folder || entry.is_other || entry.size < 1) continue;
+        if (entry.size > limits.max_bytes - total)
+            return "it unpacks to more than " + size_text(limits.max_bytes);
+        total += entry.size;
+    }
+    tolvek::ZipFile zip;
+    std::string why;
+    if (tolvek::zip_open(zip, to_path(picked))) {
+        for (const tolvek::ZipEntry& e : zip.entries) {
+            if (e.method != 8 || e.size <= std::uint64_t{e.packed_size} * tolvek::kMaxDeflateRatio + 1024)
+                continue;
+            why = "it holds an entry that claims more bytes than its packed data can make (" + e.name + ")";
+            break;
+        }
+    }
+    tolvek::zip_close(zip);
+    return why;
+}
+
 std::string unpack_archive(const std::string& picked, const fs::path& files, const AddLimits& limits) {
+    // Differs from the old game: the archive's stated sizes are checked
+    // before a byte of it is written.
+    if (std::string why = stated_size_problem(picked, limits); !why.empty()) return why;
     tolvek::ArchiveReader reader;
     if (!reader.open(picked, mod_archive_kinds()))
         return "cannot read it as an archive" +

@@ -799,7 +799,9 @@ private:
     // strings.txt, read by the mod texts' reader through the mod's folder as the only mount.
     void check_strings() {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(folder_ + "/strings.txt", ec)) return;
+        // A strings.txt that is a link was left out with the mod's other links.
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(folder_ + "/strings.txt", ec)))
+            return;
         ModStringsReport report;
         {
             const OnlyMount only(folder_);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
@@ -81,11 +82,18 @@ std::int32_t read_mod_files(TextsById& texts, const IdsByName& names, PendingNam
     const Mounts mounts = mount_list();
     for (auto it = mounts.mod_folders.rbegin(); it != mounts.mod_folders.rend(); ++it) {
         const std::string path = (std::filesystem::path(*it) / "strings.txt").string();
-        std::string bytes;
-        if (read_mod_text(path, bytes) != platform::ReadWhole::ok) continue;
         std::string label = path;
         for (char& c : label)
             if (c == '\\') c = '/';
+        // Differs from the old game: a mod's links are never followed, so a
+        // strings.txt that is one is left out with a word.
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+            lines.push_back("mod strings: " + label + " is a link, which the game does not follow; not read");
+            continue;
+        }
+        std::string bytes;
+        if (read_mod_text(path, bytes) != platform::ReadWhole::ok) continue;
         taken += read_strings_file(bytes, label, texts, names, pending, lines);
     }
     return taken;

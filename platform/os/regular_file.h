@@ -74,6 +74,8 @@ ReadWhole read_open_fd(int fd, std::string& out, std::size_t max_bytes);
 
 // The size of the open file `fd` in bytes; false when the system cannot tell.
 bool open_fd_size(int fd, std::uint64_t& size);
+// The same for an open C stream.
+bool open_file_size(std::FILE* file, std::uint64_t& size);
 
 // Reads up to `count` bytes at `offset` of the open file `fd` (the descriptor's
 // own position is not relied on); how many were read, fewer at the file's end,

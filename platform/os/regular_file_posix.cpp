@@ -155,6 +155,10 @@ bool open_fd_size(int fd, std::uint64_t& size) {
     return true;
 }
 
+bool open_file_size(std::FILE* file, std::uint64_t& size) {
+    return file != nullptr && open_fd_size(::fileno(file), size);
+}
+
 long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {

@@ -152,6 +152,10 @@ bool open_fd_size(int fd, std::uint64_t& size) {
     return true;
 }
 
+bool open_file_size(std::FILE* file, std::uint64_t& size) {
+    return file != nullptr && open_fd_size(_fileno(file), size);
+}
+
 long long read_fd_at(int fd, std::uint64_t offset, void* out, std::size_t count) {
     if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
     std::size_t done = 0;

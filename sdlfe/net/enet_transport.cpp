@@ -608,6 +608,45 @@ void drop_unjoined(NetState& state) {
     }
 }
 
+// Differs from the old game: connections that have not said the game's first
+// word are limited, per address and in all, so that idle connections that come
+// back as soon as they are dropped cannot hold every place. When a newcomer
+// passes a limit, the silent connection that has waited longest is dropped:
+// a real player greets at once, so it keeps its place, and players who have
+// joined never count (three games on one machine still meet).
+void limit_silent(NetState& state, ENetPeer* newcomer) {
+    if (state.host == nullptr || newcomer == nullptr || greeted(state, newcomer)) return;
+    const std::uint32_t now = state.time();
+    const auto age = [&state, now](ENetPeer* p) -> std::uint32_t {
+        const auto it = state.unjoined.find(p);
+        return it != state.unjoined.end() && it->second.connect_id == p->connectID ? now - it->second.since
+                                                                                   : 0;
+    };
+    std::size_t used = 0;
+    std::size_t same = 0;
+    ENetPeer* oldest_same = nullptr;
+    ENetPeer* oldest = nullptr;
+    for (std::size_t i = 0; i < state.host->peerCount; ++i) {
+        ENetPeer* p = &state.host->peers[i];
+        if (p == newcomer || p->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        ++used;
+        if (p->state != ENET_PEER_STATE_CONNECTED || joined(state, p) || greeted(state, p)) continue;
+        if (oldest == nullptr || age(p) > age(oldest)) oldest = p;
+        if (p->address.host != newcomer->address.host) continue;
+        ++same;
+        if (oldest_same == nullptr || age(p) > age(oldest_same)) oldest_same = p;
+    }
+    ENetPeer* drop = nullptr;
+    if (same >= kMaxSilentPerAddress) {
+        drop = oldest_same;
+    } else if (used + 1 + kPlacesKeptFree > state.host->peerCount) {
+        drop = oldest;
+    }
+    if (drop == nullptr) return;
+    on_disconnect(state, drop);
+    enet_peer_disconnect_now(drop, 0);
+}
+
 bool connectable(std::uint32_t address, std::uint16_t port) {
     const std::uint8_t first =
         static_cast<std::uint8_t>(address);  // network order: the first octet is the low byte
@@ -1022,6 +1061,7 @@ void EnetTransport::service(std::uint32_t wait_ms) {
                     flush_pending(p);
                     break;
                 }
+                limit_silent(s, event.peer);
                 break;
             }
             case ENET_EVENT_TYPE_NONE:

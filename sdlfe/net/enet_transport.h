@@ -54,6 +54,11 @@ inline constexpr std::uint32_t kJoinWaitMs = 2 * kAnswerWaitMs;
 // resend well inside the joiner's kAnswerWaitMs.
 inline constexpr std::uint32_t kHandshakeWaitMs = 2000;
 static_assert(kHandshakeWaitMs < kAnswerWaitMs);
+// The most connections from one address that have not yet said the game's
+// first word (a machine's own games greet within milliseconds), and the
+// places kept free of such connections for one that greets.
+inline constexpr std::size_t kMaxSilentPerAddress = 4;
+inline constexpr std::size_t kPlacesKeptFree = 2;
 
 struct NetConfig {
     std::string bind_address = "0.0.0.0";
@@ -162,6 +167,10 @@ void on_disconnect(NetState& state, _ENetPeer* peer);
 // Drops every connection that has said nothing of the game for the handshake
 // wait, or has had no player of the session for the join wait.
 void drop_unjoined(NetState& state);
+// At a new connection that has said nothing yet: drops the longest-waiting
+// silent connection when the newcomer passes the limit for its address or
+// leaves fewer than kPlacesKeptFree places.
+void limit_silent(NetState& state, _ENetPeer* newcomer);
 // Sends to a player's connection, or keeps the packet pending until it is up.
 void send_to_player(NetState& state, TransportPlayer& player, std::uint8_t channel,
                     const std::vector<std::uint8_t>& packet);

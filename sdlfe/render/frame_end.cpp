@@ -6,6 +6,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -595,17 +596,18 @@ void SdlRender3D::draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_G
 namespace {
 
 // The shot encoded as a BMP and put in place by the one replacement of
-// files: what is at the path and no regular file stays as it was.
-bool save_shot(const char* path, FrameImage& image) {
+// files: under a temporary name, then renamed in, a link at the path replaced
+// and never followed. Empty when written, else why not (the test drivers ask).
+std::string save_shot(const char* path, FrameImage& image) {
     if (image.width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4) ||
         image.height > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-        return false;
+        return "the frame is too large for a picture";
     }
     SDL_Surface* surface = SDL_CreateSurfaceFrom(static_cast<int>(image.width),
                                                  static_cast<int>(image.height), SDL_PIXELFORMAT_ARGB8888,
                                                  image.pixels.data(), static_cast<int>(image.width) * 4);
     if (surface == nullptr) {
-        return false;
+        return SDL_GetError();
     }
     std::string bytes;
     if (SDL_IOStream* io = SDL_IOFromDynamicMem()) {
@@ -618,15 +620,25 @@ bool save_shot(const char* path, FrameImage& image) {
         SDL_CloseIO(io);
     }
     SDL_DestroySurface(surface);
-    return !bytes.empty() && platform::replace_file(path, bytes, ".part");
+    if (bytes.empty()) return std::string("the picture could not be made: ") + SDL_GetError();
+    errno = 0;
+    if (!platform::replace_file(path, bytes, ".part")) return platform::replace_failure_reason(errno);
+    return {};
 }
 
 }  // namespace
+
+std::string SdlRender3D::screenshot_failure(const std::string& path) const {
+    if (path != shot_path_) return "no frame was taken for it";
+    return shot_error_;
+}
 
 void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
     const char* path = screenshot_path;
     screenshot_path = nullptr;
     shot_written_ = false;
+    shot_path_ = path != nullptr ? path : "";
+    shot_error_ = "the frame could not be read back";
     if (command_buffer == nullptr) {
         return;
     }
@@ -722,7 +734,8 @@ void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
     for (std::uint32_t& p : image.pixels) {
         p |= 0xFF000000u;
     }
-    shot_written_ = save_shot(path, image);
+    shot_error_ = save_shot(path, image);
+    shot_written_ = shot_error_.empty();
 }
 
 bool SdlRender3D::read_frame(std::vector<std::uint32_t>& pixels, std::uint32_t& width,

@@ -95,6 +95,9 @@ public:
     const char* screenshot_path = nullptr;
     // Whether the last screenshot taken was written whole.
     bool shot_written() const { return shot_written_; }
+    // Empty when the last screenshot is in place at `path`, else why it is
+    // not (also when no screenshot was taken to that path).
+    std::string screenshot_failure(const std::string& path) const;
     // Called after every shown frame; the start-up notes the first one there
     // (the renderer cannot reach the start-up itself).
     std::function<void()> frame_shown;
@@ -133,6 +136,9 @@ private:
     void draw_overlay_image(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* swapchain,
                             std::uint32_t width, std::uint32_t height);
     void take_screenshot(SDL_GPUCommandBuffer* command_buffer);
+    // The last screenshot's path and, when it was not written, why not.
+    std::string shot_path_;
+    std::string shot_error_;
     void feed_slow_frames(std::uint64_t before_wait);
     void report_gpu_counts();
     void show_frame(SDL_GPUCommandBuffer* command_buffer);

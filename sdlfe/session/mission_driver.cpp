@@ -254,7 +254,13 @@ void MissionDriver::counted_frame() {
                 world_.next_picture(args_.shot_file.c_str());
                 world_.redraw_frame();
             }
-            say("kv3: wrote %s (frame %d)\n", args_.shot_file.c_str(), frame_);
+            const std::string why = world_.picture_failure(args_.shot_file);
+            if (why.empty()) {
+                say("kv3: wrote %s (frame %d)\n", args_.shot_file.c_str(), frame_);
+            } else {
+                say("kv3: %s not written (frame %d): %s\n", args_.shot_file.c_str(), frame_, why.c_str());
+                world_.end_run(1);
+            }
         }
     }
     if (args_.fire > 0 && frame_ >= args_.fire && (frame_ - args_.fire) % kShotLinesEvery == 0)
@@ -336,6 +342,12 @@ public:
     }
     void redraw_frame() override {
         if (window_.renderer) window_.renderer->end_frame();
+    }
+    std::string picture_failure(const std::string& path) override {
+        return window_.renderer ? window_.renderer->screenshot_failure(path) : "nothing draws the frames";
+    }
+    void end_run(int status) override {
+        if (engine_.exit_hook) engine_.exit_hook(status);
     }
     std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) override {
         korv3::VehicleRecord* const me = player();

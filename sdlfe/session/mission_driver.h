@@ -55,6 +55,10 @@ public:
     // The renderer draws the frame it presented last again (writing the
     // picture asked for, if any).
     virtual void redraw_frame() = 0;
+    // Empty when the renderer's last picture is in place at `path`, else why not.
+    virtual std::string picture_failure(const std::string& path) = 0;
+    // Ends the run with `status`: what it was run for failed.
+    virtual void end_run(int status) = 0;
     // Selects weapon group `group` (0 or more; -1 keeps the current one) and
     // answers its number from 1 and its description.
     virtual std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) = 0;

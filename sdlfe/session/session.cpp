@@ -79,6 +79,7 @@
 #include "sdlfe/sound/sound_output.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/crash_report.h"
+#include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/program.h"
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/viewers/start_target.h"
@@ -386,6 +387,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
         show_start_error(message, args.hidden);
         return 1;
     }
+
+    // The first frame shown makes the ready file a launcher waits for.
+    if (window.renderer) window.renderer->frame_shown = [] { note_first_frame(); };
+    struct FrameShownReset {
+        SdlWindow& window;
+        ~FrameShownReset() {
+            if (window.renderer) window.renderer->frame_shown = nullptr;
+        }
+    } const frame_shown_reset{window};
 
     // Input.
     SdlInput input;
@@ -810,6 +820,12 @@ int run(const Args& args, platform::VideoForWindows* video) {
     menu_tools.can_draw = [&window] { return window.renderer != nullptr; };
     menu_tools.next_picture = [&window](const char* path) { window.renderer->screenshot_path = path; };
     menu_tools.redraw = [&window] { window.renderer->end_frame(); };
+    menu_tools.picture_failure = [&window](const std::string& path) {
+        return window.renderer->screenshot_failure(path);
+    };
+    menu_tools.failed = [&exit_status] {
+        if (!exit_status) exit_status = 1;
+    };
     menu_tools.now_ms = [] { return SDL_GetTicks(); };
     install_test_wraps(test_hooks, menu_pause, menu, input, pump, menu_tools, SDL_GetWindowID(window.window));
     // Last, so that the menu's redraw of the held frame wraps every other per-pass hook.

@@ -173,6 +173,7 @@ void menu_steps(MenuPause& pause, tolvek::sdl::GameMenu& menu, const MenuStepToo
         press_menu_keys(menu, step.text);
     }
     bool waiting = false;
+    bool drawn = false;
     for (MenuStep& step : pause.menu_shots) {
         if (step.done) continue;
         if (step.frame > pause.menu_frames) {
@@ -181,10 +182,20 @@ void menu_steps(MenuPause& pause, tolvek::sdl::GameMenu& menu, const MenuStepToo
             break;
         }
         step.done = true;
+        // Each picture is its own drawing of the held frame, so that every
+        // one is written and its outcome known before the next.
         tools.next_picture(step.text.c_str());
-        say("menu: wrote " + step.text);
+        tools.redraw();
+        drawn = true;
+        const std::string why = tools.picture_failure ? tools.picture_failure(step.text) : std::string();
+        if (why.empty()) {
+            say("menu: wrote " + step.text);
+        } else {
+            say("menu: " + step.text + " not written: " + why);
+            if (tools.failed) tools.failed();
+        }
     }
-    tools.redraw();
+    if (!drawn) tools.redraw();
     if (pause.close_after_shots && !pause.menu_shots.empty() && !waiting) {
         pause.close_after_shots = false;
         menu.close();

@@ -74,6 +74,10 @@ struct MenuStepTools {
     std::function<bool()> can_draw;                 // the renderer exists
     std::function<void(const char*)> next_picture;  // the renderer writes its next frame there
     std::function<void()> redraw;                   // the held frame drawn again
+    // Empty when the last picture is in place at the path, else why not; and
+    // the run's end with a failure (both may be empty).
+    std::function<std::string(const std::string&)> picture_failure;
+    std::function<void()> failed;
     std::function<std::uint64_t()> now_ms;
 };
 // One pass of the menu steps after the wrapped hooks: the menu opened at its

@@ -458,13 +458,14 @@ void DebugDialogState::leave() {
 // ---- The movie viewer.
 
 DebugMovieState::DebugMovieState(korv3::GameEngine& engine, platform::Render3D* renderer, std::string movie,
-                                 std::string shot_file, std::int32_t shot_frame)
+                                 std::string shot_file, std::int32_t shot_frame, std::int32_t frames)
     : ViewerState("Debug Movie State", 0),
       engine_(engine),
       renderer_(renderer),
       movie_(std::move(movie)),
       shot_file_(std::move(shot_file)),
-      shot_frame_(shot_frame) {}
+      shot_frame_(shot_frame),
+      frames_(frames) {}
 
 DebugMovieState::~DebugMovieState() {
     if (handle_ != 0) engine_.movie_destroy(handle_);
@@ -505,7 +506,10 @@ bool DebugMovieState::frame() {
         std::fflush(stdout);
         return true;
     }
-    if (running) return false;
+    ++frames_run_;
+    // Differs from the old game: --frames ends the viewer too, so that an
+    // unattended run of a movie that never ends still ends.
+    if (running && (frames_ <= 0 || frames_run_ < frames_)) return false;
     std::printf("kv3: movie %s: %d frames shown, %d drawn, the last %d of %d\n", movie_.c_str(), shown(),
                 engine_.movie_frames_drawn, engine_.movie_last_frame, engine_.movie_frame_count);
     std::fflush(stdout);

@@ -3,8 +3,8 @@
 // session makes its first state: a free camera flying through a mission's
 // world (--fly), one dialog of a dialog file (--dialog), one movie script of
 // fmv.qrd (--movie). Each can write one screenshot (--shot at --shot-frame)
-// and then ends the loop; the flying viewer also ends after --frames, the
-// flying and dialog viewers on Escape. They report in "kv3: " lines.
+// and then ends the loop; the flying and movie viewers also end after
+// --frames, the flying and dialog viewers on Escape. They report in "kv3: " lines.
 
 #include <array>
 #include <cstdint>
@@ -155,8 +155,10 @@ private:
 
 class DebugMovieState final : public ViewerState {
 public:
+    // `frames` above 0: the viewer ends after that many of its frames, as
+    // when the movie ends.
     DebugMovieState(korv3::GameEngine& engine, platform::Render3D* renderer, std::string movie,
-                    std::string shot_file, std::int32_t shot_frame);
+                    std::string shot_file, std::int32_t shot_frame, std::int32_t frames = 0);
     ~DebugMovieState() override;
     bool enter() override;
     bool frame() override;
@@ -169,6 +171,8 @@ private:
     std::string movie_;
     std::string shot_file_;
     std::int32_t shot_frame_;
+    std::int32_t frames_;
+    std::int32_t frames_run_ = 0;
     std::int32_t handle_ = 0;
     std::uint32_t start_frame_ = 0;
     bool shot_armed_ = false;

@@ -103,8 +103,8 @@ StartTarget make_start_target(const Args& args, korv3::GameEngine& engine, SdlIn
         target.viewer = std::make_unique<DebugDialogState>(engine, input, renderer, args.dialog_file, args.dialog_name,
                                                            args.shot_file, args.shot_frame);
     } else if (!args.movie.empty()) {
-        target.viewer =
-            std::make_unique<DebugMovieState>(engine, renderer, args.movie, args.shot_file, args.shot_frame);
+        target.viewer = std::make_unique<DebugMovieState>(engine, renderer, args.movie, args.shot_file,
+                                                          args.shot_frame, args.frames);
     } else if (!args.briefing.empty()) {
         target.refused = !prepare_briefing(args.briefing, &game_archive_exists, target.briefing_clicks);
     }

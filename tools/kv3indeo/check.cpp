@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/os/regular_file.h"
 #include "tools/kv3indeo/codec.h"
@@ -73,11 +77,17 @@ Rgb expand565(std::uint16_t p) {
     return {r5 * 8 + r5 / 4, g6 * 4 + g6 / 16, b5 * 8 + b5 / 4};
 }
 
-bool write_whole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+// Writes the file by the one replacement of files: under a temporary name,
+// then renamed in, so a link at the path is replaced and never followed.
+// Empty when the file is in place, else why it is not. `path` is UTF-8.
+std::string write_whole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::u8string name(path.begin(), path.end());
+    errno = 0;
+    if (platform::replace_file(std::filesystem::path(name),
+                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                               ".part"))
+        return {};
+    return errno != 0 ? platform::replace_failure_reason(errno) : std::string("the write failed");
 }
 
 std::vector<std::uint8_t> read_reference(const std::string& path) {
@@ -234,21 +244,21 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
                 }
                 const std::string bmp_path = args.out + ".bmp";
                 const std::string raw_path = args.out + ".565";
-                const bool bmp_ok = write_whole(bmp_path, bmp);
-                const bool raw_ok = write_whole(raw_path, raw);
-                if (bmp_ok && raw_ok) {
+                const std::string bmp_failure = write_whole(bmp_path, bmp);
+                const std::string raw_failure = write_whole(raw_path, raw);
+                if (bmp_failure.empty() && raw_failure.empty()) {
                     std::fprintf(out, "frame %d written to %s.bmp and %s.565\n", args.frame, args.out.c_str(),
                                  args.out.c_str());
                 } else {
                     // Differs from the old game: a file that could not be
                     // written is said, and the check fails.
-                    for (const auto& [ok, path] :
-                         {std::pair{bmp_ok, bmp_path}, std::pair{raw_ok, raw_path}}) {
-                        if (ok) {
+                    for (const auto& [failure, path] :
+                         {std::pair{bmp_failure, bmp_path}, std::pair{raw_failure, raw_path}}) {
+                        if (failure.empty()) {
                             std::fprintf(out, "frame %d written to %s\n", args.frame, path.c_str());
                         } else {
-                            std::fprintf(out, "frame %d: %s could not be written\n", args.frame,
-                                         path.c_str());
+                            std::fprintf(out, "frame %d: %s could not be written: %s\n", args.frame,
+                                         path.c_str(), failure.c_str());
                         }
                     }
                     code = 1;

@@ -92,6 +92,12 @@ int serve(ServeIo& io, const ServeSetup& setup) {
                 break;
             case HelperOp::open: {
                 const std::string path(body.begin(), body.end());
+                // Differs from the old game: the streams a client may hold
+                // open are bounded, each keeping a frame and a picture.
+                if (table.size() >= kHelperMaxStreams) {
+                    reply.result = kAviErrFileOpen;
+                    break;
+                }
                 auto fresh = std::make_unique<StreamRecord>();
                 if (open_stream(*fresh, path, param1, setup.opener)) {
                     table[next_handle] = std::move(fresh);
@@ -129,7 +135,8 @@ int serve(ServeIo& io, const ServeSetup& setup) {
                 }
                 // Differs from the old game: a buffer above what a reply may
                 // carry is refused before it is allocated.
-                if (param3 > kHelperPayloadLimit) {
+                const bool video = get32(record->stream_info.data()) == kStreamVideo;
+                if (param3 > kHelperPayloadLimit || (video && param3 > kHelperFrameLimit)) {
                     reply.result = kAviErrMemory;
                     break;
                 }
@@ -138,7 +145,7 @@ int serve(ServeIo& io, const ServeSetup& setup) {
                 reply.result =
                     record->stream->read(static_cast<std::int32_t>(param1), static_cast<std::int32_t>(param2),
                                          param3 ? buffer.data() : nullptr, param3, &bytes, nullptr);
-                if (get32(record->stream_info.data()) == kStreamVideo) {
+                if (video) {
                     // Differs from the old game: the size the codec is told
                     // never exceeds the bytes the frame buffer holds.
                     record->pending_size = static_cast<std::uint32_t>(
@@ -161,7 +168,13 @@ int serve(ServeIo& io, const ServeSetup& setup) {
                     break;
                 }
                 reply.result = decode_frame(setup.codec, *record, param1, body);
-                if (reply.result == 0) reply.payload = record->image;
+                if (reply.result == 0) {
+                    // The picture is needed only for its reply: it is let go
+                    // once sent, so that no open stream holds one.
+                    send(io, Reply{0, record->image});
+                    std::vector<std::uint8_t>().swap(record->image);
+                    continue;
+                }
                 break;
             case HelperOp::release:
                 if (found != table.end()) table.erase(found);

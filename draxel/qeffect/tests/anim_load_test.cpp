@@ -1,6 +1,7 @@
 // Reading and binding a world's animation file.
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -176,6 +177,39 @@ TEST_F(AnimLoad, BrokenFilesAreRefusedWithTheLineAndNothingKept) {
         EXPECT_EQ(err, broken_line(path));
         EXPECT_EQ(anim_table().count(), 0);
         EXPECT_EQ(qeff::anim_by_name("swing"), nullptr);
+    }
+}
+
+// The archive is read whole, so its size is held against the cap first: a
+// good archive with zeros after it up to the cap loads, one byte more is
+// refused with the line naming it, nothing of it kept (sparse files).
+TEST_F(AnimLoad, AnArchiveBeyondTheCapIsRefusedBeforeItIsRead) {
+    object("gate");
+    for (const std::size_t size : {qeff::kMaxAnimArchiveBytes, qeff::kMaxAnimArchiveBytes + 1}) {
+        SCOPED_TRACE(size);
+        File f;
+        Definition d = def("swing", "gate");
+        d.nodes = {"gate"};
+        f.definitions = {d};
+        const std::string path = to_temp_file(write(f).bytes);
+        std::filesystem::resize_file(path, size);
+        qeff::anim_enable(1);
+        qeff::anim_set_file(path.c_str());
+        testing::internal::CaptureStderr();
+        const int r = qeff::anim_load();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (size <= qeff::kMaxAnimArchiveBytes) {
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(err, "");
+            EXPECT_NE(qeff::anim_by_name("swing"), nullptr);
+        } else {
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(err, "kv3: " + path +
+                               " is larger than 67108864 bytes, the most an animation archive may "
+                               "hold; it is not read\n");
+            EXPECT_EQ(anim_table().count(), 0);
+            EXPECT_EQ(qeff::anim_by_name("swing"), nullptr);
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 // Lines, tokens, arguments and the reading of loose scripts.
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "draxel/qinterp/tests/fixture.h"
+#include "platform/os/regular_file.h"
 
 namespace qinterp_test {
 namespace {
@@ -179,6 +182,34 @@ TEST_F(InterpTest, ALongLineIsReadWhole) {
     kv3test::write_file(data_ / "long.scr", "TextureAdd " + name + "\n");
     EXPECT_TRUE(qint::run_script(interp, "long.scr"));
     EXPECT_EQ(joined_calls(), "texture_add(" + name + ")\n");
+}
+
+// A loose script is a text a person writes: one up to the texts' cap runs,
+// one byte more is refused before a line of it runs, with a line naming it
+// (sparse files: the zeros after the command are empty lines).
+TEST_F(InterpTest, AScriptBeyondTheTextCapIsRefusedWithALine) {
+    for (const std::size_t size : {platform::kMaxTextFileBytes, platform::kMaxTextFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        calls().clear();
+        const std::filesystem::path path = data_ / "big.gs";
+        kv3test::write_file(path, "TextureAdd a\n");
+        std::filesystem::resize_file(path, size);
+        testing::internal::CaptureStdout();
+        const bool ran = qint::run_script(interp, "big.gs");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(interp.reader, nullptr);
+        if (size <= platform::kMaxTextFileBytes) {
+            EXPECT_TRUE(ran);
+            EXPECT_EQ(joined_calls(), "texture_add(a)\n");
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_FALSE(ran);
+            EXPECT_EQ(joined_calls(), "");
+            EXPECT_EQ(out, "kv3: " + path.string() +
+                               " is larger than 4194304 bytes, the most a script may hold; it "
+                               "is not read\n");
+        }
+    }
 }
 
 TEST_F(InterpTest, KeywordChecksAndEcho) {

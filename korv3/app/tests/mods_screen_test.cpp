@@ -573,6 +573,20 @@ TEST_F(ModsAddTest, AnImportIsAnnouncedAndRunsInTheNextFrame) {
     EXPECT_EQ(frame(screen), "") << "nothing more to do";
 }
 
+// A refused import is told on the screen and written to the log as the
+// same sentence; nothing lands in the mods folder.
+TEST_F(ModsAddTest, ARefusedImportIsLoggedAsItIsTold) {
+    answer_with(zip("climb.zip", {{"ok/mod.txt", "name=Ok\n"}, {"../x", "a"}}), "");
+    ModsScreen screen(&engine, 0);
+    screen.on_command(ModsScreen::kAddMod, 0, 0);
+    frame(screen);
+    const std::string out = frame(screen);
+    const std::string sentence = "Not added: it holds a file that would land outside its folder (../x).";
+    EXPECT_EQ(line(screen.message_line1) + " " + line(screen.message_line2), sentence);
+    EXPECT_NE(out.find("kv3: mods: " + sentence + "\n"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(root / "mods" / "Ok"));
+}
+
 TEST_F(ModsAddTest, AModThatAddsACampaignChoosesTheCampaign) {
     answer_with(zip("tour.zip", {{"tour/mod.txt", "name=Tour\nkind=campaign\n"}}), "");
     ModsScreen screen(&engine, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +43,23 @@ TEST_F(MoveFixture, TicksGoToTheGameAndToTickedCampaignModsThenTheMark) {
     fs::remove(dir / "w" / "campaigns" / "kv3" / "mods.txt");
     EXPECT_TRUE(korv3::move_mods_to_campaigns(w).empty());
     EXPECT_EQ(mods_txt("kv3"), "(none)");
+}
+
+// A kv3.cfg beyond the cap of the settings file is the settings reader's to
+// tell: the move says nothing of it (no line calling it a mod's text file),
+// hands nothing out and leaves the file as it was (sparse, never read).
+TEST_F(MoveFixture, AHugeKv3CfgIsLeftToItsOwnReader) {
+    tree.mod_txt("a", {"name=A"});
+    const fs::path cfg_path = dir / "w" / "kv3.cfg";
+    kv3test::write_file(cfg_path, "mod=a\n");
+    fs::resize_file(cfg_path, (std::uintmax_t{4} << 20) + 1);
+    testing::internal::CaptureStdout();
+    const Lines lines = korv3::move_mods_to_campaigns(w);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(mods_txt("kv3"), "(none)");
+    EXPECT_EQ(fs::file_size(cfg_path), (std::uintmax_t{4} << 20) + 1);
 }
 
 TEST_F(MoveFixture, TheMarkLineKeepsTheFilesLineEnds) {

@@ -2,6 +2,7 @@
 // the limits, the game's own folders, the loadout short cut, and the sweep of
 // leftover staging folders.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,6 +127,36 @@ TEST_F(Staging, ArchiveLimits) {
     EXPECT_EQ(m.refusal, "");
     EXPECT_EQ(m.name, "B");
     m.drop_staging();
+}
+
+// A zip bomb is refused from its headers, before a byte of it is written: an
+// entry claiming more bytes than its packed data can inflate to (its central
+// directory's size raised to 3.75 GiB, within the 4 GiB limit).
+TEST_F(Staging, AZipEntryClaimingMoreThanItsPackedDataCanMakeIsRefusedFirst) {
+    std::string zip =
+        modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/big.bin", std::string(5000, 'a')}});
+    std::size_t at = 0;
+    bool patched = false;
+    while ((at = zip.find(std::string("PK\x01\x02", 4), at)) != std::string::npos) {
+        const auto u16 = [&zip](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(zip[i])) |
+                   static_cast<std::size_t>(static_cast<unsigned char>(zip[i + 1])) << 8;
+        };
+        if (zip.compare(at + 46, u16(at + 28), "m/big.bin") == 0) {
+            const std::uint32_t claimed = 0xF0000000u;
+            for (int i = 0; i < 4; ++i)
+                zip[at + 24 + static_cast<std::size_t>(i)] = static_cast<char>(claimed >> (8 * i));
+            patched = true;
+        }
+        at += 4;
+    }
+    ASSERT_TRUE(patched);
+    kv3test::save_seed("fuzz_mod_staging", "zip-bomb", zip);
+    const auto m = add(pick_file("bomb.zip", zip));
+    EXPECT_EQ(m.refusal,
+              "it holds an entry that claims more bytes than its packed data can make (m/big.bin)");
+    EXPECT_TRUE(m.staging.empty());
+    EXPECT_FALSE(fs::exists(staging_root()));
 }
 
 // A zip entry whose size is not declared ahead of its data is still stopped

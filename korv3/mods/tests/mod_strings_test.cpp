@@ -192,6 +192,22 @@ TEST_F(ModStringsMounted, TheModMountedFirstWins) {
     EXPECT_EQ(table.ids, (korv3::IdsByName{{"KNOWN", 33}, {"NAME_A", 32}}));
 }
 
+// A strings.txt that is a link is never followed: a line says so, once a
+// reading, and the file it points to gives no text.
+TEST_F(ModStringsMounted, AStringsFileThatIsALinkIsNotFollowed) {
+    const fs::path linked = dir / "linked";
+    fs::create_directories(linked);
+    fs::create_symlink(a / "strings.txt", linked / "strings.txt");
+    const ModMounts mounts({linked});
+    korv3::TextsById texts;
+    korv3::IdsByName names;
+    const Lines lines = korv3::mod_strings(texts, names, &names);
+    EXPECT_EQ(lines, Lines{"mod strings: " + linked.string() +
+                           "/strings.txt is a link, which the game does not follow; not read"});
+    EXPECT_TRUE(texts.empty());
+    EXPECT_TRUE(names.empty());
+}
+
 TEST_F(ModStringsMounted, WithoutAReceiverNoNameIsRecorded) {
     const ModMounts mounts({a});
     korv3::TextsById texts;
@@ -253,6 +269,26 @@ TEST(ModStringsCheck, TheCheckReadsTheModsFile) {
               lines.end());
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(korv3::mount_list().mod_folders, before.mod_folders);
+}
+
+// The check leaves a strings.txt that is a link out with the mod's other
+// links, said once, and reads nothing through it.
+TEST(ModStringsCheck, AStringsFileThatIsALinkIsLeftOutOnce) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path());
+    tree.mod_txt("m", {"name=M"});
+    kv3test::write_file(dir / "outside.txt", "0x5=through the link\n");
+    fs::create_symlink(dir / "outside.txt", tree.mod("m") / "strings.txt");
+    std::int32_t errors = 0;
+    const Lines lines = korv3::mod_check(tree.mod("m").string(), "", &errors, nullptr);
+    int told = 0;
+    for (const std::string& line : lines) {
+        if (line.find("strings.txt") == std::string::npos) continue;
+        ++told;
+        EXPECT_NE(line.find("it is a link, which the check does not follow"), std::string::npos) << line;
+    }
+    EXPECT_EQ(told, 1);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("mod strings: "), std::string::npos) << line;
 }
 
 // A tool-mode check has no game text table: the message names of strings.txt

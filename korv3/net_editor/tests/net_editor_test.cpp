@@ -73,7 +73,10 @@ protected:
     void put_net(const std::string& name, const char* header_name, std::vector<std::pair<std::int32_t, Item>> nodes) {
         std::vector<Item> entries = net_header(106, header_name);
         for (auto& [number, entry] : nodes) add_node(entries, number, std::move(entry));
-        put(name, ai_file(std::move(entries)));
+        const Item file = ai_file(std::move(entries));
+        // The nets the viewer window loads seed its fuzz target too.
+        kv3test::save_seed("fuzz_net_view_load", name, kv3test::qrd::encode(file));
+        put(name, file);
     }
     std::vector<std::string> row_names() {
         std::vector<std::string> names;

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,6 +100,9 @@ protected:
     fs::path home() const { return dir / "home"; }
     // The program that runs: the built one, or a copy of it elsewhere.
     std::string program = KV3_BINARY;
+    // Seconds after which a run that has not ended is stopped (none: empty),
+    // for cases that would never end if the fault came back.
+    std::string time_limit;
 
     Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                 const std::string& tag = "") {
@@ -122,6 +126,7 @@ protected:
             cmd += shell_quote(word);
         }
         cmd += ' ';
+        if (!time_limit.empty()) cmd += "timeout -k 5 " + time_limit + " ";
         cmd += shell_quote(program);
         for (const std::string& word : args) {
             cmd += ' ';
@@ -173,6 +178,29 @@ const std::vector<std::string> kUnattended = {"--hidden", "--nosound", "--frames
 // to the end cannot be told from a leak of ours (the session's own code is
 // leak-checked by its unit tests).
 const std::vector<std::string> kSessionEnv = {"ASAN_OPTIONS=detect_leaks=0"};
+
+// Rewrites words of the video stream's headers in the AVI file at `path`:
+// the stream header's scale and rate (its words at 20 and 24) and the
+// picture's height (the stream format's word at 8); every other byte stays.
+struct AviPatch {
+    std::optional<std::uint32_t> scale, rate, height;
+};
+void patch_avi_video(const fs::path& path, const AviPatch& patch) {
+    std::string avi = kv3test::read_file(path);
+    std::size_t at = 0;
+    while ((at = avi.find("strh", at)) != std::string::npos && avi.compare(at + 8, 4, "vids") != 0) ++at;
+    ASSERT_NE(at, std::string::npos) << "no video stream header in " << path;
+    const std::size_t format = avi.find("strf", at);
+    ASSERT_NE(format, std::string::npos) << "no video stream format in " << path;
+    const auto put = [&avi](std::size_t offset, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            avi[offset + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    if (patch.scale) put(at + 8 + 20, *patch.scale);
+    if (patch.rate) put(at + 8 + 24, *patch.rate);
+    if (patch.height) put(format + 8 + 8, *patch.height);
+    kv3test::write_file(path, avi);
+}
 
 // The run ended through the session and said so with the process's result.
 bool closed_with(const std::string& text, int code) {
@@ -2433,6 +2461,48 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
     expect_session_end(text, 0);
 }
 
+// A world script or an animation archive of 3 GiB (sparse files, which cost
+// nothing to make) is refused before a byte of it is read, with a line naming
+// it: the script's refusal fails the mission load, the archive's leaves the
+// world without its animations; either run ends by its frames.
+TEST_F(Kv3Run, AHugeWorldScriptOrAnimationArchiveIsRefusedWithALine) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* file;   // in the game folder
+        const char* shown;  // the line's name of it
+        const char* kind;
+        const char* cap;
+        bool load_fails;
+    };
+    const Case cases[] = {
+        {"c1.gs", "", "a script", "4194304", true},
+        {"qbd/c1/anim.qbd", "qbd\\c1\\anim.qbd", "an animation archive", "67108864", false},
+    };
+    time_limit = "60";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path game = dir / ("game" + std::to_string(n));
+        kv3test::write_game_folder(game, kv3test::GameFolderOptions{});
+        fs::resize_file(game / c.file, std::uintmax_t{3} << 30);
+        const std::string shown = *c.shown != '\0' ? std::string(c.shown) : (game / c.file).string();
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const auto began = std::chrono::steady_clock::now();
+        const Outcome o = run({"--write-dir", w, "--install", game.string(), "--mission", "c1m1", "--hidden",
+                               "--nosound", "--frames", "5"},
+                              kSessionEnv);
+        const auto took = std::chrono::steady_clock::now() - began;
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_LT(took, std::chrono::seconds(30));
+        const std::string line = "kv3: " + shown + " is larger than " + c.cap + " bytes, the most " + c.kind +
+                                 " may hold; it is not read";
+        EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        EXPECT_EQ(has_line(text, "kv3: the mission load failed"), c.load_fails) << text;
+        expect_session_end(text, 0);
+    }
+}
+
 #ifdef KV3_TEST_DOORS
 // KV3_BOX_ANSWER answers the failed load's box without showing it, with one
 // line naming the box's text; KV3_FOCUS_AT gives the focus at its pass and
@@ -3357,6 +3427,49 @@ TEST_F(Kv3Run, TheMovieViewerPlaysAScriptToItsEnd) {
     EXPECT_TRUE(has_line(text, "kv3: --movie SPLASH: no fmv.qrd")) << text;
 }
 
+// The intro viewed without sound through the helper runs on the fixed-step
+// clock, a sixtieth of a second a frame: it shows its eight frames and ends
+// by itself; --frames ends it sooner; an intro whose picture has no usable
+// size is refused with its line and the viewer ends too.
+TEST_F(Kv3Run, TheMovieViewerWithoutSoundEndsAfterTheMovieOrItsFrames) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        const char* frames;
+        AviPatch patch;
+        const char* line;  // in the log
+    };
+    const Case cases[] = {
+        {"to its end", "400", {}, ", shown 7 ("},
+        {"cut by --frames", "6", {}, ", shown 0 ("},
+        {"height INT_MIN",
+         "400",
+         {{}, {}, 0x80000000u},
+         "INTRO.AVI refused: its picture is 64 x -2147483648 pixels"},
+    };
+    time_limit = "60";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string install = (dir / ("game" + std::to_string(n))).string();
+        kv3test::write_game_folder(install);
+        if (c.patch.height) patch_avi_video(fs::path(install) / "video" / "INTRO.AVI", c.patch);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden",
+                               "--nosound", "--no-import", "--movie", "INTRO", "--frames", c.frames},
+                              {"KV3_MOVIE_TRACE=1", kSessionEnv.front()});
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t ended = text.find("kv3: movie INTRO: ");
+        ASSERT_NE(ended, std::string::npos) << text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        if (std::string(c.frames) == "6") {
+            // Six of the viewer's frames reach no further than the intro's fifth.
+            EXPECT_EQ(text.find(", shown 5 ("), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(Kv3Run, AWindowThatCannotOpenIsOneLineAndEndsWithOne) {
     // No video driver of that name: the window cannot open, with or without a display.
     struct Case {
@@ -3885,6 +3998,109 @@ TEST_F(Kv3Run, TheSetupMenusPicturesAreWrittenInOrder) {
     EXPECT_FALSE(fs::exists(first));
     EXPECT_FALSE(fs::exists(second));
 #endif
+}
+
+// The mission's --shot is written under a temporary name and renamed in: a
+// link at its name is replaced and the file it points to left whole; a name
+// that cannot take it (a device, a name under a file, a folder) is said with
+// the reason, never "wrote", and the run ends with 1.
+TEST_F(Kv3Run, AMissionShotReplacesALinkAndAShotNotWrittenFailsTheRun) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    kv3test::write_file(dir / "outside.txt", "keep");
+    fs::create_symlink(dir / "outside.txt", dir / "linked.bmp");
+    kv3test::write_file(dir / "plain", "a file");
+    fs::create_directories(dir / "folder.bmp");
+    struct Case {
+        std::string shot;
+        std::string why;  // empty: written
+    };
+    const Case cases[] = {
+        {(dir / "linked.bmp").string(), ""},
+        {"/dev/full", "something that is no regular file is there"},
+        {(dir / "plain" / "x.bmp").string(), "Not a directory"},
+        {(dir / "folder.bmp").string(), "a folder is there"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                               "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "12",
+                               "--shot", c.shot, "--shot-frame", "5"},
+                              kSessionEnv);
+        const std::string text = log(w);
+        if (c.why.empty()) {
+            EXPECT_EQ(o.code, 0) << text;
+            EXPECT_TRUE(has_line(text, "kv3: wrote " + c.shot + " (frame 5)")) << text;
+        } else {
+            EXPECT_EQ(o.code, 1) << text;
+            EXPECT_TRUE(has_line(text, "kv3: " + c.shot + " not written (frame 5): " + c.why)) << text;
+            EXPECT_EQ(text.find("kv3: wrote "), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(kv3test::read_file(dir / "outside.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir / "linked.bmp"));
+    EXPECT_EQ(kv3test::read_file(dir / "linked.bmp").substr(0, 2), "BM");
+    EXPECT_TRUE(fs::is_directory(dir / "folder.bmp"));
+    for (const char* left : {"linked.bmp.part", "folder.bmp.part", "plain"}) {
+        SCOPED_TRACE(left);
+        EXPECT_EQ(fs::exists(dir / left), std::string(left) == "plain");
+    }
+}
+
+#ifdef KV3_TEST_DOORS
+// KV3_MENU_SHOT's pictures by the same writer: one at a link is written in
+// its place, the file outside left whole; one at a folder is said with the
+// reason and the run ends with 1.
+TEST_F(Kv3Run, TheSetupMenusPictureReplacesALinkAndOneNotWrittenFailsTheRun) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    kv3test::write_file(dir / "outside.txt", "keep");
+    fs::create_symlink(dir / "outside.txt", dir / "m1.bmp");
+    fs::create_directories(dir / "m2.bmp");
+    const std::string w = (dir / "w").string();
+    const std::string first = (dir / "m1.bmp").string();
+    const std::string second = (dir / "m2.bmp").string();
+    std::vector<std::string> env = kSessionEnv;
+    env.insert(env.end(), {"KV3_MENU_AT=20", "KV3_MENU_SHOT=" + first + "@3;" + second + "@6"});
+    const Outcome o = run(
+        {"--write-dir", w, (dir / "T" / "game").string(), "--hidden", "--nosound", "--frames", "80"}, env);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 1) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: menu: wrote " + first)) << text;
+    EXPECT_TRUE(has_line(text, "kv3: menu: " + second + " not written: a folder is there")) << text;
+    EXPECT_FALSE(has_line(text, "kv3: menu: wrote " + second)) << text;
+    EXPECT_EQ(kv3test::read_file(dir / "outside.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir / "m1.bmp"));
+    EXPECT_EQ(kv3test::read_file(dir / "m1.bmp").substr(0, 2), "BM");
+    EXPECT_TRUE(fs::is_directory(dir / "m2.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "m2.bmp.part"));
+}
+#endif
+
+// --ready-file: the game's first shown frame makes the file the launcher
+// waits for and removes the status file the start-up steps left, with one
+// line; later frames change nothing.
+TEST_F(Kv3Run, TheFirstShownFrameMakesTheReadyFileAndRemovesTheStatusFile) {
+    KV3_NEED_DISPLAY();
+    const std::string game = make_game("game");
+    const fs::path ready = dir / "ready";
+    kv3test::write_file(dir / "ready.status", "Starting Korvash 3...");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run(
+        {"--write-dir", w, game, "--ready-file", ready.string(), "--windowed", "--nosound", "--frames", "5"},
+        kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(fs::is_regular_file(ready)) << text;
+    EXPECT_EQ(kv3test::read_file(ready), "");
+    EXPECT_FALSE(fs::exists(dir / "ready.status")) << text;
+    const std::string line = "kv3: first frame shown ";
+    const std::size_t said = text.find(line);
+    ASSERT_NE(said, std::string::npos) << text;
+    EXPECT_NE(text.find(" ms after the start (the launcher told)\n", said), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, said + 1), std::string::npos) << "said once\n" << text;
 }
 
 #ifdef KV3_TEST_DOORS
@@ -4791,6 +5007,74 @@ TEST_F(Kv3Run, TheIntroPlaysThroughTheHelpersLibavcodecWithNoCodecFile) {
     EXPECT_NE(last, std::string::npos) << text;
     EXPECT_LT(last, text.find("kv3: movie trace: video\\SPLASH.AVI opened at ", intro)) << text;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+}
+
+// A movie whose header gives a picture height of -2147483648, or no frame
+// time (a rate or a scale of 0), played as the intro through the helper: the
+// first is refused with a line and the intro goes on to the splash, the
+// others play at 15 frames a second and end after their eight frames; every
+// start reaches the main menu. Each line is said once, though the intro's
+// movie is opened again for the attract loop.
+TEST_F(Kv3Run, AnIntroWithNoUsablePictureOrFrameTimeIsRefusedOrEndsAndTheStartGoesOn) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        AviPatch patch;
+        const char* line;  // in the log once, after the movie's path
+        bool plays;        // the intro's frames are shown
+    };
+    const Case cases[] = {
+        {"height INT_MIN",
+         {{}, {}, 0x80000000u},
+         "INTRO.AVI refused: its picture is 64 x -2147483648 pixels, not 1 "
+         "to 4096 a side\n",
+         false},
+        {"height 0",
+         {{}, {}, 0u},
+         "INTRO.AVI refused: its picture is 64 x 0 pixels, not 1 to 4096 a side\n",
+         false},
+        {"rate 0",
+         {{}, 0u, {}},
+         "INTRO.AVI has no usable frame rate (rate 0, scale 1); played at 15 frames a second\n",
+         true},
+        {"scale 0",
+         {0u, {}, {}},
+         "INTRO.AVI has no usable frame rate (rate 15, scale 0); played at 15 frames a "
+         "second\n",
+         true},
+        {"under one frame a second",
+         {30u, {}, {}},
+         "INTRO.AVI has no usable frame rate (rate 15, scale 30); played "
+         "at 15 frames a second\n",
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string install = (dir / ("game" + std::to_string(n))).string();
+        kv3test::write_game_folder(install);
+        patch_avi_video(fs::path(install) / "video" / "INTRO.AVI", c.patch);
+        const std::string w = (dir / ("w" + std::to_string(n++))).string();
+        const Outcome o = run({"--write-dir", w, install, "--vfw-helper", KV3INDEO_BINARY, "--hidden",
+                               "--nosound", "--no-import", "--frames", "90", "--frame-ms", "33"},
+                              {"KV3_MOVIE_TRACE=1", kSessionEnv.front()});
+        const std::string text = log(w);
+        EXPECT_TRUE(closed_with(text, o.code)) << text;
+        const std::size_t said = text.find(c.line);
+        ASSERT_NE(said, std::string::npos) << text;
+        EXPECT_EQ(text.rfind("kv3: movie ", said), text.rfind('\n', said) + 1) << "a line of its own\n"
+                                                                               << text;
+        EXPECT_EQ(text.find(c.line, said + 1), std::string::npos) << "said once\n" << text;
+        const std::size_t splash = text.find("kv3: movie trace: video\\SPLASH.AVI opened at ");
+        EXPECT_NE(splash, std::string::npos) << text;
+        const std::size_t last = text.find(", shown 7 (");
+        if (c.plays) {
+            EXPECT_LT(last, splash) << text;
+        } else {
+            EXPECT_TRUE(last == std::string::npos || last > splash) << text;
+        }
+        EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+    }
 }
 
 // Each crash path of the test door ends with 70 and its line last in the log;

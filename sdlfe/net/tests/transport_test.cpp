@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -499,9 +500,9 @@ TEST_F(Session3, AConnectionThatJoinsAgainGetsNoSecondPlayerAndTakesItsPlayerAlo
     EXPECT_TRUE(host->player_connected(2));
 }
 
-// Sixteen connections that never say a word of the game take every place of
-// the host; after the handshake wait they are dropped and their places taken by
-// real players.
+// Sixteen connections from one address that never say a word of the game:
+// no more than the limit for an address keep their places, and after the
+// handshake wait those are dropped too; real players then take the places.
 TEST(Transport, ConnectionsThatNeverGreetAreDroppedAfterTheHandshakeWait) {
     Mesh mesh;
     EnetTransport& host = mesh.add();
@@ -532,28 +533,23 @@ TEST(Transport, ConnectionsThatNeverGreetAreDroppedAfterTheHandshakeWait) {
             n += host.host()->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
         return n;
     };
+    const auto settled = [&silent] {
+        return std::all_of(silent.begin(), silent.end(), [](ENetPeer* p) {
+            return p->state == ENET_PEER_STATE_CONNECTED || p->state == ENET_PEER_STATE_DISCONNECTED;
+        });
+    };
     ASSERT_TRUE(mesh.pump([&] {
         serve_crowd();
-        return std::all_of(silent.begin(), silent.end(),
-                           [](ENetPeer* p) { return p->state == ENET_PEER_STATE_CONNECTED; });
+        return settled() && places_taken() == kMaxSilentPerAddress &&
+               std::count_if(silent.begin(), silent.end(), [](ENetPeer* p) {
+                   return p->state == ENET_PEER_STATE_CONNECTED;
+               }) == static_cast<std::ptrdiff_t>(kMaxSilentPerAddress);
     }));
-    EXPECT_EQ(places_taken(), 16u);
-
-    // A real player finds no place.
-    EnetTransport& late = mesh.add();
-    std::uint32_t late_now = 0;
-    late.state().now = [&late_now] { return late_now; };
-    late.state().config.idle = [&] {
-        host.service(0);
-        serve_crowd();
-        late_now += 10;
-    };
-    EXPECT_FALSE(late.join_session(local(host.bound_port())));
 
     // The handshake wait has not passed: the connections stay.
     now += kHandshakeWaitMs - 1;
     host.service(0);
-    EXPECT_EQ(places_taken(), 16u);
+    EXPECT_EQ(places_taken(), kMaxSilentPerAddress);
     now += 1;
     host.service(0);
     EXPECT_EQ(places_taken(), 0u);
@@ -564,6 +560,11 @@ TEST(Transport, ConnectionsThatNeverGreetAreDroppedAfterTheHandshakeWait) {
     }));
     EXPECT_EQ(ids_of(host), std::vector<std::uint32_t>{1});
 
+    EnetTransport& late = mesh.add();
+    late.state().config.idle = [&] {
+        host.service(0);
+        serve_crowd();
+    };
     // Now the player gets in, and stays past another join wait.
     late.state().now = [] { return enet_time_get(); };
     ASSERT_TRUE(late.join_session(local(host.bound_port())));
@@ -575,8 +576,7 @@ TEST(Transport, ConnectionsThatNeverGreetAreDroppedAfterTheHandshakeWait) {
 }
 
 // Sixteen silent connections on the real clock, then a real player: the join,
-// with its own patience, gets in, because the silent ones lose their places
-// before the joiner gives up.
+// with its own patience, gets in, and the silent ones lose their places.
 TEST(Transport, ARealJoinSucceedsBesideSixteenSilentConnections) {
     Mesh mesh;
     EnetTransport& host = mesh.add();
@@ -607,11 +607,13 @@ TEST(Transport, ARealJoinSucceedsBesideSixteenSilentConnections) {
             while (enet_host_service(one, &e, 0) > 0)
                 if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     };
+    // Each is taken or, past the limit for its address, dropped again.
     ASSERT_TRUE(kv3test::wait_until([&] {
         host.service(1);
         serve_crowd();
-        return std::all_of(silent.begin(), silent.end(),
-                           [](ENetPeer* p) { return p->state == ENET_PEER_STATE_CONNECTED; });
+        return std::all_of(silent.begin(), silent.end(), [](ENetPeer* p) {
+            return p->state == ENET_PEER_STATE_CONNECTED || p->state == ENET_PEER_STATE_DISCONNECTED;
+        });
     }));
 
     EnetTransport& late = mesh.add();
@@ -631,6 +633,72 @@ TEST(Transport, ARealJoinSucceedsBesideSixteenSilentConnections) {
     }));
     EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(ids_of(late), (std::vector<std::uint32_t>{1, 2}));
+}
+
+// Sixteen idle connections from the joiner's own address that connect again
+// as soon as they are dropped (at most 400 times, for at most 20 s): a real
+// join from that address still gets in while they go on, since the silent
+// ones are limited per address and a place is kept free.
+TEST(Transport, ARealJoinGetsInWhileIdleConnectionsComeBackAtOnce) {
+    Mesh mesh;
+    EnetTransport& host = mesh.add();
+    ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
+    ASSERT_EQ(host.create_player("Host", "Host"), 1u);
+
+    std::vector<ENetHost*> crowd;
+    struct Destroy {
+        std::vector<ENetHost*>& all;
+        ~Destroy() {
+            for (ENetHost* h : all) enet_host_destroy(h);
+        }
+    } destroy{crowd};
+    ENetAddress at{};
+    enet_address_set_host(&at, "127.0.0.1");
+    at.port = host.bound_port();
+    std::vector<ENetPeer*> idle;
+    for (int i = 0; i < 16; ++i) {
+        ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
+        ASSERT_NE(one, nullptr);
+        crowd.push_back(one);
+        idle.push_back(enet_host_connect(one, &at, 2, 0));
+        ASSERT_NE(idle.back(), nullptr);
+    }
+    int reconnects = 0;
+    const auto began = std::chrono::steady_clock::now();
+    const auto flood = [&] {
+        ENetEvent e;
+        for (std::size_t i = 0; i < crowd.size(); ++i) {
+            while (enet_host_service(crowd[i], &e, 0) > 0) {
+                if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+                if (e.type != ENET_EVENT_TYPE_DISCONNECT || reconnects >= 400 ||
+                    std::chrono::steady_clock::now() - began > std::chrono::seconds(20))
+                    continue;
+                ++reconnects;
+                idle[i] = enet_host_connect(crowd[i], &at, 2, 0);
+            }
+        }
+    };
+    // The flood settles: every place it can take is taken.
+    for (int i = 0; i < 200; ++i) {
+        host.service(1);
+        flood();
+    }
+
+    EnetTransport& late = mesh.add();
+    late.state().config.idle = [&] {
+        host.service(0);
+        flood();
+    };
+    ASSERT_TRUE(late.join_session(local(host.bound_port())));
+    ASSERT_EQ(late.create_player("Late", "Late"), 2u);
+    EXPECT_TRUE(kv3test::wait_until([&] {
+        host.service(1);
+        late.service(1);
+        flood();
+        return host.player_connected(2) && late.player_connected(1);
+    }));
+    EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_GT(reconnects, 0) << "the flood was never dropped";
 }
 
 // A connection that was accepted but asks for no player, and one that said

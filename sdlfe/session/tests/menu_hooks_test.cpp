@@ -515,6 +515,12 @@ protected:
         tools.next_picture = [&now](const char* path) { now.emplace_back(path); };
         tools.redraw = [this] { ++redraws; };
         tools.now_ms = [this] { return clock_ms; };
+        tools.picture_failure = [this, &now](const std::string& path) {
+            // Asked right after its own drawing, never for an earlier picture's.
+            EXPECT_FALSE(now.empty() || now.back() != path);
+            return path == unwritten ? std::string("a folder is there") : std::string();
+        };
+        tools.failed = [this] { ++failures; };
         for (int i = 0; i < passes; ++i) {
             clock_ms += 20;
             now.clear();
@@ -525,7 +531,30 @@ protected:
     }
     std::uint64_t clock_ms = 1000;
     int redraws = 0;
+    std::string unwritten;  // the picture the renderer could not write
+    int failures = 0;
 };
+
+// Two pictures due in one pass are each drawn and written before the next;
+// one that could not be written is said with the reason, not "wrote", and
+// fails the run.
+TEST_F(MenuSteps, APictureNotWrittenIsSaidAndFailsTheRun) {
+    build_menu();
+    pause.menu_shots = sdlfe::parse_menu_steps("a.bmp@2;b.bmp@2", 10);
+    unwritten = "b.bmp";
+    menu->open_game_files();
+    ASSERT_TRUE(pause.paused);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_passes(3), (std::vector<Pass>{{2, {"a.bmp", "b.bmp"}}}));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("kv3: menu: wrote a.bmp\nkv3: menu: b.bmp not written: a folder is there\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("wrote b.bmp"), std::string::npos) << out;
+    EXPECT_EQ(failures, 1);
+    // One drawing a pass, and one for each picture of the pass that took two.
+    EXPECT_EQ(redraws, 4);
+}
 
 TEST_F(MenuSteps, PicturesAreTakenInListOrder) {
     const struct {

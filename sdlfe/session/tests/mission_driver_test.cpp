@@ -39,6 +39,10 @@ public:
     std::int32_t shots_in_flight() override { return 3; }
     void next_picture(const char* path) override { pictures.emplace_back(frame_now, path); }
     void redraw_frame() override { redrawn.push_back(frame_now); }
+    std::string picture_failure(const std::string& path) override {
+        return path == unwritten ? "a folder is there" : "";
+    }
+    void end_run(int status) override { ended_with.push_back(status); }
     std::pair<std::int32_t, std::string> weapon_group(std::int32_t group) override {
         selected.push_back(group);
         return {group < 0 ? 1 : group + 1, "2 weapons"};
@@ -95,6 +99,8 @@ public:
     std::vector<std::pair<std::int32_t, std::string>> pictures;
     std::vector<std::int32_t> redrawn;
     std::vector<std::array<std::int32_t, 3>> pointer;
+    std::string unwritten;  // the picture the renderer could not write
+    std::vector<int> ended_with;
     std::vector<std::int32_t> selected;
     std::vector<Key> keys;
     std::vector<std::pair<std::int32_t, bool>> buttons;
@@ -193,6 +199,7 @@ TEST_F(MissionDriver, AShotSeriesNamesItsPicturesByTheirFramesThenTheShotEndsThe
     using Pictures = std::vector<std::pair<std::int32_t, std::string>>;
     EXPECT_EQ(run.world.pictures, (Pictures{{27, "a_28.bmp"}, {28, "a_29.bmp"}, {29, "a.bmp"}}));
     EXPECT_EQ(out, "kv3: wrote a.bmp (frame 30)\n");
+    EXPECT_TRUE(run.world.ended_with.empty());
     EXPECT_TRUE(run.world.redrawn.empty()) << "the shot was asked for before its frame was presented";
     EXPECT_EQ(sdlfe::series_name("shots/b", 4), "shots/b_5.bmp");
 }
@@ -233,6 +240,21 @@ TEST_F(MissionDriver, AShotOfTheFirstFrameRedrawsThatFrameToWriteIt) {
     using Pictures = std::vector<std::pair<std::int32_t, std::string>>;
     EXPECT_EQ(run.world.pictures, (Pictures{{1, "f1.bmp"}}));
     EXPECT_EQ(run.world.redrawn, std::vector<std::int32_t>{1});
+}
+
+// A shot the renderer could not write is said with the reason and ends the
+// run with 1, never "wrote".
+TEST_F(MissionDriver, AShotThatWasNotWrittenIsSaidAndFailsTheRun) {
+    sdlfe::Args args;
+    args.shot_file = "a.bmp";
+    args.shot_frame = 30;
+    DriverRun run(args);
+    run.world.unwritten = "a.bmp";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run.until_stop(100), 30);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "kv3: a.bmp not written (frame 30): a folder is there\n");
+    EXPECT_EQ(run.world.ended_with, std::vector<int>{1});
 }
 
 TEST_F(MissionDriver, StagedKillsFallByTheDriveNumberThenEvery120Seconds) {

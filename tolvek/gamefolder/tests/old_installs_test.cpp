@@ -121,11 +121,14 @@ TEST_F(OldInstallsTest, RecordLinesPassedOver) {
         {sum + "  ../x", "../x: leaves the folder"},
         {sum + "  a/../b", "a/../b: leaves the folder"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Install in{dir / "lines"};
         in.file("kv3.exe", "program", false);
         in.finish(c.line + "\r\n");
+        kv3test::save_seed("fuzz_old_installs", "record-line" + std::to_string(n++),
+                           kv3test::read_file(in.folder / "virirod-files.sha256"));
         const tolvek::OldInstall r = tolvek::remove_recorded_install(in.folder, "L", search_for(in.folder));
         EXPECT_EQ(r.skipped_lines, Lines{c.skipped});
         // Nothing failed, so the uninstaller and record went; the game's file stayed.

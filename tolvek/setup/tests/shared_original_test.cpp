@@ -41,8 +41,10 @@ TEST(SourceDigest, Reading) {
         {"sha256=" + std::string(63, 'a') + "\nsha256=" + std::string(64, 'b') + "\n", ""},
         {"# c\n\nname=x\nsha256=" + std::string(64, '0'), std::string(64, '0')},
     };
+    int n = 0;
     for (const Case& c : cases) {
         kv3test::write_file(dir / "virirod-source.txt", c.text);
+        kv3test::save_seed("fuzz_source_record", "record" + std::to_string(n++), c.text);
         EXPECT_EQ(tolvek::read_source_digest(dir.path().string()), c.digest) << c.text;
     }
     fs::remove(dir / "virirod-source.txt");

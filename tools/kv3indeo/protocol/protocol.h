@@ -33,6 +33,14 @@ inline constexpr const char* kLibavcodecCodec = "libavcodec";
 
 // The most payload bytes one request or reply may carry.
 inline constexpr std::uint32_t kHelperPayloadLimit = 0x4000000;
+// The most streams the helper keeps open at once. A movie is its video and
+// its sound, with the shape scan's copy of the video and a dialog's
+// background movie beside it; an open beyond this fails as any open does.
+inline constexpr std::size_t kHelperMaxStreams = 16;
+// The most bytes of a video stream's compressed frame the helper keeps from
+// a read to its decode (the game asks 4 MiB at most); a read asking more is
+// refused as out of memory.
+inline constexpr std::uint32_t kHelperFrameLimit = 8u << 20;
 
 inline constexpr std::size_t kHelperRequestSize = 28;
 inline constexpr std::size_t kHelperReplySize = 8;

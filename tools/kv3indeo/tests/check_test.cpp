@@ -178,13 +178,49 @@ TEST_F(CheckMode, FailuresBeforeTheFrames) {
         {{"--check", KV3_FAKE_CODEC, "nothing.avi"}, "", "AVIStreamOpenFromFile nothing.avi failed\n"},
         {{"--check", KV3_FAKE_CODEC, avi, "0", "no/such/folder/f"},
          "",
-         "frame 0: no/such/folder/f.bmp could not be written\n"},
+         "frame 0: no/such/folder/f.bmp could not be written: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = program(c.args, c.env);
         EXPECT_EQ(r.code, 1) << c.line;
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
     }
+}
+
+// The frame's files are written under a temporary name and renamed in: a
+// link at an output's name is replaced, the file it points to left as it
+// was; an output that cannot be written (a folder there, a name under a
+// file) is said with the reason and fails the check, and nothing
+// is left beside it.
+TEST_F(CheckMode, TheFramesFilesReplaceLinksAndAFailedWriteIsSaid) {
+    const std::string avi = movie(2, 2, 1);
+    kv3test::write_file(dir_ / "outside.txt", "keep");
+    fs::create_symlink(dir_ / "outside.txt", dir_ / "linked.bmp");
+    ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0", "linked"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("frame 0 written to linked.bmp and linked.565\n"), std::string::npos) << r.out;
+    EXPECT_EQ(kv3test::read_file(dir_ / "outside.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir_ / "linked.bmp"));
+    EXPECT_EQ(kv3test::read_file(dir_ / "linked.bmp").substr(0, 2), "BM");
+
+    fs::create_directories(dir_ / "folder.bmp");
+    kv3test::write_file(dir_ / "plain", "a file");
+    struct Case {
+        std::string out;
+        std::string line;
+    } cases[] = {
+        {"folder", "frame 0: folder.bmp could not be written: a folder is there\n"},
+        {"plain/f", "frame 0: plain/f.bmp could not be written: Not a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        r = program({"--check", KV3_FAKE_CODEC, avi, "0", c.out});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(c.out + ".bmp and"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "folder.bmp.part"));
 }
 
 TEST_F(CheckMode, UsageExitsWithTwo) {

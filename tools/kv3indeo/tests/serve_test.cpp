@@ -212,6 +212,31 @@ TEST(Serve, DecompressWithoutACodecAndOversizedAsks) {
     EXPECT_EQ(r[4].result, -3);
 }
 
+// The streams open at once are bounded: the seventeenth open fails as any
+// open does, and a release makes room again. A video read keeps its frame,
+// so one asking more than the frame limit is refused before it is made; one
+// at the limit is taken.
+TEST(Serve, OpenStreamsAndTheirFramesAreBounded) {
+    Bytes in;
+    for (std::size_t i = 0; i <= indeo::kHelperMaxStreams; ++i)
+        in = cat({in, request(2, 0, kVids, 0, 0, text("a.avi"))});
+    in = cat({in, request(9, 3), request(2, 0, kVids, 0, 0, text("a.avi")),
+              request(6, 1, 0, 1, indeo::kHelperFrameLimit + 1),
+              request(6, 1, 0, 1, indeo::kHelperFrameLimit)});
+    const auto r = run(in, nullptr, "bounds");
+    ASSERT_EQ(r.size(), indeo::kHelperMaxStreams + 5);
+    for (std::size_t i = 0; i < indeo::kHelperMaxStreams; ++i) EXPECT_EQ(r[i].result, 0) << i;
+    const std::size_t over = indeo::kHelperMaxStreams;
+    EXPECT_EQ(r[over].result, static_cast<std::int32_t>(0x8004406Fu));
+    EXPECT_TRUE(r[over].payload.empty());
+    EXPECT_EQ(r[over + 1].result, 0) << "the release";
+    EXPECT_EQ(r[over + 2].result, 0) << "an open after the release";
+    EXPECT_EQ(r[over + 2].payload, (Bytes{17, 0, 0, 0}));
+    EXPECT_EQ(r[over + 3].result, static_cast<std::int32_t>(0x80044067u));
+    EXPECT_EQ(r[over + 4].result, 0);
+    EXPECT_TRUE(r[over + 4].payload.empty());
+}
+
 TEST(Serve, TheEndsOfTheLoop) {
     // A length above the limit ends without a reply; the limit itself is read.
     EXPECT_TRUE(run(cat({request(11, 0, 0, 0, 0, {}, 0x4000001), request(1)})).empty());
