@@ -10,9 +10,9 @@
 //                          one objectives block a lesson
 //   Korv3Msg.dll           the scenarios' names and descriptions (542 .. 551)
 //
-// The lessons: 1 walking (to the tower, then the pad), 2 the throttle (to a
-// walk, then to a stop), 3 targets (target the drone, then destroy it), 4 a
-// fight (the truck, then the drone). The drone is a vexa without AI.
+// The lessons: 1 walking (to the tower, then the pad), 2 weapons (the truck,
+// then the pad), 3 targets (the drone, then back to the base), 4 a fight (the
+// truck, then the drone). The drone is a vexa without AI.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +32,8 @@ using namespace kv3test::qrd;
 constexpr float kBase[2] = {200.0f, 800.0f};
 constexpr float kTower[2] = {620.0f, 420.0f};
 constexpr float kPad[2] = {760.0f, 300.0f};
+// In front of the base, where the player starts.
+constexpr float kBaseGate[2] = {kBase[0] + 90, kBase[1] - 120};
 
 // One lesson: its description and its one primary objective.
 Item lesson(const char* desc, const char* kind, std::vector<Item> condition) {
@@ -41,10 +43,6 @@ Item lesson(const char* desc, const char* kind, std::vector<Item> condition) {
 
 Item reach(const char* desc, const float at[2]) {
     return lesson(desc, "reach_area", {text("radius"), decimal(40), text("point"), vec3_item(at[0], 0, at[1])});
-}
-
-Item speed(const char* desc, float velocity, const char* test) {
-    return lesson(desc, "reach_velocity", {text("velocity"), decimal(velocity), text("test"), text(test)});
 }
 
 Item destroy(const char* desc, const char* name) {
@@ -66,12 +64,11 @@ void write_training(GameBuild& game) {
     const std::vector<TrainingMission> missions = {
         {"Walking", "Walk your mech from the base to the tower and on to the landing pad.",
          {reach("Walk to the tower", kTower), reach("Walk on to the landing pad", kPad)}, false, false},
-        {"Throttle", "Open the throttle to a walk, then bring your mech to a stop.",
-         {speed("Open the throttle", 2, "GT"), speed("Bring the mech to a stop", 0.5f, "LT")}, false, false},
-        {"Targets", "Pick out the training drone as your target, then destroy it.",
-         {lesson("Target the training drone", "target_object", {text("entity"), text("drone_01")}),
-          destroy("Destroy the training drone", "drone_01")},
-         true, false},
+        {"Weapons", "Destroy the truck by the tower, then walk on to the landing pad.",
+         {destroy("Destroy the truck", "truck_01"), reach("Walk on to the landing pad", kPad)}, false, true},
+        {"Targets", "Destroy the training drone, then walk back to the base.",
+         {destroy("Destroy the training drone", "drone_01"), reach("Walk back to the base", kBaseGate)}, true,
+         false},
         {"Combat", "Destroy the truck by the tower, then the training drone.",
          {destroy("Destroy the truck", "truck_01"), destroy("Destroy the training drone", "drone_01")}, true, true},
     };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "draxel/qreader/node.h"
 #include "korv3/datafix/added_elements.h"
 #include "korv3/missionmap/mission_map.h"
+#include "korv3/objectives/objective_hooks.h"
+#include "korv3/objectives/objectives.h"
 #include "korv3/setup/install_check.h"
 #include "testing/synthetic/campaigns.h"
 #include "testing/synthetic_game.h"
@@ -131,8 +134,8 @@ TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
 // primary objective with its description.
 TEST_F(SyntheticContent, TheTrainingMissionsHoldTwoLessonsEach) {
     const char* const kinds[kv3test::synthetic::kTrainingMissions][2] = {{"reach_area", "reach_area"},
-                                                                         {"reach_velocity", "reach_velocity"},
-                                                                         {"target_object", "destroy_entity"},
+                                                                         {"destroy_entity", "reach_area"},
+                                                                         {"destroy_entity", "reach_area"},
                                                                          {"destroy_entity", "destroy_entity"}};
     for (int n = 1; n <= kv3test::synthetic::kTrainingMissions; ++n) {
         const std::string block = "m" + std::to_string(n);
@@ -154,6 +157,48 @@ TEST_F(SyntheticContent, TheTrainingMissionsHoldTwoLessonsEach) {
         ASSERT_NE(weather, nullptr);
         EXPECT_NE(qrdr::find_value(weather, block.c_str()), nullptr) << block;
         qrdr::free_node(weather);
+    }
+}
+
+// The objective hooks over the loaded archives: the reader's entries, the
+// targets by name (any name is a living entity), the game kind training.
+class TrainingHooks : public korv3::ObjectiveHooks {
+public:
+    std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
+    qrdr::Node* load_reader(const char* file) override { return qrdr::load_entry(file); }
+    void free_reader(qrdr::Node* root) override { qrdr::free_node(root); }
+    std::uint32_t entity_by_name(const char* name) override { return name != nullptr ? 7 : 0; }
+    bool entity_alive(std::uint32_t entity) override { return entity == 7; }
+    const char* entity_display_name(std::uint32_t) override { return nullptr; }
+    std::int32_t game_kind() override { return 4; }
+};
+
+// The training missions' lessons build as the training game's objective
+// sets: two a mission, shown one after the other, each with its kind of
+// primary objective; after the second none is left.
+TEST_F(SyntheticContent, TheTrainingLessonsBuildAsObjectiveSets) {
+    const std::uint8_t kinds[kv3test::synthetic::kTrainingMissions][2] = {
+        {korv3::kObjReachArea, korv3::kObjReachArea},
+        {korv3::kObjDestroy, korv3::kObjReachArea},
+        {korv3::kObjDestroy, korv3::kObjReachArea},
+        {korv3::kObjDestroy, korv3::kObjDestroy}};
+    for (int n = 1; n <= kv3test::synthetic::kTrainingMissions; ++n) {
+        const std::string block = "m" + std::to_string(n);
+        open({"qbd/t1/reader.qbd", "qbd/t1/reader" + block + ".qbd", "qbd/reader.qbd"});
+        TrainingHooks hooks;
+        korv3::Objectives record;
+        korv3::ObjectiveSets sets;
+        ASSERT_TRUE(korv3::load_objective_sets("objectives.qrd", block.c_str(), record, hooks, sets)) << block;
+        ASSERT_EQ(sets.sets.size(), 2u) << block;
+        EXPECT_EQ(sets.current, 0) << block;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(block + " lesson " + std::to_string(i + 1));
+            ASSERT_NE(record.primary, nullptr);
+            ASSERT_EQ(record.primary->children.size(), 1u);
+            EXPECT_EQ(record.primary->children[0]->kind, kinds[n - 1][i]);
+            EXPECT_EQ(korv3::next_objective_set(sets, record), i == 0 ? 1 : -1);
+        }
+        korv3::clear_objective_sets(sets);
     }
 }
 
