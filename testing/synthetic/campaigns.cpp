@@ -2,7 +2,8 @@
 // share besides c1's own files (mission.cpp):
 //
 //   qbd/c2 .. qbd/c4b    c1's plan again (mission.cpp's write_world_files),
-//                        each with its weather and one mission, m1
+//                        each with its weather and one mission, m1: destroy
+//                        the AI's vexas on their patrol net
 //   qbd/<world>/reader.qbd    world.qrd (the weather of its missions'
 //                        blocks), effects.qrd (the world's effects) and
 //                        aiTurrets.qrd (its turret types), for c1 too
@@ -71,6 +72,23 @@ constexpr float kBase[2] = {200.0f, 800.0f};
 constexpr float kTower[2] = {620.0f, 420.0f};
 constexpr float kPad[2] = {760.0f, 300.0f};
 
+}  // namespace
+
+// The AI's net 1 (a behaviour net, version 106): a patrol of four nodes
+// round the pad, node_00 to node_03, each linked to the next.
+std::string patrol_net() {
+    std::vector<Item> entries{text("version"), list({whole(106)})};
+    const float corners[4][2] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (int i = 0; i < 4; ++i) {
+        entries.push_back(text("node_0" + std::to_string(i)));
+        entries.push_back(list({whole(0), vec3_item(kPad[0] + corners[i][0], 0, kPad[1] + corners[i][1]),
+                                list({whole((i + 1) % 4)})}));
+    }
+    return encode(list({list(std::move(entries))}));
+}
+
+namespace {
+
 // The world's effects: an impact flash and a smoke plume on the world's
 // textures. The scene nodes they name are the effect carriers a world model
 // holds; this one holds none, so the effects are listed but never shown.
@@ -110,33 +128,21 @@ std::string decals_file() {
                               decimal(15), text("DEPTH"), decimal(2)})}));
 }
 
-// The AI's net 1 (a behaviour net, version 106): a patrol of four nodes
-// round the pad, node_00 to node_03, each linked to the next.
-std::string patrol_net() {
-    std::vector<Item> entries{text("version"), list({whole(106)})};
-    const float corners[4][2] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
-    for (int i = 0; i < 4; ++i) {
-        entries.push_back(text("node_0" + std::to_string(i)));
-        entries.push_back(list({whole(0), vec3_item(kPad[0] + corners[i][0], 0, kPad[1] + corners[i][1]),
-                                list({whole((i + 1) % 4)})}));
-    }
-    return encode(list({list(std::move(entries))}));
-}
-
-// One campaign world's mission m1 and its weather.
+// One campaign world's mission m1: the AI's vexas to destroy (vexa_01 by the
+// pad, vexa_02 by the tower), and the AI's truck by the tower as scenery.
 struct CampaignMission {
     const char* world;
     const char* desc;
-    // Destroy the AI's vexa; else destroy the truck by the tower.
-    bool vexa;
+    bool pad_vexa;
+    bool tower_vexa;
     bool truck;
 };
 
 constexpr CampaignMission kMissions[] = {
-    {"c2", "Break the scout screen", true, false},
-    {"c3", "Cut the supply line", false, true},
-    {"c4", "Hold the pad", true, true},
-    {"c4b", "Clear the landing ground", true, false},
+    {"c2", "Break the scout screen", true, false, false},
+    {"c3", "Clear the tower", false, true, true},
+    {"c4", "Hold the pad", true, true, true},
+    {"c4b", "Clear the landing ground", true, false, false},
 };
 
 void write_campaign_mission(GameBuild& game, const CampaignMission& m, float sun_heading) {
@@ -151,16 +157,20 @@ void write_campaign_mission(GameBuild& game, const CampaignMission& m, float sun
     std::vector<Item> records{text("player"), vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 135, 1, "brul"),
                               text("stealth"), vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
     std::vector<Item> targets;
-    if (m.vexa) {
+    if (m.pad_vexa) {
         records.push_back(text("vexa_01"));
         records.push_back(ai_vexa(kPad[0] - 40, kPad[1] + 40, 270));
         targets.push_back(text("vexa_01"));
-        game.entry(mission, "net_01.qrd", patrol_net());
     }
+    if (m.tower_vexa) {
+        records.push_back(text("vexa_02"));
+        records.push_back(ai_vexa(kTower[0] - 40, kTower[1] + 50, 300));
+        targets.push_back(text("vexa_02"));
+    }
+    if (m.pad_vexa || m.tower_vexa) game.entry(mission, "net_01.qrd", patrol_net());
     if (m.truck) {
         records.push_back(text("truck_01"));
         records.push_back(vehicle_record(0, kTower[0] + 40, kTower[1] - 30, 180, 2, nullptr));
-        targets.push_back(text("truck_01"));
     }
     game.entry(mission, "aiv.qrd", encode(list({list(std::move(records))})));
     std::vector<Item> destroy{text("desc"), text(m.desc)};

@@ -40,7 +40,9 @@ qrd::Item weather_block(const std::string& block, float fog_near, float sun_head
 // An aiv.qrd record: net, place, heading and team, with its mech's p12 list
 // when `mech` is given (no team word for a negative team).
 qrd::Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int32_t team, const char* mech);
-// The AI's vexa, with its AI parameters.
+// The AI's vexa on net 1, with its AI parameters.
 qrd::Item ai_vexa(float x, float z, float heading);
+// The AI's net 1 (net_01.qrd): a patrol of four nodes round the pad.
+std::string patrol_net();
 
 }  // namespace kv3test::synthetic

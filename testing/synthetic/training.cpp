@@ -10,9 +10,10 @@
 //                          one objectives block a lesson
 //   Korv3Msg.dll           the scenarios' names and descriptions (542 .. 551)
 //
-// The lessons: 1 walking (to the tower, then the pad), 2 weapons (the truck,
-// then the pad), 3 targets (the drone, then back to the base), 4 a fight (the
-// truck, then the drone). The drone is a vexa without AI.
+// The lessons: 1 walking (to the tower, then the pad), 2 weapons (the drone
+// by the tower, then the pad), 3 targets (the drone by the base, then back to
+// the base), 4 a fight (both drones). The drones are the AI's vexas on their
+// patrol net.
 
 #include <cstdint>
 #include <string>
@@ -53,8 +54,9 @@ struct TrainingMission {
     const char* title;
     const char* description;
     std::vector<Item> lessons;
-    bool drone;
-    bool truck;
+    // The AI's vexas to destroy: drone_01 by the base, drone_02 by the tower.
+    bool base_drone;
+    bool tower_drone;
 };
 
 }  // namespace
@@ -64,13 +66,15 @@ void write_training(GameBuild& game) {
     const std::vector<TrainingMission> missions = {
         {"Walking", "Walk your mech from the base to the tower and on to the landing pad.",
          {reach("Walk to the tower", kTower), reach("Walk on to the landing pad", kPad)}, false, false},
-        {"Weapons", "Destroy the truck by the tower, then walk on to the landing pad.",
-         {destroy("Destroy the truck", "truck_01"), reach("Walk on to the landing pad", kPad)}, false, true},
-        {"Targets", "Destroy the training drone, then walk back to the base.",
-         {destroy("Destroy the training drone", "drone_01"), reach("Walk back to the base", kBaseGate)}, true,
+        {"Weapons", "Destroy the drone by the tower, then walk on to the landing pad.",
+         {destroy("Destroy the drone by the tower", "drone_02"), reach("Walk on to the landing pad", kPad)}, false,
+         true},
+        {"Targets", "Destroy the drone by the base, then walk back to the base.",
+         {destroy("Destroy the drone by the base", "drone_01"), reach("Walk back to the base", kBaseGate)}, true,
          false},
-        {"Combat", "Destroy the truck by the tower, then the training drone.",
-         {destroy("Destroy the truck", "truck_01"), destroy("Destroy the training drone", "drone_01")}, true, true},
+        {"Combat", "Destroy both drones: the one by the tower, then the one by the base.",
+         {destroy("Destroy the drone by the tower", "drone_02"), destroy("Destroy the drone by the base", "drone_01")},
+         true, true},
     };
     std::vector<Item> weather;
     for (int n = 1; n <= kTrainingMissions; ++n) {
@@ -84,14 +88,15 @@ void write_training(GameBuild& game) {
         const std::string archive = "qbd/t1/readerm" + std::to_string(n) + ".qbd";
         std::vector<Item> records{text("player"), vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 135, 1, "brul"),
                                   text("stealth"), vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
-        if (m.drone) {
+        if (m.base_drone) {
             records.push_back(text("drone_01"));
-            records.push_back(vehicle_record(0, kBase[0] + 160, kBase[1] - 180, 270, 2, "vexa"));
+            records.push_back(ai_vexa(kBase[0] + 160, kBase[1] - 180, 270));
         }
-        if (m.truck) {
-            records.push_back(text("truck_01"));
-            records.push_back(vehicle_record(0, kTower[0] + 40, kTower[1] - 30, 180, 2, nullptr));
+        if (m.tower_drone) {
+            records.push_back(text("drone_02"));
+            records.push_back(ai_vexa(kTower[0] - 40, kTower[1] + 50, 300));
         }
+        if (m.base_drone || m.tower_drone) game.entry(archive, "net_01.qrd", patrol_net());
         game.entry(archive, "aiv.qrd", encode(list({list(std::move(records))})));
         const std::string block = "m" + std::to_string(n);
         game.entry(archive, "objectives.qrd",

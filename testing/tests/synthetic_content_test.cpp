@@ -93,13 +93,14 @@ TEST_F(SyntheticContent, TheInstallCheckFindsEveryWorldAndTheScripts) {
     }
 }
 
-// Each campaign world's mission m1: the player's brul, its targets, and the
-// objectives' primary list naming them; the world's weather has the block.
+// Each campaign world's mission m1: the player's brul, the AI's vexas on
+// their net, and the objectives' primary list naming them; the world's
+// weather has the block.
 TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
     const struct {
         const char* world;
         std::vector<const char*> targets;
-    } cases[] = {{"c2", {"vexa_01"}}, {"c3", {"truck_01"}}, {"c4", {"vexa_01", "truck_01"}}, {"c4b", {"vexa_01"}}};
+    } cases[] = {{"c2", {"vexa_01"}}, {"c3", {"vexa_02"}}, {"c4", {"vexa_01", "vexa_02"}}, {"c4b", {"vexa_01"}}};
     for (const auto& c : cases) {
         const std::string w = c.world;
         open({"qbd/" + w + "/reader.qbd", "qbd/" + w + "/readerm1.qbd", "qbd/reader.qbd"});
@@ -120,6 +121,10 @@ TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
         for (const char* target : c.targets) EXPECT_TRUE(qrdr::find_in_list(destroy, target, 1) != nullptr) << w;
         EXPECT_NE(qrdr::find_value(block, "fail"), nullptr) << w;
         qrdr::free_node(objectives);
+        // The vexas patrol their net.
+        qrdr::Node* net = qrdr::load_entry("net_01.qrd");
+        EXPECT_NE(net, nullptr) << w;
+        if (net != nullptr) qrdr::free_node(net);
 
         for (const char* entry : {"world.qrd", "effects.qrd", "aiTurrets.qrd"}) {
             qrdr::Node* node = qrdr::load_entry(entry);

@@ -2093,24 +2093,38 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
-// --action-chain training on the synthetic game, which has no training
-// world: TRAINING on the main menu, the pilot "Trainee", and the mission that
-// cannot load drops back to the main menu; left alone there, the run ends as
-// stuck with 0 instead of never.
-TEST_F(Kv3Run, TheTrainingChainEndsAsStuckWhenItsMissionCannotLoad) {
+// --action-chain training on the synthetic game: TRAINING on the main menu,
+// the pilot "Trainee", and the four training missions of world t1 one after
+// the other, each its two lessons met in turn (walked to, or struck) until
+// the pilot's training game shows all four passed; the session ends with 0.
+TEST_F(Kv3Run, TheTrainingChainPassesTheFourTrainingMissionsByTheirLessons) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", {});
     const std::string install = (dir / "game").string();
-    const Outcome o =
-        run({"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound"}, kSessionEnv);
+    const Outcome o = run(
+        {"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound", "--frame-ms", "33"},
+        kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    std::vector<std::string> modes;
-    for (const std::string& line : lines_of(text))
-        if (line.rfind("kv3: modes ", 0) == 0) modes.push_back(line);
-    EXPECT_EQ(modes, std::vector<std::string>{"kv3: modes stuck in Main State"}) << text;
-    EXPECT_NE(text.find("kv3: state Training State ("), std::string::npos) << text;
+    std::vector<std::string> won;
+    for (const std::string& line : lines_of(text)) {
+        EXPECT_EQ(line.find("NOT met"), std::string::npos) << line;
+        EXPECT_EQ(line.find("LOST"), std::string::npos) << line;
+        if (line.rfind("kv3: modes training mission ", 0) == 0 && line.find(" won by its lessons ") != std::string::npos)
+            won.push_back(line.substr(0, line.find(" won")));
+    }
+    EXPECT_EQ(won, (std::vector<std::string>{"kv3: modes training mission 1", "kv3: modes training mission 2",
+                                             "kv3: modes training mission 3", "kv3: modes training mission 4"}))
+        << text;
+    // Each mission's first lesson gives way to its second before it is won.
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NE(text.find("kv3: modes training mission " + std::to_string(n) + " lesson 1 done at core frame "),
+                  std::string::npos)
+            << n;
+    EXPECT_NE(text.find("kv3: modes training done: 4 missions passed by their lessons\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: load: Loading [ t1 ]"), std::string::npos);
+    EXPECT_EQ(text.find("Failed to Interpret"), std::string::npos);
     EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Trainee.kv3"));
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
