@@ -2129,6 +2129,46 @@ TEST_F(Kv3Run, TheTrainingChainPassesTheFourTrainingMissionsByTheirLessons) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// Every world's missions from the command line alone: each loads its world
+// from its own script, launches the player's mech, runs the cockpit's three
+// cycle scripts from the compiled scripts archive on the cockpit model's
+// nodes, reads the world's effects, turret types and the craters' settings
+// without a failure, and the install has no note of missing or empty files.
+TEST_F(Kv3Run, EveryWorldsMissionLoadsAndRunsTheCockpitScripts) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const struct {
+        const char* mission;
+        const char* world;
+    } cases[] = {{"c1m1", "c1"}, {"c2m1", "c2"}, {"c3m1", "c3"}, {"c4m1", "c4"}, {"c4bm1", "c4b"}, {"t1m1", "t1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mission);
+        const std::string w = (dir / c.mission).string();
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", c.mission,
+                               "--hidden", "--nosound", "--fixed-clock", "--frames", "30"},
+                              kSessionEnv);
+        const std::string text = log(w) + o.out + o.err;
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t loading = text.find(std::string("kv3: load: Loading [ ") + c.world + " ]");
+        const std::size_t launched = text.find("kv3: launched the brul: ");
+        ASSERT_NE(loading, std::string::npos) << text;
+        ASSERT_NE(launched, std::string::npos) << text;
+        std::size_t last = loading;
+        for (const char* cycle : {"A", "B", "C"}) {
+            const std::size_t at = text.find(std::string("Echo cockpit cycle ") + cycle + " running");
+            ASSERT_NE(at, std::string::npos) << cycle << "\n" << text;
+            EXPECT_LT(last, at) << cycle;
+            last = at;
+        }
+        EXPECT_LT(last, launched);
+        for (const char* bad : {"Failed to read", "is broken", "missing or empty", "Failed to Interpret"})
+            EXPECT_EQ(text.find(bad), std::string::npos) << bad << "\n" << text;
+        for (const std::string& line : lines_of(text))
+            EXPECT_NE(line.rfind("kv3: report 0x200 ", 0), 0u) << line;
+        EXPECT_TRUE(closed_with(log(w), 0)) << text;
+    }
+}
+
 // --campaign-chain :0 on the synthetic game: NEW CAMPAIGN pressed on the main
 // menu's 30th frame, a new pilot, and the end at the first briefing, the
 // briefing's picture written; the session ends with 0.
@@ -2564,46 +2604,6 @@ TEST_F(Kv3Run, TheCampaignMissionLaunchesWithoutAPlayerReportOrAnUnportedLaunchS
             if (label == nullptr || *label == '\0' || labels_named_elsewhere().count(label) != 0) continue;
             EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
         }
-    }
-}
-
-// Every world's missions from the command line alone: each loads its world
-// from its own script, launches the player's mech, runs the cockpit's three
-// cycle scripts from the compiled scripts archive on the cockpit model's
-// nodes, reads the world's effects, turret types and the craters' settings
-// without a failure, and the install has no note of missing or empty files.
-TEST_F(Kv3Run, EveryWorldsMissionLoadsAndRunsTheCockpitScripts) {
-    KV3_NEED_DISPLAY();
-    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    const struct {
-        const char* mission;
-        const char* world;
-    } cases[] = {{"c1m1", "c1"}, {"c2m1", "c2"}, {"c3m1", "c3"}, {"c4m1", "c4"}, {"c4bm1", "c4b"}, {"t1m1", "t1"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mission);
-        const std::string w = (dir / c.mission).string();
-        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", c.mission,
-                               "--hidden", "--nosound", "--fixed-clock", "--frames", "30"},
-                              kSessionEnv);
-        const std::string text = log(w) + o.out + o.err;
-        EXPECT_EQ(o.code, 0) << text;
-        const std::size_t loading = text.find(std::string("kv3: load: Loading [ ") + c.world + " ]");
-        const std::size_t launched = text.find("kv3: launched the brul: ");
-        ASSERT_NE(loading, std::string::npos) << text;
-        ASSERT_NE(launched, std::string::npos) << text;
-        std::size_t last = loading;
-        for (const char* cycle : {"A", "B", "C"}) {
-            const std::size_t at = text.find(std::string("Echo cockpit cycle ") + cycle + " running");
-            ASSERT_NE(at, std::string::npos) << cycle << "\n" << text;
-            EXPECT_LT(last, at) << cycle;
-            last = at;
-        }
-        EXPECT_LT(last, launched);
-        for (const char* bad : {"Failed to read", "is broken", "missing or empty", "Failed to Interpret"})
-            EXPECT_EQ(text.find(bad), std::string::npos) << bad << "\n" << text;
-        for (const std::string& line : lines_of(text))
-            EXPECT_NE(line.rfind("kv3: report 0x200 ", 0), 0u) << line;
-        EXPECT_TRUE(closed_with(log(w), 0)) << text;
     }
 }
 
