@@ -38,14 +38,13 @@ Item vec3_item(float x, float y, float z) {
 }
 
 Item weather_block(const std::string& block, float fog_near, float sun_heading) {
-    return list({text(block),
-                 list({text("fog"),
-                       list({text("range"), list({decimal(fog_near), decimal(2000)}), text("color"),
-                             vec3_item(0.6f, 0.6f, 0.65f)}),
-                       text("sun"),
-                       list({text("orientation"), vec3_item(-50, sun_heading, 0), text("diffuse"), decimal(0.8f),
-                             text("ambient"), decimal(0.3f)}),
-                       text("ambient_temperature"), decimal(18)})});
+    return list({text(block), list({text("fog"),
+                                    list({text("range"), list({decimal(fog_near), decimal(2000)}),
+                                          text("color"), vec3_item(0.6f, 0.6f, 0.65f)}),
+                                    text("sun"),
+                                    list({text("orientation"), vec3_item(-50, sun_heading, 0),
+                                          text("diffuse"), decimal(0.8f), text("ambient"), decimal(0.3f)}),
+                                    text("ambient_temperature"), decimal(18)})});
 }
 
 Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int32_t team, const char* mech) {
@@ -61,8 +60,8 @@ Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int3
 Item ai_vexa(float x, float z, float heading) {
     std::vector<Item> r = vehicle_record(1, x, z, heading, 2, "vexa").items;
     r.push_back(text("params"));
-    r.push_back(list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30), decimal(0),
-                      decimal(1), decimal(2)}));
+    r.push_back(list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
+                      decimal(0), decimal(1), decimal(2)}));
     return list(std::move(r));
 }
 
@@ -93,13 +92,13 @@ namespace {
 // textures. The scene nodes they name are the effect carriers a world model
 // holds; this one holds none, so the effects are listed but never shown.
 std::string effects_file() {
-    return encode(list({text("EFFECTS"),
-                        list({list({text("fx_flash"), text("NAME"), text("impact_flash"), text("MAPS"),
-                                    list({text("c1_target"), text("c1_rock")}), text("SPEED"), decimal(12),
-                                    text("LOOPING"), text("OFF")}),
-                              list({text("fx_smoke"), text("NAME"), text("smoke_plume"), text("MAPS"),
-                                    list({text("c1_sky")}), text("SPEED"), decimal(4), text("LOOPING"),
-                                    text("ON")})})}));
+    return encode(list(
+        {text("EFFECTS"),
+         list({list({text("fx_flash"), text("NAME"), text("impact_flash"), text("MAPS"),
+                     list({text("c1_target"), text("c1_rock")}), text("SPEED"), decimal(12), text("LOOPING"),
+                     text("OFF")}),
+               list({text("fx_smoke"), text("NAME"), text("smoke_plume"), text("MAPS"),
+                     list({text("c1_sky")}), text("SPEED"), decimal(4), text("LOOPING"), text("ON")})})}));
 }
 
 // The turret types: a gun on a turning base, its nodes named as a world
@@ -121,8 +120,8 @@ std::string turrets_file() {
 // quicksand on the ground's.
 std::string decals_file() {
     return encode(list({text("CRATER"),
-                        list({text("POINTS"), whole(8), text("DEPTH"), decimal(3), text("RADIUS"), decimal(12),
-                              text("DEFAULT_TEXTURE"), text("c1_rock")}),
+                        list({text("POINTS"), whole(8), text("DEPTH"), decimal(3), text("RADIUS"),
+                              decimal(12), text("DEFAULT_TEXTURE"), text("c1_rock")}),
                         text("QUICK_SAND"),
                         list({text("DEFAULT_TEXTURE"), list({decimal(4), text("c1_ground")}), text("RADIUS"),
                               decimal(15), text("DEPTH"), decimal(2)})}));
@@ -204,7 +203,8 @@ std::string map_picture(std::int32_t side) {
     pixels.reserve(static_cast<std::size_t>(side * side));
     for (std::int32_t y = 0; y < side; ++y) {
         for (std::int32_t x = 0; x < side; ++x) {
-            std::uint16_t p = (x * 4 / side + y * 4 / side) % 2 == 0 ? rgb565(70, 110, 50) : rgb565(60, 95, 45);
+            std::uint16_t p =
+                (x * 4 / side + y * 4 / side) % 2 == 0 ? rgb565(70, 110, 50) : rgb565(60, 95, 45);
             if (near(x, y, kBase, 60)) p = rgb565(150, 140, 130);
             if (near(x, y, kTower, 14)) p = rgb565(200, 200, 200);
             if (near(x, y, kPad, 20)) p = rgb565(230, 60, 40);

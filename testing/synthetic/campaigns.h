@@ -39,7 +39,8 @@ qrd::Item vec3_item(float x, float y, float z);
 qrd::Item weather_block(const std::string& block, float fog_near, float sun_heading);
 // An aiv.qrd record: net, place, heading and team, with its mech's p12 list
 // when `mech` is given (no team word for a negative team).
-qrd::Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int32_t team, const char* mech);
+qrd::Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int32_t team,
+                         const char* mech);
 // The AI's vexa on net 1, with its AI parameters.
 qrd::Item ai_vexa(float x, float z, float heading);
 // The AI's net 1 (net_01.qrd): a patrol of four nodes round the pad.

@@ -181,10 +181,12 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     // the ones the 1.0 data's fix derives its own larger modes from.
     const auto pair = [](int a, int b) { return list({whole(a), whole(b)}); };
     const auto section = [&pair](int width, int height) {
-        return list({text("MFD"), list({text("size"), pair(100, 80), text("position"), pair(width - 110, height - 90)}),
-                     text("TARGET"), list({text("size"), pair(100, 80), text("position"), pair(10, height - 90)}),
-                     text("TIMER"), list({text("position"), pair(width - 70, 8)}), text("COMPASS"),
-                     list({text("tape"), pair(width / 2 - 75, 19), text("frame"), pair(width / 2 - 75, 11)})});
+        return list(
+            {text("MFD"),
+             list({text("size"), pair(100, 80), text("position"), pair(width - 110, height - 90)}),
+             text("TARGET"), list({text("size"), pair(100, 80), text("position"), pair(10, height - 90)}),
+             text("TIMER"), list({text("position"), pair(width - 70, 8)}), text("COMPASS"),
+             list({text("tape"), pair(width / 2 - 75, 19), text("frame"), pair(width / 2 - 75, 11)})});
     };
     // The layout list is the one item of the file's root list, as the game's is.
     game.entry("qbd/reader.qbd", "hud.qrd",

@@ -404,7 +404,8 @@ Piece hud_model(const std::string& root_name, std::uint32_t trim) {
     root.children.push_back(
         boxed("hud_glass", {0, 0, 1.3f}, {{-1.2f, -0.8f, 0}, {1.2f, 0.8f, 0.02f}}, kGlass));
     // The nodes the launch runs the cockpit's cycle scripts on.
-    for (const char* cycle : {"cpit_ania", "cpit_anib", "cpit_anic"}) root.children.push_back(node(cycle, {0, 0, 1.0f}));
+    for (const char* cycle : {"cpit_ania", "cpit_anib", "cpit_anic"})
+        root.children.push_back(node(cycle, {0, 0, 1.0f}));
     return root;
 }
 

@@ -741,8 +741,8 @@ void write_world_files(GameBuild& game, const std::string& world) {
     // Always the small grid: the other worlds are there to be loaded, and the
     // large game's benchmarks need only c1's large world.
     game.tree.file("qbd/" + world + "/draxel.qbd", write_world(mission_world(kSmallCells)));
-    game.tree.file(world + ".gs", "DraxelReadQBDFile qbd\\" + world + "\\draxel.qbd\nAnimSetQBDFile qbd\\" + world +
-                                      "\\anim.qbd\n");
+    game.tree.file(world + ".gs", "DraxelReadQBDFile qbd\\" + world + "\\draxel.qbd\nAnimSetQBDFile qbd\\" +
+                                      world + "\\anim.qbd\n");
     game.tree.file("qbd/" + world + "/anim.qbd", world_animations());
     std::uint32_t salt = 0x6d31u;
     for (const char c : world) salt = salt * 31u + static_cast<unsigned char>(c);

@@ -43,7 +43,8 @@ Item lesson(const char* desc, const char* kind, std::vector<Item> condition) {
 }
 
 Item reach(const char* desc, const float at[2]) {
-    return lesson(desc, "reach_area", {text("radius"), decimal(40), text("point"), vec3_item(at[0], 0, at[1])});
+    return lesson(desc, "reach_area",
+                  {text("radius"), decimal(40), text("point"), vec3_item(at[0], 0, at[1])});
 }
 
 Item destroy(const char* desc, const char* name) {
@@ -64,17 +65,27 @@ struct TrainingMission {
 void write_training(GameBuild& game) {
     write_world_files(game, "t1");
     const std::vector<TrainingMission> missions = {
-        {"Walking", "Walk your mech from the base to the tower and on to the landing pad.",
-         {reach("Walk to the tower", kTower), reach("Walk on to the landing pad", kPad)}, false, false},
-        {"Weapons", "Destroy the drone by the tower, then walk on to the landing pad.",
-         {destroy("Destroy the drone by the tower", "drone_02"), reach("Walk on to the landing pad", kPad)}, false,
-         true},
-        {"Targets", "Destroy the drone by the base, then walk back to the base.",
-         {destroy("Destroy the drone by the base", "drone_01"), reach("Walk back to the base", kBaseGate)}, true,
+        {"Walking",
+         "Walk your mech from the base to the tower and on to the landing pad.",
+         {reach("Walk to the tower", kTower), reach("Walk on to the landing pad", kPad)},
+         false,
          false},
-        {"Combat", "Destroy both drones: the one by the tower, then the one by the base.",
-         {destroy("Destroy the drone by the tower", "drone_02"), destroy("Destroy the drone by the base", "drone_01")},
-         true, true},
+        {"Weapons",
+         "Destroy the drone by the tower, then walk on to the landing pad.",
+         {destroy("Destroy the drone by the tower", "drone_02"), reach("Walk on to the landing pad", kPad)},
+         false,
+         true},
+        {"Targets",
+         "Destroy the drone by the base, then walk back to the base.",
+         {destroy("Destroy the drone by the base", "drone_01"), reach("Walk back to the base", kBaseGate)},
+         true,
+         false},
+        {"Combat",
+         "Destroy both drones: the one by the tower, then the one by the base.",
+         {destroy("Destroy the drone by the tower", "drone_02"),
+          destroy("Destroy the drone by the base", "drone_01")},
+         true,
+         true},
     };
     std::vector<Item> weather;
     for (int n = 1; n <= kTrainingMissions; ++n) {
@@ -86,8 +97,9 @@ void write_training(GameBuild& game) {
     for (int n = 1; n <= kTrainingMissions; ++n) {
         const TrainingMission& m = missions[static_cast<std::size_t>(n - 1)];
         const std::string archive = "qbd/t1/readerm" + std::to_string(n) + ".qbd";
-        std::vector<Item> records{text("player"), vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 135, 1, "brul"),
-                                  text("stealth"), vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
+        std::vector<Item> records{
+            text("player"), vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 135, 1, "brul"), text("stealth"),
+            vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
         if (m.base_drone) {
             records.push_back(text("drone_01"));
             records.push_back(ai_vexa(kBase[0] + 160, kBase[1] - 180, 270));
@@ -99,8 +111,7 @@ void write_training(GameBuild& game) {
         if (m.base_drone || m.tower_drone) game.entry(archive, "net_01.qrd", patrol_net());
         game.entry(archive, "aiv.qrd", encode(list({list(std::move(records))})));
         const std::string block = "m" + std::to_string(n);
-        game.entry(archive, "objectives.qrd",
-                   encode(list({text(block + "_set"), list(m.lessons)})));
+        game.entry(archive, "objectives.qrd", encode(list({text(block + "_set"), list(m.lessons)})));
         if (game.options.texts) {
             // The scenarios' names and descriptions on the pilot screen.
             static constexpr std::uint32_t kTitles[kTrainingMissions] = {542, 546, 548, 550};

@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 
 // A list's item (1 the first), its count of items.
 const qrdr::Node* item(const qrdr::Node* list, std::int32_t i) {
-    if (list == nullptr || list->type != qrdr::kList || i < 1 || i >= list->value.list[0].value.i) return nullptr;
+    if (list == nullptr || list->type != qrdr::kList || i < 1 || i >= list->value.list[0].value.i)
+        return nullptr;
     return &list->value.list[i];
 }
 std::int32_t items(const qrdr::Node* list) {
@@ -100,7 +101,8 @@ TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
     const struct {
         const char* world;
         std::vector<const char*> targets;
-    } cases[] = {{"c2", {"vexa_01"}}, {"c3", {"vexa_02"}}, {"c4", {"vexa_01", "vexa_02"}}, {"c4b", {"vexa_01"}}};
+    } cases[] = {
+        {"c2", {"vexa_01"}}, {"c3", {"vexa_02"}}, {"c4", {"vexa_01", "vexa_02"}}, {"c4b", {"vexa_01"}}};
     for (const auto& c : cases) {
         const std::string w = c.world;
         open({"qbd/" + w + "/reader.qbd", "qbd/" + w + "/readerm1.qbd", "qbd/reader.qbd"});
@@ -109,7 +111,8 @@ TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
         const qrdr::Node* records = item(aiv, 1);
         ASSERT_NE(records, nullptr) << w;
         EXPECT_NE(qrdr::find_value(records, "player"), nullptr) << w;
-        for (const char* target : c.targets) EXPECT_NE(qrdr::find_value(records, target), nullptr) << w << target;
+        for (const char* target : c.targets)
+            EXPECT_NE(qrdr::find_value(records, target), nullptr) << w << target;
         qrdr::free_node(aiv);
 
         qrdr::Node* objectives = qrdr::load_entry("objectives.qrd");
@@ -118,7 +121,8 @@ TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
         ASSERT_NE(block, nullptr) << w;
         const qrdr::Node* destroy = qrdr::find_value(qrdr::find_value(block, "primary"), "destroy_entity");
         ASSERT_NE(destroy, nullptr) << w;
-        for (const char* target : c.targets) EXPECT_TRUE(qrdr::find_in_list(destroy, target, 1) != nullptr) << w;
+        for (const char* target : c.targets)
+            EXPECT_TRUE(qrdr::find_in_list(destroy, target, 1) != nullptr) << w;
         EXPECT_NE(qrdr::find_value(block, "fail"), nullptr) << w;
         qrdr::free_node(objectives);
         // The vexas patrol their net.
@@ -138,10 +142,11 @@ TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
 // "m<n>_set" (no plain block, which would be taken instead), each lesson one
 // primary objective with its description.
 TEST_F(SyntheticContent, TheTrainingMissionsHoldTwoLessonsEach) {
-    const char* const kinds[kv3test::synthetic::kTrainingMissions][2] = {{"reach_area", "reach_area"},
-                                                                         {"destroy_entity", "reach_area"},
-                                                                         {"destroy_entity", "reach_area"},
-                                                                         {"destroy_entity", "destroy_entity"}};
+    const char* const kinds[kv3test::synthetic::kTrainingMissions][2] = {
+        {"reach_area", "reach_area"},
+        {"destroy_entity", "reach_area"},
+        {"destroy_entity", "reach_area"},
+        {"destroy_entity", "destroy_entity"}};
     for (int n = 1; n <= kv3test::synthetic::kTrainingMissions; ++n) {
         const std::string block = "m" + std::to_string(n);
         open({"qbd/t1/reader.qbd", "qbd/t1/reader" + block + ".qbd", "qbd/reader.qbd"});
@@ -193,7 +198,8 @@ TEST_F(SyntheticContent, TheTrainingLessonsBuildAsObjectiveSets) {
         TrainingHooks hooks;
         korv3::Objectives record;
         korv3::ObjectiveSets sets;
-        ASSERT_TRUE(korv3::load_objective_sets("objectives.qrd", block.c_str(), record, hooks, sets)) << block;
+        ASSERT_TRUE(korv3::load_objective_sets("objectives.qrd", block.c_str(), record, hooks, sets))
+            << block;
         ASSERT_EQ(sets.sets.size(), 2u) << block;
         EXPECT_EQ(sets.current, 0) << block;
         for (int i = 0; i < 2; ++i) {
@@ -224,8 +230,11 @@ TEST_F(SyntheticContent, TheMissionMapsPlaceTheWorldsPictures) {
         float x, z;
         bool inside;
         std::int32_t px, py;
-    } points[] = {{1024, 1024, true, 0, 0},       {760, 300, true, 33, 90},  {0, 0, true, 128, 128},
-                  {1040, 1024, false, 0, 0},      {200, 800, true, 103, 28}};
+    } points[] = {{1024, 1024, true, 0, 0},
+                  {760, 300, true, 33, 90},
+                  {0, 0, true, 128, 128},
+                  {1040, 1024, false, 0, 0},
+                  {200, 800, true, 103, 28}};
     for (const auto& p : points) {
         const float at[3] = {p.x, 0, p.z};
         std::int32_t px = -1, py = -1;

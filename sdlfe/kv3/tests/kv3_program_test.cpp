@@ -2103,27 +2103,31 @@ TEST_F(Kv3Run, TheTrainingChainPassesTheFourTrainingMissionsByTheirLessons) {
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", {});
     const std::string install = (dir / "game").string();
-    const Outcome o = run(
-        {"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound", "--frame-ms", "33"},
-        kSessionEnv);
+    const Outcome o = run({"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound",
+                           "--frame-ms", "33"},
+                          kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
     std::vector<std::string> won;
     for (const std::string& line : lines_of(text)) {
         EXPECT_EQ(line.find("NOT met"), std::string::npos) << line;
         EXPECT_EQ(line.find("LOST"), std::string::npos) << line;
-        if (line.rfind("kv3: modes training mission ", 0) == 0 && line.find(" won by its lessons ") != std::string::npos)
+        if (line.rfind("kv3: modes training mission ", 0) == 0 &&
+            line.find(" won by its lessons ") != std::string::npos)
             won.push_back(line.substr(0, line.find(" won")));
     }
-    EXPECT_EQ(won, (std::vector<std::string>{"kv3: modes training mission 1", "kv3: modes training mission 2",
-                                             "kv3: modes training mission 3", "kv3: modes training mission 4"}))
+    EXPECT_EQ(won,
+              (std::vector<std::string>{"kv3: modes training mission 1", "kv3: modes training mission 2",
+                                        "kv3: modes training mission 3", "kv3: modes training mission 4"}))
         << text;
     // Each mission's first lesson gives way to its second before it is won.
     for (int n = 1; n <= 4; ++n)
-        EXPECT_NE(text.find("kv3: modes training mission " + std::to_string(n) + " lesson 1 done at core frame "),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("kv3: modes training mission " + std::to_string(n) + " lesson 1 done at core frame "),
+            std::string::npos)
             << n;
-    EXPECT_NE(text.find("kv3: modes training done: 4 missions passed by their lessons\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: modes training done: 4 missions passed by their lessons\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("kv3: load: Loading [ t1 ]"), std::string::npos);
     EXPECT_EQ(text.find("Failed to Interpret"), std::string::npos);
     EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Trainee.kv3"));
@@ -2141,7 +2145,8 @@ TEST_F(Kv3Run, EveryWorldsMissionLoadsAndRunsTheCockpitScripts) {
     const struct {
         const char* mission;
         const char* world;
-    } cases[] = {{"c1m1", "c1"}, {"c2m1", "c2"}, {"c3m1", "c3"}, {"c4m1", "c4"}, {"c4bm1", "c4b"}, {"t1m1", "t1"}};
+    } cases[] = {{"c1m1", "c1"}, {"c2m1", "c2"},   {"c3m1", "c3"},
+                 {"c4m1", "c4"}, {"c4bm1", "c4b"}, {"t1m1", "t1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mission);
         const std::string w = (dir / c.mission).string();
