@@ -174,9 +174,11 @@ public:
     void music_stop() override {
         if (GameEngine* g = e()) g->music_stop();
     }
-    // The primary archive stays: the menus read it.
+    // The primary archive stays: the menus and the next mission read it. The
+    // reader's flag false keeps it (true closes it too, and the next mission
+    // found no weapons, mech data or craters' settings).
     void close_archives() override {
-        if (GameEngine* g = e()) g->archives_close(true);
+        if (GameEngine* g = e()) g->archives_close(false);
     }
     void finish_animations() override {
         if (GameEngine* g = e()) g->finish_anims();

@@ -393,6 +393,9 @@ namespace {
 
 CameraControl g_camera;
 
+// The mech model's node the cockpit camera hangs under.
+constexpr const char* kCockpitNode = "cockpit";
+
 bool mech_pose(void* vehicle, CameraTargetPose* out) {
     VehicleRecord* v = mech_entity(vehicle);
     if (v == nullptr || v->root == nullptr) return false;
@@ -402,6 +405,10 @@ bool mech_pose(void* vehicle, CameraTargetPose* out) {
     out->speed = v->local_velocity[2];
     for (int k = 0; k < 3; ++k) out->velocity[k] = v->world_velocity[k];
     out->node = v->root;
+    // The cockpit camera hangs under the model's "cockpit" node, the
+    // pilot's eyes; a model without one keeps the cockpit view at the mech's
+    // point.
+    out->cockpit = qcls::node_find_in_tree(v->root, kCockpitNode);
     out->player = v == mech_player_refs().mech;
     out->motion_state = v->motion_state;
     return true;

@@ -175,15 +175,23 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         add(std::string("hud_") + kind + "_other_sm", filled(5, 5, kHudGreen));
     }
 
-    // The layout of the 640 x 480 screen: the MFD and the target display at
-    // the bottom corners, the timer at the top right, the compass at the top.
+    // The layouts of the 640 x 480, 800 x 600 and 1024 x 768 screens: the
+    // MFD and the target display at the bottom corners, the timer at the top
+    // right, the compass at the top centre. The larger screens' sections are
+    // the ones the 1.0 data's fix derives its own larger modes from.
     const auto pair = [](int a, int b) { return list({whole(a), whole(b)}); };
-    const Item section =
-        list({text("MFD"), list({text("size"), pair(100, 80), text("position"), pair(530, 390)}),
-              text("TARGET"), list({text("size"), pair(100, 80), text("position"), pair(10, 390)}),
-              text("TIMER"), list({text("position"), pair(570, 8)}), text("COMPASS"),
-              list({text("tape"), pair(245, 19), text("frame"), pair(245, 11)})});
-    game.entry("qbd/reader.qbd", "hud.qrd", encode(list({text("V640x480"), section})));
+    const auto section = [&pair](int width, int height) {
+        return list(
+            {text("MFD"),
+             list({text("size"), pair(100, 80), text("position"), pair(width - 110, height - 90)}),
+             text("TARGET"), list({text("size"), pair(100, 80), text("position"), pair(10, height - 90)}),
+             text("TIMER"), list({text("position"), pair(width - 70, 8)}), text("COMPASS"),
+             list({text("tape"), pair(width / 2 - 75, 19), text("frame"), pair(width / 2 - 75, 11)})});
+    };
+    // The layout list is the one item of the file's root list, as the game's is.
+    game.entry("qbd/reader.qbd", "hud.qrd",
+               encode(list({list({text("V640x480"), section(640, 480), text("V800x600"), section(800, 600),
+                                  text("V1024x768"), section(1024, 768)})})));
     if (!game.options.texts) return;
     game.text(469, "COOLANT");
     game.text(470, "HEAT");

@@ -324,7 +324,8 @@ Box mirror_x(Box b) {
 // The mech's model: the node names are those the mech build and the motions
 // look for (hip, torso, head, ltorso/rtorso, larm/lhand, lthigh/lcalf/lfoot
 // with ltoe01-02 and lshadow, and the right side's), the firepoints the
-// definition names, and centroid and target. The simple model has the same
+// definition names, centroid and target, and the cockpit camera's node
+// "cockpit" in the head. The simple model has the same
 // body without firepoints, toes and shadows.
 Piece mech_model(const std::string& root_name, const BodyPlan& b, bool simple) {
     Piece root = node(root_name, {0, 0, 0});
@@ -337,6 +338,8 @@ Piece mech_model(const std::string& root_name, const BodyPlan& b, bool simple) {
     torso.children.push_back(boxed("torso_polys", {0, 0, 0}, b.torso, b.hull));
     Piece head = boxed("head", {0, b.head_up, 0.2f}, b.head, b.trim);
     if (!simple) head.children.push_back(node("fp_head", {0, b.head.hi.y * 0.5f, b.head.hi.z + 0.1f}));
+    // Where the cockpit camera sits: the pilot's eyes in the head.
+    if (!simple) head.children.push_back(node("cockpit", {0, b.head.hi.y * 0.6f, b.head.hi.z * 0.5f}));
     torso.children.push_back(head);
     for (const char side : {'l', 'r'}) {
         const float sx = side == 'l' ? -1.0f : 1.0f;
@@ -386,7 +389,8 @@ Piece mech_model(const std::string& root_name, const BodyPlan& b, bool simple) {
     return root;
 }
 
-// The cockpit: a frame of struts round a pane of glass.
+// The cockpit: a frame of struts round a pane of glass, and the cycle
+// scripts' nodes cpit_ania .. cpit_anic.
 Piece hud_model(const std::string& root_name, std::uint32_t trim) {
     Piece root = node(root_name, {0, 0, 0});
     root.children.push_back(
@@ -399,6 +403,9 @@ Piece hud_model(const std::string& root_name, std::uint32_t trim) {
         boxed("hud_rpost", {1.3f, 0, 1.2f}, {{-0.1f, -0.9f, -0.1f}, {0.1f, 0.9f, 0.1f}}, trim));
     root.children.push_back(
         boxed("hud_glass", {0, 0, 1.3f}, {{-1.2f, -0.8f, 0}, {1.2f, 0.8f, 0.02f}}, kGlass));
+    // The nodes the launch runs the cockpit's cycle scripts on.
+    for (const char* cycle : {"cpit_ania", "cpit_anib", "cpit_anic"})
+        root.children.push_back(node(cycle, {0, 0, 1.0f}));
     return root;
 }
 

@@ -34,6 +34,7 @@
 #include "draxel/qeffect/tests/anim_writer.h"
 #include "testing/mod_tree.h"
 #include "testing/qrd_writer.h"
+#include "testing/synthetic/campaigns.h"
 #include "testing/synthetic/tree.h"
 #include "testing/world_writer.h"
 
@@ -734,6 +735,24 @@ void write_mission(GameBuild& game) {
     game.text(3844, "Failure conditions");
     game.text(541, "Operation %1, Mission %2");
     game.text(611, "Objective met: %1");
+}
+
+void write_world_files(GameBuild& game, const std::string& world) {
+    // Always the small grid: the other worlds are there to be loaded, and the
+    // large game's benchmarks need only c1's large world.
+    game.tree.file("qbd/" + world + "/draxel.qbd", write_world(mission_world(kSmallCells)));
+    game.tree.file(world + ".gs", "DraxelReadQBDFile qbd\\" + world + "\\draxel.qbd\nAnimSetQBDFile qbd\\" +
+                                      world + "\\anim.qbd\n");
+    game.tree.file("qbd/" + world + "/anim.qbd", world_animations());
+    std::uint32_t salt = 0x6d31u;
+    for (const char c : world) salt = salt * 31u + static_cast<unsigned char>(c);
+    Rng rng(game.options.seed ^ salt);
+    const int colours[kTextureCount][3] = {{150, 130, 80}, {120, 160, 235}, {140, 140, 150}, {230, 60, 40}};
+    std::vector<LibraryTexture> textures;
+    for (std::int32_t i = 0; i < kTextureCount; ++i)
+        textures.push_back(
+            {kTextureNames[i], texture_image(rng, colours[i][0], colours[i][1], colours[i][2])});
+    game.tree.file("qbd/" + world + "/rtexture.qbd", build_texture_library(textures));
 }
 
 }  // namespace kv3test::synthetic

@@ -15,6 +15,7 @@
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic/mechs.h"
+#include "testing/synthetic/campaigns.h"
 #include "testing/synthetic/tree.h"
 #include "testing/synthetic_game.h"
 
@@ -466,6 +467,7 @@ void write_menu(GameBuild& game) {
     }
     game.entry("qbd/reader.qbd", "fonts.qrd", encode(list({text("WINDOWS_FONTS"), list(fonts)})));
     write_hud(game, pictures);
+    write_map_pictures(game, pictures);
     game.tree.file("qbd/rimage.qbd", build_texture_library(pictures));
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "testing/synthetic/campaigns.h"
 #include "testing/synthetic/tree.h"
 #include "tolvek/digest/sha256.h"
 
@@ -37,6 +38,8 @@ GameBuild build_game(const fs::path& game, const GameFolderOptions& options) {
     if (options.content == GameFolderOptions::Content::whole) {
         synthetic::write_mechs(build);
         synthetic::write_mission(build);
+        synthetic::write_campaigns(build);
+        synthetic::write_training(build);
         synthetic::write_media(build);
     }
     synthetic::finish_game(build);

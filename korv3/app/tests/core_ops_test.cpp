@@ -219,7 +219,7 @@ TEST_F(CoreOpsTest, EachOperationReachesItsFacadeOperation) {
         {"scene_update", [](korv3::CoreOps& o) { o.scene_update(); }, "run_scene_lists"},
         {"scene_post_step", [](korv3::CoreOps& o) { o.scene_post_step(); }, "update_node_lists"},
         {"sensors_update", [](korv3::CoreOps& o) { o.sensors_update(); }, "sensors_step"},
-        {"close_archives", [](korv3::CoreOps& o) { o.close_archives(); }, "archives_close 1"},
+        {"close_archives", [](korv3::CoreOps& o) { o.close_archives(); }, "archives_close 0"},
         {"finish_animations", [](korv3::CoreOps& o) { o.finish_animations(); }, "finish_anims"},
         {"mouse_accel_from_options", [](korv3::CoreOps& o) { o.mouse_accel_from_options(); },
          "set_pointer_scale 2 3"},

@@ -709,6 +709,34 @@ TEST(ProgramViewHooks, AHudForAMechWithItsData) {
     korv3::view_calls() = korv3::ViewCalls{};
 }
 
+// The pose the camera takes of a mech gives the model's "cockpit" node, in
+// the head, as the node the cockpit camera hangs under; a model without one
+// gives none, and the cockpit view stays at the mech's point.
+TEST(ProgramViewHooks, TheMechsPoseGivesItsModelsCockpitNode) {
+    korv3::fill_player_calls(true);
+    ViewMech m;
+    m.mech.root = qcls::object3d_create();
+    ASSERT_EQ(qcls::object3d_set_translate(m.mech.root, 10.0f, 5.0f, 20.0f), 0);
+    qcls::Node* head = qcls::object3d_create();
+    (void)qcls::node_set_name(head, "head");
+    (void)qcls::node_add_child(m.mech.root, head);
+    korv3::CameraTargetPose pose;
+    ASSERT_NE(korv3::camera_pose_of(), nullptr);
+    ASSERT_TRUE(korv3::camera_pose_of()(&m.mech, &pose));
+    EXPECT_EQ(pose.cockpit, nullptr);
+    EXPECT_EQ(pose.node, m.mech.root);
+    qcls::Node* cockpit = qcls::object3d_create();
+    (void)qcls::node_set_name(cockpit, "cockpit");
+    (void)qcls::node_add_child(head, cockpit);
+    ASSERT_TRUE(korv3::camera_pose_of()(&m.mech, &pose));
+    EXPECT_EQ(pose.cockpit, cockpit);
+    EXPECT_FLOAT_EQ(pose.position[0], 10.0f);
+    korv3::fill_player_calls(false);
+    qcls::node_delete_tree(m.mech.root);
+    m.mech.root = nullptr;
+    qcls::scene_reset();
+}
+
 // The followed mech's chase camera is kept out of a real world's wall: the
 // point-list tests of the camera's world find the wall between the mech and
 // the camera, which comes to one step short of it; with the camera in front

@@ -2166,26 +2166,85 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
-// --action-chain training on the synthetic game, which has no training
-// world: TRAINING on the main menu, the pilot "Trainee", and the mission that
-// cannot load drops back to the main menu; left alone there, the run ends as
-// stuck with 0 instead of never.
-TEST_F(Kv3Run, TheTrainingChainEndsAsStuckWhenItsMissionCannotLoad) {
+// --action-chain training on the synthetic game: TRAINING on the main menu,
+// the pilot "Trainee", and the four training missions of world t1 one after
+// the other, each its two lessons met in turn (walked to, or struck) until
+// the pilot's training game shows all four passed; the session ends with 0.
+TEST_F(Kv3Run, TheTrainingChainPassesTheFourTrainingMissionsByTheirLessons) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", {});
     const std::string install = (dir / "game").string();
-    const Outcome o =
-        run({"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound"}, kSessionEnv);
+    const Outcome o = run({"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound",
+                           "--frame-ms", "33"},
+                          kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    std::vector<std::string> modes;
-    for (const std::string& line : lines_of(text))
-        if (line.rfind("kv3: modes ", 0) == 0) modes.push_back(line);
-    EXPECT_EQ(modes, std::vector<std::string>{"kv3: modes stuck in Main State"}) << text;
-    EXPECT_NE(text.find("kv3: state Training State ("), std::string::npos) << text;
+    std::vector<std::string> won;
+    for (const std::string& line : lines_of(text)) {
+        EXPECT_EQ(line.find("NOT met"), std::string::npos) << line;
+        EXPECT_EQ(line.find("LOST"), std::string::npos) << line;
+        if (line.rfind("kv3: modes training mission ", 0) == 0 &&
+            line.find(" won by its lessons ") != std::string::npos)
+            won.push_back(line.substr(0, line.find(" won")));
+    }
+    EXPECT_EQ(won,
+              (std::vector<std::string>{"kv3: modes training mission 1", "kv3: modes training mission 2",
+                                        "kv3: modes training mission 3", "kv3: modes training mission 4"}))
+        << text;
+    // Each mission's first lesson gives way to its second before it is won.
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NE(
+            text.find("kv3: modes training mission " + std::to_string(n) + " lesson 1 done at core frame "),
+            std::string::npos)
+            << n;
+    EXPECT_NE(text.find("kv3: modes training done: 4 missions passed by their lessons\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("kv3: load: Loading [ t1 ]"), std::string::npos);
+    EXPECT_EQ(text.find("Failed to Interpret"), std::string::npos);
     EXPECT_TRUE(fs::exists(fs::path(w) / "pilots" / "Trainee.kv3"));
     EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
+// Every world's missions from the command line alone: each loads its world
+// from its own script, launches the player's mech, runs the cockpit's three
+// cycle scripts from the compiled scripts archive on the cockpit model's
+// nodes, reads the world's effects, turret types and the craters' settings
+// without a failure, and the install has no note of missing or empty files.
+TEST_F(Kv3Run, EveryWorldsMissionLoadsAndRunsTheCockpitScripts) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const struct {
+        const char* mission;
+        const char* world;
+    } cases[] = {{"c1m1", "c1"}, {"c2m1", "c2"},   {"c3m1", "c3"},
+                 {"c4m1", "c4"}, {"c4bm1", "c4b"}, {"t1m1", "t1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mission);
+        const std::string w = (dir / c.mission).string();
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", c.mission,
+                               "--hidden", "--nosound", "--fixed-clock", "--frames", "30"},
+                              kSessionEnv);
+        const std::string text = log(w) + o.out + o.err;
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t loading = text.find(std::string("kv3: load: Loading [ ") + c.world + " ]");
+        const std::size_t launched = text.find("kv3: launched the brul: ");
+        ASSERT_NE(loading, std::string::npos) << text;
+        ASSERT_NE(launched, std::string::npos) << text;
+        std::size_t last = loading;
+        for (const char* cycle : {"A", "B", "C"}) {
+            const std::size_t at = text.find(std::string("Echo cockpit cycle ") + cycle + " running");
+            ASSERT_NE(at, std::string::npos) << cycle << "\n" << text;
+            EXPECT_LT(last, at) << cycle;
+            last = at;
+        }
+        EXPECT_LT(last, launched);
+        for (const char* bad : {"Failed to read", "is broken", "missing or empty", "Failed to Interpret"})
+            EXPECT_EQ(text.find(bad), std::string::npos) << bad << "\n" << text;
+        for (const std::string& line : lines_of(text))
+            EXPECT_NE(line.rfind("kv3: report 0x200 ", 0), 0u) << line;
+        EXPECT_TRUE(closed_with(log(w), 0)) << text;
+    }
 }
 
 // --campaign-chain :0 on the synthetic game: NEW CAMPAIGN pressed on the main

@@ -1,0 +1,49 @@
+#pragma once
+// The synthetic game's worlds beyond c1's first missions: the campaign worlds
+// c2 to c4b (campaigns.cpp), the training world t1 (training.cpp), and the
+// files every world's missions share (the cockpit scripts, the mission maps,
+// the craters' settings, the effects and turret types).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testing/qrd_writer.h"
+#include "testing/synthetic/tree.h"
+
+namespace kv3test {
+struct LibraryTexture;
+}
+
+namespace kv3test::synthetic {
+
+// The training world's missions, t1m1 .. t1m4: one a training scenario.
+constexpr int kTrainingMissions = 4;
+
+// mission.cpp: a world laid out as c1's (always on the small grid): its world
+// file, its script "<world>.gs", its animations and its textures.
+void write_world_files(GameBuild& game, const std::string& world);
+
+// campaigns.cpp: worlds c2, c3, c4 and c4b with one mission each, and the
+// shared files. Needs the mechs' and c1's files (it names their keys).
+void write_campaigns(GameBuild& game);
+// training.cpp: world t1 and its four training missions.
+void write_training(GameBuild& game);
+// campaigns.cpp: the mission maps' pictures, for the menus' picture library
+// (nothing unless the whole game is written).
+void write_map_pictures(const GameBuild& game, std::vector<LibraryTexture>& pictures);
+
+// Pieces of the worlds' reader files (campaigns.cpp).
+qrd::Item vec3_item(float x, float y, float z);
+// A world.qrd block: its fog and sun.
+qrd::Item weather_block(const std::string& block, float fog_near, float sun_heading);
+// An aiv.qrd record: net, place, heading and team, with its mech's p12 list
+// when `mech` is given (no team word for a negative team).
+qrd::Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int32_t team,
+                         const char* mech);
+// The AI's vexa on net 1, with its AI parameters.
+qrd::Item ai_vexa(float x, float z, float heading);
+// The AI's net 1 (net_01.qrd): a patrol of four nodes round the pad.
+std::string patrol_net();
+
+}  // namespace kv3test::synthetic

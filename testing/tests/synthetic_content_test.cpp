@@ -1,0 +1,289 @@
+// The synthetic game's worlds beyond c1's first missions, read back through
+// the game's own readers: the install check finds every world's missions and
+// the compiled scripts, each mission's archives hold its records, objectives
+// and weather, the training missions their lessons, the mission maps place
+// the worlds' pictures, the HUD layout has the sections the 1.0 fix derives
+// from, and the shared reader files are there.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "draxel/qarchive/archive.h"
+#include "draxel/qreader/entries.h"
+#include "draxel/qreader/lookup.h"
+#include "draxel/qreader/node.h"
+#include "korv3/datafix/added_elements.h"
+#include "korv3/missionmap/mission_map.h"
+#include "korv3/objectives/objective_hooks.h"
+#include "korv3/objectives/objectives.h"
+#include "korv3/setup/install_check.h"
+#include "testing/synthetic/campaigns.h"
+#include "testing/synthetic_game.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A list's item (1 the first), its count of items.
+const qrdr::Node* item(const qrdr::Node* list, std::int32_t i) {
+    if (list == nullptr || list->type != qrdr::kList || i < 1 || i >= list->value.list[0].value.i)
+        return nullptr;
+    return &list->value.list[i];
+}
+std::int32_t items(const qrdr::Node* list) {
+    return list != nullptr && list->type == qrdr::kList ? list->value.list[0].value.i - 1 : 0;
+}
+
+std::string& game_root() {
+    static std::string root;
+    return root;
+}
+std::FILE* open_in_game(const char* path, const char* mode) {
+    return std::fopen((game_root() + "/" + path).c_str(), mode);
+}
+
+class SyntheticContent : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new kv3test::TempDir();
+        kv3test::write_game_folder(dir_->path() / "game", {});
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        game_root() = game().string();
+        qutl::set_game_file_opener(&open_in_game);
+        qrdr::archives_reset();
+    }
+    void TearDown() override {
+        qrdr::archives_end();
+        qutl::set_game_file_opener(nullptr);
+    }
+    static fs::path game() { return dir_->path() / "game"; }
+    // Opens the archives as the mission load does: the world's, the mission's, the game's.
+    static void open(const std::vector<std::string>& archives) {
+        qrdr::archives_end();
+        qrdr::archives_reset();
+        for (const std::string& archive : archives) {
+            const char* refusal = nullptr;
+            ASSERT_TRUE(qrdr::archive_open(archive.c_str(), false, &refusal))
+                << archive << ": " << (refusal ? refusal : "");
+        }
+    }
+    static kv3test::TempDir* dir_;
+};
+kv3test::TempDir* SyntheticContent::dir_ = nullptr;
+
+// The install check finds every world's missions and the compiled scripts:
+// no note of missing or empty files.
+TEST_F(SyntheticContent, TheInstallCheckFindsEveryWorldAndTheScripts) {
+    const korv3::setup::Result r = korv3::setup::install_problems(game().string(), "", false);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.notes.empty()) << (r.notes.empty() ? "" : r.notes.front());
+    for (const char* world : {"c1", "c2", "c3", "c4", "c4b", "t1"}) {
+        EXPECT_FALSE(korv3::mission_files_missing("", game().string(), world)) << world;
+        EXPECT_TRUE(fs::is_regular_file(game() / (std::string(world) + ".gs"))) << world;
+    }
+}
+
+// Each campaign world's mission m1: the player's brul, the AI's vexas on
+// their net, and the objectives' primary list naming them; the world's
+// weather has the block.
+TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
+    const struct {
+        const char* world;
+        std::vector<const char*> targets;
+    } cases[] = {
+        {"c2", {"vexa_01"}}, {"c3", {"vexa_02"}}, {"c4", {"vexa_01", "vexa_02"}}, {"c4b", {"vexa_01"}}};
+    for (const auto& c : cases) {
+        const std::string w = c.world;
+        open({"qbd/" + w + "/reader.qbd", "qbd/" + w + "/readerm1.qbd", "qbd/reader.qbd"});
+        qrdr::Node* aiv = qrdr::load_entry("aiv.qrd");
+        ASSERT_NE(aiv, nullptr) << w;
+        const qrdr::Node* records = item(aiv, 1);
+        ASSERT_NE(records, nullptr) << w;
+        EXPECT_NE(qrdr::find_value(records, "player"), nullptr) << w;
+        for (const char* target : c.targets)
+            EXPECT_NE(qrdr::find_value(records, target), nullptr) << w << target;
+        qrdr::free_node(aiv);
+
+        qrdr::Node* objectives = qrdr::load_entry("objectives.qrd");
+        ASSERT_NE(objectives, nullptr) << w;
+        const qrdr::Node* block = qrdr::find_value(objectives, "m1");
+        ASSERT_NE(block, nullptr) << w;
+        const qrdr::Node* destroy = qrdr::find_value(qrdr::find_value(block, "primary"), "destroy_entity");
+        ASSERT_NE(destroy, nullptr) << w;
+        for (const char* target : c.targets)
+            EXPECT_TRUE(qrdr::find_in_list(destroy, target, 1) != nullptr) << w;
+        EXPECT_NE(qrdr::find_value(block, "fail"), nullptr) << w;
+        qrdr::free_node(objectives);
+        // The vexas patrol their net.
+        qrdr::Node* net = qrdr::load_entry("net_01.qrd");
+        EXPECT_NE(net, nullptr) << w;
+        if (net != nullptr) qrdr::free_node(net);
+
+        for (const char* entry : {"world.qrd", "effects.qrd", "aiTurrets.qrd"}) {
+            qrdr::Node* node = qrdr::load_entry(entry);
+            EXPECT_NE(node, nullptr) << w << " " << entry;
+            if (node != nullptr) qrdr::free_node(node);
+        }
+    }
+}
+
+// The four training missions: each its lessons as a list of two blocks under
+// "m<n>_set" (no plain block, which would be taken instead), each lesson one
+// primary objective with its description.
+TEST_F(SyntheticContent, TheTrainingMissionsHoldTwoLessonsEach) {
+    const char* const kinds[kv3test::synthetic::kTrainingMissions][2] = {
+        {"reach_area", "reach_area"},
+        {"destroy_entity", "reach_area"},
+        {"destroy_entity", "reach_area"},
+        {"destroy_entity", "destroy_entity"}};
+    for (int n = 1; n <= kv3test::synthetic::kTrainingMissions; ++n) {
+        const std::string block = "m" + std::to_string(n);
+        open({"qbd/t1/reader.qbd", "qbd/t1/reader" + block + ".qbd", "qbd/reader.qbd"});
+        qrdr::Node* objectives = qrdr::load_entry("objectives.qrd");
+        ASSERT_NE(objectives, nullptr) << block;
+        EXPECT_EQ(qrdr::find_value(objectives, block.c_str()), nullptr) << block;
+        const qrdr::Node* sets = qrdr::find_value(objectives, (block + "_set").c_str());
+        ASSERT_NE(sets, nullptr) << block;
+        ASSERT_EQ(items(sets), 2) << block;
+        for (int i = 0; i < 2; ++i) {
+            const qrdr::Node* lesson = item(sets, i + 1);
+            EXPECT_NE(qrdr::get_text(lesson, "desc"), nullptr) << block << " " << i;
+            EXPECT_NE(qrdr::find_value(qrdr::find_value(lesson, "primary"), kinds[n - 1][i]), nullptr)
+                << block << " " << i;
+        }
+        qrdr::free_node(objectives);
+        qrdr::Node* weather = qrdr::load_entry("world.qrd");
+        ASSERT_NE(weather, nullptr);
+        EXPECT_NE(qrdr::find_value(weather, block.c_str()), nullptr) << block;
+        qrdr::free_node(weather);
+    }
+}
+
+// The objective hooks over the loaded archives: the reader's entries, the
+// targets by name (any name is a living entity), the game kind training.
+class TrainingHooks : public korv3::ObjectiveHooks {
+public:
+    std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
+    qrdr::Node* load_reader(const char* file) override { return qrdr::load_entry(file); }
+    void free_reader(qrdr::Node* root) override { qrdr::free_node(root); }
+    std::uint32_t entity_by_name(const char* name) override { return name != nullptr ? 7 : 0; }
+    bool entity_alive(std::uint32_t entity) override { return entity == 7; }
+    const char* entity_display_name(std::uint32_t) override { return nullptr; }
+    std::int32_t game_kind() override { return 4; }
+};
+
+// The training missions' lessons build as the training game's objective
+// sets: two a mission, shown one after the other, each with its kind of
+// primary objective; after the second none is left.
+TEST_F(SyntheticContent, TheTrainingLessonsBuildAsObjectiveSets) {
+    const std::uint8_t kinds[kv3test::synthetic::kTrainingMissions][2] = {
+        {korv3::kObjReachArea, korv3::kObjReachArea},
+        {korv3::kObjDestroy, korv3::kObjReachArea},
+        {korv3::kObjDestroy, korv3::kObjReachArea},
+        {korv3::kObjDestroy, korv3::kObjDestroy}};
+    for (int n = 1; n <= kv3test::synthetic::kTrainingMissions; ++n) {
+        const std::string block = "m" + std::to_string(n);
+        open({"qbd/t1/reader.qbd", "qbd/t1/reader" + block + ".qbd", "qbd/reader.qbd"});
+        TrainingHooks hooks;
+        korv3::Objectives record;
+        korv3::ObjectiveSets sets;
+        ASSERT_TRUE(korv3::load_objective_sets("objectives.qrd", block.c_str(), record, hooks, sets))
+            << block;
+        ASSERT_EQ(sets.sets.size(), 2u) << block;
+        EXPECT_EQ(sets.current, 0) << block;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(block + " lesson " + std::to_string(i + 1));
+            ASSERT_NE(record.primary, nullptr);
+            ASSERT_EQ(record.primary->children.size(), 1u);
+            EXPECT_EQ(record.primary->children[0]->kind, kinds[n - 1][i]);
+            EXPECT_EQ(korv3::next_objective_set(sets, record), i == 0 ? 1 : -1);
+        }
+        korv3::clear_objective_sets(sets);
+    }
+}
+
+// The mission maps: a large and a small map of every mission, placed so that
+// the world's corner (1024, 1024) is the pictures' top left; the briefing's
+// "map_c1" picks c1's large map.
+TEST_F(SyntheticContent, TheMissionMapsPlaceTheWorldsPictures) {
+    open({"qbd/reader.qbd"});
+    korv3::reset_mission_maps();
+    ASSERT_TRUE(korv3::load_mission_maps("maps.qrd"));
+    ASSERT_EQ(korv3::mission_map_count(), 2 * (3 + 4 + kv3test::synthetic::kTrainingMissions));
+    const korv3::MissionMap* first = korv3::mission_map_at(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, std::string("map_c1m1_large"));
+    EXPECT_EQ(first->bitmap, std::string("map_synthetic_large"));
+    EXPECT_FLOAT_EQ(first->mpp, 8.0f);
+    const struct {
+        float x, z;
+        bool inside;
+        std::int32_t px, py;
+    } points[] = {{1024, 1024, true, 0, 0},
+                  {760, 300, true, 33, 90},
+                  {0, 0, true, 128, 128},
+                  {1040, 1024, false, 0, 0},
+                  {200, 800, true, 103, 28}};
+    for (const auto& p : points) {
+        const float at[3] = {p.x, 0, p.z};
+        std::int32_t px = -1, py = -1;
+        EXPECT_EQ(first->world_to_pixel(at, &px, &py), p.inside) << p.x << " " << p.z;
+        if (p.inside) {
+            EXPECT_EQ(px, p.px) << p.x;
+            EXPECT_EQ(py, p.py) << p.z;
+        }
+    }
+    const korv3::MissionMap* small = korv3::mission_map_at(1);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->name, std::string("map_c1m1_small"));
+    EXPECT_FLOAT_EQ(small->mpp, 16.0f);
+    korv3::reset_mission_maps();
+}
+
+// hud.qrd: the three screens' sections, each with the panels at its own
+// corners; the 1.0 fix derives its larger modes from the 1024 x 768 one.
+TEST_F(SyntheticContent, TheHudLayoutHasTheLargerScreensSections) {
+    open({"qbd/reader.qbd"});
+    qrdr::Node* hud = qrdr::load_entry("hud.qrd");
+    ASSERT_NE(hud, nullptr);
+    const struct {
+        const char* section;
+        std::int32_t mfd_x, mfd_y;
+    } cases[] = {{"V640x480", 530, 390}, {"V800x600", 690, 510}, {"V1024x768", 914, 678}};
+    for (const auto& c : cases) {
+        const qrdr::Node* section = qrdr::find_value(hud, c.section);
+        ASSERT_NE(section, nullptr) << c.section;
+        const qrdr::Node* position = qrdr::find_value(qrdr::find_value(section, "MFD"), "position");
+        ASSERT_NE(position, nullptr) << c.section;
+        EXPECT_EQ(item(position, 1)->value.i, c.mfd_x) << c.section;
+        EXPECT_EQ(item(position, 2)->value.i, c.mfd_y) << c.section;
+    }
+    ASSERT_TRUE(korv3::add_hud_modes(hud));
+    EXPECT_NE(qrdr::find_value(hud, "V1600x1200"), nullptr);
+    qrdr::free_node(hud);
+}
+
+// The game's reader archive holds the craters' settings; the compiled
+// scripts archive is there beside it.
+TEST_F(SyntheticContent, TheSharedReaderFilesAndTheScriptsAreThere) {
+    open({"qbd/c1/reader.qbd", "qbd/reader.qbd"});
+    for (const char* entry : {"declient.qrd", "effects.qrd", "aiTurrets.qrd", "maps.qrd"}) {
+        qrdr::Node* node = qrdr::load_entry(entry);
+        EXPECT_NE(node, nullptr) << entry;
+        if (node != nullptr) qrdr::free_node(node);
+    }
+    EXPECT_GT(fs::file_size(game() / "qbd" / "interp.qbd"), 12u);
+}
+
+}  // namespace
