@@ -13,30 +13,13 @@
 #include "testing/pe_writer.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
+#include "testing/synthetic/dialog_items.h"
 #include "testing/synthetic/mechs.h"
 #include "testing/synthetic/tree.h"
 
 namespace kv3test::synthetic {
 
 namespace {
-
-// A button of the main menu: a horizontal ramp of its colour with a light
-// one-pixel frame, so that a picture of the menu shows where each lies.
-std::string button_picture(int width, int height, int r, int g, int b) {
-    std::vector<std::uint16_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (x == 0 || y == 0 || x == width - 1 || y == height - 1) {
-                pixels.push_back(rgb565(255, 255, 255));
-                continue;
-            }
-            const int k = 128 + 127 * x / width;
-            pixels.push_back(rgb565(r * k / 255, g * k / 255, b * k / 255));
-        }
-    }
-    return picture16(width, height, pixels);
-}
 
 // The option screens' dialogs ("dlgOptions.qrd"): the game options with their
 // ways to the upgrades and the controls, the upgrades, and the controls screen
@@ -49,6 +32,7 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
         const char* name;
         int x, y, width, height;
         int r, g, b;
+        const char* words;
     };
     const auto buttons_of = [&pictures](const std::string& section, std::initializer_list<Button> rows) {
         std::vector<Item> out;
@@ -59,7 +43,7 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
             out.push_back(text(row.name));
             out.push_back(list({text("POSITION"), list({whole(row.x), whole(row.y)}), text("BITMAP"),
                                 list({text(picture)})}));
-            pictures.push_back({picture, button_picture(row.width, row.height, row.r, row.g, row.b)});
+            pictures.push_back({picture, button_picture(row.width, row.height, row.r, row.g, row.b, row.words)});
         }
         return out;
     };
@@ -78,28 +62,33 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
                                                    text("main_green")})};
     };
     std::vector<Item> game_options = buttons_of(
-        "g", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"BACK", 200, 420, 120, 30, 230, 50, 40},
-                 {"CONTROLS_CFG", 40, 60, 160, 30, 40, 90, 230}, {"UPGRADES", 40, 110, 160, 30, 230, 220, 40},
-                 {"GFX_AUDIO_OPTIONS", 40, 160, 160, 30, 40, 220, 230}});
+        "g", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 200, 420, 120, 30, 230, 50, 40, "BACK"},
+                 {"CONTROLS_CFG", 40, 60, 160, 30, 40, 90, 230, "CONTROLS"},
+                 {"UPGRADES", 40, 110, 160, 30, 230, 220, 40, "UPGRADES"},
+                 {"GFX_AUDIO_OPTIONS", 40, 160, 160, 30, 40, 220, 230, "GRAPHICS"}});
     std::vector<Item> upgrades =
-        buttons_of("u", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"BACK", 200, 420, 120, 30, 230, 50, 40}});
+        buttons_of("u", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 200, 420, 120, 30, 230, 50, 40, "BACK"}});
     // The wide-menus switch: a cycle whose right arrow steps it.
     pictures.push_back({"ou_wide", button_picture(200, 30, 60, 60, 90)});
-    pictures.push_back({"ou_next", button_picture(30, 30, 230, 230, 230)});
+    pictures.push_back({"ou_next", button_picture(30, 30, 230, 230, 230, ">")});
     upgrades.push_back(text("WIDE_MENUS"));
     upgrades.push_back(list({text("POSITION"), list({whole(300), whole(200)}), text("BITMAP"), list({text("ou_wide")}),
+                             text("LABEL"),
+                             list({DialogItems::label("", 11, 8, "ia_small_green"),
+                                   DialogItems::label("WIDE MENUS", -140, 8, "ia_dark_grey")}),
                              text("TOGGLE_RIGHT"),
                              list({text("POSITION"), list({whole(510), whole(200)}), text("BITMAP"),
                                    list({text("ou_next")})})}));
     std::vector<Item> controls = buttons_of(
-        "c", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"CANCEL", 180, 420, 120, 30, 230, 50, 40},
-                     {"CMD_RESET_TO_MOUSE_BTN", 320, 420, 120, 30, 240, 130, 20},
-                     {"CMD_RESET_TO_JSTICK_BTN", 460, 420, 120, 30, 150, 150, 150},
-                     {"CMD_EXPORT_BTN", 40, 370, 120, 30, 40, 90, 230}, {"CMD_IMPORT_BTN", 180, 370, 120, 30, 40, 220, 230},
-                     {"CMD_ASSIGN_AXIS_BTN", 320, 370, 120, 30, 230, 220, 40},
-                     {"CMD_PREV_CMD_BTN", 600, 120, 24, 24, 200, 200, 200},
-                     {"CMD_NEXT_CMD_BTN", 600, 190, 24, 24, 200, 200, 200},
-                     {"CMD_SET_BTN", 40, 60, 200, 30, 120, 60, 40}});
+        "c", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"CANCEL", 180, 420, 120, 30, 230, 50, 40, "CANCEL"},
+                     {"CMD_RESET_TO_MOUSE_BTN", 320, 420, 120, 30, 240, 130, 20, "MOUSE"},
+                     {"CMD_RESET_TO_JSTICK_BTN", 460, 420, 120, 30, 150, 150, 150, "JOYSTICK"},
+                     {"CMD_EXPORT_BTN", 40, 370, 120, 30, 40, 90, 230, "EXPORT"},
+                     {"CMD_IMPORT_BTN", 180, 370, 120, 30, 40, 220, 230, "IMPORT"},
+                     {"CMD_ASSIGN_AXIS_BTN", 320, 370, 120, 30, 230, 220, 40, "AXIS"},
+                     {"CMD_PREV_CMD_BTN", 600, 120, 24, 24, 200, 200, 200, "-"},
+                     {"CMD_NEXT_CMD_BTN", 600, 190, 24, 24, 200, 200, 200, "+"},
+                     {"CMD_SET_BTN", 40, 60, 200, 30, 120, 60, 40, "SET"}});
     int x = 40;
     for (const char* name : {"CMD_COMMAND_BTN", "CMD_KEYA_BTN", "CMD_KEYB_BTN", "CMD_JOY_BTN", "CMD_MOUSE_BTN"}) {
         const int width = name == std::string("CMD_COMMAND_BTN") ? 170 : 85;
@@ -109,16 +98,58 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
     std::vector<Item> controls_texts;
     for (auto& i : text_at("CURRENT_FILENAME", 260, 66)) controls_texts.push_back(std::move(i));
     for (auto& i : text_at("CMD_DESCRIPTION", 40, 300)) controls_texts.push_back(std::move(i));
+    // The columns' titles over them, the option line and the screen's lines.
+    {
+        static constexpr std::pair<const char*, int> kTitles[6] = {{"COMMAND", 40},  {"KEY", 220},  {"KEY 2", 315},
+                                                                   {"JOYSTICK", 410}, {"MOUSE", 505}, {"CONTROLS", 260}};
+        for (int i = 0; i < 6; ++i)
+            append(controls_texts, DialogItems::words("TITLE_TEXT" + std::to_string(i + 1), kTitles[i].second,
+                                                      i == 5 ? 20 : 94, kTitles[i].first, i == 5 ? "main_red" : "ia_dark_grey"));
+        append(controls_texts, DialogItems::words("OPTIONTEXT", 40, 340, "", "ia_dark_grey"));
+        controls_texts.push_back(text("LINES"));
+        controls_texts.push_back(list({text("POSITION"), list({whole(20), whole(40)}), text("BITMAP"), text("syn_lines")}));
+    }
     std::vector<Item> axis_popup = buttons_of(
-        "a", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40}});
+        "a", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60, "OK"}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40, "CANCEL"}});
+    DialogItems popup_items(pictures);
+    append(axis_popup, popup_items.toggle("CMD_AXIS_CYCLE_BTN", 330, 180, "AXIS"));
+    append(axis_popup, popup_items.toggle("AXIS_VALUE", 330, 210, "VALUE"));
+    pictures.push_back({"oa_box", button_picture(20, 20, 90, 90, 90)});
+    pictures.push_back({"oa_box_on", button_picture(20, 20, 60, 220, 60, "+")});
+    axis_popup.push_back(text("INVERT_CHECKBOX"));
+    axis_popup.push_back(list({text("POSITION"), list({whole(330), whole(240)}), text("BITMAP"), list({text("oa_box")}),
+                               text("CHECKED"), list({text("BITMAP"), text("oa_box_on")}), text("LABEL"),
+                               list({DialogItems::label("INVERT", -120, 3, "ia_dark_grey")})}));
+    std::vector<Item> axis_texts;
+    append(axis_texts, DialogItems::words("INSTRUCTIONS", 150, 140, "Move the axis to assign it.", "main_green"));
     std::vector<Item> load_save = buttons_of(
-        "l", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40}});
+        "l", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60, "OK"}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40, "CANCEL"}});
+    pictures.push_back({"ol_bar", button_picture(240, 22, 40, 40, 60)});
+    load_save.push_back(text("EDITBAR"));
+    load_save.push_back(list({text("POSITION"), list({whole(200), whole(130)}), text("BITMAP"), list({text("ol_bar")}),
+                              text("FONT"), text("main_green")}));
+    append(load_save, popup_items.rows("FILELIST", 200, 160, 240, 6, "FILES"));
+    std::vector<Item> load_save_texts;
+    load_save_texts.push_back(text("LOAD_BOX"));
+    load_save_texts.push_back(list({text("POSITION"), list({whole(180), whole(100)}), text("BITMAP"), text("msg_panel")}));
+    DialogItems items(pictures);
+    std::vector<Item> game_option_primitives;
+    add_game_option_settings(items, game_options, game_option_primitives);
+    std::vector<Item> upgrade_primitives;
+    add_upgrade_settings(items, upgrades, upgrade_primitives);
+    // The graphics and sound section after the upgrades, so that the upgrades
+    // section the reader adds after it comes second and this one is read.
     game.entry("qbd/reader.qbd", "dlgOptions.qrd",
-               encode(list({text("GAME_OPTION_DIALOG"), list({text("BUTTONS"), list(game_options)}),
-                            text("UPGRADES_DIALOG"), list({text("BUTTONS"), list(upgrades)}), text("CTL_CFG_DIALOG"),
+               encode(list({text("GAME_OPTION_DIALOG"),
+                            list({text("PRIMITIVES"), list(game_option_primitives), text("BUTTONS"), list(game_options)}),
+                            text("UPGRADES_DIALOG"),
+                            list({text("PRIMITIVES"), list(upgrade_primitives), text("BUTTONS"), list(upgrades)}),
+                            text("GFX_AUDIO_OPTIONDIALOG"), gfx_audio_section(items), text("CTL_CFG_DIALOG"),
                             list({text("BUTTONS"), list(controls), text("PRIMITIVES"), list(controls_texts)}),
-                            text("ASSIGN_AXIS_POPUP"), list({text("BUTTONS"), list(axis_popup)}),
-                            text("LOAD_SAVE_POPUP"), list({text("BUTTONS"), list(load_save)})})));
+                            text("ASSIGN_AXIS_POPUP"),
+                            list({text("PRIMITIVES"), list(axis_texts), text("BUTTONS"), list(axis_popup)}),
+                            text("LOAD_SAVE_POPUP"),
+                            list({text("PRIMITIVES"), list(load_save_texts), text("BUTTONS"), list(load_save)})})));
     if (!game.options.texts) return;
     // The controls screen's texts: the file line, the preset file, the
     // movement group with four of its commands, and the key question.
@@ -297,8 +328,13 @@ void write_menu(GameBuild& game) {
                                               "OPTIONS",       "CREDITS",     "QUIT"};
     static constexpr int kColours[7][3] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40},  {230, 220, 40},
                                            {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
+    static constexpr const char* kWords[7] = {"INSTANT ACTION", "NEW CAMPAIGN", "MULTIPLAYER", "TRAINING",
+                                              "OPTIONS",        "CREDITS",      "QUIT"};
     std::vector<Item> buttons;
     std::vector<LibraryTexture> pictures;
+    DialogItems items(pictures);
+    add_shared_pictures(items);
+    write_own_dialogs(game, pictures);
     for (int i = 0; i < 7; ++i) {
         const std::string picture = "mm_" + std::to_string(i);
         // NEW CAMPAIGN stands apart at the top left, where a briefing start's
@@ -308,17 +344,18 @@ void write_menu(GameBuild& game) {
         buttons.push_back(list({text("POSITION"), list({whole(campaign ? 20 : 420), whole(campaign ? 50 : 50 + 50 * i)}),
                                 text("BITMAP"), list({text(picture)})}));
         pictures.push_back(
-            {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2])});
+            {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2], kWords[i])});
     }
-    // The MODS screen's tab, so that its tabs have a place to be clicked.
-    pictures.push_back({"pilot_tab", button_picture(76, 17, 120, 60, 40)});
+    // The menu's scrolling background and the game's name line at the foot.
+    std::vector<Item> menu_primitives = items.image("BACKGROUND", "syn_back", 0, 0);
+    append(menu_primitives, DialogItems::words("KORV3TEXT", 20, 455, "", "debug_font"));
     write_credits(game, pictures);
     // The pilot screen (the reader's fixes add the MODS screen's layout after
     // its section): its list of pilots, where a briefing start's second
     // click (150, 135) picks the second row (the game's own pilot Ranna comes
     // first, the briefing's pilot after it), and ACCEPT under its third (470, 320).
-    pictures.push_back({"pilot_accept", button_picture(200, 36, 60, 200, 120)});
-    pictures.push_back({"pilot_cancel", button_picture(200, 36, 200, 60, 60)});
+    pictures.push_back({"pilot_accept", button_picture(200, 36, 60, 200, 120, "ACCEPT")});
+    pictures.push_back({"pilot_cancel", button_picture(200, 36, 200, 60, 60, "CANCEL")});
     pictures.push_back({"pilot_list", button_picture(220, 160, 30, 40, 50)});
     const std::vector<Item> pilot_buttons = {
         text("ACCEPT"),    list({text("POSITION"), list({whole(420), whole(300)}), text("BITMAP"),
@@ -330,25 +367,65 @@ void write_menu(GameBuild& game) {
                                  text("SELECTED_FONT"), text("main_red"), text("SPACING"),
                                  list({whole(0), whole(18)}), text("OFFSET"), list({whole(10), whole(8)}),
                                  text("SIZE"), whole(8)})};
+    std::vector<Item> pilot_more = pilot_buttons;
+    // Its other controls: the new pilot's and the renamed pilot's name bars
+    // above the list, the pilot's games below it, DELETE and RENAME over
+    // ACCEPT, and the campaign's scenario lines at the foot.
+    pictures.push_back({"pilot_bar", button_picture(220, 22, 40, 40, 60)});
+    for (const char* bar : {"EDITBAR", "RENAMEBAR"}) {
+        pilot_more.push_back(text(bar));
+        pilot_more.push_back(list({text("POSITION"), list({whole(120), whole(70)}), text("BITMAP"),
+                                   list({text("pilot_bar")}), text("FONT"), text("main_green")}));
+    }
+    append(pilot_more, items.rows("GAMELIST", 120, 290, 220, 4, "GAMES"));
+    append(pilot_more, items.button("DELETE", 420, 200, 200, 36, {230, 50, 40}, "DELETE"));
+    append(pilot_more, items.button("RENAME", 420, 250, 200, 36, {40, 90, 230}, "RENAME"));
+    append(pilot_more, items.toggle("SCENARIO_LIST", 500, 400, "SCENARIO", -140));
+    append(pilot_more, items.toggle("SCENARIO_DESC", 500, 420, "ABOUT", -140));
+    append(pilot_more, items.toggle("SCENARIO_COMPLETE", 500, 440, "DONE", -140));
+    std::vector<Item> pilot_primitives;
+    append(pilot_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
+    append(pilot_primitives, items.image("LINES", "syn_lines", 20, 40));
+    append(pilot_primitives, items.image("LINES2", "syn_lines", 20, 395));
     // The briefing's six buttons (their places are the briefing file's, with
     // the mission): MECHLAB under the mech lab test's click (300, 435).
     static constexpr const char* kBriefingButtons[6] = {"ABORT", "LAUNCH", "MECHLAB", "REPLAY", "SALVAGE", "LOADING"};
     for (int i = 0; i < 6; ++i)
-        pictures.push_back({std::string("brief_") + kBriefingButtons[i], button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i)});
+        pictures.push_back({std::string("brief_") + kBriefingButtons[i],
+                            button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i, kBriefingButtons[i])});
     write_lab(game, pictures);
     // The Instant Action screen: CANCEL and ACCEPT (the reader's fixes add
     // its MODS tab after CANCEL, at 420, 172, and the Instant Action mods
     // screen's section after the MODS screen's).
-    pictures.push_back({"action_accept", button_picture(120, 36, 60, 200, 120)});
+    pictures.push_back({"action_accept", button_picture(120, 36, 60, 200, 120, "ACCEPT")});
     // The mods screens' round ACCEPT (PLAY) and BACK buttons, so that they can be clicked.
-    pictures.push_back({"circlebtn_small", button_picture(60, 60, 220, 180, 40)});
-    pictures.push_back({"action_cancel", button_picture(120, 36, 200, 60, 60)});
+    pictures.push_back({"action_cancel", button_picture(120, 36, 200, 60, 60, "CANCEL")});
     const std::vector<Item> action_buttons = {text("CANCEL"),
                                               list({text("POSITION"), list({whole(40), whole(420)}),
                                                     text("BITMAP"), list({text("action_cancel")})}),
                                               text("ACCEPT"),
                                               list({text("POSITION"), list({whole(480), whole(420)}),
                                                     text("BITMAP"), list({text("action_accept")})})};
+    // Its lists: the world, the scenario and its description at the top
+    // left, the allies' five rows and the enemies' six with their loadouts
+    // under their titles, and the enemy waves; each row steps by its OFFSET.
+    std::vector<Item> action_more = action_buttons;
+    append(action_more, items.toggle("DATABASE_LIST", 140, 60, "WORLD", -100));
+    append(action_more, items.toggle("SCENARIO_LIST", 140, 90, "SCENARIO", -100));
+    append(action_more, items.toggle("SCENARIO_DESC", 140, 120, "ABOUT", -100));
+    append(action_more, DialogItems::title("ALLY_TITLE", 40, 225, "ALLIES"));
+    append(action_more, DialogItems::title("ENEMY_TITLE", 250, 225, "ENEMIES"));
+    append(action_more, items.toggle("ALLY_LIST", 60, 250, "", 0, 0, {text("OFFSET"), DialogItems::at(0, 24)}));
+    append(action_more, items.toggle("ENEMY_LIST", 270, 250, "", 0, 0, {text("OFFSET"), DialogItems::at(0, 24)}));
+    append(action_more,
+           items.toggle("ENEMY_CONFIG_LIST", 380, 250, "", 0, 0, {text("OFFSET"), DialogItems::at(0, 24)}));
+    append(action_more, items.toggle("ENEMY_WAVE", 330, 400, "WAVES", -80));
+    std::vector<Item> action_primitives;
+    append(action_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
+    append(action_primitives, items.image("LINES", "syn_lines", 20, 40));
+    append(action_primitives, items.image("LINES1", "syn_lines", 20, 215));
+    append(action_primitives, items.image("LINES2", "syn_lines", 20, 395));
+    append(action_primitives, items.image("LINES3", "syn_lines", 20, 470));
     // The multiplayer screens: the connect screen, the lobby and the team
     // screen, each control with a picture of its own so that a scripted click
     // can hit it (the reader's fixes add the connect screen's MODS tab after
@@ -360,19 +437,34 @@ void write_menu(GameBuild& game) {
     pictures.push_back({"mp_list", button_picture(260, 150, 30, 40, 50)});
     pictures.push_back({"mp_bar", button_picture(160, 18, 40, 40, 60)});
     pictures.push_back({"mp_lines", button_picture(600, 2, 90, 90, 90)});
+    pictures.push_back({"syn_skin", button_picture(64, 64, 120, 120, 60, "SKIN")});
+    // A control's words: its key without the kind at its end, in words.
+    const auto words_of = [](std::string key) {
+        for (const char* kind : {"_BUTTON", "_CHECKBOX", "_LIST"}) {
+            const std::size_t at_kind = key.rfind(kind);
+            if (at_kind != std::string::npos && at_kind + std::string(kind).size() == key.size()) key.erase(at_kind);
+        }
+        for (char& c : key)
+            if (c == '_') c = ' ';
+        return key;
+    };
     const auto mp_button = [&](const char* key, int x, int y) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
-                                                  text("LABEL"), list({list({text(key), whole(4), whole(8)})})})};
+                                                  text("LABEL"),
+                                                  list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
     const auto mp_box = [&](const char* key, int x, int y) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_box")}),
-                                                  text("CHECKED"), list({text("BITMAP"), text("mp_box_on")})})};
+                                                  text("CHECKED"), list({text("BITMAP"), text("mp_box_on")}),
+                                                  text("LABEL"),
+                                                  list({DialogItems::label(words_of(key), 24, 3, "ia_small_green")})})};
     };
     const auto mp_list = [&](const char* key, int x, int y, int rows) {
         return std::vector<Item>{
             text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_list")}), text("NORMAL_FONT"),
                              text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18),
-                             text("OFFSET"), at(6, 6), text("SIZE"), whole(rows)})};
+                             text("OFFSET"), at(6, 6), text("SIZE"), whole(rows), text("LABEL"),
+                             list({DialogItems::label(words_of(key), 0, -16, "main_red")})})};
     };
     const auto mp_bar = [&](const char* key, int x, int y) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_bar")}),
@@ -408,6 +500,12 @@ void write_menu(GameBuild& game) {
          mp_list("TP_LIST", 20, 60, 8), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
          mp_button("PLAYER_NAME", 20, 10), mp_button("SESSION_NAME", 200, 10), mp_bar("CHAT_ENTER_EDIT", 20, 400),
          mp_box("CHAT_TEAM_CHECKBOX", 190, 400)});
+    // The screens' backgrounds before their lines.
+    const auto with_background = [&items](const Item& lines) {
+        std::vector<Item> all = items.image("BACKGROUND", "syn_back", 0, 0);
+        all.insert(all.end(), lines.items.begin(), lines.items.end());
+        return list(all);
+    };
     const Item lobby_lines = list({text("LINES1"), list({text("BITMAP"), text("mp_lines"), text("POSITION"), at(20, 40)})});
     // The team screen: its name bar, skin cycle, join box and buttons.
     const std::vector<Item> team_buttons =
@@ -444,17 +542,20 @@ void write_menu(GameBuild& game) {
     }
     game.entry(
         "qbd/reader.qbd", "dialog.qrd",
-        encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("MULTIPLAYER_DIALOG"),
-                     list({text("PRIMITIVES"), mp_lines, text("BUTTONS"), list(connect_buttons)}),
+        encode(list({text("MAINMENU"), list({text("PRIMITIVES"), list(menu_primitives), text("BUTTONS"), list(buttons)}),
+                     text("MULTIPLAYER_DIALOG"),
+                     list({text("PRIMITIVES"), with_background(mp_lines), text("BUTTONS"), list(connect_buttons)}),
                      text("MULTIPLAYER_HOST_DIALOG"),
-                     list({text("PRIMITIVES"), lobby_lines, text("BUTTONS"), list(lobby_buttons)}),
-                     text("MULTIPLAYER_NEW_TEAM_DIALOG"), list({text("BUTTONS"), list(team_buttons)}),
+                     list({text("PRIMITIVES"), with_background(lobby_lines), text("BUTTONS"), list(lobby_buttons)}),
+                     text("MULTIPLAYER_NEW_TEAM_DIALOG"),
+                     list({text("PRIMITIVES"), list(items.image("SKIN_TEXTURES", "syn_skin", 330, 100)), text("BUTTONS"),
+                           list(team_buttons)}),
                      text("PILOTDIALOG"),
                      list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
-                           text("BUTTONS"), list(pilot_buttons)}),
+                           text("PRIMITIVES"), list(pilot_primitives), text("BUTTONS"), list(pilot_more)}),
                      text("ACTIONDIALOG"),
                      list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
-                           text("BUTTONS"), list(action_buttons)})})));
+                           text("PRIMITIVES"), list(action_primitives), text("BUTTONS"), list(action_more)})})));
     write_options_dialogs(game, pictures);
     // The version line's font, a face the system has or a stand-in for it.
     // The MODS screen's fonts beside it, so that its lists and lines show.
@@ -473,14 +574,29 @@ void write_menu(GameBuild& game) {
     static constexpr Font kLabFonts[] = {{"lab_large_greenR", -12, 60, 230, 60},
                                          {"lab_large_redR", -12, 230, 60, 60},
                                          {"lab_small_white", -10, 240, 240, 240}};
+    // The debriefing's scores (the names left, the numbers right-aligned) and
+    // the Instant Action and briefing screens' others.
+    static constexpr Font kScoreFonts[] = {{"lab_small_green", -10, 60, 230, 60},  {"lab_small_red", -10, 230, 60, 60},
+                                           {"lab_large_white", -12, 240, 240, 240}, {"ia_small_red", -10, 220, 40, 40},
+                                           {"brief_grey", -11, 150, 150, 150}};
+    static constexpr Font kRightFonts[] = {{"lab_small_greenR", -10, 60, 230, 60},
+                                           {"lab_small_redR", -10, 230, 60, 60},
+                                           {"lab_small_whiteR", -10, 240, 240, 240},
+                                           {"lab_large_whiteR", -12, 240, 240, 240}};
     std::vector<Item> fonts;
     std::vector<Font> all_fonts(std::begin(kFonts), std::end(kFonts));
     all_fonts.insert(all_fonts.end(), std::begin(kLabFonts), std::end(kLabFonts));
     all_fonts.insert(all_fonts.end(), std::begin(kGameFonts), std::end(kGameFonts));
+    all_fonts.insert(all_fonts.end(), std::begin(kScoreFonts), std::end(kScoreFonts));
     for (const Font& f : all_fonts) {
         fonts.push_back(text(f.name));
         fonts.push_back(list({text("face"), text("Arial"), text("height"), whole(f.height), text("color"),
                               list({whole(f.red), whole(f.green), whole(f.blue)})}));
+    }
+    for (const Font& f : kRightFonts) {
+        fonts.push_back(text(f.name));
+        fonts.push_back(list({text("face"), text("Arial"), text("height"), whole(f.height), text("color"),
+                              list({whole(f.red), whole(f.green), whole(f.blue)}), text("align"), text("right")}));
     }
     game.entry("qbd/reader.qbd", "fonts.qrd", encode(list({text("WINDOWS_FONTS"), list(fonts)})));
     write_hud(game, pictures);

@@ -118,6 +118,16 @@ void write_mods(const Tree& mods, const SyntheticOptions& options);
 // of known files, as a patch that changes the game's own.
 void write_patch(const Tree& patch, const GameBuild& game);
 
+// The colour of the words drawn into button pictures (words.cpp): a light
+// yellow that no ramp or frame uses, so that a shot's words can be told apart.
+inline constexpr int kWordRed = 255, kWordGreen = 255, kWordBlue = 160;
+// A button picture: a horizontal ramp of its colour in a light one-pixel frame,
+// with `words` (capitals, digits, a few marks) drawn in its middle in the
+// writer's own 5 x 7 letters, doubled when the picture is high and wide enough.
+std::string button_picture(int width, int height, int r, int g, int b, std::string_view words = {});
+// The scale the words are drawn at in a picture of that size (1 or 2).
+int word_scale(int width, int height, std::string_view words);
+
 // Makes the game folder and keeps what it gathered (for the patch).
 GameBuild build_game(const std::filesystem::path& game, const GameFolderOptions& options);
 
