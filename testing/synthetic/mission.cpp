@@ -648,6 +648,16 @@ void write_mission(GameBuild& game) {
             briefing_buttons.push_back(list({text("POSITION"), list({whole(b.x), whole(b.y)}), text("BITMAP"),
                                              list({text(std::string("brief_") + b.name)})}));
         }
+        // The lance's reallocation box over the map, hidden until it is asked for.
+        briefing_buttons.push_back(text("REALLOC_LIST"));
+        briefing_buttons.push_back(list({text("POSITION"), list({whole(200), whole(120)}), text("BITMAP"),
+                                         list({text("brief_rlist")}), text("NORMAL_FONT"), text("main_green"),
+                                         text("SELECTED_FONT"), text("main_red"), text("SPACING"),
+                                         list({whole(0), whole(18)}), text("OFFSET"), list({whole(6), whole(6)}),
+                                         text("SIZE"), whole(8)}));
+        briefing_buttons.push_back(text("REALLOC_OK"));
+        briefing_buttons.push_back(list({text("POSITION"), list({whole(270), whole(330)}), text("BITMAP"),
+                                         list({text("brief_rok")})}));
     }
     game.entry(
         "qbd/reader.qbd", "briefing.qrd",

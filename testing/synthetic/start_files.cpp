@@ -220,8 +220,49 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(row_list(20, 90, 6));
     buttons.push_back(text("CONFIG_LIST"));
     buttons.push_back(row_list(20, 240, 6));
+    // The pages' other controls: the body parts in the middle, the item
+    // lists on the right, the chassis sorts over the chassis list, the
+    // configuration's name bar, the skins and the data blocks.
+    DialogItems items(pictures);
+    static constexpr std::pair<const char*, const char*> kParts[8] = {
+        {"PART_HEAD", "HEAD"}, {"PART_TORSO", "TORSO"}, {"PART_LTORSO", "L TORSO"}, {"PART_RTORSO", "R TORSO"},
+        {"PART_LLEG", "L LEG"}, {"PART_RLEG", "R LEG"},  {"PART_LARM", "L ARM"},     {"PART_RARM", "R ARM"}};
+    for (int i = 0; i < 8; ++i)
+        append(buttons, items.button(kParts[i].first, 232 + 92 * (i % 2), 100 + 40 * (i / 2), 84, 30, {60, 90, 60},
+                                     kParts[i].second));
+    append(buttons, items.button("SORT_CHASSISNAME", 20, 66, 70, 18, {80, 80, 120}, "NAME"));
+    append(buttons, items.button("SORT_CHASSISMASS", 100, 66, 70, 18, {80, 80, 120}, "MASS"));
+    buttons.push_back(text("CONFIG_EDIT"));
+    buttons.push_back(list({text("POSITION"), at(20, 240), text("BITMAP"), list({text("lab_bar")}), text("FONT"),
+                            text("main_green")}));
+    for (const char* key : {"ENGINE_TABLE", "WEAPONS_UNGROUPED", "UNASSIGNED_LIST", "LOADOUT_LIST"}) {
+        buttons.push_back(text(key));
+        buttons.push_back(row_list(440, 90, 6));
+    }
+    for (const char* key : {"WEAPONS_GROUPED", "ASSIGNED_LIST"}) {
+        buttons.push_back(text(key));
+        buttons.push_back(row_list(440, 250, 6));
+    }
+    append(buttons, items.toggle("SKIN_LIST", 300, 380, "SKIN", -70));
+    std::vector<Item> armour = {text("POSITION"), at(232, 100), text("LABEL"),
+                                list({DialogItems::label("ARMOR", 0, 0, "main_red")})};
+    append(armour, items.button("ARMOR_REMOVE", 232, 330, 84, 24, {200, 60, 50}, "REMOVE"));
+    append(armour, items.button("ARMOR_DISTRIBUTE", 324, 330, 84, 24, {60, 200, 80}, "SPREAD"));
+    append(armour, items.toggle("ARMOR_TOGGLE", 0, 0, ""));
+    buttons.push_back(text("ARMOR_TITLES"));
+    buttons.push_back(list(armour));
+    buttons.push_back(text("MECH_DATA"));
+    buttons.push_back(list({text("POSITION"), at(232, 280), text("LABEL"),
+                            list({DialogItems::label("MECH", 0, 0, "lab_small_white")})}));
+    buttons.push_back(text("CHASSIS_DATA"));
+    buttons.push_back(list({text("POSITION"), at(232, 300), text("LABEL"),
+                            list({DialogItems::label("CHASSIS", 0, 0, "lab_small_white")})}));
     const Item primitives =
-        list({text("PANEL_LEFT"),
+        list({text("TEMP_BACKGROUND"), list({text("BITMAP"), text("syn_back"), text("POSITION"), at(0, 0)}),
+              text("PANEL_CENTER"),
+              list({text("BITMAP"), text("lab_panel"), text("POSITION"), at(220, 80), text("single"),
+                    text("lab_panel_single"), text("double"), text("lab_panel_double")}),
+              text("PANEL_LEFT"),
               list({text("BITMAP"), text("lab_panel"), text("POSITION"), at(10, 80), text("single"),
                     text("lab_panel_single"), text("double"), text("lab_panel_double")}),
               text("PANEL_RIGHT"),
@@ -393,6 +434,12 @@ void write_menu(GameBuild& game) {
     for (int i = 0; i < 6; ++i)
         pictures.push_back({std::string("brief_") + kBriefingButtons[i],
                             button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i, kBriefingButtons[i])});
+    pictures.push_back({"brief_rlist", button_picture(240, 160, 24, 30, 40)});
+    pictures.push_back({"brief_rok", button_picture(100, 30, 40, 220, 60, "OK")});
+    // The debriefing's rank pictures, one a rank.
+    for (int rank = 0; rank <= 10; ++rank)
+        pictures.push_back({"icon_rank" + std::to_string(rank) + "_green",
+                            button_picture(100, 50, 150, 120, 40, "RANK " + std::to_string(rank))});
     write_lab(game, pictures);
     // The Instant Action screen: CANCEL and ACCEPT (the reader's fixes add
     // its MODS tab after CANCEL, at 420, 172, and the Instant Action mods

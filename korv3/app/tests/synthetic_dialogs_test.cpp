@@ -60,12 +60,20 @@ void add_elements(const char*, const char* entry, qrdr::Node* node) {
 // A host whose pictures are the game's: each name a screen loads is looked up
 // in the game's image archive; one that is missing is noted, and a stand-in
 // picture lets the screen go on.
+// Whether the game's image archive holds a picture of that name.
+bool in_library(const std::string& name) {
+    qimg::Image* image = qimg::find_image(1, name.c_str());
+    if (image == nullptr) return false;
+    qimg::free_image(image);
+    return true;
+}
+
 class LibraryHost : public qtwod_test::TextHost {
 public:
     qimg::Image* load_image(const char* name) override {
         const std::string n = name != nullptr ? name : "";
         if (n.empty()) return nullptr;
-        if (!qimg::texture_exists(n.c_str())) missing.insert(n);
+        if (!in_library(n)) missing.insert(n);
         if (pictures.find(n) == pictures.end()) add_picture(n, 16, 16);
         return TextHost::load_image(name);
     }
@@ -109,7 +117,7 @@ protected:
         mounts.folders.push_back(dir.path().string());
         korv3::set_mount_list(mounts);
         qimg::texture_load_state().reset();
-        qimg::texture_load_state().prefix = "qbd/";
+        qimg::texture_load_state().prefix = (dir / "qbd").string() + "/";
         qimg::archive_list(1).clear();
         qimg::add_image_archive(true);
         qimg::open_archives(1);
@@ -145,7 +153,7 @@ protected:
 };
 
 TEST_F(SyntheticDialogs, EveryScreenFindsWhatItBindsAndEveryPictureItLoads) {
-    ASSERT_TRUE(qimg::texture_exists("mm_0")) << "the game's picture library is open";
+    ASSERT_TRUE(in_library("mm_0")) << "the game's picture library is open";
     for (std::size_t i = 0; i < korv3::menu_routine_count(); ++i) {
         const korv3::MenuRoutineRow& row = korv3::menu_routine_rows()[i];
         SCOPED_TRACE(row.name);
@@ -177,7 +185,7 @@ TEST_F(SyntheticDialogs, EveryPictureADialogNamesIsInTheLibrary) {
     }
     std::set<std::string> missing;
     for (const std::string& name : named)
-        if (!qimg::texture_exists(name.c_str())) missing.insert(name);
+        if (!in_library(name)) missing.insert(name);
     EXPECT_EQ(missing, std::set<std::string>{});
     EXPECT_GT(named.size(), 50u);
 }

@@ -512,7 +512,6 @@ TEST_F(UnportedLogTest, TheSummaryListsTheTextsTheMessageLibraryLacks) {
     qloc::TextTable table;
     table.texts[7] = "Korvash Test";
     qloc::install_table(&table);
-    const korv3::UnportedLog log;
     EXPECT_EQ(count_line(log).find("texts"), std::string::npos);
     for (const std::int32_t id : {3553, 7, 12, 3553, -4}) (void)qloc::callbacks().id_to_text(id);
     const std::string s = summary(log);
