@@ -202,7 +202,7 @@ void UnportedLog::report(std::FILE* out) const {
     std::fprintf(out, "kv3: %zu texts asked for that the message library lacks:", missing.size());
     i = 0;
     for (const std::int32_t id : missing) {
-        std::fprintf(out, "%s %d", i % 12 == 0 ? "\n " : "", static_cast<int>(id));
+        std::fprintf(out, "%s%d", i % 12 == 0 ? "\n  " : " ", static_cast<int>(id));
         ++i;
     }
     std::fputc('\n', out);

@@ -28,6 +28,8 @@ public:
     // A picture of the library, added once.
     void picture(const std::string& name, int width, int height, Colour c, std::string_view words = {});
 
+    // A background picture without a frame, added once.
+    void backdrop(const std::string& name, int width, int height, Colour c);
     // A button: its own picture with its words drawn in.
     std::vector<qrd::Item> button(const std::string& key, int x, int y, int width, int height, Colour c,
                                   std::string_view words);

@@ -24,6 +24,12 @@ void DialogItems::picture(const std::string& name, int width, int height, Colour
     pictures_.push_back({name, button_picture(width, height, c.r, c.g, c.b, words)});
 }
 
+void DialogItems::backdrop(const std::string& name, int width, int height, Colour c) {
+    for (const LibraryTexture& p : pictures_)
+        if (p.name == name) return;
+    pictures_.push_back({name, plain_picture(width, height, c.r, c.g, c.b)});
+}
+
 std::vector<Item> DialogItems::button(const std::string& key, int x, int y, int width, int height, Colour c,
                                       std::string_view words) {
     // Picture names stay short: the library keeps a few characters of each.
@@ -51,8 +57,9 @@ std::vector<Item> DialogItems::toggle(const std::string& key, int x, int y, std:
                                       int name_y, const std::vector<Item>& extra) {
     std::vector<Item> entry = {text("POSITION"), at(x, y), text("LABEL"),
                                list({label("", 11, 5, "ia_small_green"), label(name, name_x, name_y, "ia_dark_grey")}),
-                               text("TOGGLE_LEFT"), arrow(-2, 4, "arrowleft"), text("TOGGLE_RIGHT"),
-                               arrow(82, 4, "arrowright")};
+                               // The cycle places its arrows where they are on the screen.
+                               text("TOGGLE_LEFT"), arrow(x - 2, y + 4, "arrowleft"), text("TOGGLE_RIGHT"),
+                               arrow(x + 82, y + 4, "arrowright")};
     entry.insert(entry.end(), extra.begin(), extra.end());
     return {text(key), list(entry)};
 }
@@ -112,9 +119,9 @@ void add_shared_pictures(DialogItems& items) {
     items.picture("pilot_lines", 190, 2, {90, 90, 90});
     items.picture("credit_lines", 120, 2, {90, 90, 90});
     items.picture("pilot_bg_lines", 600, 2, {70, 70, 70});
-    items.picture("common_background", 640, 480, {10, 12, 20});
-    items.picture("pilot_background", 640, 480, {10, 12, 20});
-    items.picture("syn_back", 640, 480, {10, 12, 20});
+    items.backdrop("common_background", 640, 480, {10, 12, 20});
+    items.backdrop("pilot_background", 640, 480, {10, 12, 20});
+    items.backdrop("syn_back", 640, 480, {10, 12, 20});
     items.picture("syn_lines", 600, 2, {90, 90, 90});
     items.picture("cursor_circle_orange", 12, 12, {250, 150, 40});
 }

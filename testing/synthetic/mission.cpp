@@ -664,7 +664,12 @@ void write_mission(GameBuild& game) {
         encode(list(
             {text("BRIEFINGDIALOG"), list({text("BUTTONS"), list(briefing_buttons)}), text("brief_c11"),
              list(
-                 {text("MAP"), text("map_c1"), text("SOUND"),
+                 {// The voice's progress over the map's foot.
+                  text("BUTTONS"),
+                  list({text("TRANSPORT_PROGRESS"),
+                        list({text("POSITION"), list({whole(245), whole(395)}), text("BITMAP"),
+                              list({text("sliderunfilled")}), text("FILLBITMAP"), list({text("sliderfilled")})})}),
+                  text("MAP"), text("map_c1"), text("SOUND"),
                   list(
                       {text("brief_c11"), text("MARKERS"),
                        list({list({text("scenario_name"), list({text("at"), list({whole(40), whole(30)})}),

@@ -376,6 +376,7 @@ void write_menu(GameBuild& game) {
     DialogItems items(pictures);
     add_shared_pictures(items);
     write_own_dialogs(game, pictures);
+    write_menu_texts(game);
     for (int i = 0; i < 7; ++i) {
         const std::string picture = "mm_" + std::to_string(i);
         // NEW CAMPAIGN stands apart at the top left, where a briefing start's
@@ -435,6 +436,8 @@ void write_menu(GameBuild& game) {
         pictures.push_back({std::string("brief_") + kBriefingButtons[i],
                             button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i, kBriefingButtons[i])});
     pictures.push_back({"brief_rlist", button_picture(240, 160, 24, 30, 40)});
+    // The briefing's map of world c1: a dim square of its ground.
+    pictures.push_back({"map_c1", button_picture(300, 300, 30, 60, 40, "C1")});
     pictures.push_back({"brief_rok", button_picture(100, 30, 40, 220, 60, "OK")});
     // The debriefing's rank pictures, one a rank.
     for (int rank = 0; rank <= 10; ++rank)

@@ -515,7 +515,7 @@ TEST_F(UnportedLogTest, TheSummaryListsTheTextsTheMessageLibraryLacks) {
     EXPECT_EQ(count_line(log).find("texts"), std::string::npos);
     for (const std::int32_t id : {3553, 7, 12, 3553, -4}) (void)qloc::callbacks().id_to_text(id);
     const std::string s = summary(log);
-    EXPECT_EQ(s.substr(s.find("kv3: 3 texts")), "kv3: 3 texts asked for that the message library lacks:\n -4 12 3553\n");
+    EXPECT_EQ(s.substr(s.find("kv3: 3 texts")), "kv3: 3 texts asked for that the message library lacks:\n  -4 12 3553\n");
     EXPECT_EQ(count_line(log).substr(count_line(log).find('\n') + 1),
               "kv3: 3 texts asked for that the message library lacks (--verbose lists them)\n");
     qloc::install_table(nullptr);
