@@ -180,7 +180,7 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     pictures.push_back({"lab_panel_double", button_picture(200, 330, 30, 30, 70)});
     pictures.push_back({"lab_icon_glow", button_picture(44, 44, 250, 250, 120)});
     pictures.push_back({"lab_pilot_glow", button_picture(52, 44, 250, 160, 60)});
-    pictures.push_back({"lab_mech_empty", button_picture(44, 36, 60, 60, 60)});
+    pictures.push_back({"lab_mech_empty", button_picture(44, 36, 60, 60, 60, "EMPTY")});
     pictures.push_back({"lab_bar", button_picture(190, 16, 90, 30, 30)});
     for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
         const std::string base = std::string("icon_") + mech.key + "_";
@@ -192,9 +192,10 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     static constexpr const char* kPages[7] = {"ICON_CHASSIS",   "ICON_WEAPONS",     "ICON_EQUIPMENT",
                                               "ICON_CRITICALS", "ICON_WEAPONGROUP", "ICON_MISSIONDATA",
                                               "ICON_ACCEPT"};
+    static constexpr const char* kPageWords[7] = {"MECH", "WEAP", "EQUIP", "CRIT", "GROUP", "DATA", "DONE"};
     for (int i = 0; i < 7; ++i) {
         const std::string picture = std::string("lab_page") + std::to_string(i);
-        pictures.push_back({picture, button_picture(36, 36, 40 + 30 * i, 120, 200 - 25 * i)});
+        pictures.push_back({picture, button_picture(36, 36, 40 + 30 * i, 120, 200 - 25 * i, kPageWords[i])});
         pictures.push_back({picture + "_lit", button_picture(36, 36, 240, 240, 240)});
         buttons.push_back(text(kPages[i]));
         buttons.push_back(list({text("POSITION"), at(20 + 50 * i, 8), text("BITMAP"), list({text(picture)}),
@@ -339,7 +340,7 @@ void write_credits(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         }
         groups.push_back(list(lines));
     }
-    pictures.push_back({"credits_cancel", button_picture(120, 30, 200, 60, 60)});
+    pictures.push_back({"credits_cancel", button_picture(120, 30, 200, 60, 60, "CANCEL")});
     pictures.push_back({"credits_lines", button_picture(120, 2, 90, 90, 90)});
     const Item buttons = list({text("CANCEL"),
                                list({text("POSITION"), list({whole(20), whole(430)}), text("BITMAP"),

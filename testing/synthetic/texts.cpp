@@ -3,6 +3,7 @@
 // scenarios, worlds and rows, the pilot screen's headings and the axis names.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "testing/synthetic/tree.h"
@@ -147,6 +148,20 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {21, "Large textures"}, {23, "Medium textures"}, {24, "Small textures"}, {65, "512 x 384"},
     {66, "640 x 480"}, {67, "800 x 600"}, {68, "1024 x 768"}, {4058, "1152 x 864"}, {4059, "1280 x 1024"},
     {4060, "1600 x 1200"},
+    // The lobby's rules: the kill and time limits, the weights, the worlds,
+    // the scores' heading and a team colour.
+    {689, "1 kill"}, {690, "%s kills"}, {693, "No kill limit"}, {694, "5 minutes"}, {695, "10 minutes"},
+    {696, "20 minutes"}, {697, "30 minutes"}, {698, "No time limit"}, {699, "%s tons"}, {701, "Scores"},
+    {800, "Grid world"}, {801, "Snow world"}, {802, "Rock world"}, {803, "Sand world"}, {804, "Ice world"},
+    {805, "Moon world"}, {806, "Marsh world"}, {807, "City world"}, {3543, "Red"}, {4063, "UNAVAILABLE"},
+    // The mission's screens: the HUD's navigation line, the lance menu, a
+    // message and the kinds of target.
+    {553, "Nav %1"}, {2204, "Squad menu"}, {260, "Message"}, {454, "Mech"}, {455, "Vehicle"},
+    {456, "Turret"}, {457, "Building"},
+    // The mech lab's data rows.
+    {582, "Walk speed"}, {583, "Run speed"}, {602, "Total"}, {603, "Most"}, {585, "No configuration"},
+    {595, "Armor"}, {605, "Engine"}, {726, "Heat sinks"}, {606, "Jump jets"}, {607, "Internal"},
+    {661, "WEAPONS"}, {662, "AMMUNITION"}, {663, "EQUIPMENT"}, {608, "Free"},
     // The quit command's name.
     {2209, "Quit"},
     // The controls screen's axes.
@@ -157,7 +172,14 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
 
 void write_menu_texts(GameBuild& game) {
     if (!game.options.texts) return;
-    for (const auto& [id, words] : kCommands) game.text(id, words);
+    // Each command's name, and 256 ids on the line the controls screen
+    // describes it with.
+    for (const auto& [id, words] : kCommands) {
+        game.text(id, words);
+        game.text(id + 256, std::string("Press the key to ") + words + ".");
+    }
+    // The chassis' names (3458 + number), until the mechs name their own.
+    for (std::uint32_t n = 0; n < 19; ++n) game.text(3458 + n, "Chassis " + std::to_string(n + 1));
     for (const auto& [id, words] : kMenuTexts) game.text(id, words);
     // The round buttons' labels, asked for by their message names.
     game.named_text("MSG_ACCEPT_BTN", 9110, "ACCEPT");
