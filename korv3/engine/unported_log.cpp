@@ -209,13 +209,14 @@ void UnportedLog::report(std::FILE* out) const {
 }
 
 void UnportedLog::report_count(std::FILE* out) const {
+    // The texts' line comes first: the not-ported count stays the run's last report line.
+    if (const std::size_t missing = qloc::missing_texts().size(); missing != 0)
+        std::fprintf(out, "kv3: %zu texts asked for that the message library lacks (--verbose lists them)\n",
+                     missing);
     const std::size_t unknown = unknown_count();
     std::fprintf(out,
                  "kv3: %zu original functions reached are not ported (--verbose lists them and %zu known)\n",
                  unknown, counts_.size() - unknown);
-    if (const std::size_t missing = qloc::missing_texts().size(); missing != 0)
-        std::fprintf(out, "kv3: %zu texts asked for that the message library lacks (--verbose lists them)\n",
-                     missing);
 }
 
 }  // namespace korv3

@@ -30,8 +30,8 @@ public:
     // texts the message library lacks (qloc::missing_texts) included.
     void report(std::FILE* out = stderr) const;
 
-    // The one line printed at the end of a run without --verbose, and a second
-    // one counting the missing texts when there are any.
+    // The one line printed at the end of a run without --verbose, after a line
+    // counting the missing texts when there are any.
     void report_count(std::FILE* out = stderr) const;
 
     const Counts& counts() const { return counts_; }

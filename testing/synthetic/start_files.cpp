@@ -504,18 +504,25 @@ void write_menu(GameBuild& game) {
                                                   text("LABEL"),
                                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
-    const auto mp_box = [&](const char* key, int x, int y) {
+    // A box's name right of it, or above or below it where boxes stand in a row.
+    const auto mp_box = [&](const char* key, int x, int y, int label_x = 24, int label_y = 3) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_box")}),
                                                   text("CHECKED"), list({text("BITMAP"), text("mp_box_on")}),
                                                   text("LABEL"),
-                                                  list({DialogItems::label(words_of(key), 24, 3, "ia_small_green")})})};
+                                                  list({DialogItems::label(words_of(key), label_x, label_y,
+                                                                           "ia_small_green")})})};
     };
-    const auto mp_list = [&](const char* key, int x, int y, int rows) {
-        return std::vector<Item>{
-            text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_list")}), text("NORMAL_FONT"),
-                             text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18),
-                             text("OFFSET"), at(6, 6), text("SIZE"), whole(rows), text("LABEL"),
-                             list({DialogItems::label(words_of(key), 0, -16, "main_red")})})};
+    // A list titled over it (the lobby's two lists in one place show one title).
+    const auto mp_list = [&](const char* key, int x, int y, int rows, bool titled = true) {
+        std::vector<Item> entry = {text("POSITION"), at(x, y),          text("BITMAP"),        list({text("mp_list")}),
+                                   text("NORMAL_FONT"), text("main_green"), text("SELECTED_FONT"), text("main_red"),
+                                   text("SPACING"),  at(0, 18),         text("OFFSET"),        at(6, 6),
+                                   text("SIZE"),     whole(rows)};
+        if (titled) {
+            entry.push_back(text("LABEL"));
+            entry.push_back(list({DialogItems::label(words_of(key), 0, -16, "main_red")}));
+        }
+        return std::vector<Item>{text(key), list(entry)};
     };
     const auto mp_bar = [&](const char* key, int x, int y) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_bar")}),
@@ -543,12 +550,13 @@ void write_menu(GameBuild& game) {
         {mp_button("CANCEL_BUTTON", 20, 430), mp_button("START_BUTTON", 480, 430), mp_button("MECHLAB_BUTTON", 250, 430),
          mp_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
          mp_button("KILLS_LIST", 420, 80), mp_button("TIME_LIST", 420, 120), mp_button("WEIGHT_LIST", 420, 160),
-         mp_box("REGEN_CHECKBOX", 420, 200), mp_box("MOBILE_CHECKBOX", 450, 200), mp_box("STOCK_CHECKBOX", 480, 200),
-         mp_box("AMMO_CHECKBOX", 510, 200), mp_box("SELECT_CHECKBOX", 540, 200), mp_box("READY_CHECKBOX", 480, 330),
+         mp_box("REGEN_CHECKBOX", 420, 200, -4, -14), mp_box("MOBILE_CHECKBOX", 450, 200, -6, 22),
+         mp_box("STOCK_CHECKBOX", 480, 200, -4, -14), mp_box("AMMO_CHECKBOX", 510, 200, -4, 22),
+         mp_box("SELECT_CHECKBOX", 540, 200, -4, -14), mp_box("READY_CHECKBOX", 480, 330),
          mp_button("JOIN_TEAM_BUTTON", 20, 250), mp_button("REMOVE_TEAM_BUTTON", 150, 250),
          mp_button("KICK_PLAYER_BUTTON", 280, 250), mp_button("NEW_TEAM_BUTTON", 20, 290),
          mp_button("PICK_SKIN_BUTTON", 150, 290), mp_button("KICK_PLAYER2_BUTTON", 280, 290),
-         mp_list("TP_LIST", 20, 60, 8), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
+         mp_list("TP_LIST", 20, 60, 8, false), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
          mp_button("PLAYER_NAME", 20, 10), mp_button("SESSION_NAME", 200, 10), mp_bar("CHAT_ENTER_EDIT", 20, 400),
          mp_box("CHAT_TEAM_CHECKBOX", 190, 400)});
     // The screens' backgrounds before their lines.

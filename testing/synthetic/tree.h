@@ -126,7 +126,7 @@ inline constexpr int kWordRed = 255, kWordGreen = 255, kWordBlue = 160;
 // with `words` (capitals, digits, a few marks) drawn in its middle in the
 // writer's own 5 x 7 letters, doubled when the picture is high and wide enough.
 std::string button_picture(int width, int height, int r, int g, int b, std::string_view words = {});
-// A screen's background: its colour darkening upwards, without a frame.
+// A screen's background: one colour, without a frame.
 std::string plain_picture(int width, int height, int r, int g, int b);
 // The scale the words are drawn at in a picture of that size (1 or 2).
 int word_scale(int width, int height, std::string_view words);

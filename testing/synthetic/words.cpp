@@ -113,10 +113,10 @@ void draw_words(std::vector<std::uint16_t>& pixels, int width, int height, std::
 std::string plain_picture(int width, int height, int r, int g, int b) {
     std::vector<std::uint16_t> pixels;
     pixels.reserve(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < height; ++y) {
-        const int k = 160 + 95 * y / height;
-        for (int x = 0; x < width; ++x) pixels.push_back(rgb565(r * k / 255, g * k / 255, b * k / 255));
-    }
+    // One colour: the menus scroll their backgrounds, and a flat one looks
+    // the same at every step, so a screen's picture does not depend on how
+    // long it was shown.
+    pixels.assign(static_cast<std::size_t>(width * height), rgb565(r, g, b));
     return picture16(width, height, pixels);
 }
 

@@ -516,8 +516,10 @@ TEST_F(UnportedLogTest, TheSummaryListsTheTextsTheMessageLibraryLacks) {
     for (const std::int32_t id : {3553, 7, 12, 3553, -4}) (void)qloc::callbacks().id_to_text(id);
     const std::string s = summary(log);
     EXPECT_EQ(s.substr(s.find("kv3: 3 texts")), "kv3: 3 texts asked for that the message library lacks:\n  -4 12 3553\n");
-    EXPECT_EQ(count_line(log).substr(count_line(log).find('\n') + 1),
+    const std::string lines = count_line(log);
+    EXPECT_EQ(lines.substr(0, lines.find('\n') + 1),
               "kv3: 3 texts asked for that the message library lacks (--verbose lists them)\n");
+    EXPECT_EQ(lines.find("kv3: 0 original functions reached are not ported"), lines.find('\n') + 1);
     qloc::install_table(nullptr);
     qloc::clear_missing_texts();
 }

@@ -1756,9 +1756,10 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
     const std::string host_dir = (dir / "host").string();
     std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
                                           "--net-wait", "3", "--net-name", "Hosta",
-                                          // HOST, LOCK (its question answered OK), READY, START.
+                                          // HOST, LOCK and its question's OK (the message
+                                          // box's first button at 190, 265), READY, START.
                                           "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
-                                          "490,340@130", "--click-at", "540,445@200"};
+                                          "250,280@60", "--click-at", "490,340@130", "--click-at", "540,445@200"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
     Outcome host_outcome;
     std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
@@ -2074,9 +2075,10 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     for (const std::string& line : lines_of(text))
         if (line.rfind("kv3: modes ", 0) == 0) modes.push_back(line);
     ASSERT_EQ(modes.size(), 11u) << text;
-    // The synthetic Instant Action screen has no scenario texts and its
-    // first world item is world 0.
-    EXPECT_EQ(modes[0], "kv3: modes case c1 Battle: world 0, scenario 0 (?), 0 lancemate(s), 1 enemy slot(s); ends won");
+    // The synthetic Instant Action screen's first scenario is "Skirmish" and
+    // its first world item is world 0.
+    EXPECT_EQ(modes[0],
+              "kv3: modes case c1 Battle: world 0, scenario 0 (Skirmish), 0 lancemate(s), 1 enemy slot(s); ends won");
     EXPECT_EQ(modes[1].rfind("kv3: modes c1 Battle round 1: world index 0 loaded, the game's world 0 mission 1 ", 0), 0u)
         << modes[1];
     EXPECT_EQ(modes[2].rfind("kv3: modes c1 Battle round 1 lost at core frame 91 (0 kills, ", 0), 0u) << modes[2];
@@ -4452,7 +4454,8 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 480);
     // Each button in its own colour, a ramp from half its strength on the left
-    // to all of it on the right (the synthetic game's seven button pictures).
+    // to all of it on the right (the synthetic game's seven button pictures),
+    // looked at above the words drawn across its middle.
     struct Button {
         int r, g, b;
     };
@@ -4461,7 +4464,7 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         // NEW CAMPAIGN stands apart at the top left.
-        const int y = (i == 1 ? 50 : 50 + 50 * i) + 18;
+        const int y = (i == 1 ? 50 : 50 + 50 * i) + 5;
         const int left = i == 1 ? 20 : 420;
         for (const int x : {20, 100, 180}) {
             SCOPED_TRACE(x);
