@@ -33,7 +33,9 @@ void DialogItems::backdrop(const std::string& name, int width, int height, Colou
 std::vector<Item> DialogItems::button(const std::string& key, int x, int y, int width, int height, Colour c,
                                       std::string_view words) {
     // Picture names stay short: the library keeps a few characters of each.
-    const std::string name = "s" + std::to_string(pictures_.size());
+    // (Built by appending: GCC 12 warns falsely (-Wrestrict) on "s" + a string.)
+    std::string name = "s";
+    name += std::to_string(pictures_.size());
     picture(name, width, height, c, words);
     return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)})})};
 }
@@ -72,7 +74,10 @@ std::vector<Item> DialogItems::slider(const std::string& key, int x, int y, std:
 
 std::vector<Item> DialogItems::rows(const std::string& key, int x, int y, int width, int count,
                                     std::string_view title) {
-    const std::string name = "r" + std::to_string(width) + "x" + std::to_string(count);
+    std::string name = "r";
+    name += std::to_string(width);
+    name += "x";
+    name += std::to_string(count);
     picture(name, width, 18 * count + 12, {24, 30, 40});
     return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)}), text("NORMAL_FONT"),
                              text("main_green"), text("STATIC_FONT"), text("ia_dark_grey"), text("SELECTED_FONT"),
