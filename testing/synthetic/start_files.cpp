@@ -253,10 +253,10 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(text("ARMOR_TITLES"));
     buttons.push_back(list(armour));
     buttons.push_back(text("MECH_DATA"));
-    buttons.push_back(list({text("POSITION"), at(232, 280), text("LABEL"),
+    buttons.push_back(list({text("POSITION"), at(232, 90), text("LABEL"),
                             list({DialogItems::label("MECH", 0, 0, "lab_small_white")})}));
     buttons.push_back(text("CHASSIS_DATA"));
-    buttons.push_back(list({text("POSITION"), at(232, 300), text("LABEL"),
+    buttons.push_back(list({text("POSITION"), at(440, 90), text("LABEL"),
                             list({DialogItems::label("CHASSIS", 0, 0, "lab_small_white")})}));
     const Item primitives =
         list({text("TEMP_BACKGROUND"), list({text("BITMAP"), text("syn_back"), text("POSITION"), at(0, 0)}),
