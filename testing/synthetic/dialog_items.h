@@ -39,12 +39,14 @@ public:
                                     std::string_view font = "main_green");
     // A setting that steps through its values: the value label, the name
     // label left of it, and the two arrows.
-    std::vector<qrd::Item> toggle(const std::string& key, int x, int y, std::string_view name, int name_x = -180,
-                                  int name_y = 5, const std::vector<qrd::Item>& extra = {});
+    std::vector<qrd::Item> toggle(const std::string& key, int x, int y, std::string_view name,
+                                  int name_x = -180, int name_y = 5,
+                                  const std::vector<qrd::Item>& extra = {});
     // A slider over its rail with its fill, named by a label left of it.
     std::vector<qrd::Item> slider(const std::string& key, int x, int y, std::string_view name);
     // A list of rows over a dim picture, titled by a label above it.
-    std::vector<qrd::Item> rows(const std::string& key, int x, int y, int width, int count, std::string_view title);
+    std::vector<qrd::Item> rows(const std::string& key, int x, int y, int width, int count,
+                                std::string_view title);
     // A control without a picture: its words a label in the heading font.
     static std::vector<qrd::Item> title(const std::string& key, int x, int y, std::string_view words);
     // A picture primitive.
@@ -71,7 +73,8 @@ void add_shared_pictures(DialogItems& items);
 // whole graphics and sound section.
 void add_game_option_settings(DialogItems& items, std::vector<qrd::Item>& buttons,
                               std::vector<qrd::Item>& primitives);
-void add_upgrade_settings(DialogItems& items, std::vector<qrd::Item>& buttons, std::vector<qrd::Item>& primitives);
+void add_upgrade_settings(DialogItems& items, std::vector<qrd::Item>& buttons,
+                          std::vector<qrd::Item>& primitives);
 qrd::Item gfx_audio_section(DialogItems& items);
 
 // The dialogs of their own files: the message box, the pause menu, the

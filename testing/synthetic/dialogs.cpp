@@ -41,27 +41,29 @@ std::vector<Item> DialogItems::button(const std::string& key, int x, int y, int 
 }
 
 std::vector<Item> DialogItems::labelled(const std::string& key, int x, int y, const std::string& picture_name,
-                                        std::string_view words, int label_x, int label_y, std::string_view font) {
-    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(picture_name)}), text("LABEL"),
-                             list({label(words, label_x, label_y, font)})})};
+                                        std::string_view words, int label_x, int label_y,
+                                        std::string_view font) {
+    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(picture_name)}),
+                             text("LABEL"), list({label(words, label_x, label_y, font)})})};
 }
 
 namespace {
 
 Item arrow(int x, int y, const char* picture) {
-    return list({text("POSITION"), DialogItems::at(x, y), text("BITMAP"), list({text(picture)}), text("ROLLOVER"),
-                 list({text("BITMAP"), list({text(std::string(picture) + "_r")})})});
+    return list({text("POSITION"), DialogItems::at(x, y), text("BITMAP"), list({text(picture)}),
+                 text("ROLLOVER"), list({text("BITMAP"), list({text(std::string(picture) + "_r")})})});
 }
 
 }  // namespace
 
 std::vector<Item> DialogItems::toggle(const std::string& key, int x, int y, std::string_view name, int name_x,
                                       int name_y, const std::vector<Item>& extra) {
-    std::vector<Item> entry = {text("POSITION"), at(x, y), text("LABEL"),
-                               list({label("", 11, 5, "ia_small_green"), label(name, name_x, name_y, "ia_dark_grey")}),
-                               // The cycle places its arrows where they are on the screen.
-                               text("TOGGLE_LEFT"), arrow(x - 2, y + 4, "arrowleft"), text("TOGGLE_RIGHT"),
-                               arrow(x + 82, y + 4, "arrowright")};
+    std::vector<Item> entry = {
+        text("POSITION"), at(x, y), text("LABEL"),
+        list({label("", 11, 5, "ia_small_green"), label(name, name_x, name_y, "ia_dark_grey")}),
+        // The cycle places its arrows where they are on the screen.
+        text("TOGGLE_LEFT"), arrow(x - 2, y + 4, "arrowleft"), text("TOGGLE_RIGHT"),
+        arrow(x + 82, y + 4, "arrowright")};
     entry.insert(entry.end(), extra.begin(), extra.end());
     return {text(key), list(entry)};
 }
@@ -79,14 +81,16 @@ std::vector<Item> DialogItems::rows(const std::string& key, int x, int y, int wi
     name += "x";
     name += std::to_string(count);
     picture(name, width, 18 * count + 12, {24, 30, 40});
-    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)}), text("NORMAL_FONT"),
-                             text("main_green"), text("STATIC_FONT"), text("ia_dark_grey"), text("SELECTED_FONT"),
-                             text("main_red"), text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6), text("SIZE"),
-                             whole(count), text("LABEL"), list({label(title, 0, -18, "main_red")})})};
+    return {text(key),
+            list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)}), text("NORMAL_FONT"),
+                  text("main_green"), text("STATIC_FONT"), text("ia_dark_grey"), text("SELECTED_FONT"),
+                  text("main_red"), text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6), text("SIZE"),
+                  whole(count), text("LABEL"), list({label(title, 0, -18, "main_red")})})};
 }
 
 std::vector<Item> DialogItems::title(const std::string& key, int x, int y, std::string_view shown) {
-    return {text(key), list({text("POSITION"), at(x, y), text("LABEL"), list({label(shown, 0, 0, "main_red")})})};
+    return {text(key),
+            list({text("POSITION"), at(x, y), text("LABEL"), list({label(shown, 0, 0, "main_red")})})};
 }
 
 std::vector<Item> DialogItems::image(const std::string& key, const std::string& picture_name, int x, int y) {
@@ -95,7 +99,8 @@ std::vector<Item> DialogItems::image(const std::string& key, const std::string& 
 
 std::vector<Item> DialogItems::words(const std::string& key, int x, int y, std::string_view shown,
                                      std::string_view font) {
-    return {text(key), list({text("POSITION"), at(x, y), text("TEXT"), text(shown), text("FONT"), text(font)})};
+    return {text(key),
+            list({text("POSITION"), at(x, y), text("TEXT"), text(shown), text("FONT"), text(font)})};
 }
 
 void add_shared_pictures(DialogItems& items) {
@@ -138,11 +143,18 @@ void add_game_option_settings(DialogItems& items, std::vector<Item>& buttons, st
     // Right of the ways to the other pages, clear of the round UPGRADES button
     // the reader adds at (400, 160) and of the mouse rows it adds below.
     static constexpr std::pair<const char*, const char*> kSettings[] = {
-        {"DIFFICULTY", "DIFFICULTY"},      {"CAMERA", "CAMERA"},          {"INVINCIBLE", "INVINCIBLE"},
-        {"INFINITE_AMMO", "INFINITE AMMO"}, {"HEAT_MGMT", "HEAT"},         {"TORSO_AUTO_RTN", "TORSO RETURN"},
-        {"THROTTLE_CONST", "THROTTLE HOLD"}, {"KV2JJETS", "JUMP JETS"},    {"CMD_INVERT_MOUSE_Y", "INVERT MOUSE"}};
+        {"DIFFICULTY", "DIFFICULTY"},
+        {"CAMERA", "CAMERA"},
+        {"INVINCIBLE", "INVINCIBLE"},
+        {"INFINITE_AMMO", "INFINITE AMMO"},
+        {"HEAT_MGMT", "HEAT"},
+        {"TORSO_AUTO_RTN", "TORSO RETURN"},
+        {"THROTTLE_CONST", "THROTTLE HOLD"},
+        {"KV2JJETS", "JUMP JETS"},
+        {"CMD_INVERT_MOUSE_Y", "INVERT MOUSE"}};
     static constexpr int kRows[9] = {40, 62, 84, 106, 128, 200, 222, 244, 266};
-    for (int i = 0; i < 9; ++i) append(buttons, items.toggle(kSettings[i].first, 470, kRows[i], kSettings[i].second));
+    for (int i = 0; i < 9; ++i)
+        append(buttons, items.toggle(kSettings[i].first, 470, kRows[i], kSettings[i].second));
 }
 
 void add_upgrade_settings(DialogItems& items, std::vector<Item>& buttons, std::vector<Item>& primitives) {
@@ -150,7 +162,7 @@ void add_upgrade_settings(DialogItems& items, std::vector<Item>& buttons, std::v
     append(primitives, items.image("LINES", "syn_lines", 20, 40));
     append(primitives, items.image("LINES1", "syn_lines", 20, 410));
     static constexpr std::pair<const char*, const char*> kSwitches[] = {
-        {"WATER", "WATER MOVEMENT"}, {"MFB_REGROUP", "MFB REGROUP"},   {"IMPROVED_AI", "IMPROVED AI"},
+        {"WATER", "WATER MOVEMENT"}, {"MFB_REGROUP", "MFB REGROUP"}, {"IMPROVED_AI", "IMPROVED AI"},
         {"ARTEMIS", "ARTEMIS"},      {"SMALL_FIXES", "SMALL FIXES"}, {"PRECISE_MOUSE", "PRECISE MOUSE"}};
     static constexpr int kRows[6] = {64, 94, 124, 154, 244, 274};
     for (int i = 0; i < 6; ++i) {
@@ -170,10 +182,13 @@ Item gfx_audio_section(DialogItems& items) {
     append(buttons, items.button("ACCEPT", 40, 420, 120, 30, {40, 220, 60}, "ACCEPT"));
     append(buttons, items.button("BACK", 200, 420, 120, 30, {230, 50, 40}, "BACK"));
     static constexpr std::pair<const char*, const char*> kSettings[] = {
-        {"VIDEO_DEVICE", "VIDEO DEVICE"}, {"RESOLUTION", "RESOLUTION"},   {"TEXTURES", "TEXTURES"},
-        {"SHADOWS", "SHADOWS"},           {"SELF_SHADOWS", "SELF SHADOWS"}, {"LIGHTING", "LIGHTING"},
-        {"OBJECT_DETAIL", "OBJECT DETAIL"}, {"SPECIAL_EFFECTS", "EFFECTS"}, {"SOUND_QUALITY", "SOUND QUALITY"}};
-    for (int i = 0; i < 9; ++i) append(buttons, items.toggle(kSettings[i].first, 260, 60 + 28 * i, kSettings[i].second));
+        {"VIDEO_DEVICE", "VIDEO DEVICE"},   {"RESOLUTION", "RESOLUTION"},
+        {"TEXTURES", "TEXTURES"},           {"SHADOWS", "SHADOWS"},
+        {"SELF_SHADOWS", "SELF SHADOWS"},   {"LIGHTING", "LIGHTING"},
+        {"OBJECT_DETAIL", "OBJECT DETAIL"}, {"SPECIAL_EFFECTS", "EFFECTS"},
+        {"SOUND_QUALITY", "SOUND QUALITY"}};
+    for (int i = 0; i < 9; ++i)
+        append(buttons, items.toggle(kSettings[i].first, 260, 60 + 28 * i, kSettings[i].second));
     append(buttons, items.slider("MUSICSLIDER", 260, 330, "MUSIC"));
     append(buttons, items.slider("SFXSLIDER", 260, 360, "EFFECTS VOLUME"));
     return list({text("PRIMITIVES"), list(primitives), text("BUTTONS"), list(buttons)});
@@ -189,15 +204,18 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         {"MB_OK", "OK"},       {"MB_CANCEL", "CANCEL"}, {"MB_YES", "YES"},       {"MB_NO", "NO"},
         {"MB_ABORT", "ABORT"}, {"MB_RETRY", "RETRY"},   {"MB_IGNORE", "IGNORE"}, {"MB_USERBTN", "MORE"}};
     for (int i = 0; i < 8; ++i)
-        append(box_buttons, items.button(kBoxButtons[i].first, i % 2 == 0 ? 190 : 330, 265, 120, 30,
-                                         i % 2 == 0 ? Colour{40, 200, 80} : Colour{200, 60, 50}, kBoxButtons[i].second));
+        append(box_buttons,
+               items.button(kBoxButtons[i].first, i % 2 == 0 ? 190 : 330, 265, 120, 30,
+                            i % 2 == 0 ? Colour{40, 200, 80} : Colour{200, 60, 50}, kBoxButtons[i].second));
     std::vector<Item> box_texts;
     append(box_texts, DialogItems::words("TITLE", 170, 170, "", "main_red"));
     append(box_texts, DialogItems::words("MESSAGE", 170, 200, "", "main_green"));
-    game.entry("qbd/reader.qbd", "dlgMessage.qrd",
-               encode(list({text("MESSAGEBOX"),
-                            list({text("BACKGROUND_IMAGES"), list({list({text("msg_panel"), whole(150), whole(150)})}),
-                                  text("PRIMITIVES"), list(box_texts), text("BUTTONS"), list(box_buttons)})})));
+    game.entry(
+        "qbd/reader.qbd", "dlgMessage.qrd",
+        encode(
+            list({text("MESSAGEBOX"),
+                  list({text("BACKGROUND_IMAGES"), list({list({text("msg_panel"), whole(150), whole(150)})}),
+                        text("PRIMITIVES"), list(box_texts), text("BUTTONS"), list(box_buttons)})})));
 
     // The pause menu: its title and a column of four buttons; the reader adds
     // the mission editor's switch after OPTIONS.
@@ -209,13 +227,14 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     std::vector<Item> pause_texts;
     append(pause_texts, DialogItems::words("PAUSETEXT", 270, 70, "P A U S E D", "main_red"));
     game.entry("qbd/reader.qbd", "dlgPause.qrd",
-               encode(list({text("PAUSEDIALOG"),
-                            list({text("PRIMITIVES"), list(pause_texts), text("BUTTONS"), list(pause_buttons)})})));
+               encode(list({text("PAUSEDIALOG"), list({text("PRIMITIVES"), list(pause_texts), text("BUTTONS"),
+                                                       list(pause_buttons)})})));
 
     // The salvage screen: the mission's salvage on the left, the player's
     // store on the right, the title and ACCEPT.
     std::vector<Item> salvage_buttons;
-    append(salvage_buttons, items.labelled("SALVAGE_TEXT", 20, 20, "syn_title", "S A L V A G E", 4, 4, "main_red"));
+    append(salvage_buttons,
+           items.labelled("SALVAGE_TEXT", 20, 20, "syn_title", "S A L V A G E", 4, 4, "main_red"));
     items.picture("syn_title", 200, 24, {20, 24, 36});
     append(salvage_buttons, items.rows("MISSION_SALVAGE", 20, 80, 280, 12, "MISSION SALVAGE"));
     append(salvage_buttons, items.rows("PLAYER_SALVAGE", 340, 80, 280, 12, "YOUR STORE"));
@@ -223,8 +242,8 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     std::vector<Item> salvage_primitives;
     append(salvage_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
     game.entry("qbd/reader.qbd", "dlgSalvage.qrd",
-               encode(list({text("SALVAGEDIALOG"), list({text("PRIMITIVES"), list(salvage_primitives), text("BUTTONS"),
-                                                         list(salvage_buttons)})})));
+               encode(list({text("SALVAGEDIALOG"), list({text("PRIMITIVES"), list(salvage_primitives),
+                                                         text("BUTTONS"), list(salvage_buttons)})})));
 
     // The debriefing: the lance's four cards down the left, the scores
     // between them and the salvage list on the right, the rank's picture and
@@ -234,8 +253,8 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     append(win_buttons, items.button("ICON_REPLAY", 360, 430, 120, 36, {230, 220, 40}, "REPLAY"));
     append(win_buttons, items.button("ICON_ABORT", 20, 430, 120, 36, {230, 50, 40}, "ABORT"));
     for (int i = 0; i < 4; ++i)
-        append(win_buttons, items.button("ICON_PLAYER" + std::to_string(i), 20, 60 + 90 * i, 180, 80, {40, 60, 90},
-                                         "PILOT " + std::to_string(i + 1)));
+        append(win_buttons, items.button("ICON_PLAYER" + std::to_string(i), 20, 60 + 90 * i, 180, 80,
+                                         {40, 60, 90}, "PILOT " + std::to_string(i + 1)));
     append(win_buttons, items.rows("SALVAGE_LIST", 440, 80, 180, 8, "SALVAGE"));
     append(win_buttons, items.button("ICON_RANK", 440, 300, 100, 50, {150, 120, 40}, "RANK"));
     std::vector<Item> win_primitives;

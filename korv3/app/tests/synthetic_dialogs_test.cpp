@@ -94,7 +94,8 @@ void picture_names(const qrdr::Node* node, std::set<std::string>& out) {
     using qtwod::detail::is_text;
     using qtwod::detail::item;
     using qtwod::detail::node_count;
-    static const std::set<std::string> kPictureKeys = {"BITMAP", "FILLBITMAP", "AUXBITMAP", "single", "double"};
+    static const std::set<std::string> kPictureKeys = {"BITMAP", "FILLBITMAP", "AUXBITMAP", "single",
+                                                       "double"};
     const std::int32_t count = node_count(node);
     for (std::int32_t i = 1; i < count; ++i) {
         const qrdr::Node* entry = item(node, i);
@@ -141,7 +142,8 @@ protected:
     std::vector<std::string> take_failures() {
         std::vector<std::string> failed;
         for (const std::string& r : reports())
-            if (r.find("failed") != std::string::npos || r.find("not found") != std::string::npos) failed.push_back(r);
+            if (r.find("failed") != std::string::npos || r.find("not found") != std::string::npos)
+                failed.push_back(r);
         reports().clear();
         return failed;
     }
@@ -158,9 +160,9 @@ TEST_F(SyntheticDialogs, EveryScreenFindsWhatItBindsAndEveryPictureItLoads) {
         const korv3::MenuRoutineRow& row = korv3::menu_routine_rows()[i];
         SCOPED_TRACE(row.name);
         // The lab's argument is its mech count; the rest take their owner.
-        const std::uint32_t owner = row.kind == korv3::MenuRoutineKind::kScreen && std::string(row.name) == "LabScreen"
-                                        ? 4u
-                                        : 0x608f00u;
+        const std::uint32_t owner =
+            row.kind == korv3::MenuRoutineKind::kScreen && std::string(row.name) == "LabScreen" ? 4u
+                                                                                                : 0x608f00u;
         const qgame::UnportedArg args[] = {qgame::arg(owner)};
         (void)engine.run_menu_routine(row.routine, qgame::UnportedArgs{args, args + 1});
         EXPECT_EQ(take_failures(), std::vector<std::string>{});
@@ -176,8 +178,9 @@ TEST_F(SyntheticDialogs, EveryScreenFindsWhatItBindsAndEveryPictureItLoads) {
 
 TEST_F(SyntheticDialogs, EveryPictureADialogNamesIsInTheLibrary) {
     std::set<std::string> named;
-    for (const char* entry : {"dialog.qrd", "dlgOptions.qrd", "dlgCredits.qrd", "dlgMechLabII.qrd", "dlgMessage.qrd",
-                              "dlgPause.qrd", "dlgSalvage.qrd", "dlgWin.qrd", "briefing.qrd"}) {
+    for (const char* entry :
+         {"dialog.qrd", "dlgOptions.qrd", "dlgCredits.qrd", "dlgMechLabII.qrd", "dlgMessage.qrd",
+          "dlgPause.qrd", "dlgSalvage.qrd", "dlgWin.qrd", "briefing.qrd"}) {
         qrdr::Node* tree = qrdr::load_entry(entry);
         EXPECT_NE(tree, nullptr) << entry;
         picture_names(tree, named);
