@@ -225,7 +225,9 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     append(pause_buttons, items.button("REPLAY", 220, 220, 200, 36, {230, 220, 40}, "REPLAY"));
     append(pause_buttons, items.button("QUIT", 220, 270, 200, 36, {150, 150, 150}, "QUIT"));
     std::vector<Item> pause_texts;
-    append(pause_texts, DialogItems::words("PAUSETEXT", 270, 70, "P A U S E D", "main_red"));
+    // The title runs across the screen: a picture of its words.
+    items.picture("syn_paused", 120, 24, {120, 30, 30}, "PAUSED");
+    append(pause_texts, items.image("PAUSETEXT", "syn_paused", 260, 64));
     game.entry("qbd/reader.qbd", "dlgPause.qrd",
                encode(list({text("PAUSEDIALOG"), list({text("PRIMITIVES"), list(pause_texts), text("BUTTONS"),
                                                        list(pause_buttons)})})));

@@ -389,9 +389,12 @@ void write_menu(GameBuild& game) {
         pictures.push_back(
             {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2], kWords[i])});
     }
-    // The menu's scrolling background and the game's name line at the foot.
+    // The menu's scrolling background, and the place of the game's name
+    // strip, which runs across the screen: without a picture here, so that
+    // the menu's picture does not depend on how long it was shown.
     std::vector<Item> menu_primitives = items.image("BACKGROUND", "syn_back", 0, 0);
-    append(menu_primitives, DialogItems::words("KORV3TEXT", 20, 455, "", "debug_font"));
+    menu_primitives.push_back(text("KORV3TEXT"));
+    menu_primitives.push_back(list({text("POSITION"), list({whole(20), whole(455)})}));
     write_credits(game, pictures);
     // The pilot screen (the reader's fixes add the MODS screen's layout after
     // its section): its list of pilots, where a briefing start's second

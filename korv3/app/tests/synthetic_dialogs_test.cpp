@@ -87,15 +87,15 @@ public:
     std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
 };
 
-// Every picture name a dialog tree gives: the text after a picture key, or
-// the first text of the list after it.
+// Every picture name a dialog tree gives: the text after a picture key (a
+// briefing's MAP among them), or the first text of the list after it.
 void picture_names(const qrdr::Node* node, std::set<std::string>& out) {
     using qtwod::detail::is_list;
     using qtwod::detail::is_text;
     using qtwod::detail::item;
     using qtwod::detail::node_count;
-    static const std::set<std::string> kPictureKeys = {"BITMAP", "FILLBITMAP", "AUXBITMAP", "single",
-                                                       "double"};
+    static const std::set<std::string> kPictureKeys = {"BITMAP", "FILLBITMAP", "AUXBITMAP",
+                                                       "single", "double",     "MAP"};
     const std::int32_t count = node_count(node);
     for (std::int32_t i = 1; i < count; ++i) {
         const qrdr::Node* entry = item(node, i);
