@@ -196,7 +196,7 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     for (int i = 0; i < 7; ++i) {
         const std::string picture = std::string("lab_page") + std::to_string(i);
         pictures.push_back({picture, button_picture(36, 36, 40 + 30 * i, 120, 200 - 25 * i, kPageWords[i])});
-        pictures.push_back({picture + "_lit", button_picture(36, 36, 240, 240, 240)});
+        pictures.push_back({picture + "_lit", button_picture(36, 36, 120, 120, 150, kPageWords[i])});
         buttons.push_back(text(kPages[i]));
         buttons.push_back(list({text("POSITION"), at(20 + 50 * i, 8), text("BITMAP"), list({text(picture)}),
                                 text("ACTIVATE"), list({text("BITMAP"), text(picture + "_lit")}),
@@ -256,7 +256,7 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(list({text("POSITION"), at(232, 90), text("LABEL"),
                             list({DialogItems::label("MECH", 0, 0, "lab_small_white")})}));
     buttons.push_back(text("CHASSIS_DATA"));
-    buttons.push_back(list({text("POSITION"), at(440, 90), text("LABEL"),
+    buttons.push_back(list({text("POSITION"), at(440, 120), text("LABEL"),
                             list({DialogItems::label("CHASSIS", 0, 0, "lab_small_white")})}));
     const Item primitives =
         list({text("TEMP_BACKGROUND"), list({text("BITMAP"), text("syn_back"), text("POSITION"), at(0, 0)}),
