@@ -77,6 +77,7 @@ struct SyntheticFont {
     const char* name;
     std::int32_t height;
     int red, green, blue;
+    bool right = false;  // its lines are aligned on their right end
 };
 const std::vector<SyntheticFont>& synthetic_fonts();
 // The font of that name, or null.

@@ -308,10 +308,18 @@ std::int32_t table_key_to_id(const char* key) {
     return it == g_table->ids.end() ? 0 : it->second;
 }
 
+std::set<std::int32_t>& missing_ids() {
+    static std::set<std::int32_t> ids;
+    return ids;
+}
+
 const char* table_id_to_text(std::int32_t id) {
     if (!g_table) return nullptr;
     auto it = g_table->texts.find(id);
-    if (it == g_table->texts.end()) return nullptr;
+    if (it == g_table->texts.end()) {
+        missing_ids().insert(id);
+        return nullptr;
+    }
     char* buffer = g_ring[g_ring_next];
     g_ring_next = (g_ring_next + 1) % kRingBuffers;
     const std::size_t n = std::min(it->second.size(), kRingBufferBytes - 1);
@@ -442,6 +450,14 @@ void install_table(const TextTable* table) {
 
 const TextTable* current_table() {
     return g_table;
+}
+
+const std::set<std::int32_t>& missing_texts() {
+    return missing_ids();
+}
+
+void clear_missing_texts() {
+    missing_ids().clear();
 }
 
 std::int32_t key_to_id(const char* key) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -52,6 +53,12 @@ void install_table(const TextTable* table);
 
 // The table installed last; null when none is.
 const TextTable* current_table();
+
+// The ids asked of the installed table that it holds no text for, each once,
+// in id order; kept until the process ends, so that the end of a run can say
+// which texts the message library lacks. Cleared by clear_missing_texts.
+const std::set<std::int32_t>& missing_texts();
+void clear_missing_texts();
 
 // The key-to-id callback's answer; 0 for a null key or with no callback.
 std::int32_t key_to_id(const char* key);

@@ -1,9 +1,11 @@
 #include "korv3/engine/unported_log.h"
 
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "draxel/qinterp/skipped_calls.h"
+#include "draxel/qloc/text_table.h"
 
 namespace korv3 {
 
@@ -195,9 +197,22 @@ void UnportedLog::report(std::FILE* out) const {
         ++i;
     }
     std::fputc('\n', out);
+
+    const std::set<std::int32_t>& missing = qloc::missing_texts();
+    std::fprintf(out, "kv3: %zu texts asked for that the message library lacks:", missing.size());
+    i = 0;
+    for (const std::int32_t id : missing) {
+        std::fprintf(out, "%s%d", i % 12 == 0 ? "\n  " : " ", static_cast<int>(id));
+        ++i;
+    }
+    std::fputc('\n', out);
 }
 
 void UnportedLog::report_count(std::FILE* out) const {
+    // The texts' line comes first: the not-ported count stays the run's last report line.
+    if (const std::size_t missing = qloc::missing_texts().size(); missing != 0)
+        std::fprintf(out, "kv3: %zu texts asked for that the message library lacks (--verbose lists them)\n",
+                     missing);
     const std::size_t unknown = unknown_count();
     std::fprintf(out,
                  "kv3: %zu original functions reached are not ported (--verbose lists them and %zu known)\n",

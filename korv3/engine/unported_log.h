@@ -26,10 +26,12 @@ public:
     // line to `out` unless the known table has it. Always 0.
     std::int64_t record(const char* name, qgame::UnportedArgs args, std::FILE* out = stderr);
 
-    // The full end-of-run summary, the interpreter's skipped engine calls included.
+    // The full end-of-run summary, the interpreter's skipped engine calls and the
+    // texts the message library lacks (qloc::missing_texts) included.
     void report(std::FILE* out = stderr) const;
 
-    // The one line printed at the end of a run without --verbose.
+    // The one line printed at the end of a run without --verbose, after a line
+    // counting the missing texts when there are any.
     void report_count(std::FILE* out = stderr) const;
 
     const Counts& counts() const { return counts_; }

@@ -702,12 +702,27 @@ void write_mission(GameBuild& game) {
             briefing_buttons.push_back(list({text("POSITION"), list({whole(b.x), whole(b.y)}), text("BITMAP"),
                                              list({text(std::string("brief_") + b.name)})}));
         }
+        // The lance's reallocation box over the map, hidden until it is asked for.
+        briefing_buttons.push_back(text("REALLOC_LIST"));
+        briefing_buttons.push_back(list({text("POSITION"), list({whole(200), whole(120)}), text("BITMAP"),
+                                         list({text("brief_rlist")}), text("NORMAL_FONT"), text("main_green"),
+                                         text("SELECTED_FONT"), text("main_red"), text("SPACING"),
+                                         list({whole(0), whole(18)}), text("OFFSET"), list({whole(6), whole(6)}),
+                                         text("SIZE"), whole(8)}));
+        briefing_buttons.push_back(text("REALLOC_OK"));
+        briefing_buttons.push_back(list({text("POSITION"), list({whole(270), whole(330)}), text("BITMAP"),
+                                         list({text("brief_rok")})}));
     }
     // A mission's section: its map, its voice (named as the section), then at
     // the voice's markers the pad's circle, the waypoint and the texts.
     const auto briefing = [](const char* name) {
         return list(
-            {text("MAP"), text("map_c1"), text("SOUND"),
+            {// The voice's progress over the map's foot.
+             text("BUTTONS"),
+             list({text("TRANSPORT_PROGRESS"),
+                   list({text("POSITION"), list({whole(245), whole(395)}), text("BITMAP"),
+                         list({text("sliderunfilled")}), text("FILLBITMAP"), list({text("sliderfilled")})})}),
+             text("MAP"), text("map_c1"), text("SOUND"),
              list({text(name), text("MARKERS"),
                    list({list({text("scenario_name"), list({text("at"), list({whole(40), whole(30)})}),
                                text("scenario_desc"), list({text("at"), list({whole(40), whole(50)})})}),

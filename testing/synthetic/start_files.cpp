@@ -14,6 +14,7 @@
 #include "testing/pe_writer.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
+#include "testing/synthetic/dialog_items.h"
 #include "testing/synthetic/mechs.h"
 #include "testing/synthetic/campaigns.h"
 #include "testing/synthetic/tree.h"
@@ -22,24 +23,6 @@
 namespace kv3test::synthetic {
 
 namespace {
-
-// A button of the main menu: a horizontal ramp of its colour with a light
-// one-pixel frame, so that a picture of the menu shows where each lies.
-std::string button_picture(int width, int height, int r, int g, int b) {
-    std::vector<std::uint16_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (x == 0 || y == 0 || x == width - 1 || y == height - 1) {
-                pixels.push_back(rgb565(255, 255, 255));
-                continue;
-            }
-            const int k = 128 + 127 * x / width;
-            pixels.push_back(rgb565(r * k / 255, g * k / 255, b * k / 255));
-        }
-    }
-    return picture16(width, height, pixels);
-}
 
 // The option screens' dialogs ("dlgOptions.qrd"): the game options with their
 // ways to the upgrades and the controls, the upgrades, and the controls screen
@@ -52,6 +35,7 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
         const char* name;
         int x, y, width, height;
         int r, g, b;
+        const char* words;
     };
     const auto buttons_of = [&pictures](const std::string& section, std::initializer_list<Button> rows) {
         std::vector<Item> out;
@@ -62,7 +46,7 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
             out.push_back(text(row.name));
             out.push_back(list({text("POSITION"), list({whole(row.x), whole(row.y)}), text("BITMAP"),
                                 list({text(picture)})}));
-            pictures.push_back({picture, button_picture(row.width, row.height, row.r, row.g, row.b)});
+            pictures.push_back({picture, button_picture(row.width, row.height, row.r, row.g, row.b, row.words)});
         }
         return out;
     };
@@ -81,28 +65,33 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
                                                    text("main_green")})};
     };
     std::vector<Item> game_options = buttons_of(
-        "g", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"BACK", 200, 420, 120, 30, 230, 50, 40},
-                 {"CONTROLS_CFG", 40, 60, 160, 30, 40, 90, 230}, {"UPGRADES", 40, 110, 160, 30, 230, 220, 40},
-                 {"GFX_AUDIO_OPTIONS", 40, 160, 160, 30, 40, 220, 230}});
+        "g", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 200, 420, 120, 30, 230, 50, 40, "BACK"},
+                 {"CONTROLS_CFG", 40, 60, 160, 30, 40, 90, 230, "CONTROLS"},
+                 {"UPGRADES", 40, 110, 160, 30, 230, 220, 40, "UPGRADES"},
+                 {"GFX_AUDIO_OPTIONS", 40, 160, 160, 30, 40, 220, 230, "GRAPHICS"}});
     std::vector<Item> upgrades =
-        buttons_of("u", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"BACK", 200, 420, 120, 30, 230, 50, 40}});
+        buttons_of("u", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 200, 420, 120, 30, 230, 50, 40, "BACK"}});
     // The wide-menus switch: a cycle whose right arrow steps it.
     pictures.push_back({"ou_wide", button_picture(200, 30, 60, 60, 90)});
-    pictures.push_back({"ou_next", button_picture(30, 30, 230, 230, 230)});
+    pictures.push_back({"ou_next", button_picture(30, 30, 230, 230, 230, ">")});
     upgrades.push_back(text("WIDE_MENUS"));
     upgrades.push_back(list({text("POSITION"), list({whole(300), whole(200)}), text("BITMAP"), list({text("ou_wide")}),
+                             text("LABEL"),
+                             list({DialogItems::label("", 11, 8, "ia_small_green"),
+                                   DialogItems::label("WIDE MENUS", -140, 8, "ia_dark_grey")}),
                              text("TOGGLE_RIGHT"),
                              list({text("POSITION"), list({whole(510), whole(200)}), text("BITMAP"),
                                    list({text("ou_next")})})}));
     std::vector<Item> controls = buttons_of(
-        "c", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60}, {"CANCEL", 180, 420, 120, 30, 230, 50, 40},
-                     {"CMD_RESET_TO_MOUSE_BTN", 320, 420, 120, 30, 240, 130, 20},
-                     {"CMD_RESET_TO_JSTICK_BTN", 460, 420, 120, 30, 150, 150, 150},
-                     {"CMD_EXPORT_BTN", 40, 370, 120, 30, 40, 90, 230}, {"CMD_IMPORT_BTN", 180, 370, 120, 30, 40, 220, 230},
-                     {"CMD_ASSIGN_AXIS_BTN", 320, 370, 120, 30, 230, 220, 40},
-                     {"CMD_PREV_CMD_BTN", 600, 120, 24, 24, 200, 200, 200},
-                     {"CMD_NEXT_CMD_BTN", 600, 190, 24, 24, 200, 200, 200},
-                     {"CMD_SET_BTN", 40, 60, 200, 30, 120, 60, 40}});
+        "c", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"CANCEL", 180, 420, 120, 30, 230, 50, 40, "CANCEL"},
+                     {"CMD_RESET_TO_MOUSE_BTN", 320, 420, 120, 30, 240, 130, 20, "MOUSE"},
+                     {"CMD_RESET_TO_JSTICK_BTN", 460, 420, 120, 30, 150, 150, 150, "JOYSTICK"},
+                     {"CMD_EXPORT_BTN", 40, 370, 120, 30, 40, 90, 230, "EXPORT"},
+                     {"CMD_IMPORT_BTN", 180, 370, 120, 30, 40, 220, 230, "IMPORT"},
+                     {"CMD_ASSIGN_AXIS_BTN", 320, 370, 120, 30, 230, 220, 40, "AXIS"},
+                     {"CMD_PREV_CMD_BTN", 600, 120, 24, 24, 200, 200, 200, "-"},
+                     {"CMD_NEXT_CMD_BTN", 600, 190, 24, 24, 200, 200, 200, "+"},
+                     {"CMD_SET_BTN", 40, 60, 200, 30, 120, 60, 40, "SET"}});
     int x = 40;
     for (const char* name : {"CMD_COMMAND_BTN", "CMD_KEYA_BTN", "CMD_KEYB_BTN", "CMD_JOY_BTN", "CMD_MOUSE_BTN"}) {
         const int width = name == std::string("CMD_COMMAND_BTN") ? 170 : 85;
@@ -112,16 +101,58 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
     std::vector<Item> controls_texts;
     for (auto& i : text_at("CURRENT_FILENAME", 260, 66)) controls_texts.push_back(std::move(i));
     for (auto& i : text_at("CMD_DESCRIPTION", 40, 300)) controls_texts.push_back(std::move(i));
+    // The columns' titles over them, the option line and the screen's lines.
+    {
+        static constexpr std::pair<const char*, int> kTitles[6] = {{"COMMAND", 40},  {"KEY", 220},  {"KEY 2", 315},
+                                                                   {"JOYSTICK", 410}, {"MOUSE", 505}, {"CONTROLS", 260}};
+        for (int i = 0; i < 6; ++i)
+            append(controls_texts, DialogItems::words("TITLE_TEXT" + std::to_string(i + 1), kTitles[i].second,
+                                                      i == 5 ? 20 : 94, kTitles[i].first, i == 5 ? "main_red" : "ia_dark_grey"));
+        append(controls_texts, DialogItems::words("OPTIONTEXT", 40, 340, "", "ia_dark_grey"));
+        controls_texts.push_back(text("LINES"));
+        controls_texts.push_back(list({text("POSITION"), list({whole(20), whole(40)}), text("BITMAP"), text("syn_lines")}));
+    }
     std::vector<Item> axis_popup = buttons_of(
-        "a", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40}});
+        "a", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60, "OK"}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40, "CANCEL"}});
+    DialogItems popup_items(pictures);
+    append(axis_popup, popup_items.toggle("CMD_AXIS_CYCLE_BTN", 330, 180, "AXIS"));
+    append(axis_popup, popup_items.toggle("AXIS_VALUE", 330, 210, "VALUE"));
+    pictures.push_back({"oa_box", button_picture(20, 20, 90, 90, 90)});
+    pictures.push_back({"oa_box_on", button_picture(20, 20, 60, 220, 60, "+")});
+    axis_popup.push_back(text("INVERT_CHECKBOX"));
+    axis_popup.push_back(list({text("POSITION"), list({whole(330), whole(240)}), text("BITMAP"), list({text("oa_box")}),
+                               text("CHECKED"), list({text("BITMAP"), text("oa_box_on")}), text("LABEL"),
+                               list({DialogItems::label("INVERT", -120, 3, "ia_dark_grey")})}));
+    std::vector<Item> axis_texts;
+    append(axis_texts, DialogItems::words("INSTRUCTIONS", 150, 140, "Move the axis to assign it.", "main_green"));
     std::vector<Item> load_save = buttons_of(
-        "l", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40}});
+        "l", {{"MB_OK", 200, 300, 100, 30, 40, 220, 60, "OK"}, {"MB_CANCEL", 340, 300, 100, 30, 230, 50, 40, "CANCEL"}});
+    pictures.push_back({"ol_bar", button_picture(240, 22, 40, 40, 60)});
+    load_save.push_back(text("EDITBAR"));
+    load_save.push_back(list({text("POSITION"), list({whole(200), whole(130)}), text("BITMAP"), list({text("ol_bar")}),
+                              text("FONT"), text("main_green")}));
+    append(load_save, popup_items.rows("FILELIST", 200, 160, 240, 6, "FILES"));
+    std::vector<Item> load_save_texts;
+    load_save_texts.push_back(text("LOAD_BOX"));
+    load_save_texts.push_back(list({text("POSITION"), list({whole(180), whole(100)}), text("BITMAP"), text("msg_panel")}));
+    DialogItems items(pictures);
+    std::vector<Item> game_option_primitives;
+    add_game_option_settings(items, game_options, game_option_primitives);
+    std::vector<Item> upgrade_primitives;
+    add_upgrade_settings(items, upgrades, upgrade_primitives);
+    // The graphics and sound section after the upgrades, so that the upgrades
+    // section the reader adds after it comes second and this one is read.
     game.entry("qbd/reader.qbd", "dlgOptions.qrd",
-               encode(list({text("GAME_OPTION_DIALOG"), list({text("BUTTONS"), list(game_options)}),
-                            text("UPGRADES_DIALOG"), list({text("BUTTONS"), list(upgrades)}), text("CTL_CFG_DIALOG"),
+               encode(list({text("GAME_OPTION_DIALOG"),
+                            list({text("PRIMITIVES"), list(game_option_primitives), text("BUTTONS"), list(game_options)}),
+                            text("UPGRADES_DIALOG"),
+                            list({text("PRIMITIVES"), list(upgrade_primitives), text("BUTTONS"), list(upgrades)}),
+                            text("GFX_AUDIO_OPTIONDIALOG"), gfx_audio_section(items), text("CTL_CFG_DIALOG"),
                             list({text("BUTTONS"), list(controls), text("PRIMITIVES"), list(controls_texts)}),
-                            text("ASSIGN_AXIS_POPUP"), list({text("BUTTONS"), list(axis_popup)}),
-                            text("LOAD_SAVE_POPUP"), list({text("BUTTONS"), list(load_save)})})));
+                            text("ASSIGN_AXIS_POPUP"),
+                            list({text("PRIMITIVES"), list(axis_texts), text("BUTTONS"), list(axis_popup)}),
+                            text("LOAD_SAVE_POPUP"),
+                            list({text("PRIMITIVES"), list(load_save_texts), text("BUTTONS"), list(load_save)})})));
     if (!game.options.texts) return;
     // The controls screen's texts: the file line, the preset file, the
     // movement group with four of its commands, and the key question.
@@ -152,7 +183,7 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     pictures.push_back({"lab_panel_double", button_picture(200, 330, 30, 30, 70)});
     pictures.push_back({"lab_icon_glow", button_picture(44, 44, 250, 250, 120)});
     pictures.push_back({"lab_pilot_glow", button_picture(52, 44, 250, 160, 60)});
-    pictures.push_back({"lab_mech_empty", button_picture(44, 36, 60, 60, 60)});
+    pictures.push_back({"lab_mech_empty", button_picture(44, 36, 60, 60, 60, "EMPTY")});
     pictures.push_back({"lab_bar", button_picture(190, 16, 90, 30, 30)});
     for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
         const std::string base = std::string("icon_") + mech.key + "_";
@@ -164,10 +195,11 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     static constexpr const char* kPages[7] = {"ICON_CHASSIS",   "ICON_WEAPONS",     "ICON_EQUIPMENT",
                                               "ICON_CRITICALS", "ICON_WEAPONGROUP", "ICON_MISSIONDATA",
                                               "ICON_ACCEPT"};
+    static constexpr const char* kPageWords[7] = {"MECH", "WEAP", "EQUIP", "CRIT", "GROUP", "DATA", "DONE"};
     for (int i = 0; i < 7; ++i) {
         const std::string picture = std::string("lab_page") + std::to_string(i);
-        pictures.push_back({picture, button_picture(36, 36, 40 + 30 * i, 120, 200 - 25 * i)});
-        pictures.push_back({picture + "_lit", button_picture(36, 36, 240, 240, 240)});
+        pictures.push_back({picture, button_picture(36, 36, 40 + 30 * i, 120, 200 - 25 * i, kPageWords[i])});
+        pictures.push_back({picture + "_lit", button_picture(36, 36, 120, 120, 150, kPageWords[i])});
         buttons.push_back(text(kPages[i]));
         buttons.push_back(list({text("POSITION"), at(20 + 50 * i, 8), text("BITMAP"), list({text(picture)}),
                                 text("ACTIVATE"), list({text("BITMAP"), text(picture + "_lit")}),
@@ -192,8 +224,49 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(row_list(20, 90, 6));
     buttons.push_back(text("CONFIG_LIST"));
     buttons.push_back(row_list(20, 240, 6));
+    // The pages' other controls: the body parts in the middle, the item
+    // lists on the right, the chassis sorts over the chassis list, the
+    // configuration's name bar, the skins and the data blocks.
+    DialogItems items(pictures);
+    static constexpr std::pair<const char*, const char*> kParts[8] = {
+        {"PART_HEAD", "HEAD"}, {"PART_TORSO", "TORSO"}, {"PART_LTORSO", "L TORSO"}, {"PART_RTORSO", "R TORSO"},
+        {"PART_LLEG", "L LEG"}, {"PART_RLEG", "R LEG"},  {"PART_LARM", "L ARM"},     {"PART_RARM", "R ARM"}};
+    for (int i = 0; i < 8; ++i)
+        append(buttons, items.button(kParts[i].first, 232 + 92 * (i % 2), 100 + 40 * (i / 2), 84, 30, {60, 90, 60},
+                                     kParts[i].second));
+    append(buttons, items.button("SORT_CHASSISNAME", 20, 66, 70, 18, {80, 80, 120}, "NAME"));
+    append(buttons, items.button("SORT_CHASSISMASS", 100, 66, 70, 18, {80, 80, 120}, "MASS"));
+    buttons.push_back(text("CONFIG_EDIT"));
+    buttons.push_back(list({text("POSITION"), at(20, 240), text("BITMAP"), list({text("lab_bar")}), text("FONT"),
+                            text("main_green")}));
+    for (const char* key : {"ENGINE_TABLE", "WEAPONS_UNGROUPED", "UNASSIGNED_LIST", "LOADOUT_LIST"}) {
+        buttons.push_back(text(key));
+        buttons.push_back(row_list(440, 90, 6));
+    }
+    for (const char* key : {"WEAPONS_GROUPED", "ASSIGNED_LIST"}) {
+        buttons.push_back(text(key));
+        buttons.push_back(row_list(440, 250, 6));
+    }
+    append(buttons, items.toggle("SKIN_LIST", 300, 380, "SKIN", -70));
+    std::vector<Item> armour = {text("POSITION"), at(232, 100), text("LABEL"),
+                                list({DialogItems::label("ARMOR", 0, 0, "main_red")})};
+    append(armour, items.button("ARMOR_REMOVE", 232, 330, 84, 24, {200, 60, 50}, "REMOVE"));
+    append(armour, items.button("ARMOR_DISTRIBUTE", 324, 330, 84, 24, {60, 200, 80}, "SPREAD"));
+    append(armour, items.toggle("ARMOR_TOGGLE", 0, 0, ""));
+    buttons.push_back(text("ARMOR_TITLES"));
+    buttons.push_back(list(armour));
+    buttons.push_back(text("MECH_DATA"));
+    buttons.push_back(list({text("POSITION"), at(232, 90), text("LABEL"),
+                            list({DialogItems::label("MECH", 0, 0, "lab_small_white")})}));
+    buttons.push_back(text("CHASSIS_DATA"));
+    buttons.push_back(list({text("POSITION"), at(440, 120), text("LABEL"),
+                            list({DialogItems::label("CHASSIS", 0, 0, "lab_small_white")})}));
     const Item primitives =
-        list({text("PANEL_LEFT"),
+        list({text("TEMP_BACKGROUND"), list({text("BITMAP"), text("syn_back"), text("POSITION"), at(0, 0)}),
+              text("PANEL_CENTER"),
+              list({text("BITMAP"), text("lab_panel"), text("POSITION"), at(220, 80), text("single"),
+                    text("lab_panel_single"), text("double"), text("lab_panel_double")}),
+              text("PANEL_LEFT"),
               list({text("BITMAP"), text("lab_panel"), text("POSITION"), at(10, 80), text("single"),
                     text("lab_panel_single"), text("double"), text("lab_panel_double")}),
               text("PANEL_RIGHT"),
@@ -270,7 +343,7 @@ void write_credits(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         }
         groups.push_back(list(lines));
     }
-    pictures.push_back({"credits_cancel", button_picture(120, 30, 200, 60, 60)});
+    pictures.push_back({"credits_cancel", button_picture(120, 30, 200, 60, 60, "CANCEL")});
     pictures.push_back({"credits_lines", button_picture(120, 2, 90, 90, 90)});
     const Item buttons = list({text("CANCEL"),
                                list({text("POSITION"), list({whole(20), whole(430)}), text("BITMAP"),
@@ -300,8 +373,14 @@ void write_menu(GameBuild& game) {
                                               "OPTIONS",       "CREDITS",     "QUIT"};
     static constexpr int kColours[7][3] = {{40, 220, 60},  {40, 90, 230},  {230, 50, 40},  {230, 220, 40},
                                            {40, 220, 230}, {240, 130, 20}, {150, 150, 150}};
+    static constexpr const char* kWords[7] = {"INSTANT ACTION", "NEW CAMPAIGN", "MULTIPLAYER", "TRAINING",
+                                              "OPTIONS",        "CREDITS",      "QUIT"};
     std::vector<Item> buttons;
     std::vector<LibraryTexture> pictures;
+    DialogItems items(pictures);
+    add_shared_pictures(items);
+    write_own_dialogs(game, pictures);
+    write_menu_texts(game);
     for (int i = 0; i < 7; ++i) {
         const std::string picture = "mm_" + std::to_string(i);
         // NEW CAMPAIGN stands apart at the top left, where a briefing start's
@@ -311,17 +390,21 @@ void write_menu(GameBuild& game) {
         buttons.push_back(list({text("POSITION"), list({whole(campaign ? 20 : 420), whole(campaign ? 50 : 50 + 50 * i)}),
                                 text("BITMAP"), list({text(picture)})}));
         pictures.push_back(
-            {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2])});
+            {picture, button_picture(200, 36, kColours[i][0], kColours[i][1], kColours[i][2], kWords[i])});
     }
-    // The MODS screen's tab, so that its tabs have a place to be clicked.
-    pictures.push_back({"pilot_tab", button_picture(76, 17, 120, 60, 40)});
+    // The menu's scrolling background, and the place of the game's name
+    // strip, which runs across the screen: without a picture here, so that
+    // the menu's picture does not depend on how long it was shown.
+    std::vector<Item> menu_primitives = items.image("BACKGROUND", "syn_back", 0, 0);
+    menu_primitives.push_back(text("KORV3TEXT"));
+    menu_primitives.push_back(list({text("POSITION"), list({whole(20), whole(455)})}));
     write_credits(game, pictures);
     // The pilot screen (the reader's fixes add the MODS screen's layout after
     // its section): its list of pilots, where a briefing start's second
     // click (150, 135) picks the second row (the game's own pilot Ranna comes
     // first, the briefing's pilot after it), and ACCEPT under its third (470, 320).
-    pictures.push_back({"pilot_accept", button_picture(200, 36, 60, 200, 120)});
-    pictures.push_back({"pilot_cancel", button_picture(200, 36, 200, 60, 60)});
+    pictures.push_back({"pilot_accept", button_picture(200, 36, 60, 200, 120, "ACCEPT")});
+    pictures.push_back({"pilot_cancel", button_picture(200, 36, 200, 60, 60, "CANCEL")});
     pictures.push_back({"pilot_list", button_picture(220, 160, 30, 40, 50)});
     const std::vector<Item> pilot_buttons = {
         text("ACCEPT"),    list({text("POSITION"), list({whole(420), whole(300)}), text("BITMAP"),
@@ -333,25 +416,73 @@ void write_menu(GameBuild& game) {
                                  text("SELECTED_FONT"), text("main_red"), text("SPACING"),
                                  list({whole(0), whole(18)}), text("OFFSET"), list({whole(10), whole(8)}),
                                  text("SIZE"), whole(8)})};
+    std::vector<Item> pilot_more = pilot_buttons;
+    // Its other controls: the new pilot's and the renamed pilot's name bars
+    // above the list, the pilot's games below it, DELETE and RENAME over
+    // ACCEPT, and the campaign's scenario lines at the foot.
+    pictures.push_back({"pilot_bar", button_picture(220, 22, 40, 40, 60)});
+    for (const char* bar : {"EDITBAR", "RENAMEBAR"}) {
+        pilot_more.push_back(text(bar));
+        pilot_more.push_back(list({text("POSITION"), list({whole(120), whole(70)}), text("BITMAP"),
+                                   list({text("pilot_bar")}), text("FONT"), text("main_green")}));
+    }
+    append(pilot_more, items.rows("GAMELIST", 120, 290, 220, 4, "GAMES"));
+    append(pilot_more, items.button("DELETE", 420, 200, 200, 36, {230, 50, 40}, "DELETE"));
+    append(pilot_more, items.button("RENAME", 420, 250, 200, 36, {40, 90, 230}, "RENAME"));
+    append(pilot_more, items.toggle("SCENARIO_LIST", 500, 400, "SCENARIO", -140));
+    append(pilot_more, items.toggle("SCENARIO_DESC", 500, 420, "ABOUT", -140));
+    append(pilot_more, items.toggle("SCENARIO_COMPLETE", 500, 440, "DONE", -140));
+    std::vector<Item> pilot_primitives;
+    append(pilot_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
+    append(pilot_primitives, items.image("LINES", "syn_lines", 20, 40));
+    append(pilot_primitives, items.image("LINES2", "syn_lines", 20, 395));
     // The briefing's six buttons (their places are the briefing file's, with
     // the mission): MECHLAB under the mech lab test's click (300, 435).
     static constexpr const char* kBriefingButtons[6] = {"ABORT", "LAUNCH", "MECHLAB", "REPLAY", "SALVAGE", "LOADING"};
     for (int i = 0; i < 6; ++i)
-        pictures.push_back({std::string("brief_") + kBriefingButtons[i], button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i)});
+        pictures.push_back({std::string("brief_") + kBriefingButtons[i],
+                            button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i, kBriefingButtons[i])});
+    pictures.push_back({"brief_rlist", button_picture(240, 160, 24, 30, 40)});
+    // The briefing's map of world c1: a dim square of its ground.
+    pictures.push_back({"map_c1", button_picture(300, 300, 30, 60, 40, "C1")});
+    pictures.push_back({"brief_rok", button_picture(100, 30, 40, 220, 60, "OK")});
+    // The debriefing's rank pictures, one a rank.
+    for (int rank = 0; rank <= 10; ++rank)
+        pictures.push_back({"icon_rank" + std::to_string(rank) + "_green",
+                            button_picture(100, 50, 150, 120, 40, "RANK " + std::to_string(rank))});
     write_lab(game, pictures);
     // The Instant Action screen: CANCEL and ACCEPT (the reader's fixes add
     // its MODS tab after CANCEL, at 420, 172, and the Instant Action mods
     // screen's section after the MODS screen's).
-    pictures.push_back({"action_accept", button_picture(120, 36, 60, 200, 120)});
+    pictures.push_back({"action_accept", button_picture(120, 36, 60, 200, 120, "ACCEPT")});
     // The mods screens' round ACCEPT (PLAY) and BACK buttons, so that they can be clicked.
-    pictures.push_back({"circlebtn_small", button_picture(60, 60, 220, 180, 40)});
-    pictures.push_back({"action_cancel", button_picture(120, 36, 200, 60, 60)});
+    pictures.push_back({"action_cancel", button_picture(120, 36, 200, 60, 60, "CANCEL")});
     const std::vector<Item> action_buttons = {text("CANCEL"),
                                               list({text("POSITION"), list({whole(40), whole(420)}),
                                                     text("BITMAP"), list({text("action_cancel")})}),
                                               text("ACCEPT"),
                                               list({text("POSITION"), list({whole(480), whole(420)}),
                                                     text("BITMAP"), list({text("action_accept")})})};
+    // Its lists: the world, the scenario and its description at the top
+    // left, the allies' five rows and the enemies' six with their loadouts
+    // under their titles, and the enemy waves; each row steps by its OFFSET.
+    std::vector<Item> action_more = action_buttons;
+    append(action_more, items.toggle("DATABASE_LIST", 140, 60, "WORLD", -100));
+    append(action_more, items.toggle("SCENARIO_LIST", 140, 90, "SCENARIO", -100));
+    append(action_more, items.toggle("SCENARIO_DESC", 140, 120, "ABOUT", -100));
+    append(action_more, DialogItems::title("ALLY_TITLE", 40, 225, "ALLIES"));
+    append(action_more, DialogItems::title("ENEMY_TITLE", 250, 225, "ENEMIES"));
+    append(action_more, items.toggle("ALLY_LIST", 60, 250, "", 0, 0, {text("OFFSET"), DialogItems::at(0, 24)}));
+    append(action_more, items.toggle("ENEMY_LIST", 270, 250, "", 0, 0, {text("OFFSET"), DialogItems::at(0, 24)}));
+    append(action_more,
+           items.toggle("ENEMY_CONFIG_LIST", 380, 250, "", 0, 0, {text("OFFSET"), DialogItems::at(0, 24)}));
+    append(action_more, items.toggle("ENEMY_WAVE", 330, 400, "WAVES", -80));
+    std::vector<Item> action_primitives;
+    append(action_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
+    append(action_primitives, items.image("LINES", "syn_lines", 20, 40));
+    append(action_primitives, items.image("LINES1", "syn_lines", 20, 215));
+    append(action_primitives, items.image("LINES2", "syn_lines", 20, 395));
+    append(action_primitives, items.image("LINES3", "syn_lines", 20, 470));
     // The multiplayer screens: the connect screen, the lobby and the team
     // screen, each control with a picture of its own so that a scripted click
     // can hit it (the reader's fixes add the connect screen's MODS tab after
@@ -363,19 +494,41 @@ void write_menu(GameBuild& game) {
     pictures.push_back({"mp_list", button_picture(260, 150, 30, 40, 50)});
     pictures.push_back({"mp_bar", button_picture(160, 18, 40, 40, 60)});
     pictures.push_back({"mp_lines", button_picture(600, 2, 90, 90, 90)});
+    pictures.push_back({"syn_skin", button_picture(64, 64, 120, 120, 60, "SKIN")});
+    // A control's words: its key without the kind at its end, in words.
+    const auto words_of = [](std::string key) {
+        for (const char* kind : {"_BUTTON", "_CHECKBOX", "_LIST"}) {
+            const std::size_t at_kind = key.rfind(kind);
+            if (at_kind != std::string::npos && at_kind + std::string(kind).size() == key.size()) key.erase(at_kind);
+        }
+        for (char& c : key)
+            if (c == '_') c = ' ';
+        return key;
+    };
     const auto mp_button = [&](const char* key, int x, int y) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
-                                                  text("LABEL"), list({list({text(key), whole(4), whole(8)})})})};
+                                                  text("LABEL"),
+                                                  list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
-    const auto mp_box = [&](const char* key, int x, int y) {
+    // A box's name right of it, or above or below it where boxes stand in a row.
+    const auto mp_box = [&](const char* key, int x, int y, int label_x = 24, int label_y = 3) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_box")}),
-                                                  text("CHECKED"), list({text("BITMAP"), text("mp_box_on")})})};
+                                                  text("CHECKED"), list({text("BITMAP"), text("mp_box_on")}),
+                                                  text("LABEL"),
+                                                  list({DialogItems::label(words_of(key), label_x, label_y,
+                                                                           "ia_small_green")})})};
     };
-    const auto mp_list = [&](const char* key, int x, int y, int rows) {
-        return std::vector<Item>{
-            text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_list")}), text("NORMAL_FONT"),
-                             text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18),
-                             text("OFFSET"), at(6, 6), text("SIZE"), whole(rows)})};
+    // A list titled over it (the lobby's two lists in one place show one title).
+    const auto mp_list = [&](const char* key, int x, int y, int rows, bool titled = true) {
+        std::vector<Item> entry = {text("POSITION"), at(x, y),          text("BITMAP"),        list({text("mp_list")}),
+                                   text("NORMAL_FONT"), text("main_green"), text("SELECTED_FONT"), text("main_red"),
+                                   text("SPACING"),  at(0, 18),         text("OFFSET"),        at(6, 6),
+                                   text("SIZE"),     whole(rows)};
+        if (titled) {
+            entry.push_back(text("LABEL"));
+            entry.push_back(list({DialogItems::label(words_of(key), 0, -16, "main_red")}));
+        }
+        return std::vector<Item>{text(key), list(entry)};
     };
     const auto mp_bar = [&](const char* key, int x, int y) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_bar")}),
@@ -403,14 +556,21 @@ void write_menu(GameBuild& game) {
         {mp_button("CANCEL_BUTTON", 20, 430), mp_button("START_BUTTON", 480, 430), mp_button("MECHLAB_BUTTON", 250, 430),
          mp_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
          mp_button("KILLS_LIST", 420, 80), mp_button("TIME_LIST", 420, 120), mp_button("WEIGHT_LIST", 420, 160),
-         mp_box("REGEN_CHECKBOX", 420, 200), mp_box("MOBILE_CHECKBOX", 450, 200), mp_box("STOCK_CHECKBOX", 480, 200),
-         mp_box("AMMO_CHECKBOX", 510, 200), mp_box("SELECT_CHECKBOX", 540, 200), mp_box("READY_CHECKBOX", 480, 330),
+         mp_box("REGEN_CHECKBOX", 420, 200, -4, -14), mp_box("MOBILE_CHECKBOX", 450, 200, -6, 22),
+         mp_box("STOCK_CHECKBOX", 480, 200, -4, -14), mp_box("AMMO_CHECKBOX", 510, 200, -4, 22),
+         mp_box("SELECT_CHECKBOX", 540, 200, -4, -14), mp_box("READY_CHECKBOX", 480, 330),
          mp_button("JOIN_TEAM_BUTTON", 20, 250), mp_button("REMOVE_TEAM_BUTTON", 150, 250),
          mp_button("KICK_PLAYER_BUTTON", 280, 250), mp_button("NEW_TEAM_BUTTON", 20, 290),
          mp_button("PICK_SKIN_BUTTON", 150, 290), mp_button("KICK_PLAYER2_BUTTON", 280, 290),
-         mp_list("TP_LIST", 20, 60, 8), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
+         mp_list("TP_LIST", 20, 60, 8, false), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
          mp_button("PLAYER_NAME", 20, 10), mp_button("SESSION_NAME", 200, 10), mp_bar("CHAT_ENTER_EDIT", 20, 400),
          mp_box("CHAT_TEAM_CHECKBOX", 190, 400)});
+    // The screens' backgrounds before their lines.
+    const auto with_background = [&items](const Item& lines) {
+        std::vector<Item> all = items.image("BACKGROUND", "syn_back", 0, 0);
+        all.insert(all.end(), lines.items.begin(), lines.items.end());
+        return list(all);
+    };
     const Item lobby_lines = list({text("LINES1"), list({text("BITMAP"), text("mp_lines"), text("POSITION"), at(20, 40)})});
     // The team screen: its name bar, skin cycle, join box and buttons.
     const std::vector<Item> team_buttons =
@@ -447,23 +607,31 @@ void write_menu(GameBuild& game) {
     }
     game.entry(
         "qbd/reader.qbd", "dialog.qrd",
-        encode(list({text("MAINMENU"), list({text("BUTTONS"), list(buttons)}), text("MULTIPLAYER_DIALOG"),
-                     list({text("PRIMITIVES"), mp_lines, text("BUTTONS"), list(connect_buttons)}),
+        encode(list({text("MAINMENU"), list({text("PRIMITIVES"), list(menu_primitives), text("BUTTONS"), list(buttons)}),
+                     text("MULTIPLAYER_DIALOG"),
+                     list({text("PRIMITIVES"), with_background(mp_lines), text("BUTTONS"), list(connect_buttons)}),
                      text("MULTIPLAYER_HOST_DIALOG"),
-                     list({text("PRIMITIVES"), lobby_lines, text("BUTTONS"), list(lobby_buttons)}),
-                     text("MULTIPLAYER_NEW_TEAM_DIALOG"), list({text("BUTTONS"), list(team_buttons)}),
+                     list({text("PRIMITIVES"), with_background(lobby_lines), text("BUTTONS"), list(lobby_buttons)}),
+                     text("MULTIPLAYER_NEW_TEAM_DIALOG"),
+                     list({text("PRIMITIVES"), list(items.image("SKIN_TEXTURES", "syn_skin", 330, 100)), text("BUTTONS"),
+                           list(team_buttons)}),
                      text("PILOTDIALOG"),
                      list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
-                           text("BUTTONS"), list(pilot_buttons)}),
+                           text("PRIMITIVES"), list(pilot_primitives), text("BUTTONS"), list(pilot_more)}),
                      text("ACTIONDIALOG"),
                      list({text("IMAGE_PATH"), list({text("..\\data\\common\\images\\dialogs\\pilotreg")}),
-                           text("BUTTONS"), list(action_buttons)})})));
+                           text("PRIMITIVES"), list(action_primitives), text("BUTTONS"), list(action_more)})})));
     write_options_dialogs(game, pictures);
     std::vector<Item> fonts;
     for (const SyntheticFont& f : synthetic_fonts()) {
         fonts.push_back(text(f.name));
-        fonts.push_back(list({text("face"), text("Arial"), text("height"), whole(f.height), text("color"),
-                              list({whole(f.red), whole(f.green), whole(f.blue)})}));
+        std::vector<Item> font = {text("face"),  text("Arial"), text("height"), whole(f.height), text("color"),
+                                  list({whole(f.red), whole(f.green), whole(f.blue)})};
+        if (f.right) {
+            font.push_back(text("align"));
+            font.push_back(text("right"));
+        }
+        fonts.push_back(list(font));
     }
     game.entry("qbd/reader.qbd", "fonts.qrd", encode(list({text("WINDOWS_FONTS"), list(fonts)})));
     write_hud(game, pictures);
@@ -511,13 +679,20 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
     // The MODS screen's fonts beside it, so that its lists and lines show.
     // The HUD's and the in-game editor's menu face (mech_string). The mech
     // lab's: the chassis rows' tonnages and the names under the mech icons.
+    // The debriefing's scores (the names left, the numbers right-aligned) and
+    // the Instant Action and briefing screens' others.
     static const std::vector<SyntheticFont> fonts = {
-        {"debug_font", -12, 255, 255, 0},       {"main_red", -12, 220, 40, 40},
-        {"main_green", -12, 60, 230, 60},       {"main_darkgreen", -12, 30, 130, 30},
-        {"ia_dark_grey", -11, 150, 150, 150},   {"main_red_small", -10, 220, 40, 40},
-        {"ia_small_green", -10, 60, 230, 60},   {"ia_small_grey", -10, 120, 120, 120},
-        {"lab_large_greenR", -12, 60, 230, 60}, {"lab_large_redR", -12, 230, 60, 60},
-        {"lab_small_white", -10, 240, 240, 240}, {"mech_string", -12, 230, 230, 230}};
+        {"debug_font", -12, 255, 255, 0},        {"main_red", -12, 220, 40, 40},
+        {"main_green", -12, 60, 230, 60},        {"main_darkgreen", -12, 30, 130, 30},
+        {"ia_dark_grey", -11, 150, 150, 150},    {"main_red_small", -10, 220, 40, 40},
+        {"ia_small_green", -10, 60, 230, 60},    {"ia_small_grey", -10, 120, 120, 120},
+        {"lab_large_greenR", -12, 60, 230, 60},  {"lab_large_redR", -12, 230, 60, 60},
+        {"lab_small_white", -10, 240, 240, 240}, {"mech_string", -12, 230, 230, 230},
+        {"lab_small_green", -10, 60, 230, 60},   {"lab_small_red", -10, 230, 60, 60},
+        {"lab_large_white", -12, 240, 240, 240}, {"ia_small_red", -10, 220, 40, 40},
+        {"brief_grey", -11, 150, 150, 150},      {"lab_small_greenR", -10, 60, 230, 60, true},
+        {"lab_small_redR", -10, 230, 60, 60, true}, {"lab_small_whiteR", -10, 240, 240, 240, true},
+        {"lab_large_whiteR", -12, 240, 240, 240, true}};
     return fonts;
 }
 

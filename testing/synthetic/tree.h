@@ -94,6 +94,7 @@ struct GameBuild {
 // The parts, each in a file of its own.
 void write_start_files(GameBuild& game);  // start_files.cpp: detail settings, the start's texts
 void write_menu(GameBuild& game);         // start_files.cpp: the main menu's dialog, pictures, fonts
+void write_menu_texts(GameBuild& game);   // texts.cpp: the texts the menus show
 // hud.cpp: the cockpit display's pictures (added to `pictures`, the menu's library) and its layout
 void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures);
 void write_mechs(GameBuild& game);        // mechs.cpp: the mech library, definitions, motions, pilots
@@ -117,6 +118,18 @@ void write_mods(const Tree& mods, const SyntheticOptions& options);
 // The 1.2 patch of the game that `game` made: the files of the game's table
 // of known files, as a patch that changes the game's own.
 void write_patch(const Tree& patch, const GameBuild& game);
+
+// The colour of the words drawn into button pictures (words.cpp): a light
+// yellow that no ramp or frame uses, so that a shot's words can be told apart.
+inline constexpr int kWordRed = 255, kWordGreen = 255, kWordBlue = 160;
+// A button picture: a horizontal ramp of its colour in a light one-pixel frame,
+// with `words` (capitals, digits, a few marks) drawn in its middle in the
+// writer's own 5 x 7 letters, doubled when the picture is high and wide enough.
+std::string button_picture(int width, int height, int r, int g, int b, std::string_view words = {});
+// A screen's background: one colour, without a frame.
+std::string plain_picture(int width, int height, int r, int g, int b);
+// The scale the words are drawn at in a picture of that size (1 or 2).
+int word_scale(int width, int height, std::string_view words);
 
 // Makes the game folder and keeps what it gathered (for the patch).
 GameBuild build_game(const std::filesystem::path& game, const GameFolderOptions& options);

@@ -13,6 +13,7 @@
 
 #include "draxel/qgame/hook_form.h"
 #include "draxel/qinterp/skipped_calls.h"
+#include "draxel/qloc/text_table.h"
 
 namespace {
 
@@ -70,13 +71,16 @@ qgame::UnportedArgs list(const std::vector<qgame::UnportedArg>& v) {
 }
 
 // The summary's tail when the interpreter skipped nothing.
-constexpr const char* kNoScriptCalls = "kv3: 0 script engine calls skipped (no port):\n";
+constexpr const char* kNoScriptCalls =
+    "kv3: 0 script engine calls skipped (no port):\n"
+    "kv3: 0 texts asked for that the message library lacks:\n";
 
 class UnportedLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(out.file(), nullptr);
         qint::skipped_calls().clear();
+        qloc::clear_missing_texts();
     }
     void TearDown() override { qint::skipped_calls().clear(); }
 
@@ -269,7 +273,8 @@ TEST_F(UnportedLogTest, SkippedScriptCallsStandFourToALine) {
               "kv3: 0 more reached, known (the program's own, deferred, or without effect):\n"
               "kv3: 7 script engine calls skipped (no port):\n"
               "  e x1  x1 world_set_fog_type x2 engine().set_name x1\n"
-              "  ex.y x1 fn x3 x x1\n");
+              "  ex.y x1 fn x3 x x1\n"
+              "kv3: 0 texts asked for that the message library lacks:\n");
 
     qint::skipped_calls().clear();
     qint::count_skipped_call("e.a");
@@ -278,7 +283,8 @@ TEST_F(UnportedLogTest, SkippedScriptCallsStandFourToALine) {
     qint::count_skipped_call("e.d");
     const std::string s = summary(log);
     EXPECT_EQ(s.substr(s.find("kv3: 4 script")),
-              "kv3: 4 script engine calls skipped (no port):\n  a x1 b x1 c x1 d x1\n");
+              "kv3: 4 script engine calls skipped (no port):\n  a x1 b x1 c x1 d x1\n"
+              "kv3: 0 texts asked for that the message library lacks:\n");
 }
 
 TEST_F(UnportedLogTest, TheCountLineWithoutVerbose) {
@@ -495,7 +501,27 @@ TEST(UnportedLogStderr, WritesToTheStandardErrorStreamByDefault) {
               "  0x00400abc x1\n"
               "kv3: 0 more reached, known (the program's own, deferred, or without effect):\n"
               "kv3: 0 script engine calls skipped (no port):\n"
+              "kv3: 0 texts asked for that the message library lacks:\n"
               "kv3: 1 original functions reached are not ported (--verbose lists them and 0 known)\n");
+}
+
+// The texts the game asked the message library for and did not find are
+// listed after the not-ported routines, each id once in order; the count line
+// without --verbose says how many, and says nothing when none are missing.
+TEST_F(UnportedLogTest, TheSummaryListsTheTextsTheMessageLibraryLacks) {
+    qloc::TextTable table;
+    table.texts[7] = "Korvash Test";
+    qloc::install_table(&table);
+    EXPECT_EQ(count_line(log).find("texts"), std::string::npos);
+    for (const std::int32_t id : {3553, 7, 12, 3553, -4}) (void)qloc::callbacks().id_to_text(id);
+    const std::string s = summary(log);
+    EXPECT_EQ(s.substr(s.find("kv3: 3 texts")), "kv3: 3 texts asked for that the message library lacks:\n  -4 12 3553\n");
+    const std::string lines = count_line(log);
+    EXPECT_EQ(lines.substr(0, lines.find('\n') + 1),
+              "kv3: 3 texts asked for that the message library lacks (--verbose lists them)\n");
+    EXPECT_EQ(lines.find("kv3: 0 original functions reached are not ported"), lines.find('\n') + 1);
+    qloc::install_table(nullptr);
+    qloc::clear_missing_texts();
 }
 
 }  // namespace

@@ -1828,9 +1828,10 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
     const std::string host_dir = (dir / "host").string();
     std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
                                           "--net-wait", "3", "--net-name", "Hosta",
-                                          // HOST, LOCK (its question answered OK), READY, START.
+                                          // HOST, LOCK and its question's OK (the message
+                                          // box's first button at 190, 265), READY, START.
                                           "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
-                                          "490,340@130", "--click-at", "540,445@200"};
+                                          "250,280@60", "--click-at", "490,340@130", "--click-at", "540,445@200"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
     Outcome host_outcome;
     std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
@@ -2146,9 +2147,10 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     for (const std::string& line : lines_of(text))
         if (line.rfind("kv3: modes ", 0) == 0) modes.push_back(line);
     ASSERT_EQ(modes.size(), 11u) << text;
-    // The synthetic Instant Action screen has no scenario texts and its
-    // first world item is world 0.
-    EXPECT_EQ(modes[0], "kv3: modes case c1 Battle: world 0, scenario 0 (?), 0 lancemate(s), 1 enemy slot(s); ends won");
+    // The synthetic Instant Action screen's first scenario is "Skirmish" and
+    // its first world item is world 0.
+    EXPECT_EQ(modes[0],
+              "kv3: modes case c1 Battle: world 0, scenario 0 (Skirmish), 0 lancemate(s), 1 enemy slot(s); ends won");
     EXPECT_EQ(modes[1].rfind("kv3: modes c1 Battle round 1: world index 0 loaded, the game's world 0 mission 1 ", 0), 0u)
         << modes[1];
     EXPECT_EQ(modes[2].rfind("kv3: modes c1 Battle round 1 lost at core frame 91 (0 kills, ", 0), 0u) << modes[2];
@@ -3892,6 +3894,155 @@ std::vector<int> text_rows(const std::string& bmp, int from, int to, const std::
     return rows;
 }
 
+// The pixels of a 24- or 32-bit bottom-up BMP as --shot writes it, row 0 at
+// the top; empty when the file is not one.
+struct Picture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::array<int, 3>> rgb;
+};
+Picture read_picture(const std::string& bmp) {
+    Picture p;
+    if (bmp.size() < 54 || bmp.substr(0, 2) != "BM") return p;
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bmp.data() + at, 4);
+        return v;
+    };
+    const std::uint32_t bits = u32(28) & 0xFFFF;
+    if (bits != 24 && bits != 32) return p;
+    const std::size_t bytes = bits / 8;
+    const std::size_t offset = u32(10);
+    const auto width = static_cast<std::int32_t>(u32(18));
+    const auto height = static_cast<std::int32_t>(u32(22));
+    const std::size_t stride = (static_cast<std::size_t>(width) * bytes + 3) / 4 * 4;
+    if (width <= 0 || height <= 0 || bmp.size() < offset + stride * static_cast<std::size_t>(height)) return p;
+    p.width = width;
+    p.height = height;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::size_t row = offset + static_cast<std::size_t>(height - 1 - y) * stride;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x) * bytes;
+            p.rgb.push_back({static_cast<unsigned char>(bmp[at + 2]), static_cast<unsigned char>(bmp[at + 1]),
+                             static_cast<unsigned char>(bmp[at])});
+        }
+    }
+    return p;
+}
+
+// Every menu screen of the synthetic game reads in words: on each screen's
+// shot, each control's rectangle holds glyphs in the colour its words are
+// drawn in (a label's font from fonts.qrd, or the light yellow the writer
+// draws a picture's own words in), and the run's log has no control or
+// primitive its dialog lacks, no missing picture, no blank font and no text
+// the message library lacks.
+TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
+    KV3_NEED_DISPLAY();
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
+    kv3test::write_game_folder(dir / "game");
+    kv3test::write_file(dir / "game" / "arial.ttf", kv3test::read_file(sans));
+    const std::string install = (dir / "game").string();
+    using Colour = std::array<int, 3>;
+    const Colour words = {255, 255, 160};  // a picture's own words
+    const Colour green = {60, 230, 60};    // main_green, ia_small_green
+    const Colour red = {220, 40, 40};      // main_red
+    const Colour grey = {150, 150, 150};   // ia_dark_grey
+    const Colour yellow = {255, 255, 0};   // debug_font
+    struct Box {
+        const char* what;
+        int x, y, width, height;
+        Colour colour;
+    };
+    struct Screen {
+        const char* name;
+        std::vector<std::string> clicks;  // "x,y@frame"
+        std::vector<std::string> extra;
+        std::vector<Box> boxes;
+    };
+    // The pilot screen comes first for each kind of game; its ACCEPT lies at 470, 320.
+    const std::vector<Screen> screens = {
+        {"main menu", {}, {},
+         {{"NEW CAMPAIGN", 20, 50, 200, 36, words}, {"INSTANT ACTION", 420, 50, 200, 36, words},
+          {"MULTIPLAYER", 420, 150, 200, 36, words}, {"TRAINING", 420, 200, 200, 36, words},
+          {"OPTIONS", 420, 250, 200, 36, words}, {"CREDITS", 420, 300, 200, 36, words},
+          {"QUIT", 420, 350, 200, 36, words}, {"MODS", 130, 425, 70, 20, red},
+          {"the version line", 500, 460, 140, 20, yellow}}},
+        {"pilot", {"120,67@20"}, {},
+         {{"the pilots", 120, 99, 220, 40, red}, {"DELETE", 420, 200, 200, 36, words},
+          {"RENAME", 420, 250, 200, 36, words}, {"ACCEPT", 420, 300, 200, 36, words},
+          {"CANCEL", 420, 350, 200, 36, words}}},
+        {"Instant Action", {"520,67@20", "470,320@35"}, {},
+         {{"CANCEL", 40, 420, 120, 36, words}, {"ACCEPT", 480, 420, 120, 36, words},
+          {"WORLD", 30, 60, 300, 20, green}, {"ALLIES", 40, 222, 80, 20, red}, {"ENEMIES", 248, 222, 80, 20, red},
+          {"the first enemy", 270, 250, 100, 20, green}, {"MODS", 420, 172, 76, 17, red}}},
+        {"connect", {"520,167@20", "470,320@35"}, {},
+         {{"FIND", 420, 70, 120, 30, green}, {"JOIN", 420, 120, 120, 30, green}, {"HOST", 420, 170, 120, 30, green},
+          {"CANCEL", 20, 430, 120, 30, green}, {"CONNECT", 40, 60, 80, 20, green}}},
+        {"lobby", {"480,185@20"}, {"--host", "--net-port", "0", "--net-wait", "1", "--net-bind", "127.0.0.1"},
+         {{"START", 480, 430, 120, 30, green}, {"CANCEL", 20, 430, 120, 30, green},
+          {"LOCK OPTIONS", 420, 370, 120, 30, green}, {"JOIN TEAM", 20, 250, 120, 30, green},
+          {"the players", 20, 40, 100, 20, red}}},
+        {"options", {"520,267@20"}, {},
+         {{"CONTROLS", 40, 60, 160, 30, words}, {"GRAPHICS", 40, 160, 160, 30, words},
+          {"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
+          {"DIFFICULTY", 280, 40, 100, 20, grey}, {"its value", 470, 40, 90, 20, green}}},
+        {"graphics", {"520,267@20", "120,175@35"}, {},
+         {{"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
+          {"VIDEO DEVICE", 70, 60, 180, 20, grey}, {"MUSIC", 60, 328, 100, 18, grey}}},
+        {"controls", {"520,267@20", "120,75@35"}, {},
+         {{"SET", 40, 60, 200, 30, words}, {"ACCEPT", 40, 420, 120, 30, words}, {"EXPORT", 40, 370, 120, 30, words},
+          {"the commands", 40, 110, 170, 84, green}, {"the controls file", 260, 60, 200, 20, green}}},
+        {"upgrades", {"520,267@20", "410,170@35"}, {},
+         {{"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
+          {"WATER MOVEMENT", 50, 64, 180, 20, grey}}},
+        {"credits", {"520,317@20"}, {},
+         {{"CANCEL", 20, 430, 120, 30, words}, {"the title", 20, 20, 120, 20, red}}},
+        {"MODS", {"122,425@20"}, {},
+         {{"CAMPAIGNS", 28, 98, 120, 20, red}, {"MISSIONS", 28, 336, 76, 17, red}, {"PLAY", 420, 305, 60, 20, red},
+          {"BACK", 490, 392, 120, 20, red}}},
+        {"quit box", {"520,367@20"}, {},
+         {{"OK", 190, 265, 120, 30, words}, {"CANCEL", 330, 265, 120, 30, words},
+          {"the title", 170, 170, 100, 20, red}, {"the question", 170, 200, 160, 20, green}}},
+        {"briefing", {"120,67@20", "150,135@35", "470,320@50"}, {},
+         {{"ABORT", 20, 420, 110, 36, words}, {"LAUNCH", 510, 420, 110, 36, words}}},
+    };
+    for (std::size_t n = 0; n < screens.size(); ++n) {
+        const Screen& screen = screens[n];
+        SCOPED_TRACE(screen.name);
+        int last = 0;
+        std::vector<std::string> args = {"--write-dir", (dir / ("w" + std::to_string(n))).string(), install,
+                                          "--hidden", "--nosound", "--frame-ms", "33", "--shot-any"};
+        for (const std::string& click : screen.clicks) {
+            args.insert(args.end(), {"--click-at", click});
+            last = std::max(last, std::stoi(click.substr(click.find('@') + 1)));
+        }
+        const std::string shot = (dir / ("s" + std::to_string(n) + ".bmp")).string();
+        args.insert(args.end(), {"--shot", shot, "--shot-frame", std::to_string(last + 25)});
+        args.insert(args.end(), screen.extra.begin(), screen.extra.end());
+        const Outcome o = run(args, kSessionEnv, std::to_string(n));
+        const std::string text = log((dir / ("w" + std::to_string(n))).string());
+        EXPECT_EQ(o.code, 0) << text << o.err;
+        for (const char* fault : {"BindButton", "BindPrimitive", "not found", "its text will be blank",
+                                  "texts asked for that the message library lacks"})
+            EXPECT_EQ(text.find(fault), std::string::npos) << fault << "\n" << text;
+        const Picture picture = read_picture(kv3test::read_file(shot));
+        ASSERT_EQ(picture.width, 640) << text;
+        for (const Box& box : screen.boxes) {
+            int lit = 0;
+            for (int y = box.y; y < box.y + box.height && y < picture.height; ++y) {
+                for (int x = box.x; x < box.x + box.width && x < picture.width; ++x) {
+                    const Colour& c = picture.rgb[static_cast<std::size_t>(y * picture.width + x)];
+                    if (std::abs(c[0] - box.colour[0]) < 28 && std::abs(c[1] - box.colour[1]) < 28 &&
+                        std::abs(c[2] - box.colour[2]) < 28)
+                        ++lit;
+                }
+            }
+            EXPECT_GE(lit, 6) << box.what << " shows no words at " << box.x << ", " << box.y;
+        }
+    }
+}
+
 // CREDITS, clicked on the synthetic main menu (the sixth button, its middle at
 // 520, 317), opens the credits: on a stepped clock the shots of frames 60 and
 // 90 show its lines risen between them, and none outside the scroll's
@@ -4795,7 +4946,8 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "");
     ASSERT_EQ(picture.width * 3, picture.height * 4);
     // Each button in its own colour, a ramp from half its strength on the left
-    // to all of it on the right (the synthetic game's seven button pictures).
+    // to all of it on the right (the synthetic game's seven button pictures),
+    // looked at above the words drawn across its middle.
     struct Button {
         int r, g, b;
     };
@@ -4804,7 +4956,7 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         // NEW CAMPAIGN stands apart at the top left.
-        const int y = (i == 1 ? 50 : 50 + 50 * i) + 18;
+        const int y = (i == 1 ? 50 : 50 + 50 * i) + 5;
         const int left = i == 1 ? 20 : 420;
         for (const int x : {20, 100, 180}) {
             SCOPED_TRACE(x);

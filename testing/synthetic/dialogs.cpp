@@ -1,0 +1,272 @@
+// The synthetic game's dialog pieces and the dialogs of their own files: the
+// message box (dlgMessage.qrd), the pause menu (dlgPause.qrd), the salvage
+// screen (dlgSalvage.qrd) and the debriefing (dlgWin.qrd); and the option
+// screens' settings and the graphics and sound section, which start_files.cpp
+// puts into dlgOptions.qrd. Invented layouts on the 640 x 480 screen.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/synthetic/dialog_items.h"
+
+namespace kv3test::synthetic {
+
+using namespace kv3test::qrd;
+
+Item DialogItems::label(std::string_view words, int x, int y, std::string_view font) {
+    return list({text(words), whole(x), whole(y), text("font"), list({text(font)})});
+}
+
+void DialogItems::picture(const std::string& name, int width, int height, Colour c, std::string_view words) {
+    for (const LibraryTexture& p : pictures_)
+        if (p.name == name) return;
+    pictures_.push_back({name, button_picture(width, height, c.r, c.g, c.b, words)});
+}
+
+void DialogItems::backdrop(const std::string& name, int width, int height, Colour c) {
+    for (const LibraryTexture& p : pictures_)
+        if (p.name == name) return;
+    pictures_.push_back({name, plain_picture(width, height, c.r, c.g, c.b)});
+}
+
+std::vector<Item> DialogItems::button(const std::string& key, int x, int y, int width, int height, Colour c,
+                                      std::string_view words) {
+    // Picture names stay short: the library keeps a few characters of each.
+    // (Built by appending: GCC 12 warns falsely (-Wrestrict) on "s" + a string.)
+    std::string name = "s";
+    name += std::to_string(pictures_.size());
+    picture(name, width, height, c, words);
+    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)})})};
+}
+
+std::vector<Item> DialogItems::labelled(const std::string& key, int x, int y, const std::string& picture_name,
+                                        std::string_view words, int label_x, int label_y,
+                                        std::string_view font) {
+    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text(picture_name)}),
+                             text("LABEL"), list({label(words, label_x, label_y, font)})})};
+}
+
+namespace {
+
+Item arrow(int x, int y, const char* picture) {
+    return list({text("POSITION"), DialogItems::at(x, y), text("BITMAP"), list({text(picture)}),
+                 text("ROLLOVER"), list({text("BITMAP"), list({text(std::string(picture) + "_r")})})});
+}
+
+}  // namespace
+
+std::vector<Item> DialogItems::toggle(const std::string& key, int x, int y, std::string_view name, int name_x,
+                                      int name_y, const std::vector<Item>& extra) {
+    std::vector<Item> entry = {
+        text("POSITION"), at(x, y), text("LABEL"),
+        list({label("", 11, 5, "ia_small_green"), label(name, name_x, name_y, "ia_dark_grey")}),
+        // The cycle places its arrows where they are on the screen.
+        text("TOGGLE_LEFT"), arrow(x - 2, y + 4, "arrowleft"), text("TOGGLE_RIGHT"),
+        arrow(x + 82, y + 4, "arrowright")};
+    entry.insert(entry.end(), extra.begin(), extra.end());
+    return {text(key), list(entry)};
+}
+
+std::vector<Item> DialogItems::slider(const std::string& key, int x, int y, std::string_view name) {
+    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("sliderunfilled")}),
+                             text("FILLBITMAP"), list({text("sliderfilled")}), text("LABEL"),
+                             list({label(name, -185, 1, "ia_dark_grey")})})};
+}
+
+std::vector<Item> DialogItems::rows(const std::string& key, int x, int y, int width, int count,
+                                    std::string_view title) {
+    std::string name = "r";
+    name += std::to_string(width);
+    name += "x";
+    name += std::to_string(count);
+    picture(name, width, 18 * count + 12, {24, 30, 40});
+    return {text(key),
+            list({text("POSITION"), at(x, y), text("BITMAP"), list({text(name)}), text("NORMAL_FONT"),
+                  text("main_green"), text("STATIC_FONT"), text("ia_dark_grey"), text("SELECTED_FONT"),
+                  text("main_red"), text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6), text("SIZE"),
+                  whole(count), text("LABEL"), list({label(title, 0, -18, "main_red")})})};
+}
+
+std::vector<Item> DialogItems::title(const std::string& key, int x, int y, std::string_view shown) {
+    return {text(key),
+            list({text("POSITION"), at(x, y), text("LABEL"), list({label(shown, 0, 0, "main_red")})})};
+}
+
+std::vector<Item> DialogItems::image(const std::string& key, const std::string& picture_name, int x, int y) {
+    return {text(key), list({text("POSITION"), at(x, y), text("BITMAP"), text(picture_name)})};
+}
+
+std::vector<Item> DialogItems::words(const std::string& key, int x, int y, std::string_view shown,
+                                     std::string_view font) {
+    return {text(key),
+            list({text("POSITION"), at(x, y), text("TEXT"), text(shown), text("FONT"), text(font)})};
+}
+
+void add_shared_pictures(DialogItems& items) {
+    // The round buttons and their labels' lines.
+    items.picture("circlebtn_small", 60, 60, {220, 180, 40});
+    items.picture("circlebtn_tiny", 20, 20, {220, 180, 40});
+    items.picture("main_line5", 120, 2, {90, 90, 90});
+    // The setting arrows, each with its lit picture.
+    items.picture("arrowleft", 12, 12, {200, 200, 200}, "<");
+    items.picture("arrowleft_r", 12, 12, {250, 250, 120}, "<");
+    items.picture("arrowright", 12, 12, {200, 200, 200}, ">");
+    items.picture("arrowright_r", 12, 12, {250, 250, 120}, ">");
+    for (const char* stem : {"arrowupmp_", "arrowdnmp_"}) {
+        const std::string s = stem;
+        const char* mark = s == "arrowupmp_" ? "+" : "-";
+        items.picture(s + "normal", 12, 12, {200, 200, 200}, mark);
+        items.picture(s + "rollover", 12, 12, {250, 250, 120}, mark);
+        items.picture(s + "d", 12, 12, {80, 80, 80}, mark);
+    }
+    items.picture("sliderunfilled", 150, 12, {60, 60, 80});
+    items.picture("sliderfilled", 150, 12, {60, 200, 90});
+    items.picture("textbox70", 70, 20, {30, 30, 40});
+    items.picture("pilot_tab", 76, 17, {120, 60, 40});
+    items.picture("pilot_tab_h", 76, 17, {200, 110, 60});
+    // Lines and backgrounds: a dark screen and a few grey strokes.
+    items.picture("pilot_lines", 190, 2, {90, 90, 90});
+    items.picture("credit_lines", 120, 2, {90, 90, 90});
+    items.picture("pilot_bg_lines", 600, 2, {70, 70, 70});
+    items.backdrop("common_background", 640, 480, {10, 12, 20});
+    items.backdrop("pilot_background", 640, 480, {10, 12, 20});
+    items.backdrop("syn_back", 640, 480, {10, 12, 20});
+    items.picture("syn_lines", 600, 2, {90, 90, 90});
+    items.picture("cursor_circle_orange", 12, 12, {250, 150, 40});
+}
+
+void add_game_option_settings(DialogItems& items, std::vector<Item>& buttons, std::vector<Item>& primitives) {
+    append(primitives, items.image("BACKGROUND", "syn_back", 0, 0));
+    append(primitives, items.image("LINES", "syn_lines", 20, 40));
+    append(primitives, items.image("LINES1", "syn_lines", 20, 410));
+    // Right of the ways to the other pages, clear of the round UPGRADES button
+    // the reader adds at (400, 160) and of the mouse rows it adds below.
+    static constexpr std::pair<const char*, const char*> kSettings[] = {
+        {"DIFFICULTY", "DIFFICULTY"},
+        {"CAMERA", "CAMERA"},
+        {"INVINCIBLE", "INVINCIBLE"},
+        {"INFINITE_AMMO", "INFINITE AMMO"},
+        {"HEAT_MGMT", "HEAT"},
+        {"TORSO_AUTO_RTN", "TORSO RETURN"},
+        {"THROTTLE_CONST", "THROTTLE HOLD"},
+        {"KV2JJETS", "JUMP JETS"},
+        {"CMD_INVERT_MOUSE_Y", "INVERT MOUSE"}};
+    static constexpr int kRows[9] = {40, 62, 84, 106, 128, 200, 222, 244, 266};
+    for (int i = 0; i < 9; ++i)
+        append(buttons, items.toggle(kSettings[i].first, 470, kRows[i], kSettings[i].second));
+}
+
+void add_upgrade_settings(DialogItems& items, std::vector<Item>& buttons, std::vector<Item>& primitives) {
+    append(primitives, items.image("BACKGROUND", "syn_back", 0, 0));
+    append(primitives, items.image("LINES", "syn_lines", 20, 40));
+    append(primitives, items.image("LINES1", "syn_lines", 20, 410));
+    static constexpr std::pair<const char*, const char*> kSwitches[] = {
+        {"WATER", "WATER MOVEMENT"}, {"MFB_REGROUP", "MFB REGROUP"}, {"IMPROVED_AI", "IMPROVED AI"},
+        {"ARTEMIS", "ARTEMIS"},      {"SMALL_FIXES", "SMALL FIXES"}, {"PRECISE_MOUSE", "PRECISE MOUSE"}};
+    static constexpr int kRows[6] = {64, 94, 124, 154, 244, 274};
+    for (int i = 0; i < 6; ++i) {
+        append(primitives, items.image("BOX" + std::to_string(i + 1), "textbox70", 229, kRows[i]));
+        append(buttons, items.toggle(kSwitches[i].first, 232, kRows[i], kSwitches[i].second));
+    }
+    append(primitives, items.image("BOX7", "textbox70", 229, 304));
+    append(buttons, items.rows("SMALL_LIST", 420, 260, 200, 6, "SMALL FIXES"));
+}
+
+Item gfx_audio_section(DialogItems& items) {
+    std::vector<Item> primitives;
+    append(primitives, items.image("BACKGROUND", "syn_back", 0, 0));
+    append(primitives, items.image("LINES", "syn_lines", 20, 40));
+    append(primitives, items.image("LINES1", "syn_lines", 20, 410));
+    std::vector<Item> buttons;
+    append(buttons, items.button("ACCEPT", 40, 420, 120, 30, {40, 220, 60}, "ACCEPT"));
+    append(buttons, items.button("BACK", 200, 420, 120, 30, {230, 50, 40}, "BACK"));
+    static constexpr std::pair<const char*, const char*> kSettings[] = {
+        {"VIDEO_DEVICE", "VIDEO DEVICE"},   {"RESOLUTION", "RESOLUTION"},
+        {"TEXTURES", "TEXTURES"},           {"SHADOWS", "SHADOWS"},
+        {"SELF_SHADOWS", "SELF SHADOWS"},   {"LIGHTING", "LIGHTING"},
+        {"OBJECT_DETAIL", "OBJECT DETAIL"}, {"SPECIAL_EFFECTS", "EFFECTS"},
+        {"SOUND_QUALITY", "SOUND QUALITY"}};
+    for (int i = 0; i < 9; ++i)
+        append(buttons, items.toggle(kSettings[i].first, 260, 60 + 28 * i, kSettings[i].second));
+    append(buttons, items.slider("MUSICSLIDER", 260, 330, "MUSIC"));
+    append(buttons, items.slider("SFXSLIDER", 260, 360, "EFFECTS VOLUME"));
+    return list({text("PRIMITIVES"), list(primitives), text("BUTTONS"), list(buttons)});
+}
+
+void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
+    DialogItems items(pictures);
+    // The message box: a panel with its title and message, and every button a
+    // box of any style shows, the two of each style side by side.
+    items.picture("msg_panel", 340, 170, {24, 28, 44});
+    std::vector<Item> box_buttons;
+    static constexpr std::pair<const char*, const char*> kBoxButtons[] = {
+        {"MB_OK", "OK"},       {"MB_CANCEL", "CANCEL"}, {"MB_YES", "YES"},       {"MB_NO", "NO"},
+        {"MB_ABORT", "ABORT"}, {"MB_RETRY", "RETRY"},   {"MB_IGNORE", "IGNORE"}, {"MB_USERBTN", "MORE"}};
+    for (int i = 0; i < 8; ++i)
+        append(box_buttons,
+               items.button(kBoxButtons[i].first, i % 2 == 0 ? 190 : 330, 265, 120, 30,
+                            i % 2 == 0 ? Colour{40, 200, 80} : Colour{200, 60, 50}, kBoxButtons[i].second));
+    std::vector<Item> box_texts;
+    append(box_texts, DialogItems::words("TITLE", 170, 170, "", "main_red"));
+    append(box_texts, DialogItems::words("MESSAGE", 170, 200, "", "main_green"));
+    game.entry(
+        "qbd/reader.qbd", "dlgMessage.qrd",
+        encode(
+            list({text("MESSAGEBOX"),
+                  list({text("BACKGROUND_IMAGES"), list({list({text("msg_panel"), whole(150), whole(150)})}),
+                        text("PRIMITIVES"), list(box_texts), text("BUTTONS"), list(box_buttons)})})));
+
+    // The pause menu: its title and a column of four buttons; the reader adds
+    // the mission editor's switch after OPTIONS.
+    std::vector<Item> pause_buttons;
+    append(pause_buttons, items.button("RESUME", 220, 120, 200, 36, {40, 220, 60}, "RESUME"));
+    append(pause_buttons, items.button("OPTIONS", 220, 170, 200, 36, {40, 220, 230}, "OPTIONS"));
+    append(pause_buttons, items.button("REPLAY", 220, 220, 200, 36, {230, 220, 40}, "REPLAY"));
+    append(pause_buttons, items.button("QUIT", 220, 270, 200, 36, {150, 150, 150}, "QUIT"));
+    std::vector<Item> pause_texts;
+    // The title runs across the screen: a picture of its words.
+    items.picture("syn_paused", 120, 24, {120, 30, 30}, "PAUSED");
+    append(pause_texts, items.image("PAUSETEXT", "syn_paused", 260, 64));
+    game.entry("qbd/reader.qbd", "dlgPause.qrd",
+               encode(list({text("PAUSEDIALOG"), list({text("PRIMITIVES"), list(pause_texts), text("BUTTONS"),
+                                                       list(pause_buttons)})})));
+
+    // The salvage screen: the mission's salvage on the left, the player's
+    // store on the right, the title and ACCEPT.
+    std::vector<Item> salvage_buttons;
+    append(salvage_buttons,
+           items.labelled("SALVAGE_TEXT", 20, 20, "syn_title", "S A L V A G E", 4, 4, "main_red"));
+    items.picture("syn_title", 200, 24, {20, 24, 36});
+    append(salvage_buttons, items.rows("MISSION_SALVAGE", 20, 80, 280, 12, "MISSION SALVAGE"));
+    append(salvage_buttons, items.rows("PLAYER_SALVAGE", 340, 80, 280, 12, "YOUR STORE"));
+    append(salvage_buttons, items.button("ICON_ACCEPT", 500, 420, 120, 36, {40, 220, 60}, "ACCEPT"));
+    std::vector<Item> salvage_primitives;
+    append(salvage_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
+    game.entry("qbd/reader.qbd", "dlgSalvage.qrd",
+               encode(list({text("SALVAGEDIALOG"), list({text("PRIMITIVES"), list(salvage_primitives),
+                                                         text("BUTTONS"), list(salvage_buttons)})})));
+
+    // The debriefing: the lance's four cards down the left, the scores
+    // between them and the salvage list on the right, the rank's picture and
+    // the three ways on along the foot.
+    std::vector<Item> win_buttons;
+    append(win_buttons, items.button("ICON_CONTINUE", 500, 430, 120, 36, {40, 220, 60}, "CONTINUE"));
+    append(win_buttons, items.button("ICON_REPLAY", 360, 430, 120, 36, {230, 220, 40}, "REPLAY"));
+    append(win_buttons, items.button("ICON_ABORT", 20, 430, 120, 36, {230, 50, 40}, "ABORT"));
+    for (int i = 0; i < 4; ++i)
+        append(win_buttons, items.button("ICON_PLAYER" + std::to_string(i), 20, 60 + 90 * i, 180, 80,
+                                         {40, 60, 90}, "PILOT " + std::to_string(i + 1)));
+    append(win_buttons, items.rows("SALVAGE_LIST", 440, 80, 180, 8, "SALVAGE"));
+    append(win_buttons, items.button("ICON_RANK", 440, 300, 100, 50, {150, 120, 40}, "RANK"));
+    std::vector<Item> win_primitives;
+    append(win_primitives, items.image("WIN_BACKGROUND", "syn_back", 0, 0));
+    game.entry("qbd/reader.qbd", "dlgWin.qrd",
+               encode(list({text("WINMENU"), list({text("PRIMITIVES"), list(win_primitives), text("BUTTONS"),
+                                                   list(win_buttons)})})));
+    if (!game.options.texts) return;
+    game.text(3528, "Quit");
+    game.text(3553, "Leave the game?");
+}
+
+}  // namespace kv3test::synthetic

@@ -1,0 +1,140 @@
+// The synthetic game's button pictures with their words drawn in: a tiny
+// built-in 5 x 7 bitmap font of its own (capitals, digits and a few marks),
+// so that a control without a label reads in words on a shot.
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/mod_tree.h"
+#include "testing/synthetic/tree.h"
+
+namespace kv3test::synthetic {
+
+namespace {
+
+struct Glyph {
+    char c;
+    std::array<const char*, 7> rows;
+};
+
+// Each row five cells, '#' lit. Invented for this writer.
+constexpr Glyph kGlyphs[] = {
+    {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'B', {"#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "}},
+    {'C', {" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "}},
+    {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+    {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
+    {'G', {" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ####"}},
+    {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'I', {" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {'J', {"  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "}},
+    {'K', {"#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"}},
+    {'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+    {'M', {"#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"}},
+    {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
+    {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
+    {'Q', {" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"}},
+    {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+    {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'V', {"#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "}},
+    {'W', {"#   #", "#   #", "#   #", "# # #", "# # #", "# # #", " # # "}},
+    {'X', {"#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"}},
+    {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'Z', {"#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"}},
+    {'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
+    {'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+    {'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
+    {'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
+    {'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
+    {'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
+    {'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
+    {'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
+    {'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
+    {'/', {"    #", "    #", "   # ", "  #  ", " #   ", "#    ", "#    "}},
+    {'-', {"     ", "     ", "     ", "#####", "     ", "     ", "     "}},
+    {'+', {"     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "}},
+    {'<', {"   # ", "  #  ", " #   ", "#    ", " #   ", "  #  ", "   # "}},
+    {'>', {" #   ", "  #  ", "   # ", "    #", "   # ", "  #  ", " #   "}},
+    {'?', {" ### ", "#   #", "    #", "   # ", "  #  ", "     ", "  #  "}},
+    {'.', {"     ", "     ", "     ", "     ", "     ", "     ", "  #  "}},
+};
+
+const Glyph* glyph_of(char c) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const Glyph& g : kGlyphs)
+        if (g.c == up) return &g;
+    return nullptr;
+}
+
+}  // namespace
+
+int word_scale(int width, int height, std::string_view words) {
+    const int cells = static_cast<int>(words.size()) * 6;
+    int scale = height >= 22 ? 2 : 1;
+    while (scale > 1 && cells * scale + 4 > width) --scale;
+    return scale;
+}
+
+void draw_words(std::vector<std::uint16_t>& pixels, int width, int height, std::string_view words,
+                std::uint16_t colour) {
+    if (words.empty()) return;
+    const int scale = word_scale(width, height, words);
+    const int text_width = (static_cast<int>(words.size()) * 6 - 1) * scale;
+    const int left = (width - text_width) / 2;
+    const int top = (height - 7 * scale) / 2;
+    for (std::size_t n = 0; n < words.size(); ++n) {
+        const Glyph* g = glyph_of(words[n]);
+        if (g == nullptr) continue;
+        for (int row = 0; row < 7; ++row) {
+            for (int col = 0; col < 5; ++col) {
+                if (g->rows[static_cast<std::size_t>(row)][col] != '#') continue;
+                for (int dy = 0; dy < scale; ++dy) {
+                    for (int dx = 0; dx < scale; ++dx) {
+                        const int x = left + (static_cast<int>(n) * 6 + col) * scale + dx;
+                        const int y = top + row * scale + dy;
+                        if (x < 1 || y < 1 || x >= width - 1 || y >= height - 1) continue;
+                        pixels[static_cast<std::size_t>(y * width + x)] = colour;
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::string plain_picture(int width, int height, int r, int g, int b) {
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(width * height));
+    // One colour: the menus scroll their backgrounds, and a flat one looks
+    // the same at every step, so a screen's picture does not depend on how
+    // long it was shown.
+    pixels.assign(static_cast<std::size_t>(width * height), rgb565(r, g, b));
+    return picture16(width, height, pixels);
+}
+
+std::string button_picture(int width, int height, int r, int g, int b, std::string_view words) {
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x == 0 || y == 0 || x == width - 1 || y == height - 1) {
+                pixels.push_back(rgb565(255, 255, 255));
+                continue;
+            }
+            const int k = 128 + 127 * x / width;
+            pixels.push_back(rgb565(r * k / 255, g * k / 255, b * k / 255));
+        }
+    }
+    draw_words(pixels, width, height, words, rgb565(kWordRed, kWordGreen, kWordBlue));
+    return picture16(width, height, pixels);
+}
+
+}  // namespace kv3test::synthetic
