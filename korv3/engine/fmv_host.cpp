@@ -329,7 +329,7 @@ public:
             // size is refused (its sides would overflow the frame's arithmetic).
             const std::int32_t width = format_side(open->format, 4);
             const std::int32_t height = format_side(open->format, 8);
-            if (open->format.size() < 40 || !usable_sides(width, height)) {
+            if (open->format.size() < 12 || !usable_sides(width, height)) {
                 if (served) {
                     const std::lock_guard<std::mutex> hold(lock);
                     service()->release(static_cast<std::int32_t>(open->service_handle));

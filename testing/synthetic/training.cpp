@@ -89,7 +89,9 @@ void write_training(GameBuild& game) {
     };
     std::vector<Item> weather;
     for (int n = 1; n <= kTrainingMissions; ++n) {
-        const Item block = weather_block("m" + std::to_string(n), 700, 30.0f + 10.0f * static_cast<float>(n));
+        std::string name = "m";
+        name += std::to_string(n);
+        const Item block = weather_block(name, 700, 30.0f + 10.0f * static_cast<float>(n));
         weather.insert(weather.end(), block.items.begin(), block.items.end());
     }
     game.entry("qbd/t1/reader.qbd", "world.qrd", encode(list(std::move(weather))));
@@ -110,7 +112,8 @@ void write_training(GameBuild& game) {
         }
         if (m.base_drone || m.tower_drone) game.entry(archive, "net_01.qrd", patrol_net());
         game.entry(archive, "aiv.qrd", encode(list({list(std::move(records))})));
-        const std::string block = "m" + std::to_string(n);
+        std::string block = "m";
+        block += std::to_string(n);
         game.entry(archive, "objectives.qrd", encode(list({text(block + "_set"), list(m.lessons)})));
         if (game.options.texts) {
             // The scenarios' names and descriptions on the pilot screen.

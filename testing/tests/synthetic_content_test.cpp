@@ -148,7 +148,8 @@ TEST_F(SyntheticContent, TheTrainingMissionsHoldTwoLessonsEach) {
         {"destroy_entity", "reach_area"},
         {"destroy_entity", "destroy_entity"}};
     for (int n = 1; n <= kv3test::synthetic::kTrainingMissions; ++n) {
-        const std::string block = "m" + std::to_string(n);
+        std::string block = "m";
+        block += std::to_string(n);
         open({"qbd/t1/reader.qbd", "qbd/t1/reader" + block + ".qbd", "qbd/reader.qbd"});
         qrdr::Node* objectives = qrdr::load_entry("objectives.qrd");
         ASSERT_NE(objectives, nullptr) << block;
@@ -193,7 +194,8 @@ TEST_F(SyntheticContent, TheTrainingLessonsBuildAsObjectiveSets) {
         {korv3::kObjDestroy, korv3::kObjReachArea},
         {korv3::kObjDestroy, korv3::kObjDestroy}};
     for (int n = 1; n <= kv3test::synthetic::kTrainingMissions; ++n) {
-        const std::string block = "m" + std::to_string(n);
+        std::string block = "m";
+        block += std::to_string(n);
         open({"qbd/t1/reader.qbd", "qbd/t1/reader" + block + ".qbd", "qbd/reader.qbd"});
         TrainingHooks hooks;
         korv3::Objectives record;

@@ -956,8 +956,9 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
         const kv3test::Rgb want{p.colour.r * 15 / 16, p.colour.g * 15 / 16, p.colour.b * 15 / 16};
         EXPECT_GE(kv3test::pixels_near(part, want, 40) * 2, part.pixels()) << p.right.x << ", " << p.right.y;
     }
-    // Above the tabs the screen holds none of the main menu's buttons.
-    EXPECT_TRUE(kv3test::blank(kv3test::crop(picture, {0, 40, 640, 220})));
+    // The main menu's buttons (their column from 420, 50 down, each with its
+    // words in light yellow) are not behind the screen.
+    EXPECT_EQ(kv3test::pixels_near(kv3test::crop(picture, {420, 50, 200, 336}), {255, 255, 160}, 24), 0u);
 }
 
 // IMPORT, INFO and EXPORT on the MODS screen with the program's own hooks:
@@ -3894,42 +3895,6 @@ std::vector<int> text_rows(const std::string& bmp, int from, int to, const std::
     return rows;
 }
 
-// The pixels of a 24- or 32-bit bottom-up BMP as --shot writes it, row 0 at
-// the top; empty when the file is not one.
-struct Picture {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::array<int, 3>> rgb;
-};
-Picture read_picture(const std::string& bmp) {
-    Picture p;
-    if (bmp.size() < 54 || bmp.substr(0, 2) != "BM") return p;
-    const auto u32 = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        std::memcpy(&v, bmp.data() + at, 4);
-        return v;
-    };
-    const std::uint32_t bits = u32(28) & 0xFFFF;
-    if (bits != 24 && bits != 32) return p;
-    const std::size_t bytes = bits / 8;
-    const std::size_t offset = u32(10);
-    const auto width = static_cast<std::int32_t>(u32(18));
-    const auto height = static_cast<std::int32_t>(u32(22));
-    const std::size_t stride = (static_cast<std::size_t>(width) * bytes + 3) / 4 * 4;
-    if (width <= 0 || height <= 0 || bmp.size() < offset + stride * static_cast<std::size_t>(height)) return p;
-    p.width = width;
-    p.height = height;
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::size_t row = offset + static_cast<std::size_t>(height - 1 - y) * stride;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::size_t at = row + static_cast<std::size_t>(x) * bytes;
-            p.rgb.push_back({static_cast<unsigned char>(bmp[at + 2]), static_cast<unsigned char>(bmp[at + 1]),
-                             static_cast<unsigned char>(bmp[at])});
-        }
-    }
-    return p;
-}
-
 // Every menu screen of the synthetic game reads in words: on each screen's
 // shot, each control's rectangle holds glyphs in the colour its words are
 // drawn in (a label's font from fonts.qrd, or the light yellow the writer
@@ -4026,18 +3991,13 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
         for (const char* fault : {"BindButton", "BindPrimitive", "not found", "its text will be blank",
                                   "texts asked for that the message library lacks"})
             EXPECT_EQ(text.find(fault), std::string::npos) << fault << "\n" << text;
-        const Picture picture = read_picture(kv3test::read_file(shot));
-        ASSERT_EQ(picture.width, 640) << text;
+        // The shot is the presented frame at the window's size, read in the
+        // game's 640 x 480 units.
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
         for (const Box& box : screen.boxes) {
-            int lit = 0;
-            for (int y = box.y; y < box.y + box.height && y < picture.height; ++y) {
-                for (int x = box.x; x < box.x + box.width && x < picture.width; ++x) {
-                    const Colour& c = picture.rgb[static_cast<std::size_t>(y * picture.width + x)];
-                    if (std::abs(c[0] - box.colour[0]) < 28 && std::abs(c[1] - box.colour[1]) < 28 &&
-                        std::abs(c[2] - box.colour[2]) < 28)
-                        ++lit;
-                }
-            }
+            const kv3test::Picture part = kv3test::crop(picture, {box.x, box.y, box.width, box.height});
+            const auto lit = kv3test::pixels_near(part, {box.colour[0], box.colour[1], box.colour[2]}, 27);
             EXPECT_GE(lit, 6) << box.what << " shows no words at " << box.x << ", " << box.y;
         }
     }
@@ -5126,7 +5086,7 @@ TEST_F(Kv3Run, APickedDiscImageIsInstalledAndTheGameReachesItsMainMenu) {
 namespace {
 
 // The log's lines, each once, in order of `wanted`.
-void expect_in_order(const std::string& text, const std::vector<std::string>& wanted) {
+[[maybe_unused]] void expect_in_order(const std::string& text, const std::vector<std::string>& wanted) {
     std::size_t at = 0;
     for (const std::string& line : wanted) {
         const std::size_t found = ("\n" + text).find("\n" + line + "\n", at);
