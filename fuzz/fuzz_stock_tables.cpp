@@ -6,9 +6,9 @@
 // 5, every weapon key once), installed and its keys looked up, then the
 // empty table is put back.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>

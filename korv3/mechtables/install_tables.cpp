@@ -3,21 +3,20 @@
 #include "korv3/mechtables/install_tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
-#include "draxel/qloc/text_table.h"
 #include "korv3/mechtables/weights.h"
 #include "upgrades/switches/switches.h"
 
@@ -181,7 +180,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 // A numbered weapon's record by its key, letter case ignored (the first of
 // the name in the file), as the weapons table reads its MASS block.
-bool weapon_tons(const qrdr::Node* ballistics, const StockTables& numbered, const char* key, WeaponTons& out) {
+bool weapon_tons(const qrdr::Node* ballistics, const StockTables& numbered, const char* key,
+                 WeaponTons& out) {
     if (std::none_of(std::begin(numbered.weapons), std::end(numbered.weapons),
                      [&](const char* w) { return w && equal_ignoring_case(w, key); }))
         return false;
@@ -194,7 +194,8 @@ bool weapon_tons(const qrdr::Node* ballistics, const StockTables& numbered, cons
         const qrdr::Node* mass = block ? qrdr::find_value(block, "MASS") : nullptr;
         if (!mass) return true;
         float pair[2] = {0, 0};
-        if (count_of(qrdr::find_value(mass, "clan")) >= 2 && qrdr::get_vec2(mass, "clan", pair)) out.clan = pair[0];
+        if (count_of(qrdr::find_value(mass, "clan")) >= 2 && qrdr::get_vec2(mass, "clan", pair))
+            out.clan = pair[0];
         pair[0] = pair[1] = 0;
         if (count_of(qrdr::find_value(mass, "sphere")) >= 2 && qrdr::get_vec2(mass, "sphere", pair))
             out.sphere = pair[0];
@@ -238,7 +239,8 @@ LoadoutParts loadout_parts(const qrdr::Node* block, const qrdr::Node* ballistics
         const std::int32_t index = fixed_equipment_index(text_of(entry));
         if (index < 0) continue;
         std::int32_t side = tech;
-        if (entry->type == qrdr::kList && count_of(entry) >= 3) side = tech_from_word(text_of(item(entry, 3)));
+        if (entry->type == qrdr::kList && count_of(entry) >= 3)
+            side = tech_from_word(text_of(item(entry, 3)));
         if (index == 9 || index == 10) {
             ++sinks;
             sink_tech = side;
@@ -256,7 +258,7 @@ LoadoutParts loadout_parts(const qrdr::Node* block, const qrdr::Node* ballistics
     }
     l.part[1] = static_cast<double>(sinks) * equipment_weight(double_sinks ? 10 : 9, sink_tech);
     const char* internal = text_of(qrdr::find_in_list(block, "internal", 1));
-    l.endo_steel = internal && strcasecmp(internal, "endosteel") == 0;
+    l.endo_steel = internal && equal_ignoring_case(internal, "endosteel");
     std::uint8_t xl = 0;
     std::int32_t rating = 200;
     if (const qrdr::Node* engine = qrdr::find_in_list(block, "engine", 1)) {
@@ -388,7 +390,8 @@ void read_mechs(ArchiveHolder& holder, InstallStockTables& out, const qrdr::Node
             row.tech = tech;
             ++counts.tech_from_words;
         }
-        if (const float tons = loadouts_tonnage(tree.node, ballistics, out.tables, index, row.tech); tons > 0.0f) {
+        if (const float tons = loadouts_tonnage(tree.node, ballistics, out.tables, index, row.tech);
+            tons > 0.0f) {
             row.tonnage = tons;
             ++counts.tonnage_from_loadouts;
         }
@@ -450,7 +453,7 @@ void read_weapons(const qrdr::Node* ballistics, bool found, InstallStockTables& 
         return;
     }
     out.counts = std::to_string(by_text + in_file_order) + " weapons: " + std::to_string(by_text) +
-                  " by their names' text ids, " + std::to_string(in_file_order) + " in file order";
+                 " by their names' text ids, " + std::to_string(in_file_order) + " in file order";
     if (refused > 0)
         out.notes.push_back("weapons.qrd: " + std::to_string(refused) + " record name(s) unusable, left out");
     if (records - refused < kFirstModWeapon)
@@ -463,8 +466,8 @@ void read_weapons(const qrdr::Node* ballistics, bool found, InstallStockTables& 
 
 }  // namespace
 
-const char* const kEquipmentKeys[15] = {"ams",  "armor", "armorff", "fcs",   "bap",  "case", "c3",  "c3slave",
-                                        "ecm",  "sink",  "dsink",   "jjets", "masc", "tag",  "tc"};
+const char* const kEquipmentKeys[15] = {"ams", "armor", "armorff", "fcs",   "bap",  "case", "c3", "c3slave",
+                                        "ecm", "sink",  "dsink",   "jjets", "masc", "tag",  "tc"};
 
 float loadouts_tonnage(const qrdr::Node* tree, const qrdr::Node* weapons, const StockTables& numbered,
                        std::int32_t index, std::int32_t tech) {
@@ -473,17 +476,20 @@ float loadouts_tonnage(const qrdr::Node* tree, const qrdr::Node* weapons, const 
     const qrdr::Node* list = qrdr::find_value(tree, "configurations");
     std::vector<LoadoutParts> loadouts;
     for (std::int32_t i = 1; i + 1 <= count_of(list); i += 2)
-        if (item(list, i)->type == qrdr::kText) loadouts.push_back(loadout_parts(item(list, i + 1), weapons, numbered, tech));
+        if (item(list, i)->type == qrdr::kText)
+            loadouts.push_back(loadout_parts(item(list, i + 1), weapons, numbered, tech));
     if (loadouts.empty()) return 0.0f;
     for (std::int32_t tons = 10; tons <= 100; tons += 5) {
         const auto t = static_cast<float>(tons);
-        if (std::all_of(loadouts.begin(), loadouts.end(), [&](const LoadoutParts& l) { return passes_at(l, t, index); }))
+        if (std::all_of(loadouts.begin(), loadouts.end(),
+                        [&](const LoadoutParts& l) { return passes_at(l, t, index); }))
             return t;
     }
     return 0.0f;
 }
 
-bool stock_tables_from_archive(const char* archive_path, InstallStockTables& out, const qloc::TextTable* texts) {
+bool stock_tables_from_archive(const char* archive_path, InstallStockTables& out,
+                               const qloc::TextTable* texts) {
     ArchiveHolder archive;
     // A file that does not read whole is opened as before, for its refusal.
     if (!archive_path || (!archive.read_whole(archive_path) && !archive.a.open(archive_path))) {
@@ -509,8 +515,9 @@ bool stock_tables_from_archive(const char* archive_path, InstallStockTables& out
     out.notes.insert(out.notes.end(), weapons_notes.begin(), weapons_notes.end());
     out.counts = std::to_string(counts.mechs) + " mechs by key order (tech from their loadouts' words " +
                  std::to_string(counts.tech_from_words) + ", sphere for want of one " +
-                 std::to_string(counts.mechs - counts.tech_from_words) + "; tonnage from their loadouts' mass " +
-                 std::to_string(counts.tonnage_from_loadouts) + ", 100 t for want of loadouts that fit " +
+                 std::to_string(counts.mechs - counts.tech_from_words) +
+                 "; tonnage from their loadouts' mass " + std::to_string(counts.tonnage_from_loadouts) +
+                 ", 100 t for want of loadouts that fit " +
                  std::to_string(counts.mechs - counts.tonnage_from_loadouts) + ")";
     if (!weapon_counts.empty()) out.counts += "; " + weapon_counts;
     for (std::int32_t e = 0; e < kEquipmentCount; ++e) out.tables.equipment[e] = kEquipmentKeys[e];

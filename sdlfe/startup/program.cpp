@@ -172,13 +172,16 @@ void load_pilots() {
         qloc::TextTable texts;
         const std::string library = qutl::find_game_file("korv3Msg.dll");
         if (library.empty() || !qloc::read_message_dll(library.c_str(), texts))
-            std::printf("kv3: mech tables: no readable korv3Msg.dll: the weapons take their numbers in file order\n");
+            std::printf(
+                "kv3: mech tables: no readable korv3Msg.dll: the weapons take their numbers in file order\n");
         // Kept for the whole run: the installed table points into it.
         static std::unique_ptr<korv3::InstallStockTables> from_install;
         from_install = std::make_unique<korv3::InstallStockTables>();
         const bool complete = korv3::stock_tables_from_archive("qbd\\reader.qbd", *from_install, &texts);
-        for (const std::string& note : from_install->notes) std::printf("kv3: mech tables: %s\n", note.c_str());
-        if (!from_install->counts.empty()) std::printf("kv3: mech tables: %s\n", from_install->counts.c_str());
+        for (const std::string& note : from_install->notes)
+            std::printf("kv3: mech tables: %s\n", note.c_str());
+        if (!from_install->counts.empty())
+            std::printf("kv3: mech tables: %s\n", from_install->counts.c_str());
         if (complete)
             korv3::set_stock_tables(&from_install->tables);
         else

@@ -266,7 +266,7 @@ void piece_bytes(std::string& out, const Piece& p, bool root, int steps) {
     Record record(208);
     record.text(0, p.name.substr(0, 35));
     record.u32(36, 0x80004);  // active, in one tree (the matrix chain of a world node reaches it)
-    record.u32(52, 5);    // an Object3d
+    record.u32(52, 5);        // an Object3d
     record.u32(60, p.has_box ? 1u : 0u);
     record.u32(68, 1);
     record.u32(76, 0xFFFFFFFFu);  // in no area cell
@@ -688,7 +688,8 @@ void add_motions(std::vector<QbdRow>& rows, const std::string& key, const BodyPl
 std::string mobilehq_motion() {
     constexpr std::uint32_t frames = 30;
     std::vector<Track> t;
-    for (const char* name : {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
+    for (const char* name :
+         {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
         Track track{name, {}};
         track.keys.resize(frames + 1);
         for (std::uint32_t i = 0; i <= frames; ++i)
@@ -767,7 +768,8 @@ Item loadout_block(const Loadout& l) {
                        .add("torsolr", wholes({l.armor.torsolr[0], l.armor.torsolr[1]}))
                        .done());
     std::vector<Item> equipment;
-    for (const auto& [key, part] : l.equipment) equipment.push_back(list({text(key), text(part), text(l.tech)}));
+    for (const auto& [key, part] : l.equipment)
+        equipment.push_back(list({text(key), text(part), text(l.tech)}));
     p.add("equipment", list(std::move(equipment)));
     std::vector<Item> weapons;
     for (const Mounted& m : l.weapons) {
@@ -878,17 +880,16 @@ Chassis brul_chassis() {
                     {"fp_head", 0.2f, 1.0f, "head"}};
     // 8 tons of armour: 128 points.
     const Armor armor = {8.0f, 8, 16, 12, {20, 6}, {14, 5}};
-    c.loadouts.push_back(
-        {kPrimaryLoadout,
-         250,
-         1.1f,
-         armor,
-         {{"sink", "ltorso"}, {"sink", "rtorso"}, {"jjets", "lleg"}, {"jjets", "rleg"}},
-         {{"kelvra", "fp_larm", 1, 0, nullptr},
-          {"kelvra", "fp_rarm", 1, 0, nullptr},
-          {"dobrak", "fp_rtorso", 2, 20, "rtorso"},
-          {"swivvet", "fp_ltorso", 3, 30, "ltorso"}},
-         "sphere"});
+    c.loadouts.push_back({kPrimaryLoadout,
+                          250,
+                          1.1f,
+                          armor,
+                          {{"sink", "ltorso"}, {"sink", "rtorso"}, {"jjets", "lleg"}, {"jjets", "rleg"}},
+                          {{"kelvra", "fp_larm", 1, 0, nullptr},
+                           {"kelvra", "fp_rarm", 1, 0, nullptr},
+                           {"dobrak", "fp_rtorso", 2, 20, "rtorso"},
+                           {"swivvet", "fp_ltorso", 3, 30, "ltorso"}},
+                          "sphere"});
     c.loadouts.push_back({kPlayerSecondLoadout,
                           200,
                           1.0f,
@@ -957,7 +958,8 @@ BodyPlan small_plan(const SyntheticMech& m) {
     for (float* f : {&b.hip_height, &b.hip_width, &b.side_torso_x, &b.head_up, &b.shoulder_x, &b.shoulder_up,
                      &b.thigh_length, &b.calf_length, &b.thigh_half, &b.calf_half})
         *f *= k;
-    for (Box* box : {&b.pelvis, &b.torso, &b.side_torso, &b.head, &b.arm, &b.hand, &b.foot}) *box = scaled(*box, k);
+    for (Box* box : {&b.pelvis, &b.torso, &b.side_torso, &b.head, &b.arm, &b.hand, &b.foot})
+        *box = scaled(*box, k);
     if (m.tech == 1) {
         b.hull = kVexaHull;
         b.trim = kVexaTrim;
@@ -984,9 +986,10 @@ struct SmallWeapon {
 
 Chassis small_chassis(const SyntheticMech& m) {
     static const SmallWeapon kPattern[] = {
-        {"kelvra", 1.0f, 1.0f, 0, 0.0f},    {"swivvet", 1.0f, 1.5f, 100, 0.5f}, {"kelvra", 1.0f, 1.0f, 0, 0.0f},
-        {"dobrak", 5.0f, 6.0f, 20, 1.0f},   {"prennic", 0.25f, 0.5f, 100, 0.5f}, {"kelvra", 1.0f, 1.0f, 0, 0.0f},
-        {"dobrak", 5.0f, 6.0f, 20, 1.0f},   {"swivvet", 1.0f, 1.5f, 100, 0.5f}};
+        {"kelvra", 1.0f, 1.0f, 0, 0.0f},     {"swivvet", 1.0f, 1.5f, 100, 0.5f},
+        {"kelvra", 1.0f, 1.0f, 0, 0.0f},     {"dobrak", 5.0f, 6.0f, 20, 1.0f},
+        {"prennic", 0.25f, 0.5f, 100, 0.5f}, {"kelvra", 1.0f, 1.0f, 0, 0.0f},
+        {"dobrak", 5.0f, 6.0f, 20, 1.0f},    {"swivvet", 1.0f, 1.5f, 100, 0.5f}};
     static const char* const kFirepoints[] = {"fp_larm", "fp_rarm", "fp_ltorso", "fp_rtorso", "fp_head"};
     static const char* const kSinkParts[] = {"ltorso", "rtorso", "torso", "larm", "rarm", "lleg", "rleg"};
     const auto tons = static_cast<std::int32_t>(m.tonnage);
@@ -1016,7 +1019,8 @@ Chassis small_chassis(const SyntheticMech& m) {
     const bool clan = m.tech == 1;
     Loadout l{kPrimaryLoadout, rating, 1.0f, armor, {}, {}, clan ? "clan" : "sphere"};
     // What the lab weighs: engine, structure, armour, cockpit and gyro.
-    double left = m.tonnage - (engine_tons(rating) + m.tonnage * 0.1 + armor_tons + 3.0 + std::ceil(rating * 0.009999));
+    double left =
+        m.tonnage - (engine_tons(rating) + m.tonnage * 0.1 + armor_tons + 3.0 + std::ceil(rating * 0.009999));
     // A heat sink first, so that every loadout carries its tech word.
     l.equipment.push_back({"sink", "torso"});
     left -= 1.0;
@@ -1059,14 +1063,14 @@ struct WeaponSpec {
 
 // In the file's order, which is not their numbers' (34, 6, 26, 21).
 const WeaponSpec kWeapons[] = {
-    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4, 20,
-     false, 0},
-    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 5.0f, 450.0f, 10000.0f, 0.5f, 0.3f, 1.0f, 1.0f, 1, 1, 0, true,
-     0},
-    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 2.0f, 300.0f, 160.0f, 0.3f, 0.15f, 1.0f, 1.5f, 1, 2, 50,
-     false, 4},
-    {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 0.4f, 220.0f, 400.0f, 8.0f, 0.02f, 0.25f, 0.5f, 1, 1, 200,
-     false, 0},
+    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4,
+     20, false, 0},
+    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 5.0f, 450.0f, 10000.0f, 0.5f, 0.3f, 1.0f, 1.0f, 1, 1,
+     0, true, 0},
+    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 2.0f, 300.0f, 160.0f, 0.3f, 0.15f, 1.0f, 1.5f, 1,
+     2, 50, false, 4},
+    {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 0.4f, 220.0f, 400.0f, 8.0f, 0.02f, 0.25f, 0.5f, 1,
+     1, 200, false, 0},
 };
 
 std::string weapons_file() {

@@ -33,12 +33,24 @@ inline constexpr SyntheticMech kEnemyMech = {{"vexa", 8}, 1, 0, 35.0f};
 // All 19 stock mechs in number (key) order: brul and vexa, and 17 small
 // chassis no mission uses, made from one body plan scaled to their tonnage.
 inline constexpr SyntheticMech kSyntheticMechs[19] = {
-    {{"aldra", 0}, 1, 2, 60.0f},   {{"banek", 1}, 2, 2, 70.0f},  {{"bodrin", 2}, 1, 1, 45.0f},
-    kPlayerMech,                   {{"cadmor", 4}, 2, 2, 65.0f}, {{"drevo", 5}, 1, 2, 75.0f},
-    {{"hulgar", 6}, 2, 3, 85.0f},  {{"marrow", 7}, 2, 0, 25.0f}, kEnemyMech,
-    {{"vorth", 9}, 1, 1, 55.0f},   {{"wendra", 10}, 2, 2, 60.0f}, {{"wyle", 11}, 1, 1, 40.0f},
-    {{"xandu", 12}, 2, 1, 50.0f},  {{"yarrow", 13}, 1, 1, 45.0f}, {{"zeld", 14}, 2, 1, 55.0f},
-    {{"zimbo", 15}, 1, 3, 90.0f},  {{"zorrak", 16}, 2, 3, 100.0f}, {{"zunt", 17}, 1, 2, 70.0f},
+    {{"aldra", 0}, 1, 2, 60.0f},
+    {{"banek", 1}, 2, 2, 70.0f},
+    {{"bodrin", 2}, 1, 1, 45.0f},
+    kPlayerMech,
+    {{"cadmor", 4}, 2, 2, 65.0f},
+    {{"drevo", 5}, 1, 2, 75.0f},
+    {{"hulgar", 6}, 2, 3, 85.0f},
+    {{"marrow", 7}, 2, 0, 25.0f},
+    kEnemyMech,
+    {{"vorth", 9}, 1, 1, 55.0f},
+    {{"wendra", 10}, 2, 2, 60.0f},
+    {{"wyle", 11}, 1, 1, 40.0f},
+    {{"xandu", 12}, 2, 1, 50.0f},
+    {{"yarrow", 13}, 1, 1, 45.0f},
+    {{"zeld", 14}, 2, 1, 55.0f},
+    {{"zimbo", 15}, 1, 3, 90.0f},
+    {{"zorrak", 16}, 2, 3, 100.0f},
+    {{"zunt", 17}, 1, 2, 70.0f},
     {{"zyvek", 18}, 2, 2, 65.0f},
 };
 

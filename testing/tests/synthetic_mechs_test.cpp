@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,10 +25,10 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qsis/si_script.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechanim/mech_anim.h"
-#include "draxel/qsis/si_script.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/install_tables.h"
@@ -168,10 +168,11 @@ TEST_F(SyntheticMechs, TheStockTableReadFromTheGameIsMechsHsNumbers) {
         }
     }
     for (const SyntheticKey& e : kSyntheticEquipment) EXPECT_STREQ(tables_->tables.equipment[e.index], e.key);
-    EXPECT_EQ(tables_->counts,
-              "19 mechs by key order (tech from their loadouts' words 19, sphere for want of one 0; tonnage from "
-              "their loadouts' mass 19, 100 t for want of loadouts that fit 0); 4 weapons: 4 by their names' text "
-              "ids, 0 in file order");
+    EXPECT_EQ(
+        tables_->counts,
+        "19 mechs by key order (tech from their loadouts' words 19, sphere for want of one 0; tonnage from "
+        "their loadouts' mass 19, 100 t for want of loadouts that fit 0); 4 weapons: 4 by their names' text "
+        "ids, 0 in file order");
 }
 
 TEST_F(SyntheticMechs, TheStockTableNamesTheMechsWeaponsAndEquipment) {
@@ -365,7 +366,8 @@ TEST_F(SyntheticMechs, TheFieldBasesMotionMovesItsArmsAndCovers) {
     script.name = "mobilehq";
     ASSERT_TRUE(korv3::load_motion(script, "mobilehq")) << reports_text();
     script.set_loop_time(1.0f);
-    for (const char* part : {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
+    for (const char* part :
+         {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
         qsis::ScriptObject* object = script.find_object(part, true);
         ASSERT_NE(object, nullptr) << part;
         math3d::Quat closed{}, open{};

@@ -68,10 +68,11 @@ Item loadout(const Load& l) {
         }
         weapons.push_back(list(std::move(one)));
     }
-    std::vector<Item> block = {text("equipment"), list(std::move(fits)),
-                               text("internal"), text(l.endo ? "EndoSteel" : "standard"),
-                               text("engine"), list({text("rating"), whole(l.rating), text("xl"), whole(l.xl ? 1 : 0)}),
-                               text("weapons"), list(std::move(weapons))};
+    std::vector<Item> block = {
+        text("equipment"), list(std::move(fits)),
+        text("internal"),  text(l.endo ? "EndoSteel" : "standard"),
+        text("engine"),    list({text("rating"), whole(l.rating), text("xl"), whole(l.xl ? 1 : 0)}),
+        text("weapons"),   list(std::move(weapons))};
     if (l.armor > 0.0f) {
         block.push_back(text("armor"));
         block.push_back(list({text("mass"), decimal(l.armor)}));
@@ -175,10 +176,11 @@ TEST_F(InstallTables, KeysTakeTheirNumbersFromTheArchive) {
     ASSERT_TRUE(read(rows, out, "three_mechs")) << korv3::join_missing(out.missing);
     EXPECT_TRUE(out.missing.empty());
     EXPECT_TRUE(out.notes.empty()) << out.notes.front();
-    EXPECT_EQ(out.counts,
-              "3 mechs by key order (tech from their loadouts' words 2, sphere for want of one 1; tonnage from "
-              "their loadouts' mass 2, 100 t for want of loadouts that fit 1); 38 weapons: 0 by their names' "
-              "text ids, 38 in file order");
+    EXPECT_EQ(
+        out.counts,
+        "3 mechs by key order (tech from their loadouts' words 2, sphere for want of one 1; tonnage from "
+        "their loadouts' mass 2, 100 t for want of loadouts that fit 1); 38 weapons: 0 by their names' "
+        "text ids, 38 in file order");
 
     korv3::set_stock_tables(&out.tables);
     ASSERT_TRUE(korv3::stock_tables_installed());
@@ -210,8 +212,9 @@ TEST_F(InstallTables, KeysTakeTheirNumbersFromTheArchive) {
     EXPECT_EQ(korv3::weapon_index("w37"), -1);
 
     // The game's keys, compared exactly, whatever the loadouts fit.
-    const std::vector<std::string> keys = {"ams", "armor", "armorff", "fcs",  "bap", "case", "c3", "c3slave",
-                                           "ecm", "sink",  "dsink",   "jjets", "masc", "tag", "tc"};
+    const std::vector<std::string> keys = {"ams",   "armor", "armorff", "fcs", "bap",
+                                           "case",  "c3",    "c3slave", "ecm", "sink",
+                                           "dsink", "jjets", "masc",    "tag", "tc"};
     for (std::size_t e = 0; e < keys.size(); ++e)
         EXPECT_EQ(korv3::equipment_index(keys[e]), static_cast<std::int32_t>(e)) << keys[e];
     EXPECT_EQ(korv3::equipment_index("Sink"), -1);
@@ -224,13 +227,13 @@ TEST_F(InstallTables, WeaponsTakeTheNumbersOfTheirNamesTexts) {
     qloc::TextTable texts;
     texts.ids = {{"MSG_ZAP", 733}, {"MSG_PEW", 230}, {"MSG_PC", 765}, {"MSG_ARMOUR", 455}, {"MSG_LRM", 744}};
     const std::vector<Weapon> records = {
-        {"first", nullptr, "Plain Name"},   // a NAME with no message: file order
-        {"zap", "MSG_ZAP", "MSG_LRM"},      // MILITARY_NAME before NAME: 733 is weapon 6
-        {"pew", nullptr, "MSG_PEW"},        // NAME when there is no MILITARY_NAME: 230 is weapon 15
-        {"again", "MSG_ZAP"},               // 6 is taken: file order
-        {"armour", "MSG_ARMOUR"},           // an equipment's text: file order
-        {"cannon", "MSG_PC"},               // 765, the particle cannon's 37
-        {"unknown", "MSG_NONE"},            // no such message: file order
+        {"first", nullptr, "Plain Name"},  // a NAME with no message: file order
+        {"zap", "MSG_ZAP", "MSG_LRM"},     // MILITARY_NAME before NAME: 733 is weapon 6
+        {"pew", nullptr, "MSG_PEW"},       // NAME when there is no MILITARY_NAME: 230 is weapon 15
+        {"again", "MSG_ZAP"},              // 6 is taken: file order
+        {"armour", "MSG_ARMOUR"},          // an equipment's text: file order
+        {"cannon", "MSG_PC"},              // 765, the particle cannon's 37
+        {"unknown", "MSG_NONE"},           // no such message: file order
     };
     const std::vector<kv3test::QbdRow> rows = {{"dfn_alba.qrd", fitting({{}})},
                                                {"weapons.qrd", weapons_table(records)}};
@@ -280,25 +283,36 @@ TEST_F(InstallTables, ATonnageIsTheLeastAtWhichEveryLoadoutPasses) {
     // tons; the structure a tenth of the tonnage.
     const std::vector<Case> cases = {
         {"an engine alone: 13.5 tons and a tenth of 15", {Load{}}, 15.0f},
-        {"4.5 t of armour and 0.23 t: 20.23 at 20 tons passes", {Load{200, false, 4.5f, false, {}, {{"light", 0}}}},
+        {"4.5 t of armour and 0.23 t: 20.23 at 20 tons passes",
+         {Load{200, false, 4.5f, false, {}, {{"light", 0}}}},
          20.0f},
         {"0.25 t: 20.25 at 20 tons does not", {Load{200, false, 4.5f, false, {}, {{"heavier", 0}}}}, 25.0f},
-        {"armour rounds to half tons (4.3 is 4.5)", {Load{200, false, 4.3f, false, {}, {{"light", 0}}}}, 20.0f},
+        {"armour rounds to half tons (4.3 is 4.5)",
+         {Load{200, false, 4.3f, false, {}, {{"light", 0}}}},
+         20.0f},
         {"the heaviest loadout counts",
          {Load{}, Load{200, false, 4.5f, false, {}, {{"heavier", 0}}}, Load{100, false, 0.0f, false, {}, {}}},
          25.0f},
         {"the sphere's tons without a clan word",
          {Load{200, false, 4.0f, false, {{"jjets", "lleg", nullptr}}, {{"sided", 0}}}},
          25.0f},
-        {"the clan's with one", {Load{200, false, 4.0f, false, {{"jjets", "lleg", "clan"}}, {{"sided", 0}}}},
+        {"the clan's with one",
+         {Load{200, false, 4.0f, false, {{"jjets", "lleg", "clan"}}, {{"sided", 0}}}},
          20.0f},
         {"ammunition: 20 shots of 20 a ton", {Load{200, false, 3.0f, false, {}, {{"gun", 20}}}}, 25.0f},
         {"a salvo's shots count: 20 of 80 a ton", {Load{200, false, 3.0f, false, {}, {{"rack", 20}}}}, 20.0f},
         {"a weapon of no record weighs nothing", {Load{200, false, 4.5f, false, {}, {{"none", 20}}}}, 20.0f},
         {"heat sinks, jump jets, an item: 3 + 1 + 1.5 tons",
-         {Load{200, false, 0.0f, false,
-               {{"sink", "torso", nullptr}, {"dsink", "torso", nullptr}, {"sink", "torso", nullptr},
-                {"jjets", "lleg", nullptr}, {"jjets", "rleg", nullptr}, {"ecm", "head", nullptr},
+         {Load{200,
+               false,
+               0.0f,
+               false,
+               {{"sink", "torso", nullptr},
+                {"dsink", "torso", nullptr},
+                {"sink", "torso", nullptr},
+                {"jjets", "lleg", nullptr},
+                {"jjets", "rleg", nullptr},
+                {"ecm", "head", nullptr},
                 {"nothing", "head", nullptr}},
                {}}},
          25.0f},
@@ -308,8 +322,11 @@ TEST_F(InstallTables, ATonnageIsTheLeastAtWhichEveryLoadoutPasses) {
         {"too heavy for 100 tons: 100", {Load{400, false, 40.0f, false, {}, {}}}, 100.0f},
         {"a definition of version 1: 100", {Load{}}, 100.0f, 1},
         {"no loadouts: 100", {}, 100.0f},
-        {"number 9 weighs half a ton less: 20.25 passes", {Load{200, false, 4.5f, false, {}, {{"heavier", 0}}}},
-         20.0f, 2, 9},
+        {"number 9 weighs half a ton less: 20.25 passes",
+         {Load{200, false, 4.5f, false, {}, {{"heavier", 0}}}},
+         20.0f,
+         2,
+         9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,10 +403,11 @@ TEST_F(InstallTables, WhatIsLeftOutIsSaidAndNoNumberMoves) {
         "1 mech definition(s) unreadable, taken as sphere",
         "weapons.qrd: 2 record(s) beyond the particle cannon's number are no stock weapons"};
     EXPECT_EQ(out.notes, notes);
-    EXPECT_EQ(out.counts,
-              "19 mechs by key order (tech from their loadouts' words 18, sphere for want of one 1; tonnage from "
-              "their loadouts' mass 18, 100 t for want of loadouts that fit 1); 38 weapons: 0 by their names' "
-              "text ids, 38 in file order");
+    EXPECT_EQ(
+        out.counts,
+        "19 mechs by key order (tech from their loadouts' words 18, sphere for want of one 1; tonnage from "
+        "their loadouts' mass 18, 100 t for want of loadouts that fit 1); 38 weapons: 0 by their names' "
+        "text ids, 38 in file order");
 }
 
 #if defined(__linux__)
