@@ -266,7 +266,7 @@ void piece_bytes(std::string& out, const Piece& p, bool root, int steps) {
     Record record(208);
     record.text(0, p.name.substr(0, 35));
     record.u32(36, 0x80004);  // active, in one tree (the matrix chain of a world node reaches it)
-    record.u32(52, 5);        // an Object3d
+    record.u32(52, 5);    // an Object3d
     record.u32(60, p.has_box ? 1u : 0u);
     record.u32(68, 1);
     record.u32(76, 0xFFFFFFFFu);  // in no area cell
@@ -688,8 +688,7 @@ void add_motions(std::vector<QbdRow>& rows, const std::string& key, const BodyPl
 std::string mobilehq_motion() {
     constexpr std::uint32_t frames = 30;
     std::vector<Track> t;
-    for (const char* name :
-         {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
+    for (const char* name : {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
         Track track{name, {}};
         track.keys.resize(frames + 1);
         for (std::uint32_t i = 0; i <= frames; ++i)
@@ -1061,12 +1060,12 @@ struct WeaponSpec {
     std::int32_t salvo;
 };
 
-// In the file's order, which is not their numbers' (34, 6, 26, 21).
+// In the file's order, which is not their numbers' (6, 34, 26, 21).
 const WeaponSpec kWeapons[] = {
-    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4,
-     20, false, 0},
     {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 5.0f, 450.0f, 10000.0f, 0.5f, 0.3f, 1.0f, 1.0f, 1, 1,
      0, true, 0},
+    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4,
+     20, false, 0},
     {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 2.0f, 300.0f, 160.0f, 0.3f, 0.15f, 1.0f, 1.5f, 1,
      2, 50, false, 4},
     {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 0.4f, 220.0f, 400.0f, 8.0f, 0.02f, 0.25f, 0.5f, 1,

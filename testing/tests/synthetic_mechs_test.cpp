@@ -366,8 +366,7 @@ TEST_F(SyntheticMechs, TheFieldBasesMotionMovesItsArmsAndCovers) {
     script.name = "mobilehq";
     ASSERT_TRUE(korv3::load_motion(script, "mobilehq")) << reports_text();
     script.set_loop_time(1.0f);
-    for (const char* part :
-         {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
+    for (const char* part : {"arm01", "arm02", "arm03", "arm04", "cover_left", "cover_right", "cover_middle"}) {
         qsis::ScriptObject* object = script.find_object(part, true);
         ASSERT_NE(object, nullptr) << part;
         math3d::Quat closed{}, open{};

@@ -800,7 +800,8 @@ TEST_F(Kv3Run, MakeStarterCopiesTheInstallsMechAndWeapon) {
         {"weapon",
          "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled "
          "by its key",
-         "qbd/weapons.qrd", " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"DAMAGE\" 6.25 "},
+         "qbd/weapons.qrd",
+         " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"MILITARY_NAME\" \"MSG_WEAPON_KELVRA\" \"DAMAGE\" 6.25 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
