@@ -180,12 +180,12 @@ void load_pilots() {
         const bool complete = korv3::stock_tables_from_archive("qbd\\reader.qbd", *from_install, &texts);
         for (const std::string& note : from_install->notes)
             std::printf("kv3: mech tables: %s\n", note.c_str());
-        if (!from_install->counts.empty())
+        if (complete) {
             std::printf("kv3: mech tables: %s\n", from_install->counts.c_str());
-        if (complete)
             korv3::set_stock_tables(&from_install->tables);
-        else
+        } else {
             missing = korv3::join_missing(from_install->missing);
+        }
     }
     if (!korv3::stock_tables_installed()) {
         std::printf("kv3: pilots: none read from %s: the install's qbd\\reader.qbd has %s\n",
