@@ -57,5 +57,37 @@ for lib in libSDL3.so.0 libSDL3_ttf.so.0; do
     fi
 done
 
+# The installed kv3 plays the synthetic game as a new player would: it installs
+# it from its disc image and reaches the main menu, its texts drawn with the
+# fonts installed beside it and the setup menu's badge found there. The display
+# (and its key) is all it is given, and the leak check is off in the sanitizer
+# build, as for every session the tests run.
+if [ -n "${DISPLAY:-}" ] && [ -x "$build/kv3testgame" ]; then
+    "$build/kv3testgame" "$work/demo" >/dev/null 2>&1 || fail "kv3testgame $work/demo"
+    out=$(cd "$work" && env -i DISPLAY="$DISPLAY" ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"} \
+        ASAN_OPTIONS=detect_leaks=0 "$P/kv3" --write-dir "$work/W" --install-from "$work/demo/disc.iso" \
+        --hidden --nosound --frames 5 2>&1)
+    rc=$?
+    log=$(cat "$work/W/kv3.log" 2>/dev/null)
+    lines=("kv3: menu: badge badge_kv3.png" "kv3: closed, result 0")
+    # A system with an Arial of its own serves it ahead of the installed font.
+    if [ -z "$(find /usr/local/share/fonts /usr/share/fonts -iname arial.ttf -print -quit 2>/dev/null)" ]; then
+        lines+=("kv3: note: arial.ttf isn't in the game folder; using $P/assets/fonts/LiberationSans-Regular.ttf")
+    fi
+    for line in "${lines[@]}"; do
+        if ! grep -qF -- "$line" <<<"$log"; then
+            fail "the installed kv3's session (exit code $rc) did not log \"$line\":"
+            echo "$out"
+            echo "$log"
+        fi
+    done
+    if grep -qF "its text will be blank" <<<"$log"; then
+        fail "the installed kv3 left a text blank:"
+        grep -F "its text will be blank" <<<"$log"
+    fi
+else
+    echo "the installed kv3's session: skipped (no display or no kv3testgame in $build)"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "installed programs start: all passed"

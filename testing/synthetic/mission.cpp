@@ -1,5 +1,5 @@
-// The synthetic game's campaign mission: world c1 and its first mission, m1,
-// which the game's own campaign plays as operation 1, mission 1.
+// The synthetic game's campaign missions: world c1 and its missions m1 and
+// m2, which the game's own campaign plays as operation 1, missions 1 and 2.
 //
 //   qbd/c1/draxel.qbd    the world: ground cells, sky, two lights, a few
 //                        models, a camera, window and display
@@ -8,14 +8,16 @@
 //   qbd/c1/anim.qbd      the world's animations: the field base's destroy
 //                        animation
 //   qbd/c1/rtexture.qbd  the world's textures
-//   qbd/c1/reader.qbd    world.qrd: the sky and weather of block m1
+//   qbd/c1/reader.qbd    world.qrd: the sky and weather of blocks m1 and m2
 //   qbd/c1/readermp1.qbd the network mission c1mp1: the player's start and four spawns
-//   qbd/c1/readerm1.qbd  the mission: objectives, vehicle records, valves,
-//                        AI nets, the field base's net, the waynet, a region,
-//                        the editor's teleport places
-//   qbd/reader.qbd       briefing.qrd: the mission's briefing (brief_c11);
-//                        vehicle.qrd: the vehicle types; player.qrd: the
-//                        nominal gravity
+//   qbd/c1/readerm1.qbd  mission 1, a fight: objectives (with a fail list),
+//                        vehicle records, valves, AI nets, the field base's
+//                        net, the waynet, a region, the editor's teleport places
+//   qbd/c1/readerm2.qbd  mission 2, won by its valves, with the same kinds of
+//                        files
+//   qbd/reader.qbd       briefing.qrd: the missions' briefings (brief_c11,
+//                        brief_c12); vehicle.qrd: the vehicle types;
+//                        player.qrd: the nominal gravity
 //   Korv3Msg.dll         the texts the objectives and the campaign take by id
 //
 // The player's mech is "brul" and the AI's "vexa" (mechs.cpp writes them);
@@ -491,47 +493,30 @@ void write_mission(GameBuild& game) {
             {kTextureNames[i], texture_image(rng, colours[i][0], colours[i][1], colours[i][2])});
     game.tree.file("qbd/c1/rtexture.qbd", build_texture_library(textures));
 
-    // The world's reader archive: the sky and weather of mission m1 (its fog,
-    // the sun's angle and light, the jet ceiling, the air's temperature and
-    // its snow).
+    // The world's reader archive: the sky and weather of missions m1 and m2,
+    // the same for both (their fog, the sun's angle and light, the jet
+    // ceiling, the air's temperature and its snow).
     const float sun_heading = rng.between(20.0f, 70.0f);
-    game.entry(
-        "qbd/c1/reader.qbd", "world.qrd",
-        encode(list({text("m1"),
-                     list({text("fog"),
-                           list({text("range"), list({decimal(600), decimal(2000)}), text("hwrange"),
-                                 list({decimal(800), decimal(2400)}), text("color"), vec3(0.55f, 0.6f, 0.7f),
-                                 text("altitude"), list({decimal(200), decimal(0)})}),
-                           text("sun"),
-                           list({text("orientation"), vec3(-45, sun_heading, 0), text("diffuse"),
-                                 decimal(0.8f), text("ambient"), decimal(0.3f)}),
-                           text("jet_ceiling"), decimal(160), text("ambient_temperature"), decimal(22),
-                           text("weather"),
-                           list({text("type"), text("SNOW"), text("particles"), whole(300), text("color"),
-                                 vec3(255, 255, 255), text("wind"),
-                                 list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
-                                 decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})})})));
+    const Item weather =
+        list({text("fog"),
+              list({text("range"), list({decimal(600), decimal(2000)}), text("hwrange"),
+                    list({decimal(800), decimal(2400)}), text("color"), vec3(0.55f, 0.6f, 0.7f), text("altitude"),
+                    list({decimal(200), decimal(0)})}),
+              text("sun"),
+              list({text("orientation"), vec3(-45, sun_heading, 0), text("diffuse"), decimal(0.8f), text("ambient"),
+                    decimal(0.3f)}),
+              text("jet_ceiling"), decimal(160), text("ambient_temperature"), decimal(22), text("weather"),
+              list({text("type"), text("SNOW"), text("particles"), whole(300), text("color"), vec3(255, 255, 255),
+                    text("wind"), list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
+                    decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})});
+    game.entry("qbd/c1/reader.qbd", "world.qrd", encode(list({text("m1"), weather, text("m2"), weather})));
 
-    // The mission's archive.
-    const std::string m1 = "qbd/c1/readerm1.qbd";
-    const float vexa_x = kPad[0] + rng.between(-30, 30), vexa_z = kPad[1] + rng.between(-30, 30);
-
-    // The objectives of block m1: destroy the target vehicle (vexa_01), and
-    // reach the pad as a secondary; the lists' headings come by id (365, 366).
-    game.entry(
-        m1, "objectives.qrd",
-        encode(list({text("m1"),
-                     list({text("desc"), text("Destroy the raider"), text("primary"),
-                           list({text("destroy_entity"),
-                                 list({text("desc"), text("Destroy the target vehicle"), text("set_valve"),
-                                       list({text("target_down"), whole(1)}), text("vexa_01")})}),
-                           text("secondary"),
-                           list({text("time_limit"),
-                                 list({whole(0), text("visible"), whole(0),
-                                       text("set_valve"), list({text("raid_clock"), whole(1)})}),
-                                 text("reach_area"),
-                                 list({text("desc"), text("Reach the landing pad"), text("radius"),
-                                       decimal(40), text("point"), vec3(kPad[0], 0, kPad[1])})})})})));
+    // Where the AI's vexa starts in each mission: by the pad in mission 2,
+    // some 650 m from the player's start and so beyond its 600 m activation
+    // range; in mission 1 due east of the player's start across open ground,
+    // some 470 m off and inside it.
+    const float raid_x = kPad[0] + rng.between(-30, 30), raid_z = kPad[1] + rng.between(-30, 30);
+    const float fight_x = kPad[0] + rng.between(-20, 20), fight_z = kBase[1] - 100 + rng.between(-20, 20);
 
     // The vehicle records: the player's start (its mech brul), the stealth
     // vehicle, the AI's mech vexa on net 1, the field base on net 2 and a
@@ -539,21 +524,140 @@ void write_mission(GameBuild& game) {
     const auto head = [](std::int32_t net, float x, float z, float heading) {
         return std::vector<Item>{whole(net), vec3(x, 0, z), decimal(heading)};
     };
-    std::vector<Item> player = head(0, kBase[0] + 90, kBase[1] - 60, 135);
+    const float start[2] = {kBase[0] + 90, kBase[1] - 60};
+    std::vector<Item> player = head(0, start[0], start[1], 135);
     player.insert(player.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
-    std::vector<Item> vexa = head(1, vexa_x, vexa_z, 270);
-    vexa.insert(vexa.end(), {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
-                             list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10),
-                                   decimal(30), decimal(0), decimal(1), decimal(2)})});
+    // The vexa's record at (x, z) with the AI's parameters: it wakes when the
+    // player comes within 600 m, may leave its net from the start and does so
+    // for a target nearer than 400 m; `fire_range` is the first of its three
+    // fire-control numbers, the range its search for a volley's target grows
+    // to (the old mission's 0 in mission 2, the reader's default in mission 1).
+    const auto vexa_record = [&head](float x, float z, float heading, float fire_range, bool pressing) {
+        std::vector<Item> vexa = head(1, x, z, heading);
+        vexa.insert(vexa.end(), {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
+                                 list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
+                                       decimal(fire_range), decimal(1), decimal(2)})});
+        // Pressing on: it does not stop to look round on a timer or when
+        // aimed at, only when hit (the rest the defaults).
+        if (pressing)
+            vexa.insert(vexa.end(),
+                        {text("p8"), list({decimal(5), decimal(15), decimal(10), decimal(20), whole(1), decimal(30),
+                                           decimal(15), decimal(50), decimal(1), whole(0), whole(1), decimal(0.2f),
+                                           decimal(1), whole(0), whole(1), whole(0), whole(0)})});
+        return vexa;
+    };
     std::vector<Item> base = head(2, kBase[0] - 80, kBase[1], 90);
     base.insert(base.end(), {whole(1), text("korv3"), list({whole(1)})});
     // A ground vehicle of the AI's side standing by the tower, on no net.
     std::vector<Item> truck = head(0, kTower[0] + 40, kTower[1] - 30, 180);
     truck.push_back(whole(2));
-    game.entry(m1, "aiv.qrd",
-               encode(ai_file({text("player"), list(player), text("stealth"),
-                               list(head(0, kBase[0], kBase[1] - 200, 0)), text("vexa_01"), list(vexa),
-                               text("mobilehq_01"), list(base), text("truck_01"), list(truck)})));
+    const auto vehicle_records = [&](std::vector<Item> vexa) {
+        return encode(ai_file({text("player"), list(player), text("stealth"), list(head(0, kBase[0], kBase[1] - 200, 0)),
+                               text("vexa_01"), list(std::move(vexa)), text("mobilehq_01"), list(base),
+                               text("truck_01"), list(truck)}));
+    };
+
+    // What both missions hold besides: the field base's way out of the base
+    // and its wait for a call (net 2), the player's waynet of three
+    // navigation points from the base to the pad, a region round the base
+    // (the ground the field base keeps to) and the editor's one teleport
+    // place, by the pad.
+    const auto common_files = [&](const std::string& archive, const std::string& mission) {
+        game.entry(archive, "net_02.qrd",
+                   net_file(106, nullptr,
+                            {{kBase[0] - 80, kBase[1], {1}, {}},
+                             {kBase[0] + 40,
+                              kBase[1] - 160,
+                              {0},
+                              {text("mcbwait"), list({text("gate_open"), whole(1), decimal(5)})}}}));
+        game.entry(archive, "waynet_1.qrd",
+                   net_file(107, "waynet_1",
+                            {{kBase[0] + 90, kBase[1] - 120, {1}, {text("name"), list({text("nav_alpha")})}},
+                             {kTower[0], kTower[1] + 60, {2}, {text("name"), list({text("nav_beta")})}},
+                             {kPad[0], kPad[1], {}, {text("name"), list({text("nav_target")})}}}));
+        const std::string region = "reg_" + mission + "_base";
+        game.entry(archive, region + ".qrd",
+                   net_file(108, region.c_str(),
+                            {{kBase[0] - 150, kBase[1] - 150, {1}, {}},
+                             {kBase[0] - 150, kBase[1] + 150, {2}, {}},
+                             {kBase[0] + 150, kBase[1] + 150, {3}, {}},
+                             {kBase[0] + 150, kBase[1] - 150, {0}, {}}}));
+        game.entry(archive, "location.qrd",
+                   encode(list({list({text("Pad Gate"), list({list({decimal(kPad[0]), decimal(0), decimal(kPad[1] - 50)}),
+                                                             decimal(90)})})})));
+    };
+    // The objective met when the target vehicle falls, which sets
+    // target_down, and the secondary one of reaching the pad.
+    const Item destroy_target = list({text("destroy_entity"),
+                                      list({text("desc"), text("Destroy the target vehicle"), text("set_valve"),
+                                            list({text("target_down"), whole(1)}), text("vexa_01")})});
+    const Item reach_pad = list({text("reach_area"), list({text("desc"), text("Reach the landing pad"), text("radius"),
+                                                          decimal(40), text("point"), vec3(kPad[0], 0, kPad[1])})});
+    // The valves both missions have: the base's gate, the target's fall
+    // (which asks for the mission's completion) and their union.
+    const std::vector<Item> gate_and_target = {
+        text("gate_open"),
+        list({text("value"), list({whole(0)})}),
+        text("target_down"),
+        list({text("value"), list({whole(0)}), text("missioncomplete"), list({whole(1)})}),
+        text("all_clear"),
+        list({text("all_nonzero"), list({whole(1)}), text("namelist"), list({text("gate_open"), text("target_down")})})};
+
+    // ---- Mission 1 (c1m1), a fight: the vexa starts within its activation
+    // range of the player and comes at it along its net; the mission is won
+    // by destroying it and lost with the player's mech. No timer and no valve
+    // ends it.
+    const std::string m1 = "qbd/c1/readerm1.qbd";
+    game.entry(m1, "objectives.qrd",
+               encode(list({text("m1"),
+                            list({text("desc"), text("Stop the raider"), text("primary"), destroy_target,
+                                  text("secondary"), reach_pad, text("fail"),
+                                  list({text("destroy_entity"),
+                                        list({text("desc"), text("Your mech is destroyed"), text("player")})})})})));
+    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true)));
+    game.entry(m1, "valves.qrd", encode(ai_file(gate_and_target)));
+    // Net 1: from the vexa's start across the open ground to the player's
+    // start, its last leg back and forth by the player's start.
+    game.entry(m1, "net_01.qrd",
+               net_file(106, nullptr,
+                        {{fight_x, fight_z, {1}, {}},
+                         {(fight_x + start[0]) / 2, (fight_z + start[1]) / 2, {2}, {}},
+                         {start[0] + 60, start[1] - 40, {1}, {}}}));
+    common_files(m1, "c1m1");
+
+    // ---- Mission 2 (c1m2), won by its valves: a hidden time limit of 0 s
+    // sets raid_clock on the first step, whose delayed update sets raid_over
+    // 10 s later, which destroys the vexa, which meets the primary objective.
+    // The vexa patrols round the pad, beyond its activation range of the
+    // player's start.
+    const std::string m2 = "qbd/c1/readerm2.qbd";
+    game.entry(m2, "objectives.qrd",
+               encode(list({text("m2"),
+                            list({text("desc"), text("Destroy the raider"), text("primary"), destroy_target,
+                                  text("secondary"),
+                                  list({text("time_limit"),
+                                        list({whole(0), text("visible"), whole(0), text("set_valve"),
+                                              list({text("raid_clock"), whole(1)})}),
+                                        reach_pad.items[0], reach_pad.items[1]})})})));
+    game.entry(m2, "aiv.qrd", vehicle_records(vexa_record(raid_x, raid_z, 270, 0, false)));
+    std::vector<Item> raid_valves(gate_and_target.begin(), gate_and_target.begin() + 4);
+    raid_valves.insert(raid_valves.end(),
+                       {text("raid_clock"),
+                        list({text("value"), list({whole(0)}), text("delayupdate"), list({text("raid_over"), decimal(10)})}),
+                        text("raid_over"),
+                        list({text("value"), list({whole(0)}), text("destroy"), list({text("vexa_01"), whole(1)})})});
+    raid_valves.insert(raid_valves.end(), gate_and_target.begin() + 4, gate_and_target.end());
+    game.entry(m2, "valves.qrd", encode(ai_file(raid_valves)));
+    // Net 1: the vexa's patrol round the pad, its last leg held by the gate.
+    game.entry(
+        m2, "net_01.qrd",
+        net_file(
+            106, nullptr,
+            {{kPad[0] - 120, kPad[1] - 120, {1}, {}},
+             {kPad[0] + 120, kPad[1] - 120, {2}, {}},
+             {kPad[0] + 120, kPad[1] + 120, {3}, {}},
+             {kPad[0] - 120, kPad[1] + 120, {0}, {text("valve"), list({whole(1), text("gate_open")})}}}));
+    common_files(m2, "c1m2");
 
     // The network mission c1mp1 on the same world: the player's start and the
     // numbered spawns "remote_0" to "remote_3" round the pad, where each
@@ -582,59 +686,8 @@ void write_mission(GameBuild& game) {
     // The player module's settings: the nominal gravity of the vehicles' drives.
     game.entry("qbd/reader.qbd", "player.qrd", encode(list({text("nom_gravity"), list({decimal(60)})})));
 
-    // The valves: the base's gate, the target's fall (which ends the mission)
-    // and their union.
-    game.entry(
-        m1, "valves.qrd",
-        encode(ai_file({text("gate_open"), list({text("value"), list({whole(0)})}), text("target_down"),
-                        list({text("value"), list({whole(0)}), text("missioncomplete"), list({whole(1)})}),
-                        text("raid_clock"),
-                        list({text("value"), list({whole(0)}), text("delayupdate"),
-                              list({text("raid_over"), decimal(10)})}),
-                        text("raid_over"),
-                        list({text("value"), list({whole(0)}), text("destroy"), list({text("vexa_01"), whole(1)})}),
-                        text("all_clear"),
-                        list({text("all_nonzero"), list({whole(1)}), text("namelist"),
-                              list({text("gate_open"), text("target_down")})})})));
-
-    // Net 1: vexa's patrol round the pad, its last leg held by the gate.
-    game.entry(
-        m1, "net_01.qrd",
-        net_file(
-            106, nullptr,
-            {{kPad[0] - 120, kPad[1] - 120, {1}, {}},
-             {kPad[0] + 120, kPad[1] - 120, {2}, {}},
-             {kPad[0] + 120, kPad[1] + 120, {3}, {}},
-             {kPad[0] - 120, kPad[1] + 120, {0}, {text("valve"), list({whole(1), text("gate_open")})}}}));
-    // Net 2: the field base's way out of the base and its wait for a call.
-    game.entry(m1, "net_02.qrd",
-               net_file(106, nullptr,
-                        {{kBase[0] - 80, kBase[1], {1}, {}},
-                         {kBase[0] + 40,
-                          kBase[1] - 160,
-                          {0},
-                          {text("mcbwait"), list({text("gate_open"), whole(1), decimal(5)})}}}));
-    // The player's waynet: three navigation points from the base to the pad.
-    game.entry(m1, "waynet_1.qrd",
-               net_file(107, "waynet_1",
-                        {{kBase[0] + 90, kBase[1] - 120, {1}, {text("name"), list({text("nav_alpha")})}},
-                         {kTower[0], kTower[1] + 60, {2}, {text("name"), list({text("nav_beta")})}},
-                         {kPad[0], kPad[1], {}, {text("name"), list({text("nav_target")})}}}));
-    // A region round the base: the ground the field base keeps to.
-    game.entry(m1, "reg_c1m1_base.qrd",
-               net_file(108, "reg_c1m1_base",
-                        {{kBase[0] - 150, kBase[1] - 150, {1}, {}},
-                         {kBase[0] - 150, kBase[1] + 150, {2}, {}},
-                         {kBase[0] + 150, kBase[1] + 150, {3}, {}},
-                         {kBase[0] + 150, kBase[1] - 150, {0}, {}}}));
-    // The editor's teleport places of the mission: one, by the pad.
-    game.entry(m1, "location.qrd",
-               encode(list({list({text("Pad Gate"),
-                                  list({list({decimal(kPad[0]), decimal(0), decimal(kPad[1] - 50)}), decimal(90)})})})));
-
-    // The briefing of campaign world c1, mission 1 ("brief_c11"): the voice,
-    // then at its markers the pad's circle, the waypoint and the texts.
-    // The briefing's buttons along the foot of the screen; their pictures
+    // The briefings of campaign world c1's missions 1 and 2 ("brief_c11",
+    // "brief_c12"). The briefing's buttons along the foot of the screen; their pictures
     // are the menus' (brief_ABORT ...).
     std::vector<Item> briefing_buttons;
     {
@@ -649,26 +702,28 @@ void write_mission(GameBuild& game) {
                                              list({text(std::string("brief_") + b.name)})}));
         }
     }
-    game.entry(
-        "qbd/reader.qbd", "briefing.qrd",
-        encode(list(
-            {text("BRIEFINGDIALOG"), list({text("BUTTONS"), list(briefing_buttons)}), text("brief_c11"),
-             list(
-                 {text("MAP"), text("map_c1"), text("SOUND"),
-                  list(
-                      {text("brief_c11"), text("MARKERS"),
-                       list({list({text("scenario_name"), list({text("at"), list({whole(40), whole(30)})}),
-                                   text("scenario_desc"), list({text("at"), list({whole(40), whole(50)})})}),
-                             list({text("circle"),
-                                   list({text("at"), list({whole(420), whole(260)}), text("radius"),
-                                         list({whole(40), whole(8)}), text("color"),
-                                         list({whole(230), whole(60), whole(40)})}),
-                                   text("text"),
-                                   list({text("at"), list({whole(440), whole(280)}), text("string"),
-                                         text("Target: the raider")})}),
-                             list({text("waypoint"), list({text("label"), text("nav_alpha")}), text("line"),
-                                   list({text("points"), list({list({whole(120), whole(120)}),
-                                                               list({whole(420), whole(260)})})})})})})})})));
+    // A mission's section: its map, its voice (named as the section), then at
+    // the voice's markers the pad's circle, the waypoint and the texts.
+    const auto briefing = [](const char* name) {
+        return list(
+            {text("MAP"), text("map_c1"), text("SOUND"),
+             list({text(name), text("MARKERS"),
+                   list({list({text("scenario_name"), list({text("at"), list({whole(40), whole(30)})}),
+                               text("scenario_desc"), list({text("at"), list({whole(40), whole(50)})})}),
+                         list({text("circle"),
+                               list({text("at"), list({whole(420), whole(260)}), text("radius"),
+                                     list({whole(40), whole(8)}), text("color"),
+                                     list({whole(230), whole(60), whole(40)})}),
+                               text("text"),
+                               list({text("at"), list({whole(440), whole(280)}), text("string"),
+                                     text("Target: the raider")})}),
+                         list({text("waypoint"), list({text("label"), text("nav_alpha")}), text("line"),
+                               list({text("points"),
+                                     list({list({whole(120), whole(120)}), list({whole(420), whole(260)})})})})})})});
+    };
+    game.entry("qbd/reader.qbd", "briefing.qrd",
+               encode(list({text("BRIEFINGDIALOG"), list({text("BUTTONS"), list(briefing_buttons)}),
+                            text("brief_c11"), briefing("brief_c11"), text("brief_c12"), briefing("brief_c12")})));
 
     if (!game.options.texts) return;
     // Taken by id: the objective lists' headings, the line of a met

@@ -97,7 +97,7 @@ void write_menu(GameBuild& game);         // start_files.cpp: the main menu's di
 // hud.cpp: the cockpit display's pictures (added to `pictures`, the menu's library) and its layout
 void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures);
 void write_mechs(GameBuild& game);        // mechs.cpp: the mech library, definitions, motions, pilots
-void write_mission(GameBuild& game);      // mission.cpp: campaign c1, mission c1m1 and its world
+void write_mission(GameBuild& game);      // mission.cpp: campaign c1, missions c1m1 and c1m2 and their world
 void write_media(GameBuild& game);        // media.cpp: sounds and movies
 // A PCM wave file of `data` in that format (media.cpp).
 std::string wave_bytes(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels,

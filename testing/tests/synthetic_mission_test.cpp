@@ -1,12 +1,13 @@
-// The synthetic game's campaign mission read back through the game's own
-// readers: the campaign's lookup of world c1 and mission 1, the world file and
-// its textures, the world's parameters, the objectives, the vehicle records,
-// the valves, the AI nets with the field base's net, the waynet and the
-// region, the briefing and the message library's texts.
+// The synthetic game's campaign missions read back through the game's own
+// readers: the campaign's lookup of world c1 and missions 1 and 2, the world
+// file and its textures, the world's parameters, the objectives, the vehicle
+// records, the valves, the AI nets with the field base's net, the waynet and
+// the region, the briefings and the message library's texts.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -129,20 +130,26 @@ protected:
         korv3::ai::valves_reset();
     }
     void TearDown() override {
-        korv3::ai::aiv_file().clear_edits();
-        korv3::ai::regions_clear();
-        qnet::clear_nets();
-        korv3::ai::valves_reset();
-        qrdr::archives_end();
+        close_mission();
         qerr::set_handler(nullptr);
         qutl::set_game_file_opener(nullptr);
         korv3::switches() = korv3::Switches{};
     }
     static fs::path game() { return dir_->path() / "game"; }
-    // The archives the mission load opens, in its order: the world's, the mission's, the game's.
-    void open_mission_archives() {
+    // What a mission's reading left: its edits, regions, nets, valves and archives.
+    static void close_mission() {
+        korv3::ai::aiv_file().clear_edits();
+        korv3::ai::regions_clear();
+        qnet::clear_nets();
+        korv3::ai::valves_reset();
+        qrdr::archives_end();
+    }
+    // The archives the load of mission `number` opens, in its order: the
+    // world's, the mission's, the game's.
+    void open_mission_archives(int number = 1) {
         qrdr::archives_reset();
-        for (const char* archive : {"qbd/c1/reader.qbd", "qbd/c1/readerm1.qbd", "qbd/reader.qbd"}) {
+        const std::string mission = "qbd/c1/readerm" + std::to_string(number) + ".qbd";
+        for (const char* archive : {"qbd/c1/reader.qbd", mission.c_str(), "qbd/reader.qbd"}) {
             const char* refusal = nullptr;
             ASSERT_TRUE(qrdr::archive_open(archive, false, &refusal))
                 << archive << ": " << (refusal ? refusal : "");
@@ -155,18 +162,23 @@ kv3test::TempDir* SyntheticMission::dir_ = nullptr;
 
 // ---- The campaign's lookup.
 
-// The game's own campaign plays operation 1, mission 1 in world c1 from its
-// block m1; the MODS screen finds the mission among the install's worlds.
-TEST_F(SyntheticMission, TheCampaignsFirstMissionIsC1M1) {
-    korv3::CampaignGame first(nullptr, 1, 1);
-    EXPECT_STREQ(korv3::world_name(first.world()), "c1");
-    EXPECT_EQ(korv3::mission_block_name(1, first.mission_number()), "m1");
+// The game's own campaign plays operation 1, missions 1 and 2 in world c1
+// from their blocks m1 and m2; the MODS screen finds both among the
+// install's worlds.
+TEST_F(SyntheticMission, TheCampaignsFirstMissionsAreC1M1AndC1M2) {
+    for (const std::int32_t number : {1, 2}) {
+        korv3::CampaignGame game(nullptr, 1, number);
+        EXPECT_STREQ(korv3::world_name(game.world()), "c1") << number;
+        EXPECT_EQ(korv3::mission_block_name(1, game.mission_number()), "m" + std::to_string(number));
+    }
 
     const std::vector<korv3::ModsMission> missions =
         korv3::mod_and_game_missions(korv3::ModInfo{}, game().string());
-    ASSERT_EQ(missions.size(), 1u);
-    EXPECT_EQ(missions[0].world, "c1");
-    EXPECT_EQ(missions[0].number, 1);
+    ASSERT_EQ(missions.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(missions[i].world, "c1") << i;
+        EXPECT_EQ(missions[i].number, static_cast<std::int32_t>(i + 1));
+    }
 }
 
 // ---- The world.
@@ -343,27 +355,32 @@ TEST_F(SyntheticWorld, TheLargeWorldHasTwoHundredAndFiftySixCellsASide) {
 TEST_F(SyntheticMission, TheSameSeedWritesTheSameMission) {
     write_mission_folder(dir_->path() / "again", kv3test::SyntheticOptions::Size::small);
     write_mission_folder(dir_->path() / "other", kv3test::SyntheticOptions::Size::small, 2);
-    for (const char* file : {"qbd/c1/draxel.qbd", "qbd/c1/rtexture.qbd", "qbd/c1/reader.qbd",
-                             "qbd/c1/readerm1.qbd", "qbd/reader.qbd", "Korv3Msg.dll"}) {
+    for (const char* file : {"qbd/c1/draxel.qbd", "qbd/c1/rtexture.qbd", "qbd/c1/reader.qbd", "qbd/c1/readerm1.qbd",
+                             "qbd/c1/readerm2.qbd", "qbd/reader.qbd", "Korv3Msg.dll"}) {
         EXPECT_EQ(file_bytes(game() / file), file_bytes(dir_->path() / "again" / file)) << file;
     }
-    EXPECT_NE(file_bytes(game() / "qbd/c1/readerm1.qbd"),
-              file_bytes(dir_->path() / "other" / "qbd/c1/readerm1.qbd"));
+    for (const char* file : {"qbd/c1/readerm1.qbd", "qbd/c1/readerm2.qbd"})
+        EXPECT_NE(file_bytes(game() / file), file_bytes(dir_->path() / "other" / file)) << file;
 }
 
 // ---- The world's parameters.
 
-// Block m1 of world.qrd is found in the world's archive and gives the fog.
-TEST_F(SyntheticMission, TheWorldsParametersHoldTheMissionsBlock) {
+// Blocks m1 and m2 of world.qrd are found in the world's archive and give
+// the fog; there is no m3.
+TEST_F(SyntheticMission, TheWorldsParametersHoldTheMissionsBlocks) {
     open_mission_archives();
     qrdr::Node* entry = qrdr::load_entry("world.qrd");
     ASSERT_NE(entry, nullptr);
     qmod::Environment env;
     qmod::env_init(&env);
-    EXPECT_TRUE(korv3::world_env_apply(&env, entry, "world.qrd", "m1"));
-    EXPECT_EQ(env.fog_present, 1);
-    EXPECT_FLOAT_EQ(env.fog_range[1], 2000.0f);
-    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m2"));
+    for (const char* block : {"m1", "m2"}) {
+        env.fog_present = 0;
+        env.fog_range[1] = 0.0f;
+        EXPECT_TRUE(korv3::world_env_apply(&env, entry, "world.qrd", block)) << block;
+        EXPECT_EQ(env.fog_present, 1) << block;
+        EXPECT_FLOAT_EQ(env.fog_range[1], 2000.0f) << block;
+    }
+    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m3"));
     qmod::env_release(&env);
     qrdr::free_node(entry);
     EXPECT_TRUE(reports().empty()) << reports_text();
@@ -388,24 +405,26 @@ public:
         return it != texts.texts.end() ? it->second.c_str() : nullptr;
     }
     std::uint32_t entity_by_name(const char* name) override {
-        return name != nullptr && std::strcmp(name, "vexa_01") == 0 ? 7 : 0;
+        if (name == nullptr) return 0;
+        return std::strcmp(name, "vexa_01") == 0 ? 7 : std::strcmp(name, "player") == 0 ? 9 : 0;
     }
-    bool entity_alive(std::uint32_t entity) override { return entity == 7; }
+    bool entity_alive(std::uint32_t entity) override { return entity == 7 || entity == 9; }
     const char* entity_display_name(std::uint32_t) override { return nullptr; }
     std::int32_t game_kind() override { return 1; }
+    // Valves by name: 1 on.
+    std::uint32_t valve_by_name(const char* name) override {
+        valves.emplace_back(name != nullptr ? name : "");
+        return static_cast<std::uint32_t>(valves.size());
+    }
 
     qloc::TextTable texts;
+    std::vector<std::string> valves;
     std::vector<std::string> other_calls;
 };
 
-// Block m1: the primary list is one objective, to destroy the target vehicle
-// vexa_01, headed by the library's text 365; the secondary is the pad.
-TEST_F(SyntheticMission, ThePrimaryObjectiveIsToDestroyTheTargetVehicle) {
-    open_mission_archives();
-    MissionObjectiveHooks hooks;
-    ASSERT_TRUE(qloc::read_message_dll((game() / "Korv3Msg.dll").string().c_str(), hooks.texts));
-    korv3::Objectives record;
-    ASSERT_TRUE(korv3::objectives_load("objectives.qrd", "m1", record, hooks, "c1"));
+// The primary list of a block: one objective, to destroy the target vehicle
+// vexa_01, headed by the library's text 365.
+void expect_destroy_the_target(const korv3::Objectives& record) {
     ASSERT_NE(record.primary, nullptr);
     EXPECT_EQ(record.primary->desc, "Primary objectives");
     ASSERT_EQ(record.primary->children.size(), 1u);
@@ -417,53 +436,138 @@ TEST_F(SyntheticMission, ThePrimaryObjectiveIsToDestroyTheTargetVehicle) {
     EXPECT_EQ(destroy.desc, "Destroy the target vehicle");
     ASSERT_NE(record.secondary, nullptr);
     EXPECT_EQ(record.secondary->desc, "Secondary objectives");
-    // A hidden time limit that starts the raid's clock, then the pad.
-    ASSERT_EQ(record.secondary->children.size(), 2u);
-    EXPECT_EQ(record.secondary->children[0]->kind, korv3::kObjTimeLimit);
-    EXPECT_EQ(record.secondary->children[1]->kind, korv3::kObjReachArea);
     EXPECT_EQ(record.final, nullptr);
+}
+
+// Block m1, the fight: besides the target, the pad as the one secondary
+// objective, no timer, and a fail list (text 3844) that the player's mech
+// falling meets.
+TEST_F(SyntheticMission, TheFirstMissionIsWonByTheTargetAndLostWithThePlayersMech) {
+    open_mission_archives(1);
+    MissionObjectiveHooks hooks;
+    ASSERT_TRUE(qloc::read_message_dll((game() / "Korv3Msg.dll").string().c_str(), hooks.texts));
+    korv3::Objectives record;
+    ASSERT_TRUE(korv3::objectives_load("objectives.qrd", "m1", record, hooks, "c1"));
+    expect_destroy_the_target(record);
+    ASSERT_EQ(record.secondary->children.size(), 1u);
+    EXPECT_EQ(record.secondary->children[0]->kind, korv3::kObjReachArea);
+    ASSERT_NE(record.fail, nullptr);
+    EXPECT_EQ(record.fail->desc, "Failure conditions");
+    EXPECT_EQ(record.fail->goal_count, 1);
+    ASSERT_EQ(record.fail->children.size(), 1u);
+    ASSERT_EQ(record.fail->children[0]->kind, korv3::kObjDestroy);
+    const auto& lost = static_cast<const korv3::DestroyObjective&>(*record.fail->children[0]);
+    EXPECT_EQ(lost.entity_name, "player");
+    EXPECT_EQ(lost.entity, 9u);
     EXPECT_EQ(record.objective_count(), 3u);
-    EXPECT_FALSE(korv3::objectives_load("objectives.qrd", "m2", record, hooks, "c1"));
+    EXPECT_FALSE(korv3::objectives_load("objectives.qrd", "m2", record, hooks, "c1")) << "m2 is in its own archive";
+}
+
+// Block m2, won by its valves: the secondary list holds a hidden time limit
+// of 0 s, which sets raid_clock, then the pad; no fail list.
+TEST_F(SyntheticMission, TheSecondMissionsHiddenTimeLimitStartsTheRaidsClock) {
+    open_mission_archives(2);
+    MissionObjectiveHooks hooks;
+    ASSERT_TRUE(qloc::read_message_dll((game() / "Korv3Msg.dll").string().c_str(), hooks.texts));
+    korv3::Objectives record;
+    ASSERT_TRUE(korv3::objectives_load("objectives.qrd", "m2", record, hooks, "c1"));
+    expect_destroy_the_target(record);
+    ASSERT_EQ(record.secondary->children.size(), 2u);
+    ASSERT_EQ(record.secondary->children[0]->kind, korv3::kObjTimeLimit);
+    const korv3::Objective& clock = *record.secondary->children[0];
+    EXPECT_EQ(static_cast<const korv3::TimeLimitObjective&>(clock).limit, 0.0f);
+    EXPECT_FALSE(clock.visible);
+    ASSERT_GE(clock.valve_to_set, 1u);
+    ASSERT_LE(clock.valve_to_set, hooks.valves.size());
+    EXPECT_EQ(hooks.valves[clock.valve_to_set - 1], "raid_clock");
+    EXPECT_EQ(clock.value_to_set, 1);
+    EXPECT_EQ(record.secondary->children[1]->kind, korv3::kObjReachArea);
+    EXPECT_EQ(record.fail, nullptr);
+    EXPECT_EQ(record.objective_count(), 3u);
+    EXPECT_FALSE(korv3::objectives_load("objectives.qrd", "m1", record, hooks, "c1"));
 }
 
 // ---- The AI files.
 
-// The vehicle records: the player's start with its mech brul, the stealth
-// vehicle, the AI's mech vexa_01 on net 1 against the player, the field base
-// on net 2, a ground vehicle of the AI's side; the mission's nets 1 and 2
-// compile from the archive.
+// The vehicle records of both missions: the player's start with its mech
+// brul, the stealth vehicle, the AI's mech vexa_01 on net 1 against the
+// player, the field base on net 2, a ground vehicle of the AI's side; the
+// mission's nets 1 and 2 compile from the archive. The vexa starts within
+// its activation range of the player's start in mission 1 (the fight) and
+// beyond it in mission 2, and its net leads it toward the player only in
+// mission 1: the net's last node lies by the player's start; mission 2's
+// patrol keeps beyond the range at which the vexa leaves its net.
 TEST_F(SyntheticMission, TheVehicleRecordsNameThePlayersAndTheAisMechs) {
-    open_mission_archives();
-    {
-        korv3::ai::AivRecord r;
-        ASSERT_TRUE(korv3::ai::aiv_file().loaded());
-        EXPECT_EQ(korv3::ai::aiv_file().entry_count(), 5);
-        const struct {
-            const char* name;
-            std::int32_t net;
-            std::int32_t team;
-        } records[] = {{"player", 0, 1}, {"stealth", 0, 0}, {"vexa_01", 1, 2}, {"mobilehq_01", 2, 1}, {"truck_01", 0, 2}};
-        for (const auto& want : records) {
-            ASSERT_NE(korv3::ai::aiv_record_load(&r, want.name), nullptr) << want.name;
-            EXPECT_EQ(r.net_number, want.net) << want.name;
-            EXPECT_EQ(r.team, want.team) << want.name;
+    const auto flat_distance = [](const float* a, float x, float z) {
+        return std::hypot(a[0] - x, a[2] - z);
+    };
+    for (const int number : {1, 2}) {
+        SCOPED_TRACE("mission " + std::to_string(number));
+        open_mission_archives(number);
+        float player_at[3] = {0, 0, 0};
+        float vexa_range = 0.0f, vexa_distance = 0.0f;
+        {
+            korv3::ai::AivRecord r;
+            ASSERT_TRUE(korv3::ai::aiv_file().loaded());
+            EXPECT_EQ(korv3::ai::aiv_file().entry_count(), 5);
+            const struct {
+                const char* name;
+                std::int32_t net;
+                std::int32_t team;
+            } records[] = {{"player", 0, 1}, {"stealth", 0, 0}, {"vexa_01", 1, 2}, {"mobilehq_01", 2, 1}, {"truck_01", 0, 2}};
+            for (const auto& want : records) {
+                ASSERT_NE(korv3::ai::aiv_record_load(&r, want.name), nullptr) << want.name;
+                EXPECT_EQ(r.net_number, want.net) << want.name;
+                EXPECT_EQ(r.team, want.team) << want.name;
+                if (std::strcmp(want.name, "player") == 0) std::copy_n(r.start_position, 3, player_at);
+                if (std::strcmp(want.name, "vexa_01") == 0) {
+                    vexa_range = std::sqrt(r.activation_range);
+                    vexa_distance = flat_distance(r.start_position, player_at[0], player_at[2]);
+                }
+            }
+            const char* name = nullptr;
+            korv3::ai::aiv_record_at(&r, 0, &name);
+            EXPECT_STREQ(name, "player");
+            const qrdr::Node* player = korv3::ai::aiv_file().entry_node(0, nullptr);
+            EXPECT_STREQ(qrdr::get_text(player, "p12"), "brul");
+            const qrdr::Node* vexa = korv3::ai::aiv_file().entry_node(2, nullptr);
+            EXPECT_STREQ(qrdr::get_text(vexa, "p12"), "vexa");
         }
-        const char* name = nullptr;
-        korv3::ai::aiv_record_at(&r, 0, &name);
-        EXPECT_STREQ(name, "player");
-        const qrdr::Node* player = korv3::ai::aiv_file().entry_node(0, nullptr);
-        EXPECT_STREQ(qrdr::get_text(player, "p12"), "brul");
-        const qrdr::Node* vexa = korv3::ai::aiv_file().entry_node(2, nullptr);
-        EXPECT_STREQ(qrdr::get_text(vexa, "p12"), "vexa");
+        EXPECT_FLOAT_EQ(vexa_range, 600.0f);
+        if (number == 1) {
+            EXPECT_LT(vexa_distance, vexa_range);
+            EXPECT_GT(vexa_distance, 400.0f) << "it starts on its net, beyond the range it leaves it at";
+        } else {
+            EXPECT_GT(vexa_distance, vexa_range);
+        }
+        korv3::ai::NetFile* file = korv3::ai::open_net_file(1, nullptr);
+        ASSERT_NE(file, nullptr);
+        ASSERT_GE(file->entry_count(), 2);
+        // Each record read is held only until the next read.
+        const auto node_off = [&](std::int32_t i) {
+            const korv3::ai::NodeRecord* node = file->net_at(i, nullptr);
+            return node != nullptr ? std::hypot(node->x - player_at[0], node->z - player_at[2]) : -1.0f;
+        };
+        const float first_off = node_off(0);
+        const float last_off = node_off(file->entry_count() - 1);
+        ASSERT_GE(first_off, 0.0f);
+        ASSERT_GE(last_off, 0.0f);
+        if (number == 1) {
+            EXPECT_LT(last_off, first_off / 3.0f);
+        } else {
+            EXPECT_GT(last_off, 400.0f) << "the patrol keeps beyond the range it leaves its net at";
+        }
+        korv3::ai::release_net_file(file);
+        korv3::ai::load_mission_nets();
+        for (std::int32_t n : {1, 2}) {
+            qnet::Object* net = qnet::find_net(n);
+            ASSERT_NE(net, nullptr) << "net " << n;
+            EXPECT_NE(dynamic_cast<korv3::ai::CompiledNet*>(net), nullptr) << "net " << n;
+        }
+        EXPECT_EQ(qnet::find_net(3), nullptr);
+        EXPECT_TRUE(reports().empty()) << reports_text();
+        close_mission();
     }
-    korv3::ai::load_mission_nets();
-    for (std::int32_t n : {1, 2}) {
-        qnet::Object* net = qnet::find_net(n);
-        ASSERT_NE(net, nullptr) << "net " << n;
-        EXPECT_NE(dynamic_cast<korv3::ai::CompiledNet*>(net), nullptr) << "net " << n;
-    }
-    EXPECT_EQ(qnet::find_net(3), nullptr);
-    EXPECT_TRUE(reports().empty()) << reports_text();
 }
 
 // The vehicle types of the records' type words and the player's settings:
@@ -506,43 +610,66 @@ TEST_F(SyntheticMission, TheFieldBasesNetWaitsForItsCall) {
     EXPECT_TRUE(reports().empty()) << reports_text();
 }
 
-// The valves: the gate and the target's fall start closed, their union is a
-// condition that opens when both are open.
+// The valves of both missions: the gate and the target's fall start closed,
+// their union is a condition that opens when both are open, and the target's
+// fall asks for the mission's end. Mission 2 adds the raid's clock, whose
+// delayed update sets raid_over, which destroys the target; in mission 1 no
+// valve destroys anything and none waits on a clock.
 TEST_F(SyntheticMission, TheValvesAreBuiltFromTheValveFile) {
-    open_mission_archives();
-    korv3::ai::create_valve();
-    EXPECT_TRUE(reports().empty()) << reports_text();
-    korv3::ai::Valve* gate = korv3::ai::valve_find("gate_open");
-    korv3::ai::Valve* down = korv3::ai::valve_find("target_down");
-    korv3::ai::Valve* clear = korv3::ai::valve_find("all_clear");
-    ASSERT_NE(gate, nullptr);
-    ASSERT_NE(down, nullptr);
-    ASSERT_NE(clear, nullptr);
-    EXPECT_EQ(gate->value(), 0);
-    EXPECT_FALSE(clear->holder().settable());
-    EXPECT_EQ(clear->value(), 0);
-    gate->holder().set(1);
-    down->holder().set(1);
-    EXPECT_NE(clear->value(), 0);
-    // The target's fall ends the mission; the raid's clock and its end are the other two.
-    korv3::ai::ValveFile& file = korv3::ai::valve_file();
-    file.acquire();
-    EXPECT_EQ(file.entry_count(), 5);
-    bool ends = false;
-    for (std::int32_t i = 0; i < file.entry_count(); ++i) {
-        const char* name = nullptr;
-        const korv3::ai::ValveDef* d = file.def_at(i, &name);
-        if (d != nullptr && name != nullptr && std::strcmp(name, "target_down") == 0)
-            ends = d->complete_given && d->complete_trigger == 1;
+    for (const int number : {1, 2}) {
+        SCOPED_TRACE("mission " + std::to_string(number));
+        open_mission_archives(number);
+        korv3::ai::create_valve();
+        EXPECT_TRUE(reports().empty()) << reports_text();
+        korv3::ai::Valve* gate = korv3::ai::valve_find("gate_open");
+        korv3::ai::Valve* down = korv3::ai::valve_find("target_down");
+        korv3::ai::Valve* clear = korv3::ai::valve_find("all_clear");
+        ASSERT_NE(gate, nullptr);
+        ASSERT_NE(down, nullptr);
+        ASSERT_NE(clear, nullptr);
+        EXPECT_EQ(gate->value(), 0);
+        EXPECT_FALSE(clear->holder().settable());
+        EXPECT_EQ(clear->value(), 0);
+        gate->holder().set(1);
+        down->holder().set(1);
+        EXPECT_NE(clear->value(), 0);
+        korv3::ai::ValveFile& file = korv3::ai::valve_file();
+        file.acquire();
+        std::vector<std::string> names;
+        bool ends = false;
+        std::map<std::string, std::string> destroys, delays;
+        for (std::int32_t i = 0; i < file.entry_count(); ++i) {
+            const char* name = nullptr;
+            const korv3::ai::ValveDef* d = file.def_at(i, &name);
+            ASSERT_NE(d, nullptr);
+            ASSERT_NE(name, nullptr);
+            names.emplace_back(name);
+            if (std::strcmp(name, "target_down") == 0) ends = d->complete_given && d->complete_trigger == 1;
+            if (d->destroy_name) destroys[name] = *d->destroy_name;
+            if (d->delay_name) delays[name] = *d->delay_name;
+        }
+        file.release();
+        EXPECT_TRUE(ends);
+        if (number == 1) {
+            EXPECT_EQ(names, (std::vector<std::string>{"gate_open", "target_down", "all_clear"}));
+            EXPECT_TRUE(destroys.empty());
+            EXPECT_TRUE(delays.empty());
+        } else {
+            EXPECT_EQ(names,
+                      (std::vector<std::string>{"gate_open", "target_down", "raid_clock", "raid_over", "all_clear"}));
+            EXPECT_EQ(destroys, (std::map<std::string, std::string>{{"raid_over", "vexa_01"}}));
+            EXPECT_EQ(delays, (std::map<std::string, std::string>{{"raid_clock", "raid_over"}}));
+        }
+        close_mission();
     }
-    file.release();
-    EXPECT_TRUE(ends);
 }
 
 // The player's waynet has its three navigation points; the region round the
-// base holds the base and not the pad.
+// base, named after its mission, holds the base and not the pad.
 TEST_F(SyntheticMission, TheWaynetAndTheRegionCompile) {
-    open_mission_archives();
+  for (const int number : {1, 2}) {
+    SCOPED_TRACE("mission " + std::to_string(number));
+    open_mission_archives(number);
     {
         korv3::ai::CQAiNetEdit edit(10020, "waynet_1", true);
         std::unique_ptr<korv3::Waynet> way(dynamic_cast<korv3::Waynet*>(edit.held()));
@@ -550,11 +677,14 @@ TEST_F(SyntheticMission, TheWaynetAndTheRegionCompile) {
         EXPECT_EQ(way->table.size(), 3u);
         EXPECT_STREQ(edit.name(), "waynet_1");
     }
-    korv3::ai::Region* base = korv3::ai::region_get("reg_c1m1_base");
+    const std::string name = "reg_c1m" + std::to_string(number) + "_base";
+    korv3::ai::Region* base = korv3::ai::region_get(name.c_str());
     ASSERT_NE(base, nullptr);
     EXPECT_TRUE(base->contains(200, 0, 800));
     EXPECT_FALSE(base->contains(760, 0, 300));
     EXPECT_TRUE(reports().empty()) << reports_text();
+    close_mission();
+  }
 }
 
 // ---- The briefing.
@@ -574,19 +704,22 @@ public:
     std::vector<std::string> refused;
 };
 
-// The campaign's briefing section brief_c11 of briefing.qrd: its voice, its
-// two markers and the five map objects, none refused.
-TEST_F(SyntheticMission, TheBriefingHasItsSectionAndMapObjects) {
+// The campaign's briefing sections brief_c11 and brief_c12 of briefing.qrd,
+// one for each mission: its voice, its two markers and the five map
+// objects, none refused.
+TEST_F(SyntheticMission, TheBriefingHasItsSectionsAndMapObjects) {
     open_mission_archives();
     qrdr::Node* briefing = qrdr::load_entry("briefing.qrd");
     ASSERT_NE(briefing, nullptr);
-    const qrdr::Node* section = korv3::briefing_section(briefing, "brief_c11", nullptr, 0);
-    ASSERT_NE(section, nullptr);
-    EXPECT_EQ(section, qrdr::find_value(briefing, "brief_c11"));
-    EXPECT_STREQ(qrdr::get_text(section, "MAP"), "map_c1");
     qtwod_test::TextHost host;
     qtwod::set_current_host(&host);
-    {
+    for (const char* name : {"brief_c11", "brief_c12"}) {
+        SCOPED_TRACE(name);
+        const qrdr::Node* section = korv3::briefing_section(briefing, name, nullptr, 0);
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section, qrdr::find_value(briefing, name));
+        EXPECT_STREQ(qrdr::get_text(section, "MAP"), "map_c1");
+        EXPECT_STREQ(qrdr::get_text(section, "SOUND"), name);
         CountingServices services;
         korv3::BriefingScript script(services, section, nullptr, nullptr);
         EXPECT_TRUE(services.refused.empty()) << services.refused.front();

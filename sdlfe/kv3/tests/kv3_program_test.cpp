@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <chrono>
@@ -2198,7 +2199,8 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
     // Every frame counts as 33 ms, so that a loaded machine's long frames do
-    // not bring the raid clock's end before the shooting starts.
+    // not let the AI's mech, awake from the start, walk off before the
+    // shooting starts.
     const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
                            "--nosound", "--frame-ms", "33"},
                           env);
@@ -2646,9 +2648,9 @@ std::string read_shot(const std::string& path, Shot& out) {
 // blue sky above and a green ground below, each textured (a flat or shaded
 // colour gives a band one or two colours), and the picture not one colour.
 // Drawing that stayed off the 3D output gave a black sky and untextured,
-// near-black polygons. The shot is taken after the fade into the mission and
-// before the win's fade out, ten seconds in; frames of 33 ms keep both at
-// their frames however busy the machine is.
+// near-black polygons. The shot is taken after the fade into the mission,
+// some eight seconds in; frames of 33 ms keep it at its frame however busy
+// the machine is.
 TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -2706,10 +2708,11 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
-// The cockpit shot two seconds into the synthetic mission shows the HUD over
-// the world: the radar's circle round its small size's centre (55, 55 of the
-// 640 x 480 HUD, radius 50) in its green, the AI mech's red blip inside it, and
-// the reticle's cross, in one of its four colours, at the screen's centre.
+// The cockpit shot two seconds into the synthetic game's second mission,
+// whose AI mech waits by the pad, shows the HUD over the world: the radar's
+// circle round its small size's centre (55, 55 of the 640 x 480 HUD, radius
+// 50) in its green, the AI mech's red blip inside it, and the reticle's
+// cross, in one of its four colours, at the screen's centre.
 // The HUD once drew into a canvas no one laid over the 3D view, was never
 // bound to the player's vehicle, and left its reticle at (0, 0). The whole
 // shot also matches its fixture loosely (same size, at most 2 % of the pixels
@@ -2722,7 +2725,7 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     const std::string shot = (dir / "cockpit.bmp").string();
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run(
-        {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden", "--nosound",
+        {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden", "--nosound",
          "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", shot, "--shot-frame", "60"},
         env);
     const std::string text = log(w);
@@ -2792,7 +2795,7 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
             << picture.at(px, py, 0);
     }
 
-    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "cockpit_c1m1.bmp";
+    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "cockpit_c1m2.bmp";
     if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) kv3test::write_file(golden_path, picture.bmp);
     Shot golden;
     ASSERT_EQ(read_shot(golden_path.string(), golden), "");
@@ -2895,18 +2898,19 @@ TEST_F(Kv3Run, TheMechsShadowsDarkenTheGroundAheadInTheSun) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
-// The synthetic mission played through: its load logs each step with its
-// milliseconds up to "Ready To Launch"; ten seconds in, the raid clock's
-// delayed update destroys the target, which meets the primary objective and
-// wins the mission; the player then leaves it with the exit command (Ctrl+Q;
-// the valve's "missioncomplete" does nothing, as in the old game): the states
-// go Load, Core, Win in that order, the objective's message logged on the way.
+// The synthetic game's second mission played through: its load logs each
+// step with its milliseconds up to "Ready To Launch"; ten seconds in, the raid
+// clock's delayed update destroys the target, which meets the primary
+// objective and wins the mission; the player then leaves it with the exit
+// command (Ctrl+Q; the valve's "missioncomplete" does nothing, as in the old
+// game): the states go Load, Core, Win in that order, the objective's message
+// logged on the way.
 TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
                            "--tap", "29@800:810", "--tap", "16@803:806"},
                           env);
@@ -2980,24 +2984,25 @@ TEST(Kv3VerboseSummary, TheReachedRoutinesAreReadLabelByLabel) {
     EXPECT_TRUE(reached_old_routines("kv3: closed, result 0\n").empty());
 }
 
-// The synthetic mission played through with --verbose: the old routines the
-// run still reaches are those of its golden list, each one a slot or a step
-// that is still empty (the list names them; sdlfe/kv3/tests/fixtures/README.md
-// says what each is waiting for). A routine that a change makes reachable
-// again, or one that a filled slot no longer reaches, shows here.
+// The synthetic game's second mission played through to its win with
+// --verbose: the old routines the run still reaches are those of its golden
+// list, each one a slot or a step that is still empty (the list names them;
+// sdlfe/kv3/tests/fixtures/README.md says what each is waiting for). A routine
+// that a change makes reachable again, or one that a filled slot no longer
+// reaches, shows here.
 TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunReachesTheOldRoutinesOfItsGolden) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
                            "--tap", "29@800:810", "--tap", "16@803:806"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     const std::vector<std::string> reached = reached_old_routines(text);
-    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "verbose_c1m1_routines.txt";
+    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "verbose_c1m2_routines.txt";
     if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) {
         std::string lines;
         for (const std::string& label : reached) lines += label + "\n";
@@ -3053,10 +3058,10 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
     const std::string other = dump("seed6", "6");
     EXPECT_NE(other.substr(other.find("\nhash ")), first.substr(first.find("\nhash ")));
 }
-// The path in metres that the fight report written at 8 seconds gives after
+// The path in metres that the fight report written at `seconds` gives after
 // the mark ("the player's " or "the AI's "); NaN without the report.
-double fight_path_after_8s(const std::string& text, const std::string& who) {
-    const std::size_t fight = text.find("kv3: fight after 8.0 s: ");
+double fight_path_after(const std::string& text, int seconds, const std::string& who) {
+    const std::size_t fight = text.find("kv3: fight after " + std::to_string(seconds) + ".0 s: ");
     if (fight == std::string::npos) return std::nan("");
     const std::string mark = "paths: the AI's ";
     const std::size_t paths = text.find(mark, fight);
@@ -3090,7 +3095,7 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
         EXPECT_NE(text.find("kv3: launched the brul: "), std::string::npos) << text;
-        const double path = fight_path_after_8s(text, "the player's ");
+        const double path = fight_path_after(text, 8, "the player's ");
         ASSERT_FALSE(std::isnan(path)) << text;
         if (walk) {
             EXPECT_GT(path, 30.0) << text;
@@ -3102,11 +3107,11 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
 }
-// The AI's mech of the synthetic mission, its activation range 600 m: with
-// the player kept 150 m from it, it wakes once the mission has begun and
-// walks (it stood still while its brain was never let run, and then while its
-// turn never reached its legs); with the player where the mission puts it,
-// some 650 m off, it stays dormant and stands.
+// The AI's mech of the synthetic game's second mission, its activation range
+// 600 m: with the player kept 150 m from it, it wakes once the mission has
+// begun and walks (it stood still while its brain was never let run, and then
+// while its turn never reached its legs); with the player where the mission
+// puts it, some 650 m off, it stays dormant and stands.
 TEST_F(Kv3Run, TheAisMechWalksOnceThePlayerIsWithinItsActivationRange) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -3115,13 +3120,13 @@ TEST_F(Kv3Run, TheAisMechWalksOnceThePlayerIsWithinItsActivationRange) {
         const std::string w = (dir / (near ? "near" : "far")).string();
         std::vector<std::string> args = {
             "--write-dir", w,          "--install", (dir / "game").string(), "--mission",
-            "c1m1",        "--hidden", "--nosound", "--fixed-clock",         "--frame-ms",
+            "c1m2",        "--hidden", "--nosound", "--fixed-clock",         "--frame-ms",
             "33",          "--frames", "600",       "--fight-report",        "8"};
         if (near) args.insert(args.end(), {"--mech-ahead", "150"});
         const Outcome o = run(args, env);
         const std::string text = log(w);
         EXPECT_EQ(o.code, 0) << text;
-        const double path = fight_path_after_8s(text, "the AI's ");
+        const double path = fight_path_after(text, 8, "the AI's ");
         ASSERT_FALSE(std::isnan(path)) << text;
         if (near) {
             EXPECT_GT(path, 20.0) << text;
@@ -3131,26 +3136,93 @@ TEST_F(Kv3Run, TheAisMechWalksOnceThePlayerIsWithinItsActivationRange) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
 }
-// The valve map of the synthetic mission, written on the first frame the
-// mission runs, ends the run with 0 and equals its golden document.
+// The mechs' positions in a --step-state dump, in its order: the last three
+// of each mech's twelve transform words.
+std::vector<std::array<float, 3>> dumped_positions(const std::string& text) {
+    std::vector<std::array<float, 3>> out;
+    const std::size_t at = text.find("kv3: state after ");
+    if (at == std::string::npos) return out;
+    std::istringstream lines(text.substr(at));
+    std::string line;
+    std::getline(lines, line);  // the head line
+    std::getline(lines, line);  // steps, seed and clock
+    while (std::getline(lines, line) && line.rfind("mech ", 0) == 0) {
+        std::istringstream words(line.substr(line.find(':') + 1));
+        std::array<float, 3> position{};
+        std::string word;
+        for (int i = 0; i < 12 && words >> word; ++i) {
+            if (i >= 9) position[static_cast<std::size_t>(i - 9)] =
+                            std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
+        }
+        out.push_back(position);
+    }
+    return out;
+}
+// The synthetic game's first mission is a fight: its AI mech starts some
+// 470 m from the player, within its activation range, wakes and comes at the
+// player along its net. Half a minute in no objective is met (the target and
+// the player's mech both stand, and no valve or timer ends the mission), and
+// the two mechs, 470 m apart a second in, are much nearer twenty seconds in.
+TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::vector<std::string> env = kSessionEnv;
+    const auto start = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
+                                         "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
+                                         "--frame-ms",  "33"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, env, name);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        return text;
+    };
+    // The mission's clock starts with the mission, after the load and the fade
+    // in: more frames than its 30 s are let run, and the report ends the run.
+    const std::string fight = start("fight", {"--frames", "1200", "--fight-report", "30"});
+    EXPECT_NE(fight.find("kv3: launched the brul: "), std::string::npos) << fight;
+    EXPECT_NE(fight.find("kv3: fight after 30.0 s: "), std::string::npos) << fight;
+    EXPECT_NE(fight.find("dead: the player no, AI mechs 0 of 1;"), std::string::npos) << fight;
+    EXPECT_GT(fight_path_after(fight, 30, "the AI's "), 100.0) << fight;
+    EXPECT_EQ(fight.find("Objective met"), std::string::npos) << fight;
+    EXPECT_EQ(fight.find("kv3: state Win State"), std::string::npos) << fight;
+
+    const auto distance_at = [&](int steps) {
+        const std::string text =
+            start("steps" + std::to_string(steps), {"--frames", "900", "--step-state", std::to_string(steps)});
+        const std::vector<std::array<float, 3>> mechs = dumped_positions(text);
+        EXPECT_EQ(mechs.size(), 2u) << text;
+        if (mechs.size() != 2u) return std::nan("");
+        return std::hypot(static_cast<double>(mechs[0][0] - mechs[1][0]),
+                          static_cast<double>(mechs[0][2] - mechs[1][2]));
+    };
+    const double first = distance_at(30);
+    const double later = distance_at(600);
+    EXPECT_GT(first, 400.0);
+    EXPECT_LT(first, 600.0) << "within the AI's activation range";
+    EXPECT_LT(later, first - 150.0) << "the AI closes in";
+}
+// The valve map of the synthetic game's second mission, written on the first
+// frame the mission runs, ends the run with 0 and equals its golden document.
 TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTheRun) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     const fs::path out = dir / "out";
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--valve-map",
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--valve-map",
                            out.string(), "--hidden", "--nosound", "--fixed-clock", "--frames", "600"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m1.md").string() +
+    EXPECT_NE((o.out + text).find("kv3: valve map: " + (out / "c1m2.md").string() +
                                   ", 7 valves, 0 vlist entries, 5 valves.qrd records\n"),
               std::string::npos)
         << o.out << text;
-    ASSERT_TRUE(fs::exists(out / "c1m1.md")) << text;
-    EXPECT_EQ(kv3test::read_file(out / "c1m1.md"),
-              kv3test::read_file(fs::path(KV3_PROGRAM_FIXTURES) / "valve_map_c1m1.md"));
+    ASSERT_TRUE(fs::exists(out / "c1m2.md")) << text;
+    EXPECT_EQ(kv3test::read_file(out / "c1m2.md"),
+              kv3test::read_file(fs::path(KV3_PROGRAM_FIXTURES) / "valve_map_c1m2.md"));
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
@@ -4171,25 +4243,95 @@ TEST_F(Kv3Run, TheOpenOptionsOpenTheMainMenuOnMultiplayerOrInstantAction) {
 // installs it from its disc image into the data folder, starts on it to the
 // main menu and shoots the menu, where the synthetic buttons show; its mod
 // passes the mod check.
-// Every session hangs the in-game setup menu over the game, its hot key armed,
-// its theme told and the SETUP hint in the corner; the run ends as it would without it.
-TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
-    KV3_NEED_DISPLAY();
-    const std::string w = (dir / "w").string();
-    const std::string install = make_game("game");
-    const Outcome o =
-        run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"}, kSessionEnv);
-    const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)")) << text;
-    EXPECT_TRUE(has_line(text, "kv3: menu: the corner: the SETUP hint")) << text;
-    EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1, the hint shows)")) << text;
-    EXPECT_TRUE(closed_with(text, 0)) << text << o.err;
-    EXPECT_EQ(o.code, 0);
+// Whether the system's font folders hold one of the old game's faces, which
+// then serves ahead of the program's.
+bool system_has_old_fonts() {
+    for (const char* folder : {"/usr/local/share/fonts", "/usr/share/fonts"}) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (name == "arial.ttf" || name == "lucon.ttf" || name == "impact.ttf") return true;
+        }
+    }
+    return false;
 }
 
+// The log's lines that begin with `prefix`.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// Every session hangs the in-game setup menu over the game, its hot key armed,
+// its theme told and the SETUP hint in the corner; the run ends as it would
+// without it. The built program has its badge and the fonts for the old faces
+// beside it; a bare copy of it elsewhere has neither and says so, once a file.
+TEST_F(Kv3Run, TheSetupMenuStandsReadyOverTheGame) {
+    KV3_NEED_DISPLAY();
+    const std::string install = make_game("game");
+    const fs::path bare = dir / "bare";
+    fs::create_directories(bare);
+    std::error_code ec;
+    fs::create_hard_link(KV3_BINARY, bare / "kv3", ec);
+    if (ec) fs::copy_file(KV3_BINARY, bare / "kv3");
+    const std::string built = fs::canonical(fs::path(KV3_BINARY).parent_path()).string() + "/assets/fonts/";
+    const std::string copy = fs::canonical(bare).string() + "/assets/fonts/";
+    const bool fonts_in_system = system_has_old_fonts();
+    for (const bool shipped : {true, false}) {
+        program = shipped ? std::string(KV3_BINARY) : (bare / "kv3").string();
+        const std::string w = (dir / (shipped ? "w" : "w-bare")).string();
+        const Outcome o =
+            run({"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frames", "3", "-nofmv"},
+                kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_TRUE(has_line(text, "kv3: menu: the corner: the SETUP hint")) << text;
+        EXPECT_TRUE(has_line(text, "kv3: menu: ready (Shift + Alt + F1, the hint shows)")) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text << o.err;
+        EXPECT_EQ(o.code, 0);
+        const std::vector<std::string> notes = lines_starting(text, "kv3: note: ");
+        const std::vector<std::string> missing = lines_starting(text, "kv3: fonts: no ");
+        if (shipped) {
+            EXPECT_TRUE(has_line(text, "kv3: menu: badge badge_kv3.png")) << text;
+            EXPECT_TRUE(missing.empty()) << text;
+            EXPECT_EQ(text.find("its text will be blank"), std::string::npos) << text;
+            if (fonts_in_system) continue;
+            bool served = false;
+            for (const std::string& note : notes)
+                if (has_text(note, " isn't in the game folder; using ")) {
+                    EXPECT_TRUE(has_text(note, "; using " + built + "Liberation")) << note;
+                    served = true;
+                }
+            EXPECT_TRUE(served) << text;
+        } else {
+            EXPECT_TRUE(has_line(text, "kv3: menu: badge missing (badge_kv3.png not beside the program)"))
+                << text;
+            if (fonts_in_system) continue;
+            ASSERT_FALSE(missing.empty()) << text;
+            for (const std::string& line : missing) {
+                EXPECT_TRUE(line.rfind("kv3: fonts: no " + copy + "Liberation", 0) == 0) << line;
+                EXPECT_TRUE(has_text(line, ".ttf: build or install kv3 again")) << line;
+                EXPECT_EQ(std::count(missing.begin(), missing.end(), line), 1) << text;
+            }
+            EXPECT_NE(text.find("not found in the game folder or the system's: its text will be blank"),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+
+#ifdef KV3_TEST_DOORS
 // Shift+Alt+F1 over a running mission opens the menu and pauses the game:
 // closing it with Escape says that no game frame ran while it was up. With
-// --frame-ms the menu's test keys fall on the same frames everywhere.
+// --frame-ms the menu's test keys fall on the same frames everywhere. The
+// menu reads its test keys only where the test doors are built in, and a
+// --tap does not hold the hot key's Shift and Alt.
 TEST_F(Kv3Run, TheMenuOverARunningMissionHoldsItsFrames) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -4213,7 +4355,6 @@ TEST_F(Kv3Run, TheMenuOverARunningMissionHoldsItsFrames) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
-#ifdef KV3_TEST_DOORS
 // The launcher's news of a newer release raises the menu's update notice, and
 // the hot key pressed by a test key then opens the update prompt; news that
 // is not newer is only logged.
@@ -4272,6 +4413,15 @@ TEST_F(Kv3Run, TheSyntheticGameInstallsFromItsDiscReachesItsMainMenuAndItsModPas
     text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+    // The menus' texts are drawn with the fonts built beside the program.
+    if (!system_has_old_fonts()) {
+        EXPECT_TRUE(has_line(
+            text, "kv3: note: arial.ttf isn't in the game folder; using " +
+                      fs::canonical(fs::path(KV3_BINARY).parent_path()).string() +
+                      "/assets/fonts/LiberationSans-Regular.ttf (text may sit a little differently)"))
+            << text;
+    }
+    EXPECT_EQ(text.find("its text will be blank"), std::string::npos) << text;
     ASSERT_TRUE(fs::exists(shot)) << text;
     const std::string bmp = kv3test::read_file(shot);
     int width = 0, height = 0, channels = 0;

@@ -152,9 +152,10 @@ private:
     std::uint64_t steps_ = 0;
 };
 
-// Sixty steps in: the player's mech stands on the world's floor where it was
-// placed, both its soles on the floor, the AI's mech stands at its record's
-// start with team 2's masks, the ground vehicle is registered, and the tether
+// Sixty steps into the synthetic game's second mission, whose AI mech starts
+// beyond its activation range of the player: the player's mech stands on the
+// world's floor where it was placed, both its soles on the floor, the AI's
+// mech stands at its record's start with team 2's masks, the ground vehicle is registered, and the tether
 // camera has settled at least 0.9 of its mode's distance from the player's mech.
 TEST(MissionInProcess, SixtyStepsInThePlayerStandsTheAiMechWaitsAndTheCameraTethers) {
     const char* display = std::getenv("DISPLAY");
@@ -175,7 +176,7 @@ TEST(MissionInProcess, SixtyStepsInThePlayerStandsTheAiMechWaitsAndTheCameraTeth
     // A fight report far past the run's end: the check runs every step and never reports.
     const char* const argv[] = {
         "kv3",      "--write-dir", w.c_str(),       "--install",      game.c_str(), "--mission",
-        "c1m1",     "--hidden",    "--nosound",     "--fixed-clock",  "--frame-ms", "33",
+        "c1m2",     "--hidden",    "--nosound",     "--fixed-clock",  "--frame-ms", "33",
         "--frames", "120",         "--no-launcher", "--fight-report", "1000"};
     // The program sends its standard output and error into its log; the
     // test's own are put back after it.

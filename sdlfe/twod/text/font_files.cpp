@@ -77,6 +77,7 @@ struct State {
     std::optional<FontSearch> search;                        // none: the defaults, made on first use
     std::map<std::string, std::string, std::less<>> system;  // face file -> system path (or empty)
     std::set<std::string, std::less<>> noted;
+    std::set<std::string, std::less<>> not_shipped;           // substitutes said to be missing
     std::map<std::string, FontMetrics, std::less<>> metrics;  // face file + path
     std::set<std::string, std::less<>> unreadable;            // font files said to be so
 };
@@ -126,7 +127,9 @@ std::string map_font_face(std::string_view face) {
 
 std::string substitute_font_file(std::string_view face_file) {
     if (face_file == "lucon.ttf") return "LiberationMono-Regular.ttf";
-    if (face_file == "impact.ttf") return "Anton-Regular.ttf";
+    // The narrow bold face stands in for Impact: it is the closest of the
+    // fonts the build has, and it is still sized with Impact's own metrics.
+    if (face_file == "impact.ttf") return "LiberationSansNarrow-Bold.ttf";
     return "LiberationSans-Regular.ttf";
 }
 
@@ -150,7 +153,14 @@ std::string resolve_font_file(std::string_view face_file) {
         const std::string& program = search().program_folder;
         if (!program.empty()) {
             std::string shipped = program + "assets/fonts/" + substitute_font_file(face_file);
-            if (is_file(shipped)) path = std::move(shipped);
+            if (is_file(shipped)) {
+                path = std::move(shipped);
+            } else if (state().not_shipped.insert(shipped).second) {
+                // The program's own copy is gone: only building or installing
+                // it again brings the text back.
+                std::fflush(stdout);
+                std::fprintf(stderr, "kv3: fonts: no %s: build or install kv3 again\n", shipped.c_str());
+            }
         }
     }
     if (path.empty()) return {};

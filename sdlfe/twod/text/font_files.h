@@ -20,12 +20,16 @@ namespace sdlfe {
 // Console, Courier and the fixed faces) or "arial.ttf" (everything else).
 std::string map_font_face(std::string_view face);
 
-// The font shipped with the program that stands in for a face file.
+// The font shipped with the program that stands in for a face file:
+// "LiberationSans-Regular.ttf", "LiberationMono-Regular.ttf" for "lucon.ttf",
+// "LiberationSansNarrow-Bold.ttf" for "impact.ttf".
 std::string substitute_font_file(std::string_view face_file);
 
 // Where to read a face file: the game folder, then the system's fonts, then
 // the program's substitute; empty when none exists. The first time a face file
-// is served from outside the game folder a note says so on standard output.
+// is served from outside the game folder a note says so on standard output;
+// a substitute missing from the program's folder is said once on standard
+// error.
 std::string resolve_font_file(std::string_view face_file);
 
 // The largest font file read: far above any real font.

@@ -77,7 +77,7 @@ TEST(MapFontFace, FacesToFiles) {
     EXPECT_EQ(sdlfe::substitute_font_file("arial.ttf"), "LiberationSans-Regular.ttf");
     EXPECT_EQ(sdlfe::substitute_font_file("other.ttf"), "LiberationSans-Regular.ttf");
     EXPECT_EQ(sdlfe::substitute_font_file("lucon.ttf"), "LiberationMono-Regular.ttf");
-    EXPECT_EQ(sdlfe::substitute_font_file("impact.ttf"), "Anton-Regular.ttf");
+    EXPECT_EQ(sdlfe::substitute_font_file("impact.ttf"), "LiberationSansNarrow-Bold.ttf");
 }
 
 TEST_F(FontFilesTest, GameFolderComesFirstWithoutANote) {
@@ -107,13 +107,59 @@ TEST_F(FontFilesTest, SystemFontsBeforeTheProgramsAndOneNotePerFile) {
     EXPECT_EQ(out, "");
 }
 
-TEST_F(FontFilesTest, NothingAnywhereIsEmptyAndSilent) {
+// Nothing anywhere: no path, no note, and the program's own missing copy is
+// said once for each of its files, however often a face asks for it.
+TEST_F(FontFilesTest, NothingAnywhereIsEmptyAndTheMissingCopyIsToldOnce) {
     std::string out;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(resolve("impact.ttf", &out), "");
     EXPECT_EQ(out, "");
-    // A folder of the substitute's name is no font.
-    fs::create_directories(shipped("Anton-Regular.ttf"));
     EXPECT_EQ(resolve("impact.ttf", &out), "");
+    EXPECT_EQ(resolve("arial.ttf", &out), "");
+    EXPECT_EQ(resolve("other.ttf", &out), "");  // the same substitute as Arial's
+    // A folder of the substitute's name is no font.
+    fs::create_directories(shipped("LiberationSansNarrow-Bold.ttf"));
+    EXPECT_EQ(resolve("impact.ttf", &out), "");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kv3: fonts: no " + shipped("LiberationSansNarrow-Bold.ttf").string() +
+                  ": build or install kv3 again\n"
+                  "kv3: fonts: no " +
+                  shipped("LiberationSans-Regular.ttf").string() + ": build or install kv3 again\n");
+
+    // Served from the system's fonts, the program's copy is not looked for.
+    place("LiberationMono-Regular.ttf", system() / "lucon.ttf");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(resolve("lucon.ttf", &out), (system() / "lucon.ttf").string());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Each face file is served by its substitute when only the program has fonts.
+TEST_F(FontFilesTest, TheProgramsSubstitutes) {
+    for (const char* font :
+         {"LiberationSans-Regular.ttf", "LiberationMono-Regular.ttf", "LiberationSansNarrow-Bold.ttf"})
+        place(font, shipped(font));
+    const struct {
+        const char* file;
+        const char* shipped;
+    } cases[] = {
+        {"arial.ttf", "LiberationSans-Regular.ttf"},
+        {"lucon.ttf", "LiberationMono-Regular.ttf"},
+        {"impact.ttf", "LiberationSansNarrow-Bold.ttf"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(resolve(c.file, &out), shipped(c.shipped).string()) << c.file;
+        EXPECT_EQ(out, note(c.file, shipped(c.shipped))) << c.file;
+    }
+    // The narrow face is still sized as the old display face.
+    sdlfe::FontMetrics want = sdlfe::builtin_font_metrics("impact.ttf");
+    const sdlfe::FontMetrics m =
+        sdlfe::font_file_metrics("impact.ttf", shipped("LiberationSansNarrow-Bold.ttf").string());
+    EXPECT_EQ(m.units_per_em, want.units_per_em);
+    EXPECT_EQ(m.win_ascent, want.win_ascent);
+    EXPECT_EQ(m.win_descent, want.win_descent);
+    EXPECT_EQ(m.vdmx, want.vdmx);
 }
 
 TEST_F(FontFilesTest, SystemFolderWalk) {

@@ -1,7 +1,7 @@
 #pragma once
 // The fonts of the text tests: a game folder mounted alone, no system fonts,
 // and a program folder whose "assets/fonts/" holds the substitutes (copies of
-// the Liberation fonts; a DejaVu face stands in for the display face).
+// the Liberation fonts the build ships).
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@ namespace kv3text {
 namespace fs = std::filesystem;
 
 inline const fs::path kLiberation = "/usr/share/fonts/truetype/liberation";
-inline const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
 
 class FontFolders : public ::testing::Test {
 protected:
@@ -46,8 +45,8 @@ protected:
         fs::copy_file(kLiberation / "LiberationMono-Regular.ttf", shipped("LiberationMono-Regular.ttf"),
                       fs::copy_options::overwrite_existing);
         if (display)
-            fs::copy_file(kDejaVu / "DejaVuSansCondensed.ttf", shipped("Anton-Regular.ttf"),
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(kLiberation / "LiberationSansNarrow-Bold.ttf",
+                          shipped("LiberationSansNarrow-Bold.ttf"), fs::copy_options::overwrite_existing);
     }
 
     kv3test::TempDir dir;

@@ -37,12 +37,19 @@ TEST_F(TwodTextTest, AFontWhoseFileIsNowhereTakesNoIdAndIsToldOnceAFace) {
     EXPECT_EQ(font("Impact", -12), 0u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(text.get_stock_object(17), 0u);  // asked for at every draw
     EXPECT_EQ(font("Impact", -12), 0u);
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "kv3: font Arial (arial.ttf) not found in the game folder or the system's: its text will be blank\n"
-        "kv3: font Impact (impact.ttf) not found in the game folder or the system's: its text will be blank\n"
-        "kv3: font Lucida Console (lucon.ttf) not found in the game folder or the system's: its text will be "
-        "blank\n");
+    // The program's missing copy is said once a file, beside each face.
+    const auto gone = [this](const char* file) {
+        return "kv3: fonts: no " + (dir / "prog").string() + "/assets/fonts/" + file +
+               ": build or install kv3 again\n";
+    };
+    const auto blank = [](const char* face, const char* file) {
+        return std::string("kv3: font ") + face + " (" + file +
+               ") not found in the game folder or the system's: its text will be blank\n";
+    };
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              gone("LiberationSans-Regular.ttf") + blank("Arial", "arial.ttf") +
+                  gone("LiberationSansNarrow-Bold.ttf") + blank("Impact", "impact.ttf") +
+                  gone("LiberationMono-Regular.ttf") + blank("Lucida Console", "lucon.ttf"));
     EXPECT_EQ(text.get_object(kFirstId), 0);
 
     ship_fonts();
@@ -67,8 +74,9 @@ TEST_F(TwodTextTest, SizesStylesAndSettings) {
         {"Times New Roman", -24, 400, 0xFFFF, 24, 21, 6, TTF_STYLE_ITALIC},
         {"Lucida Console", 12, 400, 0, 12, 9, 3, TTF_STYLE_NORMAL},
         {"Courier New", -12, 400, 0, 12, 9, 3, TTF_STYLE_NORMAL},
-        {"Impact", -20, 400, 0, 20, 21, 4, TTF_STYLE_NORMAL},
-        {"Impact", 20, 400, 0, 16, 17, 3, TTF_STYLE_NORMAL},
+        // Impact's stand-in is a bold face, which SDL_ttf reports as such.
+        {"Impact", -20, 400, 0, 20, 21, 4, TTF_STYLE_BOLD},
+        {"Impact", 20, 400, 0, 16, 17, 3, TTF_STYLE_BOLD},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
@@ -228,9 +236,12 @@ protected:
 TEST_F(FontTableTest, Styles) {
     testing::internal::CaptureStderr();
     const std::int32_t plain = text.font_entry("plain");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kv3: font Impact (impact.ttf) not found in the game folder or the system's: its text will be "
-              "blank\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "kv3: fonts: no " + (dir / "prog").string() +
+            "/assets/fonts/LiberationSansNarrow-Bold.ttf: build or install kv3 again\n"
+            "kv3: font Impact (impact.ttf) not found in the game folder or the system's: its text will be "
+            "blank\n");
     // Each style's font takes an id, then the style its own.
     EXPECT_EQ(plain, static_cast<std::int32_t>(kFirstId + 1));
     EXPECT_EQ(text.font_entry_info(plain).font, static_cast<std::int32_t>(kFirstId));
