@@ -66,7 +66,6 @@ bool run_program(const fs::path& write_dir, bool mission) {
     argv.push_back(nullptr);
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    env_text.emplace_back("KV3_TEST_STOCK_TABLES=synthetic");
     env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
     env_text.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> env;

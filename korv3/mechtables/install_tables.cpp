@@ -3,6 +3,7 @@
 #include "korv3/mechtables/install_tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
+#include "korv3/mechtables/weights.h"
+#include "upgrades/switches/switches.h"
 
 namespace korv3 {
 namespace {
@@ -142,33 +146,200 @@ const char* text_of(const qrdr::Node* node) {
     return nullptr;
 }
 
-// What one definition says: the tech side of its loadouts' equipment and the
-// equipment keys they fit.
-void read_definition(const qrdr::Node* tree, StockMechRow& row, std::vector<std::string>& equipment) {
-    row.tech = 2;
+// The weight class of each stock mech by its number, as the game's player
+// hooks give it.
+constexpr std::int32_t kStockClasses[kStockMechs] = {2, 2, 1, 1, 2, 2, 3, 0, 0, 1, 2, 1, 1, 1, 1, 3, 3, 2, 2};
+
+std::int32_t fixed_equipment_index(const char* key) {
+    if (!key) return -1;
+    for (std::int32_t i = 0; i < kEquipmentCount; ++i)
+        if (std::strcmp(key, kEquipmentKeys[i]) == 0) return i;
+    return -1;
+}
+
+bool int_of(const qrdr::Node* node, std::int32_t* out) {
+    if (!node) return false;
+    if (node->type == qrdr::kList && count_of(node) > 0) node = item(node, 1);
+    if (!node || node->type != qrdr::kWhole) return false;
+    *out = node->value.i;
+    return true;
+}
+
+// What the weapons table gives the lab of one weapon.
+struct WeaponTons {
+    float clan = 0, sphere = 0;
+    float shot = 0;  // tons of one shot; 0 without ammunition
+};
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// A numbered weapon's record by its key, letter case ignored (the first of
+// the name in the file), as the weapons table reads its MASS block.
+bool weapon_tons(const qrdr::Node* ballistics, const StockTables& numbered, const char* key,
+                 WeaponTons& out) {
+    if (std::none_of(std::begin(numbered.weapons), std::end(numbered.weapons),
+                     [&](const char* w) { return w && equal_ignoring_case(w, key); }))
+        return false;
+    const std::int32_t records = count_of(ballistics) / 2;
+    for (std::int32_t k = 0; k < records; ++k) {
+        const qrdr::Node* name = item(ballistics, 2 * k + 1);
+        if (!name || name->type != qrdr::kText || !equal_ignoring_case(name->value.text, key)) continue;
+        const qrdr::Node* block = item(ballistics, 2 * k + 2);
+        out = WeaponTons{};
+        const qrdr::Node* mass = block ? qrdr::find_value(block, "MASS") : nullptr;
+        if (!mass) return true;
+        float pair[2] = {0, 0};
+        if (count_of(qrdr::find_value(mass, "clan")) >= 2 && qrdr::get_vec2(mass, "clan", pair))
+            out.clan = pair[0];
+        pair[0] = pair[1] = 0;
+        if (count_of(qrdr::find_value(mass, "sphere")) >= 2 && qrdr::get_vec2(mass, "sphere", pair))
+            out.sphere = pair[0];
+        std::int32_t per_ton = 0;
+        if (qrdr::get_int(mass, "ammo", &per_ton)) {
+            // A salvo's shots each count against the ton, as the weapons table has it.
+            if (const qrdr::Node* salvo = qrdr::find_value(block, "SALVO")) {
+                std::int32_t count = 1, true_count = 1;
+                qrdr::get_int(salvo, "count", &count);
+                if (!qrdr::get_int(salvo, "truecount", &true_count)) true_count = count;
+                if (count != 0)
+                    per_ton = static_cast<std::int32_t>(static_cast<std::int64_t>(per_ton) * true_count);
+            }
+        }
+        out.shot = per_ton != 0 ? 1.0f / static_cast<float>(per_ton) : 0.0f;
+        return true;
+    }
+    return false;
+}
+
+// One stock loadout's mass parts as the lab sums them (engine, heat sinks,
+// jump jets, structure, armour, weapons, ammunition, other equipment); the
+// structure follows the tonnage tried.
+struct LoadoutParts {
+    double part[8] = {};
+    bool endo_steel = false;
+    std::int32_t rating = 200;
+};
+
+LoadoutParts loadout_parts(const qrdr::Node* block, const qrdr::Node* ballistics, const StockTables& numbered,
+                           std::int32_t tech) {
+    LoadoutParts l;
+    // Equipment: each item with its own tech word, else the mech's side.
+    std::int32_t sinks = 0, sink_tech = tech;
+    bool double_sinks = false;
+    std::int32_t armor_type = -1, armor_count = 0;
+    float armor_tons = 0.0f;
+    const qrdr::Node* equipment = qrdr::find_in_list(block, "equipment", 1);
+    for (std::int32_t i = 1; i <= count_of(equipment); ++i) {
+        const qrdr::Node* entry = item(equipment, i);
+        const std::int32_t index = fixed_equipment_index(text_of(entry));
+        if (index < 0) continue;
+        std::int32_t side = tech;
+        if (entry->type == qrdr::kList && count_of(entry) >= 3)
+            side = tech_from_word(text_of(item(entry, 3)));
+        if (index == 9 || index == 10) {
+            ++sinks;
+            sink_tech = side;
+            double_sinks = double_sinks || index == 10;
+        } else if (index == 11) {
+            l.part[2] += equipment_weight(index, side);
+        } else if (index == 1 || index == 2) {
+            // Armour fitted as equipment joins the armour item of its kind.
+            armor_count = index == armor_type ? armor_count + 1 : 1;
+            armor_type = index;
+            armor_tons = static_cast<float>(armor_count) * 0.5f;
+        } else {
+            l.part[7] += equipment_weight(index, side);
+        }
+    }
+    l.part[1] = static_cast<double>(sinks) * equipment_weight(double_sinks ? 10 : 9, sink_tech);
+    const char* internal = text_of(qrdr::find_in_list(block, "internal", 1));
+    l.endo_steel = internal && equal_ignoring_case(internal, "endosteel");
+    std::uint8_t xl = 0;
+    std::int32_t rating = 200;
+    if (const qrdr::Node* engine = qrdr::find_in_list(block, "engine", 1)) {
+        qrdr::get_int(engine, "rating", &rating);
+        qrdr::get_bool(engine, "xl", &xl);
+    }
+    const std::uint32_t engine = engine_index(rating);
+    l.rating = engine_rating(engine);
+    l.part[0] = engine_weight(engine, xl != 0);
+    if (const qrdr::Node* armor = qrdr::find_in_list(block, "armor", 1)) {
+        float mass = 0.0f;
+        qrdr::get_float(armor, "mass", &mass);
+        const double half = std::floor(mass * 2.0 + 0.5);
+        // Beyond any mech's tonnage either way: it passes at none.
+        armor_tons = half >= 0.0 && half < 1e6 ? static_cast<float>(half) * 0.5f : 1e6f;
+    }
+    l.part[4] = armor_tons;
+    const qrdr::Node* weapons = qrdr::find_in_list(block, "weapons", 1);
+    const std::int32_t n = std::min<std::int32_t>(count_of(weapons), 16);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const qrdr::Node* entry = item(weapons, i);
+        const char* key = text_of(entry);
+        WeaponTons tons;
+        if (!key || !weapon_tons(ballistics, numbered, key, tons)) continue;
+        l.part[5] += tech == 1 ? tons.clan : tons.sphere;
+        std::int32_t shots = 0;
+        const qrdr::Node* extra = nullptr;
+        if (const qrdr::Node* ammo = qrdr::find_in_list(entry, "ammo", 1)) {
+            int_of(ammo, &shots);
+            extra = qrdr::find_in_list(ammo, "extra", 1);
+        }
+        if (shots == 0) continue;
+        if (!extra && small_fixes_switch()) extra = qrdr::find_in_list(entry, "extra", 1);
+        std::int64_t all = shots;
+        for (std::int32_t b = 1; b <= 3 && b <= count_of(extra); ++b)
+            if (item(extra, b)->type == qrdr::kWhole) all += item(extra, b)->value.i;
+        l.part[6] += static_cast<double>(all) * tons.shot;
+    }
+    return l;
+}
+
+// The lab's mass rule for the loadout on a chassis of `tons`.
+bool passes_at(const LoadoutParts& l, float tons, std::int32_t index) {
+    float running = 0.0f;
+    for (int p = 0; p <= 7; ++p) {
+        double value = l.part[p];
+        if (p == 3) {
+            const double structure = tons * 0.10000000149011612;
+            value = l.endo_steel ? std::floor(structure + 0.5) * 0.5 : structure;
+        }
+        running = static_cast<float>(static_cast<double>(running) + value);
+    }
+    const auto gyro = static_cast<float>(std::ceil(l.rating * 0.009998999536037445));
+    double total = static_cast<double>(running) + 3.0 + static_cast<double>(gyro);
+    if (index == 9) total -= 0.5;
+    return static_cast<float>(total - 0.23999999463558197) <= tons;
+}
+
+// The tech side the first tech word of the loadouts' equipment gives; 0 when
+// there is none.
+std::int32_t tech_of_words(const qrdr::Node* tree) {
     const qrdr::Node* configurations = qrdr::find_value_silent(tree, "configurations", 1);
-    bool side_found = false;
     const std::int32_t n = count_of(configurations);
     for (std::int32_t c = 2; c <= n; c += 2) {
         const qrdr::Node* block = item(configurations, c);
         const qrdr::Node* list = block ? qrdr::find_in_list(block, "equipment", 1) : nullptr;
         for (std::int32_t k = 1; k <= count_of(list); ++k) {
             const qrdr::Node* entry = item(list, k);
-            const char* key = text_of(entry);
-            if (!key || !*key) continue;
-            if (std::find(equipment.begin(), equipment.end(), key) == equipment.end())
-                equipment.emplace_back(key);
-            if (!side_found && entry->type == qrdr::kList && count_of(entry) >= 3) {
-                if (const char* word = text_of(item(entry, 3))) {
-                    row.tech = tech_from_word(word) == 1 ? 1 : 2;
-                    side_found = true;
-                }
-            }
+            if (!text_of(entry) || entry->type != qrdr::kList || count_of(entry) < 3) continue;
+            if (const char* word = text_of(item(entry, 3))) return tech_from_word(word) == 1 ? 1 : 2;
         }
     }
+    return 0;
 }
 
-void read_mechs(ArchiveHolder& holder, InstallStockTables& out, std::vector<std::string>& equipment) {
+struct MechCounts {
+    std::int32_t mechs = 0, tech_from_words = 0, tonnage_from_loadouts = 0;
+};
+
+void read_mechs(ArchiveHolder& holder, InstallStockTables& out, const qrdr::Node* ballistics,
+                MechCounts& counts) {
     const qutl::Archive& archive = holder.a;
     std::vector<std::pair<std::string, std::int32_t>> found;  // key, entry
     std::int32_t refused = 0;
@@ -202,63 +373,123 @@ void read_mechs(ArchiveHolder& holder, InstallStockTables& out, std::vector<std:
     }
     std::int32_t unread = 0;
     for (std::size_t m = 0; m < found.size(); ++m) {
+        const auto index = static_cast<std::int32_t>(m);
         out.mech_keys[m] = found[m].first;
         StockMechRow& row = out.tables.mechs[m];
-        row = {out.mech_keys[m].c_str(), 2, kInstallMechClass, kInstallMechTonnage};
+        row = {out.mech_keys[m].c_str(), 2, kStockClasses[m], kInstallMechTonnage};
+        ++counts.mechs;
         TreeHolder tree;
         tree.node = holder.read_entry(found[m].second);
         // A definition that does not read keeps its place: the numbers of the
         // mechs after it must not move.
-        if (tree.node)
-            read_definition(tree.node, row, equipment);
-        else
+        if (!tree.node) {
             ++unread;
+            continue;
+        }
+        if (const std::int32_t tech = tech_of_words(tree.node); tech != 0) {
+            row.tech = tech;
+            ++counts.tech_from_words;
+        }
+        if (const float tons = loadouts_tonnage(tree.node, ballistics, out.tables, index, row.tech);
+            tons > 0.0f) {
+            row.tonnage = tons;
+            ++counts.tonnage_from_loadouts;
+        }
     }
     if (unread > 0)
         out.notes.push_back(std::to_string(unread) + " mech definition(s) unreadable, taken as sphere");
 }
 
-void read_weapons(ArchiveHolder& holder, InstallStockTables& out) {
-    const std::int32_t i = holder.a.find_entry("weapons.qrd");
-    if (i < 0) {
+// The weapon number a record's MILITARY_NAME (else NAME) message gives; -1
+// when it names no stock weapon's text.
+std::int32_t number_of_name(const qrdr::Node* block, const qloc::TextTable* texts) {
+    if (!block || !texts || texts->ids.empty()) return -1;
+    const char* name = qrdr::get_text(block, "MILITARY_NAME");
+    if (!name) name = qrdr::get_text(block, "NAME");
+    if (!name) return -1;
+    const auto id = texts->ids.find(std::string_view(name));
+    return id == texts->ids.end() ? -1 : stock_weapon_of_text_id(id->second);
+}
+
+void read_weapons(const qrdr::Node* ballistics, bool found, InstallStockTables& out,
+                  const qloc::TextTable* texts) {
+    if (!found) {
         out.missing.emplace_back("no weapons.qrd");
         return;
     }
-    TreeHolder tree;
-    tree.node = holder.read_entry(i);
-    const qrdr::Node* ballistics = tree.node ? qrdr::find_value_silent(tree.node, "BALLISTICS", 1) : nullptr;
     const std::int32_t records = count_of(ballistics) / 2;
-    std::int32_t taken = 0, refused = 0;
-    for (std::int32_t k = 0; k < records && k < kFirstModWeapon; ++k) {
+    std::int32_t refused = 0, by_text = 0, left_out = 0;
+    std::vector<std::int32_t> in_order;  // the records without a number of their own
+    for (std::int32_t k = 0; k < records; ++k) {
         const char* key = text_of(item(ballistics, 2 * k + 1));
         const std::string_view word = key ? std::string_view(key) : std::string_view();
-        // A record without a usable name leaves its number empty.
+        // A record without a usable name takes no number.
         if (word.size() > 31 || !usable_key(word)) {
             ++refused;
             continue;
         }
-        out.weapon_keys[k] = std::string(word);
-        out.tables.weapons[k] = out.weapon_keys[k].c_str();
-        ++taken;
+        const std::int32_t number = number_of_name(item(ballistics, 2 * k + 2), texts);
+        if (number >= 0 && out.tables.weapons[number] == nullptr) {
+            out.weapon_keys[number] = std::string(word);
+            out.tables.weapons[number] = out.weapon_keys[number].c_str();
+            ++by_text;
+        } else {
+            in_order.push_back(k);
+        }
     }
-    if (taken == 0) {
+    std::int32_t free_number = 0, in_file_order = 0;
+    for (const std::int32_t k : in_order) {
+        while (free_number < kFirstModWeapon && out.tables.weapons[free_number] != nullptr) ++free_number;
+        if (free_number >= kFirstModWeapon) {
+            ++left_out;
+            continue;
+        }
+        out.weapon_keys[free_number] = text_of(item(ballistics, 2 * k + 1));
+        out.tables.weapons[free_number] = out.weapon_keys[free_number].c_str();
+        ++in_file_order;
+    }
+    if (by_text + in_file_order == 0) {
         out.missing.emplace_back("no weapon records in weapons.qrd");
         return;
     }
+    out.counts = std::to_string(by_text + in_file_order) + " weapons: " + std::to_string(by_text) +
+                 " by their names' text ids, " + std::to_string(in_file_order) + " in file order";
     if (refused > 0)
-        out.notes.push_back("weapons.qrd: " + std::to_string(refused) +
-                            " record name(s) unusable, their numbers empty");
-    if (records < kFirstModWeapon)
+        out.notes.push_back("weapons.qrd: " + std::to_string(refused) + " record name(s) unusable, left out");
+    if (records - refused < kFirstModWeapon)
         out.notes.push_back("weapons.qrd has " + std::to_string(records) + " of the " +
                             std::to_string(kFirstModWeapon) + " stock weapons");
-    else if (records > kFirstModWeapon)
-        out.notes.push_back("weapons.qrd: " + std::to_string(records - kFirstModWeapon) +
-                            " record(s) after the particle cannon are no stock weapons");
+    else if (left_out > 0)
+        out.notes.push_back("weapons.qrd: " + std::to_string(left_out) +
+                            " record(s) beyond the particle cannon's number are no stock weapons");
 }
 
 }  // namespace
 
-bool stock_tables_from_archive(const char* archive_path, InstallStockTables& out) {
+const char* const kEquipmentKeys[15] = {"ams", "armor", "armorff", "fcs",   "bap",  "case", "c3", "c3slave",
+                                        "ecm", "sink",  "dsink",   "jjets", "masc", "tag",  "tc"};
+
+float loadouts_tonnage(const qrdr::Node* tree, const qrdr::Node* weapons, const StockTables& numbered,
+                       std::int32_t index, std::int32_t tech) {
+    std::int32_t version = 0;
+    if (!tree || !qrdr::get_int(tree, "version", &version) || version != 2) return 0.0f;
+    const qrdr::Node* list = qrdr::find_value(tree, "configurations");
+    std::vector<LoadoutParts> loadouts;
+    for (std::int32_t i = 1; i + 1 <= count_of(list); i += 2)
+        if (item(list, i)->type == qrdr::kText)
+            loadouts.push_back(loadout_parts(item(list, i + 1), weapons, numbered, tech));
+    if (loadouts.empty()) return 0.0f;
+    for (std::int32_t tons = 10; tons <= 100; tons += 5) {
+        const auto t = static_cast<float>(tons);
+        if (std::all_of(loadouts.begin(), loadouts.end(),
+                        [&](const LoadoutParts& l) { return passes_at(l, t, index); }))
+            return t;
+    }
+    return 0.0f;
+}
+
+bool stock_tables_from_archive(const char* archive_path, InstallStockTables& out,
+                               const qloc::TextTable* texts) {
     ArchiveHolder archive;
     // A file that does not read whole is opened as before, for its refusal.
     if (!archive_path || (!archive.read_whole(archive_path) && !archive.a.open(archive_path))) {
@@ -266,17 +497,30 @@ bool stock_tables_from_archive(const char* archive_path, InstallStockTables& out
                                  (archive.a.refusal ? archive.a.refusal : qutl::kArchiveNotOpened) + ")");
         return false;
     }
-    std::vector<std::string> equipment;
-    read_mechs(archive, out, equipment);
-    read_weapons(archive, out);
-    const std::size_t kept = std::min<std::size_t>(equipment.size(), std::size(out.equipment_keys));
-    for (std::size_t e = 0; e < kept; ++e) {
-        out.equipment_keys[e] = equipment[e];
-        out.tables.equipment[e] = out.equipment_keys[e].c_str();
-    }
-    if (equipment.size() > kept)
-        out.notes.push_back(std::to_string(equipment.size()) + " equipment keys; the first " +
-                            std::to_string(kept) + " kept");
+    // The weapons first: the loadouts are weighed with their tons.
+    TreeHolder weapons;
+    const std::int32_t weapons_entry = archive.a.find_entry("weapons.qrd");
+    if (weapons_entry >= 0) weapons.node = archive.read_entry(weapons_entry);
+    const qrdr::Node* ballistics =
+        weapons.node ? qrdr::find_value_silent(weapons.node, "BALLISTICS", 1) : nullptr;
+    read_weapons(ballistics, weapons_entry >= 0, out, texts);
+    const std::string weapon_counts = std::move(out.counts);
+    // What is said of the weapons follows what is said of the mechs.
+    std::vector<std::string> weapons_missing = std::move(out.missing), weapons_notes = std::move(out.notes);
+    out.missing.clear();
+    out.notes.clear();
+    MechCounts counts;
+    read_mechs(archive, out, ballistics, counts);
+    out.missing.insert(out.missing.end(), weapons_missing.begin(), weapons_missing.end());
+    out.notes.insert(out.notes.end(), weapons_notes.begin(), weapons_notes.end());
+    out.counts = std::to_string(counts.mechs) + " mechs by key order (tech from their loadouts' words " +
+                 std::to_string(counts.tech_from_words) + ", sphere for want of one " +
+                 std::to_string(counts.mechs - counts.tech_from_words) +
+                 "; tonnage from their loadouts' mass " + std::to_string(counts.tonnage_from_loadouts) +
+                 ", 100 t for want of loadouts that fit " +
+                 std::to_string(counts.mechs - counts.tonnage_from_loadouts) + ")";
+    if (!weapon_counts.empty()) out.counts += "; " + weapon_counts;
+    for (std::int32_t e = 0; e < kEquipmentCount; ++e) out.tables.equipment[e] = kEquipmentKeys[e];
     return out.missing.empty();
 }
 

@@ -373,6 +373,12 @@ std::int32_t weapon_text_id(std::int32_t index) {
     return weapon_valid(index) && index < kFirstModWeapon ? kStockWeaponValues[index].text : -1;
 }
 
+std::int32_t stock_weapon_of_text_id(std::int32_t text_id) {
+    for (std::int32_t i = 0; i < kFirstModWeapon; ++i)
+        if (kStockWeaponValues[i].text == text_id) return i;
+    return -1;
+}
+
 // ---- Equipment.
 
 std::int32_t equipment_index(std::string_view key) {

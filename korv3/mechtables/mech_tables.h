@@ -91,6 +91,9 @@ bool weapon_uses_ammo(std::int32_t index);
 bool weapon_for_tech(std::int32_t index, std::int32_t mask);
 std::int32_t weapon_sound_class(std::int32_t index);
 std::int32_t weapon_text_id(std::int32_t index);
+// The stock weapon (0-37, the particle cannon's whatever the switch) whose
+// fixed text id this is; -1 for any other id.
+std::int32_t stock_weapon_of_text_id(std::int32_t text_id);
 
 // ---- Equipment (0-14).
 

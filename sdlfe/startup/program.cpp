@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "draxel/qarchive/archive.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/game_states.h"
@@ -69,11 +71,6 @@
 #include "upgrades/json/anim_from_mod.h"
 #include "upgrades/json/mod_json_lookup.h"
 #include "upgrades/reference/reference.h"
-
-#ifdef KV3_TEST_DOORS
-#include "korv3/mechtables/tests/invented_tables.h"
-#include "testing/synthetic/mechs.h"
-#endif
 
 namespace sdlfe {
 
@@ -165,28 +162,30 @@ bool is_folder(const std::string& path) {
 
 // The pilots of the pilots folder, known from the start on. The stock table
 // comes from the player's reader archive (the patch's first, through the
-// mounts). A pilot read without it cannot place its mechs: its configurations
-// would be dropped and the pilot saved without them, so none is read then.
+// mounts), its weapons placed by the message library's ids. A pilot read
+// without it cannot place its mechs: its configurations would be dropped and
+// the pilot saved without them, so none is read then.
 void load_pilots() {
     std::string missing;
-#ifdef KV3_TEST_DOORS
-    // Test builds only: KV3_TEST_STOCK_TABLES=1 installs the tests' invented stock table,
-    // KV3_TEST_STOCK_TABLES=synthetic the one naming the synthetic game's mechs (kv3testgame).
-    if (const char* door = std::getenv("KV3_TEST_STOCK_TABLES"); door != nullptr && std::string(door) == "1")
-        korv3::set_stock_tables(&kv3test::invented_stock_tables());
-    else if (door != nullptr && std::string(door) == "synthetic")
-        korv3::set_stock_tables(&kv3test::synthetic::synthetic_stock_tables());
-#endif
     if (!korv3::stock_tables_installed()) {
+        // The game's own texts (a missing library places every weapon in file order).
+        qloc::TextTable texts;
+        const std::string library = qutl::find_game_file("korv3Msg.dll");
+        if (library.empty() || !qloc::read_message_dll(library.c_str(), texts))
+            std::printf(
+                "kv3: mech tables: no readable korv3Msg.dll: the weapons take their numbers in file order\n");
         // Kept for the whole run: the installed table points into it.
         static std::unique_ptr<korv3::InstallStockTables> from_install;
         from_install = std::make_unique<korv3::InstallStockTables>();
-        const bool complete = korv3::stock_tables_from_archive("qbd\\reader.qbd", *from_install);
-        for (const std::string& note : from_install->notes) std::printf("kv3: mech tables: %s\n", note.c_str());
-        if (complete)
+        const bool complete = korv3::stock_tables_from_archive("qbd\\reader.qbd", *from_install, &texts);
+        for (const std::string& note : from_install->notes)
+            std::printf("kv3: mech tables: %s\n", note.c_str());
+        if (complete) {
+            std::printf("kv3: mech tables: %s\n", from_install->counts.c_str());
             korv3::set_stock_tables(&from_install->tables);
-        else
+        } else {
             missing = korv3::join_missing(from_install->missing);
+        }
     }
     if (!korv3::stock_tables_installed()) {
         std::printf("kv3: pilots: none read from %s: the install's qbd\\reader.qbd has %s\n",

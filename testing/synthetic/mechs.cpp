@@ -1,18 +1,21 @@
-// The synthetic game's mechs: two invented chassis (the player's "brul" and
-// the AI's "vexa", testing/synthetic/mechs.h), each with
+// The synthetic game's mechs: the 19 stock chassis of testing/synthetic/mechs.h
+// (the player's "brul", the AI's "vexa" and 17 small ones made from one body
+// plan), each with
 //   - its definition dfn_<key>.qrd in the reader's archive (limits, firepoints,
-//     motion bands, two stock loadouts);
+//     motion bands, stock loadouts whose equipment carries tech words and
+//     whose mass fits its tonnage);
 //   - its models in the mech library qbd/mechlib.qbd: mech_<key>.flt (boxes
 //     on the body-part nodes the mech build looks for), the simple model
 //     mech_<key>_1.flt and the cockpit mech_<key>_hud.flt, over one material
 //     list;
-//   - its textures in qbd/rmechtex.qbd (a hull and a trim texture);
-//   - its motions <key>_<gait> and falls <key>_<fall> in qbd/motion.qbd (with
-//     the field base's "mobilehq");
-// with the weapons table weapons.qrd naming the weapons the loadouts carry,
-// the names of the mechs, weapons and equipment in the message library, and
-// one pilot in pilots/. The stock table that maps keys to numbers is the old
-// game's and is not written (synthetic_stock_tables() stands for it).
+//   - its motions <key>_<gait> and falls <key>_<fall> in qbd/motion.qbd
+//     (with the field base's "mobilehq");
+// brul's and vexa's textures in qbd/rmechtex.qbd (a hull and a trim texture,
+// which the small chassis share); the weapons table weapons.qrd naming the
+// weapons the loadouts carry, out of their numbers' order, each with the
+// message of its number's text; the names of the mechs, weapons and
+// equipment in the message library, and one pilot in pilots/. The game
+// numbers them all from these files, as it does a player's install.
 
 #include "testing/synthetic/mechs.h"
 
@@ -664,9 +667,10 @@ std::string action(const BodyPlan& b, std::uint32_t frames, float travel, float 
     return script_bytes(static_cast<float>(frames) / 20.0f, frames, t);
 }
 
-// The gaits the mech data loads (<key>_<gait>) and the falls (<key>_<fall>).
-void add_motions(std::vector<QbdRow>& rows, const std::string& key, const BodyPlan& b, bool large) {
-    const std::uint32_t frames = large ? 60 : 30;
+// The gaits the mech data loads (<key>_<gait>) of `frames` keys and, with
+// `fall` frames, the falls (<key>_<fall>).
+void add_motions(std::vector<QbdRow>& rows, const std::string& key, const BodyPlan& b, std::uint32_t frames,
+                 std::uint32_t fall) {
     const float walk = b.hip_height * 0.6f;
     rows.push_back({key + "_stand", gait(b, frames, 2.0f, 0.0f, 0.0f, 0.03f, false)});
     rows.push_back({key + "_step", gait(b, frames, 1.2f, 0.6f, 0.3f, 0.04f, false)});
@@ -674,7 +678,7 @@ void add_motions(std::vector<QbdRow>& rows, const std::string& key, const BodyPl
     rows.push_back({key + "_trot", gait(b, frames, 1.0f, walk * 1.4f, 0.9f, 0.16f, false)});
     rows.push_back({key + "_run", gait(b, frames, 0.8f, walk * 1.8f, 1.1f, 0.2f, false)});
     rows.push_back({key + "_limp", gait(b, frames, 1.4f, walk * 0.7f, 0.5f, 0.1f, true)});
-    const std::uint32_t fall = large ? 40 : 20;
+    if (fall == 0) return;
     rows.push_back({key + "_fallf", action(b, fall, 3.0f, 1.2f, 1.2f, false, 0.0f)});
     rows.push_back({key + "_fallb", action(b, fall, -3.0f, 1.2f, -1.2f, false, 0.0f)});
     rows.push_back({key + "_landf", action(b, fall / 2, 0.5f, b.hip_height - 1.2f, 0.3f, true, 0.0f)});
@@ -749,6 +753,7 @@ struct Loadout {
     Armor armor;
     std::vector<std::pair<const char*, const char*>> equipment;  // key, part
     std::vector<Mounted> weapons;
+    const char* tech;  // the tech word of each equipment item
 };
 
 Item loadout_block(const Loadout& l) {
@@ -769,7 +774,8 @@ Item loadout_block(const Loadout& l) {
                        .add("torsolr", wholes({l.armor.torsolr[0], l.armor.torsolr[1]}))
                        .done());
     std::vector<Item> equipment;
-    for (const auto& [key, part] : l.equipment) equipment.push_back(list({text(key), text(part)}));
+    for (const auto& [key, part] : l.equipment)
+        equipment.push_back(list({text(key), text(part), text(l.tech)}));
     p.add("equipment", list(std::move(equipment)));
     std::vector<Item> weapons;
     for (const Mounted& m : l.weapons) {
@@ -880,24 +886,26 @@ Chassis brul_chassis() {
                     {"fp_head", 0.2f, 1.0f, "head"}};
     // 8 tons of armour: 128 points.
     const Armor armor = {8.0f, 8, 16, 12, {20, 6}, {14, 5}};
-    c.loadouts.push_back(
-        {kPrimaryLoadout,
-         250,
-         1.1f,
-         armor,
-         {{"coolfin", "ltorso"}, {"coolfin", "rtorso"}, {"hopjet", "lleg"}, {"hopjet", "rleg"}},
-         {{"kelvra", "fp_larm", 1, 0, nullptr},
-          {"kelvra", "fp_rarm", 1, 0, nullptr},
-          {"dobrak", "fp_rtorso", 2, 20, "rtorso"},
-          {"swivvet", "fp_ltorso", 3, 30, "ltorso"}}});
+    c.loadouts.push_back({kPrimaryLoadout,
+                          250,
+                          1.1f,
+                          armor,
+                          {{"sink", "ltorso"}, {"sink", "rtorso"}, {"jjets", "lleg"}, {"jjets", "rleg"}},
+                          {{"kelvra", "fp_larm", 1, 0, nullptr},
+                           {"kelvra", "fp_rarm", 1, 0, nullptr},
+                           {"dobrak", "fp_rtorso", 2, 20, "rtorso"},
+                           {"swivvet", "fp_ltorso", 3, 30, "ltorso"}},
+                          "sphere"});
     c.loadouts.push_back({kPlayerSecondLoadout,
                           200,
                           1.0f,
                           armor,
-                          {{"coolfin", "ltorso"}, {"coolfin", "rtorso"}, {"coolfin", "torso"}},
+                          {{"sink", "ltorso"}, {"sink", "rtorso"}, {"sink", "torso"}},
                           {{"dobrak", "fp_rarm", 1, 40, "rtorso"},
                            {"dobrak", "fp_larm", 1, 20, "ltorso"},
-                           {"prennic", "fp_head", 2, 100, "torso"}}});
+                           // A full ton for the gun: no lighter chassis than 50 tons carries it.
+                           {"prennic", "fp_head", 2, 200, "torso"}},
+                          "sphere"});
     return c;
 }
 
@@ -923,29 +931,134 @@ Chassis vexa_chassis() {
                           210,
                           1.5f,
                           armor,
-                          {{"mistbox", "torso"}, {"hopjet", "lleg"}, {"hopjet", "rleg"}},
+                          {{"ecm", "torso"}, {"jjets", "lleg"}, {"jjets", "rleg"}},
                           {{"kelvra", "fp_larm", 1, 0, nullptr},
                            {"kelvra", "fp_rarm", 1, 0, nullptr},
                            {"prennic", "fp_ltorso", 2, 100, "ltorso"},
-                           {"prennic", "fp_rtorso", 2, 0, nullptr}}});
+                           {"prennic", "fp_rtorso", 2, 0, nullptr}},
+                          "clan"});
     c.loadouts.push_back({kEnemySecondLoadout,
                           210,
                           1.4f,
                           armor,
-                          {{"coolfin", "ltorso"}, {"coolfin", "rtorso"}},
+                          {{"sink", "ltorso"}, {"sink", "rtorso"}},
                           {{"swivvet", "fp_ltorso", 1, 60, "ltorso"},
                            {"swivvet", "fp_rtorso", 1, 0, nullptr},
                            {"kelvra", "fp_larm", 2, 0, nullptr},
-                           {"kelvra", "fp_rarm", 2, 0, nullptr}}});
+                           {"kelvra", "fp_rarm", 2, 0, nullptr}},
+                          "clan"});
+    return c;
+}
+
+// ---- The small chassis: brul's body scaled to the tonnage, one loadout
+// whose mass comes to within a ton under it (so no lighter multiple of 5
+// carries it), its equipment with the chassis's tech word.
+
+Box scaled(Box b, float k) {
+    return {scale(b.lo, k), scale(b.hi, k)};
+}
+
+BodyPlan small_plan(const SyntheticMech& m) {
+    BodyPlan b = brul_plan();
+    const float k = 0.6f + m.tonnage / 250.0f;
+    for (float* f : {&b.hip_height, &b.hip_width, &b.side_torso_x, &b.head_up, &b.shoulder_x, &b.shoulder_up,
+                     &b.thigh_length, &b.calf_length, &b.thigh_half, &b.calf_half})
+        *f *= k;
+    for (Box* box : {&b.pelvis, &b.torso, &b.side_torso, &b.head, &b.arm, &b.hand, &b.foot})
+        *box = scaled(*box, k);
+    if (m.tech == 1) {
+        b.hull = kVexaHull;
+        b.trim = kVexaTrim;
+    }
+    return b;
+}
+
+// A standard engine's tons for the ratings the small chassis carry (4 x tons).
+float engine_tons(std::int32_t rating) {
+    static const std::pair<std::int32_t, float> kTons[] = {
+        {100, 3.0f},  {160, 6.0f},  {180, 7.0f},  {200, 8.5f},  {220, 10.0f}, {240, 11.5f},
+        {260, 13.5f}, {280, 16.0f}, {300, 19.0f}, {340, 27.0f}, {360, 33.0f}, {400, 52.5f}};
+    for (const auto& [r, tons] : kTons)
+        if (r == rating) return tons;
+    return 0.0f;
+}
+
+struct SmallWeapon {
+    const char* key;
+    float clan_tons, sphere_tons;
+    std::int32_t shots;  // its ammunition: a ton or half of one
+    float ammo_tons;
+};
+
+Chassis small_chassis(const SyntheticMech& m) {
+    static const SmallWeapon kPattern[] = {
+        {"kelvra", 1.0f, 1.0f, 0, 0.0f},     {"swivvet", 1.0f, 1.5f, 100, 0.5f},
+        {"kelvra", 1.0f, 1.0f, 0, 0.0f},     {"dobrak", 5.0f, 6.0f, 20, 1.0f},
+        {"prennic", 0.25f, 0.5f, 100, 0.5f}, {"kelvra", 1.0f, 1.0f, 0, 0.0f},
+        {"dobrak", 5.0f, 6.0f, 20, 1.0f},    {"swivvet", 1.0f, 1.5f, 100, 0.5f}};
+    static const char* const kFirepoints[] = {"fp_larm", "fp_rarm", "fp_ltorso", "fp_rtorso", "fp_head"};
+    static const char* const kSinkParts[] = {"ltorso", "rtorso", "torso", "larm", "rarm", "lleg", "rleg"};
+    const auto tons = static_cast<std::int32_t>(m.tonnage);
+    Chassis c;
+    c.key = m.key;
+    c.turn_rate = 1.6f - m.tonnage / 200.0f;
+    c.accel = 0.6f;
+    c.decel = 1.4f;
+    const std::int32_t rating = std::min(400, 4 * tons);
+    c.engine_min = std::max(10, rating - 60);
+    c.engine_max = std::min(400, rating + 60);
+    c.torso_limits[0] = 100.0f;
+    c.torso_limits[1] = -20.0f;
+    c.torso_limits[2] = 30.0f;
+    c.aim_yaw = 65.0f;
+    c.firepoints = {{"fp_larm", 0.3f, 0.5f, "larm"},
+                    {"fp_rarm", 0.3f, 0.5f, "rarm"},
+                    {"fp_ltorso", 0.4f, 1.0f, "ltorso"},
+                    {"fp_rtorso", 0.4f, 1.0f, "rtorso"},
+                    {"fp_head", 0.2f, 1.0f, "head"}};
+    // About 15% of the tonnage in armour, every point it gives placed.
+    const float armor_tons = std::round(m.tonnage * 0.3f) * 0.5f;
+    const auto points = static_cast<std::int32_t>(std::floor(armor_tons * 16.000099182128906));
+    Armor armor{armor_tons, 8, points / 10, points / 12, {0, points / 20}, {points / 12, points / 30}};
+    armor.torso[0] = points - armor.head - armor.torso[1] - 2 * armor.torsolr[0] - 2 * armor.torsolr[1] -
+                     2 * armor.arms - 2 * armor.legs;
+    const bool clan = m.tech == 1;
+    Loadout l{kPrimaryLoadout, rating, 1.0f, armor, {}, {}, clan ? "clan" : "sphere"};
+    // What the lab weighs: engine, structure, armour, cockpit and gyro.
+    double left =
+        m.tonnage - (engine_tons(rating) + m.tonnage * 0.1 + armor_tons + 3.0 + std::ceil(rating * 0.009999));
+    // A heat sink first, so that every loadout carries its tech word.
+    l.equipment.push_back({"sink", "torso"});
+    left -= 1.0;
+    if (tons <= 55) {
+        l.equipment.push_back({"jjets", "lleg"});
+        l.equipment.push_back({"jjets", "rleg"});
+        left -= 1.0;
+    }
+    std::int32_t group = 1;
+    for (const SmallWeapon& w : kPattern) {
+        const double cost = (clan ? w.clan_tons : w.sphere_tons) + w.ammo_tons;
+        if (cost > left) continue;
+        left -= cost;
+        const char* firepoint = kFirepoints[l.weapons.size() % std::size(kFirepoints)];
+        l.weapons.push_back({w.key, firepoint, group, w.shots, w.shots > 0 ? "torso" : nullptr});
+        group = group % 3 + 1;
+    }
+    for (std::size_t k = 0; left >= 1.0; ++k, left -= 1.0)
+        l.equipment.push_back({"sink", kSinkParts[k % std::size(kSinkParts)]});
+    c.loadouts.push_back(std::move(l));
     return c;
 }
 
 // One weapon's record of weapons.qrd. The keys the weapons reader takes as
 // raw four bytes (RANGE, VELOCITY, FIRE_RATE, HEAT) are decimals. A shot's
-// heat is a share of the level at which a mech overheats (1).
+// heat is a share of the level at which a mech overheats (1). MILITARY_NAME
+// is the message of the weapon's name, whose id is its number's fixed text.
 struct WeaponSpec {
     const char* key;
     const char* name;
+    const char* message;
+    std::uint32_t text_id;
     float damage, range, velocity, fire_rate, heat;
     float clan_tons, sphere_tons;
     std::int32_t clan_slots, sphere_slots;
@@ -954,17 +1067,24 @@ struct WeaponSpec {
     std::int32_t salvo;
 };
 
+// In the file's order, which is not their numbers' (6, 34, 26, 21).
+const WeaponSpec kWeapons[] = {
+    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 5.0f, 450.0f, 10000.0f, 0.5f, 0.3f, 1.0f, 1.0f, 1, 1,
+     0, true, 0},
+    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4,
+     20, false, 0},
+    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 2.0f, 300.0f, 160.0f, 0.3f, 0.15f, 1.0f, 1.5f, 1,
+     2, 50, false, 4},
+    {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 0.4f, 220.0f, 400.0f, 8.0f, 0.02f, 0.25f, 0.5f, 1,
+     1, 200, false, 0},
+};
+
 std::string weapons_file() {
-    static const WeaponSpec kWeapons[] = {
-        {"kelvra", "Kelvra Beam", 5.0f, 450.0f, 10000.0f, 0.5f, 0.3f, 1.0f, 1.0f, 1, 1, 0, true, 0},
-        {"prennic", "Prennic Gun", 0.4f, 220.0f, 400.0f, 8.0f, 0.02f, 0.25f, 0.5f, 1, 1, 200, false, 0},
-        {"swivvet", "Swivvet Rack", 2.0f, 300.0f, 160.0f, 0.3f, 0.15f, 1.0f, 1.5f, 1, 2, 50, false, 4},
-        {"dobrak", "Dobrak Cannon", 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4, 20, false, 0},
-    };
     Pairs ballistics;
     for (const WeaponSpec& w : kWeapons) {
         Pairs p;
         p.add("NAME", text(w.name));
+        p.add("MILITARY_NAME", text(w.message));
         p.add("DAMAGE", decimal(w.damage));
         p.add("RANGE", list({decimal(w.range)}));
         if (!w.beam) p.add("VELOCITY", list({decimal(w.velocity)}));
@@ -1061,20 +1181,38 @@ void write_mechs(GameBuild& game) {
     const bool large = game.large();
     const std::uint32_t seed = game.options.seed;
     const int steps = large ? 4 : 1;
-    const BodyPlan brul = brul_plan();
-    const BodyPlan vexa = vexa_plan();
+
+    // Every chassis's body, definition and motions' length: brul and vexa
+    // in full, the small ones with the least a chassis needs (short gaits and
+    // falls, the coarsest boxes).
+    struct Made {
+        const SyntheticMech* mech;
+        BodyPlan plan;
+        Chassis chassis;
+        int steps;
+        std::uint32_t frames, fall;
+    };
+    std::vector<Made> made;
+    for (const SyntheticMech& m : kSyntheticMechs) {
+        if (m.index == kPlayerMech.index)
+            made.push_back({&m, brul_plan(), brul_chassis(), steps, large ? 60u : 30u, large ? 40u : 20u});
+        else if (m.index == kEnemyMech.index)
+            made.push_back({&m, vexa_plan(), vexa_chassis(), steps, large ? 60u : 30u, large ? 40u : 20u});
+        else
+            made.push_back({&m, small_plan(m), small_chassis(m), 1, large ? 8u : 2u, large ? 8u : 2u});
+    }
 
     // The mech library.
     std::vector<QbdRow> library = {
         {"version", word_entry(27)}, {"format", word_entry(1)}, {"materials", materials_bytes()}};
-    for (const BodyPlan* plan : {&brul, &vexa}) {
-        const std::string k = plan == &brul ? kPlayerMech.key : kEnemyMech.key;
+    for (const Made& m : made) {
+        const std::string k = m.mech->key;
         library.push_back(
-            {"mech_" + k + ".flt", tree_bytes(mech_model("mech_" + k + ".flt", *plan, false), steps)});
+            {"mech_" + k + ".flt", tree_bytes(mech_model("mech_" + k + ".flt", m.plan, false), m.steps)});
         library.push_back(
-            {"mech_" + k + "_1.flt", tree_bytes(mech_model("mech_" + k + "_1.flt", *plan, true), 1)});
+            {"mech_" + k + "_1.flt", tree_bytes(mech_model("mech_" + k + "_1.flt", m.plan, true), 1)});
         library.push_back(
-            {"mech_" + k + "_hud.flt", tree_bytes(hud_model("mech_" + k + "_hud.flt", plan->trim), 1)});
+            {"mech_" + k + "_hud.flt", tree_bytes(hud_model("mech_" + k + "_hud.flt", m.plan.trim), 1)});
     }
     game.tree.file("qbd/mechlib.qbd", build_qbd(library));
 
@@ -1083,14 +1221,13 @@ void write_mechs(GameBuild& game) {
 
     // The motions.
     std::vector<QbdRow> motions;
-    add_motions(motions, kPlayerMech.key, brul, large);
-    add_motions(motions, kEnemyMech.key, vexa, large);
+    for (const Made& m : made) add_motions(motions, m.mech->key, m.plan, m.frames, m.fall);
     motions.push_back({"mobilehq", mobilehq_motion()});
     game.tree.file("qbd/motion.qbd", build_qbd(motions));
 
     // The definitions and the weapons table.
-    game.entry("qbd/reader.qbd", "dfn_" + std::string(kPlayerMech.key) + ".qrd", definition(brul_chassis()));
-    game.entry("qbd/reader.qbd", "dfn_" + std::string(kEnemyMech.key) + ".qrd", definition(vexa_chassis()));
+    for (const Made& m : made)
+        game.entry("qbd/reader.qbd", "dfn_" + std::string(m.mech->key) + ".qrd", definition(m.chassis));
     game.entry("qbd/reader.qbd", "weapons.qrd", weapons_file());
 
     // The pilot.
@@ -1100,12 +1237,12 @@ void write_mechs(GameBuild& game) {
     // weapons' and equipment's (their numbers' fixed texts), the body parts',
     // and the primary loadout's.
     if (game.options.texts) {
-        game.text(3458 + kPlayerMech.index, "Brul");
-        game.text(3458 + kEnemyMech.index, "Vexa");
-        game.text(733, "Kelvra Beam");
-        game.text(748, "Prennic Gun");
-        game.text(754, "Swivvet Rack");
-        game.text(762, "Dobrak Cannon");
+        for (const SyntheticMech& m : kSyntheticMechs) {
+            std::string name = m.key;
+            name[0] = static_cast<char>(name[0] - 'a' + 'A');
+            game.text(3458 + static_cast<std::uint32_t>(m.index), name);
+        }
+        for (const WeaponSpec& w : kWeapons) game.named_text(w.message, w.text_id, w.name);
         game.text(454 + 8, "Mistbox Jammer");
         game.text(454 + 9, "Coolfin Heat Sink");
         game.text(454 + 11, "Hopjet");

@@ -2,37 +2,67 @@
 // The synthetic game's mechs, weapons and equipment by key, and the files of
 // them that other parts name (the mission's vehicles, the recolour mod).
 //
-// The game finds a stock mech, weapon or equipment key only through the old
-// game's stock table (korv3/mechtables/mech_tables.h), which the program does
-// not carry and the game folder does not hold. synthetic_stock_tables() is
-// that table for the synthetic game: with it installed, the mechs, weapons
-// and equipment below sit at the numbers whose fixed values (sound class,
-// ammunition, tech side, text ids) suit them.
+// The game numbers the stock mechs, weapons and equipment from the install
+// (korv3/mechtables/install_tables.h): the mechs by their definitions' keys,
+// their tech from the loadouts' tech words and their tonnage from the
+// loadouts' mass; the weapons by the text ids their MILITARY_NAME messages
+// point to; the equipment by the game's own keys. The numbers below are the
+// ones the synthetic game's files give them that way.
 
 #include <cstdint>
 #include <string>
-
-#include "korv3/mechtables/mech_tables.h"
 
 namespace kv3test::synthetic {
 
 struct SyntheticKey {
     const char* key;
-    std::int32_t index;  // its number in synthetic_stock_tables()
+    std::int32_t index;  // its number in the stock table the game reads from the install
+};
+
+struct SyntheticMech : SyntheticKey {
+    std::int32_t tech;   // 1 clan, 2 sphere: the tech words of its loadouts
+    std::int32_t klass;  // 0 light ... 3 assault: the game's class of its number
+    float tonnage;       // the least multiple of 5 its loadouts' mass fits
 };
 
 // The player's mech (a 50-ton medium of the sphere; stock number 3, the mech
 // a new campaign starts with) and the AI's (a 35-ton light of the clans).
-inline constexpr SyntheticKey kPlayerMech = {"brul", 3};
-inline constexpr SyntheticKey kEnemyMech = {"vexa", 8};
+inline constexpr SyntheticMech kPlayerMech = {{"brul", 3}, 2, 1, 50.0f};
+inline constexpr SyntheticMech kEnemyMech = {{"vexa", 8}, 1, 0, 35.0f};
+
+// All 19 stock mechs in number (key) order: brul and vexa, and 17 small
+// chassis no mission uses, made from one body plan scaled to their tonnage.
+inline constexpr SyntheticMech kSyntheticMechs[19] = {
+    {{"aldra", 0}, 1, 2, 60.0f},
+    {{"banek", 1}, 2, 2, 70.0f},
+    {{"bodrin", 2}, 1, 1, 45.0f},
+    kPlayerMech,
+    {{"cadmor", 4}, 2, 2, 65.0f},
+    {{"drevo", 5}, 1, 2, 75.0f},
+    {{"hulgar", 6}, 2, 3, 85.0f},
+    {{"marrow", 7}, 2, 0, 25.0f},
+    kEnemyMech,
+    {{"vorth", 9}, 1, 1, 55.0f},
+    {{"wendra", 10}, 2, 2, 60.0f},
+    {{"wyle", 11}, 1, 1, 40.0f},
+    {{"xandu", 12}, 2, 1, 50.0f},
+    {{"yarrow", 13}, 1, 1, 45.0f},
+    {{"zeld", 14}, 2, 1, 55.0f},
+    {{"zimbo", 15}, 1, 3, 90.0f},
+    {{"zorrak", 16}, 2, 3, 100.0f},
+    {{"zunt", 17}, 1, 2, 70.0f},
+    {{"zyvek", 18}, 2, 2, 65.0f},
+};
 
 // The weapons: a beam (no ammunition), a chatter gun, a missile rack and a
-// cannon (ammunition).
+// cannon (ammunition). weapons.qrd holds them in another order; each
+// record's MILITARY_NAME names the message of its number's text.
 inline constexpr SyntheticKey kSyntheticWeapons[] = {
     {"kelvra", 6}, {"prennic", 21}, {"swivvet", 26}, {"dobrak", 34}};
 
-// The equipment: a jammer, heat sinks and jump jets.
-inline constexpr SyntheticKey kSyntheticEquipment[] = {{"mistbox", 8}, {"coolfin", 9}, {"hopjet", 11}};
+// The equipment the loadouts fit, by the game's keys: a jammer, heat sinks
+// and jump jets.
+inline constexpr SyntheticKey kSyntheticEquipment[] = {{"ecm", 8}, {"sink", 9}, {"jjets", 11}};
 
 // Each mech's stock loadouts, the primary first (its key is the one the game's
 // own mechs give their primary loadout).
@@ -47,20 +77,6 @@ inline constexpr const char* kRecolourTexture = "brul_hull";
 
 // The pilot the installed game holds.
 inline constexpr const char* kPilotName = "Ranna";
-
-// The stock table naming the synthetic mechs, weapons and equipment (every
-// other number empty).
-inline const korv3::StockTables& synthetic_stock_tables() {
-    static const korv3::StockTables tables = [] {
-        korv3::StockTables t{};
-        t.mechs[kPlayerMech.index] = {kPlayerMech.key, 2, 1, 50.0f};
-        t.mechs[kEnemyMech.index] = {kEnemyMech.key, 1, 0, 35.0f};
-        for (const SyntheticKey& w : kSyntheticWeapons) t.weapons[w.index] = w.key;
-        for (const SyntheticKey& e : kSyntheticEquipment) t.equipment[e.index] = e.key;
-        return t;
-    }();
-    return tables;
-}
 
 // The mech texture library's bytes as write_mechs writes them for this seed
 // and size; with `recoloured` the player's hull texture (kRecolourTexture) is

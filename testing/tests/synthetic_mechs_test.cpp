@@ -1,13 +1,13 @@
 // The synthetic game's mechs read back through the game's own readers: the
-// mech library with its models and materials, the mech textures, the
-// definitions with their loadouts, the weapons table, the motions, the chassis
-// data the game makes of them and the pilot; and the same seed writing the
-// same bytes.
+// stock table the game makes of its files, the mech library with its models
+// and materials, the mech textures, the definitions with their loadouts, the
+// weapons table, the motions, the chassis data the game makes of them and the
+// pilot; and the same seed writing the same bytes.
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,12 +25,13 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
+#include "draxel/qsis/si_script.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechanim/mech_anim.h"
-#include "draxel/qsis/si_script.h"
 #include "korv3/mechanim/motion_archive.h"
 #include "korv3/mechdef/mech_definition.h"
+#include "korv3/mechtables/install_tables.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/weights.h"
 #include "korv3/pilot/pilot_file.h"
@@ -66,7 +67,8 @@ const std::vector<std::string> kFalls = {"fallf",  "fallb",  "landf",     "landb
                                          "getupf", "getupb", "collapsel", "collapser"};
 
 // One game folder for the tests that read it (writing it is the slow part),
-// the synthetic stock table installed and the reader's archive open.
+// the stock table the game reads from it installed and the reader's archive
+// open.
 class SyntheticMechs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -74,8 +76,16 @@ protected:
         kv3test::GameFolderOptions options;
         options.seed = 5;
         kv3test::write_game_folder(game(), options);
+        texts_ = new qloc::TextTable;
+        qloc::read_message_dll(at("Korv3Msg.dll").c_str(), *texts_);
+        tables_ = new korv3::InstallStockTables;
+        complete_ = korv3::stock_tables_from_archive(at("qbd/reader.qbd").c_str(), *tables_, texts_);
     }
     static void TearDownTestSuite() {
+        delete tables_;
+        tables_ = nullptr;
+        delete texts_;
+        texts_ = nullptr;
         delete dir_;
         dir_ = nullptr;
     }
@@ -83,7 +93,8 @@ protected:
     static std::string at(const char* rel) { return (game() / rel).string(); }
 
     void SetUp() override {
-        korv3::set_stock_tables(&synthetic_stock_tables());
+        ASSERT_TRUE(complete_) << korv3::join_missing(tables_->missing);
+        korv3::set_stock_tables(&tables_->tables);
         korv3::switches().fixes = 1;
         korv3::switches().small_fixes = 1;
         korv3::set_chassis_config_hooks(
@@ -121,9 +132,48 @@ protected:
     }
 
     static kv3test::TempDir* dir_;
+    static qloc::TextTable* texts_;
+    static korv3::InstallStockTables* tables_;
+    static bool complete_;
 };
 
 kv3test::TempDir* SyntheticMechs::dir_ = nullptr;
+qloc::TextTable* SyntheticMechs::texts_ = nullptr;
+korv3::InstallStockTables* SyntheticMechs::tables_ = nullptr;
+bool SyntheticMechs::complete_ = false;
+
+// The table the game makes of the synthetic game's files holds the numbers
+// testing/synthetic/mechs.h gives: every mech's key, tech, class and tonnage
+// at its number, the weapons at the numbers of their names' texts, the
+// equipment at the game's keys; one line counts each way.
+TEST_F(SyntheticMechs, TheStockTableReadFromTheGameIsMechsHsNumbers) {
+    for (const SyntheticMech& m : kSyntheticMechs) {
+        SCOPED_TRACE(m.key);
+        const korv3::StockMechRow& row = tables_->tables.mechs[m.index];
+        ASSERT_NE(row.key, nullptr);
+        EXPECT_STREQ(row.key, m.key);
+        EXPECT_EQ(row.tech, m.tech);
+        EXPECT_EQ(row.klass, m.klass);
+        EXPECT_FLOAT_EQ(row.tonnage, m.tonnage);
+    }
+    for (std::int32_t w = 0; w < korv3::kFirstModWeapon; ++w) {
+        const char* key = tables_->tables.weapons[w];
+        const SyntheticKey* known = nullptr;
+        for (const SyntheticKey& k : kSyntheticWeapons)
+            if (k.index == w) known = &k;
+        if (known) {
+            EXPECT_STREQ(key, known->key) << w;
+        } else {
+            EXPECT_EQ(key, nullptr) << w;
+        }
+    }
+    for (const SyntheticKey& e : kSyntheticEquipment) EXPECT_STREQ(tables_->tables.equipment[e.index], e.key);
+    EXPECT_EQ(
+        tables_->counts,
+        "19 mechs by key order (tech from their loadouts' words 19, sphere for want of one 0; tonnage from "
+        "their loadouts' mass 19, 100 t for want of loadouts that fit 0); 4 weapons: 4 by their names' text "
+        "ids, 0 in file order");
+}
 
 TEST_F(SyntheticMechs, TheStockTableNamesTheMechsWeaponsAndEquipment) {
     EXPECT_EQ(korv3::mech_index("brul"), kPlayerMech.index);
@@ -163,37 +213,40 @@ TEST_F(SyntheticMechs, TheWeaponsTableLoadsEveryWeaponWithItsKeys) {
     EXPECT_EQ(korv3::weapon_definition_by_name("swivvet")->keys->salvo_count, 4);
 }
 
+// Every chassis's definition loads with loadouts the lab accepts, whose mass
+// is its tonnage's: none would fit the next lighter multiple of 5 (where the
+// structure weighs half a ton less).
 TEST_F(SyntheticMechs, TheDefinitionsLoadWithValidLoadouts) {
     ASSERT_EQ(load_weapons(), 0) << reports_text();
-    struct Want {
-        SyntheticKey mech;
-        std::size_t firepoints;
-        const char* second;
-    };
-    for (const Want& w :
-         {Want{kPlayerMech, 5, kPlayerSecondLoadout}, Want{kEnemyMech, 4, kEnemySecondLoadout}}) {
-        SCOPED_TRACE(w.mech.key);
-        korv3::MechDefinition* def = korv3::mech_definition(w.mech.index);
+    for (const SyntheticMech& m : kSyntheticMechs) {
+        SCOPED_TRACE(m.key);
+        const bool named = m.index == kPlayerMech.index || m.index == kEnemyMech.index;
+        korv3::MechDefinition* def = korv3::mech_definition(m.index);
         ASSERT_NE(def, nullptr);
         EXPECT_EQ(def->version, 2);
         EXPECT_GT(def->torso_max_yaw, 1.0f);
         EXPECT_FLOAT_EQ(def->lod_range[0], 90.0f);
-        ASSERT_EQ(def->firepoints.size(), w.firepoints) << "every weapon sits on a named firepoint";
+        ASSERT_EQ(def->firepoints.size(), m.index == kEnemyMech.index ? 4u : 5u)
+            << "every weapon sits on a named firepoint";
         for (const korv3::Firepoint& fp : def->firepoints) {
             EXPECT_EQ(fp.node.rfind("fp_", 0), 0u) << fp.node;
             EXPECT_GE(fp.part, 1) << fp.node;
         }
         ASSERT_NE(def->configs, nullptr);
-        ASSERT_EQ(def->configs->configs.size(), 2u);
+        ASSERT_EQ(def->configs->configs.size(), named ? 2u : 1u);
         EXPECT_EQ(def->configs->configs[0]->name, kPrimaryLoadout);
-        EXPECT_EQ(def->configs->configs[1]->name, w.second);
+        if (named) {
+            EXPECT_EQ(def->configs->configs[1]->name,
+                      m.index == kPlayerMech.index ? kPlayerSecondLoadout : kEnemySecondLoadout);
+        }
+        double heaviest = 0.0;
         for (const auto& c : def->configs->configs) {
             SCOPED_TRACE(c->name);
             EXPECT_GE(c->weapon_count(), 3);
-            EXPECT_TRUE(c->is_valid(false))
-                << "mass " << c->mass(-1) << " of " << korv3::mech_mass(w.mech.index);
-            EXPECT_LE(c->mass(-1), korv3::mech_mass(w.mech.index) + 0.24);
-            EXPECT_GT(c->mass(-1), korv3::mech_mass(w.mech.index) * 0.8) << "a loadout uses most of its tons";
+            EXPECT_TRUE(c->is_valid(false)) << "mass " << c->mass(-1) << " of " << korv3::mech_mass(m.index);
+            EXPECT_LE(c->mass(-1), korv3::mech_mass(m.index) + 0.24);
+            EXPECT_GT(c->mass(-1), korv3::mech_mass(m.index) * 0.8) << "a loadout uses most of its tons";
+            heaviest = std::max(heaviest, c->mass(-1));
             std::int32_t equipment = 0;
             for (const auto& item : c->items) {
                 if (item->kind() == 3) ++equipment;
@@ -202,7 +255,9 @@ TEST_F(SyntheticMechs, TheDefinitionsLoadWithValidLoadouts) {
                 }
             }
             EXPECT_GE(equipment, 1);
+            EXPECT_EQ(c->heat_sink_tech, m.tech) << "the equipment's tech word";
         }
+        EXPECT_GT(heaviest - 0.5 - 0.24, m.tonnage - 5.0) << "the heaviest loadout fits no lighter chassis";
     }
     EXPECT_EQ(reports_text(), "") << "no armour, weapon or other report";
 }
@@ -229,7 +284,7 @@ TEST_F(SyntheticMechs, TheMechLibraryReadsEveryModelWithItsTextures) {
                                          "larm",    "rarm",     "lhand",       "rhand",  "lthigh", "rthigh",
                                          "lcalf",   "rcalf",    "lfoot",       "rfoot",  "ltoe01", "rtoe02",
                                          "lshadow", "centroid", "target",      "fp_larm"};
-    for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
+    for (const SyntheticKey& mech : kSyntheticMechs) {
         const std::string key = mech.key;
         for (const std::string& name :
              {"mech_" + key + ".flt", "mech_" + key + "_1.flt", "mech_" + key + "_hud.flt"}) {
@@ -246,14 +301,13 @@ TEST_F(SyntheticMechs, TheMechLibraryReadsEveryModelWithItsTextures) {
         qcls::Node* foot = qcls::node_find(tree, "lfoot");
         ASSERT_NE(foot, nullptr);
         ASSERT_NE(foot->model, nullptr);
-        EXPECT_EQ(foot->model->polygon_count, 6);
-        EXPECT_EQ(foot->model->vertex_count, 24);
+        EXPECT_GT(foot->model->polygon_count, 0);
         ASSERT_NE(foot->model->polygons[0].material, nullptr) << "its material resolved";
         qcls::Node* simple = korv3::mechlib_model(lib, ("mech_" + key + "_1.flt").c_str());
         for (const char* part : {"hip", "torso", "lthigh", "rcalf", "lfoot", "rhand", "head"})
             EXPECT_NE(qcls::node_find(simple, part), nullptr) << key << " simple: " << part;
     }
-    EXPECT_EQ(lib.trees.size(), 6u);
+    EXPECT_EQ(lib.trees.size(), 3u * std::size(kSyntheticMechs));
 
     // The materials' textures are in the mech texture library, which the
     // mission opens as "mechtex" with the r prefix and up to 17 variants.
@@ -281,7 +335,7 @@ TEST_F(SyntheticMechs, TheMechLibraryReadsEveryModelWithItsTextures) {
 
 TEST_F(SyntheticMechs, EveryMotionAndFallLoads) {
     ASSERT_TRUE(korv3::motions_open(at("qbd/motion.qbd").c_str()));
-    for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
+    for (const SyntheticKey& mech : kSyntheticMechs) {
         for (const std::string& gait : kGaits) {
             const std::string name = std::string(mech.key) + "_" + gait;
             std::unique_ptr<korv3::MechAnim> motion = korv3::MechAnim::create(name.c_str(), 10.0f, 60);
@@ -355,7 +409,7 @@ TEST_F(SyntheticMechs, EachChassisSetsUpAsTheGameMakesIt) {
     ASSERT_TRUE(korv3::mechlib_open_path(at("qbd/mechlib.qbd").c_str()));
     DataHooks hooks;
     korv3::set_mech_data_hooks(&hooks);
-    for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
+    for (const SyntheticKey& mech : kSyntheticMechs) {
         SCOPED_TRACE(mech.key);
         korv3::MechData* data = korv3::mech_data_new(mech.index);
         ASSERT_NE(data, nullptr);

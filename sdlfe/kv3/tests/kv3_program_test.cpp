@@ -822,14 +822,16 @@ TEST_F(Kv3Run, MakeStarterCopiesTheInstallsMechAndWeapon) {
         const char* file;
         const char* line;  // in the file
     } cases[] = {
+        // The install's 70-ton heavy of the clans.
         {"mech",
-         "kv3: starter mods: no stock mech is named for this build; brul taken from the install, titled by "
+         "kv3: starter mods: no stock mech is named for this build; zunt taken from the install, titled by "
          "its key",
-         "qbd/dfn_brul_b.qrd", "\n\"max_turn_rate\"\n1.375\n"},
+         "qbd/dfn_zunt_b.qrd", "\n\"max_turn_rate\"\n1.5625\n"},
         {"weapon",
          "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled "
          "by its key",
-         "qbd/weapons.qrd", " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"DAMAGE\" 6.25 "},
+         "qbd/weapons.qrd",
+         " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"MILITARY_NAME\" \"MSG_WEAPON_KELVRA\" \"DAMAGE\" 6.25 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -1646,14 +1648,6 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
          "and no weapons.qrd"},
         {"the stock table from the install", {}, "kv3: pilots: 1 loaded from pilots", true},
     };
-#ifdef KV3_TEST_DOORS
-    cases.push_back(
-        {"the invented stock table", {"KV3_TEST_STOCK_TABLES=1"}, "kv3: pilots: 1 loaded from pilots"});
-    cases.push_back({"the synthetic stock table beside a whole install",
-                     {"KV3_TEST_STOCK_TABLES=synthetic"},
-                     "kv3: pilots: 1 loaded from pilots",
-                     true});
-#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string w = (dir / c.name / "w").string();
@@ -1690,8 +1684,14 @@ TEST_F(Kv3Run, TheStartLinksTheWeaponTablesAndReadsThePilotsOnlyWithTheStockTabl
         // A pilot read is saved again as it was; one not read is left alone.
         EXPECT_EQ(kv3test::read_file(pilot), pilot_bytes);
         // The table built from the install says what of the stock ranges it lacks.
+        // and how it took each row.
         if (c.whole && c.env.empty()) {
             EXPECT_NE(text.find("\nkv3: mech tables: weapons.qrd has 4 of the 38 stock weapons\n"), std::string::npos)
+                << text;
+            EXPECT_TRUE(has_line(text, "kv3: mech tables: 19 mechs by key order (tech from their loadouts' words 19, "
+                                       "sphere for want of one 0; tonnage from their loadouts' mass 19, 100 t for "
+                                       "want of loadouts that fit 0); 4 weapons: 4 by their names' text ids, 0 in "
+                                       "file order"))
                 << text;
         }
     }
@@ -1764,7 +1764,6 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
                                           "--net-port",  "0",      "--net-wait", "2",    "--net-name", "Hosta"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     Outcome host_outcome;
     std::thread host([&] { host_outcome = run(host_args, env, "-host"); });
     struct Joiner {
@@ -1798,7 +1797,9 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
         const std::size_t launched = text.find("\nkv3: launched the brul: ");
         const std::size_t published = text.find("\nkv3: network: local mech published as player " +
                                                 std::to_string(i + 1) + ", placed at its spawn\n");
-        const std::size_t other = text.find("\nkv3: network: player " + std::to_string(2 - i) + "'s mech made (chassis ");
+        // The other player's brul, number 3 in the install's stock table.
+        const std::size_t other =
+            text.find("\nkv3: network: player " + std::to_string(2 - i) + "'s mech made (chassis 3)\n");
         ASSERT_NE(launched, std::string::npos) << text;
         ASSERT_NE(published, std::string::npos) << text;
         ASSERT_NE(other, std::string::npos) << text;
@@ -2331,7 +2332,6 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     // Every frame counts as 33 ms, so that a loaded machine's long frames do
     // not let the AI's mech, awake from the start, walk off before the
     // shooting starts.
@@ -2449,7 +2449,6 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeTellsWhatAQuietMissionWaitsFor) {
                                          list({text("destroy_entity"), list({text("vexa_01")}), text("valve_change"),
                                                list({text("valve"), text("gate_open"), text("value"), whole(1)})})})})));
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:1", "--hidden",
                            "--nosound", "--frame-ms", "33", "--frames", "600"},
                           env);
@@ -2591,7 +2590,6 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
 }
 #endif
 
-#ifdef KV3_TEST_DOORS
 // A mod that animates the synthetic world: its model file becomes the node its
 // definition moves, a definition of a node of the world's own is merged too,
 // and one naming a node that neither has is left out, each said in the log.
@@ -2611,7 +2609,6 @@ TEST_F(Kv3Run, AModsAnimationsAndTheirModelJoinTheWorldAtItsLoad) {
     kv3test::write_file(m / "qbd/anim/ghost.json", door_def_json("ghost", "spin"));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mod", "animmod", "--mission",
                            "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frames", "20"},
                           env);
@@ -2638,7 +2635,6 @@ TEST_F(Kv3Run, TheSyntheticMissionLoadsAndLaunchesThePlayersMech) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
                            "--nosound", "--fixed-clock", "--frames", "90", "--verbose"},
                           env);
@@ -2698,7 +2694,6 @@ TEST_F(Kv3Run, TheCampaignMissionLaunchesWithoutAPlayerReportOrAnUnportedLaunchS
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     for (const bool verbose : {false, true}) {
         SCOPED_TRACE(verbose ? "--verbose" : "plain");
         const std::string w = (dir / (verbose ? "verbose" : "plain")).string();
@@ -2740,7 +2735,6 @@ TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "100", "--fire", "30",
                            "--fire-group", "3"},
@@ -2773,7 +2767,6 @@ TEST_F(Kv3Run, AScriptedKeyReachesThePlayersCommandInAMission) {
     // "blueprint zemo" as key codes, then Enter.
     const int typed[] = {48, 38, 22, 18, 25, 19, 23, 49, 20, 57, 44, 18, 50, 24, 28};
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     for (const bool chat_key : {true, false}) {
         const std::string w = (dir / (chat_key ? "with" : "without")).string();
         std::vector<std::string> args = {"--write-dir", w,       "--install",   (dir / "game").string(),
@@ -2840,7 +2833,6 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "mission.bmp").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "270", "--shot", shot,
                            "--shot-frame", "260"},
@@ -2906,7 +2898,6 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "cockpit.bmp").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run(
         {"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden", "--nosound",
          "--fixed-clock", "--frame-ms", "33", "--frames", "70", "--shot", shot, "--shot-frame", "60"},
@@ -3003,7 +2994,6 @@ TEST_F(Kv3Run, TheEnemysBlipLiesAheadOnTheRadarAtItsDistanceOverTheRange) {
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "ahead.bmp").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
                            "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70",
                            "--shot", shot, "--shot-frame", "60", "--mech-ahead", "300"},
@@ -3048,7 +3038,6 @@ TEST_F(Kv3Run, TheMechsShadowsDarkenTheGroundAheadInTheSun) {
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "shadows.bmp").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
                            "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70",
                            "--shot", shot, "--shot-frame", "60", "--mech-ahead", "30"},
@@ -3087,7 +3076,6 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
                            "--tap", "29@800:810", "--tap", "16@803:806"},
@@ -3173,7 +3161,6 @@ TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunReachesTheOldRoutinesOfItsGolden) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
                            "--tap", "29@800:810", "--tap", "16@803:806"},
@@ -3204,7 +3191,6 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const std::vector<std::string> mission = {"--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
                                               "--nosound"};
     const auto start = [&](const std::string& name, std::vector<std::string> more) {
@@ -3263,7 +3249,6 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     constexpr double kTopSpeed = 22.5, kSeconds = 8.0;
     for (const bool walk : {true, false}) {
         const std::string w = (dir / (walk ? "walk" : "stand")).string();
@@ -3297,7 +3282,6 @@ TEST_F(Kv3Run, TheAisMechWalksOnceThePlayerIsWithinItsActivationRange) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     for (const bool near : {true, false}) {
         const std::string w = (dir / (near ? "near" : "far")).string();
         std::vector<std::string> args = {
@@ -3349,7 +3333,6 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const auto start = [&](const std::string& name, std::vector<std::string> more) {
         std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
                                          "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
@@ -3394,7 +3377,6 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     const std::string w = (dir / "w").string();
     const fs::path out = dir / "out";
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--valve-map",
                            out.string(), "--hidden", "--nosound", "--fixed-clock", "--frames", "600"},
                           env);
@@ -3409,7 +3391,6 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
               kv3test::read_file(fs::path(KV3_PROGRAM_FIXTURES) / "valve_map_c1m2.md"));
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
-#endif
 
 // The flying viewer over the synthetic world: three frames and an end with 0,
 // a screenshot of its first frame, and a world that is not there.
@@ -4355,7 +4336,7 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
     kv3test::write_synthetic_game(dir / "T");
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "KV3_EDIT_SAVE_AT=60"});
+    env.push_back("KV3_EDIT_SAVE_AT=60");
     const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
                            "--entry-edit", "c1", "1", "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33",
                            "--frames", "160"},
@@ -4388,7 +4369,7 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     kv3test::write_file(dir / "T" / "game" / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "KV3_EDIT_SAVE_AT=5"});
+    env.push_back("KV3_EDIT_SAVE_AT=5");
     // The editor's windows read the display's pointer, which the scripted
     // moves warp: where the test run gives the pointer tests a display of
     // their own, the program runs there, so that no other test's window or
@@ -4446,7 +4427,7 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
     kv3test::write_file(dir / "T" / "game" / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "KV3_EDIT_SAVE_AT=5"});
+    env.push_back("KV3_EDIT_SAVE_AT=5");
     if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
         env.push_back(std::string("DISPLAY=") + pointer);
     const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
@@ -4507,7 +4488,6 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
 // the program starts itself again: onto MODS on that campaign for a campaign,
 // onto the main menu for Instant Action. The test is the subreaper of the
 // process started again, so it can wait for that run to end and read its log.
-#ifdef KV3_TEST_DOORS
 // The mech lab test: --lab-mech opens c1m2's briefing through the menus (the
 // briefing start's three clicks: NEW CAMPAIGN, the pilot "Briefing", ACCEPT),
 // the mission loads under the briefing screen, and the click at frame 2500
@@ -4522,7 +4502,6 @@ TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
     kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.push_back("KV3_TEST_STOCK_TABLES=synthetic");
     const Outcome o = run({"--write-dir", w, install, "--lab-mech", "0", "--hidden", "--nosound", "--fixed-clock",
                            "--frame-ms", "33", "--frames", "2560"},
                           env);
@@ -4539,7 +4518,6 @@ TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
     EXPECT_EQ(text.find("kv3: Load State: its screen is not in this build yet"), std::string::npos) << text;
     EXPECT_EQ(text.find("the Load state of this game"), std::string::npos) << text;
 }
-#endif
 
 TEST_F(Kv3Run, AStartIntoAnEntryPlaysItAndLeavingItStartsTheProgramAgain) {
     KV3_NEED_DISPLAY();
@@ -4814,7 +4792,7 @@ TEST_F(Kv3Run, TheMenuOverARunningMissionHoldsItsFrames) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    env.insert(env.end(), {"KV3_TEST_STOCK_TABLES=synthetic", "TOLVEK_TEST_KEYS=5000:menu,5500:Escape",
+    env.insert(env.end(), {"TOLVEK_TEST_KEYS=5000:menu,5500:Escape",
                            "TOLVEK_TEST_KEYS_I_MEAN_IT=1"});
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "10", "--frames", "700"},

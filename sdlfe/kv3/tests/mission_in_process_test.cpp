@@ -168,7 +168,6 @@ TEST(MissionInProcess, SixtyStepsInThePlayerStandsTheAiMechWaitsAndTheCameraTeth
     }
     kv3test::TempDir dir;
     kv3test::write_game_folder(dir.path() / "game", kv3test::GameFolderOptions{});
-    setenv("KV3_TEST_STOCK_TABLES", "synthetic", 1);
     setenv("KV3_CATALOG_URL", "file:///nonexistent/games.json", 1);
     LookingWorld world;
     sdlfe::set_fight_world(&world);
