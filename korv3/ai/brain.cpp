@@ -104,6 +104,10 @@ bool Brain::let_go_of(const AiNet* net) {
     return true;
 }
 
+std::vector<Brain*> brains_alive() {
+    return live_brains();
+}
+
 void brains_let_go_of(const AiNet* net) {
     // A copy: a resumed state may make or end brains.
     const std::vector<Brain*> brains = live_brains();

@@ -170,6 +170,10 @@ private:
 // that goes while brains may still run it.
 void brains_let_go_of(const AiNet* net);
 
+// Every live brain, the vehicles' and the mechs' alike (a copy: a brain that
+// resumes may make or end brains).
+std::vector<Brain*> brains_alive();
+
 // The hit bookkeeping for controls without a brain (and the first step of a
 // brain's on_hit): a new attacker or a pause over 3.0 s starts a new streak.
 void record_hit(HitRecord& hit, EntityHandle attacker);

@@ -168,7 +168,9 @@ void rebind_brains(ai::CompiledNet* old_net, ai::CompiledNet* new_net) {
     if (new_net == nullptr) {
         kept.clear();
         if (old_net == nullptr) return;
-        for (ai::Brain* brain : brains_in_play()) {
+        // Every brain that runs the net, an AI mech's too: a mech's brain left
+        // on the old net's freed nodes would step them on the next frame.
+        for (ai::Brain* brain : ai::brains_alive()) {
             if (brain->leave_net(old_net)) kept.push_back(brain);
         }
         return;

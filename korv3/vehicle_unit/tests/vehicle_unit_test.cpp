@@ -736,4 +736,23 @@ TEST_F(VehicleUnitTest, RebindMovesBrainsFromTheOldNetToTheNew) {
     korv3::veh_basic_hooks()->unregister_vehicle(&v);
 }
 
+// An AI mech's brain is no registered vehicle's: it is moved to the new net as
+// well, not left stepping the old net's freed nodes.
+TEST_F(VehicleUnitTest, RebindMovesAMechsBrainThatNoRegisteredVehicleHolds) {
+    const korv3::EngineLink link = fake_link();
+    (void)korv3::install_vehicle_hooks(&link);
+    int item = 0;
+    korv3::ai::AiParams params;
+    korv3::ai::AiVehicleControls mech(&item, nullptr, params);
+    ASSERT_NE(mech.brain, nullptr);
+    EXPECT_TRUE(korv3::brains_in_play().empty());
+    korv3::Waynet old_net(10011, "old"), new_net(10012, "new");
+    ASSERT_TRUE(mech.brain->start_net(&old_net));
+    korv3::rebind_brains(&old_net, nullptr);
+    EXPECT_EQ(korv3::vehicle_registry().rebind_list.size(), 1u);
+    EXPECT_FALSE(mech.brain->leave_net(&old_net)) << "the brain still runs the old net";
+    korv3::rebind_brains(&old_net, &new_net);
+    EXPECT_TRUE(mech.brain->leave_net(&new_net));
+}
+
 }  // namespace

@@ -2179,8 +2179,10 @@ TEST_F(Kv3Run, TheTrainingChainPassesTheFourTrainingMissionsByTheirLessons) {
     const std::string w = (dir / "w").string();
     kv3test::write_game_folder(dir / "game", {});
     const std::string install = (dir / "game").string();
+    // Steps of 100 ms: fewer frames drawn for the same lessons (the chain
+    // counts the core's fixed steps), so the four missions fit a test's time.
     const Outcome o = run({"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound",
-                           "--frame-ms", "33"},
+                           "--frame-ms", "100"},
                           kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
@@ -3420,10 +3422,13 @@ TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) 
     EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 1)")) << text;
     EXPECT_EQ(kv3test::read_file(shot).substr(0, 2), "BM");
 
-    o = run({"--write-dir", w, "--install", install, "--fly", "c3m1", "--hidden", "--nosound"}, kSessionEnv);
+    // c9 is a world the synthetic game does not hold (a bounded run: a world
+    // that is there would be flown until the frames run out).
+    o = run({"--write-dir", w, "--install", install, "--fly", "c9m1", "--frames", "3", "--hidden", "--nosound"},
+            kSessionEnv);
     text = log(w);
     EXPECT_EQ(o.code, 1) << text;
-    EXPECT_TRUE(has_line(text, "kv3: --mission c3: could not read qbd\\c3\\draxel.qbd")) << text;
+    EXPECT_TRUE(has_line(text, "kv3: --mission c9: could not read qbd\\c9\\draxel.qbd")) << text;
 }
 
 // The dialog viewer over a dialog of two buttons (one a check button) and a
@@ -4409,7 +4414,8 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
 
 #ifdef KV3_TEST_DOORS
 // The net editor's node picked by a scripted click on its mark, as a player
-// picks it: in a mission started to be edited from MODS (the edit step's door
+// picks it: in a mission started to be edited from MODS (c1's second, whose
+// AI stands still, so that the net's marks stay where they are drawn) (the edit step's door
 // makes the campaign's copy and closes the editor), Shift+F12 opens the
 // editor, EDIT AI NETS opens the picker on net_01 (the door's last choice),
 // its OK shows the net over the game, the click on node 2's mark picks it,
@@ -4431,7 +4437,7 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
     if (const char* pointer = std::getenv("KV3_POINTER_DISPLAY"); pointer != nullptr && *pointer != '\0')
         env.push_back(std::string("DISPLAY=") + pointer);
     const Outcome o = run({"--write-dir", w, "--install", (dir / "T" / "game").string(), "--entry", "kv3",
-                           "--entry-edit", "c1", "1", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
+                           "--entry-edit", "c1", "2", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames",
                            "460", "--window", "1280x960", "--tap", "42@130:138", "--tap", "88@132:134",
                            "--mouse-at", "60,224@160c", "--mouse-at", "274,116@190c", "--mouse-at", "988,484@220c",
                            "--mouse-at", "60,296@250c", "--mouse-at", "300,127@280c", "--mouse-at",
@@ -4441,10 +4447,10 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     EXPECT_TRUE(has_line(text, "kv3: game editor: brul_01 on net 1: made; Saved to mods\\Korvash 3, my edit\\qbd"
-                               "\\c1\\readerm1.qbd: in your copy, played from MODS"))
+                               "\\c1\\readerm2.qbd: in your copy, played from MODS"))
         << text;
     const std::string archive =
-        kv3test::read_file(fs::path(w) / "mods" / "Korvash 3, my edit" / "qbd" / "c1" / "readerm1.qbd");
+        kv3test::read_file(fs::path(w) / "mods" / "Korvash 3, my edit" / "qbd" / "c1" / "readerm2.qbd");
     // The record after its name: home net 1, the node's place, heading 0 and team 1.
     const auto word = [](std::string& out, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xffu));
@@ -4474,7 +4480,7 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
     // node it looks up again, and " Save Changes" saves the net into the copy.
     const std::size_t set = text.find("kv3: game editor: node_2 set; Save Changes keeps it\n");
     ASSERT_NE(set, std::string::npos) << text;
-    EXPECT_NE(text.find("kv3: game editor: Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm1.qbd: in your "
+    EXPECT_NE(text.find("kv3: game editor: Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm2.qbd: in your "
                         "copy, played from MODS; running now\n",
                         set),
               std::string::npos)
