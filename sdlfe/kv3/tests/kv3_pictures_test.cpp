@@ -266,6 +266,42 @@ TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
     EXPECT_LE(blip, static_cast<std::size_t>(radar.width * radar.height / 300)) << blip << " red pixels";
 }
 
+// The in-game screen modes: the settings' InGameVMode 16 (the desktop's size,
+// 1280 x 1024 here) gives a display 640 wide, not 600, and mode 11
+// (1280 x 720) the wide 853 x 480; in both the reticle is at the picture's
+// centre and the HUD's right-hand panels are inside the picture.
+TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        const char* values;
+        const char* canvas;
+    };
+    const Case cases[] = {
+        {"desktop", "\"InGameVMode\"=dword:00000010\n\"ScreenWidth\"=dword:00000500\n\"ScreenHeight\"=dword:00000400\n",
+         "frame 1280 x 1024, canvas 640 x 512"},
+        {"wide", "\"InGameVMode\"=dword:0000000b\n", "frame 1280 x 720, canvas 853 x 480"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(dir / c.name / "w");
+        kv3test::write_file(dir / c.name / "w" / "settings.reg",
+                            std::string("Windows Registry Editor Version 5.00\n\n"
+                                        "[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]\n") +
+                                c.values);
+        const Run r = shoot(c.name, 60, {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"});
+        EXPECT_EQ(r.code, 0) << r.log;
+        EXPECT_NE(r.log.find(c.canvas), std::string::npos) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        // The reticle's white cross round the centre.
+        const auto white = [](const Rgb& p) { return p.r > 230 && p.g > 230 && p.b > 230; };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), white), 20u) << "no reticle at the centre";
+        // The MFD's green frame at the bottom right and the weapon panel at the top right.
+        const auto green = [](const Rgb& p) { return p.g > 120 && p.r < 80 && p.b < 80; };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), green), 20u) << "no MFD";
+    }
+}
+
 // Shift and Alt held by scripted taps while F1 is tapped reach the game as
 // Shift+Alt+F1: the setup menu opens over the main menu. Without the F1 the
 // main menu stays as it was.
