@@ -278,7 +278,8 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         const char* canvas;
     };
     const Case cases[] = {
-        {"desktop", "\"InGameVMode\"=dword:00000010\n\"ScreenWidth\"=dword:00000500\n\"ScreenHeight\"=dword:00000400\n",
+        {"desktop",
+         "\"InGameVMode\"=dword:00000010\n\"ScreenWidth\"=dword:00000500\n\"ScreenHeight\"=dword:00000400\n",
          "frame 1280 x 1024, canvas 640 x 512"},
         {"wide", "\"InGameVMode\"=dword:0000000b\n", "frame 1280 x 720, canvas 853 x 480"},
     };
@@ -295,7 +296,8 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         ASSERT_EQ(r.read, "") << r.log;
         // The reticle's white cross round the centre.
         const auto white = [](const Rgb& p) { return p.r > 230 && p.g > 230 && p.b > 230; };
-        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), white), 20u) << "no reticle at the centre";
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), white), 20u)
+            << "no reticle at the centre";
         // The MFD's green frame at the bottom right and the weapon panel at the top right.
         const auto green = [](const Rgb& p) { return p.g > 120 && p.r < 80 && p.b < 80; };
         EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), green), 20u) << "no MFD";
