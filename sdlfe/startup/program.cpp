@@ -487,6 +487,8 @@ int program(int argc, const char* const* argv) {
 
     // Without a launcher (an empty door) the choice is left to the folder
     // named, kv3.cfg's and the search's.
+    // The folder the player named with --install or as the first word, before anything else may set one.
+    const bool install_named = !args.install.empty() && args.install_from.empty();
     const FilesDecision decision = decide_game_files_at_start(args, files_services);
     switch (decision) {
         case FilesDecision::launcher_closed:
@@ -570,6 +572,12 @@ int program(int argc, const char* const* argv) {
             args.install.c_str());
         return 1;
     }
+    // Differs from the old game: a folder named on the command line that holds the game is remembered
+    // in kv3.cfg as a chosen one is, so that the next plain start finds it without the find screen;
+    // unattended runs (--hidden, shots) leave the settings alone.
+    if (install_named && !args.hidden && !args.write_dir.empty() && !same_folder(args.install, args.cfg_install) &&
+        korv3::cfg_set_install(args.write_dir, args.install))
+        std::printf("kv3: install %s saved to kv3.cfg\n", args.install.c_str());
     std::printf("kv3: install %s, write dir %s\n", args.install.c_str(), args.write_dir.c_str());
     // The old game's data that the rebuild takes from the player's own install
     // (docs/program.md, The old game's data); the rest is told when first missed.

@@ -1,0 +1,149 @@
+// What a new user meets, run as one would: the release program itself in a
+// fresh home, its standard output a file (not a terminal, as in a pipe), and
+// no test door. Each case checks what reached the caller's output, what was
+// written, and the exit code.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/synthetic_game.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+bool display_present() {
+    const char* d = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
+}
+
+class NewUser : public ::testing::Test {
+protected:
+    kv3test::TempDir dir;
+
+    fs::path home() const { return dir / "home"; }
+
+    // One run of kv3 with only the environment a user's shell would give it,
+    // in a home of its own.
+    Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        fs::create_directories(home());
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of +.
+        std::string cmd = "cd ";
+        cmd += quoted(dir.path().string());
+        cmd += " && env -i PATH=/usr/bin:/bin";
+        for (const char* keep : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+            if (const char* v = std::getenv(keep)) {
+                cmd += ' ';
+                cmd += keep;
+                cmd += '=';
+                cmd += quoted(v);
+            }
+        }
+        cmd += " SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME=";
+        cmd += quoted(home().string());
+        for (const std::string& word : env) {
+            cmd += ' ';
+            cmd += quoted(word);
+        }
+        cmd += " timeout -k 5 240 ";
+        cmd += quoted(KV3_BINARY);
+        for (const std::string& word : args) {
+            cmd += ' ';
+            cmd += quoted(word);
+        }
+        const fs::path out = dir / "out.txt";
+        const fs::path err = dir / "err.txt";
+        cmd += " </dev/null >";
+        cmd += quoted(out.string());
+        cmd += " 2>";
+        cmd += quoted(err.string());
+        Outcome o;
+        o.code = kv3test::run(cmd);
+        o.out = kv3test::read_file(out);
+        o.err = kv3test::read_file(err);
+        return o;
+    }
+
+    // The settings folder a start in the fresh home chose: the one folder
+    // under the home that holds kv3.log.
+    fs::path settings_folder() const {
+        for (const auto& e : fs::recursive_directory_iterator(home()))
+            if (e.path().filename() == "kv3.log") return e.path().parent_path();
+        return {};
+    }
+    std::string log() const {
+        const fs::path folder = settings_folder();
+        return folder.empty() ? std::string() : kv3test::read_file(folder / "kv3.log");
+    }
+};
+
+// The folder named once is the next plain start's install: saved in kv3.cfg
+// with its line, found by a start without arguments (no find screen), and
+// played to the main menu by a start that names no folder.
+TEST_F(NewUser, TheInstallNamedOnceIsTheNextPlainStartsInstall) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::GameFolderOptions menu;
+    menu.content = kv3test::GameFolderOptions::Content::menu;
+    const fs::path game = dir / "game";
+    kv3test::write_game_folder(game, menu);
+
+    Outcome o = run({"--install", game.string(), "--nosound", "--frames", "5"});
+    std::string text = log();
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: install " + game.string() + " saved to kv3.cfg")) << text;
+    ASSERT_FALSE(settings_folder().empty());
+    EXPECT_NE(kv3test::read_file(settings_folder() / "kv3.cfg").find("install=" + game.string()),
+              std::string::npos);
+
+    // A start without a word: no find screen, the remembered folder.
+    o = run({}, {"KV3_START_ONLY=1"});
+    text = log();
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: start only: install " + game.string())) << text;
+    EXPECT_EQ(text.find("the find screen"), std::string::npos) << text;
+
+    o = run({"--nosound", "--frames", "40"});
+    text = log();
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: install " + game.string() + ", write dir "), std::string::npos) << text;
+    EXPECT_EQ(text.find("saved to kv3.cfg"), std::string::npos) << "the same folder is not saved again\n" << text;
+
+    // An unattended run with another folder leaves the remembered one alone.
+    const fs::path other = dir / "other";
+    kv3test::write_game_folder(other, menu);
+    o = run({"--install", other.string(), "--hidden", "--nosound", "--frames", "2"});
+    EXPECT_EQ(o.code, 0) << log();
+    EXPECT_NE(kv3test::read_file(settings_folder() / "kv3.cfg").find("install=" + game.string()),
+              std::string::npos);
+}
+
+}  // namespace
