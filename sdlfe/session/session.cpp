@@ -218,6 +218,8 @@ std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::in
         done = true;
         const korv3::ValveMapReport report =
             korv3::valve_map_step(args.mission, args.valve_map, mission_number, valve_name);
+        // Its line, in the log already, also reaches the caller's standard output.
+        echo_report_text(report.line);
         // Differs from the old game: a map that was not written ends the run
         // with 1, not as a success.
         end_run(report.written ? 0 : 1);

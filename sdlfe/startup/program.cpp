@@ -339,8 +339,9 @@ int program(int argc, const char* const* argv) {
     const bool write_dir_given = args.write_dir_given;
     if (!settle_write_dir(args.write_dir, !args.hidden, kGameTitle)) return 1;
 
-    // The mod tools' reports also reach the caller's standard output.
-    const bool report_mode = !args.check_mod.empty() || !args.mod_report.empty() || !args.build_anim.empty();
+    // The tool modes' results also reach the caller's standard output.
+    const bool report_mode = !args.check_mod.empty() || !args.mod_report.empty() || !args.build_anim.empty() ||
+                             !args.make_starter.empty() || !args.valve_map.empty();
     if (log_to_file(args.write_dir, "kv3", report_mode)) {
         std::printf("kv3 (Korvash 3 rebuild) %s: %s\n", program_version(),
                     argc >= 2 ? "started with arguments" : "started");
@@ -406,12 +407,12 @@ int program(int argc, const char* const* argv) {
     }
     if (!args.make_starter.empty()) {
         if ((args.install.empty() && args.cfg_install.empty()) || args.write_dir.empty()) {
-            std::puts("error: no install or write dir to make it from (--install DIR, --write-dir DIR)");
+            print_report_line("error: no install or write dir to make it from (--install DIR, --write-dir DIR)");
             return 1;
         }
         const std::string& install = args.install.empty() ? args.cfg_install : args.install;
         const tolvek::Outcome made = korv3::make_starter_mods(args.make_starter, install, args.write_dir + "/mods");
-        std::puts(made.text.c_str());
+        print_report_line(made.text);
         return made.ok ? 0 : 1;
     }
     // The check and the report read a mod against the same install, so that

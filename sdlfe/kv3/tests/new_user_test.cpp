@@ -146,4 +146,64 @@ TEST_F(NewUser, TheInstallNamedOnceIsTheNextPlainStartsInstall) {
               std::string::npos);
 }
 
+// Every one-shot tool mode answers on the standard output it was started with
+// (here a file, as a pipe would be), and the modes that run after the log is
+// open say the same line in kv3.log too.
+TEST_F(NewUser, EveryToolModesResultReachesTheCallersOutput) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_synthetic_game(dir / "g");
+    const std::string game = (dir / "g" / "game").string();
+    const std::string mod = (dir / "g" / "mods" / "recolour").string();
+    const std::string w = (dir / "w").string();
+    const std::string made = (dir / "w" / "mods" / "starter_salvage").string();
+    const std::string map = (dir / "map").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;
+        int code;
+        bool in_log;  // false: the mode ends before the log is open
+    };
+    const Case cases[] = {
+        {"reference", {"--reference", (dir / "ref.md").string()},
+         "kv3: the modding reference written to " + (dir / "ref.md").string(), 0, false},
+        {"editor guide", {"--editor-guide", (dir / "guide.md").string()},
+         "kv3: the editor's guide written to " + (dir / "guide.md").string(), 0, false},
+        {"make starter", {"--install", game, "--make-starter", "salvage"},
+         "Made " + made + ": turn it on in MODS and restart.", 0, true},
+        {"make starter again", {"--install", game, "--make-starter", "salvage"},
+         "Not made: " + made + " is there already (rename or remove it yourself to make it again).", 1, true},
+        {"make starter without an install", {"--make-starter", "salvage"},
+         "error: no install or write dir to make it from (--install DIR, --write-dir DIR)", 1, true},
+        {"check mod", {"--install", game, "--check-mod", mod},
+         "3 files, 1 archives, 4 reader entries checked; 0 errors, 0 warnings", 0, true},
+        {"check mod of no folder", {"--install", game, "--check-mod", (dir / "none").string()},
+         "error: " + (dir / "none").string() + " is no folder", 1, true},
+        {"mod report", {"--install", game, "--mod-report", mod}, "Nothing in it is refused.", 0, true},
+        {"build anim without an install", {"--build-anim", mod}, "error: no install to build from (--install DIR)", 1,
+         true},
+        {"valve map",
+         {"--install", game, "--mission", "c1m2", "--valve-map", map, "--hidden", "--nosound", "--fixed-clock",
+          "--frames", "600"},
+         "kv3: valve map: " + map + "/c1m2.md, 7 valves, 0 vlist entries, 5 valves.qrd records", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--write-dir", w, "--no-launcher"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        const fs::path log_file = fs::path(w) / "kv3.log";
+        const std::string text = fs::exists(log_file) ? kv3test::read_file(log_file) : std::string();
+        EXPECT_EQ(o.code, c.code) << o.out << o.err << text;
+        EXPECT_TRUE(has_line(o.out + o.err, c.line)) << o.out << o.err;
+        if (c.in_log) {
+            EXPECT_TRUE(has_line(text, c.line)) << text;
+        }
+    }
+    EXPECT_TRUE(fs::exists(dir / "ref.md"));
+    EXPECT_TRUE(fs::exists(dir / "guide.md"));
+    EXPECT_TRUE(fs::exists(fs::path(made) / "mod.txt"));
+    EXPECT_TRUE(fs::exists(fs::path(map) / "c1m2.md"));
+}
+
 }  // namespace
