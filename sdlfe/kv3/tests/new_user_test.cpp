@@ -206,4 +206,25 @@ TEST_F(NewUser, EveryToolModesResultReachesTheCallersOutput) {
     EXPECT_TRUE(fs::exists(fs::path(map) / "c1m2.md"));
 }
 
+// The build folder is laid out as the install: the movie converter and the
+// movie helper beside kv3, so that a start of the synthetic game reaches its
+// movies rather than saying a program is missing.
+TEST_F(NewUser, TheBuildFolderHoldsTheMovieProgramsBesideKv3) {
+    const fs::path folder = fs::path(KV3_BINARY).parent_path();
+    for (const char* name : {"kv3import", "kv3indeo"}) {
+        SCOPED_TRACE(name);
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_regular_file(folder / name, ec)) << folder;
+    }
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_synthetic_game(dir / "g");
+    const std::string w = (dir / "w").string();
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "g" / "game").string(), "--hidden", "--nosound", "--frames", "5"});
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_EQ(text.find("is not beside kv3"), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: movies through the Indeo helper (Indeo 5 from libavcodec)")) << text;
+}
+
 }  // namespace
