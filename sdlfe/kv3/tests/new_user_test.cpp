@@ -227,4 +227,22 @@ TEST_F(NewUser, TheBuildFolderHoldsTheMovieProgramsBesideKv3) {
     EXPECT_TRUE(has_line(text, "kv3: movies through the Indeo helper (Indeo 5 from libavcodec)")) << text;
 }
 
+// The sentences a start writes about folders show them as this system writes
+// them: a setup from the synthetic disc names its install with "/" on Linux,
+// and no line of the start holds a "\\".
+TEST_F(NewUser, TheSetupFromTheDiscNamesItsFolderInThisSystemsSeparators) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_synthetic_game(dir / "g");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install-from", (dir / "g" / "disc.iso").string(), "--hidden",
+                           "--nosound", "--frames", "2"});
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE(text.find(" is installed in " + w + "/install ("), std::string::npos) << text;
+#ifndef _WIN32
+    EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+    EXPECT_EQ((o.out + o.err).find('\\'), std::string::npos) << o.out << o.err;
+#endif
+}
+
 }  // namespace
