@@ -245,4 +245,30 @@ TEST_F(NewUser, TheSetupFromTheDiscNamesItsFolderInThisSystemsSeparators) {
 #endif
 }
 
+// The movie viewer with a name fmv.qrd has no script for says so and ends
+// with 1; a script it holds plays and ends with 0.
+TEST_F(NewUser, AMovieScriptThatDoesNotExistIsSaidAndEndsWithOne) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    struct Case {
+        const char* movie;
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"intro", 1, "kv3: --movie intro: fmv.qrd has no movie script of that name"},
+        {"INTRO", 0, "kv3: movie INTRO: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movie);
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--movie", c.movie, "--hidden",
+                               "--nosound", "--frames", "50"});
+        const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+        EXPECT_EQ(o.code, c.code) << text;
+        EXPECT_NE(text.find("\n" + c.line), std::string::npos) << text;
+        EXPECT_EQ(text.find(" 0 frames shown"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
