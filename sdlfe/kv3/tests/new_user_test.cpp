@@ -36,7 +36,12 @@ struct Outcome {
 };
 
 bool has_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+    std::string all = "\n";
+    all += text;
+    std::string wanted = "\n";
+    wanted += line;
+    wanted += '\n';
+    return all.find(wanted) != std::string::npos;
 }
 
 bool display_present() {
@@ -269,6 +274,50 @@ TEST_F(NewUser, AMovieScriptThatDoesNotExistIsSaidAndEndsWithOne) {
         EXPECT_NE(text.find("\n" + c.line), std::string::npos) << text;
         EXPECT_EQ(text.find(" 0 frames shown"), std::string::npos) << text;
     }
+}
+
+// The frame of the first "kv3: state NAME (frame N)" line at or after `from`; -1 when none.
+int state_frame(const std::string& text, const std::string& name, std::size_t from = 0) {
+    std::string key = "kv3: state ";
+    key += name;
+    key += " (frame ";
+    const std::size_t at = text.find(key, from);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size());
+}
+
+// Escape while the controls screen waits for a key ends the wait and binds
+// nothing: the screen stays until its ACCEPT, and the key file it then writes
+// is the one a run without the Escape writes.
+TEST_F(NewUser, EscapeWhileBindingAKeyCancelsTheBindingAndStaysOnTheControls) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::GameFolderOptions options;
+    options.content = kv3test::GameFolderOptions::Content::menu;
+    kv3test::write_game_folder(dir / "game", options);
+    std::string keys[2];
+    for (int escape = 0; escape < 2; ++escape) {
+        SCOPED_TRACE(escape ? "with Escape" : "without Escape");
+        const std::string w = (dir / (escape ? "w1" : "w0")).string();
+        // OPTIONS, CONTROLS, the first row's KEY column (the wait for a key), then ACCEPT.
+        std::vector<std::string> args = {"--write-dir", w,           "--install", (dir / "game").string(),
+                                         "--hidden",    "--nosound",   "--frames",  "100",
+                                         "--frame-ms",  "33",          "--click-at", "520,268@30",
+                                         "--click-at",  "120,75@45",   "--click-at", "250,115@60",
+                                         "--click-at",  "100,435@85"};
+        if (escape) {
+            args.push_back("--tap");
+            args.push_back("1@70");
+        }
+        const Outcome o = run(args);
+        const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t controls = text.find("kv3: state Controls Configure State (frame ");
+        ASSERT_NE(controls, std::string::npos) << text;
+        EXPECT_GE(state_frame(text, "Game Options State", controls), 85) << "left only by ACCEPT\n" << text;
+        // Nothing changed, nothing written; a changed binding would write the file.
+        const fs::path key_file = fs::path(w) / "keys" / "default.qrd";
+        keys[escape] = fs::exists(key_file) ? kv3test::read_file(key_file) : std::string("(no key file)");
+    }
+    EXPECT_EQ(keys[1], keys[0]);
 }
 
 }  // namespace
