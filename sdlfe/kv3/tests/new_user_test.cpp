@@ -55,6 +55,8 @@ protected:
     kv3test::TempDir dir;
 
     fs::path home() const { return dir / "home"; }
+    // False: the run gets no display, as on a machine without a desktop.
+    bool with_display = true;
 
     // One run of kv3 with only the environment a user's shell would give it,
     // in a home of its own.
@@ -65,7 +67,7 @@ protected:
         cmd += quoted(dir.path().string());
         cmd += " && env -i PATH=/usr/bin:/bin";
         for (const char* keep : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
-            if (const char* v = std::getenv(keep)) {
+            if (const char* v = std::getenv(keep); v != nullptr && with_display) {
                 cmd += ' ';
                 cmd += keep;
                 cmd += '=';
@@ -318,6 +320,30 @@ TEST_F(NewUser, EscapeWhileBindingAKeyCancelsTheBindingAndStaysOnTheControls) {
         keys[escape] = fs::exists(key_file) ? kv3test::read_file(key_file) : std::string("(no key file)");
     }
     EXPECT_EQ(keys[1], keys[0]);
+}
+
+// Without a display the start says so and what to do, and ends with 1.
+TEST_F(NewUser, WithoutADisplayTheStartSaysWhatToDo) {
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string sentence =
+        "There is no display to show the game on. Start kv3 from a desktop session; for an unattended run give it a "
+        "virtual display (xvfb-run -a kv3 ...).";
+    struct Case {
+        const char* name;
+        bool display;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {{"no display", false, {}}, {"drawn off screen", true, {"SDL_VIDEO_DRIVER=offscreen"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        with_display = c.display;
+        const std::string w = (dir / c.name).string();
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--nosound", "--frames", "2"}, c.env);
+        const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+        EXPECT_EQ(o.code, 1) << text;
+        EXPECT_NE(text.find("kv3: Korvash 3 could not open its window or graphics"), std::string::npos) << text;
+        EXPECT_TRUE(has_line(text, sentence)) << text;
+    }
 }
 
 }  // namespace
