@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,57 @@ TEST_F(NewUser, WithoutADisplayTheStartSaysWhatToDo) {
         EXPECT_NE(text.find("kv3: Korvash 3 could not open its window or graphics"), std::string::npos) << text;
         EXPECT_TRUE(has_line(text, sentence)) << text;
     }
+}
+
+// The option rows of docs/program.md's mods and tools sections against the
+// release program: a row marked "(not in this build yet)" is answered
+// "kv3: OPTION is not part of this build yet", and no unmarked row is. Each
+// run stops at the start's end (KV3_START_ONLY) unless the option ends it
+// sooner.
+TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
+    const std::string whole = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");
+    std::string doc;
+    for (const char* heading : {"\n## Mods and campaign entries\n", "\n## Tools "}) {
+        const std::size_t from = whole.find(heading);
+        ASSERT_NE(from, std::string::npos) << heading;
+        doc += whole.substr(from, whole.find("\n## ", from + 1) - from);
+    }
+    struct Row {
+        std::string option;
+        std::vector<std::string> values;
+        bool marked = false;
+    };
+    std::vector<Row> rows;
+    std::size_t at = 0;
+    while ((at = doc.find("\n| `--", at)) != std::string::npos) {
+        const std::size_t end = doc.find('\n', at + 1);
+        const std::string line = doc.substr(at + 1, end - at - 1);
+        at = end;
+        const std::size_t open = line.find('`');
+        const std::size_t close = line.find('`', open + 1);
+        std::istringstream words(line.substr(open + 1, close - open - 1));
+        Row row;
+        words >> row.option;
+        for (std::string w; words >> w;) row.values.push_back("x");
+        row.marked = line.find("*(not in this build yet)*") != std::string::npos;
+        rows.push_back(row);
+    }
+    ASSERT_GT(rows.size(), 15u);
+    int marked = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        marked += row.marked ? 1 : 0;
+        const std::string w = (dir / "w").string();
+        std::vector<std::string> args = {"--write-dir", w, "--hidden", "--no-launcher", row.option};
+        args.insert(args.end(), row.values.begin(), row.values.end());
+        const Outcome o = run(args, {"KV3_START_ONLY=1"});
+        const fs::path log_file = fs::path(w) / "kv3.log";
+        const std::string said = o.out + o.err + (fs::exists(log_file) ? kv3test::read_file(log_file) : std::string());
+        const bool answered = said.find("kv3: " + row.option + " is not part of this build yet\n") != std::string::npos;
+        EXPECT_EQ(answered, row.marked) << said;
+        fs::remove_all(w);
+    }
+    EXPECT_GE(marked, 1);
 }
 
 }  // namespace
