@@ -486,10 +486,10 @@ int program(int argc, const char* const* argv) {
     if (!args.ready_file.empty()) set_ready_file(args.ready_file);
     // The mods handed between the game and its expansion bring the other game's folders here.
 
-    // Without a launcher (an empty door) the choice is left to the folder
-    // named, kv3.cfg's and the search's.
     // The folder the player named with --install or as the first word, before anything else may set one.
     const bool install_named = !args.install.empty() && args.install_from.empty();
+    // Without a launcher (an empty door) the choice is left to the folder
+    // named, kv3.cfg's and the search's.
     const FilesDecision decision = decide_game_files_at_start(args, files_services);
     switch (decision) {
         case FilesDecision::launcher_closed:
