@@ -247,10 +247,9 @@ TEST_F(NewUser, TheSetupFromTheDiscNamesItsFolderInThisSystemsSeparators) {
     const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_NE(text.find(" is installed in " + w + "/install ("), std::string::npos) << text;
-#ifndef _WIN32
+    // The tests run on the POSIX side, whose paths hold no backslash.
     EXPECT_EQ(text.find('\\'), std::string::npos) << text;
     EXPECT_EQ((o.out + o.err).find('\\'), std::string::npos) << o.out << o.err;
-#endif
 }
 
 // The movie viewer with a name fmv.qrd has no script for says so and ends
