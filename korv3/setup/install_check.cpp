@@ -5,13 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <utility>
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/gamedata/data_version.h"
 #include "platform/os/regular_file.h"
-#include "platform/shown_path.h"
 #include "tolvek/staging/staging.h"
 
 namespace korv3 {
@@ -21,7 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string backslashed(std::string text) {
-    return platform::shown_path(std::move(text));
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
 }
 
 bool is_regular(const std::string& path) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 #include "draxel/qpaths/mounts.h"
 #include "korv3/setup/disc_install.h"
@@ -16,7 +15,6 @@
 #include "tolvek/staging/copy_folder.h"
 #include "tolvek/staging/staging.h"
 #include "tolvek/staging/swap.h"
-#include "platform/shown_path.h"
 
 namespace korv3::setup {
 
@@ -28,7 +26,9 @@ constexpr const char* kCancelSentence = "The installation was cancelled. Nothing
 constexpr std::uint64_t kMostMissing = 1125899906842624;  // 2^50
 
 std::string backslashed(std::string text) {
-    return platform::shown_path(std::move(text));
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
 }
 
 // The last part of a path as the user gave it; empty for a drive's root.

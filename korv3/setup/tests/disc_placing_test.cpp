@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <map>
-#include <utility>
 
 #include "korv3/setup/disc_install.h"
 #include "korv3/setup/disc_setup.h"
@@ -16,7 +15,6 @@
 #include "tolvek/disc/tests/disc_fixtures.h"
 #include "tolvek/sources/tests/source_fixtures.h"
 #include "tolvek/staging/faults.h"
-#include "platform/shown_path.h"
 
 namespace {
 
@@ -29,7 +27,9 @@ const std::string kIntro = std::string(3000, 'i');
 const std::string kOutro = "outro movie";
 
 std::string shown(std::string text) {
-    return platform::shown_path(std::move(text));
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
 }
 
 std::vector<cabtest::Entry> cabinet_10() {

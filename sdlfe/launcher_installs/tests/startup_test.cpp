@@ -2,11 +2,9 @@
 
 #include <string>
 #include <vector>
-#include <utility>
 
 #include "sdlfe/launcher_installs/bridge.h"
 #include "sdlfe/launcher_installs/tests/startup_fixture.h"
-#include "platform/shown_path.h"
 
 namespace sdlfe::installs_test {
 
@@ -15,7 +13,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string back_slashed(std::string text) {
-    return platform::shown_path(std::move(text));
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
 }
 
 TEST_F(StartUp, TheGamesProgramsDecideTheInstallsBeforeTheFirstFrame) {
