@@ -117,8 +117,24 @@ float sharp_scale(bool screen_space, std::int32_t viewport_size, std::uint32_t t
     return f < 1.0f ? 1.0f : f;
 }
 
+float anisotropy_wanted(const char* value) {
+    constexpr float kUsual = 8.0f;
+    if (value == nullptr || *value == '\0') {
+        return kUsual;
+    }
+    int number = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || number > 16) {
+            return kUsual;
+        }
+        number = number * 10 + (*c - '0');
+    }
+    return number <= 16 ? static_cast<float>(number) : kUsual;
+}
+
 SdlRender3D::SdlRender3D(SDL_GPUDevice* device, SDL_Window* window)
     : device_(device), window_(window), target_format_(SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM) {
+    max_anisotropy_ = anisotropy_wanted(std::getenv("KV3_GPU_ANISOTROPY"));
     if (device_ == nullptr) {
         SDL_SetError("no GPU device");
         std::fprintf(stderr, "SdlRender3D shaders: %s\n", SDL_GetError());
@@ -461,8 +477,8 @@ SDL_GPUSampler* SdlRender3D::sampler_for(std::uint8_t address_u, std::uint8_t ad
                                                      : SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
     info.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
     info.mip_lod_bias = 0.0f;  // the bias reaches the shader instead
-    info.enable_anisotropy = !sharp;
-    info.max_anisotropy = sharp ? 0.0f : 8.0f;
+    info.enable_anisotropy = !sharp && max_anisotropy_ >= 1.0f;
+    info.max_anisotropy = info.enable_anisotropy ? max_anisotropy_ : 0.0f;
     info.min_lod = 0.0f;
     info.max_lod = 1000.0f;
     info.enable_compare = false;

@@ -32,6 +32,12 @@ struct SDL_GPUFence;
 
 namespace sdlfe {
 
+// The largest anisotropy of the 3D textures' filtering from the value of
+// KV3_GPU_ANISOTROPY: a whole number 0 (none) to 16; unset, empty or anything
+// else gives 8. A software rasteriser takes about three times as long over a
+// mission frame at 8 as at 0.
+float anisotropy_wanted(const char* value);
+
 class SdlRender3D : public platform::Render3D {
 public:
     // The unit of drawing inside a scene.
@@ -177,6 +183,7 @@ private:
     std::uint32_t staging_used_ = 0;
 
     float lod_bias_ = 0.0f;
+    float max_anisotropy_ = 8.0f;
     SDL_GPUTexture* depth_ = nullptr;
     std::uint32_t depth_width_ = 0;
     std::uint32_t depth_height_ = 0;

@@ -117,6 +117,9 @@ protected:
             " -u KV3_MENU_AT -u KV3_MENU_IN_MISSION -u KV3_MENU_SHOT -u KV3_MENU_SHOT_AFTER -u KV3_MENU_KEYS"
             " -u KV3_MENU_CLOSE "
             "KV3_POINTER_HANDS_OFF=1"
+            // The software rasteriser's anisotropic filtering triples a
+            // mission frame's cost; no check here looks at it.
+            " KV3_GPU_ANISOTROPY=0"
             " SDL_AUDIO_DRIVER=dummy HOME=";
         cmd += shell_quote(home().string());
         cmd += " WINEPREFIX=";
