@@ -114,8 +114,8 @@ TEST(Anisotropy, TheSettingTakesWholeNumbersUpToSixteen) {
     const struct {
         const char* value;
         float wanted;
-    } cases[] = {{nullptr, 8.0f}, {"", 8.0f},   {"0", 0.0f},    {"1", 1.0f},  {"16", 16.0f},
-                 {"17", 8.0f},    {"-1", 8.0f}, {"4x", 8.0f},   {" 4", 8.0f}, {"99999999999", 8.0f},
+    } cases[] = {{nullptr, 8.0f}, {"", 8.0f},   {"0", 0.0f},  {"1", 1.0f},  {"16", 16.0f},
+                 {"17", 8.0f},    {"-1", 8.0f}, {"4x", 8.0f}, {" 4", 8.0f}, {"99999999999", 8.0f},
                  {"004", 4.0f},   {"2.5", 8.0f}};
     for (const auto& c : cases)
         EXPECT_EQ(anisotropy_wanted(c.value), c.wanted) << (c.value != nullptr ? c.value : "(unset)");
