@@ -20,6 +20,7 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qtwod/image.h"
 #include "draxel/qtwod/weather.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_queries.h"
@@ -167,6 +168,7 @@ void GameEngine::waynet_names(std::uint32_t address) {
     qmod::WorldEnv& env = qmod::world_env();
     env.world = nullptr;
     env.camera = nullptr;
+    loaded_world() = nullptr;
     MissionState& state = mission_state();
     const std::int32_t world = armed_request_.world;
     const std::int32_t mission = armed_request_.mission_number;
