@@ -140,7 +140,6 @@ void mech_heading(const VehicleRecord* mech, float* x, float* z);
 // mech, else 1; nothing for null.
 void set_view_word(VehicleRecord* mech, std::int32_t value);
 
-
 // ---- Weapons and aim (entity_weapon_queries.cpp). What the AI's fire plans
 // ask of a mech, its weapon set and its weapons. Every one is null-safe: a
 // null object answers 0, false, 0.0 or the zero point and changes nothing.

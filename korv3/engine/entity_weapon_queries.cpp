@@ -40,7 +40,9 @@ bool node_point(const void* node, float* point) {
     return true;
 }
 
-int random_number() { return game_rand(); }
+int random_number() {
+    return game_rand();
+}
 
 }  // namespace
 
@@ -106,7 +108,8 @@ void weapon_reload(Weapon* weapon) {
 
 bool ammo_level(const WeaponGroups* set, float* level) {
     if (set == nullptr) return false;
-    if (level != nullptr) *level = set->ammo_reciprocal != 0.0f ? set->ammo_reciprocal * set->rounds_damage : 1.0f;
+    if (level != nullptr)
+        *level = set->ammo_reciprocal != 0.0f ? set->ammo_reciprocal * set->rounds_damage : 1.0f;
     return true;
 }
 
@@ -121,8 +124,9 @@ float definition_float(const Weapon* weapon) {
 }
 
 std::int32_t definition_word(const Weapon* weapon) {
-    return weapon != nullptr && weapon->definition != nullptr ? static_cast<std::int32_t>(weapon->definition->flags)
-                                                              : 0;
+    return weapon != nullptr && weapon->definition != nullptr
+               ? static_cast<std::int32_t>(weapon->definition->flags)
+               : 0;
 }
 
 bool can_aim_at(const VehicleRecord* mech, const float* direction) {

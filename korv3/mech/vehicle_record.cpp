@@ -10,12 +10,12 @@
 #include <new>
 
 #include "draxel/qclass/node.h"
-#include "draxel/qmodel/environment.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/environment.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/math3d.h"
 #include "korv3/engine/call_tables.h"
@@ -482,7 +482,8 @@ std::int32_t VehicleRecord::drop_to_ground(const float* p, float heading) {
     }
     if (calls.world_attach && root != nullptr) {
         calls.world_attach(root);
-    } else if (qcls::Node* world = qmod::world_env().world; world != nullptr && root != nullptr && root->parent_count == 0) {
+    } else if (qcls::Node* world = qmod::world_env().world;
+               world != nullptr && root != nullptr && root->parent_count == 0) {
         // Under the world node the mech is found by the world's queries: the shots' and the weapons' hits.
         (void)qcls::node_add_child(world, root);
     }

@@ -101,11 +101,11 @@ VehicleRecord* mech_of(const Entity& e) {
     return e.kind == Kind::kOther ? mech_of(e.object) : nullptr;
 }
 
-
 // The weapon set an entity object holds: a mech's, or a registered vehicle's.
 WeaponGroups* weapon_set_held(void* object) {
     if (object == nullptr) return nullptr;
-    if (is_live_entity(object)) return static_cast<WeaponGroups*>(static_cast<BasicVehicle*>(object)->weapons);
+    if (is_live_entity(object))
+        return static_cast<WeaponGroups*>(static_cast<BasicVehicle*>(object)->weapons);
     return entity_weapon_set(mech_of(object));
 }
 
@@ -407,7 +407,6 @@ float WiredBrainHooks::current_speed(ai::EntityHandle handle) {
     if (e.kind == Kind::kVehicle) return vehicle_speed(static_cast<const BasicVehicle*>(e.object));
     return ::korv3::current_speed(mech_of(e));
 }
-
 
 // ---- The fire plans' slots.
 

@@ -3325,20 +3325,21 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--mech-ahead", "80",
-                           "--fight-report", "30"},
-                          kSessionEnv);
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+             "--nosound", "--fixed-clock", "--frame-ms", "33", "--mech-ahead", "80", "--fight-report", "30"},
+            kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     const std::size_t at = text.find("kv3: fight after 30.0 s: ");
     ASSERT_NE(at, std::string::npos) << text;
     float first = 0.0f;
     int shots = 0, hits = 0;
-    ASSERT_EQ(std::sscanf(text.c_str() + at,
-                          "kv3: fight after 30.0 s: first AI shot at %f s, AI shots %d, hits on the player %d", &first,
-                          &shots, &hits),
-              3)
+    ASSERT_EQ(
+        std::sscanf(text.c_str() + at,
+                    "kv3: fight after 30.0 s: first AI shot at %f s, AI shots %d, hits on the player %d",
+                    &first, &shots, &hits),
+        3)
         << text;
     EXPECT_GT(shots, 0) << text;
     EXPECT_GT(hits, 0) << text;
