@@ -27,6 +27,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/mission_world.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weather_effects.h"
 #include "korv3/engine/wiring.h"
@@ -167,6 +168,7 @@ void GameEngine::waynet_names(std::uint32_t address) {
     qmod::WorldEnv& env = qmod::world_env();
     env.world = nullptr;
     env.camera = nullptr;
+    loaded_world() = nullptr;
     MissionState& state = mission_state();
     const std::int32_t world = armed_request_.world;
     const std::int32_t mission = armed_request_.mission_number;

@@ -10,6 +10,11 @@ namespace korv3 {
 
 struct VehicleRecord;
 struct SalvageMech;
+struct Weapon;
+struct WeaponGroups;
+namespace ai {
+struct Contact;
+}
 class MechConfig;
 class Store;
 
@@ -134,5 +139,69 @@ void mech_heading(const VehicleRecord* mech, float* x, float* z);
 // The mech's view word becomes the value when it is the player's simulated
 // mech, else 1; nothing for null.
 void set_view_word(VehicleRecord* mech, std::int32_t value);
+
+// ---- Weapons and aim (entity_weapon_queries.cpp). What the AI's fire plans
+// ask of a mech, its weapon set and its weapons. Every one is null-safe: a
+// null object answers 0, false, 0.0 or the zero point and changes nothing.
+
+// The mech's weapon set.
+WeaponGroups* entity_weapon_set(const VehicleRecord* mech);
+// The set's selected weapon: the current weapon of its selected group.
+Weapon* selected_weapon(const WeaponGroups* set);
+// The set's aim point is cleared, or marked given and set to the point.
+void clear_aim_point(WeaponGroups* set);
+void set_aim_point(WeaponGroups* set, const float* point);
+// Every weapon of the set is started and the set fires for the seconds.
+void fire_for(WeaponGroups* set, float seconds);
+// The set's choice of what to fire at the contact (0 nothing, 1 one weapon,
+// 2 a group, 3 everything), with the heat of the mech that owns it when the
+// mech is an AI's, and the game's random numbers.
+std::int32_t fire_solution(WeaponGroups* set, const ai::Contact* record);
+// Readiness: the weapon has recharged and its reload timer, when it has
+// one, has run out.
+bool weapon_ready(const Weapon* weapon);
+// The time one shot of the weapon takes to reload.
+float weapon_value(const Weapon* weapon);
+// The weapon's rounds (-1 for unlimited).
+std::int32_t weapon_call5(const Weapon* weapon, std::int32_t a, std::int32_t b);
+// The weapon's reload timer starts over from the weapons' clock.
+void weapon_reload(Weapon* weapon);
+// The set's ammunition level: its level factor times its total (1.0 when
+// the factor is 0); false, the output untouched, without a set.
+bool ammo_level(const WeaponGroups* set, float* level);
+// The world position of the weapon's mount node (zero without one), the
+// shot speed and the flags of its definition (0 without one).
+void mount_position(const Weapon* weapon, float* point);
+float definition_float(const Weapon* weapon);
+std::int32_t definition_word(const Weapon* weapon);
+
+// The torso's aim. can_aim_at: whether a world direction lies within its
+// twist and pitch limits; aimed_within: whether its aim cosine is above the
+// limit; clamp_aim: the torso aims along the body-frame direction and the
+// output takes it clamped into the limits (the answer: it was inside them);
+// without a torso the direction is copied and the answer is true;
+// aim_toward: the torso aims at a world point; center_torso: it centres
+// with the value. Without a torso the first two answer false and the last
+// two do nothing.
+bool can_aim_at(const VehicleRecord* mech, const float* direction);
+bool aimed_within(const VehicleRecord* mech, float limit);
+bool clamp_aim(VehicleRecord* mech, const float* direction, float* out);
+void aim_toward(VehicleRecord* mech, const float* point);
+void center_torso(VehicleRecord* mech, std::int32_t value);
+// The mech's centroid node becomes its torso's node (its root without one).
+void reset_centroid(VehicleRecord* mech);
+// The world position of the mech's centroid node (zero without one).
+void centroid_position(const VehicleRecord* mech, float* point);
+// The mech's velocity: its stored world velocity while it moves by its
+// motion (state 1), else its throttle times its top speed along its heading;
+// zero without controls.
+void mech_velocity(const VehicleRecord* mech, float* point);
+// The nine floats of the mech's rotation, rows its axes in the world; the
+// identity for null or a mech without a matrix.
+void orientation_matrix(const VehicleRecord* mech, float* matrix);
+// The push vector's second and third components, and its setting.
+float push_y(const VehicleRecord* mech);
+float push_z(const VehicleRecord* mech);
+void set_push(VehicleRecord* mech, float x, float y, float z);
 
 }  // namespace korv3

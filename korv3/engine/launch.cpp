@@ -20,6 +20,7 @@
 #include "korv3/engine/net_game_wiring.h"
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/program_pilot_hooks.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
@@ -137,6 +138,7 @@ void place_player_mech(std::uint32_t game, const float* position, float heading)
     VehicleRecord* v = player_vehicle();
     if (v == nullptr) return;
     LaunchHooks& h = launch_hooks();
+    attach_to_world(v->root);
     v->place(position, heading);
     // An invincible player's hits knock nothing back.
     v->hit_guard = h.invincible() != 0 ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "draxel/qmodel/puffer.h"
 #include "draxel/qtwod/weather.h"
 #include "korv3/engine/entity_queries.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/weather_effects.h"
 #include "korv3/engine/world_env.h"
@@ -56,6 +57,7 @@ void release(WorldParams& params) {
     qmod::WorldEnv& t = qmod::world_env();
     t.world = nullptr;
     t.camera = nullptr;
+    loaded_world() = nullptr;
     // The puffers this read started end with it (their tick node is a node of
     // the world that the unload frees).
     qmod::puffers_stop();
@@ -67,6 +69,8 @@ void mission_world_params_read(WorldParams& params, const char* file, const char
     if (params.release != nullptr) params.release(params);
     qmod::WorldEnv& t = qmod::world_env();
     t.world = qcls::list_find(qcls::kListWorld, "world1");
+    // The mechs join, and the shots and weapons query, the world the mission reads.
+    loaded_world() = t.world;
     t.camera = qcls::list_find(qcls::kListCamera, "camera1");
     terrain_kinds_register();
     fill_world_env_table();

@@ -27,6 +27,7 @@
 #include "korv3/engine/launch.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/player_create.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/ai_controls.h"
@@ -433,6 +434,7 @@ public:
         VehicleRecord* v = known_mech(mech);
         const ai::AivRecord* at = record_of(record);
         if (v == nullptr || at == nullptr) return PlayerHooks::place_mech(mech, record, heading);
+        attach_to_world(v->root);
         v->place(at->start_position, at->start_heading);
         return 1;
     }

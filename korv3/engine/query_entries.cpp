@@ -120,6 +120,11 @@ qcls::Node*& loaded_world() {
     return g_loaded_world;
 }
 
+void attach_to_world(qcls::Node* node) {
+    if (node != nullptr && node->parent_count == 0 && g_loaded_world != nullptr)
+        (void)qcls::node_add_child(g_loaded_world, node);
+}
+
 DiQueries& di_queries() {
     return g_queries;
 }

@@ -17,6 +17,10 @@ struct GroundRecord;
 // The world the mission loaded; the queries run in it. Null between missions.
 qcls::Node*& loaded_world();
 
+// A mission's mech under the world node (when it has no parent yet and a
+// world is loaded), where the shots' and the weapons' queries find it.
+void attach_to_world(qcls::Node* node);
+
 // The queries behind the entries; the database's by default, a fake in tests.
 struct DiQueries {
     int (*segment)(qcls::Node*, const float*, const float*, qcls::DiResults*) = &qcls::di_segment;

@@ -44,6 +44,7 @@
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/mission_world.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/engine/query_entries.h"
 #include "korv3/engine/scene_calls.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
@@ -630,6 +631,8 @@ public:
         MissionHooks::bind_world(record, world_node);
         terrain_kinds_register();
         qmod::world_env().world = node_of(world_node);
+        // The shots' and the weapons' intersection queries run in the same world.
+        loaded_world() = qmod::world_env().world;
         return record;
     }
     // The camera record's controller stops with its world, before the
@@ -644,6 +647,7 @@ public:
         qmod::WorldEnv& env = qmod::world_env();
         env.world = nullptr;
         env.camera = nullptr;
+        loaded_world() = nullptr;
     }
     // Last of the world's unload, once every holder of a node, model or
     // texture has let it go (the mechs' shared records, the effects, decals,

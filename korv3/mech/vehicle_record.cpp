@@ -15,6 +15,7 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmodel/environment.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qutil/math3d.h"
 #include "korv3/engine/call_tables.h"
@@ -479,7 +480,13 @@ std::int32_t VehicleRecord::drop_to_ground(const float* p, float heading) {
         float water = 0.0f;
         y = pick_by_distance(picks, n, p[1], margin, index, 1, in_band, water) + 0.01f;
     }
-    if (calls.world_attach && root != nullptr) calls.world_attach(root);
+    if (calls.world_attach && root != nullptr) {
+        calls.world_attach(root);
+    } else if (qcls::Node* world = qmod::world_env().world;
+               world != nullptr && root != nullptr && root->parent_count == 0) {
+        // Under the world node the mech is found by the world's queries: the shots' and the weapons' hits.
+        (void)qcls::node_add_child(world, root);
+    }
     const float at[3] = {p[0], y, p[2]};
     place(at, heading);
     return 1;

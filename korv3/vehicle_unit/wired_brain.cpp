@@ -12,6 +12,7 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
+#include "korv3/ai/ai_target.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/lance_orders.h"
 #include "korv3/ai/sensors.h"
@@ -26,6 +27,8 @@
 #include "korv3/vehicle_unit/field_base_queries.h"
 #include "korv3/vehicle_unit/vehicle_services.h"
 #include "korv3/vehicle_unit/wired_unit.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
 
@@ -98,6 +101,39 @@ VehicleRecord* mech_of(const Entity& e) {
     return e.kind == Kind::kOther ? mech_of(e.object) : nullptr;
 }
 
+// The weapon set an entity object holds: a mech's, or a registered vehicle's.
+WeaponGroups* weapon_set_held(void* object) {
+    if (object == nullptr) return nullptr;
+    if (is_live_entity(object))
+        return static_cast<WeaponGroups*>(static_cast<BasicVehicle*>(object)->weapons);
+    return entity_weapon_set(mech_of(object));
+}
+
+// The weapon set a handle names, only while an entity of the sensors' list
+// holds it: the AI is handed such handles by slot 54, and nothing else may
+// be read as a set.
+WeaponGroups* weapon_set_of(std::uint32_t handle) {
+    void* object = object_of(handle);
+    if (object == nullptr) return nullptr;
+    for (const ai::EntityHandle e : ai::sensor_entities()) {
+        WeaponGroups* set = weapon_set_held(object_of(e));
+        if (set != nullptr && set == object) return set;
+    }
+    return nullptr;
+}
+
+// The weapon a handle names, only while a held set owns it (slot 55's answers).
+Weapon* weapon_of(std::uint32_t handle) {
+    void* object = object_of(handle);
+    if (object == nullptr) return nullptr;
+    for (const ai::EntityHandle e : ai::sensor_entities()) {
+        const WeaponGroups* set = weapon_set_held(object_of(e));
+        if (set == nullptr) continue;
+        for (Weapon* w : set->weapons)
+            if (w != nullptr && w == object) return w;
+    }
+    return nullptr;
+}
 }  // namespace
 
 void WiredBrainHooks::object_created(std::int32_t, void* object) {
@@ -370,6 +406,156 @@ float WiredBrainHooks::current_speed(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
     if (e.kind == Kind::kVehicle) return vehicle_speed(static_cast<const BasicVehicle*>(e.object));
     return ::korv3::current_speed(mech_of(e));
+}
+
+// ---- The fire plans' slots.
+
+void WiredBrainHooks::node_position(ai::EntityHandle node, float* point) {
+    if (point == nullptr) return;
+    point[0] = point[1] = point[2] = 0.0f;
+    node_point(static_cast<qcls::Node*>(object_of(node)), point);
+}
+
+// Start-up sets both option floats to 1.0 and nothing in the game changes them.
+float WiredBrainHooks::option_value_a() {
+    return 1.0f;
+}
+
+float WiredBrainHooks::option_value_b() {
+    return 1.0f;
+}
+
+bool WiredBrainHooks::ammo_level(ai::EntityHandle handle, float* level) {
+    return ::korv3::ammo_level(weapon_set_held(resolve(handle).object), level);
+}
+
+ai::EntityHandle WiredBrainHooks::weapon_set_handle(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (e.kind != Kind::kVehicle && e.kind != Kind::kOther) return 0;
+    WeaponGroups* set = weapon_set_held(e.object);
+    return set != nullptr ? handle_for(set) : 0u;
+}
+
+ai::EntityHandle WiredBrainHooks::selected_weapon_handle(ai::EntityHandle handle) {
+    Weapon* w = selected_weapon(weapon_set_of(handle));
+    return w != nullptr ? handle_for(w) : 0u;
+}
+
+void WiredBrainHooks::clear_aim_point(ai::EntityHandle handle) {
+    ::korv3::clear_aim_point(weapon_set_of(handle));
+}
+
+void WiredBrainHooks::set_aim_point(ai::EntityHandle handle, const float* point) {
+    ::korv3::set_aim_point(weapon_set_of(handle), point);
+}
+
+void WiredBrainHooks::fire_for(ai::EntityHandle handle, float seconds) {
+    ::korv3::fire_for(weapon_set_of(handle), seconds);
+}
+
+bool WiredBrainHooks::weapon_ready(ai::EntityHandle handle) {
+    return ::korv3::weapon_ready(weapon_of(handle));
+}
+
+float WiredBrainHooks::weapon_value(ai::EntityHandle handle) {
+    return ::korv3::weapon_value(weapon_of(handle));
+}
+
+std::int32_t WiredBrainHooks::weapon_call5(ai::EntityHandle handle, std::int32_t a, std::int32_t b) {
+    return ::korv3::weapon_call5(weapon_of(handle), a, b);
+}
+
+void WiredBrainHooks::weapon_reload(ai::EntityHandle handle) {
+    ::korv3::weapon_reload(weapon_of(handle));
+}
+
+void WiredBrainHooks::center_torso(ai::EntityHandle handle) {
+    ::korv3::center_torso(mech_of(resolve(handle)), 1);
+}
+
+bool WiredBrainHooks::can_aim_at(ai::EntityHandle handle, const float* point) {
+    return ::korv3::can_aim_at(mech_of(resolve(handle)), point);
+}
+
+bool WiredBrainHooks::aimed_within(ai::EntityHandle handle, float limit) {
+    return ::korv3::aimed_within(mech_of(resolve(handle)), limit);
+}
+
+// The record is the contact the plan aims at.
+std::int32_t WiredBrainHooks::fire_solution(ai::EntityHandle handle, const void* record) {
+    return ::korv3::fire_solution(weapon_set_of(handle), static_cast<const ai::Contact*>(record));
+}
+
+void WiredBrainHooks::reset_centroid(ai::EntityHandle handle) {
+    ::korv3::reset_centroid(mech_of(resolve(handle)));
+}
+
+void WiredBrainHooks::mount_position(ai::EntityHandle handle, float* point) {
+    ::korv3::mount_position(weapon_of(handle), point);
+}
+
+float WiredBrainHooks::definition_float(ai::EntityHandle handle) {
+    return ::korv3::definition_float(weapon_of(handle));
+}
+
+std::int32_t WiredBrainHooks::definition_word(ai::EntityHandle handle) {
+    return ::korv3::definition_word(weapon_of(handle));
+}
+
+// The marker's and a target record's centroid is their node's position (the
+// centroid node of a target record when it has one); a mech's its centroid node's.
+void WiredBrainHooks::centroid_position(ai::EntityHandle handle, float* point) {
+    if (point == nullptr) return;
+    point[0] = point[1] = point[2] = 0.0f;
+    const Entity e = resolve(handle);
+    switch (e.kind) {
+        case Kind::kMarker:
+            node_point(e.marker->node, point);
+            break;
+        case Kind::kTarget: {
+            const std::uint32_t n = e.target->centroid_node != 0 ? e.target->centroid_node : e.target->entity;
+            node_point(static_cast<qcls::Node*>(object_of(n)), point);
+            break;
+        }
+        case Kind::kVehicle:
+            veh_basic_hooks()->world_position(static_cast<BasicVehicle*>(e.object), point);
+            break;
+        case Kind::kOther:
+            ::korv3::centroid_position(mech_of(e.object), point);
+            break;
+        case Kind::kNone:
+            break;
+    }
+}
+
+void WiredBrainHooks::velocity(ai::EntityHandle handle, float* point) {
+    if (point == nullptr) return;
+    point[0] = point[1] = point[2] = 0.0f;
+    ::korv3::mech_velocity(mech_of(resolve(handle)), point);
+}
+
+void WiredBrainHooks::orientation(ai::EntityHandle handle, float* matrix) {
+    ::korv3::orientation_matrix(mech_of(resolve(handle)), matrix);
+}
+
+bool WiredBrainHooks::clamp_aim(ai::EntityHandle handle, const float* direction, float* out) {
+    return ::korv3::clamp_aim(mech_of(resolve(handle)), direction, out);
+}
+
+void WiredBrainHooks::aim_toward(ai::EntityHandle handle, const float* point, std::int32_t) {
+    ::korv3::aim_toward(mech_of(resolve(handle)), point);
+}
+
+float WiredBrainHooks::push_y(ai::EntityHandle handle) {
+    return ::korv3::push_y(mech_of(resolve(handle)));
+}
+
+float WiredBrainHooks::push_z(ai::EntityHandle handle) {
+    return ::korv3::push_z(mech_of(resolve(handle)));
+}
+
+void WiredBrainHooks::set_push(ai::EntityHandle handle, float x, float y, float z) {
+    ::korv3::set_push(mech_of(resolve(handle)), x, y, z);
 }
 
 }  // namespace korv3

@@ -272,6 +272,40 @@ public:
     void set_node_intersects(ai::EntityHandle node, std::uint8_t on) override;
     bool is_field_base(ai::EntityHandle h) override;
     float current_speed(ai::EntityHandle h) override;
+
+    // The fire plans' slots (wired_brain.cpp): a mech's weapon set and its
+    // weapons by handle, its torso's aim, its motion and its centroid. A
+    // weapon-set or weapon handle counts only while a mech of the sensors'
+    // entity list holds that set or weapon.
+    void node_position(ai::EntityHandle node, float* point) override;
+    float option_value_a() override;
+    float option_value_b() override;
+    bool ammo_level(ai::EntityHandle h, float* level) override;
+    ai::EntityHandle weapon_set_handle(ai::EntityHandle h) override;
+    ai::EntityHandle selected_weapon_handle(ai::EntityHandle h) override;
+    void clear_aim_point(ai::EntityHandle h) override;
+    void set_aim_point(ai::EntityHandle h, const float* point) override;
+    void fire_for(ai::EntityHandle h, float seconds) override;
+    bool weapon_ready(ai::EntityHandle h) override;
+    float weapon_value(ai::EntityHandle h) override;
+    std::int32_t weapon_call5(ai::EntityHandle h, std::int32_t a, std::int32_t b) override;
+    void weapon_reload(ai::EntityHandle h) override;
+    void center_torso(ai::EntityHandle h) override;
+    bool can_aim_at(ai::EntityHandle h, const float* point) override;
+    bool aimed_within(ai::EntityHandle h, float limit) override;
+    std::int32_t fire_solution(ai::EntityHandle h, const void* record) override;
+    void reset_centroid(ai::EntityHandle h) override;
+    void mount_position(ai::EntityHandle h, float* point) override;
+    float definition_float(ai::EntityHandle h) override;
+    std::int32_t definition_word(ai::EntityHandle h) override;
+    void centroid_position(ai::EntityHandle h, float* point) override;
+    void velocity(ai::EntityHandle h, float* point) override;
+    void orientation(ai::EntityHandle h, float* matrix) override;
+    bool clamp_aim(ai::EntityHandle h, const float* direction, float* out) override;
+    void aim_toward(ai::EntityHandle h, const float* point, std::int32_t word) override;
+    float push_y(ai::EntityHandle h) override;
+    float push_z(ai::EntityHandle h) override;
+    void set_push(ai::EntityHandle h, float x, float y, float z) override;
 };
 
 class WiredWaynets : public WaynetHooks {

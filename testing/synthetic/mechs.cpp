@@ -265,7 +265,9 @@ std::string model_bytes(const Mesh& m, Box bounds) {
 void piece_bytes(std::string& out, const Piece& p, bool root, int steps) {
     Record record(208);
     record.text(0, p.name.substr(0, 35));
-    record.u32(36, 0x80004);  // active, in one tree (the matrix chain of a world node reaches it)
+    // Active, in one tree (the matrix chain of a world node reaches it) and,
+    // but for a foot's shadow, hit by the world's intersection queries (shots).
+    record.u32(36, p.flat ? 0x80004u : 0x80014u);
     record.u32(52, 5);    // an Object3d
     record.u32(60, p.has_box ? 1u : 0u);
     record.u32(68, 1);

@@ -3400,6 +3400,39 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// The fight mission as a new player meets it: with the player 80 m from the
+// AI's mech, the AI wakes, aims its torso, fires its groups and its shots hit
+// the player's mech (its shots once flew through it: no mech was under the
+// world node the shots' queries search, and the queries had no world).
+TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+             "--nosound", "--fixed-clock", "--frame-ms", "33", "--mech-ahead", "80", "--fight-report", "30"},
+            kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t at = text.find("kv3: fight after 30.0 s: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    float first = 0.0f;
+    int shots = 0, hits = 0;
+    ASSERT_EQ(
+        std::sscanf(text.c_str() + at,
+                    "kv3: fight after 30.0 s: first AI shot at %f s, AI shots %d, hits on the player %d",
+                    &first, &shots, &hits),
+        3)
+        << text;
+    EXPECT_GT(shots, 0) << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_GE(first, 0.0f) << text;
+    // The fire plans' slots answer: none reports its old routine.
+    for (const char* label : {"vehicle+0xd4", "0x004b04c0", "0x004b0a70", "0x004b4ba0", "weapon+0x30",
+                              "0x004b4c90", "vehicle.vt+0x90", "vehicle.vt+0xc", "vehicle+0xc", "node+0x84"})
+        EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
+}
+
 // The flying viewer over the synthetic world: three frames and an end with 0,
 // a screenshot of its first frame, and a world that is not there.
 TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) {
