@@ -62,6 +62,8 @@ protected:
         set->vehicle = &mech;
         weapon = new korv3::Weapon(&definition, nullptr, set);
         set->weapons.push_back(weapon);
+        // The test's own rounds stand in for the ones the weapon made.
+        delete weapon->ammo;
         ammo.rounds = 20;
         ammo.capacity = 20;
         ammo.set = set;

@@ -4554,7 +4554,7 @@ TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, install, "--lab-mech", "0", "--hidden", "--nosound", "--fixed-clock",
-                           "--frame-ms", "33", "--frames", "2560"},
+                           "--frame-ms", "33", "--frames", "2560", "--window", kSmallWindow},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
@@ -4846,7 +4846,8 @@ TEST_F(Kv3Run, TheMenuOverARunningMissionHoldsItsFrames) {
     env.insert(env.end(), {"TOLVEK_TEST_KEYS=5000:menu,5500:Escape",
                            "TOLVEK_TEST_KEYS_I_MEAN_IT=1"});
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "10", "--frames", "700"},
+                           "--nosound", "--fixed-clock", "--frame-ms", "10", "--frames", "700", "--window",
+                           kSmallWindow},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
