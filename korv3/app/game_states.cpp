@@ -373,7 +373,10 @@ bool ShellState::frame() {
     const bool mouse_down = qin::mouse_button(1) != 0;
     const bool clicked = mouse_down && !mouse_was_down_;
     mouse_was_down_ = mouse_down;
-    if (went_down(kKeyEscape) || (clicked && has_way_back() && !missing_screen_line().empty())) back();
+    // A screen that answers Escape itself (the controls screen while it binds) keeps its state.
+    const MenuScreen* shown = screen != 0 ? screen_of_handle(screen) : nullptr;
+    const bool escape_back = went_down(kKeyEscape) && (shown == nullptr || !shown->takes_escape());
+    if (escape_back || (clicked && has_way_back() && !missing_screen_line().empty())) back();
     draw_screen(e != nullptr ? e->frame_step() : 0.0f);
     return false;
 }

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "draxel/qpaths/mounts.h"
+#include "platform/shown_path.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/pilot/pilot_file.h"
@@ -3752,9 +3753,7 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
         << text;
     EXPECT_TRUE(has_line(text, "kv3: Reading the disc (0%)")) << text;
     EXPECT_NE(text.find("\nkv3: Copying the movies ("), std::string::npos) << text;
-    std::string shown = target;
-    for (char& c : shown)
-        if (c == '/') c = '\\';
+    const std::string shown = platform::shown_path(target);
     // No fingerprints are built in: the version cannot be told, and the note says so.
     EXPECT_TRUE(has_line(text, "kv3: Korvash 3 (a version we don't know, perhaps modded) is installed in " + shown +
                                    " (2 files and 1 movies, 0 MB)."))
