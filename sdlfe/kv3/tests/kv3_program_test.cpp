@@ -48,6 +48,7 @@
 #include "tolvek/disc/tests/disc_fixtures.h"
 #include "testing/mod_tree.h"
 #include "testing/picture.h"
+#include "testing/program_run.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic_game.h"
@@ -75,22 +76,9 @@ namespace fs = std::filesystem;
 
 const char kBanner[] = "kv3 (Korvash 3 rebuild) v1.11.0: started with arguments\n";
 
-std::string shell_quote(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = kv3test::ProgramOutcome;
+using kv3test::display_present;
+using kv3test::shell_quote;
 
 // One run of kv3 with a home, preference and registry stand-in folder of its
 // own, so that nothing outside the temporary folder is read or written.
@@ -108,43 +96,23 @@ protected:
     Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                 const std::string& tag = "") {
         fs::create_directories(home());
-        // Built by appending: GCC 12 warns falsely (-Wrestrict) on long chains of +.
-        std::string cmd = "cd ";
-        cmd += shell_quote(dir.path().string());
-        cmd +=
-            " && env -u KV3_START_ONLY -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_CLOCK_DEFAULT"
-            " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME -u KV3_FAIL_MODULE"
-            " -u KV3_TEST_SCREENSHOT -u KV3_BOX_ANSWER -u KV3_FOCUS_AT -u KV3_FOCUS_LOST_AT -u KV3_EDITOR_AT"
-            " -u KV3_MENU_AT -u KV3_MENU_IN_MISSION -u KV3_MENU_SHOT -u KV3_MENU_SHOT_AFTER -u KV3_MENU_KEYS"
-            " -u KV3_MENU_CLOSE "
-            "KV3_POINTER_HANDS_OFF=1"
-            // The software rasteriser's anisotropic filtering triples a
-            // mission frame's cost; no check here looks at it.
-            " KV3_GPU_ANISOTROPY=0"
-            " SDL_AUDIO_DRIVER=dummy HOME=";
-        cmd += shell_quote(home().string());
-        cmd += " WINEPREFIX=";
-        cmd += shell_quote((dir / "wine").string());
-        for (const std::string& word : env) {
-            cmd += ' ';
-            cmd += shell_quote(word);
-        }
-        cmd += ' ';
-        if (!time_limit.empty()) cmd += "timeout -k 5 " + time_limit + " ";
-        cmd += shell_quote(program);
-        for (const std::string& word : args) {
-            cmd += ' ';
-            cmd += shell_quote(word);
-        }
-        cmd += " </dev/null >";
-        cmd += shell_quote((dir / ("out" + tag + ".txt")).string());
-        cmd += " 2>";
-        cmd += shell_quote((dir / ("err" + tag + ".txt")).string());
-        Outcome o;
-        o.code = kv3test::run(cmd);
-        o.out = kv3test::read_file(dir / ("out" + tag + ".txt"));
-        o.err = kv3test::read_file(dir / ("err" + tag + ".txt"));
-        return o;
+        kv3test::ProgramRun r;
+        r.program = program;
+        r.folder = dir.path();
+        r.tag = tag;
+        r.unset = {"KV3_START_ONLY", "KV3_SHIFT_HELD", "KV3_USUAL_FOLDER", "KV3_CLOCK_DEFAULT", "KV3_EXE_PATHS",
+                   "KV3_RESTARTED_FROM", "XDG_DATA_HOME", "KV3_FAIL_MODULE", "KV3_TEST_SCREENSHOT",
+                   "KV3_BOX_ANSWER", "KV3_FOCUS_AT", "KV3_FOCUS_LOST_AT", "KV3_EDITOR_AT", "KV3_MENU_AT",
+                   "KV3_MENU_IN_MISSION", "KV3_MENU_SHOT", "KV3_MENU_SHOT_AFTER", "KV3_MENU_KEYS",
+                   "KV3_MENU_CLOSE"};
+        // The software rasteriser's anisotropic filtering triples a mission
+        // frame's cost; no check here looks at it.
+        r.env = {"KV3_POINTER_HANDS_OFF=1", "KV3_GPU_ANISOTROPY=0", "SDL_AUDIO_DRIVER=dummy",
+                 "HOME=" + home().string(), "WINEPREFIX=" + (dir / "wine").string()};
+        r.env.insert(r.env.end(), env.begin(), env.end());
+        r.args = args;
+        r.time_limit = time_limit;
+        return kv3test::run_program(r);
     }
 
     // A copy of the old game's files as far as the install check looks.
@@ -923,8 +891,6 @@ TEST_F(Kv3Run, OpenModsWithAChosenCampaignIsLogged) {
 
 // The main menu's MODS screen on the synthetic game: the reader's fixes give
 // it its layout, and it lists the campaigns and the two mods.
-bool display_present();
-
 TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
     const std::string w = (dir / "w").string();
@@ -1366,12 +1332,6 @@ TEST_F(Kv3Run, DebugCameraOpensTheEditorToShiftF12) {
 // The game session, driven headless. A window needs a display (the test
 // command runs under a virtual one); without one these skip, unless
 // KV3_REQUIRE_DISPLAY is set, then they fail.
-bool display_present() {
-    const char* d = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
-}
-
 bool display_required() {
     const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
     return v != nullptr && *v != '\0' && std::string(v) != "0";
@@ -5159,16 +5119,30 @@ TEST_F(Kv3Run, AForcedImportThatFailsLeavesItsMarker) {
 }
 
 // A run that shows no movies (--frames) converts nothing unless --import asks.
+// The movie helper beside kv3 may still start (its one line says so); without
+// it, the one case in which a run that shows movies converts them, nothing in
+// the log is about movies at all.
 TEST_F(Kv3Run, AnUnattendedRunLeavesTheMoviesAlone) {
-    const std::string w = (dir / "w").string();
     const std::string install = make_install("game");
     kv3test::write_file(dir / "game" / "video" / "a.avi", "avi");
-    const Outcome o = run({"--write-dir", w, "--install", install, "--frames", "2", "--nosound", "--hidden"},
-                          {"KV3_IMPORTER=" + (dir / "no-importer").string(),
-                           "SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
-    const std::string text = log(w);
-    EXPECT_TRUE(closed_with(text, o.code)) << text;
-    EXPECT_EQ(text.find("movies"), std::string::npos) << text;
+    for (const bool helper : {true, false}) {
+        SCOPED_TRACE(helper ? "the helper beside kv3" : "no helper");
+        const std::string w = (dir / (helper ? "w1" : "w0")).string();
+        std::vector<std::string> args = {"--write-dir", w, "--install", install, "--frames", "2", "--nosound",
+                                         "--hidden"};
+        if (!helper) args.push_back("--no-vfw-helper");
+        const Outcome o = run(args, {"KV3_IMPORTER=" + (dir / "no-importer").string(),
+                                     "SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
+        const std::string text = log(w);
+        EXPECT_TRUE(closed_with(text, o.code)) << text;
+        for (const std::string& line : lines_of(text)) {
+            if (line.find("movies") == std::string::npos) continue;
+            EXPECT_TRUE(helper && line.rfind("kv3: movies ", 0) == 0 &&
+                        line.find("through the Indeo helper (") != std::string::npos)
+                << line;
+        }
+        EXPECT_FALSE(fs::exists(fs::path(w) / "video")) << text;
+    }
 }
 
 // The synthetic game's intro played through the movie helper with no codec

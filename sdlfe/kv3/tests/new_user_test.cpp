@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/program_run.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 
@@ -18,23 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    out += '\'';
-    return out;
-}
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = kv3test::ProgramOutcome;
+using kv3test::display_present;
 
 bool has_line(const std::string& text, const std::string& line) {
     std::string all = "\n";
@@ -43,12 +29,6 @@ bool has_line(const std::string& text, const std::string& line) {
     wanted += line;
     wanted += '\n';
     return all.find(wanted) != std::string::npos;
-}
-
-bool display_present() {
-    const char* d = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
 }
 
 class NewUser : public ::testing::Test {
@@ -63,41 +43,19 @@ protected:
     // in a home of its own.
     Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
         fs::create_directories(home());
-        // Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of +.
-        std::string cmd = "cd ";
-        cmd += quoted(dir.path().string());
-        cmd += " && env -i PATH=/usr/bin:/bin";
-        for (const char* keep : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
-            if (const char* v = std::getenv(keep); v != nullptr && with_display) {
-                cmd += ' ';
-                cmd += keep;
-                cmd += '=';
-                cmd += quoted(v);
-            }
-        }
-        cmd += " SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME=";
-        cmd += quoted(home().string());
-        for (const std::string& word : env) {
-            cmd += ' ';
-            cmd += quoted(word);
-        }
-        cmd += " timeout -k 5 240 ";
-        cmd += quoted(KV3_BINARY);
-        for (const std::string& word : args) {
-            cmd += ' ';
-            cmd += quoted(word);
-        }
-        const fs::path out = dir / "out.txt";
-        const fs::path err = dir / "err.txt";
-        cmd += " </dev/null >";
-        cmd += quoted(out.string());
-        cmd += " 2>";
-        cmd += quoted(err.string());
-        Outcome o;
-        o.code = kv3test::run(cmd);
-        o.out = kv3test::read_file(out);
-        o.err = kv3test::read_file(err);
-        return o;
+        kv3test::ProgramRun r;
+        r.program = KV3_BINARY;
+        r.folder = dir.path();
+        r.clean = true;
+        if (with_display) r.keep = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+        // The software rasteriser's anisotropic filtering triples a frame's
+        // cost; no check here looks at it.
+        r.env = {"SDL_AUDIO_DRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "KV3_GPU_ANISOTROPY=0",
+                 "HOME=" + home().string()};
+        r.env.insert(r.env.end(), env.begin(), env.end());
+        r.args = args;
+        r.time_limit = "240";
+        return kv3test::run_program(r);
     }
 
     // The settings folder a start in the fresh home chose: the one folder
