@@ -5407,11 +5407,10 @@ TEST_F(Kv3Run, TheUpdateShotShowsTheUpdateScreenForANewerRelease) {
 #ifdef KV3_TEST_DOORS
 // A first start with no network: the disc image picked on the find screen is
 // looked at and installed, and when the job has ended the main screen shows
-// Korvash 3 ready with that install and PLAY, without a restart.
-// Disabled for now: with the synthetic game of today the launcher, once its
-// ten frames are shown, goes on into the game, which cannot open its window
-// on the offscreen driver, and the run ends with 1; to be looked into.
-TEST_F(Kv3Run, DISABLED_AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
+// Korvash 3 ready with that install and PLAY, without a restart. The
+// scripted pick does not play (KV3_LAUNCHER_NO_PLAY): the launcher ends by
+// its frames, before the game, whose window the offscreen driver cannot give.
+TEST_F(Kv3Run, AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
     kv3test::SyntheticOptions options;
     options.only = kv3test::SyntheticOptions::Part::disc;
     kv3test::write_synthetic_game(dir / "syn", options);
@@ -5430,6 +5429,7 @@ TEST_F(Kv3Run, DISABLED_AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
     EXPECT_NE(text.find(", " + install + "\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("KORVASH 3: Not installed"), std::string::npos) << text;
     EXPECT_NE(text.find("\nkv3: launcher: screen main: KORVASH 3, "), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: launcher: its window goes on to the game"), std::string::npos) << text;
     EXPECT_EQ(sdlfe::read_settings_key(w, "install"), install);
 }
 #endif
