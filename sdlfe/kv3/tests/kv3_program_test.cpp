@@ -2472,19 +2472,26 @@ TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
 }
 
 // A mission whose reader archive is there but whose world is not: the load
-// state loads it, the load fails, and the run ends by its frames.
+// state loads it, the load fails, the main menu comes back (not the load
+// state's black screen), and the run ends by its frames.
 TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
     const std::string w = (dir / "w").string();
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--frames", "5"},
+                           "--nosound", "--frames", "8"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    EXPECT_TRUE(has_line(text, "kv3: the mission load failed")) << text;
-    EXPECT_NE(text.find("kv3: state Load State (frame "), std::string::npos) << text;
+    const std::size_t failed = text.find("\nkv3: the mission load failed\n");
+    ASSERT_NE(failed, std::string::npos) << text;
+    const std::size_t load = text.find("kv3: state Load State (frame ");
+    EXPECT_LT(load, failed) << text;
+    const std::size_t back = text.find("\nkv3: the mission could not be loaded: back to the main menu\n", failed);
+    EXPECT_NE(back, std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame ", failed), std::string::npos) << text;
+    EXPECT_EQ(text.find("Load State: its screen is not in this build yet"), std::string::npos) << text;
     expect_session_end(text, 0);
 }
 
