@@ -162,8 +162,8 @@ TEST(GuessOldGameFolders, WithoutThePublishersNameItsPlacesAreLeftOutAndSaidOnce
                                         "Q:\\Korvash 3", "Q:\\Korvash3", "Q:\\KV3"}));
     EXPECT_EQ(
         said,
-        "kv3: the old game's publisher name is not in this build: its registry values and folders are not "
-        "searched\n");
+        "kv3: a copy the old game's own setup installed is found only in the usual game folders (this build does "
+        "not carry its publisher's name, under which that setup recorded it)\n");
 }
 
 TEST(LacksInstallRecord, OnlyAnExistingFolderWithoutTheRecord) {

@@ -1175,7 +1175,7 @@ TEST_F(Kv3Run, TheLaunchersShotShowsKorvashThreeReadyWithItsGame) {
     EXPECT_TRUE(has_line(text, "kv3: launcher: hover PLAY: edge")) << text;
     EXPECT_EQ(text.find("KORVASH 3: Not installed"), std::string::npos) << text;
     const std::string update =
-        "kv3: update: this build carries no update catalog address or key, so it has no update source\n";
+        "kv3: update: this copy has no update source, so it does not look for new versions\n";
     const std::size_t first = text.find(update);
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(update, first + 1), std::string::npos) << text;

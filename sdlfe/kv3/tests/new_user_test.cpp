@@ -355,4 +355,23 @@ TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
     EXPECT_GE(marked, 1);
 }
 
+// A start of the synthetic game says what this build does not carry in a
+// player's words, each once: no line speaks of fingerprints or of what is
+// "not in" or "missing from" this build.
+TEST_F(NewUser, AStartSaysWhatThisBuildLacksInAPlayersWords) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_synthetic_game(dir / "g");
+    const std::string w = (dir / "w").string();
+    const Outcome o =
+        run({"--write-dir", w, "--install", (dir / "g" / "game").string(), "--hidden", "--nosound", "--frames", "5"});
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_EQ(o.code, 0) << text;
+    for (const char* word : {"not in this build", "not part of this build", "missing from this build", "fingerprint"})
+        EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
+    const std::string version =
+        "kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are";
+    EXPECT_TRUE(has_line(text, version)) << text;
+    EXPECT_EQ(text.find(version, text.find(version) + 1), std::string::npos) << "said once\n" << text;
+}
+
 }  // namespace

@@ -77,7 +77,7 @@ TEST(GameUpdateSource, WithoutTheMakersSettingsThereIsNoSourceAndTheLogSaysSoOnc
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(
         out,
-        "kv3: update: this build carries no update catalog address or key, so it has no update source\n");
+        "kv3: update: this copy has no update source, so it does not look for new versions\n");
     std::string counts;
     const tolvek::UpdateCheck check = tolvek::sdl::check_update(s, counts, {});
     EXPECT_EQ(check.verdict, 0);
