@@ -5125,31 +5125,19 @@ TEST_F(Kv3Run, AForcedImportThatFailsLeavesItsMarker) {
         << text;
 }
 
-// A run that shows no movies (--frames) converts nothing unless --import asks.
-// The movie helper beside kv3 may still start (its one line says so); without
-// it, the one case in which a run that shows movies converts them, nothing in
-// the log is about movies at all.
+// A run that shows no movies (--frames) converts nothing unless --import asks,
+// and leaves the movie helper beside kv3 (in the build folder, as in an
+// install) alone: nothing in the log is about movies.
 TEST_F(Kv3Run, AnUnattendedRunLeavesTheMoviesAlone) {
+    const std::string w = (dir / "w").string();
     const std::string install = make_install("game");
     kv3test::write_file(dir / "game" / "video" / "a.avi", "avi");
-    for (const bool helper : {true, false}) {
-        SCOPED_TRACE(helper ? "the helper beside kv3" : "no helper");
-        const std::string w = (dir / (helper ? "w1" : "w0")).string();
-        std::vector<std::string> args = {"--write-dir", w, "--install", install, "--frames", "2", "--nosound",
-                                         "--hidden"};
-        if (!helper) args.push_back("--no-vfw-helper");
-        const Outcome o = run(args, {"KV3_IMPORTER=" + (dir / "no-importer").string(),
-                                     "SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
-        const std::string text = log(w);
-        EXPECT_TRUE(closed_with(text, o.code)) << text;
-        for (const std::string& line : lines_of(text)) {
-            if (line.find("movies") == std::string::npos) continue;
-            EXPECT_TRUE(helper && line.rfind("kv3: movies ", 0) == 0 &&
-                        line.find("through the Indeo helper (") != std::string::npos)
-                << line;
-        }
-        EXPECT_FALSE(fs::exists(fs::path(w) / "video")) << text;
-    }
+    const Outcome o = run({"--write-dir", w, "--install", install, "--frames", "2", "--nosound", "--hidden"},
+                          {"KV3_IMPORTER=" + (dir / "no-importer").string(),
+                           "SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
+    const std::string text = log(w);
+    EXPECT_TRUE(closed_with(text, o.code)) << text;
+    EXPECT_EQ(text.find("movies"), std::string::npos) << text;
 }
 
 // The synthetic game's intro played through the movie helper with no codec

@@ -173,8 +173,8 @@ TEST_F(NewUser, EveryToolModesResultReachesTheCallersOutput) {
 }
 
 // The build folder is laid out as the install: the movie converter and the
-// movie helper beside kv3, so that a start of the synthetic game reaches its
-// movies rather than saying a program is missing.
+// movie helper beside kv3, so that the synthetic game's movies play through
+// the helper rather than a program being said to be missing.
 TEST_F(NewUser, TheBuildFolderHoldsTheMovieProgramsBesideKv3) {
     const fs::path folder = fs::path(KV3_BINARY).parent_path();
     for (const char* name : {"kv3import", "kv3indeo"}) {
@@ -185,8 +185,8 @@ TEST_F(NewUser, TheBuildFolderHoldsTheMovieProgramsBesideKv3) {
     if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
     kv3test::write_synthetic_game(dir / "g");
     const std::string w = (dir / "w").string();
-    const Outcome o =
-        run({"--write-dir", w, "--install", (dir / "g" / "game").string(), "--hidden", "--nosound", "--frames", "5"});
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "g" / "game").string(), "--movie", "INTRO",
+                           "--hidden", "--nosound", "--frames", "50"});
     const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_EQ(text.find("is not beside kv3"), std::string::npos) << text;
