@@ -241,7 +241,16 @@ void VehicleRecord::destroy() {
     if (root != nullptr) {
         if (calls.root_out_of_lists) calls.root_out_of_lists(this);
         if (calls.root_second) calls.root_second(this);
-        if (trees[0] != nullptr && trees[0]->parent_count == 0) qcls::node_delete_tree(trees[0]);
+        // A mech hung under the world node leaves it first: the world outlives
+        // the mission's mechs, and a tree left in it would keep nodes whose
+        // owners are freed for the next mission's queries to meet.
+        if (qcls::Node* top = trees[0]; top != nullptr) {
+            while (qcls::Node* parent = qcls::node_first_parent(top)) {
+                if (parent->class_type != qcls::kClassWorld || qcls::node_remove_child(parent, top) != 0)
+                    break;
+            }
+            if (top->parent_count == 0) qcls::node_delete_tree(top);
+        }
         root = nullptr;
         trees[0] = nullptr;
         transform = nullptr;

@@ -9,6 +9,8 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
+#include "draxel/qclass/world.h"
 #include "draxel/qsnd/sound_state.h"
 #include "korv3/ai/ai_nets.h"
 #include "korv3/ai/brain_hooks.h"
@@ -247,6 +249,22 @@ TEST_F(VehicleTest, ReplacingTheChassisKeepsTheNameAndConstructsAfresh) {
     EXPECT_EQ(korv3::mech_data_list()[0]->references, 1);
     korv3::VehicleRecord::free(v);
     EXPECT_EQ(korv3::vehicle_live_count(), 0);
+}
+
+// A mech hung under the world node leaves it when it is freed: the world lives
+// on into the next mission, whose queries must not meet the freed mech's nodes.
+TEST_F(VehicleTest, AFreedMechLeavesTheWorldNode) {
+    korv3::set_mech_body_build(mechtest::build_body);
+    qcls::Node* world = qcls::world_create();
+    ASSERT_NE(world, nullptr);
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &g_controls[0], 1, "Striker");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(qcls::node_add_child(world, v->root), 0);
+    ASSERT_EQ(world->child_count, 1);
+    korv3::VehicleRecord::free(v);
+    EXPECT_EQ(world->child_count, 0);
+    EXPECT_EQ(korv3::vehicle_live_count(), 0);
+    qcls::node_delete_tree(world);
 }
 
 // A rebuilt mech keeps the vehicle net that the brains following it run; the

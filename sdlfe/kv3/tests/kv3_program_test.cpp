@@ -151,6 +151,10 @@ const std::vector<std::string> kUnattended = {"--hidden", "--nosound", "--frames
 // leak-checked by its unit tests).
 const std::vector<std::string> kSessionEnv = {"ASAN_OPTIONS=detect_leaks=0"};
 
+// Long runs that look at no picture take a window a quarter the default's
+// pixels: the software rasteriser's cost follows the window's size.
+constexpr const char* kSmallWindow = "640x480";
+
 // Rewrites words of the video stream's headers in the AVI file at `path`:
 // the stream header's scale and rate (its words at 20 and 24) and the
 // picture's height (the stream format's word at 8); every other byte stays.
@@ -2146,7 +2150,7 @@ TEST_F(Kv3Run, TheTrainingChainPassesTheFourTrainingMissionsByTheirLessons) {
     // Steps of 100 ms: fewer frames drawn for the same lessons (the chain
     // counts the core's fixed steps), so the four missions fit a test's time.
     const Outcome o = run({"--write-dir", w, install, "--action-chain", "training", "--hidden", "--nosound",
-                           "--frame-ms", "100"},
+                           "--frame-ms", "100", "--window", kSmallWindow},
                           kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
@@ -3054,7 +3058,7 @@ TEST_F(Kv3Run, TheSyntheticMissionIsWonWhenTheRaidClockDestroysItsTarget) {
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
-                           "--tap", "29@800:810", "--tap", "16@803:806"},
+                           "--tap", "29@800:810", "--tap", "16@803:806", "--window", kSmallWindow},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -3139,7 +3143,7 @@ TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunReachesTheOldRoutinesOfItsGolden) {
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
-                           "--tap", "29@800:810", "--tap", "16@803:806"},
+                           "--tap", "29@800:810", "--tap", "16@803:806", "--window", kSmallWindow},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -3312,7 +3316,7 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
     const auto start = [&](const std::string& name, std::vector<std::string> more) {
         std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
                                          "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
-                                         "--frame-ms",  "33"};
+                                         "--frame-ms",  "33",    "--window",  kSmallWindow};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = run(args, env, name);
         const std::string text = log((dir / name).string());
@@ -3368,18 +3372,20 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
-// The fight mission as a new player meets it: with the player 80 m from the
-// AI's mech, the AI wakes, aims its torso, fires its groups and its shots hit
-// the player's mech (its shots once flew through it: no mech was under the
-// world node the shots' queries search, and the queries had no world).
+// The fight mission as a new player meets it: the player stands still, the
+// AI's mech wakes, walks at the player, aims its torso, fires its groups and
+// its shots hit the player's mech (its shots once flew through it: no mech was
+// under the world node the shots' queries search, and the queries had no
+// world). The player is not held at a distance from the AI: a player put back
+// every frame is a target the AI's aim never settles on.
 TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
-    const Outcome o =
-        run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-             "--nosound", "--fixed-clock", "--frame-ms", "33", "--mech-ahead", "80", "--fight-report", "30"},
-            kSessionEnv);
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--fight-report", "30", "--window",
+                           kSmallWindow},
+                          kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
     const std::size_t at = text.find("kv3: fight after 30.0 s: ");
