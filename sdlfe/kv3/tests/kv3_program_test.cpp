@@ -2223,11 +2223,13 @@ TEST_F(Kv3Run, EveryWorldsMissionLoadsAndRunsTheCockpitScripts) {
 
 // --campaign-chain :0 on the synthetic game: NEW CAMPAIGN pressed on the main
 // menu's 30th frame, a new pilot, and the end at the first briefing, the
-// briefing's picture written; the session ends with 0.
+// briefing's picture written; the session ends with 0. The game holds the
+// first mission: one that cannot be loaded goes back to the main menu.
 TEST_F(Kv3Run, TheCampaignChainStopsAtTheFirstBriefingWithZeroWins) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
-    const std::string install = make_game("game");
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
     const Outcome o =
         run({"--write-dir", w, install, "--campaign-chain", ":0", "--hidden", "--nosound"}, kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
