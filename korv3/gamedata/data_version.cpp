@@ -254,7 +254,8 @@ GameDataVersion game_data_version() {
         }
     }
     if (without > 0 && without == t.count) {
-        std::puts("kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are");
+        std::puts(
+            "kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are");
         std::fflush(stdout);
     } else if (without > 0) {
         std::printf(

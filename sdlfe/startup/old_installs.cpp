@@ -43,7 +43,8 @@ void say_missing_once() {
     if (said) return;
     said = true;
     std::printf(
-        "kv3: old installs: an earlier Korvash 3 setup is looked for only in the usual game folders, and only "
+        "kv3: old installs: an earlier Korvash 3 setup is looked for only in the usual game folders, and "
+        "only "
         "one that kv3 set up itself is recognised\n");
 }
 

@@ -282,7 +282,9 @@ TEST(DataVersionTable, MissingFingerprintsAreLogged) {
     ::testing::internal::CaptureStdout();
     const korv3::GameDataVersion r = korv3::game_data_version();
     const std::string log = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log, "kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are\n");
+    EXPECT_EQ(
+        log,
+        "kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are\n");
     EXPECT_EQ(r.verdict, "unknown");
     EXPECT_EQ(r.explained, std::vector<std::string>{"qbd/reader.qbd"});
     EXPECT_EQ(r.missing, 27);

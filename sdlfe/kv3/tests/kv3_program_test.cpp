@@ -100,11 +100,11 @@ protected:
         r.program = program;
         r.folder = dir.path();
         r.tag = tag;
-        r.unset = {"KV3_START_ONLY", "KV3_SHIFT_HELD", "KV3_USUAL_FOLDER", "KV3_CLOCK_DEFAULT", "KV3_EXE_PATHS",
-                   "KV3_RESTARTED_FROM", "XDG_DATA_HOME", "KV3_FAIL_MODULE", "KV3_TEST_SCREENSHOT",
-                   "KV3_BOX_ANSWER", "KV3_FOCUS_AT", "KV3_FOCUS_LOST_AT", "KV3_EDITOR_AT", "KV3_MENU_AT",
-                   "KV3_MENU_IN_MISSION", "KV3_MENU_SHOT", "KV3_MENU_SHOT_AFTER", "KV3_MENU_KEYS",
-                   "KV3_MENU_CLOSE"};
+        r.unset = {"KV3_START_ONLY",      "KV3_SHIFT_HELD",     "KV3_USUAL_FOLDER",    "KV3_CLOCK_DEFAULT",
+                   "KV3_EXE_PATHS",       "KV3_RESTARTED_FROM", "XDG_DATA_HOME",       "KV3_FAIL_MODULE",
+                   "KV3_TEST_SCREENSHOT", "KV3_BOX_ANSWER",     "KV3_FOCUS_AT",        "KV3_FOCUS_LOST_AT",
+                   "KV3_EDITOR_AT",       "KV3_MENU_AT",        "KV3_MENU_IN_MISSION", "KV3_MENU_SHOT",
+                   "KV3_MENU_SHOT_AFTER", "KV3_MENU_KEYS",      "KV3_MENU_CLOSE"};
         // The software rasteriser's anisotropic filtering triples a mission
         // frame's cost; no check here looks at it.
         r.env = {"KV3_POINTER_HANDS_OFF=1", "KV3_GPU_ANISOTROPY=0", "SDL_AUDIO_DRIVER=dummy",
@@ -2485,8 +2485,8 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--frames", "8"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                           "--hidden", "--nosound", "--frames", "8"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -2494,7 +2494,8 @@ TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
     ASSERT_NE(failed, std::string::npos) << text;
     const std::size_t load = text.find("kv3: state Load State (frame ");
     EXPECT_LT(load, failed) << text;
-    const std::size_t back = text.find("\nkv3: the mission could not be loaded: back to the main menu\n", failed);
+    const std::size_t back =
+        text.find("\nkv3: the mission could not be loaded: back to the main menu\n", failed);
     EXPECT_NE(back, std::string::npos) << text;
     EXPECT_NE(text.find("kv3: state Main State (frame ", failed), std::string::npos) << text;
     EXPECT_EQ(text.find("Load State: its screen is not in this build yet"), std::string::npos) << text;

@@ -101,7 +101,8 @@ TEST_F(NewUser, TheInstallNamedOnceIsTheNextPlainStartsInstall) {
     EXPECT_EQ(o.code, 0) << text;
     EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
     EXPECT_NE(text.find("kv3: install " + game.string() + ", write dir "), std::string::npos) << text;
-    EXPECT_EQ(text.find("saved to kv3.cfg"), std::string::npos) << "the same folder is not saved again\n" << text;
+    EXPECT_EQ(text.find("saved to kv3.cfg"), std::string::npos) << "the same folder is not saved again\n"
+                                                                << text;
 
     // An unattended run with another folder leaves the remembered one alone.
     const fs::path other = dir / "other";
@@ -131,27 +132,53 @@ TEST_F(NewUser, EveryToolModesResultReachesTheCallersOutput) {
         bool in_log;  // false: the mode ends before the log is open
     };
     const Case cases[] = {
-        {"reference", {"--reference", (dir / "ref.md").string()},
-         "kv3: the modding reference written to " + (dir / "ref.md").string(), 0, false},
-        {"editor guide", {"--editor-guide", (dir / "guide.md").string()},
-         "kv3: the editor's guide written to " + (dir / "guide.md").string(), 0, false},
-        {"make starter", {"--install", game, "--make-starter", "salvage"},
-         "Made " + made + ": turn it on in MODS and restart.", 0, true},
-        {"make starter again", {"--install", game, "--make-starter", "salvage"},
-         "Not made: " + made + " is there already (rename or remove it yourself to make it again).", 1, true},
-        {"make starter without an install", {"--make-starter", "salvage"},
-         "error: no install or write dir to make it from (--install DIR, --write-dir DIR)", 1, true},
-        {"check mod", {"--install", game, "--check-mod", mod},
-         "3 files, 1 archives, 4 reader entries checked; 0 errors, 0 warnings", 0, true},
-        {"check mod of no folder", {"--install", game, "--check-mod", (dir / "none").string()},
-         "error: " + (dir / "none").string() + " is no folder", 1, true},
+        {"reference",
+         {"--reference", (dir / "ref.md").string()},
+         "kv3: the modding reference written to " + (dir / "ref.md").string(),
+         0,
+         false},
+        {"editor guide",
+         {"--editor-guide", (dir / "guide.md").string()},
+         "kv3: the editor's guide written to " + (dir / "guide.md").string(),
+         0,
+         false},
+        {"make starter",
+         {"--install", game, "--make-starter", "salvage"},
+         "Made " + made + ": turn it on in MODS and restart.",
+         0,
+         true},
+        {"make starter again",
+         {"--install", game, "--make-starter", "salvage"},
+         "Not made: " + made + " is there already (rename or remove it yourself to make it again).",
+         1,
+         true},
+        {"make starter without an install",
+         {"--make-starter", "salvage"},
+         "error: no install or write dir to make it from (--install DIR, --write-dir DIR)",
+         1,
+         true},
+        {"check mod",
+         {"--install", game, "--check-mod", mod},
+         "3 files, 1 archives, 4 reader entries checked; 0 errors, 0 warnings",
+         0,
+         true},
+        {"check mod of no folder",
+         {"--install", game, "--check-mod", (dir / "none").string()},
+         "error: " + (dir / "none").string() + " is no folder",
+         1,
+         true},
         {"mod report", {"--install", game, "--mod-report", mod}, "Nothing in it is refused.", 0, true},
-        {"build anim without an install", {"--build-anim", mod}, "error: no install to build from (--install DIR)", 1,
+        {"build anim without an install",
+         {"--build-anim", mod},
+         "error: no install to build from (--install DIR)",
+         1,
          true},
         {"valve map",
-         {"--install", game, "--mission", "c1m2", "--valve-map", map, "--hidden", "--nosound", "--fixed-clock",
-          "--frames", "600"},
-         "kv3: valve map: " + map + "/c1m2.md, 7 valves, 0 vlist entries, 5 valves.qrd records", 0, true},
+         {"--install", game, "--mission", "c1m2", "--valve-map", map, "--hidden", "--nosound",
+          "--fixed-clock", "--frames", "600"},
+         "kv3: valve map: " + map + "/c1m2.md, 7 valves, 0 vlist entries, 5 valves.qrd records",
+         0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,8 +254,8 @@ TEST_F(NewUser, AMovieScriptThatDoesNotExistIsSaidAndEndsWithOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.movie);
-        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--movie", c.movie, "--hidden",
-                               "--nosound", "--frames", "50"});
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--movie", c.movie,
+                               "--hidden", "--nosound", "--frames", "50"});
         const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
         EXPECT_EQ(o.code, c.code) << text;
         EXPECT_NE(text.find("\n" + c.line), std::string::npos) << text;
@@ -258,10 +285,10 @@ TEST_F(NewUser, EscapeWhileBindingAKeyCancelsTheBindingAndStaysOnTheControls) {
         SCOPED_TRACE(escape ? "with Escape" : "without Escape");
         const std::string w = (dir / (escape ? "w1" : "w0")).string();
         // OPTIONS, CONTROLS, the first row's KEY column (the wait for a key), then ACCEPT.
-        std::vector<std::string> args = {"--write-dir", w,           "--install", (dir / "game").string(),
-                                         "--hidden",    "--nosound",   "--frames",  "100",
-                                         "--frame-ms",  "33",          "--click-at", "520,268@30",
-                                         "--click-at",  "120,75@45",   "--click-at", "250,115@60",
+        std::vector<std::string> args = {"--write-dir", w,           "--install",  (dir / "game").string(),
+                                         "--hidden",    "--nosound", "--frames",   "100",
+                                         "--frame-ms",  "33",        "--click-at", "520,268@30",
+                                         "--click-at",  "120,75@45", "--click-at", "250,115@60",
                                          "--click-at",  "100,435@85"};
         if (escape) {
             args.push_back("--tap");
@@ -284,22 +311,26 @@ TEST_F(NewUser, EscapeWhileBindingAKeyCancelsTheBindingAndStaysOnTheControls) {
 TEST_F(NewUser, WithoutADisplayTheStartSaysWhatToDo) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string sentence =
-        "There is no display to show the game on. Start kv3 from a desktop session; for an unattended run give it a "
+        "There is no display to show the game on. Start kv3 from a desktop session; for an unattended run "
+        "give it a "
         "virtual display (xvfb-run -a kv3 ...).";
     struct Case {
         const char* name;
         bool display;
         std::vector<std::string> env;
     };
-    const Case cases[] = {{"no display", false, {}}, {"drawn off screen", true, {"SDL_VIDEO_DRIVER=offscreen"}}};
+    const Case cases[] = {{"no display", false, {}},
+                          {"drawn off screen", true, {"SDL_VIDEO_DRIVER=offscreen"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         with_display = c.display;
         const std::string w = (dir / c.name).string();
-        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--nosound", "--frames", "2"}, c.env);
+        const Outcome o = run(
+            {"--write-dir", w, "--install", (dir / "game").string(), "--nosound", "--frames", "2"}, c.env);
         const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
         EXPECT_EQ(o.code, 1) << text;
-        EXPECT_NE(text.find("kv3: Korvash 3 could not open its window or graphics"), std::string::npos) << text;
+        EXPECT_NE(text.find("kv3: Korvash 3 could not open its window or graphics"), std::string::npos)
+            << text;
         EXPECT_TRUE(has_line(text, sentence)) << text;
     }
 }
@@ -347,8 +378,10 @@ TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
         args.insert(args.end(), row.values.begin(), row.values.end());
         const Outcome o = run(args, {"KV3_START_ONLY=1"});
         const fs::path log_file = fs::path(w) / "kv3.log";
-        const std::string said = o.out + o.err + (fs::exists(log_file) ? kv3test::read_file(log_file) : std::string());
-        const bool answered = said.find("kv3: " + row.option + " is not part of this build yet\n") != std::string::npos;
+        const std::string said =
+            o.out + o.err + (fs::exists(log_file) ? kv3test::read_file(log_file) : std::string());
+        const bool answered =
+            said.find("kv3: " + row.option + " is not part of this build yet\n") != std::string::npos;
         EXPECT_EQ(answered, row.marked) << said;
         fs::remove_all(w);
     }
@@ -362,11 +395,12 @@ TEST_F(NewUser, AStartSaysWhatThisBuildLacksInAPlayersWords) {
     if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
     kv3test::write_synthetic_game(dir / "g");
     const std::string w = (dir / "w").string();
-    const Outcome o =
-        run({"--write-dir", w, "--install", (dir / "g" / "game").string(), "--hidden", "--nosound", "--frames", "5"});
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "g" / "game").string(), "--hidden",
+                           "--nosound", "--frames", "5"});
     const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
     EXPECT_EQ(o.code, 0) << text;
-    for (const char* word : {"not in this build", "not part of this build", "missing from this build", "fingerprint"})
+    for (const char* word :
+         {"not in this build", "not part of this build", "missing from this build", "fingerprint"})
         EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
     const std::string version =
         "kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are";
