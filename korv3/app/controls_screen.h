@@ -202,6 +202,8 @@ public:
     static constexpr std::uint32_t kAxisPopupOffset = 92000;
     static constexpr std::uint32_t kLoadSavePopupOffset = 92028;
     enum Capture : std::int32_t { kIdle = 0, kKeyA = 1, kKeyB = 2, kJoystick = 3, kMouse = 4 };
+    // Escape during a capture ends it and binds nothing; the controls state stays.
+    bool takes_escape() const override { return capture != kIdle; }
     // Game texts.
     static constexpr std::int32_t kFileLabel = 4014;
     static constexpr std::int32_t kUnsavedTitle = 4020;

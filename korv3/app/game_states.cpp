@@ -273,6 +273,7 @@ bool LoadState::frame() {
         first_step = 0;
         e->waynet_names(e->old_mission_address());
         e->load_mission(e->old_mission_address());
+        back_after_failed_load(*e);
         return false;
     }
     if (movie != 0) {
@@ -303,8 +304,21 @@ bool LoadState::frame() {
     e->old_write32(kBriefingScreenWord, screen);
     if (screen != 0) screen_call(screen, kCallSetActive, 1);
     e->load_mission(e->old_mission_address());
+    if (back_after_failed_load(*e)) return false;
     e->start_briefing();
     return false;
+}
+
+bool LoadState::back_after_failed_load(GameEngine& e) {
+    if (mission_state().load_failed == 0) return false;
+    // Differs from the old game: a mission that could not be loaded (its box
+    // has said why) goes back to the main menu instead of leaving a black
+    // screen with no way on.
+    constexpr std::int32_t kMainStateNumber = 2;
+    std::puts("kv3: the mission could not be loaded: back to the main menu");
+    std::fflush(stdout);
+    e.switch_to_state(kMainStateNumber);
+    return true;
 }
 
 void LoadState::leave() {
@@ -373,7 +387,10 @@ bool ShellState::frame() {
     const bool mouse_down = qin::mouse_button(1) != 0;
     const bool clicked = mouse_down && !mouse_was_down_;
     mouse_was_down_ = mouse_down;
-    if (went_down(kKeyEscape) || (clicked && has_way_back() && !missing_screen_line().empty())) back();
+    // A screen that answers Escape itself (the controls screen while it binds) keeps its state.
+    const MenuScreen* shown = screen != 0 ? screen_of_handle(screen) : nullptr;
+    const bool escape_back = went_down(kKeyEscape) && (shown == nullptr || !shown->takes_escape());
+    if (escape_back || (clicked && has_way_back() && !missing_screen_line().empty())) back();
     draw_screen(e != nullptr ? e->frame_step() : 0.0f);
     return false;
 }

@@ -210,6 +210,10 @@ public:
                                      const char* mod_campaign_name);
     std::uint8_t first_step = 0;
     std::uint32_t movie = 0;
+
+private:
+    // After a failed mission load: to the main menu; true when it went.
+    bool back_after_failed_load(GameEngine& e);
 };
 
 class PreLabState : public State {

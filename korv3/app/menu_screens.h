@@ -110,6 +110,8 @@ public:
     // An object that widening leaves where and as it is (a popup's picture of
     // the screen behind it); none here.
     virtual bool keeps_width(const qtwod::Object2D*) const { return false; }
+    // True while the screen itself answers Escape (a key being bound), so the state does not go back.
+    virtual bool takes_escape() const { return false; }
 
     GameEngine* engine = nullptr;
     std::int32_t handle = 0;

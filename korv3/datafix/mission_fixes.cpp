@@ -79,7 +79,15 @@ qrdr::Node* parse_builtin(const char* text) {
 }
 
 const BuiltinEntry* find_builtin(std::string_view archive, std::string_view entry, bool open_1_0) {
-    if (g_builtin.empty()) log_missing_once(g_said_builtin, "the built-in entry texts are");
+    // Said once, for the first entry the game files lack, in terms of what is missing for the player.
+    if (g_builtin.empty() && !g_said_builtin) {
+        g_said_builtin = true;
+        std::printf(
+            "kv3: 1.2 data: your game files lack %.*s, and this build has none of the 1.2 entries that "
+            "stand in for missing ones\n",
+            static_cast<int>(entry.size()), entry.data());
+        std::fflush(stdout);
+    }
     for (const BuiltinEntry& row : g_builtin) {
         if (entry != row.entry) continue;
         if (open_1_0) {

@@ -253,7 +253,11 @@ GameDataVersion game_data_version() {
             missing_names.push_back(name);
         }
     }
-    if (without > 0) {
+    if (without > 0 && without == t.count) {
+        std::puts(
+            "kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are");
+        std::fflush(stdout);
+    } else if (without > 0) {
         std::printf(
             "kv3: the fingerprints of %d of the %d known game files are missing from this build; "
             "their version cannot be told\n",

@@ -68,8 +68,8 @@ std::string last_component(std::string_view path) {
 std::string publisher() {
     return fact_or_say(
         &OldGameData::publisher, &DataSlot::publisher_said,
-        "kv3: the old game's publisher name is not in this build: its registry values and folders "
-        "are not searched\n");
+        "kv3: a copy the old game's own setup installed is found only in the usual game folders (this "
+        "build does not carry its publisher's name, under which that setup recorded it)\n");
 }
 
 }  // namespace

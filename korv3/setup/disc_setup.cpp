@@ -1,9 +1,12 @@
 #include "korv3/setup/disc_setup.h"
 
+#include <utility>
+
 #include "korv3/gamedata/data_version.h"
 #include "korv3/setup/disc_install.h"
 #include "korv3/setup/install_check.h"
 #include "korv3/setup/patch_source.h"
+#include "platform/shown_path.h"
 #include "tolvek/manifest/files_record.h"
 
 namespace korv3::setup {
@@ -11,9 +14,7 @@ namespace korv3::setup {
 namespace {
 
 std::string backslashed(std::string text) {
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 std::string failure_message(DiscInstall::Code code, bool expansion, const std::string& target) {

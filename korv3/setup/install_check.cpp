@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/gamedata/data_version.h"
 #include "platform/os/regular_file.h"
+#include "platform/shown_path.h"
 #include "tolvek/staging/staging.h"
 
 namespace korv3 {
@@ -19,9 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string backslashed(std::string text) {
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 bool is_regular(const std::string& path) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "draxel/qpaths/mounts.h"
 #include "korv3/oldgame/media.h"
 #include "korv3/setup/install_check.h"
+#include "platform/shown_path.h"
 #include "tolvek/gamefolder/game_folder_mark.h"
 
 namespace korv3 {
@@ -25,8 +27,7 @@ std::string own_music(const std::string& folder) {
 }
 
 std::string with_backslashes(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+    return platform::shown_path(std::move(path));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "draxel/qpaths/mounts.h"
 #include "korv3/setup/disc_install.h"
@@ -15,6 +16,7 @@
 #include "tolvek/staging/copy_folder.h"
 #include "tolvek/staging/staging.h"
 #include "tolvek/staging/swap.h"
+#include "platform/shown_path.h"
 
 namespace korv3::setup {
 
@@ -26,9 +28,7 @@ constexpr const char* kCancelSentence = "The installation was cancelled. Nothing
 constexpr std::uint64_t kMostMissing = 1125899906842624;  // 2^50
 
 std::string backslashed(std::string text) {
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 // The last part of a path as the user gave it; empty for a drive's root.

@@ -107,7 +107,8 @@ void stand_in_finish_work(Launcher& l) {
 }
 
 // The least of the scripted starts: KV3_LAUNCHER_PICK looks at its copy and
-// plays after it, when the find screen is up or no Korvash 3 install is known.
+// plays after it (not with KV3_LAUNCHER_NO_PLAY: the launcher then stays on its
+// main screen), when the find screen is up or no Korvash 3 install is known.
 // Differs from the old game: the scripted pick exists only in test builds.
 void stand_in_scripted_starts(Launcher& l) {
     // Differs from the old game: the scripted moves and picks exist only in test builds.
@@ -115,8 +116,9 @@ void stand_in_scripted_starts(Launcher& l) {
         action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
     const char* pick = launcher_test_door("KV3_LAUNCHER_PICK");
     if (!pick || !*pick || (l.screen != screen_find && l.korv3_install_known)) return;
-    l.go = l.go_now = true;
     l.play_after_pick = launcher_test_door("KV3_LAUNCHER_NO_PLAY") == nullptr;
+    l.go = true;
+    l.go_now = l.play_after_pick;
     launcher_steps().look_at(l, pick);
 }
 

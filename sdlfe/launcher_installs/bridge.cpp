@@ -1,10 +1,12 @@
 #include "sdlfe/launcher_installs/bridge.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "korv3/setup/disc_add.h"
 #include "korv3/setup/disc_setup.h"
 #include "korv3/setup/install_check.h"
+#include "platform/shown_path.h"
 
 namespace sdlfe {
 
@@ -104,8 +106,7 @@ own::Result add_vr_from_disc(const std::string& source, const std::string& music
 namespace {
 
 std::string backslashed(std::string folder) {
-    std::replace(folder.begin(), folder.end(), '/', '\\');
-    return folder;
+    return platform::shown_path(std::move(folder));
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "korv3/oldgame/media.h"
 #include "korv3/oldgame/old_install.h"
 #include "korv3/source/look_for_game.h"
+#include "platform/shown_path.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/folders.h"
 #include "sdlfe/launcher/settings_key.h"
@@ -31,8 +33,7 @@ std::string joined(const std::string& folder, const char* name) {
 }
 
 std::string backslashed(std::string text) {
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 bool is_directory(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -218,6 +219,8 @@ std::function<void(std::int32_t)> valve_map_frame_hook(const Args& args, std::in
         done = true;
         const korv3::ValveMapReport report =
             korv3::valve_map_step(args.mission, args.valve_map, mission_number, valve_name);
+        // Its line, in the log already, also reaches the caller's standard output.
+        echo_report_text(report.line);
         // Differs from the old game: a map that was not written ends the run
         // with 1, not as a success.
         end_run(report.written ? 0 : 1);
@@ -381,7 +384,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
                            args.window_given ? WindowSize{args.window_size[0], args.window_size[1]}
                                              : kDefaultWindowSize)) {
         std::string message = "Korvash 3 could not open its window or graphics (Vulkan on Linux): ";
-        message += SDL_GetError();
+        const std::string reason = SDL_GetError();
+        message += reason;
+        // No display at all (SDL found no video device, or was told to draw off screen): what to do instead.
+        const char* driver = std::getenv("SDL_VIDEO_DRIVER");
+        const bool off_screen = driver != nullptr && (std::string_view(driver) == "offscreen" ||
+                                                      std::string_view(driver) == "dummy");
+        if (off_screen || reason.find("No available video device") != std::string::npos)
+            message += "\n\nThere is no display to show the game on. Start kv3 from a desktop session; for an "
+                       "unattended run give it a virtual display (xvfb-run -a kv3 ...).";
         const std::string advice = vulkan_advice(vulkan_check_mode());
         if (!advice.empty()) message += "\n\n" + advice;
         show_start_error(message, args.hidden);

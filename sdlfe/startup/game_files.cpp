@@ -15,6 +15,7 @@
 #include "korv3/oldgame/old_install.h"
 #include "korv3/setup/install_check.h"
 #include "platform/os/regular_file.h"
+#include "platform/shown_path.h"
 #include "tolvek/updater/usage_counts.h"
 
 namespace sdlfe {
@@ -198,8 +199,7 @@ std::string files_gone_note(const FilesInUse& answer, const GameFilesArgs& args,
 
 std::string game_files_gone_note(const std::string& install, const std::string& write_dir) {
     if (install.empty()) return {};
-    std::string shown = install;
-    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const std::string shown = platform::shown_path(install);
     if (!is_folder(install)) return "Korvash 3's game files are gone from " + shown + ".";
     // A folder the setup put in place answers for itself; only one without the record is checked.
     if (!korv3::lacks_install_record(install)) return {};

@@ -245,8 +245,11 @@ int g_report_output = -1;
 void print_report_line(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
+    echo_report_text(line + "\n");
+}
+
+void echo_report_text(const std::string& text) {
     if (g_report_output < 0) return;
-    const std::string text = line + "\n";
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t wrote = ::write(g_report_output, text.data() + done, text.size() - done);

@@ -50,10 +50,14 @@ bool has_console();
 // print_report_line.
 bool log_to_file(const std::string& folder, const std::string& base, bool keep_output = false);
 
-// One line of a report that a command prints (--check-mod, --mod-report): on standard
+// One line of a report that a command prints (--check-mod, --mod-report, --make-starter): on standard
 // output, and so in the log, and also on the standard output that the file
 // route kept, so that a pipe or a file the report was sent to receives it.
 void print_report_line(const std::string& line);
+
+// Text a tool mode has already printed on standard output (and so in the log), written
+// also to the standard output the file route kept; nothing when none was kept.
+void echo_report_text(const std::string& text);
 
 // One captured standard descriptor of the console route.
 struct TeeStream {

@@ -144,7 +144,12 @@ std::unique_ptr<platform::VideoForWindows> prepare_movies(const Args& args,
     const bool wanted = movies_wanted(args);
 
     std::unique_ptr<SdlVfwHelper> helper;
-    const std::string helper_path = find_indeo_helper(args.vfw_helper);
+    // A run that shows no movies (unattended, a shot, a mission) leaves the
+    // helper beside the program alone, so that it plays no movie either, as
+    // when there is none; --movie and a helper named with --vfw-helper still
+    // start it.
+    const bool look = wanted || !args.movie.empty() || !args.vfw_helper.empty();
+    const std::string helper_path = look ? find_indeo_helper(args.vfw_helper) : std::string();
     if (!helper_path.empty()) {
         std::string note;
         const std::string codec =

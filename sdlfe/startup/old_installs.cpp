@@ -43,10 +43,9 @@ void say_missing_once() {
     if (said) return;
     said = true;
     std::printf(
-        "kv3: old installs: the earlier setups' table (their program folder, uninstall keys and known files) "
-        "is "
-        "not installed: only the family folders are looked in, and installs without a record are not "
-        "known\n");
+        "kv3: old installs: an earlier Korvash 3 setup is looked for only in the usual game folders, and "
+        "only "
+        "one that kv3 set up itself is recognised\n");
 }
 
 }  // namespace

@@ -338,8 +338,9 @@ int program(int argc, const char* const* argv) {
     const bool write_dir_given = args.write_dir_given;
     if (!settle_write_dir(args.write_dir, !args.hidden, kGameTitle)) return 1;
 
-    // The mod tools' reports also reach the caller's standard output.
-    const bool report_mode = !args.check_mod.empty() || !args.mod_report.empty() || !args.build_anim.empty();
+    // The tool modes' results also reach the caller's standard output.
+    const bool report_mode = !args.check_mod.empty() || !args.mod_report.empty() || !args.build_anim.empty() ||
+                             !args.make_starter.empty() || !args.valve_map.empty();
     if (log_to_file(args.write_dir, "kv3", report_mode)) {
         std::printf("kv3 (Korvash 3 rebuild) %s: %s\n", program_version(),
                     argc >= 2 ? "started with arguments" : "started");
@@ -405,12 +406,12 @@ int program(int argc, const char* const* argv) {
     }
     if (!args.make_starter.empty()) {
         if ((args.install.empty() && args.cfg_install.empty()) || args.write_dir.empty()) {
-            std::puts("error: no install or write dir to make it from (--install DIR, --write-dir DIR)");
+            print_report_line("error: no install or write dir to make it from (--install DIR, --write-dir DIR)");
             return 1;
         }
         const std::string& install = args.install.empty() ? args.cfg_install : args.install;
         const tolvek::Outcome made = korv3::make_starter_mods(args.make_starter, install, args.write_dir + "/mods");
-        std::puts(made.text.c_str());
+        print_report_line(made.text);
         return made.ok ? 0 : 1;
     }
     // The check and the report read a mod against the same install, so that
@@ -484,6 +485,8 @@ int program(int argc, const char* const* argv) {
     if (!args.ready_file.empty()) set_ready_file(args.ready_file);
     // The mods handed between the game and its expansion bring the other game's folders here.
 
+    // The folder the player named with --install or as the first word, before anything else may set one.
+    const bool install_named = !args.install.empty() && args.install_from.empty();
     // Without a launcher (an empty door) the choice is left to the folder
     // named, kv3.cfg's and the search's.
     const FilesDecision decision = decide_game_files_at_start(args, files_services);
@@ -569,6 +572,12 @@ int program(int argc, const char* const* argv) {
             args.install.c_str());
         return 1;
     }
+    // Differs from the old game: a folder named on the command line that holds the game is remembered
+    // in kv3.cfg as a chosen one is, so that the next plain start finds it without the find screen;
+    // unattended runs (--hidden, shots) leave the settings alone.
+    if (install_named && !args.hidden && !args.write_dir.empty() && !same_folder(args.install, args.cfg_install) &&
+        korv3::cfg_set_install(args.write_dir, args.install))
+        std::printf("kv3: install %s saved to kv3.cfg\n", args.install.c_str());
     std::printf("kv3: install %s, write dir %s\n", args.install.c_str(), args.write_dir.c_str());
     // The old game's data that the rebuild takes from the player's own install
     // (docs/program.md, The old game's data); the rest is told when first missed.

@@ -27,9 +27,8 @@ UpdateTrust built_in_trust() {
 void say_once_missing() {
     static std::once_flag once;
     std::call_once(once, [] {
-        std::fputs(
-            "kv3: update: this build carries no update catalog address or key, so it has no update source\n",
-            stdout);
+        std::fputs("kv3: update: this copy has no update source, so it does not look for new versions\n",
+                   stdout);
         std::fflush(stdout);
     });
 }

@@ -478,8 +478,14 @@ bool DebugMovieState::enter() {
         if (const std::uint32_t screen = engine_.window_number(); screen != 0)
             engine_.movie_set_window(handle_, static_cast<std::int32_t>(screen));
     }
-    if (engine_.movie_load(handle_, "fmv.qrd", movie_.c_str()) == -1) {
-        std::fprintf(stderr, "kv3: --movie %s: no fmv.qrd\n", movie_.c_str());
+    const std::int32_t steps = engine_.movie_load(handle_, "fmv.qrd", movie_.c_str());
+    // Differs from the old game: a name fmv.qrd has no script for (no steps loaded) is said and
+    // ends the run with 1, rather than showing nothing and ending as a success.
+    if (steps == -1 || steps == 0) {
+        if (steps == -1)
+            std::fprintf(stderr, "kv3: --movie %s: no fmv.qrd\n", movie_.c_str());
+        else
+            std::fprintf(stderr, "kv3: --movie %s: fmv.qrd has no movie script of that name\n", movie_.c_str());
         std::fflush(stderr);
         engine_.movie_destroy(handle_);
         handle_ = 0;

@@ -284,8 +284,7 @@ TEST(DataVersionTable, MissingFingerprintsAreLogged) {
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(
         log,
-        "kv3: the fingerprints of 28 of the 28 known game files are missing from this build; their version "
-        "cannot be told\n");
+        "kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are\n");
     EXPECT_EQ(r.verdict, "unknown");
     EXPECT_EQ(r.explained, std::vector<std::string>{"qbd/reader.qbd"});
     EXPECT_EQ(r.missing, 27);

@@ -160,10 +160,9 @@ TEST(GuessOldGameFolders, WithoutThePublishersNameItsPlacesAreLeftOutAndSaidOnce
     EXPECT_EQ(first,
               (std::vector<std::string>{"Q:\\Games\\Korvash 3", "Q:\\Games\\Korvash3", "Q:\\Games\\KV3",
                                         "Q:\\Korvash 3", "Q:\\Korvash3", "Q:\\KV3"}));
-    EXPECT_EQ(
-        said,
-        "kv3: the old game's publisher name is not in this build: its registry values and folders are not "
-        "searched\n");
+    EXPECT_EQ(said,
+              "kv3: a copy the old game's own setup installed is found only in the usual game folders (this "
+              "build does not carry its publisher's name, under which that setup recorded it)\n");
 }
 
 TEST(LacksInstallRecord, OnlyAnExistingFolderWithoutTheRecord) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "korv3/setup/disc_install.h"
 #include "korv3/setup/disc_setup.h"
@@ -15,6 +16,7 @@
 #include "tolvek/disc/tests/disc_fixtures.h"
 #include "tolvek/sources/tests/source_fixtures.h"
 #include "tolvek/staging/faults.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -27,9 +29,7 @@ const std::string kIntro = std::string(3000, 'i');
 const std::string kOutro = "outro movie";
 
 std::string shown(std::string text) {
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 std::vector<cabtest::Entry> cabinet_10() {

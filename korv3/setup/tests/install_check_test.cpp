@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "korv3/setup/install_check.h"
 #include "korv3/setup/tests/setup_fixtures.h"
 #include "testing/testing.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -15,9 +17,7 @@ using setuptest::known;
 
 // The folder as the player reads it in a sentence.
 std::string shown(std::string text) {
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 // Writes the known files of one release (10 or 12) into the folder; `skip`
@@ -332,8 +332,8 @@ TEST(InstallCheck, CheckOriginalFiles) {
     kv3test::write_file(dir / "game/qbd/mech_engine_np.wav", "other sound");
     EXPECT_EQ(korv3::setup::check_original_files(game, settings),
               (std::vector<std::string>{
-                  "qbd\\interp.qbd is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a mod).",
-                  "qbd\\mech_engine_np.wav is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a "
+                  shown("qbd/interp.qbd") + " is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a mod).",
+                  shown("qbd/mech_engine_np.wav") + " is not as Korvash 3 1.0 or 1.2 has it (damaged, or changed by a "
                   "mod)."}));
     // The 1.2 copies in patch12 stand in for the install's own.
     for (const setuptest::Known& k : known()) kv3test::write_file(dir / "settings/patch12" / k.name, k.v12);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/testing.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(MediaNeeds, AMarkedGameFolderTakesTheMedia) {
     EXPECT_EQ(plain.media_folder, settings.string());
     EXPECT_TRUE(plain.music_missing);
     EXPECT_TRUE(plain.movies_missing);
-    EXPECT_EQ(plain.music_folder.find('/'), std::string::npos) << plain.music_folder;
+    EXPECT_EQ(plain.music_folder, platform::shown_path((settings / "music").string()));
     // Movies in the media folder count for the files judged with these needs.
     kv3test::write_file(dir / "marked" / "video" / "intro.webm", "webm");
     EXPECT_EQ(korv3::install_lacks((dir / "marked" / "install").string(), "1.2", marked, settings.string()),

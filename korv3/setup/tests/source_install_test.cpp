@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "draxel/qarchive/archive.h"
 #include "korv3/gamedata/data_version.h"
@@ -19,6 +20,7 @@
 #include "tolvek/manifest/files_record.h"
 #include "tolvek/sources/tests/source_fixtures.h"
 #include "tolvek/staging/faults.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -71,9 +73,7 @@ std::set<std::string> tree(const fs::path& root) {
 }
 
 std::string backslashed(std::string text) {
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 // download.zip { image.zip { disc.cue, disc.bin (raw), disc (Track 2).bin } }.

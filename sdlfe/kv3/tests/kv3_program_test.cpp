@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "draxel/qpaths/mounts.h"
+#include "platform/shown_path.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/pilot/pilot_file.h"
@@ -47,6 +48,7 @@
 #include "tolvek/disc/tests/disc_fixtures.h"
 #include "testing/mod_tree.h"
 #include "testing/picture.h"
+#include "testing/program_run.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic_game.h"
@@ -74,22 +76,9 @@ namespace fs = std::filesystem;
 
 const char kBanner[] = "kv3 (Korvash 3 rebuild) v1.11.0: started with arguments\n";
 
-std::string shell_quote(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = kv3test::ProgramOutcome;
+using kv3test::display_present;
+using kv3test::shell_quote;
 
 // One run of kv3 with a home, preference and registry stand-in folder of its
 // own, so that nothing outside the temporary folder is read or written.
@@ -107,43 +96,23 @@ protected:
     Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                 const std::string& tag = "") {
         fs::create_directories(home());
-        // Built by appending: GCC 12 warns falsely (-Wrestrict) on long chains of +.
-        std::string cmd = "cd ";
-        cmd += shell_quote(dir.path().string());
-        cmd +=
-            " && env -u KV3_START_ONLY -u KV3_SHIFT_HELD -u KV3_USUAL_FOLDER -u KV3_CLOCK_DEFAULT"
-            " -u KV3_EXE_PATHS -u KV3_RESTARTED_FROM -u XDG_DATA_HOME -u KV3_FAIL_MODULE"
-            " -u KV3_TEST_SCREENSHOT -u KV3_BOX_ANSWER -u KV3_FOCUS_AT -u KV3_FOCUS_LOST_AT -u KV3_EDITOR_AT"
-            " -u KV3_MENU_AT -u KV3_MENU_IN_MISSION -u KV3_MENU_SHOT -u KV3_MENU_SHOT_AFTER -u KV3_MENU_KEYS"
-            " -u KV3_MENU_CLOSE "
-            "KV3_POINTER_HANDS_OFF=1"
-            // The software rasteriser's anisotropic filtering triples a
-            // mission frame's cost; no check here looks at it.
-            " KV3_GPU_ANISOTROPY=0"
-            " SDL_AUDIO_DRIVER=dummy HOME=";
-        cmd += shell_quote(home().string());
-        cmd += " WINEPREFIX=";
-        cmd += shell_quote((dir / "wine").string());
-        for (const std::string& word : env) {
-            cmd += ' ';
-            cmd += shell_quote(word);
-        }
-        cmd += ' ';
-        if (!time_limit.empty()) cmd += "timeout -k 5 " + time_limit + " ";
-        cmd += shell_quote(program);
-        for (const std::string& word : args) {
-            cmd += ' ';
-            cmd += shell_quote(word);
-        }
-        cmd += " </dev/null >";
-        cmd += shell_quote((dir / ("out" + tag + ".txt")).string());
-        cmd += " 2>";
-        cmd += shell_quote((dir / ("err" + tag + ".txt")).string());
-        Outcome o;
-        o.code = kv3test::run(cmd);
-        o.out = kv3test::read_file(dir / ("out" + tag + ".txt"));
-        o.err = kv3test::read_file(dir / ("err" + tag + ".txt"));
-        return o;
+        kv3test::ProgramRun r;
+        r.program = program;
+        r.folder = dir.path();
+        r.tag = tag;
+        r.unset = {"KV3_START_ONLY",      "KV3_SHIFT_HELD",     "KV3_USUAL_FOLDER",    "KV3_CLOCK_DEFAULT",
+                   "KV3_EXE_PATHS",       "KV3_RESTARTED_FROM", "XDG_DATA_HOME",       "KV3_FAIL_MODULE",
+                   "KV3_TEST_SCREENSHOT", "KV3_BOX_ANSWER",     "KV3_FOCUS_AT",        "KV3_FOCUS_LOST_AT",
+                   "KV3_EDITOR_AT",       "KV3_MENU_AT",        "KV3_MENU_IN_MISSION", "KV3_MENU_SHOT",
+                   "KV3_MENU_SHOT_AFTER", "KV3_MENU_KEYS",      "KV3_MENU_CLOSE"};
+        // The software rasteriser's anisotropic filtering triples a mission
+        // frame's cost; no check here looks at it.
+        r.env = {"KV3_POINTER_HANDS_OFF=1", "KV3_GPU_ANISOTROPY=0", "SDL_AUDIO_DRIVER=dummy",
+                 "HOME=" + home().string(), "WINEPREFIX=" + (dir / "wine").string()};
+        r.env.insert(r.env.end(), env.begin(), env.end());
+        r.args = args;
+        r.time_limit = time_limit;
+        return kv3test::run_program(r);
     }
 
     // A copy of the old game's files as far as the install check looks.
@@ -926,8 +895,6 @@ TEST_F(Kv3Run, OpenModsWithAChosenCampaignIsLogged) {
 
 // The main menu's MODS screen on the synthetic game: the reader's fixes give
 // it its layout, and it lists the campaigns and the two mods.
-bool display_present();
-
 TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
     const std::string w = (dir / "w").string();
@@ -1212,7 +1179,7 @@ TEST_F(Kv3Run, TheLaunchersShotShowsKorvashThreeReadyWithItsGame) {
     EXPECT_TRUE(has_line(text, "kv3: launcher: hover PLAY: edge")) << text;
     EXPECT_EQ(text.find("KORVASH 3: Not installed"), std::string::npos) << text;
     const std::string update =
-        "kv3: update: this build carries no update catalog address or key, so it has no update source\n";
+        "kv3: update: this copy has no update source, so it does not look for new versions\n";
     const std::size_t first = text.find(update);
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(update, first + 1), std::string::npos) << text;
@@ -1369,12 +1336,6 @@ TEST_F(Kv3Run, DebugCameraOpensTheEditorToShiftF12) {
 // The game session, driven headless. A window needs a display (the test
 // command runs under a virtual one); without one these skip, unless
 // KV3_REQUIRE_DISPLAY is set, then they fail.
-bool display_present() {
-    const char* d = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
-}
-
 bool display_required() {
     const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
     return v != nullptr && *v != '\0' && std::string(v) != "0";
@@ -2262,11 +2223,13 @@ TEST_F(Kv3Run, EveryWorldsMissionLoadsAndRunsTheCockpitScripts) {
 
 // --campaign-chain :0 on the synthetic game: NEW CAMPAIGN pressed on the main
 // menu's 30th frame, a new pilot, and the end at the first briefing, the
-// briefing's picture written; the session ends with 0.
+// briefing's picture written; the session ends with 0. The game holds the
+// first mission: one that cannot be loaded goes back to the main menu.
 TEST_F(Kv3Run, TheCampaignChainStopsAtTheFirstBriefingWithZeroWins) {
     KV3_NEED_DISPLAY();
     const std::string w = (dir / "w").string();
-    const std::string install = make_game("game");
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
     const Outcome o =
         run({"--write-dir", w, install, "--campaign-chain", ":0", "--hidden", "--nosound"}, kSessionEnv);
     EXPECT_EQ(o.code, 0) << o.err;
@@ -2515,19 +2478,27 @@ TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
 }
 
 // A mission whose reader archive is there but whose world is not: the load
-// state loads it, the load fails, and the run ends by its frames.
+// state loads it, the load fails, the main menu comes back (not the load
+// state's black screen), and the run ends by its frames.
 TEST_F(Kv3Run, AMissionWithoutItsWorldFailsToLoadAndEndsByItsFrames) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     fs::remove(dir / "game" / "qbd" / "c1" / "draxel.qbd");
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--frames", "5"},
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
+                           "--hidden", "--nosound", "--frames", "8"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    EXPECT_TRUE(has_line(text, "kv3: the mission load failed")) << text;
-    EXPECT_NE(text.find("kv3: state Load State (frame "), std::string::npos) << text;
+    const std::size_t failed = text.find("\nkv3: the mission load failed\n");
+    ASSERT_NE(failed, std::string::npos) << text;
+    const std::size_t load = text.find("kv3: state Load State (frame ");
+    EXPECT_LT(load, failed) << text;
+    const std::size_t back =
+        text.find("\nkv3: the mission could not be loaded: back to the main menu\n", failed);
+    EXPECT_NE(back, std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame ", failed), std::string::npos) << text;
+    EXPECT_EQ(text.find("Load State: its screen is not in this build yet"), std::string::npos) << text;
     expect_session_end(text, 0);
 }
 
@@ -3758,9 +3729,7 @@ TEST_F(Kv3Run, InstallFromADiscImageThenPlay) {
         << text;
     EXPECT_TRUE(has_line(text, "kv3: Reading the disc (0%)")) << text;
     EXPECT_NE(text.find("\nkv3: Copying the movies ("), std::string::npos) << text;
-    std::string shown = target;
-    for (char& c : shown)
-        if (c == '/') c = '\\';
+    const std::string shown = platform::shown_path(target);
     // No fingerprints are built in: the version cannot be told, and the note says so.
     EXPECT_TRUE(has_line(text, "kv3: Korvash 3 (a version we don't know, perhaps modded) is installed in " + shown +
                                    " (2 files and 1 movies, 0 MB)."))
@@ -5166,7 +5135,9 @@ TEST_F(Kv3Run, AForcedImportThatFailsLeavesItsMarker) {
         << text;
 }
 
-// A run that shows no movies (--frames) converts nothing unless --import asks.
+// A run that shows no movies (--frames) converts nothing unless --import asks,
+// and leaves the movie helper beside kv3 (in the build folder, as in an
+// install) alone: nothing in the log is about movies.
 TEST_F(Kv3Run, AnUnattendedRunLeavesTheMoviesAlone) {
     const std::string w = (dir / "w").string();
     const std::string install = make_install("game");
@@ -5441,11 +5412,10 @@ TEST_F(Kv3Run, TheUpdateShotShowsTheUpdateScreenForANewerRelease) {
 #ifdef KV3_TEST_DOORS
 // A first start with no network: the disc image picked on the find screen is
 // looked at and installed, and when the job has ended the main screen shows
-// Korvash 3 ready with that install and PLAY, without a restart.
-// Disabled for now: with the synthetic game of today the launcher, once its
-// ten frames are shown, goes on into the game, which cannot open its window
-// on the offscreen driver, and the run ends with 1; to be looked into.
-TEST_F(Kv3Run, DISABLED_AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
+// Korvash 3 ready with that install and PLAY, without a restart. The
+// scripted pick does not play (KV3_LAUNCHER_NO_PLAY): the launcher ends by
+// its frames, before the game, whose window the offscreen driver cannot give.
+TEST_F(Kv3Run, AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
     kv3test::SyntheticOptions options;
     options.only = kv3test::SyntheticOptions::Part::disc;
     kv3test::write_synthetic_game(dir / "syn", options);
@@ -5464,6 +5434,7 @@ TEST_F(Kv3Run, DISABLED_AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
     EXPECT_NE(text.find(", " + install + "\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("KORVASH 3: Not installed"), std::string::npos) << text;
     EXPECT_NE(text.find("\nkv3: launcher: screen main: KORVASH 3, "), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: launcher: its window goes on to the game"), std::string::npos) << text;
     EXPECT_EQ(sdlfe::read_settings_key(w, "install"), install);
 }
 #endif

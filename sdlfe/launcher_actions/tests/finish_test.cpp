@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shown_path.h"
 #include "sdlfe/launcher_actions/tests/actions_fixture.h"
 
 namespace sdlfe::actions_test {
@@ -245,7 +246,7 @@ TEST_F(Finish, AServedLookTakesTheCopyWhereItIs) {
     job_ends(WorkKind::look, result(true, "Found."));
     EXPECT_EQ(calls,
               Lines{"use_korv3_copy /old/kv3 | unknown | Found Korvash 3 (a version we don't know, perhaps "
-                    "modded) at \\old\\kv3."});
+                    "modded) at " + platform::shown_path("/old/kv3") + "."});
 }
 
 TEST_F(Finish, DiscAddAsksAboutTheMusicThatDidNotCome) {

@@ -7,6 +7,7 @@
 
 #include "korv3/setup/install_check.h"
 #include "testing/testing.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -130,28 +131,32 @@ TEST(SetupBridge, TheDiscStepsAreTheGamesOwn) {
 }
 
 TEST(FoundTexts, OneSentenceNamesTheCopyAndItsFolder) {
+    // The folder is shown in this system's own separators.
     struct Case {
         const char* version;
         const char* folder;
         bool expansion;
-        const char* want;
+        const char* what;
     };
     const Case cases[] = {
-        {"1.2", "C:/Games/KV3", false, "Found Korvash 3 1.2 at C:\\Games\\KV3."},
-        {"1.0", "C:\\Games\\KV3", false, "Found Korvash 3 1.0 at C:\\Games\\KV3."},
-        {"1.0 with 1.2 files", "/g", false, "Found Korvash 3 (partly patched to 1.2) at \\g."},
-        {"1.1", "/g", false, "Found Korvash 3 (a version we don't know, perhaps modded) at \\g."},
-        {"1.2 ", "/g", false, "Found Korvash 3 (a version we don't know, perhaps modded) at \\g."},
-        {"unknown", "/g", false, "Found Korvash 3 (a version we don't know, perhaps modded) at \\g."},
-        {"", "/g", false, "Found Korvash 3 (a version we don't know, perhaps modded) at \\g."},
-        {"1.0", "E:/VR", true, "Found Korvash 3: Varrow's Reach at E:\\VR."},
-        {"1.2", "C:/Games/KV3/", false, "Found Korvash 3 1.2 at C:\\Games\\KV3\\."},
+        {"1.2", "C:/Games/KV3", false, "Korvash 3 1.2"},
+        {"1.0", "C:\\Games\\KV3", false, "Korvash 3 1.0"},
+        {"1.0 with 1.2 files", "/g", false, "Korvash 3 (partly patched to 1.2)"},
+        {"1.1", "/g", false, "Korvash 3 (a version we don't know, perhaps modded)"},
+        {"1.2 ", "/g", false, "Korvash 3 (a version we don't know, perhaps modded)"},
+        {"unknown", "/g", false, "Korvash 3 (a version we don't know, perhaps modded)"},
+        {"", "/g", false, "Korvash 3 (a version we don't know, perhaps modded)"},
+        {"1.0", "E:/VR", true, "Korvash 3: Varrow's Reach"},
+        {"1.2", "C:/Games/KV3/", false, "Korvash 3 1.2"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sdlfe::found_copy_text(c.version, c.folder, c.expansion), c.want) << c.version << c.folder;
+        EXPECT_EQ(sdlfe::found_copy_text(c.version, c.folder, c.expansion),
+                  std::string("Found ") + c.what + " at " + platform::shown_path(c.folder) + ".")
+            << c.version << c.folder;
     EXPECT_EQ(sdlfe::found_copy_name("1.2", true), "Korvash 3: Varrow's Reach");
-    EXPECT_EQ(sdlfe::found_game_text("D:/Old/KV3", false), "Found Korvash 3 at D:\\Old\\KV3.");
-    EXPECT_EQ(sdlfe::found_game_text("E:/VR/", true), "Found Korvash 3: Varrow's Reach at E:\\VR\\.");
+    EXPECT_EQ(sdlfe::found_game_text("D:/Old/KV3", false), "Found Korvash 3 at " + platform::shown_path("D:/Old/KV3") + ".");
+    EXPECT_EQ(sdlfe::found_game_text("E:/VR/", true),
+              "Found Korvash 3: Varrow's Reach at " + platform::shown_path("E:/VR/") + ".");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "korv3/oldgame/media.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher_installs/bridge.h"
 #include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_installs/tests/installs_fixture.h"
+#include "platform/shown_path.h"
 
 namespace sdlfe::installs_test {
 
@@ -18,9 +20,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string back(std::string text) {
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 class Installs : public LauncherFixture {
@@ -54,18 +54,18 @@ TEST_F(Installs, TheGamesOwnProgramServesTheInstall) {
     EXPECT_TRUE(l->korv3_install_known);
     EXPECT_EQ(l->korv3_install_folder, "/old/kv3");
     EXPECT_EQ(l->korv3_install_data, "1.2");
-    EXPECT_EQ(l->korv3_install_line, "Found Korvash 3 1.2 at \\old\\kv3.");
+    EXPECT_EQ(l->korv3_install_line, "Found Korvash 3 1.2 at " + back("/old/kv3") + ".");
     EXPECT_TRUE(l->korv3_install_offer);
     EXPECT_EQ(lines_with(out, "kv3: launcher: "),
               (Lines{"kv3: launcher: games: kv3: status ready",
                      "kv3: launcher: the game files at /old/kv3: offered to copy them in",
-                     "kv3: launcher: Found Korvash 3 1.2 at \\old\\kv3."}));
+                     "kv3: launcher: Found Korvash 3 1.2 at " + back("/old/kv3") + "."}));
 
     answered(0, ready_at("/old/kv3", ""));
     out = lookup();
     EXPECT_EQ(l->korv3_install_data, "unknown");
     EXPECT_EQ(l->korv3_install_line,
-              "Found Korvash 3 (a version we don't know, perhaps modded) at \\old\\kv3.");
+              "Found Korvash 3 (a version we don't know, perhaps modded) at " + back("/old/kv3") + ".");
     EXPECT_FALSE(l->korv3_install_offer);
     EXPECT_FALSE(has_line(out, "kv3: launcher: the game files at /old/kv3: offered to copy them in"));
 

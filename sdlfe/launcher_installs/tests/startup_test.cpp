@@ -2,9 +2,11 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "sdlfe/launcher_installs/bridge.h"
 #include "sdlfe/launcher_installs/tests/startup_fixture.h"
+#include "platform/shown_path.h"
 
 namespace sdlfe::installs_test {
 
@@ -13,9 +15,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string back_slashed(std::string text) {
-    for (char& c : text)
-        if (c == '/') c = '\\';
-    return text;
+    return platform::shown_path(std::move(text));
 }
 
 TEST_F(StartUp, TheGamesProgramsDecideTheInstallsBeforeTheFirstFrame) {

@@ -12,6 +12,7 @@
 #include "platform/os/regular_file.h"
 #include "testing/testing.h"
 #include "tolvek/updater/usage_counts.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -369,8 +370,7 @@ TEST_F(GameFiles, GoneInstallNoteOrFoundElsewhere) {
         a.write_dir = settings.string();
         a.cfg_install = gone;
         sdlfe::decide_game_files_at_start(a, s);
-        std::string shown = gone;
-        std::replace(shown.begin(), shown.end(), '/', '\\');
+        const std::string shown = platform::shown_path(gone);
         const std::string note = "Korvash 3's game files are gone from " + shown + ".";
         if (!found_elsewhere) {
             EXPECT_EQ(r.out, "kv3: " + note + " The find screen.\n");

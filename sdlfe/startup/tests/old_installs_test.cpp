@@ -83,7 +83,8 @@ TEST_F(OldInstalls, EmptyTableNeverMakesAProgramFolderACandidate) {
     EXPECT_EQ(search.places, Lines{"/fam/Korvash 3"});
     EXPECT_TRUE(search.known_files.empty());
     // Said once a run, whatever the number of searches.
-    const std::string said = "kv3: old installs: the earlier setups' table";
+    const std::string said =
+        "kv3: old installs: an earlier Korvash 3 setup is looked for only in the usual game folders";
     EXPECT_NE(out.find(said), std::string::npos) << out;
     EXPECT_EQ(out.find(said, out.find(said) + 1), std::string::npos) << out;
 }

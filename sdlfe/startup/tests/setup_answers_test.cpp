@@ -9,10 +9,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/updater/setup_message.h"
+#include "platform/shown_path.h"
 
 namespace {
 
@@ -32,9 +34,7 @@ StatusServices quiet(std::vector<DiscDrive> drives = {}, int installer_game = 0)
 }
 
 std::string backslashed(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    return platform::shown_path(std::move(path));
 }
 
 Args in_settings(const kv3test::TempDir& dir) {

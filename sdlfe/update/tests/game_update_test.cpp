@@ -75,9 +75,7 @@ TEST(GameUpdateSource, WithoutTheMakersSettingsThereIsNoSourceAndTheLogSaysSoOnc
     const tolvek::sdl::UpdateSource s = game_update_source({"1.0.0", "", 4, {}, {}});
     game_update_source({"1.0.0", "", 4, {}, {}});
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(
-        out,
-        "kv3: update: this build carries no update catalog address or key, so it has no update source\n");
+    EXPECT_EQ(out, "kv3: update: this copy has no update source, so it does not look for new versions\n");
     std::string counts;
     const tolvek::UpdateCheck check = tolvek::sdl::check_update(s, counts, {});
     EXPECT_EQ(check.verdict, 0);

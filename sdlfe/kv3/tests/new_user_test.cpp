@@ -1,0 +1,411 @@
+// What a new user meets, run as one would: the release program itself in a
+// fresh home, its standard output a file (not a terminal, as in a pipe), and
+// no test door. Each case checks what reached the caller's output, what was
+// written, and the exit code.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/program_run.h"
+#include "testing/synthetic_game.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Outcome = kv3test::ProgramOutcome;
+using kv3test::display_present;
+
+bool has_line(const std::string& text, const std::string& line) {
+    std::string all = "\n";
+    all += text;
+    std::string wanted = "\n";
+    wanted += line;
+    wanted += '\n';
+    return all.find(wanted) != std::string::npos;
+}
+
+class NewUser : public ::testing::Test {
+protected:
+    kv3test::TempDir dir;
+
+    fs::path home() const { return dir / "home"; }
+    // False: the run gets no display, as on a machine without a desktop.
+    bool with_display = true;
+
+    // One run of kv3 with only the environment a user's shell would give it,
+    // in a home of its own.
+    Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        fs::create_directories(home());
+        kv3test::ProgramRun r;
+        r.program = KV3_BINARY;
+        r.folder = dir.path();
+        r.clean = true;
+        if (with_display) r.keep = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+        // The software rasteriser's anisotropic filtering triples a frame's
+        // cost; no check here looks at it.
+        r.env = {"SDL_AUDIO_DRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "KV3_GPU_ANISOTROPY=0",
+                 "HOME=" + home().string()};
+        r.env.insert(r.env.end(), env.begin(), env.end());
+        r.args = args;
+        r.time_limit = "240";
+        return kv3test::run_program(r);
+    }
+
+    // The settings folder a start in the fresh home chose: the one folder
+    // under the home that holds kv3.log.
+    fs::path settings_folder() const {
+        for (const auto& e : fs::recursive_directory_iterator(home()))
+            if (e.path().filename() == "kv3.log") return e.path().parent_path();
+        return {};
+    }
+    std::string log() const {
+        const fs::path folder = settings_folder();
+        return folder.empty() ? std::string() : kv3test::read_file(folder / "kv3.log");
+    }
+};
+
+// The folder named once is the next plain start's install: saved in kv3.cfg
+// with its line, found by a start without arguments (no find screen), and
+// played to the main menu by a start that names no folder.
+TEST_F(NewUser, TheInstallNamedOnceIsTheNextPlainStartsInstall) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::GameFolderOptions menu;
+    menu.content = kv3test::GameFolderOptions::Content::menu;
+    const fs::path game = dir / "game";
+    kv3test::write_game_folder(game, menu);
+
+    Outcome o = run({"--install", game.string(), "--nosound", "--frames", "5"});
+    std::string text = log();
+    EXPECT_EQ(o.code, 0) << text << o.err;
+    EXPECT_TRUE(has_line(text, "kv3: install " + game.string() + " saved to kv3.cfg")) << text;
+    ASSERT_FALSE(settings_folder().empty());
+    EXPECT_NE(kv3test::read_file(settings_folder() / "kv3.cfg").find("install=" + game.string()),
+              std::string::npos);
+
+    // A start without a word: no find screen, the remembered folder.
+    o = run({}, {"KV3_START_ONLY=1"});
+    text = log();
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text, "kv3: start only: install " + game.string())) << text;
+    EXPECT_EQ(text.find("the find screen"), std::string::npos) << text;
+
+    o = run({"--nosound", "--frames", "40"});
+    text = log();
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE(text.find("kv3: state Main State (frame "), std::string::npos) << text;
+    EXPECT_NE(text.find("kv3: install " + game.string() + ", write dir "), std::string::npos) << text;
+    EXPECT_EQ(text.find("saved to kv3.cfg"), std::string::npos) << "the same folder is not saved again\n"
+                                                                << text;
+
+    // An unattended run with another folder leaves the remembered one alone.
+    const fs::path other = dir / "other";
+    kv3test::write_game_folder(other, menu);
+    o = run({"--install", other.string(), "--hidden", "--nosound", "--frames", "2"});
+    EXPECT_EQ(o.code, 0) << log();
+    EXPECT_NE(kv3test::read_file(settings_folder() / "kv3.cfg").find("install=" + game.string()),
+              std::string::npos);
+}
+
+// Every one-shot tool mode answers on the standard output it was started with
+// (here a file, as a pipe would be), and the modes that run after the log is
+// open say the same line in kv3.log too.
+TEST_F(NewUser, EveryToolModesResultReachesTheCallersOutput) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_synthetic_game(dir / "g");
+    const std::string game = (dir / "g" / "game").string();
+    const std::string mod = (dir / "g" / "mods" / "recolour").string();
+    const std::string w = (dir / "w").string();
+    const std::string made = (dir / "w" / "mods" / "starter_salvage").string();
+    const std::string map = (dir / "map").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;
+        int code;
+        bool in_log;  // false: the mode ends before the log is open
+    };
+    const Case cases[] = {
+        {"reference",
+         {"--reference", (dir / "ref.md").string()},
+         "kv3: the modding reference written to " + (dir / "ref.md").string(),
+         0,
+         false},
+        {"editor guide",
+         {"--editor-guide", (dir / "guide.md").string()},
+         "kv3: the editor's guide written to " + (dir / "guide.md").string(),
+         0,
+         false},
+        {"make starter",
+         {"--install", game, "--make-starter", "salvage"},
+         "Made " + made + ": turn it on in MODS and restart.",
+         0,
+         true},
+        {"make starter again",
+         {"--install", game, "--make-starter", "salvage"},
+         "Not made: " + made + " is there already (rename or remove it yourself to make it again).",
+         1,
+         true},
+        {"make starter without an install",
+         {"--make-starter", "salvage"},
+         "error: no install or write dir to make it from (--install DIR, --write-dir DIR)",
+         1,
+         true},
+        {"check mod",
+         {"--install", game, "--check-mod", mod},
+         "3 files, 1 archives, 4 reader entries checked; 0 errors, 0 warnings",
+         0,
+         true},
+        {"check mod of no folder",
+         {"--install", game, "--check-mod", (dir / "none").string()},
+         "error: " + (dir / "none").string() + " is no folder",
+         1,
+         true},
+        {"mod report", {"--install", game, "--mod-report", mod}, "Nothing in it is refused.", 0, true},
+        {"build anim without an install",
+         {"--build-anim", mod},
+         "error: no install to build from (--install DIR)",
+         1,
+         true},
+        {"valve map",
+         {"--install", game, "--mission", "c1m2", "--valve-map", map, "--hidden", "--nosound",
+          "--fixed-clock", "--frames", "600"},
+         "kv3: valve map: " + map + "/c1m2.md, 7 valves, 0 vlist entries, 5 valves.qrd records",
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--write-dir", w, "--no-launcher"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args);
+        const fs::path log_file = fs::path(w) / "kv3.log";
+        const std::string text = fs::exists(log_file) ? kv3test::read_file(log_file) : std::string();
+        EXPECT_EQ(o.code, c.code) << o.out << o.err << text;
+        EXPECT_TRUE(has_line(o.out + o.err, c.line)) << o.out << o.err;
+        if (c.in_log) {
+            EXPECT_TRUE(has_line(text, c.line)) << text;
+        }
+    }
+    EXPECT_TRUE(fs::exists(dir / "ref.md"));
+    EXPECT_TRUE(fs::exists(dir / "guide.md"));
+    EXPECT_TRUE(fs::exists(fs::path(made) / "mod.txt"));
+    EXPECT_TRUE(fs::exists(fs::path(map) / "c1m2.md"));
+}
+
+// The build folder is laid out as the install: the movie converter and the
+// movie helper beside kv3, so that the synthetic game's movies play through
+// the helper rather than a program being said to be missing.
+TEST_F(NewUser, TheBuildFolderHoldsTheMovieProgramsBesideKv3) {
+    const fs::path folder = fs::path(KV3_BINARY).parent_path();
+    for (const char* name : {"kv3import", "kv3indeo"}) {
+        SCOPED_TRACE(name);
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_regular_file(folder / name, ec)) << folder;
+    }
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_synthetic_game(dir / "g");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "g" / "game").string(), "--movie", "INTRO",
+                           "--hidden", "--nosound", "--frames", "50"});
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_EQ(text.find("is not beside kv3"), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: movies through the Indeo helper (Indeo 5 from libavcodec)")) << text;
+}
+
+// The sentences a start writes about folders show them as this system writes
+// them: a setup from the synthetic disc names its install with "/" on Linux,
+// and no line of the start holds a "\\".
+TEST_F(NewUser, TheSetupFromTheDiscNamesItsFolderInThisSystemsSeparators) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_synthetic_game(dir / "g");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install-from", (dir / "g" / "disc.iso").string(), "--hidden",
+                           "--nosound", "--frames", "2"});
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE(text.find(" is installed in " + w + "/install ("), std::string::npos) << text;
+    // The tests run on the POSIX side, whose paths hold no backslash.
+    EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+    EXPECT_EQ((o.out + o.err).find('\\'), std::string::npos) << o.out << o.err;
+}
+
+// The movie viewer with a name fmv.qrd has no script for says so and ends
+// with 1; a script it holds plays and ends with 0.
+TEST_F(NewUser, AMovieScriptThatDoesNotExistIsSaidAndEndsWithOne) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    struct Case {
+        const char* movie;
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"intro", 1, "kv3: --movie intro: fmv.qrd has no movie script of that name"},
+        {"INTRO", 0, "kv3: movie INTRO: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movie);
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--movie", c.movie,
+                               "--hidden", "--nosound", "--frames", "50"});
+        const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+        EXPECT_EQ(o.code, c.code) << text;
+        EXPECT_NE(text.find("\n" + c.line), std::string::npos) << text;
+        EXPECT_EQ(text.find(" 0 frames shown"), std::string::npos) << text;
+    }
+}
+
+// The frame of the first "kv3: state NAME (frame N)" line at or after `from`; -1 when none.
+int state_frame(const std::string& text, const std::string& name, std::size_t from = 0) {
+    std::string key = "kv3: state ";
+    key += name;
+    key += " (frame ";
+    const std::size_t at = text.find(key, from);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size());
+}
+
+// Escape while the controls screen waits for a key ends the wait and binds
+// nothing: the screen stays until its ACCEPT, and the key file it then writes
+// is the one a run without the Escape writes.
+TEST_F(NewUser, EscapeWhileBindingAKeyCancelsTheBindingAndStaysOnTheControls) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::GameFolderOptions options;
+    options.content = kv3test::GameFolderOptions::Content::menu;
+    kv3test::write_game_folder(dir / "game", options);
+    std::string keys[2];
+    for (int escape = 0; escape < 2; ++escape) {
+        SCOPED_TRACE(escape ? "with Escape" : "without Escape");
+        const std::string w = (dir / (escape ? "w1" : "w0")).string();
+        // OPTIONS, CONTROLS, the first row's KEY column (the wait for a key), then ACCEPT.
+        std::vector<std::string> args = {"--write-dir", w,           "--install",  (dir / "game").string(),
+                                         "--hidden",    "--nosound", "--frames",   "100",
+                                         "--frame-ms",  "33",        "--click-at", "520,268@30",
+                                         "--click-at",  "120,75@45", "--click-at", "250,115@60",
+                                         "--click-at",  "100,435@85"};
+        if (escape) {
+            args.push_back("--tap");
+            args.push_back("1@70");
+        }
+        const Outcome o = run(args);
+        const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t controls = text.find("kv3: state Controls Configure State (frame ");
+        ASSERT_NE(controls, std::string::npos) << text;
+        EXPECT_GE(state_frame(text, "Game Options State", controls), 85) << "left only by ACCEPT\n" << text;
+        // Nothing changed, nothing written; a changed binding would write the file.
+        const fs::path key_file = fs::path(w) / "keys" / "default.qrd";
+        keys[escape] = fs::exists(key_file) ? kv3test::read_file(key_file) : std::string("(no key file)");
+    }
+    EXPECT_EQ(keys[1], keys[0]);
+}
+
+// Without a display the start says so and what to do, and ends with 1.
+TEST_F(NewUser, WithoutADisplayTheStartSaysWhatToDo) {
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string sentence =
+        "There is no display to show the game on. Start kv3 from a desktop session; for an unattended run "
+        "give it a "
+        "virtual display (xvfb-run -a kv3 ...).";
+    struct Case {
+        const char* name;
+        bool display;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {{"no display", false, {}},
+                          {"drawn off screen", true, {"SDL_VIDEO_DRIVER=offscreen"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        with_display = c.display;
+        const std::string w = (dir / c.name).string();
+        const Outcome o = run(
+            {"--write-dir", w, "--install", (dir / "game").string(), "--nosound", "--frames", "2"}, c.env);
+        const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+        EXPECT_EQ(o.code, 1) << text;
+        EXPECT_NE(text.find("kv3: Korvash 3 could not open its window or graphics"), std::string::npos)
+            << text;
+        EXPECT_TRUE(has_line(text, sentence)) << text;
+    }
+}
+
+// The option rows of docs/program.md's mods and tools sections against the
+// release program: a row marked "(not in this build yet)" is answered
+// "kv3: OPTION is not part of this build yet", and no unmarked row is. Each
+// run stops at the start's end (KV3_START_ONLY) unless the option ends it
+// sooner.
+TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
+    const std::string whole = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");
+    std::string doc;
+    for (const char* heading : {"\n## Mods and campaign entries\n", "\n## Tools "}) {
+        const std::size_t from = whole.find(heading);
+        ASSERT_NE(from, std::string::npos) << heading;
+        doc += whole.substr(from, whole.find("\n## ", from + 1) - from);
+    }
+    struct Row {
+        std::string option;
+        std::vector<std::string> values;
+        bool marked = false;
+    };
+    std::vector<Row> rows;
+    std::size_t at = 0;
+    while ((at = doc.find("\n| `--", at)) != std::string::npos) {
+        const std::size_t end = doc.find('\n', at + 1);
+        const std::string line = doc.substr(at + 1, end - at - 1);
+        at = end;
+        const std::size_t open = line.find('`');
+        const std::size_t close = line.find('`', open + 1);
+        std::istringstream words(line.substr(open + 1, close - open - 1));
+        Row row;
+        words >> row.option;
+        for (std::string w; words >> w;) row.values.push_back("x");
+        row.marked = line.find("*(not in this build yet)*") != std::string::npos;
+        rows.push_back(row);
+    }
+    ASSERT_GT(rows.size(), 15u);
+    int marked = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        marked += row.marked ? 1 : 0;
+        const std::string w = (dir / "w").string();
+        std::vector<std::string> args = {"--write-dir", w, "--hidden", "--no-launcher", row.option};
+        args.insert(args.end(), row.values.begin(), row.values.end());
+        const Outcome o = run(args, {"KV3_START_ONLY=1"});
+        const fs::path log_file = fs::path(w) / "kv3.log";
+        const std::string said =
+            o.out + o.err + (fs::exists(log_file) ? kv3test::read_file(log_file) : std::string());
+        const bool answered =
+            said.find("kv3: " + row.option + " is not part of this build yet\n") != std::string::npos;
+        EXPECT_EQ(answered, row.marked) << said;
+        fs::remove_all(w);
+    }
+    EXPECT_GE(marked, 1);
+}
+
+// A start of the synthetic game says what this build does not carry in a
+// player's words, each once: no line speaks of fingerprints or of what is
+// "not in" or "missing from" this build.
+TEST_F(NewUser, AStartSaysWhatThisBuildLacksInAPlayersWords) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_synthetic_game(dir / "g");
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "g" / "game").string(), "--hidden",
+                           "--nosound", "--frames", "5"});
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_EQ(o.code, 0) << text;
+    for (const char* word :
+         {"not in this build", "not part of this build", "missing from this build", "fingerprint"})
+        EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
+    const std::string version =
+        "kv3: this build cannot tell whether your game files are 1.0 or 1.2; it plays them as they are";
+    EXPECT_TRUE(has_line(text, version)) << text;
+    EXPECT_EQ(text.find(version, text.find(version) + 1), std::string::npos) << "said once\n" << text;
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// One run of a built program from a test, through the shell: its folder, its
+// environment, its arguments, its standard input empty and its standard
+// output and error caught in files. The program tests and the new-user tests
+// share it, so that the two start their programs alike.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kv3test {
+
+// A word quoted for the POSIX shell.
+std::string shell_quote(const std::string& word);
+
+// True when the test process has a display to give the program (X or Wayland).
+bool display_present();
+
+struct ProgramOutcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+struct ProgramRun {
+    std::string program;
+    // The run's working folder; its output lands in out<tag>.txt and err<tag>.txt there.
+    std::filesystem::path folder;
+    std::string tag;
+    // True: the program gets only PATH=/usr/bin:/bin, the names in `keep`
+    // copied from this process, and `env`, as from a user's fresh shell.
+    bool clean = false;
+    std::vector<std::string> keep;
+    // Names removed from the inherited environment (when not clean).
+    std::vector<std::string> unset;
+    // NAME=VALUE words, in order, after the above.
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    // Seconds after which a run that has not ended is stopped; empty: never.
+    std::string time_limit;
+};
+
+ProgramOutcome run_program(const ProgramRun& run);
+
+}  // namespace kv3test
