@@ -314,6 +314,7 @@ SdlRender3D::~SdlRender3D() {
                 s = nullptr;
             }
         };
+        drop_frame_scenes();
         texture(depth_);
         buffer(vertex_buffer_);
         transfer(staging_);
@@ -356,6 +357,16 @@ void SdlRender3D::end_frame() {
         frame_hook();
     }
     if (scene_target_ == nullptr || device_ == nullptr) {
+        return;
+    }
+    // A frame nobody will see waits, a few at most: frames that never clear
+    // build on each other and are drawn together.
+    constexpr std::int32_t kMostFramesWaiting = 8;
+    constexpr std::size_t kMostVerticesWaiting = std::size_t{1} << 20;
+    if (!draw_unseen_frames && screenshot_path == nullptr && window_hidden() && !frame_passes_.empty() &&
+        frames_waiting_ + 1 < kMostFramesWaiting && frame_vertices_.size() < kMostVerticesWaiting) {
+        ++frames_waiting_;
+        report_gpu_counts();
         return;
     }
     draw_frame_scenes();

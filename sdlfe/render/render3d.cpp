@@ -3,10 +3,12 @@
 
 #include "sdlfe/render/render3d.h"
 
+#include "sdlfe/render/mip_chain.h"
 #include "sdlfe/render/pipeline_base.h"
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -361,10 +363,7 @@ bool SdlRender3D::fit_scene_target() {
         return false;
     }
     // The scenes waiting for the old target would have been lost with it.
-    frame_vertices_.clear();
-    frame_runs_.clear();
-    frame_passes_.clear();
-    frame_scenes_ = 0;
+    drop_frame_scenes();
     if (scene_target_ != nullptr) {
         SDL_ReleaseGPUTexture(device_, scene_target_);
         scene_target_ = nullptr;
@@ -515,6 +514,10 @@ void SdlRender3D::end_scene() {
     // a render pass of its own; every other scene draws on in the pass before.
     const bool clear_colour = (clear_pending_ && clear_flags_ == 1) || target_fresh_;
     const bool clear_depth = clear_pending_;
+    // A clear of colour and depth leaves nothing of the scenes before it.
+    if (clear_colour && clear_depth) {
+        drop_frame_scenes();
+    }
     if (frame_passes_.empty() || clear_colour || clear_depth) {
         FramePass pass;
         pass.first_run = frame_runs_.size();
@@ -548,12 +551,80 @@ void SdlRender3D::end_scene() {
 }
 
 void SdlRender3D::draw_scenes_using(std::int32_t id) {
+    bool used = false;
     for (const FrameRun& f : frame_runs_) {
-        if (f.run.state.texture == id) {
-            draw_frame_scenes();
-            return;
+        used = used || (f.copy == nullptr && f.run.state.texture == id);
+    }
+    if (!used) {
+        return;
+    }
+    if (frames_waiting_ == 0 || !texture_exists(id)) {
+        draw_frame_scenes();
+        return;
+    }
+    // Whole frames wait and may never be drawn: a copy of the texture as they
+    // saw it costs a copy on the GPU, drawing them costs their pixels.
+    const auto index = static_cast<std::size_t>(id);
+    const auto width = static_cast<std::uint32_t>(texture_widths_[index]);
+    const auto height = static_cast<std::uint32_t>(texture_heights_[index]);
+    const std::uint32_t levels = mipmapped_[index] ? mip_level_count(width, height) : 1;
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = levels;
+    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+    SDL_GPUTexture* copy = SDL_CreateGPUTexture(device_, &info);
+    if (pending_upload_ == nullptr) {
+        pending_upload_ = SDL_AcquireGPUCommandBuffer(device_);
+    }
+    SDL_GPUCopyPass* pass =
+        copy != nullptr && pending_upload_ != nullptr ? SDL_BeginGPUCopyPass(pending_upload_) : nullptr;
+    if (pass == nullptr) {
+        if (copy != nullptr) {
+            SDL_ReleaseGPUTexture(device_, copy);
+        }
+        draw_frame_scenes();
+        return;
+    }
+    // In the upload batch, after the texture's earlier uploads and before its
+    // new one.
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        const SDL_GPUTextureLocation from{textures_[index], level, 0, 0, 0, 0};
+        const SDL_GPUTextureLocation to{copy, level, 0, 0, 0, 0};
+        const std::uint32_t w = std::max(1u, width >> level);
+        const std::uint32_t h = std::max(1u, height >> level);
+        SDL_CopyGPUTextureToTexture(pass, &from, &to, w, h, 1, false);
+    }
+    SDL_EndGPUCopyPass(pass);
+    texture_copies_.push_back(copy);
+    for (FrameRun& f : frame_runs_) {
+        if (f.copy == nullptr && f.run.state.texture == id) {
+            f.copy = copy;
         }
     }
+}
+
+void SdlRender3D::drop_frame_scenes() {
+    frame_vertices_.clear();
+    frame_runs_.clear();
+    frame_passes_.clear();
+    frame_scenes_ = 0;
+    frames_waiting_ = 0;
+    if (device_ != nullptr) {
+        // Released textures stay alive until the GPU is done with them.
+        for (SDL_GPUTexture* copy : texture_copies_) {
+            SDL_ReleaseGPUTexture(device_, copy);
+        }
+    }
+    texture_copies_.clear();
+}
+
+bool SdlRender3D::window_hidden() const {
+    return window_ == nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) != 0;
 }
 
 void SdlRender3D::draw_frame_scenes() {
@@ -563,12 +634,7 @@ void SdlRender3D::draw_frame_scenes() {
     // Whatever happens below, these scenes are drawn at most once.
     struct Done {
         SdlRender3D& r;
-        ~Done() {
-            r.frame_vertices_.clear();
-            r.frame_runs_.clear();
-            r.frame_passes_.clear();
-            r.frame_scenes_ = 0;
-        }
+        ~Done() { r.drop_frame_scenes(); }
     } done{*this};
     if (device_ == nullptr || scene_target_ == nullptr) {
         return;
@@ -687,7 +753,7 @@ void SdlRender3D::draw_frame_scenes() {
         for (std::size_t i = 0; i < frame_pass.run_count; ++i) {
             const FrameRun& f = frame_runs_[frame_pass.first_run + i];
             const TriangleRun& run = f.run;
-            const bool textured = texture_exists(run.state.texture);
+            const bool textured = f.copy != nullptr || texture_exists(run.state.texture);
             SDL_GPUGraphicsPipeline* pipeline = pipeline_for(run.state, textured);
             if (pipeline == nullptr) {
                 continue;
@@ -720,7 +786,7 @@ void SdlRender3D::draw_frame_scenes() {
             SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
             if (textured) {
                 const SDL_GPUTextureSamplerBinding texture{
-                    textures_[static_cast<std::size_t>(run.state.texture)], sampler};
+                    f.copy != nullptr ? f.copy : textures_[static_cast<std::size_t>(run.state.texture)], sampler};
                 SDL_BindGPUFragmentSamplers(pass, 0, &texture, 1);
             }
             SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(run.count), 1, static_cast<Uint32>(run.first), 0);

@@ -125,6 +125,16 @@ public:
     std::int32_t pending_uploads() const { return uploads_in_pending_; }
     // Scenes ended since the frame's picture was last drawn, waiting for it.
     std::size_t scenes_waiting() const { return frame_scenes_; }
+    // Whole frames ended without being drawn (see draw_unseen_frames).
+    std::int32_t frames_waiting() const { return frames_waiting_; }
+
+    // False where no frame is ever shown (a hidden window): a frame that is
+    // neither shot nor read back is not drawn when it ends; its scenes wait,
+    // and are drawn when a later picture is needed (a shot, a readback, a
+    // held frame) or dropped when a later clear of colour and depth makes
+    // them moot. A texture the waiting scenes use that changes is copied for
+    // them first, so every picture taken is the one drawing each frame gives.
+    bool draw_unseen_frames = true;
     std::uint32_t target_format() const { return target_format_; }
 
 private:
@@ -137,8 +147,12 @@ private:
     // render pass, in one command buffer; every reader of the scene target,
     // and every change to a texture they use, does this first.
     void draw_frame_scenes();
-    // Draws the frame's scenes first when one of them uses texture `id`.
+    // Draws the frame's scenes first when one of them uses texture `id`; with
+    // whole frames waiting, copies the texture for them instead.
     void draw_scenes_using(std::int32_t id);
+    // The scenes waiting forgotten, with their copies of textures.
+    void drop_frame_scenes();
+    bool window_hidden() const;
     // textures.cpp
     std::int32_t create_texture_levels(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
                                        bool mipmaps);
@@ -208,6 +222,7 @@ private:
     // and the render passes they fall into.
     struct FrameRun {
         TriangleRun run;
+        SDL_GPUTexture* copy = nullptr;  // the texture as it was when the scene ended, when it changed since
         std::int32_t viewport[4] = {0, 0, 0, 0};
         float lod_bias = 0.0f;
     };
@@ -222,6 +237,8 @@ private:
     std::vector<FrameRun> frame_runs_;
     std::vector<FramePass> frame_passes_;
     std::size_t frame_scenes_ = 0;
+    std::int32_t frames_waiting_ = 0;
+    std::vector<SDL_GPUTexture*> texture_copies_;
     std::int32_t viewport_x_ = 0;
     std::int32_t viewport_y_ = 0;
     std::int32_t viewport_width_ = 640;

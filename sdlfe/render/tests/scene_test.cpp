@@ -958,6 +958,76 @@ TEST(Render3DPixels, AFrameOfScenesDrawsLikeScenesOneByOne) {
     EXPECT_TRUE(near_colour(g.unit(150, 50), 0xFF00FF00u));
 }
 
+// Frames nobody sees wait undrawn; the picture read later is the one drawing
+// every frame gives: frames that build on each other are drawn in order, a
+// texture changed after a waiting frame used it is seen by that frame as it
+// was, and a clear of colour and depth drops what waits before it.
+TEST(Render3DPixels, UnseenFramesWaitAndGiveTheSamePicture) {
+    OFFSCREEN_RENDERER(r);
+    r.draw_unseen_frames = false;
+    Render3DState write;
+    write.depth_write = 1;
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const std::uint8_t blue[4] = {0, 0, 255, 255};
+    const std::int32_t id = r.create_texture_no_mips(1, 1, white);
+    ASSERT_GE(id, 0);
+    Render3DState textured = opaque();
+    textured.texture = id;
+
+    r.clear(1, 255, 0, 0);
+    r.begin_scene();
+    full(r, 0.5f, 0xFFFF0000u, write);
+    r.end_scene();
+    r.end_frame();
+    EXPECT_EQ(r.frames_waiting(), 1);
+    // The next frame draws over the first without a clear: its nearer green
+    // passes, its farther yellow does not.
+    r.begin_scene();
+    rect(r, 0, 0, 100, 100, 0.6f, 0xFF00FF00u, write);
+    rect(r, 100, 0, 200, 100, 0.4f, 0xFFFFFF00u, write);
+    rect(r, 300, 0, 400, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    r.end_frame();
+    EXPECT_EQ(r.frames_waiting(), 2);
+    r.update_texture(id, 1, 1, blue);
+    r.begin_scene();
+    rect(r, 400, 0, 500, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    const Frame f = read(r);
+    EXPECT_EQ(r.frames_waiting(), 0);
+    EXPECT_TRUE(near_colour(f.unit(50, 50), 0xFF00FF00u));
+    EXPECT_TRUE(near_colour(f.unit(150, 50), 0xFFFF0000u));
+    EXPECT_TRUE(near_colour(f.unit(350, 50), 0xFFFFFFFFu));
+    EXPECT_TRUE(near_colour(f.unit(450, 50), 0xFF0000FFu));
+    EXPECT_TRUE(near_colour(f.unit(300, 300), 0xFFFF0000u));
+
+    // A frame that clears colour and depth leaves nothing waiting before it.
+    r.end_frame();
+    r.begin_scene();
+    full(r, 0.9f, 0xFF00FF00u, write);
+    r.end_scene();
+    r.end_frame();
+    EXPECT_EQ(r.frames_waiting(), 1);
+    r.clear(1, 0, 0, 255);
+    r.begin_scene();
+    rect(r, 0, 0, 100, 100, 0.1f, 0xFFFFFFFFu, write);
+    r.end_scene();
+    EXPECT_EQ(r.frames_waiting(), 0);
+    EXPECT_EQ(r.scenes_waiting(), 1u);
+    const Frame g = read(r);
+    EXPECT_TRUE(near_colour(g.unit(50, 50), 0xFFFFFFFFu));
+    EXPECT_TRUE(near_colour(g.unit(300, 300), 0xFF0000FFu));
+
+    // Drawing every frame (the usual) leaves none waiting.
+    r.draw_unseen_frames = true;
+    r.begin_scene();
+    full(r, 0.95f, 0xFF00FF00u, write);
+    r.end_scene();
+    r.end_frame();
+    EXPECT_EQ(r.frames_waiting(), 0);
+    EXPECT_EQ(r.scenes_waiting(), 0u);
+}
+
 TEST(Render3DPixels, FlushSceneDrawsOnlyAScene) {
     OFFSCREEN_RENDERER(r);
     // Before any scene there is no target: nothing to read.
