@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -169,22 +170,26 @@ private:
     std::vector<platform::Render3DVertex> converted_;
 };
 
-// Runs kv3 on c1m1 with the recorder on; empty when it ended with 0.
-std::string record_frame(const fs::path& recording) {
-    const fs::path game = kv3test::bench_dir() / "mission-frame-game";
+// Runs kv3 on the synthetic game's c1m1, hidden and on the fixed 33 ms step,
+// for `frames` mission frames with `extra` added to the environment; empty
+// when it ended with 0.
+std::string run_mission(int frames, const std::string& extra) {
+    static const fs::path game = [] {
+        const fs::path folder = kv3test::bench_dir() / "mission-frame-game";
+        fs::remove_all(folder);
+        kv3test::write_game_folder(folder, kv3test::GameFolderOptions{});
+        return folder;
+    }();
     const fs::path w = kv3test::bench_dir() / "mission-frame-write";
-    fs::remove_all(game);
     fs::remove_all(w);
-    kv3test::write_game_folder(game, kv3test::GameFolderOptions{});
-    const std::string ws = w.string(), gs = game.string();
-    std::vector<const char*> argv = {KV3_BINARY,  "--write-dir", ws.c_str(),   "--install", gs.c_str(),
+    const std::string ws = w.string(), gs = game.string(), count = std::to_string(frames);
+    std::vector<const char*> argv = {KV3_BINARY,  "--write-dir", ws.c_str(),      "--install", gs.c_str(),
                                      "--hidden",  "--nosound",   "--fixed-clock", "--frame-ms", "33",
-                                     "--frames",  "60",          "--no-launcher", "--mission", "c1m1",
+                                     "--frames",  count.c_str(), "--no-launcher", "--mission", "c1m1",
                                      nullptr};
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    env_text.push_back("KV3_R3D_RECORD=" + recording.string() + ":" + std::to_string(kRecordedFrame) + ":" +
-                       std::to_string(kRecordedFrame + 1));
+    if (!extra.empty()) env_text.push_back(extra);
     env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
     env_text.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> env;
@@ -198,6 +203,12 @@ std::string record_frame(const fs::path& recording) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "kv3 did not end with 0 (no display?)";
     return {};
+}
+
+// The recorder keeps one mission frame's calls.
+std::string record_frame(const fs::path& recording) {
+    return run_mission(60, "KV3_R3D_RECORD=" + recording.string() + ":" + std::to_string(kRecordedFrame) + ":" +
+                               std::to_string(kRecordedFrame + 1));
 }
 
 // The recorded frame's calls, read once; `why` says what went wrong.
@@ -775,6 +786,34 @@ void BM_PlainSdlMissionFrame(benchmark::State& state) {
                    " runs, " + std::to_string(updates.size()) + " texture uploads, one pass");
 }
 KV3_BASELINE(BM_MissionFrame, BM_PlainSdlMissionFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// An unattended run of the mission (hidden, fixed 33 ms steps) for the
+// argument's frames, less the same run for one frame (the start and the
+// mission's load), beside the game time those frames stand for: the ratio is
+// real time over game time.
+void BM_UnattendedMissionRun(benchmark::State& state) {
+    const auto frames = static_cast<int>(state.range(0));
+    using Clock = std::chrono::steady_clock;
+    double game_seconds = 0;
+    for (auto _ : state) {
+        const auto before = Clock::now();
+        std::string failed = run_mission(1, {});
+        const auto middle = Clock::now();
+        if (failed.empty()) failed = run_mission(frames, {});
+        const auto after = Clock::now();
+        if (!failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            return;
+        }
+        const double start = std::chrono::duration<double>(middle - before).count();
+        const double all = std::chrono::duration<double>(after - middle).count();
+        state.SetIterationTime(all > start ? all - start : 0.0);
+        game_seconds += (frames - 1) * 0.033;
+    }
+    kv3bench::report_baseline_seconds(state, "game_time", game_seconds);
+    state.SetLabel(std::to_string(frames) + " frames of c1m1, hidden, --frame-ms 33");
+}
+BENCHMARK(BM_UnattendedMissionRun)->Arg(300)->Arg(1800)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
