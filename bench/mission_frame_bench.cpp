@@ -56,8 +56,23 @@ constexpr int kRecordedFrame = 80;
 
 // One call of the recording, as the reader makes it.
 struct Call {
-    enum Kind { create, create_no_mips, release, update, viewport, clear, clear_depth, begin, end, draw, fog,
-                bias, end_frame, flush, other };
+    enum Kind {
+        create,
+        create_no_mips,
+        release,
+        update,
+        viewport,
+        clear,
+        clear_depth,
+        begin,
+        end,
+        draw,
+        fog,
+        bias,
+        end_frame,
+        flush,
+        other
+    };
     Kind kind = other;
     std::int32_t id = -1;
     std::int32_t a[4] = {0, 0, 0, 0};
@@ -75,7 +90,8 @@ public:
     std::vector<Call> calls;
 
     const char* driver_name() override { return "tape"; }
-    std::int32_t create_texture(std::int32_t w, std::int32_t h, const std::uint8_t* p, std::uint8_t kind) override {
+    std::int32_t create_texture(std::int32_t w, std::int32_t h, const std::uint8_t* p,
+                                std::uint8_t kind) override {
         return texture(Call::create, w, h, p, kind);
     }
     std::int32_t create_texture_no_mips(std::int32_t w, std::int32_t h, const std::uint8_t* p) override {
@@ -132,8 +148,8 @@ public:
         c.state = state;
         c.vertices.assign(v, v + n);
     }
-    void draw_uv_sets(std::uint8_t primitive, const std::uint32_t* words, std::int32_t pairs, std::int32_t count,
-                      const platform::Render3DState& state) override {
+    void draw_uv_sets(std::uint8_t primitive, const std::uint32_t* words, std::int32_t pairs,
+                      std::int32_t count, const platform::Render3DState& state) override {
         platform::convert_uv_set_vertices(words, pairs, count, state, converted_);
         draw(primitive, converted_.data(), static_cast<std::int32_t>(converted_.size()), state);
     }
@@ -156,7 +172,8 @@ private:
         calls.back().kind = kind;
         return calls.back();
     }
-    std::int32_t texture(Call::Kind kind, std::int32_t w, std::int32_t h, const std::uint8_t* p, std::uint8_t k) {
+    std::int32_t texture(Call::Kind kind, std::int32_t w, std::int32_t h, const std::uint8_t* p,
+                         std::uint8_t k) {
         Call& c = push(kind);
         c.id = next_id_++;
         c.a[0] = w;
@@ -183,10 +200,10 @@ std::string run_mission(int frames, const std::string& extra) {
     const fs::path w = kv3test::bench_dir() / "mission-frame-write";
     fs::remove_all(w);
     const std::string ws = w.string(), gs = game.string(), count = std::to_string(frames);
-    std::vector<const char*> argv = {KV3_BINARY,  "--write-dir", ws.c_str(),      "--install", gs.c_str(),
-                                     "--hidden",  "--nosound",   "--fixed-clock", "--frame-ms", "33",
-                                     "--frames",  count.c_str(), "--no-launcher", "--mission", "c1m1",
-                                     nullptr};
+    std::vector<const char*> argv = {KV3_BINARY,      "--write-dir", ws.c_str(),  "--install",
+                                     gs.c_str(),      "--hidden",    "--nosound", "--fixed-clock",
+                                     "--frame-ms",    "33",          "--frames",  count.c_str(),
+                                     "--no-launcher", "--mission",   "c1m1",      nullptr};
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
     if (!extra.empty()) env_text.push_back(extra);
@@ -196,7 +213,8 @@ std::string run_mission(int frames, const std::string& extra) {
     for (std::string& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, KV3_BINARY, nullptr, nullptr, const_cast<char* const*>(argv.data()), env.data()) != 0)
+    if (posix_spawn(&pid, KV3_BINARY, nullptr, nullptr, const_cast<char* const*>(argv.data()), env.data()) !=
+        0)
         return "kv3 could not be started";
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -207,8 +225,8 @@ std::string run_mission(int frames, const std::string& extra) {
 
 // The recorder keeps one mission frame's calls.
 std::string record_frame(const fs::path& recording) {
-    return run_mission(60, "KV3_R3D_RECORD=" + recording.string() + ":" + std::to_string(kRecordedFrame) + ":" +
-                               std::to_string(kRecordedFrame + 1));
+    return run_mission(60, "KV3_R3D_RECORD=" + recording.string() + ":" + std::to_string(kRecordedFrame) +
+                               ":" + std::to_string(kRecordedFrame + 1));
 }
 
 // The recorded frame's calls, read once; `why` says what went wrong.
@@ -321,25 +339,36 @@ void replay(platform::Render3D& target, const std::vector<Call>& calls, std::siz
         const Call& c = calls[i];
         switch (c.kind) {
             case Call::create:
-                ids[c.id] = target.create_texture(c.a[0], c.a[1], c.pixels.empty() ? nullptr : c.pixels.data(),
-                                                  c.texture_kind);
+                ids[c.id] = target.create_texture(
+                    c.a[0], c.a[1], c.pixels.empty() ? nullptr : c.pixels.data(), c.texture_kind);
                 break;
             case Call::create_no_mips:
-                ids[c.id] =
-                    target.create_texture_no_mips(c.a[0], c.a[1], c.pixels.empty() ? nullptr : c.pixels.data());
+                ids[c.id] = target.create_texture_no_mips(c.a[0], c.a[1],
+                                                          c.pixels.empty() ? nullptr : c.pixels.data());
                 break;
-            case Call::release: target.release_texture(id_of(c.id)); break;
+            case Call::release:
+                target.release_texture(id_of(c.id));
+                break;
             case Call::update:
-                target.update_texture(id_of(c.id), c.a[0], c.a[1], c.pixels.empty() ? nullptr : c.pixels.data());
+                target.update_texture(id_of(c.id), c.a[0], c.a[1],
+                                      c.pixels.empty() ? nullptr : c.pixels.data());
                 break;
-            case Call::viewport: target.set_viewport(c.a[0], c.a[1], c.a[2], c.a[3]); break;
+            case Call::viewport:
+                target.set_viewport(c.a[0], c.a[1], c.a[2], c.a[3]);
+                break;
             case Call::clear:
                 target.clear(static_cast<std::uint32_t>(c.a[0]), static_cast<std::uint32_t>(c.a[1]),
                              static_cast<std::uint32_t>(c.a[2]), static_cast<std::uint32_t>(c.a[3]));
                 break;
-            case Call::clear_depth: target.clear_depth_rect(c.a[0], c.a[1], c.a[2], c.a[3]); break;
-            case Call::begin: target.begin_scene(); break;
-            case Call::end: target.end_scene(); break;
+            case Call::clear_depth:
+                target.clear_depth_rect(c.a[0], c.a[1], c.a[2], c.a[3]);
+                break;
+            case Call::begin:
+                target.begin_scene();
+                break;
+            case Call::end:
+                target.end_scene();
+                break;
             case Call::draw: {
                 platform::Render3DState s = c.state;
                 if (s.texture >= 0) s.texture = id_of(s.texture);
@@ -350,10 +379,17 @@ void replay(platform::Render3D& target, const std::vector<Call>& calls, std::siz
                 target.set_fog_color(static_cast<std::uint32_t>(c.a[0]), static_cast<std::uint32_t>(c.a[1]),
                                      static_cast<std::uint32_t>(c.a[2]));
                 break;
-            case Call::bias: target.set_lod_bias(c.value); break;
-            case Call::flush: target.flush_scene(); break;
-            case Call::end_frame: target.end_frame(); break;
-            case Call::other: break;
+            case Call::bias:
+                target.set_lod_bias(c.value);
+                break;
+            case Call::flush:
+                target.flush_scene();
+                break;
+            case Call::end_frame:
+                target.end_frame();
+                break;
+            case Call::other:
+                break;
         }
     }
 }
@@ -376,7 +412,8 @@ void BM_MissionFrame(benchmark::State& state) {
         SDL_PumpEvents();
     }
     SDL_WaitForGPUIdle(display.device);
-    state.SetLabel(std::to_string(r.scenes) + " scenes at " + std::to_string(kWidth) + "x" + std::to_string(kHeight));
+    state.SetLabel(std::to_string(r.scenes) + " scenes at " + std::to_string(kWidth) + "x" +
+                   std::to_string(kHeight));
 }
 BENCHMARK(BM_MissionFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -430,8 +467,10 @@ PlainFrame plain_frame(const std::vector<Call>& calls, std::size_t first) {
             std::uint8_t primitive = c.primitive;
             if (c.kind == Call::clear_depth) {
                 const float l = float(c.a[0]), t = float(c.a[1]), r = float(c.a[2]), b = float(c.a[3]);
-                v = {{l, t, 0, 1, 0u, 0xFF000000u, 0, 0}, {r, t, 0, 1, 0u, 0xFF000000u, 0, 0},
-                     {r, b, 0, 1, 0u, 0xFF000000u, 0, 0}, {l, b, 0, 1, 0u, 0xFF000000u, 0, 0}};
+                v = {{l, t, 0, 1, 0u, 0xFF000000u, 0, 0},
+                     {r, t, 0, 1, 0u, 0xFF000000u, 0, 0},
+                     {r, b, 0, 1, 0u, 0xFF000000u, 0, 0},
+                     {l, b, 0, 1, 0u, 0xFF000000u, 0, 0}};
                 s = platform::Render3DState{};
                 s.blend = 1;
                 s.depth_write = 1;
@@ -511,8 +550,10 @@ public:
 
     std::string make(SDL_Window* window, std::uint32_t vertex_bytes) {
         vs_ = shader(kv3_vs_spirv, sizeof kv3_vs_spirv, "vs", SDL_GPU_SHADERSTAGE_VERTEX, 0);
-        fs_tex_ = shader(kv3_fs_tex_spirv, sizeof kv3_fs_tex_spirv, "fs_tex", SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
-        fs_flat_ = shader(kv3_fs_flat_spirv, sizeof kv3_fs_flat_spirv, "fs_flat", SDL_GPU_SHADERSTAGE_FRAGMENT, 0);
+        fs_tex_ =
+            shader(kv3_fs_tex_spirv, sizeof kv3_fs_tex_spirv, "fs_tex", SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
+        fs_flat_ =
+            shader(kv3_fs_flat_spirv, sizeof kv3_fs_flat_spirv, "fs_flat", SDL_GPU_SHADERSTAGE_FRAGMENT, 0);
         if (vs_ == nullptr || fs_tex_ == nullptr || fs_flat_ == nullptr)
             return std::string("shaders: ") + SDL_GetError();
         format = SDL_GetGPUSwapchainTextureFormat(device_, window);
@@ -595,9 +636,11 @@ public:
         };
         put(pixels, t.width, t.height, 0);
         for (std::size_t j = 0; j < levels.size(); ++j)
-            put(levels[j].pixels.data(), levels[j].width, levels[j].height, static_cast<std::uint32_t>(j + 1));
+            put(levels[j].pixels.data(), levels[j].width, levels[j].height,
+                static_cast<std::uint32_t>(j + 1));
         SDL_UnmapGPUTransferBuffer(device_, transfer);
-        for (const auto& [source, destination] : pending_) SDL_UploadToGPUTexture(copy, &source, &destination, false);
+        for (const auto& [source, destination] : pending_)
+            SDL_UploadToGPUTexture(copy, &source, &destination, false);
         pending_.clear();
         return offset;
     }
@@ -613,9 +656,9 @@ public:
     }
 
     SDL_GPUGraphicsPipeline* pipeline(const platform::Render3DState& s, bool textured) {
-        const std::uint32_t key = (textured ? 1u : 0u) | (s.blend != 0 ? 2u : 0u) | (s.multiply != 0 ? 4u : 0u) |
-                                  (s.depth_write != 0 ? 8u : 0u) | (s.depth_always != 0 ? 16u : 0u) |
-                                  (s.wireframe != 0 ? 32u : 0u);
+        const std::uint32_t key = (textured ? 1u : 0u) | (s.blend != 0 ? 2u : 0u) |
+                                  (s.multiply != 0 ? 4u : 0u) | (s.depth_write != 0 ? 8u : 0u) |
+                                  (s.depth_always != 0 ? 16u : 0u) | (s.wireframe != 0 ? 32u : 0u);
         if (auto found = pipelines_.find(key); found != pipelines_.end()) return found->second;
         SDL_GPUColorTargetDescription colour{};
         colour.format = format;
@@ -636,7 +679,8 @@ public:
             blend.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
         }
         sdlfe::PipelineBase base(vs_, textured ? fs_tex_ : fs_flat_, colour);
-        base.info.rasterizer_state.fill_mode = s.wireframe != 0 ? SDL_GPU_FILLMODE_LINE : SDL_GPU_FILLMODE_FILL;
+        base.info.rasterizer_state.fill_mode =
+            s.wireframe != 0 ? SDL_GPU_FILLMODE_LINE : SDL_GPU_FILLMODE_FILL;
         base.info.depth_stencil_state.enable_depth_test = true;
         base.info.depth_stencil_state.enable_depth_write = s.depth_write != 0;
         base.info.depth_stencil_state.compare_op =
@@ -655,8 +699,10 @@ public:
         info.min_filter = SDL_GPU_FILTER_LINEAR;
         info.mag_filter = SDL_GPU_FILTER_LINEAR;
         info.mipmap_mode = SDL_GPU_SAMPLERMIPMAPMODE_LINEAR;
-        info.address_mode_u = u == 3 ? SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE : SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
-        info.address_mode_v = v == 3 ? SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE : SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
+        info.address_mode_u =
+            u == 3 ? SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE : SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
+        info.address_mode_v =
+            v == 3 ? SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE : SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
         info.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
         info.enable_anisotropy = !sharp && anisotropy >= 1.0f;
         info.max_anisotropy = info.enable_anisotropy ? anisotropy : 0.0f;
@@ -667,8 +713,8 @@ public:
     }
 
 private:
-    SDL_GPUShader* shader(const std::uint32_t* words, std::size_t size, const char* entry, SDL_GPUShaderStage stage,
-                          Uint32 samplers) {
+    SDL_GPUShader* shader(const std::uint32_t* words, std::size_t size, const char* entry,
+                          SDL_GPUShaderStage stage, Uint32 samplers) {
         SDL_GPUShaderCreateInfo info{};
         info.code_size = size;
         info.code = reinterpret_cast<const Uint8*>(words);
@@ -699,18 +745,21 @@ void BM_PlainSdlMissionFrame(benchmark::State& state) {
     const Recorded& r = recorded();
     Display& display = Display::get();
     const PlainFrame frame = plain_frame(r.calls, r.frame_begins);
-    const auto vertex_bytes = static_cast<std::uint32_t>(frame.vertices.size() * sizeof(platform::Render3DVertex));
+    const auto vertex_bytes =
+        static_cast<std::uint32_t>(frame.vertices.size() * sizeof(platform::Render3DVertex));
     Plain plain(display.device);
     plain.anisotropy = sdlfe::anisotropy_wanted(std::getenv("KV3_GPU_ANISOTROPY"));
     std::string failed = plain.make(display.window, vertex_bytes);
-    for (std::size_t i = 0; i < r.frame_begins && failed.empty(); ++i) failed = plain.add_texture(r.calls[i].id, r.calls[i]);
+    for (std::size_t i = 0; i < r.frame_begins && failed.empty(); ++i)
+        failed = plain.add_texture(r.calls[i].id, r.calls[i]);
     if (!failed.empty()) {
         state.SkipWithError(failed.c_str());
         return;
     }
     std::vector<const Call*> updates;
     for (std::size_t i = r.frame_begins; i < r.calls.size(); ++i)
-        if (r.calls[i].kind == Call::update && plain.textures.count(r.calls[i].id) != 0 && !r.calls[i].pixels.empty())
+        if (r.calls[i].kind == Call::update && plain.textures.count(r.calls[i].id) != 0 &&
+            !r.calls[i].pixels.empty())
             updates.push_back(&r.calls[i]);
     // Room for the vertices and every update with its mip chain.
     std::uint32_t room = vertex_bytes;
@@ -733,7 +782,8 @@ void BM_PlainSdlMissionFrame(benchmark::State& state) {
             SDL_UploadToGPUBuffer(copy, &source, &destination, true);
         }
         std::uint32_t at = vertex_bytes;
-        for (const Call* u : updates) at = plain.upload(copy, plain.textures[u->id], u->pixels.data(), nullptr, at);
+        for (const Call* u : updates)
+            at = plain.upload(copy, plain.textures[u->id], u->pixels.data(), nullptr, at);
         SDL_EndGPUCopyPass(copy);
         SDL_GPUTexture* image = nullptr;
         if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, display.window, &image, nullptr, nullptr) &&
@@ -763,15 +813,20 @@ void BM_PlainSdlMissionFrame(benchmark::State& state) {
                 const float sx = sharp(screen, run.viewport[2], float(kWidth));
                 SDL_BindGPUGraphicsPipeline(pass, p);
                 SDL_PushGPUVertexUniformData(commands, 0, run.viewport, sizeof run.viewport);
-                const float fragment[8] = {run.fog[0], run.fog[1], run.fog[2], run.bias,
+                const float fragment[8] = {run.fog[0],
+                                           run.fog[1],
+                                           run.fog[2],
+                                           run.bias,
                                            run.state.fog != 0 ? 1.0f : 0.0f,
-                                           run.state.alpha_modulate != 0 ? 1.0f : 0.0f, sx,
+                                           run.state.alpha_modulate != 0 ? 1.0f : 0.0f,
+                                           sx,
                                            sharp(screen, run.viewport[3], float(kHeight))};
                 SDL_PushGPUFragmentUniformData(commands, 0, fragment, sizeof fragment);
                 SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
                 if (textured) {
                     const SDL_GPUTextureSamplerBinding texture{
-                        found->second.texture, plain.sampler(run.state.address_u, run.state.address_v, sx > 0.0f)};
+                        found->second.texture,
+                        plain.sampler(run.state.address_u, run.state.address_v, sx > 0.0f)};
                     SDL_BindGPUFragmentSamplers(pass, 0, &texture, 1);
                 }
                 SDL_DrawGPUPrimitives(pass, run.count, 1, run.first, 0);
@@ -782,10 +837,14 @@ void BM_PlainSdlMissionFrame(benchmark::State& state) {
         SDL_PumpEvents();
     }
     SDL_WaitForGPUIdle(display.device);
-    state.SetLabel(std::to_string(frame.vertices.size() / 3) + " triangles in " + std::to_string(frame.runs.size()) +
-                   " runs, " + std::to_string(updates.size()) + " texture uploads, one pass");
+    state.SetLabel(std::to_string(frame.vertices.size() / 3) + " triangles in " +
+                   std::to_string(frame.runs.size()) + " runs, " + std::to_string(updates.size()) +
+                   " texture uploads, one pass");
 }
-KV3_BASELINE(BM_MissionFrame, BM_PlainSdlMissionFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+KV3_BASELINE(BM_MissionFrame, BM_PlainSdlMissionFrame)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 // An unattended run of the mission (hidden, fixed 33 ms steps) for the
 // argument's frames, less the same run for one frame (the start and the
@@ -813,7 +872,12 @@ void BM_UnattendedMissionRun(benchmark::State& state) {
     kv3bench::report_baseline_seconds(state, "game_time", game_seconds);
     state.SetLabel(std::to_string(frames) + " frames of c1m1, hidden, --frame-ms 33");
 }
-BENCHMARK(BM_UnattendedMissionRun)->Arg(300)->Arg(1800)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_UnattendedMissionRun)
+    ->Arg(300)
+    ->Arg(1800)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 

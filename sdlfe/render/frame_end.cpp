@@ -132,14 +132,15 @@ bool gpu_count_due(std::int64_t every, std::uint64_t& frame_counter, std::uint64
 std::string gpu_count_line(const GpuCounts& c) {
     return text_of(
         "kv3: GPU count: frame %llu, %zu textures alive of %zu made, %.1f MB; pipelines %zu, samplers "
-        "%zu; since the last: %llu scenes in %llu passes, %llu uploads (%.1f MB), %llu readbacks, %llu holds; vertex "
+        "%zu; since the last: %llu scenes in %llu passes, %llu uploads (%.1f MB), %llu readbacks, %llu "
+        "holds; vertex "
         "buffer %.1f MB, staging %.1f + %.1f MB; process %.0f MB; %llu upload batches; open files %s\n",
         static_cast<unsigned long long>(c.frame), c.textures_alive, c.textures_made, mib(c.texture_bytes),
         c.pipelines, c.samplers, static_cast<unsigned long long>(c.scenes),
-        static_cast<unsigned long long>(c.passes),
-        static_cast<unsigned long long>(c.uploads), mib(c.upload_bytes),
-        static_cast<unsigned long long>(c.readbacks), static_cast<unsigned long long>(c.holds),
-        mib(c.vertex_buffer_bytes), mib(c.staging_bytes), mib(c.vertex_transfer_bytes),
+        static_cast<unsigned long long>(c.passes), static_cast<unsigned long long>(c.uploads),
+        mib(c.upload_bytes), static_cast<unsigned long long>(c.readbacks),
+        static_cast<unsigned long long>(c.holds), mib(c.vertex_buffer_bytes), mib(c.staging_bytes),
+        mib(c.vertex_transfer_bytes),
         // No figure for the process's memory is computed.
         0.0, static_cast<unsigned long long>(c.upload_batches),
         c.open_files.empty() ? "unknown" : c.open_files.c_str());

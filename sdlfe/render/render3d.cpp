@@ -768,8 +768,9 @@ void SdlRender3D::draw_frame_scenes() {
                 }
             }
             // Each scene's viewport is the one current as the scene ended.
-            const float vertex_uniform[4] = {static_cast<float>(f.viewport[0]), static_cast<float>(f.viewport[1]),
-                                             static_cast<float>(f.viewport[2]), static_cast<float>(f.viewport[3])};
+            const float vertex_uniform[4] = {
+                static_cast<float>(f.viewport[0]), static_cast<float>(f.viewport[1]),
+                static_cast<float>(f.viewport[2]), static_cast<float>(f.viewport[3])};
             const float fragment_uniform[8] = {
                 run.fog[0],
                 run.fog[1],
@@ -786,7 +787,8 @@ void SdlRender3D::draw_frame_scenes() {
             SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
             if (textured) {
                 const SDL_GPUTextureSamplerBinding texture{
-                    f.copy != nullptr ? f.copy : textures_[static_cast<std::size_t>(run.state.texture)], sampler};
+                    f.copy != nullptr ? f.copy : textures_[static_cast<std::size_t>(run.state.texture)],
+                    sampler};
                 SDL_BindGPUFragmentSamplers(pass, 0, &texture, 1);
             }
             SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(run.count), 1, static_cast<Uint32>(run.first), 0);

@@ -918,7 +918,7 @@ TEST(Render3DPixels, AFrameOfScenesDrawsLikeScenesOneByOne) {
     r.end_scene();
     r.set_viewport(0, 0, 640, 480);
     r.begin_scene();
-    rect(r, 0, 400, 100, 480, 0.4f, 0xFFFFFF00u, write);  // behind the red: hidden
+    rect(r, 0, 400, 100, 480, 0.4f, 0xFFFFFF00u, write);     // behind the red: hidden
     rect(r, 400, 0, 500, 100, 0.5f, 0xFFFFFFFFu, textured);  // white texture
     r.end_scene();
     r.update_texture(id, 1, 1, blue);
