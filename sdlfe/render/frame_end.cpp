@@ -132,13 +132,15 @@ bool gpu_count_due(std::int64_t every, std::uint64_t& frame_counter, std::uint64
 std::string gpu_count_line(const GpuCounts& c) {
     return text_of(
         "kv3: GPU count: frame %llu, %zu textures alive of %zu made, %.1f MB; pipelines %zu, samplers "
-        "%zu; since the last: %llu scenes, %llu uploads (%.1f MB), %llu readbacks, %llu holds; vertex "
+        "%zu; since the last: %llu scenes in %llu passes, %llu uploads (%.1f MB), %llu readbacks, %llu "
+        "holds; vertex "
         "buffer %.1f MB, staging %.1f + %.1f MB; process %.0f MB; %llu upload batches; open files %s\n",
         static_cast<unsigned long long>(c.frame), c.textures_alive, c.textures_made, mib(c.texture_bytes),
         c.pipelines, c.samplers, static_cast<unsigned long long>(c.scenes),
-        static_cast<unsigned long long>(c.uploads), mib(c.upload_bytes),
-        static_cast<unsigned long long>(c.readbacks), static_cast<unsigned long long>(c.holds),
-        mib(c.vertex_buffer_bytes), mib(c.staging_bytes), mib(c.vertex_transfer_bytes),
+        static_cast<unsigned long long>(c.passes), static_cast<unsigned long long>(c.uploads),
+        mib(c.upload_bytes), static_cast<unsigned long long>(c.readbacks),
+        static_cast<unsigned long long>(c.holds), mib(c.vertex_buffer_bytes), mib(c.staging_bytes),
+        mib(c.vertex_transfer_bytes),
         // No figure for the process's memory is computed.
         0.0, static_cast<unsigned long long>(c.upload_batches),
         c.open_files.empty() ? "unknown" : c.open_files.c_str());
@@ -313,6 +315,7 @@ SdlRender3D::~SdlRender3D() {
                 s = nullptr;
             }
         };
+        drop_frame_scenes();
         texture(depth_);
         buffer(vertex_buffer_);
         transfer(staging_);
@@ -357,6 +360,17 @@ void SdlRender3D::end_frame() {
     if (scene_target_ == nullptr || device_ == nullptr) {
         return;
     }
+    // A frame nobody will see waits, a few at most: frames that never clear
+    // build on each other and are drawn together.
+    constexpr std::int32_t kMostFramesWaiting = 8;
+    constexpr std::size_t kMostVerticesWaiting = std::size_t{1} << 20;
+    if (!draw_unseen_frames && screenshot_path == nullptr && window_hidden() && !frame_passes_.empty() &&
+        frames_waiting_ + 1 < kMostFramesWaiting && frame_vertices_.size() < kMostVerticesWaiting) {
+        ++frames_waiting_;
+        report_gpu_counts();
+        return;
+    }
+    draw_frame_scenes();
     report_gpu_counts();
     submit_uploads();
     SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
@@ -744,6 +758,7 @@ bool SdlRender3D::read_frame(std::vector<std::uint32_t>& pixels, std::uint32_t& 
         return false;
     }
     ++count_readbacks_;
+    draw_frame_scenes();
     submit_uploads();
     const auto format = static_cast<SDL_GPUTextureFormat>(target_format_);
     const Uint32 texel = SDL_GPUTextureFormatTexelBlockSize(format);
@@ -847,6 +862,7 @@ bool SdlRender3D::hold_frame() {
         held_height_ = target_height_;
     }
     ++count_holds_;
+    draw_frame_scenes();
     submit_uploads();
     SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
     if (command_buffer == nullptr) {
@@ -870,6 +886,7 @@ bool SdlRender3D::restore_frame() {
         held_height_ != target_height_) {
         return false;
     }
+    draw_frame_scenes();
     submit_uploads();
     SDL_GPUCommandBuffer* command_buffer = SDL_AcquireGPUCommandBuffer(device_);
     if (command_buffer != nullptr) {
@@ -931,6 +948,7 @@ void SdlRender3D::report_gpu_counts() {
     c.pipelines = pipelines_.size();
     c.samplers = samplers_.size();
     c.scenes = count_scenes_;
+    c.passes = count_passes_;
     c.uploads = count_uploads_;
     c.upload_bytes = count_upload_bytes_;
     c.readbacks = count_readbacks_;
@@ -942,6 +960,7 @@ void SdlRender3D::report_gpu_counts() {
     c.open_files = open_files_text ? open_files_text() : "unknown";
     std::fputs(gpu_count_line(c).c_str(), stdout);
     count_scenes_ = 0;
+    count_passes_ = 0;
     count_uploads_ = 0;
     count_upload_bytes_ = 0;
     count_readbacks_ = 0;

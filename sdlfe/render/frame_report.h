@@ -48,6 +48,7 @@ struct GpuCounts {
     std::size_t pipelines = 0;
     std::size_t samplers = 0;
     std::uint64_t scenes = 0;
+    std::uint64_t passes = 0;  // the render passes the scenes were drawn in
     std::uint64_t uploads = 0;
     std::uint64_t upload_bytes = 0;
     std::uint64_t readbacks = 0;

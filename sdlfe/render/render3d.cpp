@@ -3,10 +3,12 @@
 
 #include "sdlfe/render/render3d.h"
 
+#include "sdlfe/render/mip_chain.h"
 #include "sdlfe/render/pipeline_base.h"
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -360,6 +362,8 @@ bool SdlRender3D::fit_scene_target() {
         }
         return false;
     }
+    // The scenes waiting for the old target would have been lost with it.
+    drop_frame_scenes();
     if (scene_target_ != nullptr) {
         SDL_ReleaseGPUTexture(device_, scene_target_);
         scene_target_ = nullptr;
@@ -502,11 +506,144 @@ void SdlRender3D::end_scene() {
         return;
     }
     ++count_scenes_;
+    // The frame's vertices must fit the same 32-bit sizes as one scene's.
+    if (vertices_.size() > kMaxSceneVertices - frame_vertices_.size()) {
+        draw_frame_scenes();
+    }
+    // A clear asked for since the last scene (or a target just made) begins
+    // a render pass of its own; every other scene draws on in the pass before.
+    const bool clear_colour = (clear_pending_ && clear_flags_ == 1) || target_fresh_;
+    const bool clear_depth = clear_pending_;
+    // A clear of colour and depth leaves nothing of the scenes before it.
+    if (clear_colour && clear_depth) {
+        drop_frame_scenes();
+    }
+    if (frame_passes_.empty() || clear_colour || clear_depth) {
+        FramePass pass;
+        pass.first_run = frame_runs_.size();
+        pass.clear_colour = clear_colour;
+        if (clear_pending_ && clear_flags_ == 1) {
+            std::memcpy(pass.colour, clear_colour_, sizeof(pass.colour));
+        }
+        pass.clear_depth = clear_depth;
+        frame_passes_.push_back(pass);
+    }
+    clear_pending_ = false;
+    target_fresh_ = false;
+
+    const auto base = static_cast<std::int32_t>(frame_vertices_.size());
+    frame_vertices_.insert(frame_vertices_.end(), vertices_.begin(), vertices_.end());
+    for (const TriangleRun& run : runs_) {
+        FrameRun f;
+        f.run = run;
+        f.run.first += base;
+        f.viewport[0] = viewport_x_;
+        f.viewport[1] = viewport_y_;
+        f.viewport[2] = viewport_width_;
+        f.viewport[3] = viewport_height_;
+        f.lod_bias = lod_bias_;
+        frame_runs_.push_back(f);
+    }
+    frame_passes_.back().run_count = frame_runs_.size() - frame_passes_.back().first_run;
+    ++frame_scenes_;
+    vertices_.clear();
+    runs_.clear();
+}
+
+void SdlRender3D::draw_scenes_using(std::int32_t id) {
+    bool used = false;
+    for (const FrameRun& f : frame_runs_) {
+        used = used || (f.copy == nullptr && f.run.state.texture == id);
+    }
+    if (!used) {
+        return;
+    }
+    if (frames_waiting_ == 0 || !texture_exists(id)) {
+        draw_frame_scenes();
+        return;
+    }
+    // Whole frames wait and may never be drawn: a copy of the texture as they
+    // saw it costs a copy on the GPU, drawing them costs their pixels.
+    const auto index = static_cast<std::size_t>(id);
+    const auto width = static_cast<std::uint32_t>(texture_widths_[index]);
+    const auto height = static_cast<std::uint32_t>(texture_heights_[index]);
+    const std::uint32_t levels = mipmapped_[index] ? mip_level_count(width, height) : 1;
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = levels;
+    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+    SDL_GPUTexture* copy = SDL_CreateGPUTexture(device_, &info);
+    if (pending_upload_ == nullptr) {
+        pending_upload_ = SDL_AcquireGPUCommandBuffer(device_);
+    }
+    SDL_GPUCopyPass* pass =
+        copy != nullptr && pending_upload_ != nullptr ? SDL_BeginGPUCopyPass(pending_upload_) : nullptr;
+    if (pass == nullptr) {
+        if (copy != nullptr) {
+            SDL_ReleaseGPUTexture(device_, copy);
+        }
+        draw_frame_scenes();
+        return;
+    }
+    // In the upload batch, after the texture's earlier uploads and before its
+    // new one.
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        const SDL_GPUTextureLocation from{textures_[index], level, 0, 0, 0, 0};
+        const SDL_GPUTextureLocation to{copy, level, 0, 0, 0, 0};
+        const std::uint32_t w = std::max(1u, width >> level);
+        const std::uint32_t h = std::max(1u, height >> level);
+        SDL_CopyGPUTextureToTexture(pass, &from, &to, w, h, 1, false);
+    }
+    SDL_EndGPUCopyPass(pass);
+    texture_copies_.push_back(copy);
+    for (FrameRun& f : frame_runs_) {
+        if (f.copy == nullptr && f.run.state.texture == id) {
+            f.copy = copy;
+        }
+    }
+}
+
+void SdlRender3D::drop_frame_scenes() {
+    frame_vertices_.clear();
+    frame_runs_.clear();
+    frame_passes_.clear();
+    frame_scenes_ = 0;
+    frames_waiting_ = 0;
+    if (device_ != nullptr) {
+        // Released textures stay alive until the GPU is done with them.
+        for (SDL_GPUTexture* copy : texture_copies_) {
+            SDL_ReleaseGPUTexture(device_, copy);
+        }
+    }
+    texture_copies_.clear();
+}
+
+bool SdlRender3D::window_hidden() const {
+    return window_ == nullptr || (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) != 0;
+}
+
+void SdlRender3D::draw_frame_scenes() {
+    if (frame_passes_.empty()) {
+        return;
+    }
+    // Whatever happens below, these scenes are drawn at most once.
+    struct Done {
+        SdlRender3D& r;
+        ~Done() { r.drop_frame_scenes(); }
+    } done{*this};
+    if (device_ == nullptr || scene_target_ == nullptr) {
+        return;
+    }
     submit_uploads();
 
-    // The scene's GPU objects come first: when one cannot be made the scene is
-    // skipped and kept until the next begin_scene, nothing half recorded.
-    const std::size_t vertex_bytes_wide = vertices_.size() * kVertexBytes;
+    // The frame's GPU objects come first: when one cannot be made the frame's
+    // scenes are not drawn, nothing half recorded.
+    const std::size_t vertex_bytes_wide = frame_vertices_.size() * kVertexBytes;
     const auto vertex_bytes = static_cast<std::uint32_t>(vertex_bytes_wide);
     if (vertex_bytes >= kVertexBytes) {
         if (vertex_transfer_ == nullptr || vertex_transfer_capacity_ < vertex_bytes) {
@@ -543,7 +680,7 @@ void SdlRender3D::end_scene() {
         if (mapped == nullptr) {
             return;
         }
-        std::memcpy(mapped, vertices_.data(), vertex_bytes);
+        std::memcpy(mapped, frame_vertices_.data(), vertex_bytes);
         SDL_UnmapGPUTransferBuffer(device_, vertex_transfer_);
     }
     if (depth_ == nullptr || depth_width_ != target_width_ || depth_height_ != target_height_) {
@@ -585,81 +722,80 @@ void SdlRender3D::end_scene() {
         SDL_EndGPUCopyPass(copy);
     }
 
-    SDL_GPUColorTargetInfo colour{};
-    colour.texture = scene_target_;
-    colour.store_op = SDL_GPU_STOREOP_STORE;
-    if (clear_pending_ && clear_flags_ == 1) {
-        colour.load_op = SDL_GPU_LOADOP_CLEAR;
-        colour.clear_color = SDL_FColor{clear_colour_[0], clear_colour_[1], clear_colour_[2], 1.0f};
-    } else if (target_fresh_) {
-        colour.load_op = SDL_GPU_LOADOP_CLEAR;
-        colour.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-    } else {
-        colour.load_op = SDL_GPU_LOADOP_LOAD;
-    }
-    SDL_GPUDepthStencilTargetInfo depth{};
-    depth.texture = depth_;
-    depth.clear_depth = 0.0f;
-    depth.load_op = clear_pending_ ? SDL_GPU_LOADOP_CLEAR : SDL_GPU_LOADOP_LOAD;
-    depth.store_op = SDL_GPU_STOREOP_STORE;
-    depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-    depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
-    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(command_buffer, &colour, 1, &depth);
-    if (pass == nullptr) {
-        SDL_CancelGPUCommandBuffer(command_buffer);
-        return;
-    }
-    clear_pending_ = false;
-    target_fresh_ = false;
-
     const SDL_GPUViewport gpu_viewport{
         0.0f, 0.0f, static_cast<float>(target_width_), static_cast<float>(target_height_), 0.0f, 1.0f};
-    SDL_SetGPUViewport(pass, &gpu_viewport);
-    // One viewport for the whole scene: the one current as the scene ends.
-    const float vertex_uniform[4] = {static_cast<float>(viewport_x_), static_cast<float>(viewport_y_),
-                                     static_cast<float>(viewport_width_),
-                                     static_cast<float>(viewport_height_)};
-    for (const TriangleRun& run : runs_) {
-        const bool textured = texture_exists(run.state.texture);
-        SDL_GPUGraphicsPipeline* pipeline = pipeline_for(run.state, textured);
-        if (pipeline == nullptr) {
-            continue;
+    for (const FramePass& frame_pass : frame_passes_) {
+        SDL_GPUColorTargetInfo colour{};
+        colour.texture = scene_target_;
+        colour.store_op = SDL_GPU_STOREOP_STORE;
+        if (frame_pass.clear_colour) {
+            colour.load_op = SDL_GPU_LOADOP_CLEAR;
+            colour.clear_color =
+                SDL_FColor{frame_pass.colour[0], frame_pass.colour[1], frame_pass.colour[2], 1.0f};
+        } else {
+            colour.load_op = SDL_GPU_LOADOP_LOAD;
         }
-        const bool screen = run.state.screen_space != 0;
-        const float sharp_x = sharp_scale(screen, viewport_width_, target_width_);
-        SDL_GPUSampler* sampler = nullptr;
-        if (textured) {
-            sampler = sampler_for(run.state.address_u, run.state.address_v, sharp_x > 0.0f);
-            if (sampler == nullptr) {
+        SDL_GPUDepthStencilTargetInfo depth{};
+        depth.texture = depth_;
+        depth.clear_depth = 0.0f;
+        depth.load_op = frame_pass.clear_depth ? SDL_GPU_LOADOP_CLEAR : SDL_GPU_LOADOP_LOAD;
+        depth.store_op = SDL_GPU_STOREOP_STORE;
+        depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+        depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(command_buffer, &colour, 1, &depth);
+        if (pass == nullptr) {
+            SDL_CancelGPUCommandBuffer(command_buffer);
+            return;
+        }
+        ++count_passes_;
+        SDL_SetGPUViewport(pass, &gpu_viewport);
+        const SDL_GPUBufferBinding binding{vertex_buffer_, 0};
+        for (std::size_t i = 0; i < frame_pass.run_count; ++i) {
+            const FrameRun& f = frame_runs_[frame_pass.first_run + i];
+            const TriangleRun& run = f.run;
+            const bool textured = f.copy != nullptr || texture_exists(run.state.texture);
+            SDL_GPUGraphicsPipeline* pipeline = pipeline_for(run.state, textured);
+            if (pipeline == nullptr) {
                 continue;
             }
+            const bool screen = run.state.screen_space != 0;
+            const float sharp_x = sharp_scale(screen, f.viewport[2], target_width_);
+            SDL_GPUSampler* sampler = nullptr;
+            if (textured) {
+                sampler = sampler_for(run.state.address_u, run.state.address_v, sharp_x > 0.0f);
+                if (sampler == nullptr) {
+                    continue;
+                }
+            }
+            // Each scene's viewport is the one current as the scene ended.
+            const float vertex_uniform[4] = {
+                static_cast<float>(f.viewport[0]), static_cast<float>(f.viewport[1]),
+                static_cast<float>(f.viewport[2]), static_cast<float>(f.viewport[3])};
+            const float fragment_uniform[8] = {
+                run.fog[0],
+                run.fog[1],
+                run.fog[2],
+                f.lod_bias,
+                run.state.fog != 0 ? 1.0f : 0.0f,
+                run.state.alpha_modulate != 0 ? 1.0f : 0.0f,
+                sharp_x,
+                sharp_scale(screen, f.viewport[3], target_height_),
+            };
+            SDL_BindGPUGraphicsPipeline(pass, pipeline);
+            SDL_PushGPUVertexUniformData(command_buffer, 0, vertex_uniform, sizeof(vertex_uniform));
+            SDL_PushGPUFragmentUniformData(command_buffer, 0, fragment_uniform, sizeof(fragment_uniform));
+            SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
+            if (textured) {
+                const SDL_GPUTextureSamplerBinding texture{
+                    f.copy != nullptr ? f.copy : textures_[static_cast<std::size_t>(run.state.texture)],
+                    sampler};
+                SDL_BindGPUFragmentSamplers(pass, 0, &texture, 1);
+            }
+            SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(run.count), 1, static_cast<Uint32>(run.first), 0);
         }
-        const float fragment_uniform[8] = {
-            run.fog[0],
-            run.fog[1],
-            run.fog[2],
-            lod_bias_,
-            run.state.fog != 0 ? 1.0f : 0.0f,
-            run.state.alpha_modulate != 0 ? 1.0f : 0.0f,
-            sharp_x,
-            sharp_scale(screen, viewport_height_, target_height_),
-        };
-        SDL_BindGPUGraphicsPipeline(pass, pipeline);
-        SDL_PushGPUVertexUniformData(command_buffer, 0, vertex_uniform, sizeof(vertex_uniform));
-        SDL_PushGPUFragmentUniformData(command_buffer, 0, fragment_uniform, sizeof(fragment_uniform));
-        const SDL_GPUBufferBinding binding{vertex_buffer_, 0};
-        SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
-        if (textured) {
-            const SDL_GPUTextureSamplerBinding texture{textures_[static_cast<std::size_t>(run.state.texture)],
-                                                       sampler};
-            SDL_BindGPUFragmentSamplers(pass, 0, &texture, 1);
-        }
-        SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(run.count), 1, static_cast<Uint32>(run.first), 0);
+        SDL_EndGPURenderPass(pass);
     }
-    SDL_EndGPURenderPass(pass);
     SDL_SubmitGPUCommandBuffer(command_buffer);
-    vertices_.clear();
-    runs_.clear();
 }
 
 }  // namespace sdlfe

@@ -1,9 +1,11 @@
 #pragma once
 // The 3D renderer on SDL's GPU API. Each scene's triangles are collected into
 // one vertex array and a list of runs that share a render state; at the end of
-// the scene the vertices go up once and the runs are drawn, in the order they
-// were given, into an offscreen scene target the size of the window's display
-// area. The end of the frame scales that target into the window.
+// the scene its runs join the frame's, and the frame's vertices go up once and
+// its runs are drawn, in the order they were given, into an offscreen scene
+// target the size of the window's display area, in one render pass (one more
+// for each clear asked for between two scenes), when the frame ends or its
+// picture is read. The end of the frame scales that target into the window.
 //
 // The operations are spread over three files: render3d.cpp (scenes, runs,
 // pipelines, clears), textures.cpp (textures, mip chains, uploads) and
@@ -121,6 +123,18 @@ public:
     std::size_t sampler_count() const { return samplers_.size(); }
     std::size_t textures_made() const { return textures_.size(); }
     std::int32_t pending_uploads() const { return uploads_in_pending_; }
+    // Scenes ended since the frame's picture was last drawn, waiting for it.
+    std::size_t scenes_waiting() const { return frame_scenes_; }
+    // Whole frames ended without being drawn (see draw_unseen_frames).
+    std::int32_t frames_waiting() const { return frames_waiting_; }
+
+    // False where no frame is ever shown (a hidden window): a frame that is
+    // neither shot nor read back is not drawn when it ends; its scenes wait,
+    // and are drawn when a later picture is needed (a shot, a readback, a
+    // held frame) or dropped when a later clear of colour and depth makes
+    // them moot. A texture the waiting scenes use that changes is copied for
+    // them first, so every picture taken is the one drawing each frame gives.
+    bool draw_unseen_frames = true;
     std::uint32_t target_format() const { return target_format_; }
 
 private:
@@ -129,6 +143,16 @@ private:
     SDL_GPUGraphicsPipeline* pipeline_for(const platform::Render3DState& state, bool textured);
     SDL_GPUSampler* sampler_for(std::uint8_t address_u, std::uint8_t address_v, bool sharp);
     bool texture_exists(std::int32_t id) const;
+    // Draws the scenes the frame holds, each clear between them beginning a
+    // render pass, in one command buffer; every reader of the scene target,
+    // and every change to a texture they use, does this first.
+    void draw_frame_scenes();
+    // Draws the frame's scenes first when one of them uses texture `id`; with
+    // whole frames waiting, copies the texture for them instead.
+    void draw_scenes_using(std::int32_t id);
+    // The scenes waiting forgotten, with their copies of textures.
+    void drop_frame_scenes();
+    bool window_hidden() const;
     // textures.cpp
     std::int32_t create_texture_levels(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
                                        bool mipmaps);
@@ -193,6 +217,28 @@ private:
     std::uint32_t vertex_transfer_capacity_ = 0;
     std::vector<platform::Render3DVertex> vertices_;
     std::vector<TriangleRun> runs_;
+    // The scenes ended this frame and not yet drawn: their vertices, their
+    // runs with what each scene's end fixed (the viewport and the level bias),
+    // and the render passes they fall into.
+    struct FrameRun {
+        TriangleRun run;
+        SDL_GPUTexture* copy = nullptr;  // the texture as it was when the scene ended, when it changed since
+        std::int32_t viewport[4] = {0, 0, 0, 0};
+        float lod_bias = 0.0f;
+    };
+    struct FramePass {
+        std::size_t first_run = 0;
+        std::size_t run_count = 0;
+        bool clear_colour = false;
+        float colour[3] = {0.0f, 0.0f, 0.0f};
+        bool clear_depth = false;
+    };
+    std::vector<platform::Render3DVertex> frame_vertices_;
+    std::vector<FrameRun> frame_runs_;
+    std::vector<FramePass> frame_passes_;
+    std::size_t frame_scenes_ = 0;
+    std::int32_t frames_waiting_ = 0;
+    std::vector<SDL_GPUTexture*> texture_copies_;
     std::int32_t viewport_x_ = 0;
     std::int32_t viewport_y_ = 0;
     std::int32_t viewport_width_ = 640;
@@ -240,6 +286,7 @@ private:
     std::int32_t slow_reports_ = 0;
     std::uint64_t count_upload_batches_ = 0;
     std::uint64_t count_scenes_ = 0;
+    std::uint64_t count_passes_ = 0;
     std::uint64_t count_uploads_ = 0;
     std::uint64_t count_upload_bytes_ = 0;
     std::uint64_t count_readbacks_ = 0;

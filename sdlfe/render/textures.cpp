@@ -87,12 +87,15 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
                      texture_widths_[id], texture_heights_[id], width, height);
         return;
     }
+    // The frame's scenes drawn so far see the texture as it was.
+    draw_scenes_using(id);
     upload_pixels(textures_[id], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                   pixels, mipmapped_[id]);
 }
 
 void SdlRender3D::release_texture(std::int32_t id) {
     if (id < 0 || static_cast<std::size_t>(id) >= textures_.size() || textures_[id] == nullptr) return;
+    draw_scenes_using(id);
     SDL_ReleaseGPUTexture(device_, textures_[id]);
     textures_[id] = nullptr;
     byte_estimates_[id] = 0;

@@ -399,6 +399,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
         return 1;
     }
 
+    // A hidden window shows no frame: only those shot or read back are drawn,
+    // the game's every step still runs.
+    if (window.renderer) window.renderer->draw_unseen_frames = !args.hidden;
     // The first frame shown makes the ready file a launcher waits for.
     if (window.renderer) window.renderer->frame_shown = [] { note_first_frame(); };
     struct FrameShownReset {

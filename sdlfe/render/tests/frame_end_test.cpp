@@ -372,6 +372,7 @@ TEST(FrameEndGpuCounts, TheLineNamesEveryCountInOrder) {
     c.pipelines = 4;
     c.samplers = 2;
     c.scenes = 60;
+    c.passes = 20;
     c.uploads = 7;
     c.upload_bytes = 1048576 / 4;
     c.readbacks = 1;
@@ -383,7 +384,8 @@ TEST(FrameEndGpuCounts, TheLineNamesEveryCountInOrder) {
     EXPECT_EQ(
         gpu_count_line(c),
         "kv3: GPU count: frame 120, 3 textures alive of 5 made, 1.5 MB; pipelines 4, samplers 2; since the "
-        "last: 60 scenes, 7 uploads (0.2 MB), 1 readbacks, 2 holds; vertex buffer 1.0 MB, staging 4.0 + 2.0 "
+        "last: 60 scenes in 20 passes, 7 uploads (0.2 MB), 1 readbacks, 2 holds; vertex buffer 1.0 MB, "
+        "staging 4.0 + 2.0 "
         "MB; process 0 MB; 9 upload batches; open files unknown\n");
     c.open_files = "12";
     EXPECT_NE(gpu_count_line(c).find("; open files 12\n"), std::string::npos);
@@ -860,18 +862,21 @@ TEST(FrameEndGpu, GpuCountReport) {
     EXPECT_EQ(lines[0].rfind("kv3: GPU count: frame 0, 0 textures alive of 0 made, 0.0 MB; pipelines ", 0),
               0u)
         << lines[0];
-    EXPECT_NE(lines[0].find("; since the last: 1 scenes, 0 uploads (0.0 MB), 0 readbacks, 0 holds; "),
-              std::string::npos)
+    EXPECT_NE(
+        lines[0].find("; since the last: 1 scenes in 1 passes, 0 uploads (0.0 MB), 0 readbacks, 0 holds; "),
+        std::string::npos)
         << lines[0];
     EXPECT_NE(lines[0].find("; process 0 MB; "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" upload batches; open files 7"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind("kv3: GPU count: frame 60, ", 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find("since the last: 60 scenes, 0 uploads (0.0 MB), 0 readbacks, 0 holds;"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[1].find("since the last: 60 scenes in 60 passes, 0 uploads (0.0 MB), 0 readbacks, 0 holds;"),
+        std::string::npos)
         << lines[1];
     EXPECT_EQ(lines[2].rfind("kv3: GPU count: frame 120, ", 0), 0u) << lines[2];
-    EXPECT_NE(lines[2].find("since the last: 60 scenes, 0 uploads (0.0 MB), 1 readbacks, 1 holds;"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[2].find("since the last: 60 scenes in 60 passes, 0 uploads (0.0 MB), 1 readbacks, 1 holds;"),
+        std::string::npos)
         << lines[2];
     EXPECT_NE(on.find("child frame counter 126\n"), std::string::npos) << on;
 

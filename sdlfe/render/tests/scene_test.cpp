@@ -891,6 +891,143 @@ TEST(Render3DPixels, ClearsAndFollowingScenes) {
     EXPECT_TRUE(near_colour(read(r).unit(50, 25), 0xFF010203u, 0));
 }
 
+// A frame's scenes wait and are drawn together when the picture is read: each
+// keeps its own viewport, its draws land in order over the scenes before, a
+// clear between scenes still clears, and a texture changed between two scenes
+// is seen as it was by the first and as it is by the second.
+TEST(Render3DPixels, AFrameOfScenesDrawsLikeScenesOneByOne) {
+    OFFSCREEN_RENDERER(r);
+    Render3DState write;
+    write.depth_write = 1;
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const std::uint8_t blue[4] = {0, 0, 255, 255};
+    const std::int32_t id = r.create_texture_no_mips(1, 1, white);
+    ASSERT_GE(id, 0);
+    Render3DState textured = opaque();
+    textured.texture = id;
+
+    r.set_viewport(0, 0, 640, 480);
+    r.clear(1, 10, 20, 30);
+    r.begin_scene();
+    rect(r, 0, 0, 320, 480, 0.5f, 0xFFFF0000u, write);  // the left half red, depth 0.5
+    r.end_scene();
+    // A scene of its own viewport: a quarter-size one doubles its units.
+    r.set_viewport(0, 0, 320, 240);
+    r.begin_scene();
+    rect(r, 0, 0, 40, 40, 0.6f, 0xFF00FF00u, write);  // units 0..80: green over the red
+    r.end_scene();
+    r.set_viewport(0, 0, 640, 480);
+    r.begin_scene();
+    rect(r, 0, 400, 100, 480, 0.4f, 0xFFFFFF00u, write);     // behind the red: hidden
+    rect(r, 400, 0, 500, 100, 0.5f, 0xFFFFFFFFu, textured);  // white texture
+    r.end_scene();
+    r.update_texture(id, 1, 1, blue);
+    r.begin_scene();
+    rect(r, 500, 0, 600, 100, 0.5f, 0xFFFFFFFFu, textured);  // now blue
+    r.end_scene();
+    // Only the depth is cleared: the yellow passes where it was hidden.
+    r.clear(0, 255, 255, 255);
+    r.begin_scene();
+    rect(r, 0, 440, 100, 480, 0.1f, 0xFFFFFF00u, write);
+    r.end_scene();
+    EXPECT_GE(r.scenes_waiting(), 1u);
+
+    const Frame f = read(r);
+    EXPECT_EQ(r.scenes_waiting(), 0u);
+    EXPECT_TRUE(near_colour(f.unit(200, 200), 0xFFFF0000u));
+    EXPECT_TRUE(near_colour(f.unit(60, 60), 0xFF00FF00u));
+    EXPECT_TRUE(near_colour(f.unit(100, 100), 0xFFFF0000u));
+    EXPECT_TRUE(near_colour(f.unit(400, 300), argb(255, 10, 20, 30), 1));
+    EXPECT_TRUE(near_colour(f.unit(50, 420), 0xFFFF0000u));
+    EXPECT_TRUE(near_colour(f.unit(50, 460), 0xFFFFFF00u));
+    EXPECT_TRUE(near_colour(f.unit(450, 50), 0xFFFFFFFFu));
+    EXPECT_TRUE(near_colour(f.unit(550, 50), 0xFF0000FFu));
+
+    // Released between two scenes, the texture is still drawn by the first.
+    r.update_texture(id, 1, 1, white);
+    r.clear(1, 0, 0, 0);
+    r.begin_scene();
+    rect(r, 0, 0, 100, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    r.release_texture(id);
+    r.begin_scene();
+    rect(r, 100, 0, 200, 100, 0.5f, 0xFF00FF00u, textured);  // no texture: its diffuse
+    r.end_scene();
+    const Frame g = read(r);
+    EXPECT_TRUE(near_colour(g.unit(50, 50), 0xFFFFFFFFu));
+    EXPECT_TRUE(near_colour(g.unit(150, 50), 0xFF00FF00u));
+}
+
+// Frames nobody sees wait undrawn; the picture read later is the one drawing
+// every frame gives: frames that build on each other are drawn in order, a
+// texture changed after a waiting frame used it is seen by that frame as it
+// was, and a clear of colour and depth drops what waits before it.
+TEST(Render3DPixels, UnseenFramesWaitAndGiveTheSamePicture) {
+    OFFSCREEN_RENDERER(r);
+    r.draw_unseen_frames = false;
+    Render3DState write;
+    write.depth_write = 1;
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const std::uint8_t blue[4] = {0, 0, 255, 255};
+    const std::int32_t id = r.create_texture_no_mips(1, 1, white);
+    ASSERT_GE(id, 0);
+    Render3DState textured = opaque();
+    textured.texture = id;
+
+    r.clear(1, 255, 0, 0);
+    r.begin_scene();
+    full(r, 0.5f, 0xFFFF0000u, write);
+    r.end_scene();
+    r.end_frame();
+    EXPECT_EQ(r.frames_waiting(), 1);
+    // The next frame draws over the first without a clear: its nearer green
+    // passes, its farther yellow does not.
+    r.begin_scene();
+    rect(r, 0, 0, 100, 100, 0.6f, 0xFF00FF00u, write);
+    rect(r, 100, 0, 200, 100, 0.4f, 0xFFFFFF00u, write);
+    rect(r, 300, 0, 400, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    r.end_frame();
+    EXPECT_EQ(r.frames_waiting(), 2);
+    r.update_texture(id, 1, 1, blue);
+    r.begin_scene();
+    rect(r, 400, 0, 500, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    const Frame f = read(r);
+    EXPECT_EQ(r.frames_waiting(), 0);
+    EXPECT_TRUE(near_colour(f.unit(50, 50), 0xFF00FF00u));
+    EXPECT_TRUE(near_colour(f.unit(150, 50), 0xFFFF0000u));
+    EXPECT_TRUE(near_colour(f.unit(350, 50), 0xFFFFFFFFu));
+    EXPECT_TRUE(near_colour(f.unit(450, 50), 0xFF0000FFu));
+    EXPECT_TRUE(near_colour(f.unit(300, 300), 0xFFFF0000u));
+
+    // A frame that clears colour and depth leaves nothing waiting before it.
+    r.end_frame();
+    r.begin_scene();
+    full(r, 0.9f, 0xFF00FF00u, write);
+    r.end_scene();
+    r.end_frame();
+    EXPECT_EQ(r.frames_waiting(), 1);
+    r.clear(1, 0, 0, 255);
+    r.begin_scene();
+    rect(r, 0, 0, 100, 100, 0.1f, 0xFFFFFFFFu, write);
+    r.end_scene();
+    EXPECT_EQ(r.frames_waiting(), 0);
+    EXPECT_EQ(r.scenes_waiting(), 1u);
+    const Frame g = read(r);
+    EXPECT_TRUE(near_colour(g.unit(50, 50), 0xFFFFFFFFu));
+    EXPECT_TRUE(near_colour(g.unit(300, 300), 0xFF0000FFu));
+
+    // Drawing every frame (the usual) leaves none waiting.
+    r.draw_unseen_frames = true;
+    r.begin_scene();
+    full(r, 0.95f, 0xFF00FF00u, write);
+    r.end_scene();
+    r.end_frame();
+    EXPECT_EQ(r.frames_waiting(), 0);
+    EXPECT_EQ(r.scenes_waiting(), 0u);
+}
+
 TEST(Render3DPixels, FlushSceneDrawsOnlyAScene) {
     OFFSCREEN_RENDERER(r);
     // Before any scene there is no target: nothing to read.
@@ -1044,6 +1181,8 @@ TEST(Render3DPixels, PipelinesAndSamplersAreCached) {
             x += 10;
         }
         r.end_scene();
+        // The pipelines are made as the frame's scenes are drawn.
+        r.end_frame();
     };
     Render3DState flat = opaque();
     scene({flat, flat});
