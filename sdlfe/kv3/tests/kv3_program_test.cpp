@@ -3380,14 +3380,15 @@ TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTh
 // its shots hit the player's mech (its shots once flew through it: no mech was
 // under the world node the shots' queries search, and the queries had no
 // world). The player is not held at a distance from the AI: a player put back
-// every frame is a target the AI's aim never settles on.
+// every frame is a target the AI's aim never settles on. The seed makes the
+// AI's spread of fire the same in every run (unseeded, some runs miss).
 TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--fight-report", "30", "--window",
-                           kSmallWindow},
+                           kSmallWindow, "--seed", "7"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
