@@ -129,6 +129,14 @@ void GameEngine::fog_clear_colour() {
                     static_cast<std::uint32_t>(colour[1]), static_cast<std::uint32_t>(colour[2]));
 }
 
+void GameEngine::clear_view_to_fog() {
+    platform::Render3D* renderer = platform_.render3d;
+    if (renderer == nullptr) return;
+    const float* colour = qvid::fog_state().current;
+    renderer->clear(1, static_cast<std::uint32_t>(colour[0]), static_cast<std::uint32_t>(colour[1]),
+                    static_cast<std::uint32_t>(colour[2]));
+}
+
 // Slot 275: the HUD's two screen records; a number that names none keeps the
 // HUD's record as it was.
 void GameEngine::map_screens(std::int32_t to_record, std::int32_t from_record) {

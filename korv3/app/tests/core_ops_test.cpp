@@ -11,6 +11,7 @@
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qvideo/fog.h"
 #include "korv3/app/core_state.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/tests/engine_record.h"
@@ -28,6 +29,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/pilot_file.h"
+#include "testing/fake_render3d.h"
 
 namespace {
 
@@ -444,6 +446,54 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_FALSE(engine.called("hud_camera_frame"));
         EXPECT_TRUE(engine.called("scene_end"));
     }
+}
+
+// Every frame of each drawing clears the 3D view once, to the world's fog
+// colour, before the camera draws: the renderer's clear lasts one scene, so a
+// clear armed only on a change of screen mode left the earlier frames' sky and
+// digits under the next.
+TEST(CoreOpsFogClear, EachFrameOfEachKindClearsTheViewOnceToTheFogColour) {
+    korv3::set_core_ops(nullptr);
+    korv3::frame_state() = korv3::FrameSteps{};
+    FakeClock clock;
+    kv3test::FakeRender3D renderer;
+    korv3::Platform record = record_with(clock);
+    record.render3d = &renderer;
+    RecordingEngine engine{record};
+    float* fog = qvid::fog_state().current;
+    const float saved[3] = {fog[0], fog[1], fog[2]};
+    fog[0] = 40.0f;
+    fog[1] = 90.0f;
+    fog[2] = 200.0f;
+    for (const std::int32_t kind : {0, 1, 2}) {
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " frame " << frame);
+            renderer.calls.clear();
+            EXPECT_FALSE(korv3::core_ops().draw_view(kind, 0, false));
+            const auto clears = renderer.of(kv3test::FakeRender3D::Call::clear);
+            ASSERT_EQ(clears.size(), 1u);
+            EXPECT_EQ(clears[0]->args[0], 1);
+            EXPECT_EQ(clears[0]->args[1], 40);
+            EXPECT_EQ(clears[0]->args[2], 90);
+            EXPECT_EQ(clears[0]->args[3], 200);
+            // Before anything of the frame's scene is drawn.
+            for (const auto& c : renderer.calls) {
+                if (&c == clears[0]) break;
+                EXPECT_NE(c.call, kv3test::FakeRender3D::Call::draw);
+                EXPECT_NE(c.call, kv3test::FakeRender3D::Call::draw_layered);
+                EXPECT_NE(c.call, kv3test::FakeRender3D::Call::flush_scene);
+            }
+        }
+    }
+    // Escape stops the drawing before the view: nothing is cleared.
+    engine.escape = 1;
+    renderer.calls.clear();
+    EXPECT_TRUE(korv3::core_ops().draw_view(0, 0, false));
+    EXPECT_TRUE(renderer.of(kv3test::FakeRender3D::Call::clear).empty());
+    fog[0] = saved[0];
+    fog[1] = saved[1];
+    fog[2] = saved[2];
+    korv3::frame_state() = korv3::FrameSteps{};
 }
 
 // The mission record's second view takes the followed object's view records;
