@@ -1631,6 +1631,8 @@ public:
     std::uint32_t canvas_height() const { return canvas_height_; }
 
 private:
+    // A colour clear with those flags to the world's fog colour (Render3D slot 9).
+    void clear_to_world_fog(std::int32_t flags);
     std::int32_t frames_presented_ = 0;
     // Slots 429 to 431: the vehicle the aim step aimed this frame (compared,
     // and followed only while the camera still views it), the torso notes.

@@ -460,11 +460,14 @@ TEST(CoreOpsFogClear, EachFrameOfEachKindClearsTheViewOnceToTheFogColour) {
     korv3::Platform record = record_with(clock);
     record.render3d = &renderer;
     RecordingEngine engine{record};
-    float* fog = qvid::fog_state().current;
-    const float saved[3] = {fog[0], fog[1], fog[2]};
-    fog[0] = 40.0f;
-    fog[1] = 90.0f;
-    fog[2] = 200.0f;
+    // The world's fog colour; the fog state's current colour holds a light's
+    // tint, as the lighting leaves it after a frame.
+    const qvid::FogParams saved_params = qvid::fog_colour_switch();
+    const qvid::FogState saved_state = qvid::fog_state();
+    qvid::set_fog_colour(0.25f, 0.5f, 0.75f);
+    qvid::fog_state().current[0] = 255.0f;
+    qvid::fog_state().current[1] = 0.0f;
+    qvid::fog_state().current[2] = 0.0f;
     for (const std::int32_t kind : {0, 1, 2}) {
         for (int frame = 0; frame < 3; ++frame) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " frame " << frame);
@@ -473,9 +476,9 @@ TEST(CoreOpsFogClear, EachFrameOfEachKindClearsTheViewOnceToTheFogColour) {
             const auto clears = renderer.of(kv3test::FakeRender3D::Call::clear);
             ASSERT_EQ(clears.size(), 1u);
             EXPECT_EQ(clears[0]->args[0], 1);
-            EXPECT_EQ(clears[0]->args[1], 40);
-            EXPECT_EQ(clears[0]->args[2], 90);
-            EXPECT_EQ(clears[0]->args[3], 200);
+            EXPECT_EQ(clears[0]->args[1], 63);
+            EXPECT_EQ(clears[0]->args[2], 127);
+            EXPECT_EQ(clears[0]->args[3], 191);
             // Before anything of the frame's scene is drawn.
             for (const auto& c : renderer.calls) {
                 if (&c == clears[0]) break;
@@ -490,9 +493,8 @@ TEST(CoreOpsFogClear, EachFrameOfEachKindClearsTheViewOnceToTheFogColour) {
     renderer.calls.clear();
     EXPECT_TRUE(korv3::core_ops().draw_view(0, 0, false));
     EXPECT_TRUE(renderer.of(kv3test::FakeRender3D::Call::clear).empty());
-    fog[0] = saved[0];
-    fog[1] = saved[1];
-    fog[2] = saved[2];
+    qvid::fog_colour_switch() = saved_params;
+    qvid::fog_state() = saved_state;
     korv3::frame_state() = korv3::FrameSteps{};
 }
 
