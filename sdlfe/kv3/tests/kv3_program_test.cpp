@@ -2940,9 +2940,14 @@ TEST_F(Kv3Run, TheMissionsCockpitShotShowsTheRadarWithTheEnemysBlipAndTheReticle
     EXPECT_GE(cross, 60) << "no reticle at the screen's centre";
     EXPECT_LE(cross, box / 2) << "the centre is one of the reticle's colours all over, not a cross";
 
-    // (The clear colour between the sky's far edge and the horizon is judged
-    // in the open field of the mechs' shadow test: here the view meets the
-    // base's wall.)
+    // Between the sky's far edge and the horizon the frame shows its clear
+    // colour: the world's fog colour (0.55, 0.6, 0.7), not black.
+    for (const std::int32_t x : {100, 550, 1100}) {
+        const auto px = static_cast<std::int32_t>(x / 2 * sx), py = static_cast<std::int32_t>(220 * sy);
+        EXPECT_TRUE(near(px, py, {140, 153, 178}, 12))
+            << "at " << px << ", " << py << ": " << picture.at(px, py, 2) << " " << picture.at(px, py, 1) << " "
+            << picture.at(px, py, 0);
+    }
 
     // A second run of the same mission shoots the same picture, within 2 %.
     const std::string w2 = (dir / "w2").string();
@@ -3007,9 +3012,7 @@ TEST_F(Kv3Run, TheEnemysBlipLiesAheadOnTheRadarAtItsDistanceOverTheRange) {
 // mech stands near the centre in its textures (not black: its hull and trim
 // colours, not the ground's green) and the ground ahead shows a dark green
 // band, the ground darker than 0.6 of its row's middle value; the window leaves
-// out the HUD's instruments at the sides and the bottom. Between the sky's far
-// edge and the horizon the frame shows its clear colour, the world's fog
-// colour (0.55, 0.6, 0.7), not black nor a light's tint.
+// out the HUD's instruments at the sides and the bottom.
 TEST_F(Kv3Run, TheMechsShadowsDarkenTheGroundAheadInTheSun) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -3051,13 +3054,6 @@ TEST_F(Kv3Run, TheMechsShadowsDarkenTheGroundAheadInTheSun) {
         }
     }
     EXPECT_GE(mech, 2000u) << "the mech ahead is not drawn in its textures";
-    const double sx = picture.width / 640.0, sy = picture.height / 480.0;
-    for (const std::int32_t x : {50, 275, 550}) {
-        const auto px = static_cast<std::int32_t>(x * sx), py = static_cast<std::int32_t>(220 * sy);
-        const int r = picture.at(px, py, 2), g = picture.at(px, py, 1), b = picture.at(px, py, 0);
-        EXPECT_TRUE(std::abs(r - 140) <= 12 && std::abs(g - 153) <= 12 && std::abs(b - 178) <= 12)
-            << "at " << px << ", " << py << ": " << r << " " << g << " " << b;
-    }
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
