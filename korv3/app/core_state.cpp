@@ -486,6 +486,10 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
         copy_view_rect(read32(mission + kMissionFirstView));
         copy_view_rect(read32(mission + kMissionThirdView));
     }
+    // Differs from the old game: its clear colour was armed once, on a change of screen mode, and the
+    // renderer here clears for one scene only; without a clear each frame, earlier frames' sky, tower
+    // and HUD digits stayed behind as the view swung round.
+    g->clear_view_to_fog();
     (void)g->draw_camera_view();
     // The editor's frame (and a MODS mission's edit step) draws its marks into
     // the view just drawn, once a frame.

@@ -6,6 +6,7 @@
 #include "draxel/qclass/camera.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
+#include "draxel/qmath/rotation.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/camera/view_hooks.h"
 
@@ -35,7 +36,6 @@ constexpr float kAboveGround = 0.5f;
 // The tether never comes closer than this share of its distance.
 constexpr float kNearestShare = 0.9f;
 constexpr float kMechSpeedFall = 0.15f;
-constexpr float kHalfTurn = 3.14159265f;
 // The ground under the camera is looked for from this far above it.
 constexpr float kGroundQueryRise = 50.0f;
 // The ground check's reference height above the followed point.
@@ -82,17 +82,20 @@ void set_camera_place(CameraControl& control) {
                                                  control.position[2]);
 }
 
-// The camera's rotation from the aim rotation and the mode's delta: its
-// heading and pitch from the turned forward direction.
+// The camera's rotation from the aim rotation and the mode's delta: turned
+// into a matrix and that into the camera's Euler angles. The camera looks down
+// its own -z, as the mech walks and fires down its -z, so the view looks
+// where the mech goes.
 void set_camera_aim(CameraControl& control, const math3d::Quat& delta) {
     math3d::Quat turned;
     math3d::quat_mul(control.aim_rotation, delta, &turned);
-    math3d::Vec3 forward;
-    (void)math3d::quat_rotate(turned, math3d::Vec3{0.0f, 0.0f, 1.0f}, &forward);
-    const float heading = std::atan2(forward.x, forward.z);
-    const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
+    const float q[4] = {turned.w, turned.x, turned.y, turned.z};
+    qmath::Matrix43 m{};
+    qmath::matrix_from_quaternion(q, &m);
+    float angles[3];
+    qmath::euler_from_matrix(m, angles);
     if (control.camera != nullptr)
-        (void)view_hooks()->camera_set_rotate(control.camera, -pitch, heading + kHalfTurn, 0.0f);
+        (void)view_hooks()->camera_set_rotate(control.camera, angles[0], angles[1], angles[2]);
 }
 
 float squared(const float* a, const float* b) {

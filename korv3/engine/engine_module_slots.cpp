@@ -120,13 +120,28 @@ void GameEngine::slot_184() {
 // nothing is left to free.
 void GameEngine::slot_197() {}
 
-// Slot 214: the renderer clears to the colour of the world's fog.
-void GameEngine::fog_clear_colour() {
+// The world's fog colour as the renderer's clear colour, in 0..255. Not the
+// fog state's current colour: the lighting sends the lights' tints through it
+// while models are drawn, so after a frame it holds the last lit model's tint.
+void GameEngine::clear_to_world_fog(std::int32_t flags) {
     platform::Render3D* renderer = platform_.render3d;
     if (renderer == nullptr) return;
-    const float* colour = qvid::fog_state().current;
-    renderer->clear(switches().fixes, static_cast<std::uint32_t>(colour[0]),
-                    static_cast<std::uint32_t>(colour[1]), static_cast<std::uint32_t>(colour[2]));
+    const float* colour = qvid::fog_colour_switch().colour;
+    std::uint32_t bytes[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const float c = colour[i] < 0.0f ? 0.0f : (colour[i] > 1.0f ? 1.0f : colour[i]);
+        bytes[i] = static_cast<std::uint32_t>(c * 255.0f);
+    }
+    renderer->clear(flags, bytes[0], bytes[1], bytes[2]);
+}
+
+// Slot 214: the renderer clears to the colour of the world's fog.
+void GameEngine::fog_clear_colour() {
+    clear_to_world_fog(switches().fixes);
+}
+
+void GameEngine::clear_view_to_fog() {
+    clear_to_world_fog(1);
 }
 
 // Slot 275: the HUD's two screen records; a number that names none keeps the

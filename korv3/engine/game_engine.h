@@ -353,6 +353,9 @@ public:
     void slot_184() override;
     void slot_197() override;
     void fog_clear_colour() override;
+    // One colour clear of the 3D view to the world's fog colour, for the
+    // next scene only (the renderer's clear lasts one call).
+    void clear_view_to_fog();
     void map_screens(std::int32_t to_record, std::int32_t from_record) override;
     float control_channel(std::int32_t channel, std::uint32_t handle) override;
     void select_sound_set(const char* name) override;
@@ -1628,6 +1631,8 @@ public:
     std::uint32_t canvas_height() const { return canvas_height_; }
 
 private:
+    // A colour clear with those flags to the world's fog colour (Render3D slot 9).
+    void clear_to_world_fog(std::int32_t flags);
     std::int32_t frames_presented_ = 0;
     // Slots 429 to 431: the vehicle the aim step aimed this frame (compared,
     // and followed only while the camera still views it), the torso notes.

@@ -167,12 +167,15 @@ std::int32_t HudHooks::screen_mode() {
     return static_cast<std::int32_t>(report(this, "peek32", a));
 }
 
+// Differs from the old game: the HUD draws on the 2D display, which in the wide and desktop modes is
+// smaller than the 3D render; sized by the render, the reticle sat at the render's centre (off the
+// display's) and the re-anchored panels ran off its right edge.
 std::int32_t HudHooks::screen_width() {
-    return render_rect().width;
+    return display_rect().width;
 }
 
 std::int32_t HudHooks::screen_height() {
-    return render_rect().height;
+    return display_rect().height;
 }
 
 qrdr::Node* HudHooks::hud_layout() {

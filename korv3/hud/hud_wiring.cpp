@@ -42,6 +42,7 @@
 #include "korv3/hud/shade.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/video_modes.h"
 #include "korv3/weapon/weapon_groups.h"
@@ -624,6 +625,7 @@ void fill_services(bool fill) {
         p.vehicle_look = nullptr;
         p.vehicle_drawing = nullptr;
         p.vehicle_status = nullptr;
+        p.cockpit_direction = nullptr;
         return;
     }
     // The MFD's view of its own vehicle: the body frame (the root's matrix:
@@ -631,6 +633,14 @@ void fill_services(bool fill) {
     // and of the entity's second node, and the body model it draws.
     // The nav lists' damage diagrams read what the debriefing's cards read.
     p.vehicle_status = [](VehicleRecord* vehicle, MechStatusRecord& out) { return mech_status(vehicle, &out); };
+    // The radar's view cone turns with the cockpit's facing: the torso's flat
+    // forward direction in the mech's own frame, (0, 0, -1) when it faces
+    // ahead (the radar turns with the mech, so its world heading would skew it).
+    p.cockpit_direction = [](VehicleRecord* vehicle, float* out) {
+        if (vehicle->torso == nullptr) return false;
+        std::copy(vehicle->torso->flat_forward_direction, vehicle->torso->flat_forward_direction + 3, out);
+        return true;
+    };
     p.vehicle_look = [](VehicleRecord* vehicle, HudVehicleLook& out) {
         if (vehicle == nullptr || vehicle->transform == nullptr || vehicle->root == nullptr) return false;
         qcls::Node* second = entity_scene_node(entity_handle(vehicle), 1);

@@ -84,6 +84,12 @@ void polygon_lists_read(MechlibReader& reader, qmod::Model& m, qmod::Polygon& p,
     if (words[5] != 0 && !reader.broken) {
         p.colours = new float[3 * (k ? k : 1)]{};
         reader.read(p.colours, sizeof(float) * 3 * k);
+    } else if (!reader.broken) {
+        // A polygon without vertex colours is white, as a built model's is:
+        // a textured polygon takes its vertices' colours where the lights
+        // leave it unshaded, and without them it was drawn black.
+        p.colours = new float[3 * (k ? k : 1)];
+        std::fill(p.colours, p.colours + 3 * (k ? k : 1), 255.0f);
     }
 }
 

@@ -717,6 +717,8 @@ int read_detail_settings(const char* detail_file) {
         if (rules == nullptr) return 0;
     }
     std::memcpy(&o.machine, settings_defaults(), sizeof(o.machine));
+    // The wide and desktop modes (11 to 20) are offered and set only with the display-modes switch.
+    wide_modes = display_modes_switch();
 
     register_setting("HWCardFlag", 0, 4, 1, &o.hw_card_flag);
     const auto card = static_cast<std::int32_t>(settings_flags(255));

@@ -71,10 +71,19 @@ ModeSize mode_size(std::int32_t mode) {
     return s;
 }
 
+constexpr std::int32_t kDisplayWidth = 640;
+
 // The 2D screens stay 480 high in the wide modes.
 ModeSize display_size_of(std::int32_t mode, ModeSize size) {
     if (mode > kLastOldMode && size.height > kDisplayHeight) {
         const std::int64_t w = (std::int64_t{size.width} * kDisplayHeight + size.height / 2) / size.height;
+        if (w < kDisplayWidth) {
+            // Differs from the old game: a screen narrower than 4:3 (a desktop of 1280 by 1024) gave
+            // a display below 640 wide, which cut off the HUD's right part and pushed the reticle
+            // and the damage diagram off the centre; such a display is 640 wide, taller in shape.
+            const std::int64_t h = (std::int64_t{size.height} * kDisplayWidth + size.width / 2) / size.width;
+            return {kDisplayWidth, static_cast<std::int32_t>(h)};
+        }
         return {static_cast<std::int32_t>(w), kDisplayHeight};
     }
     return size;

@@ -526,8 +526,13 @@ void write_mission(GameBuild& game) {
         return std::vector<Item>{whole(net), vec3(x, 0, z), decimal(heading)};
     };
     const float start[2] = {kBase[0] + 90, kBase[1] - 60};
-    std::vector<Item> player = head(0, start[0], start[1], 135);
-    player.insert(player.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
+    // The player faces the base in mission 1 (its wall some 40 m ahead) and
+    // the open ground toward the tower and the pad in mission 2.
+    const auto player_record = [&](float heading) {
+        std::vector<Item> player = head(0, start[0], start[1], heading);
+        player.insert(player.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
+        return player;
+    };
     // The vexa's record at (x, z) with the AI's parameters: it wakes when the
     // player comes within 600 m, may leave its net from the start and does so
     // for a target nearer than 400 m; `fire_range` is the first of its three
@@ -552,8 +557,8 @@ void write_mission(GameBuild& game) {
     // A ground vehicle of the AI's side standing by the tower, on no net.
     std::vector<Item> truck = head(0, kTower[0] + 40, kTower[1] - 30, 180);
     truck.push_back(whole(2));
-    const auto vehicle_records = [&](std::vector<Item> vexa) {
-        return encode(ai_file({text("player"), list(player), text("stealth"), list(head(0, kBase[0], kBase[1] - 200, 0)),
+    const auto vehicle_records = [&](std::vector<Item> vexa, float player_heading) {
+        return encode(ai_file({text("player"), list(player_record(player_heading)), text("stealth"), list(head(0, kBase[0], kBase[1] - 200, 0)),
                                text("vexa_01"), list(std::move(vexa)), text("mobilehq_01"), list(base),
                                text("truck_01"), list(truck)}));
     };
@@ -615,7 +620,7 @@ void write_mission(GameBuild& game) {
                                   text("secondary"), reach_pad, text("fail"),
                                   list({text("destroy_entity"),
                                         list({text("desc"), text("Your mech is destroyed"), text("player")})})})})));
-    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true)));
+    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true), 135));
     game.entry(m1, "valves.qrd", encode(ai_file(gate_and_target)));
     // Net 1: from the vexa's start across the open ground to the player's
     // start, its last leg back and forth by the player's start.
@@ -640,7 +645,7 @@ void write_mission(GameBuild& game) {
                                         list({whole(0), text("visible"), whole(0), text("set_valve"),
                                               list({text("raid_clock"), whole(1)})}),
                                         reach_pad.items[0], reach_pad.items[1]})})})));
-    game.entry(m2, "aiv.qrd", vehicle_records(vexa_record(raid_x, raid_z, 270, 0, false)));
+    game.entry(m2, "aiv.qrd", vehicle_records(vexa_record(raid_x, raid_z, 270, 0, false), 315));
     std::vector<Item> raid_valves(gate_and_target.begin(), gate_and_target.begin() + 4);
     raid_valves.insert(raid_valves.end(),
                        {text("raid_clock"),
@@ -664,7 +669,7 @@ void write_mission(GameBuild& game) {
     // numbered spawns "remote_0" to "remote_3" round the pad, where each
     // player's mech is placed by its player number, and no AI.
     const std::string mp1 = "qbd/c1/readermp1.qbd";
-    std::vector<Item> mp_records = {text("player"), list(player)};
+    std::vector<Item> mp_records = {text("player"), list(player_record(135))};
     for (std::int32_t k = 0; k < 4; ++k) {
         std::vector<Item> spawn = head(0, kPad[0] + 60.0f * static_cast<float>(k), kPad[1] - 80, 90.0f * static_cast<float>(k));
         spawn.insert(spawn.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});

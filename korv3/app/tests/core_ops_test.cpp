@@ -11,6 +11,7 @@
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qvideo/fog.h"
 #include "korv3/app/core_state.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/tests/engine_record.h"
@@ -28,6 +29,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/pilot/pilot_file.h"
+#include "testing/fake_render3d.h"
 
 namespace {
 
@@ -444,6 +446,56 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_FALSE(engine.called("hud_camera_frame"));
         EXPECT_TRUE(engine.called("scene_end"));
     }
+}
+
+// Every frame of each drawing clears the 3D view once, to the world's fog
+// colour, before the camera draws: the renderer's clear lasts one scene, so a
+// clear armed only on a change of screen mode left the earlier frames' sky and
+// digits under the next.
+TEST(CoreOpsFogClear, EachFrameOfEachKindClearsTheViewOnceToTheFogColour) {
+    korv3::set_core_ops(nullptr);
+    korv3::frame_state() = korv3::FrameSteps{};
+    FakeClock clock;
+    kv3test::FakeRender3D renderer;
+    korv3::Platform record = record_with(clock);
+    record.render3d = &renderer;
+    RecordingEngine engine{record};
+    // The world's fog colour; the fog state's current colour holds a light's
+    // tint, as the lighting leaves it after a frame.
+    const qvid::FogParams saved_params = qvid::fog_colour_switch();
+    const qvid::FogState saved_state = qvid::fog_state();
+    qvid::set_fog_colour(0.25f, 0.5f, 0.75f);
+    qvid::fog_state().current[0] = 255.0f;
+    qvid::fog_state().current[1] = 0.0f;
+    qvid::fog_state().current[2] = 0.0f;
+    for (const std::int32_t kind : {0, 1, 2}) {
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " frame " << frame);
+            renderer.calls.clear();
+            EXPECT_FALSE(korv3::core_ops().draw_view(kind, 0, false));
+            const auto clears = renderer.of(kv3test::FakeRender3D::Call::clear);
+            ASSERT_EQ(clears.size(), 1u);
+            EXPECT_EQ(clears[0]->args[0], 1);
+            EXPECT_EQ(clears[0]->args[1], 63);
+            EXPECT_EQ(clears[0]->args[2], 127);
+            EXPECT_EQ(clears[0]->args[3], 191);
+            // Before anything of the frame's scene is drawn.
+            for (const auto& c : renderer.calls) {
+                if (&c == clears[0]) break;
+                EXPECT_NE(c.call, kv3test::FakeRender3D::Call::draw);
+                EXPECT_NE(c.call, kv3test::FakeRender3D::Call::draw_layered);
+                EXPECT_NE(c.call, kv3test::FakeRender3D::Call::flush_scene);
+            }
+        }
+    }
+    // Escape stops the drawing before the view: nothing is cleared.
+    engine.escape = 1;
+    renderer.calls.clear();
+    EXPECT_TRUE(korv3::core_ops().draw_view(0, 0, false));
+    EXPECT_TRUE(renderer.of(kv3test::FakeRender3D::Call::clear).empty());
+    qvid::fog_colour_switch() = saved_params;
+    qvid::fog_state() = saved_state;
+    korv3::frame_state() = korv3::FrameSteps{};
 }
 
 // The mission record's second view takes the followed object's view records;

@@ -199,19 +199,28 @@ TEST_F(FacadeModuleSlotsTest, FreeingTheMechLibraryEmptiesTheMechRecords) {
     EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x2c0"), 0u);
 }
 
-// Slot 214 clears the renderer to the fog's colour with the fixes switch; no
-// renderer, nothing.
-TEST_F(FacadeModuleSlotsTest, TheClearColourIsTheFogsColour) {
+// Slot 214 clears the renderer to the world's fog colour with the fixes
+// switch, not to the fog state's current colour, which the lighting leaves
+// holding the last lit model's tint; no renderer, nothing.
+TEST_F(FacadeModuleSlotsTest, TheClearColourIsTheWorldsFogColour) {
     GameEngine engine(fake.platform(), "");
     qvid::FogState& fog = qvid::fog_state();
     const qvid::FogState kept = fog;
-    fog.current[0] = 120.0f;
-    fog.current[1] = 64.5f;
-    fog.current[2] = 7.0f;
+    const qvid::FogParams kept_params = qvid::fog_colour_switch();
+    qvid::set_fog_colour(0.55f, 0.6f, 0.7f);
+    fog.current[0] = 255.0f;
+    fog.current[1] = 0.0f;
+    fog.current[2] = 0.0f;
     fake.render.ops.clear();
     engine.fog_clear_colour();
-    EXPECT_EQ(fake.render.ops, std::vector<std::string>{"clear 1 120 64 7"});
+    EXPECT_EQ(fake.render.ops, std::vector<std::string>{"clear 1 140 153 178"});
+    // Out of range channels are held to 0..255.
+    qvid::set_fog_colour(-0.5f, 2.0f, 0.0f);
+    fake.render.ops.clear();
+    engine.fog_clear_colour();
+    EXPECT_EQ(fake.render.ops, std::vector<std::string>{"clear 1 0 255 0"});
     fog = kept;
+    qvid::fog_colour_switch() = kept_params;
     EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x358"), 0u);
 
     fakeplat::Record other;

@@ -43,6 +43,7 @@
 #include "korv3/hud/tests/hud_test_hosts.h"
 #include "korv3/hud/wired_shade.h"
 #include "korv3/mech/mech_controls.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/options/video_modes.h"
@@ -864,6 +865,25 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
         body.root = nullptr;
         body.transform = nullptr;
         qcls::node_delete(root);
+    }
+
+    // The radar cone's cockpit facing: the torso's flat forward direction in
+    // the mech's own frame (a quarter twist to the right turns it to +x); a
+    // vehicle without a torso leaves it to the body's heading.
+    {
+        ASSERT_TRUE(program.cockpit_direction);
+        korv3::VehicleRecord body;
+        float out[3] = {9, 9, 9};
+        EXPECT_FALSE(program.cockpit_direction(&body, out));
+        korv3::Torso torso;
+        body.torso = &torso;
+        ASSERT_TRUE(program.cockpit_direction(&body, out));
+        EXPECT_EQ(std::vector<float>(out, out + 3), (std::vector<float>{0, 0, -1}));
+        torso.flat_forward_direction[0] = 1.0f;
+        torso.flat_forward_direction[2] = 0.0f;
+        ASSERT_TRUE(program.cockpit_direction(&body, out));
+        EXPECT_EQ(std::vector<float>(out, out + 3), (std::vector<float>{1, 0, 0}));
+        body.torso = nullptr;
     }
 
     // The overlay pass (the mission frame's HUD drawing) reaches the HUD of

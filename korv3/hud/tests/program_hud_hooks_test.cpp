@@ -61,6 +61,7 @@
 #include "korv3/weapon/weapon_groups.h"
 #include "korv3/weapon/weapon_keys.h"
 #include "platform/clock.h"
+#include "upgrades/switches/switches.h"
 
 namespace {
 
@@ -1348,6 +1349,31 @@ TEST(ProgramHudHooks, LockByteStateLinkAndTheGamesFlags) {
         EXPECT_EQ(h.screen_mode(), m);
     }
     korv3::options_block().video_mode = mode;
+}
+
+// The HUD is sized by the 2D display it draws on, which in the wide and
+// desktop modes is smaller than the 3D render: the reticle's centre is the
+// display's, whatever the render's size.
+TEST(ProgramHudHooks, TheScreenSizeIsTheDisplays) {
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::Options& o = korv3::options_block();
+    const korv3::Options saved = o;
+    const std::uint8_t saved_switch = korv3::switches().display_modes;
+    korv3::switches().display_modes = 1;
+    struct Case {
+        std::int32_t mode, desktop_w, desktop_h, width, height;
+    };
+    for (const Case c : {Case{5, 0, 0, 640, 480}, Case{7, 0, 0, 1024, 768}, Case{11, 0, 0, 853, 480},
+                         Case{16, 1280, 1024, 640, 512}, Case{16, 1920, 1080, 853, 480}}) {
+        SCOPED_TRACE(c.mode);
+        o.screen_width = c.desktop_w;
+        o.screen_height = c.desktop_h;
+        korv3::set_video_mode(c.mode);
+        EXPECT_EQ(h.screen_width(), c.width);
+        EXPECT_EQ(h.screen_height(), c.height);
+    }
+    korv3::switches().display_modes = saved_switch;
+    o = saved;
 }
 
 // The noise draws on the locked screen once it is the surface; each pixel of

@@ -196,6 +196,11 @@ TEST_F(MechlibTest, ChassisTreesAreReadOnceWithTheirMaterialsAndTextureGroup) {
     ASSERT_NE(slot, nullptr);
     EXPECT_STREQ(slot->name, "anvil_skin");
     EXPECT_EQ(slot->group, 3);
+    // The polygon gives no vertex colours: its three corners are white, or
+    // the lit-through textured draw takes them black.
+    const qmod::Polygon& first = shown->model->polygons[0];
+    ASSERT_NE(first.colours, nullptr);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(first.colours[k], 255.0f) << k;
     EXPECT_EQ(qimg::texture_slots().current_group, 0) << "the group comes back after the read";
     EXPECT_TRUE(korv3::mechlib()->materials[0].resolved);
 

@@ -298,6 +298,24 @@ TEST_F(DetailOptions, InitialisationFromDetailFileAndSavedSettings) {
     korv3::set_settings_store(nullptr);
 }
 
+// The wide and desktop modes follow the display-modes switch: offered (and
+// the Graphics list reaching 1280 by 720) with it on, as by default.
+TEST_F(DetailOptions, WideModesFollowTheDisplayModesSwitch) {
+    const bool saved = korv3::wide_modes;
+    for (const std::uint8_t on : {std::uint8_t{1}, std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(on));
+        korv3::switches().display_modes = on;
+        korv3::wide_modes = !on;
+        ASSERT_EQ(korv3::read_detail_settings(nullptr), 1);
+        EXPECT_EQ(korv3::wide_modes, on != 0);
+        korv3::settings_shutdown();
+        korv3::settings_init("Maker", "Game", "1.0", &machine_, 0xFFFFFFFFu);
+    }
+    korv3::reset_switches();
+    EXPECT_NE(korv3::switches().display_modes, 0);
+    korv3::wide_modes = saved;
+}
+
 TEST_F(DetailOptions, NamedFileThatCannotBeLoaded) {
     EXPECT_EQ(korv3::read_detail_settings("detail.qrd"), 0);
     EXPECT_EQ(korv3::find_setting("HWCardFlag"), nullptr);

@@ -227,6 +227,83 @@ TEST_F(Kv3Pictures, AMissionEnteredThroughTheMenusIsShotWithItsWorld) {
         << "no radar";
 }
 
+// The pixels of a part of a picture that pass a test.
+template <class Pred>
+std::size_t count_where(const Picture& p, Pred pred) {
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < p.height; ++y)
+        for (std::int32_t x = 0; x < p.width; ++x) n += pred(p.at(x, y)) ? 1u : 0u;
+    return n;
+}
+
+// Swinging round with Left held leaves nothing of the earlier frames: the
+// view is cleared each frame, so the sky the tower stood in front of at frame
+// 60 holds only sky at frame 120, and the radar shows its one enemy blip.
+TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
+    const Run before = shoot("ahead", 60, mission);
+    std::vector<std::string> turning = mission;
+    turning.insert(turning.end(), {"--tap", "203@61:119"});
+    const Run after = shoot("turned", 120, turning);
+    ASSERT_EQ(before.read, "") << before.log;
+    ASSERT_EQ(after.read, "") << after.log;
+    // The sky between the radar and the weapon panels, above the horizon.
+    const Area sky{130, 70, 380, 110};
+    // The tower's texture is greys and browns; the sky is blue and the HUD green.
+    const auto not_sky = [](const Rgb& c) {
+        return c.b <= c.r + 10 && std::abs(c.r - c.g) < 40 && std::abs(c.g - c.b) < 50;
+    };
+    // The tower stands in it at frame 60 (the check sees it there) ...
+    EXPECT_GT(count_where(kv3test::crop(before.picture, {300, 130, 50, 50}), not_sky), 200u);
+    // ... and the turned view has none of it left.
+    EXPECT_EQ(count_where(kv3test::crop(after.picture, sky), not_sky), 0u);
+    // One red blip in the radar, not a trail of them.
+    const auto red = [](const Rgb& c) { return c.r > 200 && c.g < 60 && c.b < 60; };
+    const Picture radar = kv3test::crop(after.picture, {0, 0, 110, 110});
+    const std::size_t blip = count_where(radar, red);
+    EXPECT_GT(blip, 0u);
+    EXPECT_LE(blip, static_cast<std::size_t>(radar.width * radar.height / 300)) << blip << " red pixels";
+}
+
+// The in-game screen modes: the settings' InGameVMode 16 (the desktop's size,
+// 1280 x 1024 here) gives a display 640 wide, not 600, and mode 11
+// (1280 x 720) the wide 853 x 480; in both the reticle is at the picture's
+// centre and the HUD's right-hand panels are inside the picture.
+TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        const char* values;
+        const char* canvas;
+    };
+    const Case cases[] = {
+        {"desktop",
+         "\"InGameVMode\"=dword:00000010\n\"ScreenWidth\"=dword:00000500\n\"ScreenHeight\"=dword:00000400\n",
+         "frame 1280 x 1024, canvas 640 x 512"},
+        {"wide", "\"InGameVMode\"=dword:0000000b\n", "frame 1280 x 720, canvas 853 x 480"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(dir / c.name / "w");
+        kv3test::write_file(dir / c.name / "w" / "settings.reg",
+                            std::string("Windows Registry Editor Version 5.00\n\n"
+                                        "[HKEY_CURRENT_USER\\SOFTWARE\\kv3\\Korvash Test\\1.0]\n") +
+                                c.values);
+        const Run r = shoot(c.name, 60, {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"});
+        EXPECT_EQ(r.code, 0) << r.log;
+        EXPECT_NE(r.log.find(c.canvas), std::string::npos) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        // The reticle's white cross round the centre.
+        const auto white = [](const Rgb& p) { return p.r > 230 && p.g > 230 && p.b > 230; };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), white), 20u)
+            << "no reticle at the centre";
+        // The MFD's green frame at the bottom right and the weapon panel at the top right.
+        const auto green = [](const Rgb& p) { return p.g > 120 && p.r < 80 && p.b < 80; };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), green), 20u) << "no MFD";
+    }
+}
+
 // Shift and Alt held by scripted taps while F1 is tapped reach the game as
 // Shift+Alt+F1: the setup menu opens over the main menu. Without the F1 the
 // main menu stays as it was.

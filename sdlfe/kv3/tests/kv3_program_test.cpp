@@ -3008,26 +3008,24 @@ TEST_F(Kv3Run, TheEnemysBlipLiesAheadOnTheRadarAtItsDistanceOverTheRange) {
 }
 
 // The mechs cast their shadows along the mission's sun: with the player kept
-// 30 m from the AI mech (both shadows at full strength), the ground ahead
-// shows a dark band. Without a sun the same view has no ground pixel darker
-// than 0.6 of its row's middle value; the window leaves out the HUD's
-// instruments at the sides and the bottom.
-// Disabled for now: with the synthetic game's 19 chassis the mechs' shadows
-// no longer reach the ground ahead (too few dark pixels); the drawing of the
-// mechs and their shadows is being mended, and this test comes back with it.
-TEST_F(Kv3Run, DISABLED_TheMechsShadowsDarkenTheGroundAheadInTheSun) {
+// 40 m from the AI mech and facing it (both shadows at full strength), the
+// mech stands near the centre in its textures (not black: its hull and trim
+// colours, not the ground's green) and the ground ahead shows a dark green
+// band, the ground darker than 0.6 of its row's middle value; the window leaves
+// out the HUD's instruments at the sides and the bottom.
+TEST_F(Kv3Run, TheMechsShadowsDarkenTheGroundAheadInTheSun) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "shadows.bmp").string();
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1",
-                           "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "70",
-                           "--shot", shot, "--shot-frame", "60", "--mech-ahead", "30"},
+                           "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "62",
+                           "--shot", shot, "--shot-frame", "60", "--mech-ahead", "40"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    ASSERT_NE(text.find("kv3: the player 30 m from "), std::string::npos) << text;
+    ASSERT_NE(text.find("kv3: the player 40 m from "), std::string::npos) << text;
     EXPECT_EQ(text.find("no entity casts one"), std::string::npos) << text;
     Shot picture;
     ASSERT_EQ(read_shot(shot, picture), "") << text;
@@ -3041,9 +3039,21 @@ TEST_F(Kv3Run, DISABLED_TheMechsShadowsDarkenTheGroundAheadInTheSun) {
         std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                          sorted.end());
         const int middle = sorted[sorted.size() / 2];
-        for (const int v : row) dark += v * 10 < middle * 6 ? 1 : 0;
+        for (std::int32_t x = x0; x < x1; ++x) {
+            const int green = picture.at(x, y, 1);
+            const bool ground = green > picture.at(x, y, 2) && green > picture.at(x, y, 0);
+            dark += ground && row[static_cast<std::size_t>(x - x0)] * 10 < middle * 6 ? 1 : 0;
+        }
     }
-    EXPECT_GE(dark, 500u) << "no shadow darkens the ground ahead";
+    EXPECT_GE(dark, 1000u) << "no shadow darkens the ground ahead";
+    std::size_t mech = 0;
+    for (std::int32_t y = picture.height * 56 / 100; y < picture.height * 85 / 100; ++y) {
+        for (std::int32_t x = picture.width * 2 / 5; x < picture.width * 3 / 5; ++x) {
+            const int b = picture.at(x, y, 0), g = picture.at(x, y, 1), r = picture.at(x, y, 2);
+            mech += r + g + b > 90 && g <= std::max(r, b) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(mech, 2000u) << "the mech ahead is not drawn in its textures";
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
