@@ -13,12 +13,12 @@
 namespace kv3test {
 
 // Parses one node of the binary form from `bytes`; null when nothing reads.
+// The bytes are read in place through a stream over memory: a temporary file
+// cost every parse a file made, written and removed on the disk.
 inline qrdr::Node* parse_qrd(const std::string& bytes) {
-    std::FILE* file = std::tmpfile();
+    static char none = 0;
+    std::FILE* file = fmemopen(bytes.empty() ? &none : const_cast<char*>(bytes.data()), bytes.size(), "rb");
     if (file == nullptr) return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fflush(file);
-    std::fseek(file, 0, SEEK_SET);
     qrdr::reset_reading_state(-1, 0, 0);
     qrdr::Node* root = qrdr::new_nodes(qrdr::kList, 1);
     const std::uint32_t used = qRdrReadNode(file, root);
