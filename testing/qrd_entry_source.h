@@ -4,8 +4,10 @@
 // missing-entry hook, while no archive is open. One source at a time.
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
@@ -58,13 +60,15 @@ private:
     static qrdr::Node* serve(const char* name) {
         QrdEntrySource* self = instance();
         if (self == nullptr || name == nullptr) return nullptr;
-        auto it = self->entries_.find(name);
+        auto it = self->entries_.find(std::string_view(name));
         if (it == self->entries_.end()) return nullptr;
         ++self->served_[name];
         return parse_qrd(it->second);
     }
 
-    std::map<std::string, std::string> entries_;
+    // Looked up by the name as given, with no string made: the reader asks
+    // for many names that are not here.
+    std::map<std::string, std::string, std::less<>> entries_;
     std::map<std::string, int> served_;
 };
 
