@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the controls-file reader as a file on disk, then
+// Feeds arbitrary bytes to the controls-file reader as a loose file, then
 // writes the bindings and reads and writes them again: the second reading
 // must give the same bindings and the same file. The writing and the round
 // trip depend only on what the input's reading left (the command names, the
@@ -18,6 +18,8 @@
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/controls_file.h"
 #include "draxel/qin/default_commands.h"
+#include "draxel/qreader/node.h"
+#include "draxel/qreader/text_form.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -76,11 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     struct Forget {
         ~Forget() { qin::command_names_forget_added(); }
     } forget;
+    // The input is read where it lies, as the file reader reads a loose file;
+    // only a round trip not made before writes and reads files.
+    static std::uint8_t none = 0;
+    std::FILE* in = fmemopen(size > 0 ? const_cast<std::uint8_t*>(data) : &none, size, "rb");
+    if (in == nullptr) return 0;
+    if (qrdr::Node* root = qrdr::read_text_file(in)) {
+        qin::controls_apply(root);
+        qrdr::free_node(root);
+    }
+    std::fclose(in);
     const std::string& path = kv3fuzz::input_path("fuzz_controls_file");
-    if (!kv3fuzz::write_input(path, data, size)) return 0;
     const std::string first = path + ".first";
     const std::string second = path + ".second";
-    qin::controls_read(path.c_str());
     const Bindings start = bindings();
     std::uint64_t key = 0xCBF29CE484222325ull;
     for (const auto& [name, command] : qin::command_names()) {

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/fuzz_input.h"
 #include "korv3/mods/mod_hand_over.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,7 @@ namespace {
 const fs::path& root() {
     static const fs::path r = [] {
         std::error_code ec;
-        fs::path p = fs::temp_directory_path(ec) / ("kv3-fuzz-import-" + std::to_string(::getpid()));
+        fs::path p = fs::path(kv3fuzz::scratch_folder()) / ("kv3-fuzz-import-" + std::to_string(::getpid()));
         fs::remove_all(p, ec);
         fs::create_directories(p, ec);
         return p;
@@ -32,10 +33,7 @@ const fs::path& root() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path pick = root() / "pick.zip";
     const fs::path write = root() / "write";
-    if (std::FILE* f = std::fopen(pick.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    kv3fuzz::write_input(pick.string(), data, size);
     korv3::import_mod(write.string(), pick.string(), "");
     std::error_code ec;
     for (fs::directory_iterator it(root(), ec), end; !ec && it != end; it.increment(ec))

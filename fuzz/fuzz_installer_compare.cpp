@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/fuzz_input.h"
 #include "korv3/mods/import_staging.h"
 #include "korv3/mods/install_compare.h"
 
@@ -24,7 +25,7 @@ const fs::path& root() {
     static const fs::path r = [] {
         std::error_code ec;
         fs::path p =
-            fs::temp_directory_path(ec) / ("kv3-fuzz-installer-compare-" + std::to_string(::getpid()));
+            fs::path(kv3fuzz::scratch_folder()) / ("kv3-fuzz-installer-compare-" + std::to_string(::getpid()));
         fs::remove_all(p, ec);
         fs::create_directories(p / "game" / "qbd" / "c1", ec);
         std::ofstream(p / "game" / "korv3.exe") << "MZ";
@@ -49,10 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path write = root() / "write";
     std::error_code ec;
     fs::create_directories(pick.parent_path(), ec);
-    if (std::FILE* f = std::fopen(pick.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    kv3fuzz::write_input(pick.string(), data, size);
     korv3::InstallCompare v = korv3::compare_installer_with_install(write.string(), pick.string(),
                                                                     (root() / "game").string(), {}, {});
     if (!v.mod_folder.empty() && v.mod_folder.rfind(v.staging_folder + "/", 0) != 0) __builtin_trap();

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/fuzz_input.h"
 #include "korv3/mods/mod_folder_check.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path root = [] {
         std::error_code ec;
-        fs::path p = fs::temp_directory_path(ec) / ("kv3-fuzz-sums-" + std::to_string(::getpid()));
+        fs::path p = fs::path(kv3fuzz::scratch_folder()) / ("kv3-fuzz-sums-" + std::to_string(::getpid()));
         fs::create_directories(p / "maps", ec);
         for (const char* name : {"mod.txt", "maps/one.qrd"})
             if (std::FILE* f = std::fopen((p / name).c_str(), "wb")) {

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/fuzz_input.h"
 #include "korv3/mods/mod_add.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,7 @@ namespace {
 const fs::path& root() {
     static const fs::path r = [] {
         std::error_code ec;
-        fs::path p = fs::temp_directory_path(ec) / ("kv3-fuzz-staging-" + std::to_string(::getpid()));
+        fs::path p = fs::path(kv3fuzz::scratch_folder()) / ("kv3-fuzz-staging-" + std::to_string(::getpid()));
         fs::remove_all(p, ec);
         fs::create_directories(p, ec);
         return p;
@@ -42,10 +43,7 @@ bool allowed(const fs::path& p, const fs::path& staging) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path pick = root() / "pick.bin";
-    if (std::FILE* f = std::fopen(pick.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    kv3fuzz::write_input(pick.string(), data, size);
     korv3::StagedMod m =
         korv3::add_mod_from((root() / "write").string(), pick.string(), "", korv3::AddLimits{1 << 22, 512});
     std::error_code ec;

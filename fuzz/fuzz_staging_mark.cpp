@@ -15,10 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;
-    static const fs::path target = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return fs::path(tmp && *tmp ? tmp : "/tmp") / ("fuzz_staging_mark-" + std::to_string(getpid()));
-    }();
+    static const fs::path target =
+        fs::path(kv3fuzz::scratch_folder()) / ("fuzz_staging_mark-" + std::to_string(getpid()));
     std::error_code ec;
     fs::remove_all(target, ec);
     fs::create_directories(target / ".tolvek-old", ec);

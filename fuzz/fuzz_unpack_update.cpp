@@ -8,13 +8,14 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz/fuzz_input.h"
 #include "tolvek/updater/unpack_update.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path sandbox =
-        fs::temp_directory_path() / ("kv3-fuzz-unpack-" + std::to_string(::getpid()));
+        fs::path(kv3fuzz::scratch_folder()) / ("kv3-fuzz-unpack-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::remove_all(sandbox, ec);
     fs::create_directories(sandbox / "box", ec);

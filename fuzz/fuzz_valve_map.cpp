@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "draxel/qarchive/archive.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/valve.h"
 #include "korv3/valvemap/valve_map.h"
@@ -14,6 +16,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static kv3test::QrdEntrySource* source = new kv3test::QrdEntrySource();
+    // Every entry is served from memory: without this the reader looks for a
+    // loose file of each name first, a hundred failed opens in the current
+    // folder for every input (one for every net number the map tries).
+    static const bool no_loose_files = [] {
+        qutl::set_game_file_opener([](const char*, const char*) -> std::FILE* { return nullptr; });
+        return true;
+    }();
+    (void)no_loose_files;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     for (const char* name :
          {"valves.qrd", "aiv.qrd", "targets.qrd", "net_01.qrd", "net_02.qrd", "objectives.qrd"})

@@ -4,8 +4,10 @@
 // missing-entry hook, while no archive is open. One source at a time.
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node.h"
@@ -13,12 +15,12 @@
 namespace kv3test {
 
 // Parses one node of the binary form from `bytes`; null when nothing reads.
+// The bytes are read in place through a stream over memory: a temporary file
+// cost every parse a file made, written and removed on the disk.
 inline qrdr::Node* parse_qrd(const std::string& bytes) {
-    std::FILE* file = std::tmpfile();
+    static char none = 0;
+    std::FILE* file = fmemopen(bytes.empty() ? &none : const_cast<char*>(bytes.data()), bytes.size(), "rb");
     if (file == nullptr) return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fflush(file);
-    std::fseek(file, 0, SEEK_SET);
     qrdr::reset_reading_state(-1, 0, 0);
     qrdr::Node* root = qrdr::new_nodes(qrdr::kList, 1);
     const std::uint32_t used = qRdrReadNode(file, root);
@@ -58,13 +60,15 @@ private:
     static qrdr::Node* serve(const char* name) {
         QrdEntrySource* self = instance();
         if (self == nullptr || name == nullptr) return nullptr;
-        auto it = self->entries_.find(name);
+        auto it = self->entries_.find(std::string_view(name));
         if (it == self->entries_.end()) return nullptr;
         ++self->served_[name];
         return parse_qrd(it->second);
     }
 
-    std::map<std::string, std::string> entries_;
+    // Looked up by the name as given, with no string made: the reader asks
+    // for many names that are not here.
+    std::map<std::string, std::string, std::less<>> entries_;
     std::map<std::string, int> served_;
 };
 
