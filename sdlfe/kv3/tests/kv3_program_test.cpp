@@ -860,17 +860,29 @@ TEST_F(Kv3Run, AModCampaignEntryIsPlayedFromTheMainMenu) {
     std::vector<std::string> args = {"--write-dir", w,          "--install",    install,
                                      "--entry",     "m~tour",   "--entry-play", "--hidden",
                                      "--nosound",   "--frames", "40",           "-nofmv"};
+    // Leaving the entry starts the program again on MODS, as this test's child
+    // (it is their subreaper): wait for it, and read the log of the run that
+    // played the entry, which the next run moved aside.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct SubreaperEnd {
+        ~SubreaperEnd() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } const subreaper_end;
+    const auto entry_log = [&] {
+        const Outcome o = run(args, kSessionEnv);
+        int status = 0;
+        while (waitpid(-1, &status, 0) > 0) {
+        }
+        return o.code == sdlfe::restart_exit_code ? log(w, "kv3.old.log") : log(w);
+    };
     // The mission's own archive missing: the mount leaves the campaign file out.
-    run(args, kSessionEnv);
-    std::string text = log(w);
+    std::string text = entry_log();
     EXPECT_TRUE(has_line(text, "kv3: entry m~tour (Tour): 1 mods")) << text;
     EXPECT_NE(text.find("kv3: state Main State"), std::string::npos) << text;
     EXPECT_TRUE(
         has_line(text, "kv3: entry m~tour cannot be played: its campaign is not among the mounted mods'"))
         << text;
     kv3test::write_file(fs::path(install) / "qbd" / "c1" / "readerm1.qbd", "");
-    run(args, kSessionEnv);
-    text = log(w);
+    text = entry_log();
     EXPECT_NE(text.find("kv3: state Main State"), std::string::npos) << text;
     EXPECT_EQ(text.find("cannot be played"), std::string::npos) << text;
     EXPECT_EQ(text.find("the campaign left out"), std::string::npos) << text;
