@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/baseline.h"
+#include "bench/gpu_display.h"
 #include "platform/render3d.h"
 #include "sdlfe/render/mip_chain.h"
 #include "sdlfe/render/pipeline_base.h"
@@ -266,54 +267,9 @@ const Recorded& recorded() {
 // ---------------------------------------------------------------------------
 // The display.
 
-class Display {
-public:
-    static Display& get() {
-        static Display display;
-        return display;
-    }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    SDL_GPUDevice* device = nullptr;
-    SDL_Window* window = nullptr;
-    std::string why;
-
-private:
-    Display() {
-        if (!SDL_Init(SDL_INIT_VIDEO)) {
-            why = std::string("SDL_Init: ") + SDL_GetError();
-            return;
-        }
-        device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
-        if (device == nullptr) {
-            why = std::string("SDL_CreateGPUDevice: ") + SDL_GetError();
-            return;
-        }
-        window = SDL_CreateWindow("kv3 mission frame bench", kWidth, kHeight, 0);
-        if (window == nullptr || !SDL_ClaimWindowForGPUDevice(device, window)) {
-            why = std::string("window: ") + SDL_GetError();
-            if (window != nullptr) SDL_DestroyWindow(window);
-            window = nullptr;
-            return;
-        }
-        claimed_ = true;
-        for (SDL_GPUPresentMode mode : {SDL_GPU_PRESENTMODE_IMMEDIATE, SDL_GPU_PRESENTMODE_MAILBOX}) {
-            if (SDL_WindowSupportsGPUPresentMode(device, window, mode) &&
-                SDL_SetGPUSwapchainParameters(device, window, SDL_GPU_SWAPCHAINCOMPOSITION_SDR, mode))
-                break;
-        }
-        SDL_ShowWindow(window);
-        SDL_PumpEvents();
-    }
-    ~Display() {
-        if (claimed_) SDL_ReleaseWindowFromGPUDevice(device, window);
-        if (window != nullptr) SDL_DestroyWindow(window);
-        if (device != nullptr) SDL_DestroyGPUDevice(device);
-        SDL_Quit();
-    }
-    bool claimed_ = false;
-};
+kv3bench::GpuDisplay& display_of_run() {
+    return kv3bench::GpuDisplay::get("kv3 mission frame bench", kWidth, kHeight);
+}
 
 bool ready(benchmark::State& state) {
     const Recorded& r = recorded();
@@ -321,8 +277,8 @@ bool ready(benchmark::State& state) {
         state.SkipWithError(r.why.c_str());
         return false;
     }
-    if (Display::get().window == nullptr) {
-        state.SkipWithError(("no window (run under xvfb-run): " + Display::get().why).c_str());
+    if (display_of_run().window == nullptr) {
+        state.SkipWithError(("no window (run under xvfb-run): " + display_of_run().why).c_str());
         return false;
     }
     return true;
@@ -397,7 +353,7 @@ void replay(platform::Render3D& target, const std::vector<Call>& calls, std::siz
 void BM_MissionFrame(benchmark::State& state) {
     if (!ready(state)) return;
     const Recorded& r = recorded();
-    Display& display = Display::get();
+    kv3bench::GpuDisplay& display = display_of_run();
     sdlfe::SdlRender3D renderer(display.device, display.window);
     if (!renderer.ready()) {
         state.SkipWithError("the renderer's shaders were not made");
@@ -743,7 +699,7 @@ float sharp(bool screen, float viewport, float target) {
 void BM_PlainSdlMissionFrame(benchmark::State& state) {
     if (!ready(state)) return;
     const Recorded& r = recorded();
-    Display& display = Display::get();
+    kv3bench::GpuDisplay& display = display_of_run();
     const PlainFrame frame = plain_frame(r.calls, r.frame_begins);
     const auto vertex_bytes =
         static_cast<std::uint32_t>(frame.vertices.size() * sizeof(platform::Render3DVertex));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/baseline.h"
+#include "bench/gpu_display.h"
 #include "platform/render3d.h"
 #include "sdlfe/render/mip_chain.h"
 #include "sdlfe/render/pipeline_base.h"
@@ -34,68 +35,9 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-// SDL's video, one GPU device and one shown 640 x 480 window claimed for it,
-// kept for the whole run and shared by both loops.
-class Display {
-public:
-    static Display& get() {
-        static Display display;
-        return display;
-    }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    SDL_GPUDevice* device = nullptr;
-    SDL_Window* window = nullptr;
-    std::string why;   // why there is no window, when there is none
-    std::string mode;  // the present mode in use
-
-private:
-    Display() {
-        if (!SDL_Init(SDL_INIT_VIDEO)) {
-            why = std::string("SDL_Init: ") + SDL_GetError();
-            return;
-        }
-        device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
-        if (device == nullptr) {
-            why = std::string("SDL_CreateGPUDevice: ") + SDL_GetError();
-            return;
-        }
-        window = SDL_CreateWindow("kv3 render3d bench", kWidth, kHeight, 0);
-        if (window == nullptr || !SDL_ClaimWindowForGPUDevice(device, window)) {
-            why = std::string("window: ") + SDL_GetError();
-            if (window != nullptr) {
-                SDL_DestroyWindow(window);
-                window = nullptr;
-            }
-            return;
-        }
-        claimed_ = true;
-        const struct {
-            SDL_GPUPresentMode mode;
-            const char* name;
-        } modes[] = {{SDL_GPU_PRESENTMODE_IMMEDIATE, "immediate"},
-                     {SDL_GPU_PRESENTMODE_MAILBOX, "mailbox"},
-                     {SDL_GPU_PRESENTMODE_VSYNC, "vsync"}};
-        for (const auto& m : modes) {
-            if (SDL_WindowSupportsGPUPresentMode(device, window, m.mode) &&
-                SDL_SetGPUSwapchainParameters(device, window, SDL_GPU_SWAPCHAINCOMPOSITION_SDR, m.mode)) {
-                mode = m.name;
-                break;
-            }
-        }
-        SDL_ShowWindow(window);
-        SDL_PumpEvents();
-    }
-    ~Display() {
-        if (claimed_) SDL_ReleaseWindowFromGPUDevice(device, window);
-        if (window != nullptr) SDL_DestroyWindow(window);
-        if (device != nullptr) SDL_DestroyGPUDevice(device);
-        SDL_Quit();
-    }
-
-    bool claimed_ = false;
-};
+kv3bench::GpuDisplay& display_of_run() {
+    return kv3bench::GpuDisplay::get("kv3 render3d bench", kWidth, kHeight);
+}
 
 // A 256 x 256 checker of two colours in 16-texel squares.
 std::vector<std::uint8_t> checker_texture() {
@@ -135,7 +77,7 @@ std::vector<platform::Render3DVertex> row_strip(int row) {
 }
 
 void BM_Render3DTexturedTriangles(benchmark::State& state) {
-    Display& display = Display::get();
+    kv3bench::GpuDisplay& display = display_of_run();
     if (display.window == nullptr) {
         state.SkipWithError(("no window (run under xvfb-run): " + display.why).c_str());
         return;
@@ -368,7 +310,7 @@ private:
 // per-frame gathering and upload of the vertices.
 void BM_PlainGpuTexturedTriangles(benchmark::State& state) {
     const bool through_own_target = state.range(0) != 0;
-    Display& display = Display::get();
+    kv3bench::GpuDisplay& display = display_of_run();
     if (display.window == nullptr) {
         state.SkipWithError(("no window (run under xvfb-run): " + display.why).c_str());
         return;
@@ -456,7 +398,7 @@ void BM_PlainGpuTexturedTriangles(benchmark::State& state) {
 }
 
 void BM_BareClearAndPresent(benchmark::State& state) {
-    Display& display = Display::get();
+    kv3bench::GpuDisplay& display = display_of_run();
     if (display.window == nullptr) {
         state.SkipWithError(("no window (run under xvfb-run): " + display.why).c_str());
         return;
