@@ -786,15 +786,20 @@ int run(const Args& args, platform::VideoForWindows* video) {
             // Differs from the old game: the shot was the 2D screen alone (a
             // mission showed as its HUD on black); it is the presented frame
             // with every layer, the frame just shown drawn again for it.
-            bool written = false;
+            std::string why = "nothing draws the frames";
             if (window.renderer) {
                 window.renderer->screenshot_path = args.shot_file.c_str();
                 window.renderer->end_frame();
-                written = window.renderer->screenshot_path == nullptr && window.renderer->shot_written();
+                why = window.renderer->screenshot_failure(args.shot_file);
                 window.renderer->screenshot_path = nullptr;
             }
-            std::printf("kv3: wrote %s (frame %d)%s\n", args.shot_file.c_str(), counters.frames,
-                        written ? "" : " (not written)");
+            if (why.empty()) {
+                std::printf("kv3: wrote %s (frame %d)\n", args.shot_file.c_str(), counters.frames);
+            } else {
+                std::printf("kv3: %s not written (frame %d): %s\n", args.shot_file.c_str(), counters.frames,
+                            why.c_str());
+                if (!exit_status) exit_status = 1;
+            }
             std::fflush(stdout);
         };
     }

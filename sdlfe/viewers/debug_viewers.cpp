@@ -246,6 +246,17 @@ bool write_canvas_bmp(korv3::GameEngine& engine, const std::string& path) {
                             static_cast<std::int32_t>(engine.canvas_height()), pixels);
 }
 
+void ViewerState::report_shot(const std::string& path, std::int64_t frame, bool written) {
+    if (written) {
+        std::printf("kv3: wrote %s (frame %lld)\n", path.c_str(), static_cast<long long>(frame));
+    } else {
+        std::printf("kv3: %s not written (frame %lld): the picture could not be taken or saved\n", path.c_str(),
+                    static_cast<long long>(frame));
+        failed_ = true;
+    }
+    std::fflush(stdout);
+}
+
 // ---- The flying viewer.
 
 DebugMissionState::DebugMissionState(korv3::GameEngine& engine, SdlInput* input, platform::Render3D* renderer,
@@ -336,9 +347,7 @@ bool DebugMissionState::frame() {
     korv3::draw_debug_view(camera_.position.data(), camera_.yaw, camera_.pitch, renderer_, -1.0f);
     if (shot) {
         const bool written = renderer_ != nullptr && write_frame_bmp(*renderer_, config_.shot_file);
-        std::printf("kv3: wrote %s (frame %u)%s\n", config_.shot_file.c_str(), frame_count_,
-                    written ? "" : " (not written)");
-        std::fflush(stdout);
+        report_shot(config_.shot_file, static_cast<std::int64_t>(frame_count_), written);
         return true;
     }
     return config_.frames > 0 && frame_count_ >= static_cast<std::uint32_t>(config_.frames);
@@ -443,9 +452,7 @@ bool DebugDialogState::frame() {
     engine_.unlock_screen(0, 0, 0);
     engine_.present_frame(0, 1, 1);
     if (!shot_file_.empty() && frame_count_ == static_cast<std::uint32_t>(shot_frame_)) {
-        const bool written = write_canvas_bmp(engine_, shot_file_);
-        std::printf("kv3: wrote %s (frame %u)%s\n", shot_file_.c_str(), frame_count_, written ? "" : " (not written)");
-        std::fflush(stdout);
+        report_shot(shot_file_, static_cast<std::int64_t>(frame_count_), write_canvas_bmp(engine_, shot_file_));
         return true;
     }
     return false;
@@ -507,9 +514,7 @@ bool DebugMovieState::frame() {
     };
     const bool running = handle_ != 0 && engine_.movie_step(handle_) == 1;
     if (!shot_file_.empty() && shown() >= shot_frame_) {
-        const bool written = write_canvas_bmp(engine_, shot_file_);
-        std::printf("kv3: wrote %s (frame %d)%s\n", shot_file_.c_str(), shot_frame_, written ? "" : " (not written)");
-        std::fflush(stdout);
+        report_shot(shot_file_, shot_frame_, write_canvas_bmp(engine_, shot_file_));
         return true;
     }
     ++frames_run_;

@@ -91,13 +91,18 @@ bool write_frame_bmp(platform::Render3D& renderer, const std::string& path);
 bool write_canvas_bmp(korv3::GameEngine& engine, const std::string& path);
 
 // What the three viewers share: a viewer whose enter failed (its world, its
-// dialog or its movie could not be loaded) says so, and the session ends.
+// dialog or its movie could not be loaded), or whose picture could not be
+// written, says so, and the session ends with a failure.
 class ViewerState : public korv3::State {
 public:
     using korv3::State::State;
     bool failed() const { return failed_; }
 
 protected:
+    // The shot's one line, as the mission run says it: "wrote" only when the
+    // file is there; a shot that is the run's purpose and failed fails the run.
+    void report_shot(const std::string& path, std::int64_t frame, bool written);
+
     bool failed_ = false;
 };
 

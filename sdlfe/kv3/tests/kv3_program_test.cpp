@@ -5557,12 +5557,20 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
                          "4", "--shot-any", "--shot", p},
                         kSessionEnv);
          },
-         0,
-         [](const std::string& p, const std::string&) {
-             return "kv3: wrote " + p + " (frame 4) (not written)\n";
+         1,
+         [](const std::string& p, const std::string&) { return "kv3: " + p + " not written (frame 4): "; },
+         true},
+        {"--dialog --shot",
+         [&](const std::string& p, const std::string& w) {
+             return run({"--write-dir", w, game, "--dialog", "d.qrd", "TEST", "--hidden", "--nosound",
+                         "--shot-frame", "1", "--shot", p},
+                        kSessionEnv);
          },
+         1,
+         [](const std::string& p, const std::string&) { return "kv3: " + p + " not written (frame 1): "; },
          true},
     };
+    kv3test::write_file(dir / "d.qrd", "TEST ( PRIMITIVES ( TITLE ( TEXT \"Synthetic\" POS ( 100 40 ) ) ) )\n");
     int n = 0;
     for (const Writer& writer : writers) {
         if (writer.needs_display && !display_present()) {
