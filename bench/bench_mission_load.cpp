@@ -9,12 +9,7 @@
 //
 // Needs a display (run it under xvfb-run on a machine without one).
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -26,10 +21,9 @@
 
 #include "bench/baseline.h"
 #include "bench/plain_read.h"
+#include "bench/run_kv3.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
-
-extern char** environ;
 
 namespace {
 
@@ -55,30 +49,9 @@ std::vector<std::string> mission_archives() {
 // Runs the program, on the mission or to its menus; true when it ended with 0.
 bool run_program(const fs::path& write_dir, bool mission) {
     fs::remove_all(write_dir);
-    const std::string w = write_dir.string(), game = game_folder().string();
-    std::vector<const char*> argv = {KV3_BINARY, "--write-dir", w.c_str(),       "--install",  game.c_str(),
-                                     "--hidden", "--nosound",   "--fixed-clock", "--frame-ms", "33",
-                                     "--frames", "30",          "--no-launcher"};
-    if (mission) {
-        argv.push_back("--mission");
-        argv.push_back("c1m1");
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
-    env_text.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, KV3_BINARY, nullptr, nullptr, const_cast<char* const*>(argv.data()), env.data()) !=
-        0)
-        return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::vector<std::string> extra;
+    if (mission) extra = {"--mission", "c1m1"};
+    return kv3bench::run_kv3(KV3_BINARY, write_dir.string(), game_folder().string(), 30, extra) == 0;
 }
 
 // The load's milliseconds on its last step line; -1 without one.

@@ -13,10 +13,7 @@
 
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +25,7 @@
 
 #include "bench/baseline.h"
 #include "bench/gpu_display.h"
+#include "bench/run_kv3.h"
 #include "platform/render3d.h"
 #include "sdlfe/render/mip_chain.h"
 #include "sdlfe/render/pipeline_base.h"
@@ -41,7 +39,6 @@
 #include "sdlfe/render/shaders/fs_tex_spirv.h"
 #include "sdlfe/render/shaders/vs_spirv.h"
 
-extern char** environ;
 
 namespace {
 
@@ -200,27 +197,11 @@ std::string run_mission(int frames, const std::string& extra) {
     }();
     const fs::path w = kv3test::bench_dir() / "mission-frame-write";
     fs::remove_all(w);
-    const std::string ws = w.string(), gs = game.string(), count = std::to_string(frames);
-    std::vector<const char*> argv = {KV3_BINARY,      "--write-dir", ws.c_str(),  "--install",
-                                     gs.c_str(),      "--hidden",    "--nosound", "--fixed-clock",
-                                     "--frame-ms",    "33",          "--frames",  count.c_str(),
-                                     "--no-launcher", "--mission",   "c1m1",      nullptr};
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    if (!extra.empty()) env_text.push_back(extra);
-    env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
-    env_text.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, KV3_BINARY, nullptr, nullptr, const_cast<char* const*>(argv.data()), env.data()) !=
-        0)
-        return "kv3 could not be started";
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "kv3 did not end with 0 (no display?)";
+    std::vector<std::string> env;
+    if (!extra.empty()) env.push_back(extra);
+    const int code = kv3bench::run_kv3(KV3_BINARY, w.string(), game.string(), frames, {"--mission", "c1m1"}, env);
+    if (code == -1) return "kv3 could not be started";
+    if (code != 0) return "kv3 did not end with 0 (no display?)";
     return {};
 }
 

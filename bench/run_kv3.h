@@ -1,0 +1,47 @@
+#pragma once
+// For the benchmarks that time the kv3 program itself: one start of it,
+// straight (no shell between, whose start would count), on the synthetic game,
+// hidden, soundless and on the fixed 33 ms step, with the launcher and the
+// catalog kept out and leak checks off (an ASan build's exit would count).
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kv3bench {
+
+// Runs `program` with the write folder, the game and the frames given, then
+// `extra_args`, with `extra_env` (NAME=VALUE words) added to this process's
+// environment; its exit code, -1 when it could not start or did not exit.
+inline int run_kv3(const std::string& program, const std::string& write_dir, const std::string& game, int frames,
+                   const std::vector<std::string>& extra_args, const std::vector<std::string>& extra_env = {}) {
+    std::vector<std::string> words = {program,   "--write-dir",   write_dir,  "--install", game,
+                                      "--hidden", "--nosound",    "--fixed-clock", "--frame-ms", "33",
+                                      "--frames", std::to_string(frames), "--no-launcher"};
+    words.insert(words.end(), extra_args.begin(), extra_args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
+    env_text.emplace_back("KV3_CATALOG_URL=file:///nonexistent/games.json");
+    env_text.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace kv3bench
