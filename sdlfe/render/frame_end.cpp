@@ -640,6 +640,24 @@ std::string save_shot(const char* path, FrameImage& image) {
     return {};
 }
 
+// Records the copy of a whole texture of `width` x `height` into `buffer`;
+// false when no copy pass could be begun.
+bool record_download(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* texture, std::uint32_t width,
+                     std::uint32_t height, SDL_GPUTransferBuffer* buffer) {
+    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
+    if (copy == nullptr) return false;
+    SDL_GPUTextureRegion from{};
+    from.texture = texture;
+    from.w = width;
+    from.h = height;
+    from.d = 1;
+    SDL_GPUTextureTransferInfo to{};
+    to.transfer_buffer = buffer;
+    SDL_DownloadFromGPUTexture(copy, &from, &to);
+    SDL_EndGPUCopyPass(copy);
+    return true;
+}
+
 }  // namespace
 
 std::string SdlRender3D::screenshot_failure(const std::string& path) const {
@@ -709,20 +727,9 @@ void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
         SDL_EndGPURenderPass(pass);
     }
     draw_presented(command_buffer, picture, width, height);
-    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
-    if (copy != nullptr) {
-        SDL_GPUTextureRegion from{};
-        from.texture = picture;
-        from.w = width;
-        from.h = height;
-        from.d = 1;
-        SDL_GPUTextureTransferInfo to{};
-        to.transfer_buffer = buffer;
-        SDL_DownloadFromGPUTexture(copy, &from, &to);
-        SDL_EndGPUCopyPass(copy);
-    }
+    const bool copied = record_download(command_buffer, picture, width, height, buffer);
     SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(command_buffer);
-    if (copy == nullptr || fence == nullptr) {
+    if (!copied || fence == nullptr) {
         if (fence != nullptr) SDL_ReleaseGPUFence(device_, fence);
         std::printf("kv3: render: the shot was not read back: %s\n", SDL_GetError());
         release();
@@ -797,22 +804,12 @@ bool SdlRender3D::read_frame(std::vector<std::uint32_t>& pixels, std::uint32_t& 
         SDL_ReleaseGPUTransferBuffer(device_, buffer);
         return false;
     }
-    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(command_buffer);
-    if (copy == nullptr) {
+    if (!record_download(command_buffer, scene_target_, target_width_, target_height_, buffer)) {
         fail("its copy pass");
         SDL_CancelGPUCommandBuffer(command_buffer);
         SDL_ReleaseGPUTransferBuffer(device_, buffer);
         return false;
     }
-    SDL_GPUTextureRegion from{};
-    from.texture = scene_target_;
-    from.w = target_width_;
-    from.h = target_height_;
-    from.d = 1;
-    SDL_GPUTextureTransferInfo to{};
-    to.transfer_buffer = buffer;
-    SDL_DownloadFromGPUTexture(copy, &from, &to);
-    SDL_EndGPUCopyPass(copy);
     SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(command_buffer);
     if (fence == nullptr) {
         fail("its submit");
