@@ -217,14 +217,18 @@ finish mission_series "$code" "$series"
 for n in 38 39; do "$build/kv3picture" "$runs/mission_series/series_$n.bmp" "$out/mission_series_$n.png" >/dev/null; done
 shot fight 90 "${mission[@]}" --mech-ahead 40 --fire 30
 shot mission_menus 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200"
-# The editor (Shift+F12 in a campaign's mission opened for editing) and its
-# Mech AI window (EDIT VEHICLES, the menu's third row at 60, 248 of the
-# 1280 x 960 window).
-edit=(--entry kv3 --entry-edit c1 1 --fixed-clock --frame-ms 33 --window 1280x960 --shot-any
-  --tap 42@130:138 --tap 88@132:134)
-# A pointer move over the open editor's menu logs "up" with the row under it.
-line="kv3: editor: frame 150: up" shot editor 160 "${edit[@]}" --mouse-at 60,248@150
-line=", 1 dialogs" shot editor_mech_ai 200 "${edit[@]}" --mouse-at 60,248@160c
+# The editor (a campaign's mission opened for editing starts with it open:
+# Shift+F12 there would close it) and its Mech AI window (EDIT VEHICLES, the
+# menu's third row at 60, 248 of the 1280 x 960 window). Shift+F12 itself is
+# pressed in the --debug-camera mission.
+edit=(--entry kv3 --entry-edit c1 1 --fixed-clock --frame-ms 33 --window 1280x960 --shot-any)
+drawn="kv3: the editor's dialogs drawn over the game ("
+line=$drawn shot editor 160 "${edit[@]}" --mouse-at 60,248@150
+# The Mech AI window is one more list of the editor's dialogs.
+line="kv3: the editor's dialogs drawn over the game (1 lists)" shot editor_mech_ai 200 "${edit[@]}" \
+  --mouse-at 60,248@160c
+line=$drawn shot editor_shift_f12 60 --mission c1m1 --debug-camera --fixed-clock --frame-ms 33 --window 1280x960 \
+  --tap 42@30:38 --tap 88@32:34
 # The debriefings after a won and a lost mission.
 shot debriefing_won 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --win 60
 shot debriefing_lost 420 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$launch@200" --lose 60

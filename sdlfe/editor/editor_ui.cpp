@@ -310,9 +310,9 @@ void EditorUi::frame(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* swapc
     if (pass == nullptr) return;
     ImGui_ImplSDLGPU3_RenderDrawData(data, command_buffer, pass);
     SDL_EndGPURenderPass(pass);
-    if (!logged) {
+    if (logged_lists != data->CmdListsCount) {
         std::printf("kv3: the editor's dialogs drawn over the game (%d lists)\n", data->CmdListsCount);
-        logged = true;
+        logged_lists = data->CmdListsCount;
     }
 }
 

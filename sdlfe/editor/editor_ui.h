@@ -43,7 +43,9 @@ public:
     SDL_GPUDevice* device = nullptr;
     std::function<bool()> active;
     bool started = false;
-    bool logged = false;
+    // The count of dialog lists last said in the log (-1: none said yet): a
+    // window opening or closing is said once each time the count changes.
+    int logged_lists = -1;
     // The colour format the renderer backend draws in (an SDL_GPUTextureFormat);
     // 0 takes the window's swapchain format as SDL reports it. Set for a
     // window that is not claimed for the device (drawing into a texture).

@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -63,8 +64,11 @@ TEST(EditorGpu, DrawsOverTheFrameWithoutClearingIt) {
         SDL_ReleaseGPUFence(s.device, fence);
     }
     EXPECT_TRUE(ui.started);
+    // Said when the count of its lists changes, not every frame: the new
+    // window may show from its second frame, once it has its size.
     EXPECT_EQ(out.rfind("kv3: the editor's dialogs drawn over the game (", 0), 0u) << out;
-    EXPECT_EQ(out.find('\n'), out.size() - 1) << "said once: " << out;
+    EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    EXPECT_TRUE(out.ends_with("kv3: the editor's dialogs drawn over the game (1 lists)\n")) << out;
 
     const std::uint32_t outside = texel(s.device, target, 5, 5);
     const std::uint32_t inside = texel(s.device, target, 270, 60);

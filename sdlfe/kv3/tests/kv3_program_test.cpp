@@ -1361,6 +1361,32 @@ bool display_required() {
         }                                                                                   \
     } while (false)
 
+// In a mission, Shift+F12 pressed by the script (Shift held from frame 50,
+// F12 tapped inside it) opens the game editor, whose windows are then drawn
+// over the game (the shot holds them); without --debug-camera the same keys
+// open nothing.
+TEST_F(Kv3Run, ShiftF12InAMissionOpensTheEditorOnlyWithDebugCamera) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
+    const std::string drawn = "kv3: the editor's dialogs drawn over the game (";
+    for (const bool debug_camera : {true, false}) {
+        SCOPED_TRACE(debug_camera ? "--debug-camera" : "without --debug-camera");
+        const std::string w = (dir / (debug_camera ? "with" : "without")).string();
+        // A hidden run draws only the frames it shows: the shot is one.
+        const std::string shot = w + ".bmp";
+        std::vector<std::string> args = {"--write-dir", w,          "--install",  install,    "--mission",
+                                         "c1m1",        "--hidden",   "--nosound",  "--frame-ms", "100",
+                                         "--window",    kSmallWindow, "--tap",      "42@50:58", "--tap",
+                                         "88@52:54",    "--shot",     shot,         "--shot-frame", "70"};
+        if (debug_camera) args.insert(args.begin() + 2, "--debug-camera");
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_EQ(text.find(drawn) != std::string::npos, debug_camera) << text;
+    }
+}
+
 // The lines of `text` in order.
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
