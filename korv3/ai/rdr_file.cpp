@@ -324,6 +324,7 @@ bool NetFile::unload() {
     last_entry_ = nullptr;
     last_name_ = nullptr;
     last_record_ = nullptr;
+    stored_entry_ = nullptr;
     return RdrFile::unload();
 }
 
@@ -408,6 +409,7 @@ NetHeader NetFile::read_header(bool report) {
 }
 
 void NetFile::after_load() {
+    stored_entry_ = nullptr;
     header_ = read_header(true);
     header_items_ = header_.header_items;
 }
@@ -451,8 +453,11 @@ void NetFile::store_edit(const char* name, const NodeRecord* record) {
     const Node* own = find(name);
     const NodeRecord* file_record = nullptr;
     if (own != nullptr) {
-        read_net_node(&scratch_, own, name);
-        file_record = &scratch_;
+        if (own != stored_entry_) {
+            read_net_node(&stored_record_, own, name);
+            stored_entry_ = own;
+        }
+        file_record = &stored_record_;
     }
     auto it = edits_.find(name);
     if (record != nullptr) {

@@ -191,6 +191,11 @@ private:
     const char* last_name_ = nullptr;
     NodeRecord scratch_;
     const NodeRecord* last_record_ = nullptr;
+    // The file's own record of the entry store_edit compared with last: an
+    // editor's change of one node (a node losing its links one by one) stores
+    // it again and again, and the entry is parsed once for all of them.
+    const qrdr::Node* stored_entry_ = nullptr;
+    NodeRecord stored_record_;
     std::map<std::string, std::unique_ptr<NodeRecord>> edits_;
     NetHeader header_;
     std::string base_name_;
