@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -150,6 +151,9 @@ bool read_message_blocks(const PeFile& pe, std::uint64_t block, TextTable& table
         const std::uint32_t lowest = pe.u32(header);
         const std::uint32_t highest = pe.u32(header + 4);
         std::uint64_t entry = block + pe.u32(header + 8);
+        // A block's ids rise one by one: each text goes in just after the
+        // last, without a search of the whole table.
+        auto next = table.texts.lower_bound(static_cast<std::int32_t>(lowest));
         for (std::uint64_t id = lowest; id <= highest; ++id) {
             const std::uint16_t length = pe.u16(entry);
             if (length < 4 || !pe.holds(entry, length)) break;
@@ -172,7 +176,7 @@ bool read_message_blocks(const PeFile& pe, std::uint64_t block, TextTable& table
                 text.assign(reinterpret_cast<const char*>(chars), n);
             }
             trim_line_ends(text);
-            table.texts[static_cast<std::int32_t>(id)] = std::move(text);
+            next = std::next(table.texts.insert_or_assign(next, static_cast<std::int32_t>(id), std::move(text)));
             entry += length;
         }
     }
