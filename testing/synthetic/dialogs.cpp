@@ -254,11 +254,36 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     append(win_buttons, items.button("ICON_CONTINUE", 500, 430, 120, 36, {40, 220, 60}, "CONTINUE"));
     append(win_buttons, items.button("ICON_REPLAY", 360, 430, 120, 36, {230, 220, 40}, "REPLAY"));
     append(win_buttons, items.button("ICON_ABORT", 20, 430, 120, 36, {230, 50, 40}, "ABORT"));
-    for (int i = 0; i < 4; ++i)
-        append(win_buttons, items.button("ICON_PLAYER" + std::to_string(i), 20, 60 + 90 * i, 180, 80,
-                                         {40, 60, 90}, "PILOT " + std::to_string(i + 1)));
+    // A card: the pilot's name (label 0) over its damage diagram, its three
+    // numbers (labels 5 to 7) at the right; labels 1 to 4 stay empty.
+    items.picture("syn_card", 180, 80, {40, 60, 90});
+    for (int i = 0; i < 4; ++i) {
+        std::vector<Item> card_labels = {DialogItems::label("", 50, 4, "lab_small_white")};
+        for (int k = 1; k < 5; ++k) card_labels.push_back(DialogItems::label("", 6, 4, "lab_small_white"));
+        card_labels.push_back(DialogItems::label("", 130, 4, "lab_small_white"));
+        card_labels.push_back(DialogItems::label("", 130, 24, "lab_small_green"));
+        card_labels.push_back(DialogItems::label("", 130, 44, "lab_small_red"));
+        append(win_buttons,
+               {text("ICON_PLAYER" + std::to_string(i)),
+                list({text("POSITION"), DialogItems::at(20, 60 + 90 * i), text("BITMAP"), list({text("syn_card")}),
+                      text("LABEL"), list(card_labels), text("HTAL"),
+                      list({text("pos"), DialogItems::at(8, 40), text("height"), whole(30), text("width"),
+                            whole(8), text("space"), whole(6)})})});
+    }
+    // The title: the title, the mission line and the play time (labels 1 to 3).
+    append(win_buttons, {text("WIN_TITLE"),
+                         list({text("POSITION"), DialogItems::at(225, 6), text("LABEL"),
+                               list({DialogItems::label("", 0, 0, "main_red"), DialogItems::label("", 0, 0, "main_red"),
+                                     DialogItems::label("", 0, 18, "main_green"),
+                                     DialogItems::label("", 0, 36, "main_green")})})});
     append(win_buttons, items.rows("SALVAGE_LIST", 440, 80, 180, 8, "SALVAGE"));
-    append(win_buttons, items.button("ICON_RANK", 440, 300, 100, 50, {150, 120, 40}, "RANK"));
+    // The rank's insignia, its name under it.
+    for (int rank = 0; rank < 5; ++rank)
+        items.picture("icon_rank" + std::to_string(rank) + "_green", 60, 40, {150, 120, 40},
+                      std::string(static_cast<std::size_t>(rank + 1), '*'));
+    append(win_buttons, {text("ICON_RANK"), list({text("POSITION"), DialogItems::at(440, 300), text("BITMAP"),
+                                                  list({text("icon_rank0_green")}), text("LABEL"),
+                                                  list({DialogItems::label("", 0, 44, "main_green")})})});
     std::vector<Item> win_primitives;
     append(win_primitives, items.image("WIN_BACKGROUND", "syn_back", 0, 0));
     game.entry("qbd/reader.qbd", "dlgWin.qrd",
@@ -267,6 +292,18 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     if (!game.options.texts) return;
     game.text(3528, "Quit");
     game.text(3553, "Leave the game?");
+    // The debriefing's words: its number line, headings, the word for no
+    // points, CONTINUE's help, the diagram's group labels and the ranks.
+    game.text(375, "Operation %1!d!, Mission %2!d!");
+    game.text(361, "Pilots");
+    game.text(368, "Mission score");
+    game.text(369, "Campaign total");
+    game.text(387, "none");
+    game.text(372, "On to the next mission");
+    static constexpr const char* kGroups[4] = {"H", "T", "A", "L"};
+    for (int i = 0; i < 4; ++i) game.text(3899 + i, kGroups[i]);
+    static constexpr const char* kRanks[5] = {"Cadet", "Sergeant", "Lieutenant", "Captain", "Major"};
+    for (int i = 0; i < 5; ++i) game.text(472 + i, kRanks[i]);
 }
 
 }  // namespace kv3test::synthetic
