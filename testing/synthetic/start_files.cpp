@@ -493,6 +493,7 @@ void write_menu(GameBuild& game) {
     pictures.push_back({"mp_box_on", button_picture(20, 20, 60, 220, 60)});
     pictures.push_back({"mp_list", button_picture(260, 150, 30, 40, 50)});
     pictures.push_back({"mp_bar", button_picture(160, 18, 40, 40, 60)});
+    pictures.push_back({"mp_chat", button_picture(92, 180, 30, 40, 50)});
     pictures.push_back({"mp_lines", button_picture(600, 2, 90, 90, 90)});
     pictures.push_back({"syn_skin", button_picture(64, 64, 120, 120, 60, "SKIN")});
     // A control's words: its key without the kind at its end, in words.
@@ -564,7 +565,17 @@ void write_menu(GameBuild& game) {
          mp_button("PICK_SKIN_BUTTON", 150, 290), mp_button("KICK_PLAYER2_BUTTON", 280, 290),
          mp_list("TP_LIST", 20, 60, 8, false), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
          mp_button("PLAYER_NAME", 20, 10), mp_button("SESSION_NAME", 200, 10), mp_bar("CHAT_ENTER_EDIT", 20, 400),
-         mp_box("CHAT_TEAM_CHECKBOX", 190, 400)});
+         mp_box("CHAT_TEAM_CHECKBOX", 190, 400),
+         // The chat log between the players' list and the settings: 14
+         // small rows, its scroll arrows at its right edge.
+         {text("CHAT_REC_LIST"),
+          list({text("POSITION"), at(284, 60), text("BITMAP"), list({text("mp_chat")}), text("NORMAL_FONT"),
+                text("ia_small_green"), text("SELECTED_FONT"), text("ia_small_green"), text("SPACING"), at(0, 12),
+                text("OFFSET"), at(4, 4), text("SIZE"), whole(14), text("LABEL"),
+                list({DialogItems::label("CHAT", 0, -16, "main_red")})})},
+         {text("CHAT_UP"), list({text("POSITION"), at(364, 62), text("BITMAP"), list({text("arrowupmp_normal")})})},
+         {text("CHAT_DOWN"),
+          list({text("POSITION"), at(364, 224), text("BITMAP"), list({text("arrowdnmp_normal")})})}});
     // The screens' backgrounds before their lines.
     const auto with_background = [&items](const Item& lines) {
         std::vector<Item> all = items.image("BACKGROUND", "syn_back", 0, 0);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/picture.h"
@@ -183,6 +184,53 @@ TEST_F(Kv3Screens, TheDebriefingShowsItsRowsCardRankAndButtons) {
     judge(c, r);
     // The diagram's bars: full front bars are pure green (0, 255, 0).
     EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, {28, 100, 120, 32}), {0, 255, 0}, 20), 200u);
+}
+
+// A joiner's chat line in the host's lobby: the header of game text 3908
+// with the joiner's name and the line itself, in CHAT_REC_LIST's font
+// inside the list (284, 60; 92 x 180) of the synthetic lobby.
+TEST_F(Kv3Screens, TheHostsLobbyShowsTheJoinersChatLine) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> menus = {"--frame-ms", "33", "--shot-any", "--net-bind", "127.0.0.1"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), menus.begin(), menus.end());
+        return more;
+    };
+    (void)game();
+    Run host;
+    std::thread hosting([&] {
+        host = shoot("host", 300,
+                     with({"--host", "--net-port", "0", "--net-name", "Hosta", "--frames", "330",
+                           "--click-at", "480,185@20"}));
+    });
+    struct Joined {
+        std::thread& t;
+        ~Joined() {
+            if (t.joinable()) t.join();
+        }
+    } joined{hosting};
+    const fs::path host_log = dir / "host" / "w" / "kv3.log";
+    const std::string hosting_on = "kv3: network: hosting on port ";
+    std::string port;
+    kv3test::wait_until([&] {
+        const std::string text = fs::exists(host_log) ? kv3test::read_file(host_log) : std::string();
+        const std::size_t at = text.find(hosting_on);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        std::size_t end = at + hosting_on.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        port = text.substr(at + hosting_on.size(), end - at - hosting_on.size());
+        return true;
+    });
+    ASSERT_FALSE(port.empty());
+    const Run joiner = shoot("joiner", 150,
+                             with({"--join", "127.0.0.1:" + port, "--net-name", "Jory", "--frames", "200",
+                                   "--click-at", "480,135@20", "--net-say", "hello there@100"}));
+    hosting.join();
+    EXPECT_EQ(joiner.code, 0) << joiner.log;
+    ASSERT_NE(host.log.find("kv3: network: player 2 (Jory) says \"hello there\""), std::string::npos)
+        << host.log;
+    const ScreenCase c{"host's lobby", 300, {}, {}, {{"chat lines", {286, 76, 76, 26}, "ia_small_green"}}};
+    judge(c, host);
 }
 
 }  // namespace
