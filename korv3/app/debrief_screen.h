@@ -110,9 +110,8 @@ public:
         std::string second;  // label 7
     };
 
-    DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t state_id,
-                  std::int32_t first_number, std::int32_t second_number, std::uint8_t* movie_flag,
-                  DebriefFacts facts);
+    DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t state_id, std::int32_t first_number,
+                  std::int32_t second_number, std::uint8_t* movie_flag, DebriefFacts facts);
     ~DebriefScreen() override;
 
     void on_command(std::int32_t command, std::uint32_t a, std::uint32_t b) override;

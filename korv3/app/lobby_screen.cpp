@@ -208,13 +208,13 @@ struct HandlerRow {
     NetHandler handler;
 };
 const HandlerRow kHandlers[] = {
-    {kEventLeftGroup, on_session_event},  {kEventPlayerJoined, on_session_event},
-    {kEventCreated, on_session_event},    {kEventAddedToGroup, on_session_event},
-    {kEventPlayerLeft, on_session_event}, {kEventGroupDestroyed, on_session_event},
-    {kEventPlayerData, on_session_event}, {kEventGroupData, on_session_event},
-    {kEventKicked, on_removed},           {kEventHostAnnounce, on_host_announce},
-    {kLobbySettingsType, on_settings},    {kLobbyStartType, on_start},
-    {kLobbyScoresType, on_scores},        {kLobbyChatType, on_chat},
+    {kEventLeftGroup, on_session_event},    {kEventPlayerJoined, on_session_event},
+    {kEventCreated, on_session_event},      {kEventAddedToGroup, on_session_event},
+    {kEventPlayerLeft, on_session_event},   {kEventGroupDestroyed, on_session_event},
+    {kEventPlayerData, on_session_event},   {kEventGroupData, on_session_event},
+    {kEventKicked, on_removed},             {kEventHostAnnounce, on_host_announce},
+    {kLobbySettingsType, on_settings},      {kLobbyStartType, on_start},
+    {kLobbyScoresType, on_scores},          {kLobbyChatType, on_chat},
 };
 
 // ---- The roster's callbacks.
@@ -290,8 +290,8 @@ void add_extra_maps(LobbyCycle& worlds, std::vector<std::uint32_t>& entries) {
                 worlds.add(name, value);
                 entries.push_back(static_cast<std::uint32_t>(value));
                 if (mod_world)
-                    log_line("kv3: multiplayer lists the mod world's map \"" + name + "\" (" + world +
-                             " readermp" + std::to_string(map) + ")");
+                    log_line("kv3: multiplayer lists the mod world's map \"" + name + "\" (" + world + " readermp" +
+                             std::to_string(map) + ")");
             }
             qrdr::archives_close(false);
         }
@@ -397,9 +397,8 @@ std::string mods_list_text(const std::vector<std::string>& names) {
     return out;
 }
 
-std::vector<std::uint8_t> lobby_settings_message(std::uint32_t flags, std::uint16_t world,
-                                                 std::uint16_t kills, std::uint16_t time,
-                                                 std::uint16_t weight) {
+std::vector<std::uint8_t> lobby_settings_message(std::uint32_t flags, std::uint16_t world, std::uint16_t kills,
+                                                 std::uint16_t time, std::uint16_t weight) {
     std::vector<std::uint8_t> m(16, 0);
     put16(m, 0, kLobbySettingsType);
     put16(m, 2, 16);
@@ -520,15 +519,13 @@ LobbyScreen::LobbyScreen(GameEngine* facade, std::int32_t screen_handle, std::ui
 
 LobbyScreen::~LobbyScreen() {
     qtwod::Object2D* const owned[] = {
-        &lines_image,      &cancel_widget,      &start_widget,        &mechlab_widget,
-        &lock_widget,      &world_widget,       &kills_widget,        &time_widget,
-        &weight_widget,    &regen_widget,       &mobile_widget,       &stock_widget,
-        &ammo_widget,      &select_widget,      &ready_widget,        &chat_team_widget,
-        &join_team_widget, &remove_team_widget, &kick_widget,         &new_team_widget,
-        &pick_skin_widget, &kick2_widget,       &team_list_widget,    &player_list_widget,
-        &scores_widget,    &player_name_widget, &session_name_widget, &chat_widget,
-        &address_texts[0], &address_texts[1],   &chat_list_widget,    &chat_up_widget,
-        &chat_down_widget};
+        &lines_image,       &cancel_widget,      &start_widget,      &mechlab_widget,      &lock_widget,
+        &world_widget,      &kills_widget,       &time_widget,       &weight_widget,       &regen_widget,
+        &mobile_widget,     &stock_widget,       &ammo_widget,       &select_widget,       &ready_widget,
+        &chat_team_widget,  &join_team_widget,   &remove_team_widget, &kick_widget,        &new_team_widget,
+        &pick_skin_widget,  &kick2_widget,       &team_list_widget,  &player_list_widget,  &scores_widget,
+        &player_name_widget, &session_name_widget, &chat_widget,     &address_texts[0],    &address_texts[1],
+        &chat_list_widget,  &chat_up_widget,     &chat_down_widget};
     for (qtwod::Object2D* o : owned) remove(o);
     if (handlers_registered) set_handlers(false);
     if (lobby_globals().current == this) lobby_globals().current = nullptr;
@@ -611,12 +608,10 @@ void LobbyScreen::enter() {
     const bool teams = mp_session_flag != 0;
     kills.clear();
     if (teams) {
-        for (std::int32_t v : {2, 10, 20, 40, 80})
-            kills.add(fill_game_text(text(690).c_str(), {std::to_string(v)}), v);
+        for (std::int32_t v : {2, 10, 20, 40, 80}) kills.add(fill_game_text(text(690).c_str(), {std::to_string(v)}), v);
     } else {
         kills.add(text(689), 1);
-        for (std::int32_t v : {5, 10, 20, 40})
-            kills.add(fill_game_text(text(690).c_str(), {std::to_string(v)}), v);
+        for (std::int32_t v : {5, 10, 20, 40}) kills.add(fill_game_text(text(690).c_str(), {std::to_string(v)}), v);
     }
     kills.add(text(693), kNoLimit);
     if (!kills.select_value(5)) kills.select_index(0);
@@ -626,8 +621,7 @@ void LobbyScreen::enter() {
     times.add(text(698), kNoLimit);
     times.select_index(0);
     weights.clear();
-    for (std::int32_t v = 30; v <= 100; v += 5)
-        weights.add(fill_game_text(text(699).c_str(), {std::to_string(v)}), v);
+    for (std::int32_t v = 30; v <= 100; v += 5) weights.add(fill_game_text(text(699).c_str(), {std::to_string(v)}), v);
     (void)weights.select_value(55);
     // The record's choices.
     if (!worlds.select_value(s.map() * 256 + s.world())) {
@@ -650,8 +644,8 @@ void LobbyScreen::enter() {
     chat_bar.clear();
     locked = all_ready = start_requested = false;
     enable_host_controls();
-    for (LobbyCheck* b : {&join_team_button, &remove_team_button, &kick_button, &new_team_button,
-                          &pick_skin_button, &kick2_button, &mechlab_button, &start_button})
+    for (LobbyCheck* b : {&join_team_button, &remove_team_button, &kick_button, &new_team_button, &pick_skin_button,
+                          &kick2_button, &mechlab_button, &start_button})
         b->enabled = false;
     ready.checked = false;
     ready.enabled = false;
@@ -689,7 +683,9 @@ void LobbyScreen::update_screen(double dt) {
     MenuScreen::update_screen(dt);
 }
 
-namespace {}  // namespace
+namespace {
+
+}  // namespace
 
 void show_cycle(CycleButton& widget, const LobbyCycle& cycle) {
     bool same = widget.count() == static_cast<std::int32_t>(cycle.items.size());
@@ -725,8 +721,7 @@ void show_rows(FileList& widget, const std::vector<std::string>& rows, std::int3
     for (std::size_t i = 0; same && i < rows.size(); ++i) same = widget.entries[i].text == rows[i];
     if (!same) {
         widget.clear();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            (void)widget.add(rows[i].c_str(), static_cast<std::int32_t>(i));
+        for (std::size_t i = 0; i < rows.size(); ++i) (void)widget.add(rows[i].c_str(), static_cast<std::int32_t>(i));
     }
     if (widget.selection != selected) widget.select(selected);
 }
@@ -747,17 +742,14 @@ void show_labels(qtwod::Control& c, const std::string& t) {
 
 void LobbyScreen::read_controls() {
     if (!bound || showing_) return;
-    const std::pair<CycleButton*, LobbyCycle*> cycles[] = {{&world_widget, &worlds},
-                                                           {&kills_widget, &kills},
-                                                           {&time_widget, &times},
-                                                           {&weight_widget, &weights}};
+    const std::pair<CycleButton*, LobbyCycle*> cycles[] = {
+        {&world_widget, &worlds}, {&kills_widget, &kills}, {&time_widget, &times}, {&weight_widget, &weights}};
     for (const auto& [widget, cycle] : cycles)
         if (widget->selection >= 0 && widget->selection < static_cast<std::int32_t>(cycle->items.size()))
             cycle->selected = widget->selection;
     const std::pair<qtwod::CheckButton*, LobbyCheck*> checks[] = {
-        {&regen_widget, &regen},        {&mobile_widget, &mobile}, {&stock_widget, &stock},
-        {&ammo_widget, &ammo},          {&select_widget, &select}, {&ready_widget, &ready},
-        {&chat_team_widget, &chat_team}};
+        {&regen_widget, &regen}, {&mobile_widget, &mobile}, {&stock_widget, &stock},        {&ammo_widget, &ammo},
+        {&select_widget, &select}, {&ready_widget, &ready}, {&chat_team_widget, &chat_team}};
     for (const auto& [widget, check] : checks) check->checked = widget->checked != 0;
     team_selected = team_list_widget.selection;
     player_selected = player_list_widget.selection;
@@ -773,19 +765,15 @@ void LobbyScreen::show_state() {
     show_cycle(time_widget, times);
     show_cycle(weight_widget, weights);
     const std::pair<qtwod::CheckButton*, const LobbyCheck*> checks[] = {
-        {&regen_widget, &regen},        {&mobile_widget, &mobile}, {&stock_widget, &stock},
-        {&ammo_widget, &ammo},          {&select_widget, &select}, {&ready_widget, &ready},
-        {&chat_team_widget, &chat_team}};
+        {&regen_widget, &regen}, {&mobile_widget, &mobile}, {&stock_widget, &stock},        {&ammo_widget, &ammo},
+        {&select_widget, &select}, {&ready_widget, &ready}, {&chat_team_widget, &chat_team}};
     for (const auto& [widget, check] : checks) show_check(*widget, *check);
-    const std::pair<ShellButton*, const LobbyCheck*> buttons[] = {{&start_widget, &start_button},
-                                                                  {&mechlab_widget, &mechlab_button},
-                                                                  {&lock_widget, &lock_button},
-                                                                  {&join_team_widget, &join_team_button},
-                                                                  {&remove_team_widget, &remove_team_button},
-                                                                  {&kick_widget, &kick_button},
-                                                                  {&new_team_widget, &new_team_button},
-                                                                  {&pick_skin_widget, &pick_skin_button},
-                                                                  {&kick2_widget, &kick2_button}};
+    const std::pair<ShellButton*, const LobbyCheck*> buttons[] = {
+        {&start_widget, &start_button},         {&mechlab_widget, &mechlab_button},
+        {&lock_widget, &lock_button},           {&join_team_widget, &join_team_button},
+        {&remove_team_widget, &remove_team_button}, {&kick_widget, &kick_button},
+        {&new_team_widget, &new_team_button},   {&pick_skin_widget, &pick_skin_button},
+        {&kick2_widget, &kick2_button}};
     for (const auto& [widget, check] : buttons) {
         widget->enabled = check->enabled ? 1 : 0;
         widget->invalidate();
@@ -868,12 +856,10 @@ void LobbyScreen::enable_buttons() {
     start_button.enabled = net_is_host() && all_ready;
     if (ready.checked) {
         team_selected = player_selected = -1;
-        for (LobbyCheck* b :
-             {&pick_skin_button, &join_team_button, &remove_team_button, &kick_button, &kick2_button})
+        for (LobbyCheck* b : {&pick_skin_button, &join_team_button, &remove_team_button, &kick_button, &kick2_button})
             b->enabled = false;
     }
-    if (teams && net_is_host())
-        new_team_button.enabled = game != nullptr && game->board.teams.size() <= 7 && !ready.checked;
+    if (teams && net_is_host()) new_team_button.enabled = game != nullptr && game->board.teams.size() <= 7 && !ready.checked;
 }
 
 void LobbyScreen::fill_roster() {
@@ -916,8 +902,7 @@ void LobbyScreen::fill_roster() {
         if (p->team != 0) continue;
         if (p->state != 3) all_ready = false;
         std::string row = p->name + (p->host ? "++" : "");
-        if (world > 767 && !block_has_world(read_player_data(p->id), static_cast<std::uint32_t>(world)))
-            row += "**";
+        if (world > 767 && !block_has_world(read_player_data(p->id), static_cast<std::uint32_t>(world))) row += "**";
         row += " " + state_text(*this, p->state);
         if (!teams && p->colour != 0) row += skin_tag(*this, " {%s} ", p->colour);
         if (p->id == net_local_player_id()) {
@@ -925,9 +910,7 @@ void LobbyScreen::fill_roster() {
             const char* title = mod_mech_title(mech);
             const std::int32_t id = mech_text_id(mech);
             const std::string stock_name = id >= 0 ? text(id) : std::string{};
-            row += title != nullptr      ? std::string(title)
-                   : !stock_name.empty() ? stock_name
-                                         : std::string("notmech");
+            row += title != nullptr ? std::string(title) : !stock_name.empty() ? stock_name : std::string("notmech");
         }
         player_rows.push_back({row, 1, p->id});
     }
@@ -951,10 +934,10 @@ void LobbyScreen::fill_scores() {
 
 void LobbyScreen::send_settings() {
     if (!net_is_host()) return;
-    const std::vector<std::uint8_t> m = lobby_settings_message(
-        settings_flags(), static_cast<std::uint16_t>(worlds.value()),
-        static_cast<std::uint16_t>(kills.value()), static_cast<std::uint16_t>(times.value()),
-        static_cast<std::uint16_t>(weights.value()));
+    const std::vector<std::uint8_t> m =
+        lobby_settings_message(settings_flags(), static_cast<std::uint16_t>(worlds.value()),
+                               static_cast<std::uint16_t>(kills.value()), static_cast<std::uint16_t>(times.value()),
+                               static_cast<std::uint16_t>(weights.value()));
     (void)net_send(m.data(), static_cast<std::uint32_t>(m.size()), 1, 0);
 }
 
@@ -964,9 +947,9 @@ void LobbyScreen::store_settings(bool reseed) {
     game->settings_crc = 0;
     std::uint8_t* r = game->settings.data();
     put32(r, settings_flags());
-    const std::uint16_t values[4] = {
-        static_cast<std::uint16_t>(worlds.value()), static_cast<std::uint16_t>(kills.value()),
-        static_cast<std::uint16_t>(times.value()), static_cast<std::uint16_t>(weights.value())};
+    const std::uint16_t values[4] = {static_cast<std::uint16_t>(worlds.value()), static_cast<std::uint16_t>(kills.value()),
+                                     static_cast<std::uint16_t>(times.value()),
+                                     static_cast<std::uint16_t>(weights.value())};
     for (std::size_t i = 0; i < 4; ++i) {
         r[4 + 2 * i] = static_cast<std::uint8_t>(values[i]);
         r[5 + 2 * i] = static_cast<std::uint8_t>(values[i] >> 8);
@@ -992,8 +975,8 @@ void LobbyScreen::check_host_mods() {
             use_host_upgrades(theirs.upgrades);
             log_line("kv3: multiplayer: mods the host's (" + mods_list_text(mm.game_names) + ")");
             char line[96];
-            std::snprintf(line, sizeof line, "kv3: upgrades: the host's switches 0x%x (ours 0x%x)",
-                          theirs.upgrades, ours);
+            std::snprintf(line, sizeof line, "kv3: upgrades: the host's switches 0x%x (ours 0x%x)", theirs.upgrades,
+                          ours);
             log_line(line);
         } else {
             show_text(engine, kBoxKind, kTitleText,
@@ -1005,8 +988,8 @@ void LobbyScreen::check_host_mods() {
     const ModsSide own{mm.game_names, mm.game_hashes};
     std::string detail = compare_mods_to_host(theirs.side, own);
     if (detail.empty())
-        detail = "The host uses: " + mods_list_text(theirs.side.names) +
-                 ". You use: " + mods_list_text(mm.game_names) + ".";
+        detail = "The host uses: " + mods_list_text(theirs.side.names) + ". You use: " + mods_list_text(mm.game_names) +
+                 ".";
     const std::string message = "Your mods don't match the host's. " + detail;
     log_line("kv3: multiplayer: turned back: " + message);
     show_text(engine, kBoxKind, kTitleText, message);
@@ -1044,19 +1027,16 @@ void LobbyScreen::lock() {
         if (world > 767) {
             std::string names;
             for (const auto& p : game->board.players)
-                if (p->id != me &&
-                    !block_has_world(read_player_data(p->id), static_cast<std::uint32_t>(world)))
+                if (p->id != me && !block_has_world(read_player_data(p->id), static_cast<std::uint32_t>(world)))
                     names += p->name + " ";
             if (!names.empty()) {
                 log_line("kv3: multiplayer: not locked: without the chosen world: " + names);
-                if (engine != nullptr)
-                    (void)engine->message_box_args(0, kLockTitleText, 4064, names.c_str(), nullptr, nullptr);
+                if (engine != nullptr) (void)engine->message_box_args(0, kLockTitleText, 4064, names.c_str(), nullptr, nullptr);
                 return;
             }
         }
     }
-    if (kills.value() == kNoLimit && times.value() == kNoLimit && ask(engine, 1, kLockTitleText, 4029) != 1)
-        return;
+    if (kills.value() == kNoLimit && times.value() == kNoLimit && ask(engine, 1, kLockTitleText, 4029) != 1) return;
     if (ask(engine, 1, kLockTitleText, 708) != 1) return;
     (void)net_refresh_players();
     if (mp_session_flag != 0) {
@@ -1072,8 +1052,7 @@ void LobbyScreen::lock() {
     }
     locked = true;
     log_line("kv3: multiplayer: locked with " +
-             std::to_string(game != nullptr ? static_cast<std::int32_t>(game->board.players.size()) : 0) +
-             " players");
+             std::to_string(game != nullptr ? static_cast<std::int32_t>(game->board.players.size()) : 0) + " players");
     enable_host_controls();
     send_settings();
     lobby_globals().refresh_requested = true;
@@ -1151,9 +1130,9 @@ void LobbyScreen::start_game() {
     s.weight_limit() = weights.value();
     s.time_limit() = static_cast<float>(times.value());
     std::uint8_t* r = game->settings.data();
-    const std::uint16_t values[4] = {
-        static_cast<std::uint16_t>(worlds.value()), static_cast<std::uint16_t>(kill),
-        static_cast<std::uint16_t>(times.value()), static_cast<std::uint16_t>(s.weight_limit())};
+    const std::uint16_t values[4] = {static_cast<std::uint16_t>(worlds.value()), static_cast<std::uint16_t>(kill),
+                                     static_cast<std::uint16_t>(times.value()),
+                                     static_cast<std::uint16_t>(s.weight_limit())};
     for (std::size_t i = 0; i < 4; ++i) {
         r[4 + 2 * i] = static_cast<std::uint8_t>(values[i]);
         r[5 + 2 * i] = static_cast<std::uint8_t>(values[i] >> 8);
@@ -1255,14 +1234,12 @@ void LobbyScreen::update_address_lines() {
 }
 
 void LobbyScreen::on_team_list_select() {
-    if (team_selected < 0 || static_cast<std::size_t>(team_selected) >= team_rows.size() || game == nullptr)
-        return;
+    if (team_selected < 0 || static_cast<std::size_t>(team_selected) >= team_rows.size() || game == nullptr) return;
     if (ready.checked) {
         team_selected = -1;
         return;
     }
-    for (LobbyCheck* b : {&join_team_button, &remove_team_button, &kick_button, &pick_skin_button})
-        b->enabled = false;
+    for (LobbyCheck* b : {&join_team_button, &remove_team_button, &kick_button, &pick_skin_button}) b->enabled = false;
     const LobbyRow& row = team_rows[static_cast<std::size_t>(team_selected)];
     const bool host = net_is_host();
     if (row.kind == 2) {
@@ -1291,8 +1268,7 @@ void LobbyScreen::on_player_list_select() {
 }
 
 void LobbyScreen::join_selected_team() {
-    if (game == nullptr || team_selected < 0 || static_cast<std::size_t>(team_selected) >= team_rows.size())
-        return;
+    if (game == nullptr || team_selected < 0 || static_cast<std::size_t>(team_selected) >= team_rows.size()) return;
     ScorePlayer* me = game->board.player(net_local_player_id());
     const LobbyRow& row = team_rows[static_cast<std::size_t>(team_selected)];
     if (me == nullptr || row.kind != 2 || row.id == 0) return;
@@ -1389,8 +1365,7 @@ void LobbyScreen::run_command(std::int32_t command) {
             join_selected_team();
             return;
         case 5:
-            if (team_selected >= 0 && static_cast<std::size_t>(team_selected) < team_rows.size() &&
-                game != nullptr) {
+            if (team_selected >= 0 && static_cast<std::size_t>(team_selected) < team_rows.size() && game != nullptr) {
                 const LobbyRow& row = team_rows[static_cast<std::size_t>(team_selected)];
                 const ScoreTeam* t = row.kind == 2 ? game->board.team(row.id) : nullptr;
                 if (t != nullptr && t->members == 0) {
@@ -1562,14 +1537,12 @@ void install_lobby_calls() {
 }
 
 void register_lobby_screens(GameEngine& engine) {
-    engine.screen_factories["make_lobby_screen"] = [](GameEngine& e, const MenuRoutineRow&,
-                                                      std::uint32_t owner, std::uint32_t address,
-                                                      qgame::UnportedArgs) -> qtwod::Dialog* {
+    engine.screen_factories["make_lobby_screen"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t owner,
+                                                      std::uint32_t address, qgame::UnportedArgs) -> qtwod::Dialog* {
         return new LobbyScreen(&e, static_cast<std::int32_t>(address), owner);
     };
-    engine.screen_factories["make_team_screen"] = [](GameEngine& e, const MenuRoutineRow&,
-                                                     std::uint32_t owner, std::uint32_t address,
-                                                     qgame::UnportedArgs) -> qtwod::Dialog* {
+    engine.screen_factories["make_team_screen"] = [](GameEngine& e, const MenuRoutineRow&, std::uint32_t owner,
+                                                     std::uint32_t address, qgame::UnportedArgs) -> qtwod::Dialog* {
         return new TeamScreen(&e, static_cast<std::int32_t>(address), owner);
     };
     // One seam for the three pages: what each does when its state shows it with the enter flag.

@@ -109,9 +109,8 @@ std::vector<std::uint32_t> read_player_data(std::uint32_t player_id);
 // The names joined by ", ", or "no gameplay mods".
 std::string mods_list_text(const std::vector<std::string>& names);
 // The settings message (type 32) and the start message (type 30).
-std::vector<std::uint8_t> lobby_settings_message(std::uint32_t flags, std::uint16_t world,
-                                                 std::uint16_t kills, std::uint16_t time,
-                                                 std::uint16_t weight);
+std::vector<std::uint8_t> lobby_settings_message(std::uint32_t flags, std::uint16_t world, std::uint16_t kills,
+                                                 std::uint16_t time, std::uint16_t weight);
 std::vector<std::uint8_t> lobby_start_message(const std::uint32_t (&slots)[8]);
 // Whether a world item's value is world 4 with a map of 3 or more (MOBILE is
 // off there).
@@ -224,8 +223,7 @@ public:
     };
     // CHAT_UP and CHAT_DOWN: each click scrolls the chat log by one line.
     struct ChatScrollButton : ShellButton {
-        ChatScrollButton(GameEngine* facade, bool towards_older)
-            : ShellButton(facade, -1), up(towards_older) {}
+        ChatScrollButton(GameEngine* facade, bool towards_older) : ShellButton(facade, -1), up(towards_older) {}
         void click() override;
         LobbyScreen* screen = nullptr;
         bool up = false;
@@ -236,8 +234,7 @@ public:
     CycleButton world_widget, kills_widget, time_widget, weight_widget;
     InvertCheck regen_widget{16}, mobile_widget{17}, stock_widget{18}, ammo_widget{19}, select_widget{20},
         ready_widget{21}, chat_team_widget{-1};
-    ShellButton join_team_widget, remove_team_widget, kick_widget, new_team_widget, pick_skin_widget,
-        kick2_widget;
+    ShellButton join_team_widget, remove_team_widget, kick_widget, new_team_widget, pick_skin_widget, kick2_widget;
     FileList team_list_widget, player_list_widget, scores_widget;
     // CHAT_REC_LIST: the chat log's visible lines.
     FileList chat_list_widget;
