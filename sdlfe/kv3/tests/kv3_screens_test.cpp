@@ -233,4 +233,18 @@ TEST_F(Kv3Screens, TheHostsLobbyShowsTheJoinersChatLine) {
     judge(c, host);
 }
 
+// The flying viewer draws the world with its textures: the synthetic
+// world's sky and ground pictures are noisy, so each shows many colours where
+// an untextured plane shows one or two.
+TEST_F(Kv3Screens, TheFlyingViewerDrawsTheWorldTextured) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("fly", 30, {"--fly", "c1m1", "--frame-ms", "33"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    const Area sky{0, 0, 640, 200};
+    const Area ground{0, 330, 300, 150};
+    EXPECT_GE(kv3test::colour_count(kv3test::crop(r.picture, sky)), 20u);
+    EXPECT_GE(kv3test::colour_count(kv3test::crop(r.picture, ground)), 20u);
+}
+
 }  // namespace
