@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/mod_tree.h"
 #include "testing/picture.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
@@ -245,6 +246,19 @@ TEST_F(Kv3Screens, TheFlyingViewerDrawsTheWorldTextured) {
     const Area ground{0, 330, 300, 150};
     EXPECT_GE(kv3test::colour_count(kv3test::crop(r.picture, sky)), 20u);
     EXPECT_GE(kv3test::colour_count(kv3test::crop(r.picture, ground)), 20u);
+}
+
+// MODS: a click 20 pixels left of the mods list (MODLIST at 384, 39, its
+// first line from 45), on the tick boxes' column but off the list's rows,
+// ticks the mod on that line.
+TEST_F(Kv3Screens, AClickLeftOfTheModsListTicksTheModOnItsLine) {
+    KV3_NEED_DISPLAY();
+    kv3test::ModTree(dir / "mods" / "w").mod_txt("a", {"name=a"}).mod_txt("b", {"name=b"});
+    const Run r = shoot("mods", 30,
+                        {"--frame-ms", "33", "--shot-any", "--open-mods", "--mods-entry", "kv3", "--click-at",
+                         "364,52@20"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    EXPECT_NE(r.log.find("kv3: mods: ticks for kv3: a\n"), std::string::npos) << r.log;
 }
 
 }  // namespace
