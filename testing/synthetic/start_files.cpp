@@ -496,6 +496,10 @@ void write_menu(GameBuild& game) {
     pictures.push_back({"mp_chat", button_picture(92, 180, 30, 40, 50)});
     pictures.push_back({"mp_lines", button_picture(600, 2, 90, 90, 90)});
     pictures.push_back({"syn_skin", button_picture(64, 64, 120, 120, 60, "SKIN")});
+    // The team screen's skin previews, "popup_box" and the skin's number (0: none).
+    for (int skin = 0; skin <= 8; ++skin)
+        pictures.push_back({"popup_box" + std::to_string(skin),
+                            button_picture(64, 64, 40 + 25 * skin, 200 - 20 * skin, 90, std::to_string(skin))});
     // A control's words: its key without the kind at its end, in words.
     const auto words_of = [](std::string key) {
         for (const char* kind : {"_BUTTON", "_CHECKBOX", "_LIST"}) {
