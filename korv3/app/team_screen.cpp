@@ -107,7 +107,7 @@ void TeamScreen::open(LobbyScreen* owner_lobby) {
     refused = 0;
     release_backdrop();
     if (qtwod::Host* host = qtwod::current_host()) {
-        if (qimg::Image* still = host->capture_screen(2)) backdrop.use_picture(still);
+        if (qimg::Image* captured = host->capture_screen(2)) backdrop.use_picture(captured);
     }
     if (lobby == nullptr) return;
     name_shown = lobby->new_team_mode;
