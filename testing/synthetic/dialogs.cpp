@@ -233,13 +233,20 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                                                        list(pause_buttons)})})));
 
     // The salvage screen: the mission's salvage on the left, the player's
-    // store on the right, the title and ACCEPT.
+    // store on the right, the title and ACCEPT; under the lists the cards
+    // laid out from ICON_PILOT's place (60, 240): the lance's four in a row
+    // at 170, the mechs held in two columns of three from 270.
     std::vector<Item> salvage_buttons;
     append(salvage_buttons,
            items.labelled("SALVAGE_TEXT", 20, 20, "syn_title", "S A L V A G E", 4, 4, "main_red"));
     items.picture("syn_title", 200, 24, {20, 24, 36});
-    append(salvage_buttons, items.rows("MISSION_SALVAGE", 20, 80, 280, 12, "MISSION SALVAGE"));
-    append(salvage_buttons, items.rows("PLAYER_SALVAGE", 340, 80, 280, 12, "YOUR STORE"));
+    append(salvage_buttons, items.rows("MISSION_SALVAGE", 20, 80, 280, 4, "MISSION SALVAGE"));
+    append(salvage_buttons, items.rows("PLAYER_SALVAGE", 340, 80, 280, 4, "YOUR STORE"));
+    items.picture("syn_pilot", 56, 40, {40, 60, 90});
+    append(salvage_buttons, {text("ICON_PILOT"),
+                             list({text("POSITION"), DialogItems::at(60, 240), text("BITMAP"),
+                                   list({text("syn_pilot")}), text("LABEL"),
+                                   list({DialogItems::label("", 0, 42, "lab_small_white")})})});
     append(salvage_buttons, items.button("ICON_ACCEPT", 500, 420, 120, 36, {40, 220, 60}, "ACCEPT"));
     std::vector<Item> salvage_primitives;
     append(salvage_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
