@@ -261,4 +261,40 @@ TEST_F(Kv3Screens, AClickLeftOfTheModsListTicksTheModOnItsLine) {
     EXPECT_NE(r.log.find("kv3: mods: ticks for kv3: a\n"), std::string::npos) << r.log;
 }
 
+// The pause screen over a mission, the graphics and sound page, and the
+// pilot screen: their buttons, their words, and no main-menu button drawn
+// through the pilot screen (the menu's buttons' words are light yellow, at
+// 420, 50 and 420, 150 where the pilot screen has none).
+TEST_F(Kv3Screens, ThePauseTheGraphicsPageAndThePilotScreenShowTheirControls) {
+    KV3_NEED_DISPLAY();
+    const std::vector<ScreenCase> cases = {
+        // dlgPause.qrd: RESUME, OPTIONS, QUIT (200 x 36 at 220 from 120, 50
+        // apart); the title's picture (120 x 24) centred over them at 200, 64.
+        {"pause",
+         60,
+         {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--tap", "1@30:32"},
+         {{"RESUME", {220, 120, 200, 36}, {40, 220, 60}},
+          {"OPTIONS", {220, 170, 200, 36}, {40, 220, 230}},
+          {"QUIT", {220, 270, 200, 36}, {150, 150, 150}},
+          {"PAUSED", {200, 64, 120, 24}, {120, 30, 30}}},
+         {}},
+        // The graphics and sound page: ACCEPT and BACK, each setting's name
+        // in ia_dark_grey at 80 and its value in ia_small_green at 271.
+        {"graphics and sound",
+         75,
+         {"--frame-ms", "33", "--shot-any", "--click-at", "520,268@30", "--click-at", "120,175@45"},
+         {{"ACCEPT", {40, 420, 120, 30}, {40, 220, 60}}, {"BACK", {200, 420, 120, 30}, {230, 50, 40}}},
+         {{"setting names", {75, 60, 100, 250}, "ia_dark_grey"},
+          {"setting values", {268, 60, 70, 250}, "ia_small_green"}}},
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        judge(c, shoot(c.name, c.frame, c.args));
+    }
+    const Run pilot = shoot("pilot", 60, {"--frame-ms", "33", "--shot-any", "--click-at", "520,68@20"});
+    EXPECT_EQ(pilot.code, 0) << pilot.log;
+    ASSERT_EQ(pilot.read, "") << pilot.log;
+    EXPECT_EQ(kv3test::pixels_near(kv3test::crop(pilot.picture, {420, 40, 200, 150}), {255, 255, 160}, 24), 0u);
+}
+
 }  // namespace
