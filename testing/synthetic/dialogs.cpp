@@ -243,6 +243,8 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     append(salvage_buttons, items.rows("MISSION_SALVAGE", 20, 80, 280, 4, "MISSION SALVAGE"));
     append(salvage_buttons, items.rows("PLAYER_SALVAGE", 340, 80, 280, 4, "YOUR STORE"));
     items.picture("syn_pilot", 56, 40, {40, 60, 90});
+    // A card without a mech shows the chassis picture of no name in grey.
+    items.picture("icon_(null)_grey", 44, 44, {70, 70, 70});
     append(salvage_buttons, {text("ICON_PILOT"),
                              list({text("POSITION"), DialogItems::at(60, 240), text("BITMAP"),
                                    list({text("syn_pilot")}), text("LABEL"),
