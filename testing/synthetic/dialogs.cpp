@@ -286,13 +286,10 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                                      DialogItems::label("", 0, 18, "main_green"),
                                      DialogItems::label("", 0, 36, "main_green")})})});
     append(win_buttons, items.rows("SALVAGE_LIST", 440, 80, 180, 8, "SALVAGE"));
-    // The rank's insignia, its name under it.
-    for (int rank = 0; rank < 5; ++rank)
-        items.picture("icon_rank" + std::to_string(rank) + "_green", 60, 40, {150, 120, 40},
-                      std::string(static_cast<std::size_t>(rank + 1), '*'));
+    // The rank's insignia (the pictures icon_rank<N>_green), its name under it.
     append(win_buttons, {text("ICON_RANK"), list({text("POSITION"), DialogItems::at(440, 300), text("BITMAP"),
                                                   list({text("icon_rank0_green")}), text("LABEL"),
-                                                  list({DialogItems::label("", 0, 44, "main_green")})})});
+                                                  list({DialogItems::label("", 0, 54, "main_green")})})});
     std::vector<Item> win_primitives;
     append(win_primitives, items.image("WIN_BACKGROUND", "syn_back", 0, 0));
     game.entry("qbd/reader.qbd", "dlgWin.qrd",
