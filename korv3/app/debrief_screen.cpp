@@ -132,11 +132,17 @@ DebriefFacts gather_debrief_facts(GameEngine* engine) {
     return f;
 }
 
+void WinTitle::set_lines(const std::string& title, const std::string& mission_line, const std::string& play_time) {
+    const std::string* lines[3] = {&title, &mission_line, &play_time};
+    for (std::size_t k = 1; k <= 3 && k < labels.size(); ++k) labels[k]->set_text(lines[k - 1]->c_str());
+}
+
 DebriefScreen::DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std::uint32_t state_id,
                              std::int32_t first_number, std::int32_t second_number, std::uint8_t* flag,
                              DebriefFacts gathered)
     : MenuScreen(facade, screen_handle),
       rank_icon(facade, -1),
+      title_control(facade, -1),
       salvage_list(facade, 0, 5),
       movie_flag(flag),
       state(state_id),
@@ -160,6 +166,7 @@ DebriefScreen::DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std
             set_menu_button_sounds(*buttons[i]);
         }
         for (std::int32_t i = 0; i < kCards; ++i) BindButton(&cards[static_cast<std::size_t>(i)]->button, kCardNames[i]);
+        BindButton(&title_control, "WIN_TITLE");
         BindButton(&salvage_list, "SALVAGE_LIST");
         BindButton(&rank_icon, "ICON_RANK");
         close_file();
@@ -209,6 +216,7 @@ DebriefScreen::DebriefScreen(GameEngine* facade, std::int32_t screen_handle, std
         continue_help = kContinueHelp;
         hide_extras();
     }
+    title_control.set_lines(title, mission_line, play_time);
     if (continue_help != 0) (void)buttons[kContinue]->set_help_text(0, game_text(continue_help));
     if (abort_help != 0) (void)buttons[kAbort]->set_help_text(0, game_text(abort_help));
     if (salvage_shown)
@@ -229,6 +237,7 @@ DebriefScreen::~DebriefScreen() {
     remove(&campaign_rule);
     remove(&rank_icon);
     remove(&salvage_list);
+    remove(&title_control);
     for (auto& c : cards) remove(&c->button);
     for (auto& b : buttons) remove(b.get());
     remove(&background_image);

@@ -85,6 +85,14 @@ std::int32_t ia_bonus(std::int32_t mode, std::int32_t wave, std::int32_t count, 
 // The rank a score earns: 4 above 499999, else score / 100000, 0 below 1.
 std::int32_t debrief_rank(std::int32_t score);
 
+// The debriefing's title control: its labels 1 to 3 show the title, the
+// mission line and the play time.
+class WinTitle : public HelpButton {
+public:
+    using HelpButton::HelpButton;
+    void set_lines(const std::string& title, const std::string& mission_line, const std::string& play_time);
+};
+
 class DebriefScreen : public MenuScreen {
 public:
     enum Command : std::int32_t { kContinue = 0, kReplay = 1, kAbort = 2 };
@@ -117,6 +125,7 @@ public:
     RankIcon rank_icon;
     qtwod::Line2D top_rule;
     qtwod::Line2D campaign_rule;
+    WinTitle title_control;
     // The title's three labels: title, mission line, play time.
     std::string title;
     std::string mission_line;

@@ -200,6 +200,7 @@ void on_chat(std::uint32_t sender, const void* data, std::uint64_t size) {
     if (header.size() > 63) header.resize(63);
     l->chat.add_line(header);
     l->chat.add_line(chat_text(data, length));
+    l->show_state();
 }
 
 struct HandlerRow {
@@ -439,11 +440,16 @@ LobbyScreen::LobbyScreen(GameEngine* facade, std::int32_t screen_handle, std::ui
       team_list_widget(facade, -1),
       player_list_widget(facade, 23),
       scores_widget(facade, -1),
+      chat_list_widget(facade, -1),
+      chat_up_widget(facade, true),
+      chat_down_widget(facade, false),
       player_name_widget(facade, -1),
       session_name_widget(facade, -1),
       chat_widget(facade) {
     for (CopyLine& line : address_lines) line.set({}, {});
     chat_widget.screen = this;
+    chat_up_widget.screen = this;
+    chat_down_widget.screen = this;
     const bool fast = engine != nullptr && engine->fast_menu() != 0;
     const qrdr::Node* tree = main_menu != nullptr ? main_menu->reader_tree : nullptr;
     if (engine != nullptr)
@@ -487,7 +493,10 @@ LobbyScreen::LobbyScreen(GameEngine* facade, std::int32_t screen_handle, std::ui
                             {&player_name_widget, "PLAYER_NAME"},
                             {&session_name_widget, "SESSION_NAME"},
                             {&chat_widget, "CHAT_ENTER_EDIT"},
-                            {&chat_team_widget, "CHAT_TEAM_CHECKBOX"}};
+                            {&chat_team_widget, "CHAT_TEAM_CHECKBOX"},
+                            {&chat_list_widget, "CHAT_REC_LIST"},
+                            {&chat_up_widget, "CHAT_UP"},
+                            {&chat_down_widget, "CHAT_DOWN"}};
         for (const Key& k : keys) (void)BindButton(k.control, k.key);
         // TP_LIST reports its selection only once the section is read.
         team_list_widget.command = 22;
@@ -515,7 +524,8 @@ LobbyScreen::~LobbyScreen() {
         &mobile_widget,     &stock_widget,       &ammo_widget,       &select_widget,       &ready_widget,
         &chat_team_widget,  &join_team_widget,   &remove_team_widget, &kick_widget,        &new_team_widget,
         &pick_skin_widget,  &kick2_widget,       &team_list_widget,  &player_list_widget,  &scores_widget,
-        &player_name_widget, &session_name_widget, &chat_widget,     &address_texts[0],    &address_texts[1]};
+        &player_name_widget, &session_name_widget, &chat_widget,     &address_texts[0],    &address_texts[1],
+        &chat_list_widget,  &chat_up_widget,     &chat_down_widget};
     for (qtwod::Object2D* o : owned) remove(o);
     if (handlers_registered) set_handlers(false);
     if (lobby_globals().current == this) lobby_globals().current = nullptr;
@@ -771,12 +781,23 @@ void LobbyScreen::show_state() {
     show_rows(team_list_widget, row_texts(team_rows), team_selected);
     show_rows(player_list_widget, row_texts(player_rows), player_selected);
     show_rows(scores_widget, score_lines, -1);
+    show_rows(chat_list_widget, chat.visible(), -1);
     show_labels(player_name_widget, player_name_text);
     show_labels(session_name_widget, session_name_text);
     const std::string typed = chat_widget.editor.buffer != nullptr ? chat_widget.editor.buffer : "";
     if (typed != chat_bar) chat_widget.set_text(chat_bar.c_str());
     for (CopyLineText& t : address_texts) t.sync();
     showing_ = false;
+}
+
+void LobbyScreen::ChatScrollButton::click() {
+    ShellButton::click();
+    if (screen != nullptr) screen->scroll_chat(up);
+}
+
+void LobbyScreen::scroll_chat(bool up) {
+    chat.scroll(up);
+    show_state();
 }
 
 void LobbyScreen::ChatEnterBar::on_enter() {

@@ -221,6 +221,13 @@ public:
         void on_enter() override;
         LobbyScreen* screen = nullptr;
     };
+    // CHAT_UP and CHAT_DOWN: each click scrolls the chat log by one line.
+    struct ChatScrollButton : ShellButton {
+        ChatScrollButton(GameEngine* facade, bool towards_older) : ShellButton(facade, -1), up(towards_older) {}
+        void click() override;
+        LobbyScreen* screen = nullptr;
+        bool up = false;
+    };
     bool bound = false;
     qtwod::Image lines_image;
     HelpButton cancel_widget, start_widget, mechlab_widget, lock_widget;
@@ -229,9 +236,15 @@ public:
         ready_widget{21}, chat_team_widget{-1};
     ShellButton join_team_widget, remove_team_widget, kick_widget, new_team_widget, pick_skin_widget, kick2_widget;
     FileList team_list_widget, player_list_widget, scores_widget;
+    // CHAT_REC_LIST: the chat log's visible lines.
+    FileList chat_list_widget;
+    ChatScrollButton chat_up_widget, chat_down_widget;
     ShellButton player_name_widget, session_name_widget;
     ChatEnterBar chat_widget;
     CopyLineText address_texts[2];
+
+    // Scrolls the chat log by one line and shows its visible lines.
+    void scroll_chat(bool up);
 
 private:
     void run_command(std::int32_t command);

@@ -240,6 +240,10 @@ ModsScreen::~ModsScreen() {
 
 void ModsScreen::update_screen(double dt) {
     MenuScreen::update_screen(dt);
+    // Differs from the old game: a click anywhere in the tick boxes' column
+    // ticks the row beside it. The old test ran only on a click the list
+    // reported, and the list's rows begin right of most of the column.
+    if ((mouse.left & 4) != 0) tick_column_click();
     tick_clicked = false;
     removal_asked = false;
     show_buttons();
@@ -400,6 +404,23 @@ void ModsScreen::on_command(std::int32_t command, std::uint32_t, std::uint32_t) 
         default:
             return;
     }
+}
+
+void ModsScreen::tick_column_click() {
+    if (tick_clicked || !tick_box_hit() || mods_list.spacing[1] <= 0) return;
+    const std::int32_t top = mods_list.y_ + mods_list.offset[1];
+    const std::int32_t y = cursor->y_;
+    if (y < top) return;
+    const std::int32_t entry = mods_list.top + (y - top) / mods_list.spacing[1];
+    if ((y - top) / mods_list.spacing[1] >= mods_list.size || entry >= mods_list.count()) return;
+    // Choosing the row reports the list, whose command ticks it (the pointer is on the column).
+    if (entry != mods_list.selection) {
+        mods_list.select(entry);
+        if (tick_clicked) return;
+    }
+    details_subject = kSubjectMod;
+    tick_clicked = true;
+    save_ticks(ModsList::kToggle);
 }
 
 bool ModsScreen::tick_box_hit() const {

@@ -90,6 +90,9 @@ public:
     std::int32_t command_under_pointer();
     // Whether the click that reported the mods list lies on the tick boxes' column.
     bool tick_box_hit() const;
+    // A click on the tick boxes' column outside the list's rows: ticks the
+    // mod on the clicked line (at most one tick a frame).
+    void tick_column_click();
 
     std::string left_box_title;
     ModsSlideButton play_button;

@@ -106,6 +106,13 @@ SalvageScreen::SalvageScreen(GameEngine* facade, std::int32_t screen_handle, std
     if (fast) (void)engine->set_fast_menu(false);
     sounds.add("MENU");
     sounds.add("MECHLAB");
+    // Cards 6 to 9 (the lance) report 4 to 7; card b + 2i of the two columns
+    // of mechs reports 4 + 3b + i.
+    for (std::size_t k = 0; k < kCards; ++k) {
+        const auto i = static_cast<std::int32_t>(k);
+        const std::int32_t command = k >= 6 ? i - 2 : 4 + 3 * (i % 2) + i / 2;
+        cards.push_back(std::make_unique<LanceCard>(facade, command));
+    }
     if (load("dlgSalvage.qrd", "SALVAGEDIALOG", false)) {
         BindPrimitive(&background_image, "BACKGROUND");
         BindButton(&mission_list, "MISSION_SALVAGE");
@@ -113,6 +120,20 @@ SalvageScreen::SalvageScreen(GameEngine* facade, std::int32_t screen_handle, std
         BindButton(&title, "SALVAGE_TEXT");
         BindButton(&accept_icon, "ICON_ACCEPT");
         set_menu_button_sounds(accept_icon);
+        for (std::size_t k = 0; k < kCards; ++k) {
+            LanceCard& card = *cards[k];
+            if (!BindButton(&card, "ICON_PILOT")) break;
+            const auto i = static_cast<std::int32_t>(k);
+            const std::int32_t x = card.x_;
+            const std::int32_t y = card.y_;
+            const std::int32_t to_x = k >= 6 ? x + 60 * (i - 6) : x + 120 * (i % 2);
+            const std::int32_t to_y = k >= 6 ? y - 70 : y + 80 * (i / 2) + 30;
+            // The card's parts move with it.
+            for (qtwod::Text* label : card.labels)
+                if (label != nullptr) label->move_to(label->x_ + to_x - x, label->y_ + to_y - y);
+            if (card.diagram) card.diagram->shift(to_x - x);
+            card.move_to(to_x, to_y);
+        }
         close_file();
     }
     for (StoreList* list : {static_cast<StoreList*>(&mission_list), static_cast<StoreList*>(&player_list)}) {
@@ -138,6 +159,7 @@ SalvageScreen::~SalvageScreen() {
                                                                       &background_image, &title}) {
         remove(o);
     }
+    for (auto& card : cards) remove(card.get());
 }
 
 std::int32_t SalvageScreen::salvage_count() const {
@@ -154,7 +176,66 @@ ConfigItem* SalvageScreen::item_at(const SalvageList& list, std::uint32_t row) c
     return store_item_by_id(static_cast<std::uint32_t>(list.entries[row].value));
 }
 
+void SalvageScreen::refresh_cards() {
+    constexpr std::int32_t kShown = 1;
+    constexpr std::int32_t kEmpty = 3;
+    const auto first_part = [](LanceCard& card, const std::string& text, bool shown) {
+        if (card.labels.empty() || card.labels.front() == nullptr) return;
+        card.labels.front()->set_text(text.c_str());
+        if (shown)
+            card.labels.front()->show(-1.0f);
+        else
+            card.labels.front()->hide();
+    };
+    const auto name_of = [](std::int32_t chassis) {
+        const char* name = chassis_name(chassis);
+        return std::string(name != nullptr ? name : "");
+    };
+    // The lance: unit i of the current game on card 6 + i, its name under its picture.
+    const std::int32_t units = engine != nullptr ? engine->unit_count() : 0;
+    for (std::int32_t i = 0; i < 4; ++i) {
+        LanceCard& card = *cards[static_cast<std::size_t>(6 + i)];
+        const MechSlot* slot = i < units ? engine->unit_at(i) : nullptr;
+        if (slot != nullptr && slot->mech >= 0) {
+            card.set_picture(slot->mech, kShown);
+            card.show_name(true);
+        } else {
+            card.set_picture(-1, kEmpty);
+            card.show_name(false);
+        }
+        first_part(card, "", false);
+        card.show(-1.0f);
+    }
+    // The mechs held: one card a unit of each mech item's count, up to six.
+    std::size_t next = 0;
+    if (const Store* own = store_of(player_list)) {
+        for (const auto& item : own->items) {
+            if (item->kind() != kMechKind) continue;
+            for (std::int32_t u = 0; u < item->count && next < 6; ++u) {
+                LanceCard& card = *cards[next++];
+                card.set_picture(item->type(), kShown);
+                first_part(card, name_of(item->type()), true);
+                card.show(-1.0f);
+            }
+        }
+    }
+    // The free places (2n of them) show the empty picture; the rest are hidden.
+    const std::int32_t places = 2 * salvage_count();
+    for (; next < 6; ++next) {
+        LanceCard& card = *cards[next];
+        if (static_cast<std::int32_t>(next) < places) {
+            card.set_picture(-1, kEmpty);
+            first_part(card, "", true);
+            card.show(-1.0f);
+        } else {
+            first_part(card, "", false);
+            card.hide();
+        }
+    }
+}
+
 void SalvageScreen::refresh() {
+    refresh_cards();
     player_list.refresh_rows();
     mission_list.refresh_rows();
     player_list.refill();

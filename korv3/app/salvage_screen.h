@@ -7,7 +7,10 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "korv3/app/lance_card.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/app/store_list.h"
 #include "korv3/sound/menu_sounds.h"
@@ -41,7 +44,11 @@ public:
     // The campaign's salvage count n (0 without a campaign game).
     std::int32_t salvage_count() const;
 
+    static constexpr std::size_t kCards = 10;
     ShellButton accept_icon;
+    // Cards 0 to 5: the mechs the player's store holds; 6 to 9: the game's
+    // units (the lance). All laid out from ICON_PILOT's one place.
+    std::vector<std::unique_ptr<LanceCard>> cards;
     SalvageList player_list;
     SalvageList mission_list;
     qtwod::Image background_image;
@@ -54,6 +61,7 @@ public:
     std::string count_text;
 
 private:
+    void refresh_cards();
     // The item behind a row of the list, or null.
     ConfigItem* item_at(const SalvageList& list, std::uint32_t row) const;
     Store* store_of(const SalvageList& list) const;

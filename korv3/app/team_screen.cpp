@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "draxel/qtwod/host.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"
@@ -35,6 +36,8 @@ TeamScreen::TeamScreen(GameEngine* facade, std::int32_t screen_handle, std::uint
         bound = tree != nullptr ? load_section(tree, "MULTIPLAYER_NEW_TEAM_DIALOG", fast)
                                 : load("dialog.qrd", "MULTIPLAYER_NEW_TEAM_DIALOG", fast);
     if (bound) {
+        backdrop.move_to(0, 0);
+        add(&backdrop);
         (void)BindButton(&cancel_widget, "CANCEL_BUTTON");
         (void)BindButton(&ok_widget, "OK_BUTTON");
         (void)BindButton(&name_widget, "NEW_TEAM_NAME_EDIT");
@@ -48,8 +51,16 @@ TeamScreen::TeamScreen(GameEngine* facade, std::int32_t screen_handle, std::uint
 
 TeamScreen::~TeamScreen() {
     qtwod::Object2D* const owned[] = {&cancel_widget, &ok_widget, &name_widget, &join_widget, &skin_widget,
-                                      &skin_picture};
+                                      &skin_picture, &backdrop};
     for (qtwod::Object2D* o : owned) remove(o);
+    release_backdrop();
+}
+
+void TeamScreen::release_backdrop() {
+    qimg::Image* picture = backdrop.picture;
+    if (picture == nullptr) return;
+    backdrop.use_picture(nullptr);
+    if (qtwod::Host* host = qtwod::current_host()) (void)host->release_image(picture);
 }
 
 void TeamScreen::read_controls() {
@@ -94,6 +105,10 @@ std::string TeamScreen::preview() const {
 void TeamScreen::open(LobbyScreen* owner_lobby) {
     lobby = owner_lobby;
     refused = 0;
+    release_backdrop();
+    if (qtwod::Host* host = qtwod::current_host()) {
+        if (qimg::Image* captured = host->capture_screen(2)) backdrop.use_picture(captured);
+    }
     if (lobby == nullptr) return;
     name_shown = lobby->new_team_mode;
     skins.arrows = lobby->skin_list_enabled;
@@ -155,9 +170,11 @@ void TeamScreen::run_command(std::int32_t command) {
             return;
         case 0:
             accept();
+            release_backdrop();
             return;
         case 1:
             if (owner != 0 && lobby != nullptr && engine != nullptr) engine->show_menu_screen(owner, 2, 0);
+            release_backdrop();
             return;
         default:
             return;

@@ -54,6 +54,10 @@ public:
     InvertCheck join_widget{-1};
     CycleButton skin_widget;
     qtwod::Image skin_picture;
+    // A still of the screen under the team screen (the lobby), taken when it
+    // opens, shown behind its controls and let go at OK, CANCEL or the end.
+    qtwod::Image backdrop;
+    void release_backdrop();
 
 private:
     void run_command(std::int32_t command);

@@ -164,11 +164,26 @@ std::int32_t GameEngine::quit_question() {
     constexpr std::int32_t kQuitTitle = 3528;
     constexpr std::int32_t kQuitText = 3553;
     constexpr std::int32_t kOkCancel = 1;
+    std::string title = text_of_id(kQuitTitle);
+    std::string text = text_of_id(kQuitText);
+    // Differs from the old game: a message library without the question's
+    // texts showed a box with neither; the question is then asked in the
+    // program's own words, and the gap is told once.
+    if (title.empty() || text.empty()) {
+        if (!quit_words_told) {
+            std::printf("kv3: the message library lacks the quit question's texts 3528 and 3553: it is asked in "
+                        "the program's own words\n");
+            std::fflush(stdout);
+            quit_words_told = true;
+        }
+        if (title.empty()) title = "Quit";
+        if (text.empty()) text = "Leave the game?";
+    }
     if (message_box_override) {
-        last_override_text = text_of_id(kQuitText);
+        last_override_text = text;
         return static_cast<std::int32_t>(message_box_override(kOkCancel, kQuitTitle, kQuitText));
     }
-    return show_box(kOkCancel, kQuitTitle, text_of_id(kQuitText), nullptr);
+    return show_box(kOkCancel, kQuitTitle, text, title.c_str());
 }
 
 }  // namespace korv3

@@ -1602,6 +1602,8 @@ public:
     // empty unless the run sets it. Beside it, the text of the last box it answered.
     std::function<std::uint32_t(std::int32_t, std::int32_t, std::int32_t)> message_box_override;
     std::string last_override_text;
+    // The quit question's own words were told to be in use (once an engine).
+    bool quit_words_told = false;
     // Applies the enabled mods' texts to a freshly read text table and answers
     // the lines to log; empty until mods can be mounted.
     std::function<std::vector<std::string>(qloc::TextTable&)> mod_strings;

@@ -28,6 +28,7 @@
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/qvideo/texture.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_world.h"
@@ -164,6 +165,10 @@ std::string load_debug_mission(const std::string& world, std::string& variant, p
     // Drawing: the renderer through the video module, the viewer's camera table.
     qvid::reset_pipeline();
     qvid::set_render3d(renderer);
+    // The mission's texture hooks, and the world's textures read from the
+    // archives and handed to the renderer, as a mission loads them.
+    qvid::install_texture_hooks();
+    qimg::load_group(-1);
     qvid::install_draw_ops();
     qvid::bind_clip_buffers();
     qmod::drawing_reset();

@@ -233,13 +233,22 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                                                        list(pause_buttons)})})));
 
     // The salvage screen: the mission's salvage on the left, the player's
-    // store on the right, the title and ACCEPT.
+    // store on the right, the title and ACCEPT; under the lists the cards
+    // laid out from ICON_PILOT's place (60, 240): the lance's four in a row
+    // at 170, the mechs held in two columns of three from 270.
     std::vector<Item> salvage_buttons;
     append(salvage_buttons,
            items.labelled("SALVAGE_TEXT", 20, 20, "syn_title", "S A L V A G E", 4, 4, "main_red"));
     items.picture("syn_title", 200, 24, {20, 24, 36});
-    append(salvage_buttons, items.rows("MISSION_SALVAGE", 20, 80, 280, 12, "MISSION SALVAGE"));
-    append(salvage_buttons, items.rows("PLAYER_SALVAGE", 340, 80, 280, 12, "YOUR STORE"));
+    append(salvage_buttons, items.rows("MISSION_SALVAGE", 20, 80, 280, 4, "MISSION SALVAGE"));
+    append(salvage_buttons, items.rows("PLAYER_SALVAGE", 340, 80, 280, 4, "YOUR STORE"));
+    items.picture("syn_pilot", 56, 40, {40, 60, 90});
+    // A card without a mech shows the chassis picture of no name in grey.
+    items.picture("icon_(null)_grey", 44, 44, {70, 70, 70});
+    append(salvage_buttons, {text("ICON_PILOT"),
+                             list({text("POSITION"), DialogItems::at(60, 240), text("BITMAP"),
+                                   list({text("syn_pilot")}), text("LABEL"),
+                                   list({DialogItems::label("", 0, 42, "lab_small_white")})})});
     append(salvage_buttons, items.button("ICON_ACCEPT", 500, 420, 120, 36, {40, 220, 60}, "ACCEPT"));
     std::vector<Item> salvage_primitives;
     append(salvage_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
@@ -254,11 +263,33 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     append(win_buttons, items.button("ICON_CONTINUE", 500, 430, 120, 36, {40, 220, 60}, "CONTINUE"));
     append(win_buttons, items.button("ICON_REPLAY", 360, 430, 120, 36, {230, 220, 40}, "REPLAY"));
     append(win_buttons, items.button("ICON_ABORT", 20, 430, 120, 36, {230, 50, 40}, "ABORT"));
-    for (int i = 0; i < 4; ++i)
-        append(win_buttons, items.button("ICON_PLAYER" + std::to_string(i), 20, 60 + 90 * i, 180, 80,
-                                         {40, 60, 90}, "PILOT " + std::to_string(i + 1)));
+    // A card: the pilot's name (label 0) over its damage diagram, its three
+    // numbers (labels 5 to 7) at the right; labels 1 to 4 stay empty.
+    items.picture("syn_card", 180, 80, {40, 60, 90});
+    for (int i = 0; i < 4; ++i) {
+        std::vector<Item> card_labels = {DialogItems::label("", 50, 4, "lab_small_white")};
+        for (int k = 1; k < 5; ++k) card_labels.push_back(DialogItems::label("", 6, 4, "lab_small_white"));
+        card_labels.push_back(DialogItems::label("", 130, 4, "lab_small_white"));
+        card_labels.push_back(DialogItems::label("", 130, 24, "lab_small_green"));
+        card_labels.push_back(DialogItems::label("", 130, 44, "lab_small_red"));
+        append(win_buttons,
+               {text("ICON_PLAYER" + std::to_string(i)),
+                list({text("POSITION"), DialogItems::at(20, 60 + 90 * i), text("BITMAP"), list({text("syn_card")}),
+                      text("LABEL"), list(card_labels), text("HTAL"),
+                      list({text("pos"), DialogItems::at(8, 40), text("height"), whole(30), text("width"),
+                            whole(8), text("space"), whole(6)})})});
+    }
+    // The title: the title, the mission line and the play time (labels 1 to 3).
+    append(win_buttons, {text("WIN_TITLE"),
+                         list({text("POSITION"), DialogItems::at(225, 6), text("LABEL"),
+                               list({DialogItems::label("", 0, 0, "main_red"), DialogItems::label("", 0, 0, "main_red"),
+                                     DialogItems::label("", 0, 18, "main_green"),
+                                     DialogItems::label("", 0, 36, "main_green")})})});
     append(win_buttons, items.rows("SALVAGE_LIST", 440, 80, 180, 8, "SALVAGE"));
-    append(win_buttons, items.button("ICON_RANK", 440, 300, 100, 50, {150, 120, 40}, "RANK"));
+    // The rank's insignia (the pictures icon_rank<N>_green), its name under it.
+    append(win_buttons, {text("ICON_RANK"), list({text("POSITION"), DialogItems::at(440, 300), text("BITMAP"),
+                                                  list({text("icon_rank0_green")}), text("LABEL"),
+                                                  list({DialogItems::label("", 0, 54, "main_green")})})});
     std::vector<Item> win_primitives;
     append(win_primitives, items.image("WIN_BACKGROUND", "syn_back", 0, 0));
     game.entry("qbd/reader.qbd", "dlgWin.qrd",
@@ -267,6 +298,18 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     if (!game.options.texts) return;
     game.text(3528, "Quit");
     game.text(3553, "Leave the game?");
+    // The debriefing's words: its number line, headings, the word for no
+    // points, CONTINUE's help, the diagram's group labels and the ranks.
+    game.text(375, "Operation %1!d!, Mission %2!d!");
+    game.text(361, "Pilots");
+    game.text(368, "Mission score");
+    game.text(369, "Campaign total");
+    game.text(387, "none");
+    game.text(372, "On to the next mission");
+    static constexpr const char* kGroups[4] = {"H", "T", "A", "L"};
+    for (int i = 0; i < 4; ++i) game.text(3899 + i, kGroups[i]);
+    static constexpr const char* kRanks[5] = {"Cadet", "Sergeant", "Lieutenant", "Captain", "Major"};
+    for (int i = 0; i < 5; ++i) game.text(472 + i, kRanks[i]);
 }
 
 }  // namespace kv3test::synthetic

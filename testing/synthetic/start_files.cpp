@@ -493,8 +493,13 @@ void write_menu(GameBuild& game) {
     pictures.push_back({"mp_box_on", button_picture(20, 20, 60, 220, 60)});
     pictures.push_back({"mp_list", button_picture(260, 150, 30, 40, 50)});
     pictures.push_back({"mp_bar", button_picture(160, 18, 40, 40, 60)});
+    pictures.push_back({"mp_chat", button_picture(92, 180, 30, 40, 50)});
     pictures.push_back({"mp_lines", button_picture(600, 2, 90, 90, 90)});
     pictures.push_back({"syn_skin", button_picture(64, 64, 120, 120, 60, "SKIN")});
+    // The team screen's skin previews, "popup_box" and the skin's number (0: none).
+    for (int skin = 0; skin <= 8; ++skin)
+        pictures.push_back({"popup_box" + std::to_string(skin),
+                            button_picture(64, 64, 40 + 25 * skin, 200 - 20 * skin, 90, std::to_string(skin))});
     // A control's words: its key without the kind at its end, in words.
     const auto words_of = [](std::string key) {
         for (const char* kind : {"_BUTTON", "_CHECKBOX", "_LIST"}) {
@@ -564,7 +569,17 @@ void write_menu(GameBuild& game) {
          mp_button("PICK_SKIN_BUTTON", 150, 290), mp_button("KICK_PLAYER2_BUTTON", 280, 290),
          mp_list("TP_LIST", 20, 60, 8, false), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
          mp_button("PLAYER_NAME", 20, 10), mp_button("SESSION_NAME", 200, 10), mp_bar("CHAT_ENTER_EDIT", 20, 400),
-         mp_box("CHAT_TEAM_CHECKBOX", 190, 400)});
+         mp_box("CHAT_TEAM_CHECKBOX", 190, 400),
+         // The chat log between the players' list and the settings: 14
+         // small rows, its scroll arrows at its right edge.
+         {text("CHAT_REC_LIST"),
+          list({text("POSITION"), at(284, 60), text("BITMAP"), list({text("mp_chat")}), text("NORMAL_FONT"),
+                text("ia_small_green"), text("SELECTED_FONT"), text("ia_small_green"), text("SPACING"), at(0, 12),
+                text("OFFSET"), at(4, 4), text("SIZE"), whole(14), text("LABEL"),
+                list({DialogItems::label("CHAT", 0, -16, "main_red")})})},
+         {text("CHAT_UP"), list({text("POSITION"), at(364, 62), text("BITMAP"), list({text("arrowupmp_normal")})})},
+         {text("CHAT_DOWN"),
+          list({text("POSITION"), at(364, 224), text("BITMAP"), list({text("arrowdnmp_normal")})})}});
     // The screens' backgrounds before their lines.
     const auto with_background = [&items](const Item& lines) {
         std::vector<Item> all = items.image("BACKGROUND", "syn_back", 0, 0);
@@ -680,7 +695,8 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
     // The HUD's and the in-game editor's menu face (mech_string). The mech
     // lab's: the chassis rows' tonnages and the names under the mech icons.
     // The debriefing's scores (the names left, the numbers right-aligned) and
-    // the Instant Action and briefing screens' others.
+    // the Instant Action and briefing screens' others. The damage diagrams'
+    // group labels (hud_htal).
     static const std::vector<SyntheticFont> fonts = {
         {"debug_font", -12, 255, 255, 0},        {"main_red", -12, 220, 40, 40},
         {"main_green", -12, 60, 230, 60},        {"main_darkgreen", -12, 30, 130, 30},
@@ -692,7 +708,7 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
         {"lab_large_white", -12, 240, 240, 240}, {"ia_small_red", -10, 220, 40, 40},
         {"brief_grey", -11, 150, 150, 150},      {"lab_small_greenR", -10, 60, 230, 60, true},
         {"lab_small_redR", -10, 230, 60, 60, true}, {"lab_small_whiteR", -10, 240, 240, 240, true},
-        {"lab_large_whiteR", -12, 240, 240, 240, true}};
+        {"lab_large_whiteR", -12, 240, 240, 240, true}, {"hud_htal", -9, 200, 200, 120}};
     return fonts;
 }
 

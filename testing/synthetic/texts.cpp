@@ -149,6 +149,9 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {698, "No time limit"},
     {699, "%s tons"},
     {701, "Scores"},
+    // The lobby chat's header lines: to the team, to everybody.
+    {3907, "%s to the team:"},
+    {3908, "%s says:"},
     {800, "Grid world"},
     {801, "Snow world"},
     {802, "Rock world"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/team_screen.h"
 #include "korv3/engine/call_tables.h"
@@ -294,6 +295,29 @@ TEST_F(Lobby, TheTeamScreenRefusesNameCharactersAndOffersTheFreeSkins) {
     team.open(lobby.get());
     EXPECT_FALSE(team.name_shown);
     EXPECT_FALSE(team.join.shown);
+}
+
+// The team screen shows a still of the screen under it while it is open,
+// taken anew at each opening and let go at OK and at CANCEL.
+TEST_F(Lobby, TheTeamScreenShowsAStillOfTheLobbyBehindItWhileItIsOpen) {
+    qtwod_test::TextHost host;
+    qtwod::Host* kept = qtwod::current_host();
+    qtwod::set_current_host(&host);
+    {
+        TeamScreen team(nullptr, 0x7100, 0x6000);
+        for (const std::int32_t command : {0, 1}) {
+            SCOPED_TRACE(command);
+            host.calls.clear();
+            team.open(lobby.get());
+            ASSERT_NE(team.backdrop.picture, nullptr);
+            EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "capture 2"), host.calls.end());
+            team.on_command(command, 0, 0);
+            EXPECT_EQ(team.backdrop.picture, nullptr);
+        }
+        team.open(lobby.get());
+        EXPECT_NE(team.backdrop.picture, nullptr) << "the destructor lets it go";
+    }
+    qtwod::set_current_host(kept);
 }
 
 TEST_F(Lobby, TheMechChoiceIsFittedToTheWeightLimitAndMechs7And19AreNeverOffered) {

@@ -484,6 +484,49 @@ TEST_F(ModsScreenTest, TheTickBoxColumnLiesLeftOfTheModsList) {
     screen.cursor = nullptr;
 }
 
+// A click on the tick column outside the list's rows ticks the mod on the
+// clicked line; below the lines, off the column or after a tick this frame
+// it does nothing.
+TEST_F(ModsScreenTest, AClickOnTheTickColumnTicksTheModOnItsLine) {
+    // The list at 400, 40: its lines from 46, 14 high (a, then b); the
+    // column from 374 up to 430.
+    const struct {
+        std::int32_t x, y;
+        bool ticked_before;
+        const char* ticks;  // the campaign's ticks after the click
+    } cases[] = {{380, 46, false, "a"}, {380, 59, false, "a"}, {380, 60, false, "b"},
+                 {374, 50, false, "a"}, {373, 50, false, ""},  {429, 62, false, "b"},
+                 {430, 50, false, ""},  {380, 74, false, ""},  {380, 45, false, ""},
+                 {380, 50, true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        fs::remove(root / "campaigns" / "kv3" / "mods.txt");
+        testing::internal::CaptureStdout();
+        ModsScreen screen(&engine, 0);
+        choose_campaign(screen, "kv3");
+        ASSERT_EQ(screen.mods_list.count(), 2);
+        qtwod::Cursor pointer(nullptr, false);
+        screen.cursor = &pointer;
+        screen.mods_list.x_ = 400;
+        screen.mods_list.y_ = 40;
+        screen.mods_list.offset[1] = 6;
+        screen.mods_list.spacing[1] = 14;
+        screen.mods_list.size = 8;
+        screen.tick_clicked = c.ticked_before;
+        pointer.x_ = c.x;
+        pointer.y_ = c.y;
+        screen.tick_column_click();
+        (void)testing::internal::GetCapturedStdout();
+        std::string ticks;
+        for (const std::string& t : screen.mods_list.tick_list) {
+            if (!ticks.empty()) ticks += ',';
+            ticks += t;
+        }
+        EXPECT_EQ(ticks, c.ticks);
+        screen.cursor = nullptr;
+    }
+}
+
 // ---- Adding and exporting.
 
 TEST(ModsPickedPaths, TheExportTargetAndTheNameAnAddShows) {

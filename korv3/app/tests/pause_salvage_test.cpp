@@ -381,4 +381,47 @@ TEST_F(SalvageTest, TheScreenShowsTheLimitsAndKeepsEveryMove) {
     qtwod::set_current_host(nullptr);
 }
 
+// The cards: one a unit of each mech item the player holds, then the free
+// places of 2n with the empty picture, the rest hidden; the lance's four
+// cards show the game's units.
+TEST_F(SalvageTest, TheCardsShowTheMechsHeldAndTheFreePlaces) {
+    kv3test::TempDir folder;
+    FakeClock clock;
+    qtwod_test::TextHost host;
+    qtwod::set_current_host(&host);
+    ShellEngine engine{record_with(clock)};
+    {
+        PilotOfKind pilot(folder.path());
+        pilot.choose(1);
+        auto* game = dynamic_cast<korv3::CampaignGame*>(pilot.pilot->current);
+        ASSERT_NE(game, nullptr);
+        const struct {
+            std::int32_t n;
+            std::vector<std::pair<std::int32_t, std::int32_t>> mechs;  // chassis, count
+            std::vector<std::int32_t> chassis;                          // cards 0 to 5; -2 hidden
+        } cases[] = {
+            {2, {{3, 2}, {5, 1}}, {3, 3, 5, -1, -2, -2}},
+            {0, {{4, 1}}, {4, -2, -2, -2, -2, -2}},
+            {3, {{2, 9}}, {2, 2, 2, 2, 2, 2}},
+            {1, {}, {-1, -1, -2, -2, -2, -2}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.n);
+            game->field_bases = c.n;
+            game->store.empty();
+            for (const auto& [chassis, count] : c.mechs) put(game->store, 0, chassis, count);
+            SalvageScreen screen(&engine, 0, 0x608EE8);
+            ASSERT_EQ(screen.cards.size(), SalvageScreen::kCards);
+            for (std::size_t k = 0; k < 6; ++k) {
+                const korv3::LanceCard& card = *screen.cards[k];
+                const bool hidden = (card.flags & qtwod::kHidden) != 0;
+                EXPECT_EQ(hidden ? -2 : card.chassis, c.chassis[k]) << "card " << k;
+            }
+            for (std::size_t k = 6; k < SalvageScreen::kCards; ++k)
+                EXPECT_EQ(screen.cards[k]->flags & qtwod::kHidden, 0u) << "card " << k;
+        }
+    }
+    qtwod::set_current_host(nullptr);
+}
+
 }  // namespace

@@ -538,4 +538,41 @@ TEST_F(FacadeServicesTest, TheOverrideHoldsTheTextsOfTheNumberedBoxAndTheQuitQue
     korv3::set_mount_list(saved);
 }
 
+// A message library without the quit question's texts: the question is
+// asked in the program's own words, and that is told once.
+TEST_F(FacadeServicesTest, TheQuitQuestionWithoutItsTextsAsksInItsOwnWords) {
+    kv3test::TempDir dir;
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::Mounts mounts;
+    mounts.folders = {dir.path().string()};
+    korv3::set_mount_list(mounts);
+    const struct {
+        std::vector<std::pair<std::uint32_t, std::string>> texts;
+        const char* asked;
+        bool told;
+    } cases[] = {{{{100, "Kills: %1"}}, "Leave the game?", true},
+                 {{{3553, "Quit the game?"}}, "Quit the game?", true},
+                 {{{3528, "Quit"}, {3553, "Quit the game?"}}, "Quit the game?", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        kv3test::PeDll dll;
+        dll.languages = {{}};
+        for (const auto& [id, text] : c.texts) dll.languages[0].push_back({id, text});
+        kv3test::write_file(dir / "t.dll", kv3test::build_message_dll(dll).bytes);
+        GameEngine engine(fake.platform(), "");
+        ASSERT_TRUE(engine.open_message_table("t.dll"));
+        engine.message_box_override = [](std::int32_t, std::int32_t, std::int32_t) { return 1u; };
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(engine.quit_question(), 1);
+        EXPECT_EQ(engine.last_override_text, c.asked);
+        EXPECT_EQ(engine.quit_question(), 1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string line =
+            "kv3: the message library lacks the quit question's texts 3528 and 3553: it is asked in the "
+            "program's own words\n";
+        EXPECT_EQ(out, c.told ? line : "");
+    }
+    korv3::set_mount_list(saved);
+}
+
 }  // namespace

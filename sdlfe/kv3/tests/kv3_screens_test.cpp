@@ -1,0 +1,300 @@
+// The menu screens' contents as the real kv3 draws them: each screen's rows,
+// lists and buttons, judged from its shot. The places, colours and words come
+// from the synthetic dialogs and texts (testing/synthetic/dialogs.cpp,
+// start_files.cpp), never from the program's own shots.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/mod_tree.h"
+#include "testing/picture.h"
+#include "testing/synthetic_game.h"
+#include "testing/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv3test::Area;
+using kv3test::Picture;
+using kv3test::Rgb;
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+bool display_present() {
+    const char* d = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
+}
+
+#define KV3_NEED_DISPLAY()                                                                   \
+    do {                                                                                     \
+        if (!display_present()) {                                                            \
+            const char* v = std::getenv("KV3_REQUIRE_DISPLAY");                              \
+            if (v != nullptr && *v != '\0' && std::string(v) != "0") FAIL() << "no display"; \
+            GTEST_SKIP() << "no display; run under xvfb-run";                                \
+        }                                                                                    \
+    } while (false)
+
+Rgb mean(const Picture& p) {
+    long sum[3] = {0, 0, 0};
+    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        for (int c = 0; c < 3; ++c) sum[c] += p.rgb[i + static_cast<std::size_t>(c)];
+    const long n = static_cast<long>(std::max<std::size_t>(p.pixels(), 1));
+    return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
+}
+
+// A synthetic button: a ramp of its colour, its right quarter nearly the colour.
+struct Button {
+    const char* name;
+    Area place;
+    Rgb colour;
+};
+
+std::string button_fault(const Picture& shot, const Button& b) {
+    const Area right{b.place.x + b.place.width * 3 / 4, b.place.y + 4, b.place.width / 4 - 4,
+                     b.place.height - 8};
+    const Rgb seen = mean(kv3test::crop(shot, right));
+    const Rgb want{b.colour.r * 15 / 16, b.colour.g * 15 / 16, b.colour.b * 15 / 16};
+    if (std::abs(seen.r - want.r) > 40 || std::abs(seen.g - want.g) > 40 || std::abs(seen.b - want.b) > 40)
+        return std::string(b.name) + ": seen " + std::to_string(seen.r) + "," + std::to_string(seen.g) + "," +
+               std::to_string(seen.b);
+    return "";
+}
+
+Rgb font(const char* name) {
+    const kv3test::SyntheticFont* f = kv3test::synthetic_font(name);
+    return f != nullptr ? Rgb{f->red, f->green, f->blue} : Rgb{-999, -999, -999};
+}
+
+class Kv3Screens : public ::testing::Test {
+public:
+    kv3test::TempDir dir;
+
+    std::string game() {
+        const fs::path root = dir / "T";
+        if (!fs::exists(root)) {
+            kv3test::write_synthetic_game(root);
+            const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+            if (fs::exists(sans)) kv3test::write_file(root / "game" / "arial.ttf", kv3test::read_file(sans));
+        }
+        return (root / "game").string();
+    }
+
+    struct Run {
+        int code = -1;
+        std::string log;
+        Picture picture;
+        std::string read;
+    };
+
+    Run shoot(const std::string& name, int frame, const std::vector<std::string>& args) {
+        const fs::path home = dir / name / "home";
+        fs::create_directories(home);
+        const std::string w = (dir / name / "w").string();
+        const std::string shot = (dir / name / "shot.bmp").string();
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on "s" + a string.
+        std::string cmd = "cd ";
+        cmd += quote(dir.path().string());
+        cmd +=
+            " && env -u KV3_MENU_AT -u KV3_MENU_SHOT -u KV3_EDITOR_AT KV3_POINTER_HANDS_OFF=1"
+            " SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME=";
+        for (const std::string& part :
+             {quote(home.string()), quote(KV3_BINARY), std::string("--write-dir"), quote(w),
+              std::string("--install"), quote(game()), std::string("--hidden --nosound --shot"), quote(shot),
+              std::string("--shot-frame"), std::to_string(frame)}) {
+            cmd += part;
+            cmd += ' ';
+        }
+        for (const std::string& a : args) {
+            cmd += ' ';
+            cmd += quote(a);
+        }
+        cmd += " </dev/null >" + quote((dir / name / "out.txt").string()) + " 2>&1";
+        Run r;
+        r.code = kv3test::run(cmd);
+        r.log = kv3test::read_file(fs::path(w) / "kv3.log") + kv3test::read_file(dir / name / "out.txt");
+        r.read = kv3test::read_bmp_file(shot, r.picture);
+        return r;
+    }
+};
+
+struct Words {
+    const char* what;
+    Area where;
+    const char* font;
+};
+
+struct ScreenCase {
+    const char* name;
+    int frame;
+    std::vector<std::string> args;
+    std::vector<Button> buttons;
+    std::vector<Words> words;
+};
+
+void judge(const ScreenCase& c, const Kv3Screens::Run& r) {
+    EXPECT_EQ(r.code, 0) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    for (const Button& b : c.buttons) EXPECT_EQ(button_fault(r.picture, b), "");
+    for (const Words& w : c.words)
+        EXPECT_TRUE(kv3test::holds_text(r.picture, w.where, font(w.font)))
+            << "no " << w.what << " in " << w.font;
+}
+
+// A won campaign mission's debriefing: the title control's mission line and
+// play time, the score rows with their headings and numbers, the player's
+// card with its name and its damage diagram, the rank's name, and the three
+// buttons along the foot (dlgWin.qrd of the synthetic game).
+TEST_F(Kv3Screens, TheDebriefingShowsItsRowsCardRankAndButtons) {
+    KV3_NEED_DISPLAY();
+    const ScreenCase c{
+        "debriefing",
+        420,
+        {"--frame-ms", "33", "--shot-any", "--briefing", "c1m1", "--click-at", "565,438@200", "--win", "60"},
+        {{"CONTINUE", {500, 430, 120, 36}, {40, 220, 60}},
+         {"REPLAY", {360, 430, 120, 36}, {230, 220, 40}},
+         {"ABORT", {20, 430, 120, 36}, {230, 50, 40}}},
+        {// WIN_TITLE at 225, 6: the mission line at +18, the play time at +36.
+         {"mission line", {225, 22, 180, 16}, "main_green"},
+         {"play time", {225, 40, 180, 16}, "main_green"},
+         // The summary: "Mission score" at 225, 70; the objectives' heading at
+         // 225, 100 and their rows at 240 from 116 (unmet: red, "none" at 414
+         // right-aligned); the campaign total at 225, 240; the pilots from 297.
+         {"mission score heading", {225, 70, 120, 14}, "lab_large_white"},
+         {"objectives heading", {225, 100, 120, 14}, "lab_small_white"},
+         {"objective row", {240, 116, 120, 12}, "lab_small_red"},
+         {"no points", {360, 116, 54, 12}, "lab_small_red"},
+         {"campaign total heading", {225, 240, 120, 14}, "lab_large_white"},
+         {"pilots heading", {240, 287, 100, 12}, "lab_small_white"},
+         // Card 0 at 20, 60: the name at +50, +4; the diagram's labels above
+         // its bars at +8, +40; the rank's name under its picture at 440, 354.
+         {"pilot's name", {70, 62, 28, 14}, "lab_small_white"},
+         {"diagram labels", {28, 84, 100, 12}, "hud_htal"},
+         {"rank", {440, 352, 100, 16}, "main_green"}}};
+    const Run r = shoot(c.name, c.frame, c.args);
+    judge(c, r);
+    // The diagram's bars: full front bars are pure green (0, 255, 0).
+    EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, {28, 100, 120, 32}), {0, 255, 0}, 20), 200u);
+}
+
+// A joiner's chat line in the host's lobby: the header of game text 3908
+// with the joiner's name and the line itself, in CHAT_REC_LIST's font
+// inside the list (284, 60; 92 x 180) of the synthetic lobby.
+TEST_F(Kv3Screens, TheHostsLobbyShowsTheJoinersChatLine) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> menus = {"--frame-ms", "33", "--shot-any", "--net-bind", "127.0.0.1"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), menus.begin(), menus.end());
+        return more;
+    };
+    (void)game();
+    Run host;
+    std::thread hosting([&] {
+        host = shoot("host", 300,
+                     with({"--host", "--net-port", "0", "--net-name", "Hosta", "--frames", "330",
+                           "--click-at", "480,185@20"}));
+    });
+    struct Joined {
+        std::thread& t;
+        ~Joined() {
+            if (t.joinable()) t.join();
+        }
+    } joined{hosting};
+    const fs::path host_log = dir / "host" / "w" / "kv3.log";
+    const std::string hosting_on = "kv3: network: hosting on port ";
+    std::string port;
+    kv3test::wait_until([&] {
+        const std::string text = fs::exists(host_log) ? kv3test::read_file(host_log) : std::string();
+        const std::size_t at = text.find(hosting_on);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+        std::size_t end = at + hosting_on.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        port = text.substr(at + hosting_on.size(), end - at - hosting_on.size());
+        return true;
+    });
+    ASSERT_FALSE(port.empty());
+    const Run joiner = shoot("joiner", 150,
+                             with({"--join", "127.0.0.1:" + port, "--net-name", "Jory", "--frames", "200",
+                                   "--click-at", "480,135@20", "--net-say", "hello there@100"}));
+    hosting.join();
+    EXPECT_EQ(joiner.code, 0) << joiner.log;
+    ASSERT_NE(host.log.find("kv3: network: player 2 (Jory) says \"hello there\""), std::string::npos)
+        << host.log;
+    const ScreenCase c{"host's lobby", 300, {}, {}, {{"chat lines", {286, 76, 76, 26}, "ia_small_green"}}};
+    judge(c, host);
+}
+
+// The flying viewer draws the world with its textures: the synthetic
+// world's sky and ground pictures are noisy, so each shows many colours where
+// an untextured plane shows one or two.
+TEST_F(Kv3Screens, TheFlyingViewerDrawsTheWorldTextured) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("fly", 30, {"--fly", "c1m1", "--frame-ms", "33"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    const Area sky{0, 0, 640, 200};
+    const Area ground{0, 330, 300, 150};
+    EXPECT_GE(kv3test::colour_count(kv3test::crop(r.picture, sky)), 20u);
+    EXPECT_GE(kv3test::colour_count(kv3test::crop(r.picture, ground)), 20u);
+}
+
+// MODS: a click 20 pixels left of the mods list (MODLIST at 384, 39, its
+// first line from 45), on the tick boxes' column but off the list's rows,
+// ticks the mod on that line.
+TEST_F(Kv3Screens, AClickLeftOfTheModsListTicksTheModOnItsLine) {
+    KV3_NEED_DISPLAY();
+    kv3test::ModTree(dir / "mods" / "w").mod_txt("a", {"name=a"}).mod_txt("b", {"name=b"});
+    const Run r = shoot("mods", 30,
+                        {"--frame-ms", "33", "--shot-any", "--open-mods", "--mods-entry", "kv3", "--click-at",
+                         "364,52@20"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    EXPECT_NE(r.log.find("kv3: mods: ticks for kv3: a\n"), std::string::npos) << r.log;
+}
+
+// The pause screen over a mission, the graphics and sound page, and the
+// pilot screen: their buttons, their words, and no main-menu button drawn
+// through the pilot screen (the menu's buttons' words are light yellow, at
+// 420, 50 and 420, 150 where the pilot screen has none).
+TEST_F(Kv3Screens, ThePauseTheGraphicsPageAndThePilotScreenShowTheirControls) {
+    KV3_NEED_DISPLAY();
+    const std::vector<ScreenCase> cases = {
+        // dlgPause.qrd: RESUME, OPTIONS, QUIT (200 x 36 at 220 from 120, 50
+        // apart); the title's picture (120 x 24) centred over them at 200, 64.
+        {"pause",
+         60,
+         {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--tap", "1@30:32"},
+         {{"RESUME", {220, 120, 200, 36}, {40, 220, 60}},
+          {"OPTIONS", {220, 170, 200, 36}, {40, 220, 230}},
+          {"QUIT", {220, 270, 200, 36}, {150, 150, 150}},
+          {"PAUSED", {200, 64, 120, 24}, {120, 30, 30}}},
+         {}},
+        // The graphics and sound page: ACCEPT and BACK, each setting's name
+        // in ia_dark_grey at 80 and its value in ia_small_green at 271.
+        {"graphics and sound",
+         75,
+         {"--frame-ms", "33", "--shot-any", "--click-at", "520,268@30", "--click-at", "120,175@45"},
+         {{"ACCEPT", {40, 420, 120, 30}, {40, 220, 60}}, {"BACK", {200, 420, 120, 30}, {230, 50, 40}}},
+         {{"setting names", {75, 60, 100, 250}, "ia_dark_grey"},
+          {"setting values", {268, 60, 70, 250}, "ia_small_green"}}},
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        judge(c, shoot(c.name, c.frame, c.args));
+    }
+    const Run pilot = shoot("pilot", 60, {"--frame-ms", "33", "--shot-any", "--click-at", "520,68@20"});
+    EXPECT_EQ(pilot.code, 0) << pilot.log;
+    ASSERT_EQ(pilot.read, "") << pilot.log;
+    EXPECT_EQ(kv3test::pixels_near(kv3test::crop(pilot.picture, {420, 40, 200, 150}), {255, 255, 160}, 24), 0u);
+}
+
+}  // namespace
