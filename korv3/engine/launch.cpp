@@ -438,6 +438,9 @@ const MechSlot* WiredLaunch::player_unit(std::uint32_t) {
     if (CampaignGame* campaign = pilot->campaign_game();
         campaign != nullptr && engine_mode() == kModeCampaign)
         return campaign->slot(0);
+    // A network game launches the mech and loadout its player took in the lobby.
+    if (auto* mp = dynamic_cast<MultiplayerGame*>(pilot->current); mp != nullptr && engine_mode() == kModeMultiplayer)
+        return &mp->player;
     return nullptr;
 }
 
