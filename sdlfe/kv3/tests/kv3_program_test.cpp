@@ -1869,25 +1869,14 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
         ASSERT_NE(start, std::string::npos) << text;
         EXPECT_LT(lobby, start);
         EXPECT_LT(start, load) << text;
-        // The host's slots in all three: every slot a client lists is the
-        // host's, its own and the host's among them. (A client that heard
-        // the other client's link drop before the start lists that one no
-        // more; that drop is the transport's, not the lobby's.)
+        // The host's slots in all three, in the host's order.
         const std::string line = text.substr(start + starts.size(), text.find('\n', start + 1) - start - starts.size());
         if (i == 0) {
             slots = line;
             EXPECT_TRUE(slots == "1:Hosta 2:Jory 3:Kell" || slots == "1:Hosta 2:Kell 3:Jory") << slots;
             continue;
         }
-        EXPECT_EQ(line.rfind("1:Hosta", 0), 0u) << line;
-        std::size_t from = 0;
-        while (from < line.size()) {
-            const std::size_t end = std::min(line.find(' ', from), line.size());
-            const std::string slot = line.substr(from, end - from);
-            EXPECT_NE((" " + slots + " ").find(" " + slot + " "), std::string::npos) << line << " / " << slots;
-            from = end + 1;
-        }
-        EXPECT_NE(line.find(":" + names[i - 1]), std::string::npos) << line;
+        EXPECT_EQ(line, slots) << text;
     }
     EXPECT_EQ(host_outcome.code, 0) << logs[0];
     EXPECT_EQ(joined[0].code, 0) << logs[1];
