@@ -439,7 +439,7 @@ const MechSlot* WiredLaunch::player_unit(std::uint32_t) {
         campaign != nullptr && engine_mode() == kModeCampaign)
         return campaign->slot(0);
     // A network game launches the mech and loadout its player took in the lobby.
-    if (auto* mp = dynamic_cast<MultiplayerGame*>(pilot->current); mp != nullptr && engine_mode() == kModeMultiplayer)
+    if (MultiplayerGame* mp = current_net_game(); mp != nullptr && engine_mode() == kModeMultiplayer)
         return &mp->player;
     return nullptr;
 }
