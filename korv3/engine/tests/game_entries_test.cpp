@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include "draxel/qmodel/view.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/net/net_game.h"
+#include "korv3/net/remote_entities.h"
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
@@ -131,6 +134,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             "frame:0", "frame:1", "frame:4", "frame:6", "frame:7", "frame:8", "frame:14",
             // The network mission's clock, its time limit and the vehicles' network step.
             "net:49", "net:50", "net:51", "net:52", "vehicle_frame:26",
+            // The game's end: its fade to the Multi-Exit state.
+            "net:57",
         };
         // The weapon table: the asset trace's entries, the two defaults (8 and 27) and the mech
         // build's fire points (12); the HUD's (53 to 58, 64 to 68), the force-feedback bank's (28)
@@ -236,13 +241,68 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // unwiring step owns (the map's, the HUD's interference raise and message, the chat panel's
         // close, the force-feedback hit).
         EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "net:49", "net:50", "net:51", "net:52",
-                                                         "pocket_hud:3", "mech_hud:4",
+                                                         "net:57", "pocket_hud:3", "mech_hud:4",
                                                          "mech_hud:11", "mech_life:16", "mech_part:13"}));
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
     }
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The running network game's record follows the lobby's game: its kill limit
+// (none for 0 or the list's "no limit") and REGEN as the respawn switch; a
+// start with no lobby game keeps no limit and respawns.
+TEST(GameEntriesWiring, TheNetworkGamesRecordTakesTheLobbysKillLimitAndRegen) {
+    korv3::wire_engine(nullptr);
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::wire_engine(&engine);
+        korv3::remote_entity_registry().handlers_installed = 1;
+        korv3::MultiplayerGame lobby(nullptr);
+        struct Case {
+            bool lobby_game;
+            std::int32_t kills;
+            std::uint8_t regen;
+            std::int32_t limit;
+            std::uint8_t respawn;
+        } cases[] = {
+            {true, 1, 0, 1, 0},
+            {true, 20, 1, 20, 1},
+            {true, 0, 1, INT_MAX, 1},
+            {true, INT_MAX, 0, INT_MAX, 0},
+            {false, 1, 0, INT_MAX, 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kills);
+            lobby.word_a = c.kills;
+            lobby.byte_d = c.regen;
+            korv3::LoadRequest request;
+            request.multiplayer = c.lobby_game ? &lobby : nullptr;
+            engine.arm_load(request);
+            korv3::set_engine_mode(3);
+            ASSERT_NE(korv3::net_callbacks().game_record, nullptr);
+            if (!c.lobby_game) {
+                // A fresh wiring: the record of a start with no lobby game.
+                korv3::wire_engine(nullptr);
+                korv3::net_callbacks() = korv3::NetCallbacks{};
+                korv3::wire_engine(&engine);
+            }
+            const korv3::NetGameRecord* got = korv3::net_callbacks().game_record();
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got->kill_limit, c.limit);
+            ASSERT_NE(got->respawn, nullptr);
+            EXPECT_EQ(got->respawn[0], c.respawn);
+        }
+        korv3::remote_entity_registry().handlers_installed = 0;
+        korv3::set_engine_mode(0);
+        korv3::wire_engine(nullptr);
+    }
+    korv3::net_callbacks() = korv3::NetCallbacks{};
 }
 
 // The kill credit reaches salvage, and a discarded part the kept-part list,
