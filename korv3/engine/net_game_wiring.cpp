@@ -353,6 +353,8 @@ void fill_net_game_ops(bool fill) {
     o = NetVehicleOps{};
     NetCallbacks& t = net_callbacks();
     vehicle_frame_callbacks().network_step = fill ? &vehicle_frame : nullptr;
+    // A wreck goes on sending its state (its death, its fall) while it lies in the wreck list.
+    wreck_callbacks().network_step = fill ? &vehicle_frame : nullptr;
     net_vehicle_sender() = fill ? &send_vehicle_event : nullptr;
     if (GameEngine* engine = wired_engine(); engine != nullptr) {
         engine->net_game_remove = fill ? std::function<void()>(&net_game_remove) : std::function<void()>{};

@@ -41,6 +41,8 @@
 #include "korv3/mission/mission.h"
 #include "korv3/missionmap/mission_map.h"
 #include "korv3/net/session.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/tests/fake_transport.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot_types.h"
@@ -196,12 +198,12 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             wired.insert("part_tree:" + std::to_string(slot));
         // The vehicle tables: what a probe hit names, the sensor contacts, the mech's move, the
         // force-feedback spin's default (29), the body's box and its notice, the special surface's
-        // press and the collision's reverse; the frame step's cue stop, wreck list, commands, weapon
+        // press and the collision's reverse, a bump on another machine's mech (27, 28); the frame step's cue stop, wreck list, commands, weapon
         // groups, resync, land-mine check and sound loops (its shade step is the HUD's); the radar's handle,
         // the pick's side test, the view commands' look and mode, the cockpit trees, the cue sound and the
         // fallen mech's weapons; the torso's reset, the first part and a part's owner tag (the HUD's part
         // shade free, 1, is not the engine's); the foot's press; the surface kind and the zone notice.
-        for (int slot : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 29})
+        for (int slot : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 27, 28, 29})
             wired.insert("vehicle:" + std::to_string(slot));
         for (int slot : {9, 10, 11, 15, 16, 17, 19, 20, 22, 23})
             wired.insert("vehicle_frame:" + std::to_string(slot));
@@ -303,6 +305,51 @@ TEST(GameEntriesWiring, TheNetworkGamesRecordTakesTheLobbysKillLimitAndRegen) {
         korv3::wire_engine(nullptr);
     }
     korv3::net_callbacks() = korv3::NetCallbacks{};
+}
+
+// A bump on a mech another machine runs is handed over: that machine gets the
+// push (the impact and the velocity to add) and the copy here is left alone;
+// a bump on a mech of this machine is not handed over. A wreck goes on
+// through the vehicles' network step while the network game is wired.
+TEST(GameEntriesWiring, ABumpOnAnotherMachinesMechGoesThereAsAPush) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::wire_engine(&engine);
+        kv3test::FakeTransport transport;
+        korv3::net_session_init(&transport);
+        qnet::session_state().local_player = std::make_unique<korv3::LocalPlayer>();
+        qnet::session_state().local_player->id = 1;
+        auto* remote = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0x9000});
+        auto* local = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0xA000});
+        korv3::remote_entity_registry().remote_entities.push_back(remote);
+        korv3::net_state(remote).player_id = 3;
+        const korv3::VehicleCallbacks& v = korv3::vehicle_callbacks();
+        ASSERT_NE(v.bump_handover_test, nullptr);
+        ASSERT_NE(v.bump_handover, nullptr);
+        EXPECT_TRUE(v.bump_handover_test(remote));
+        EXPECT_FALSE(v.bump_handover_test(local));
+        v.bump_handover(local, remote, 2.5F, 1.0F, -0.5F);
+        ASSERT_EQ(transport.sent.size(), 1U);
+        const kv3test::Sent& push = transport.sent[0];
+        EXPECT_EQ(push.to, 3U);
+        ASSERT_EQ(push.bytes.size(), 16U);
+        EXPECT_EQ(push.bytes[0] | push.bytes[1] << 8, korv3::kNetPush);
+        float words[3] = {};
+        std::memcpy(words, push.bytes.data() + 4, sizeof words);
+        EXPECT_EQ(words[0], 2.5F);
+        EXPECT_EQ(words[1], 1.0F);
+        EXPECT_EQ(words[2], -0.5F);
+        EXPECT_NE(korv3::wreck_callbacks().network_step, nullptr);
+        korv3::remote_entity_registry().remote_entities.clear();
+        korv3::forget_net_state(remote);
+        korv3::net_shutdown();
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::wreck_callbacks().network_step, nullptr);
+    }
 }
 
 // The kill credit reaches salvage, and a discarded part the kept-part list,
