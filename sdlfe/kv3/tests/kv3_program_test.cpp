@@ -1822,10 +1822,12 @@ struct ThreeGames {
     int codes[3] = {-1, -1, -1};
 };
 
+// The host runs `frames` frames and each joiner `join_frames`: a joiner's
+// frames start later and, on a loaded machine, fall behind the host's.
 ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const std::string& install,
-                            const std::string& frames, const std::vector<std::string>& host_extra) {
-    const std::vector<std::string> paced = {"--hidden", "--nosound", "--frames", frames, "--frame-ms", "33",
-                                            "--net-bind", "127.0.0.1"};
+                            const std::string& frames, const std::string& join_frames,
+                            const std::vector<std::string>& host_extra) {
+    const std::vector<std::string> paced = {"--hidden", "--nosound", "--frame-ms", "33", "--net-bind", "127.0.0.1"};
     const std::string host_dir = (dir / "host").string();
     std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
                                           "--net-wait", "3", "--net-name", "Hosta",
@@ -1834,6 +1836,7 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
                                           "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
                                           "250,280@60", "--click-at", "490,340@130", "--click-at", "540,445@200"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
+    host_args.insert(host_args.end(), {"--frames", frames});
     host_args.insert(host_args.end(), host_extra.begin(), host_extra.end());
     ThreeGames out;
     Outcome outcomes[3];
@@ -1862,7 +1865,8 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
         std::vector<std::string> args = {"--write-dir", (dir / names[i]).string(), install, "--join",
                                          "127.0.0.1:" + port, "--net-name", names[i],
                                          // JOIN, READY.
-                                         "--click-at", "480,135@20", "--click-at", "490,340@130"};
+                                         "--click-at", "480,135@20", "--click-at", "490,340@130",
+                                         "--frames", join_frames};
         args.insert(args.end(), paced.begin(), paced.end());
         joiners.threads.emplace_back(
             [&, i, args] { outcomes[i + 1] = t.run(args, "-" + names[i]); });
@@ -1922,7 +1926,8 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
     // The synthetic game: its menu dialog has the multiplayer screens' sections.
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "560", {"--net-seconds", "5"});
+    const ThreeGames g =
+        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "760", {"--net-seconds", "5"});
     expect_same_start(g, "\nkv3: state Multi-Exit State");
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -1962,7 +1967,7 @@ TEST_F(Kv3Run, ThreeGamesStartWithTheSameSlotsRoundAfterRound) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const fs::path at = dir / ("round" + std::to_string(round));
-        const ThreeGames g = play_three_games(doors(kSessionEnv), at, install, "260", {});
+        const ThreeGames g = play_three_games(doors(kSessionEnv), at, install, "300", "260", {});
         expect_same_start(g, "\nkv3: state Load State");
         for (int i = 0; i < 3; ++i) EXPECT_EQ(g.codes[i], 0) << g.logs[i];
         if (::testing::Test::HasFailure()) break;
