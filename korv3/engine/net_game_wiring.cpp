@@ -358,8 +358,9 @@ void fill_net_game_ops(bool fill) {
     net_vehicle_sender() = fill ? &send_vehicle_event : nullptr;
     if (GameEngine* engine = wired_engine(); engine != nullptr) {
         engine->net_game_remove = fill ? std::function<void()>(&net_game_remove) : std::function<void()>{};
-        // The briefing's launch of a network game: its message handling, as a direct start's load installs it.
-        engine->multiplayer_launch = fill ? std::function<void()>(&net_game_install) : std::function<void()>{};
+        // The briefing's launch of a network game: its message handling, as a direct start's load has it.
+        engine->multiplayer_launch =
+            fill ? std::function<void()>(&net_game_install) : std::function<void()>{};
     }
     if (!fill) return;
     o.clock_ms = &clock_ms;

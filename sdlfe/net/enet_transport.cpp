@@ -819,7 +819,8 @@ std::uint32_t EnetTransport::create_player(const std::string& short_name, const 
         // has not greeted within kHandshakeWaitMs.
         const auto greeted_all = [&s, id] {
             for (const auto& [other, p] : s.players)
-                if (other != id && p.connection != nullptr && p.connection->state != ENET_PEER_STATE_CONNECTED &&
+                if (other != id && p.connection != nullptr &&
+                    p.connection->state != ENET_PEER_STATE_CONNECTED &&
                     p.connection->state != ENET_PEER_STATE_DISCONNECTED)
                     return false;
             return true;

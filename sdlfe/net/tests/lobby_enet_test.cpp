@@ -337,7 +337,6 @@ TEST_F(LobbyLoopback, TeamsAreMadeAndJoinedAndATeamWithMembersCannotBeRemoved) {
     EXPECT_EQ(host.lobby->team_rows[0].text, "  {#3545} Red");
 }
 
-
 // A machine that joins and is then busy a while (a start-up that loads files,
 // a mission's load) without servicing its transport: the links it dialed to
 // the others, half open when it stops, and the links it holds, stay; once it
