@@ -557,6 +557,7 @@ bool TrDummyState::enter() {
 }
 
 bool MultiExitState::enter() {
+    if (GameEngine* e = engine()) (void)e->unload_mission(1);
     switch_to_id(2, 0);
     return true;
 }

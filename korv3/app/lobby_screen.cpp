@@ -1154,8 +1154,13 @@ void LobbyScreen::start_game() {
     game->board.text = roster;
     lobby_globals().score_game = game;
     install_lobby_calls();
+    // In slot order: the machines' boards hold the players in the order each heard of them.
+    std::vector<const ScorePlayer*> by_slot;
+    for (const auto& p : game->board.players) by_slot.push_back(p.get());
+    std::stable_sort(by_slot.begin(), by_slot.end(),
+                     [](const ScorePlayer* a, const ScorePlayer* b) { return a->slot < b->slot; });
     std::string slots_line;
-    for (const auto& p : game->board.players)
+    for (const ScorePlayer* p : by_slot)
         slots_line += (slots_line.empty() ? "" : " ") + std::to_string(p->slot) + ":" + p->name;
     log_line("kv3: multiplayer: the game starts, slots " + slots_line);
     if (engine != nullptr) {

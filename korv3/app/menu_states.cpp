@@ -364,7 +364,10 @@ void register_menu_states(GameEngine& engine) {
         return nullptr;
     };
     engine.fade_to_fixed_state = [](std::uint32_t address, const GameEngine::FadeValues& fade) {
-        qgame::State* state = GameStates::instance().by_id(address);
+        // The engine names the Multi-Exit state by the old pointer that held it, not by its id.
+        constexpr std::uint32_t kMultiExitPointer = 0x609848;
+        qgame::State* state = address == kMultiExitPointer ? &GameStates::instance().multi_exit
+                                                           : GameStates::instance().by_id(address);
         if (state == nullptr) return false;
         (void)start_fade(state, fade.pop_value, fade.direction, fade.picture_kind, fade.seconds, fade.red, fade.green,
                          fade.blue);

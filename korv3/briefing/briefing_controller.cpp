@@ -149,10 +149,8 @@ void BriefingController::on_command(std::int32_t command) {
             return;
         case kBriefLaunch: {
             const std::int32_t kind = services_.current_game_kind();
-            if (kind == 3) {
-                services_.launch_multiplayer();
-                return;
-            }
+            // A network game's launch step comes first; it then launches as the others do.
+            if (kind == 3) services_.launch_multiplayer();
             if (kind == 1 && !salvage_visited && services_.campaign_salvage_has_items() &&
                 !services_.confirm_launch_without_salvage())
                 return;

@@ -39,6 +39,7 @@ constexpr std::uint32_t kOldObjectSize = 256;
 // A campaign game's kind, and the engine's mode while one runs.
 constexpr std::int32_t kCampaignKind = 1;
 constexpr std::int32_t kTrainingKind = 4;
+constexpr std::int32_t kMultiplayerKind = 3;
 
 Game* current_game() {
     PilotFile* pilot = current_pilot();
@@ -146,12 +147,12 @@ void GameEngine::prepare_mission_load(std::int32_t a, std::int32_t b, std::int32
     // A campaign the menus launch puts the engine in mode 1, as a direct
     // start's record does: a campaign's kills salvage only in that mode. A
     // training game puts it in mode 4, whose missions load the training's
-    // objective sets (its lessons) from the same readerm1.qbd form. The other
-    // kinds stay in mode 0, as before: in their own modes (2, 3) a mission
-    // loads its kind's reader archive (readeria1.qbd, readermp1.qbd) instead
-    // of the readerm1.qbd form that these games load in mode 0.
+    // objective sets (its lessons) from the same readerm1.qbd form. A network
+    // game puts it in mode 3: its mission loads readermp<n>.qbd and its launch
+    // takes the network branch. Instant Action stays in mode 0, loading the
+    // readerm<n>.qbd form its installs carry.
     const std::int32_t kind = game->kind();
-    set_engine_mode(kind == kCampaignKind || kind == kTrainingKind ? kind : 0);
+    set_engine_mode(kind == kCampaignKind || kind == kTrainingKind || kind == kMultiplayerKind ? kind : 0);
     request.world = f.world;
     request.mission_number = f.mission;
     request.variant = f.variant;

@@ -438,6 +438,9 @@ const MechSlot* WiredLaunch::player_unit(std::uint32_t) {
     if (CampaignGame* campaign = pilot->campaign_game();
         campaign != nullptr && engine_mode() == kModeCampaign)
         return campaign->slot(0);
+    // A network game launches the mech and loadout its player took in the lobby.
+    if (MultiplayerGame* mp = current_net_game(); mp != nullptr && engine_mode() == kModeMultiplayer)
+        return &mp->player;
     return nullptr;
 }
 

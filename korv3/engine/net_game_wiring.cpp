@@ -26,6 +26,7 @@
 #include "korv3/net/message_layer.h"
 #include "korv3/net/net_game.h"
 #include "korv3/net/session.h"
+#include "korv3/pilot/game.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
@@ -45,10 +46,28 @@ struct EngineNetGame {
 };
 EngineNetGame g_game;
 
+// The lobby's rules, when a network game of the lobby runs: its kill limit
+// (none for 0 or the list's "no limit") and REGEN as the respawn switch.
+// Differs from the old game: a direct start has no lobby game and keeps no
+// limit with respawns allowed, where the old record answered nothing.
+void take_lobby_rules(EngineNetGame& game, const MultiplayerGame* lobby) {
+    if (lobby == nullptr) return;
+    game.record.kill_limit = lobby->word_a > 0 ? lobby->word_a : INT_MAX;
+    game.respawn[0] = lobby->byte_d != 0 ? 1 : 0;
+}
+
 NetGameRecord* game_record() {
     if (!net_game_installed()) return nullptr;
     g_game.record.players = static_cast<std::int32_t>(net_players().players.size());
+    take_lobby_rules(g_game, current_net_game());
     return &g_game.record;
+}
+
+// The game's end on this machine: 2 s of fade to black into the Multi-Exit state.
+constexpr std::uint32_t kMultiExitState = 0x609848;
+void game_over_fade() {
+    if (GameEngine* engine = wired_engine(); engine != nullptr)
+        engine->start_fade(kMultiExitState, 0, 1, 2, 2.0F, 0, 0, 0);
 }
 
 float game_seconds() {
@@ -334,9 +353,15 @@ void fill_net_game_ops(bool fill) {
     o = NetVehicleOps{};
     NetCallbacks& t = net_callbacks();
     vehicle_frame_callbacks().network_step = fill ? &vehicle_frame : nullptr;
+    // A wreck goes on sending its state (its death, its fall) while it lies in the wreck list.
+    wreck_callbacks().network_step = fill ? &vehicle_frame : nullptr;
     net_vehicle_sender() = fill ? &send_vehicle_event : nullptr;
-    if (GameEngine* engine = wired_engine(); engine != nullptr)
+    if (GameEngine* engine = wired_engine(); engine != nullptr) {
         engine->net_game_remove = fill ? std::function<void()>(&net_game_remove) : std::function<void()>{};
+        // The briefing's launch of a network game: its message handling, as a direct start's load has it.
+        engine->multiplayer_launch =
+            fill ? std::function<void()>(&net_game_install) : std::function<void()>{};
+    }
     if (!fill) return;
     o.clock_ms = &clock_ms;
     o.view = &view;
@@ -381,6 +406,7 @@ void fill_net_game_ops(bool fill) {
     if (t.time_left == nullptr) t.time_left = &time_left;
     if (t.time_up == nullptr) t.time_up = &time_limited;
     if (t.notice_hook == nullptr) t.notice_hook = &take_time_left;
+    if (t.game_over_engine == nullptr) t.game_over_engine = &game_over_fade;
 }
 
 bool net_launch_player(VehicleRecord* vehicle) {

@@ -23,6 +23,7 @@
 #include "korv3/mech/body_physics.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/net/net_game.h"
 #include "korv3/options/detail_options.h"
 #include "korv3/sound/mech_sounds.h"
 #include "korv3/weapon/shot.h"
@@ -362,6 +363,20 @@ std::int32_t delete_cockpit(VehicleRecord* vehicle) {
     return result;
 }
 
+namespace {
+
+// A bump on another machine's mech: its copy here is left alone and the push
+// goes to the machine that runs it.
+bool bumps_elsewhere(VehicleRecord* other) {
+    return remote_entity_find(other) != nullptr;
+}
+
+void send_bump(VehicleRecord*, VehicleRecord* other, float impact, float x, float z) {
+    net_send_push(other, impact, x, z);
+}
+
+}  // namespace
+
 void fill_vehicle_tables(bool fill) {
     VehicleCallbacks& v = vehicle_callbacks();
     v.overhead_box = fill ? &overhead_box : nullptr;
@@ -380,6 +395,8 @@ void fill_vehicle_tables(bool fill) {
     v.body_box = fill ? &body_box : nullptr;
     v.special_hit = fill ? &dispatch_hit : nullptr;
     v.reverse_on_collision = fill ? &reverse_on_collision : nullptr;
+    v.bump_handover_test = fill ? &bumps_elsewhere : nullptr;
+    v.bump_handover = fill ? &send_bump : nullptr;
     part_node_calls().hit_notify = fill ? &hit_notify : nullptr;
     VehicleFrameCallbacks& f = vehicle_frame_callbacks();
     f.dead_player_sound = fill ? &cue_stop : nullptr;

@@ -25,6 +25,14 @@ bool enet_started() {
 }
 
 // A player's ENet connection is up when ENet says so.
+// Differs from the old game: a link outlasts a machine's pause (a start-up that
+// reads its files, a mission's load) of up to kPeerPauseMs without a word, where
+// ENet's own wait gives up after 5 s of unanswered pings; a game that quits says
+// so and leaves at once.
+void keep_through_pauses(ENetPeer* peer) {
+    if (peer != nullptr) enet_peer_timeout(peer, 0, kPeerPauseMs, 2 * kPeerPauseMs);
+}
+
 bool connected(const ENetPeer* peer) {
     return peer != nullptr && peer->state == ENET_PEER_STATE_CONNECTED;
 }
@@ -239,6 +247,7 @@ void on_create_player_request(NetState& state, ENetPeer* peer, PacketReader& r) 
 void on_create_player_answer(NetState& state, PacketReader& r) {
     const std::uint32_t id = r.u32();
     const std::uint32_t count = r.u32();
+    state.dial_ids.clear();
     if (!r.failed() && count <= kMaxListedPlayers) {
         for (std::uint32_t i = 0; i < count; ++i) {
             TransportPlayer p;
@@ -248,6 +257,7 @@ void on_create_player_answer(NetState& state, PacketReader& r) {
             p.address = r.u32();
             p.port = r.u16();
             if (r.failed()) break;
+            if (p.id != 0 && p.id != id) state.dial_ids.push_back(p.id);
             if (p.id == 0 || p.id == id || state.players.count(p.id) != 0) continue;
             qnet::Message m = system_fields(1, p.id);
             m.short_name = p.short_name;
@@ -760,6 +770,7 @@ bool EnetTransport::join_session(const std::string& text) {
     if (!connectable(address.host, address.port)) return false;
     s.server_peer = enet_host_connect(s.host, &address, 2, 0);
     if (s.server_peer == nullptr) return false;
+    keep_through_pauses(s.server_peer);
     s.join_accepted = s.join_refused = false;
     const bool ok = wait_for([&s] { return s.join_accepted; });
     if (ok) {
@@ -790,13 +801,32 @@ std::uint32_t EnetTransport::create_player(const std::string& short_name, const 
         if (!wait_for([&s] { return s.created_id != 0; })) return 0;
         id = s.created_id;
         s.local_id = id;
+        // Only the players made before ours: one made after it, whose
+        // announcement can come in the same turn as our answer, dials us, and
+        // two links dialed across would each be left without a hello and dropped.
         for (auto& [other, p] : s.players) {
             if (other == id || p.connection != nullptr || !connectable(p.address, p.port)) continue;
+            if (std::find(s.dial_ids.begin(), s.dial_ids.end(), other) == s.dial_ids.end()) continue;
             ENetAddress a{};
             a.host = p.address;
             a.port = p.port;
             p.connection = enet_host_connect(s.host, &a, 2, 0);
+            keep_through_pauses(p.connection);
         }
+        // Every link dialed is open and has said hello before the player is
+        // made: a machine busy at once after its join (its start-up) would
+        // otherwise leave them half open, and the others drop a link that
+        // has not greeted within kHandshakeWaitMs.
+        const auto greeted_all = [&s, id] {
+            for (const auto& [other, p] : s.players)
+                if (other != id && p.connection != nullptr &&
+                    p.connection->state != ENET_PEER_STATE_CONNECTED &&
+                    p.connection->state != ENET_PEER_STATE_DISCONNECTED)
+                    return false;
+            return true;
+        };
+        (void)wait_for(greeted_all);
+        enet_host_flush(s.host);
     }
     TransportPlayer& p = s.players[id];
     p.id = id;
@@ -1047,6 +1077,7 @@ void EnetTransport::service(std::uint32_t wait_ms) {
                 on_disconnect(s, event.peer);
                 break;
             case ENET_EVENT_TYPE_CONNECT: {
+                keep_through_pauses(event.peer);
                 if (event.peer == s.server_peer) {
                     PacketWriter w(kJoinRequest);
                     w.u32(kProtocolVersion);

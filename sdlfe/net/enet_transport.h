@@ -59,6 +59,8 @@ static_assert(kHandshakeWaitMs < kAnswerWaitMs);
 // places kept free of such connections for one that greets.
 inline constexpr std::size_t kMaxSilentPerAddress = 4;
 inline constexpr std::size_t kPlacesKeptFree = 2;
+// How long a link waits for a machine that has stopped answering, in ms.
+inline constexpr std::uint32_t kPeerPauseMs = 15000;
 
 struct NetConfig {
     std::string bind_address = "0.0.0.0";
@@ -136,6 +138,9 @@ struct NetState {
     bool join_accepted = false;
     bool join_refused = false;
     std::uint32_t created_id = 0;
+    // The players the host's answer to our player request listed: the ones
+    // this machine dials (those made after it dial it).
+    std::vector<std::uint32_t> dial_ids;
     std::mt19937 random{1999};
     // Connections whose join request the host accepted and that may ask for a player once.
     std::set<_ENetPeer*> accepted_peers;

@@ -307,7 +307,8 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
     world.game_kind = [&engine] { return static_cast<const korv3::GameEngine&>(engine).current_game_kind(); };
     world.mission_clock = [] { return korv3::mission_state().clock; };
     world.count_down_from = [](float seconds) {
-        korv3::mission_state().clock = seconds;
+        // The time limit's seconds left, as the lobby's start sets them; the clock goes on counting up.
+        korv3::mission_state().timer = seconds;
         korv3::mission_state().countdown = 1;
     };
     world.staged_kill = [] { return korv3::soak_staged_kill(); };

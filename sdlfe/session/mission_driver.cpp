@@ -327,7 +327,8 @@ public:
     float mission_clock() override { return korv3::mission_state().clock; }
     bool clock_counts_down() override { return korv3::mission_state().countdown != 0; }
     void count_down_from(float seconds) override {
-        korv3::mission_state().clock = seconds;
+        // The time limit's seconds left, as the lobby's start sets them; the clock goes on counting up.
+        korv3::mission_state().timer = seconds;
         korv3::mission_state().countdown = 1;
     }
     std::uint64_t now_ms() override { return SDL_GetTicks(); }

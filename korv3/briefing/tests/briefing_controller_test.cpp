@@ -29,10 +29,12 @@ public:
         *m = mission;
         return true;
     }
+    bool launches = true;
     bool launch() override {
         log.push_back("launch");
-        return true;
+        return launches;
     }
+    void unload_mission() override { log.push_back("unload"); }
     void launch_multiplayer() override { log.push_back("launch_multiplayer"); }
     void switch_state(std::int32_t state) override { log.push_back("state " + std::to_string(state)); }
     Store* game_store() override { return &game; }
@@ -74,14 +76,29 @@ TEST(BriefingControllerTest, PlaysShowsOneAFrameAndLaunchesOnLOnlyOnceLoaded) {
     EXPECT_EQ(services.log, (std::vector<std::string>{"launch", "state 5"}));
 }
 
+// A network game launches by itself once loaded: its own launch step, then
+// the launch and the mission's state, or back to the main menu when the
+// launch fails.
 TEST(BriefingControllerTest, MultiplayerLaunchesByItselfOnceLoaded) {
-    FakeScreen services;
-    services.kind = 3;
-    BriefingController screen(services, nullptr);
-    screen.update(0.1f, false, 0, 0, 0);
-    EXPECT_TRUE(services.log.empty());
-    screen.update(0.1f, true, 0, 0, 0);
-    EXPECT_EQ(services.log, (std::vector<std::string>{"launch_multiplayer"}));
+    struct Case {
+        bool launches;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {true, {"launch_multiplayer", "launch", "state 5"}},
+        {false, {"launch_multiplayer", "launch", "unload", "state 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.launches);
+        FakeScreen services;
+        services.kind = 3;
+        services.launches = c.launches;
+        BriefingController screen(services, nullptr);
+        screen.update(0.1f, false, 0, 0, 0);
+        EXPECT_TRUE(services.log.empty());
+        screen.update(0.1f, true, 0, 0, 0);
+        EXPECT_EQ(services.log, c.log);
+    }
 }
 
 TEST(BriefingControllerTest, TwoFieldBasesKeepSixHundredTonsAndFourMechsAtLoad) {

@@ -311,6 +311,9 @@ TEST_F(FacadeLaunch, ALaunchEmptiesTheSalvageStoreAndSetsTheMissionsChance) {
 
 TEST_F(FacadeLaunch, TheMultiplayerLaunchAndTheResultGoWhereTheyCan) {
     RecordingEngine engine(fake.platform());
+    // The wiring gives the network game's start; without one the step is reported.
+    EXPECT_TRUE(static_cast<bool>(engine.multiplayer_launch));
+    engine.multiplayer_launch = nullptr;
     engine.launch_multiplayer();
     int launched = 0;
     engine.multiplayer_launch = [&launched] { ++launched; };

@@ -110,9 +110,11 @@ TEST_F(FacadeShellTest, TheLoadRequestIsFilledByTheGamesKind) {
         EXPECT_EQ(r.selection_kind, 9) << "no selection of the game's";
         EXPECT_EQ(r.mission_id, -1);
         // A launched campaign puts the engine in mode 1, where a campaign's
-        // kills salvage, and a training game in mode 4, where its missions
-        // load their lessons; the other kinds leave the mode at 0.
-        EXPECT_EQ(korv3::engine_mode(), c.kind == 1 || c.kind == 4 ? c.kind : 0);
+        // kills salvage, a training game in mode 4, where its missions load
+        // their lessons, and a network game in mode 3, where its mission loads
+        // readermp<n>.qbd and its launch publishes the mech; Instant Action
+        // leaves the mode at 0.
+        EXPECT_EQ(korv3::engine_mode(), c.kind == 2 ? 0 : c.kind);
         const std::string line = "kv3: Instant Action's world " + std::to_string(c.a) +
                                  " is gone (a mod no longer enabled?): c1 instead\n";
         EXPECT_EQ(out, c.gone_line ? line : std::string()) << "said once, only for a gone world";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,11 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/missionmap/mission_map.h"
+#include "korv3/net/message_layer.h"
+#include "korv3/net/net_game.h"
+#include "korv3/net/remote_entities.h"
 #include "korv3/net/session.h"
+#include "korv3/net/tests/fake_transport.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot_types.h"
@@ -131,6 +136,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             "frame:0", "frame:1", "frame:4", "frame:6", "frame:7", "frame:8", "frame:14",
             // The network mission's clock, its time limit and the vehicles' network step.
             "net:49", "net:50", "net:51", "net:52", "vehicle_frame:26",
+            // The game's end: its fade to the Multi-Exit state.
+            "net:57",
         };
         // The weapon table: the asset trace's entries, the two defaults (8 and 27) and the mech
         // build's fire points (12); the HUD's (53 to 58, 64 to 68), the force-feedback bank's (28)
@@ -191,12 +198,12 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             wired.insert("part_tree:" + std::to_string(slot));
         // The vehicle tables: what a probe hit names, the sensor contacts, the mech's move, the
         // force-feedback spin's default (29), the body's box and its notice, the special surface's
-        // press and the collision's reverse; the frame step's cue stop, wreck list, commands, weapon
+        // press and the collision's reverse, a bump on another machine's mech (27, 28); the frame step's cue stop, wreck list, commands, weapon
         // groups, resync, land-mine check and sound loops (its shade step is the HUD's); the radar's handle,
         // the pick's side test, the view commands' look and mode, the cockpit trees, the cue sound and the
         // fallen mech's weapons; the torso's reset, the first part and a part's owner tag (the HUD's part
         // shade free, 1, is not the engine's); the foot's press; the surface kind and the zone notice.
-        for (int slot : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 29})
+        for (int slot : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 27, 28, 29})
             wired.insert("vehicle:" + std::to_string(slot));
         for (int slot : {9, 10, 11, 15, 16, 17, 19, 20, 22, 23})
             wired.insert("vehicle_frame:" + std::to_string(slot));
@@ -236,13 +243,113 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // unwiring step owns (the map's, the HUD's interference raise and message, the chat panel's
         // close, the force-feedback hit).
         EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "net:49", "net:50", "net:51", "net:52",
-                                                         "pocket_hud:3", "mech_hud:4",
+                                                         "net:57", "pocket_hud:3", "mech_hud:4",
                                                          "mech_hud:11", "mech_life:16", "mech_part:13"}));
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
     }
     korv3::net_callbacks() = korv3::NetCallbacks{};
     korv3::pocket_hud_callbacks() = korv3::PocketHudCallbacks{};
+}
+
+// The running network game's record follows the lobby's game: its kill limit
+// (none for 0 or the list's "no limit") and REGEN as the respawn switch; a
+// start with no lobby game keeps no limit and respawns.
+TEST(GameEntriesWiring, TheNetworkGamesRecordTakesTheLobbysKillLimitAndRegen) {
+    korv3::wire_engine(nullptr);
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::wire_engine(&engine);
+        korv3::remote_entity_registry().handlers_installed = 1;
+        korv3::MultiplayerGame lobby(nullptr);
+        struct Case {
+            bool lobby_game;
+            std::int32_t kills;
+            std::uint8_t regen;
+            std::int32_t limit;
+            std::uint8_t respawn;
+        } cases[] = {
+            {true, 1, 0, 1, 0},
+            {true, 20, 1, 20, 1},
+            {true, 0, 1, INT_MAX, 1},
+            {true, INT_MAX, 0, INT_MAX, 0},
+            {false, 1, 0, INT_MAX, 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kills);
+            lobby.word_a = c.kills;
+            lobby.byte_d = c.regen;
+            korv3::LoadRequest request;
+            request.multiplayer = c.lobby_game ? &lobby : nullptr;
+            engine.arm_load(request);
+            korv3::set_engine_mode(3);
+            ASSERT_NE(korv3::net_callbacks().game_record, nullptr);
+            if (!c.lobby_game) {
+                // A fresh wiring: the record of a start with no lobby game.
+                korv3::wire_engine(nullptr);
+                korv3::net_callbacks() = korv3::NetCallbacks{};
+                korv3::wire_engine(&engine);
+            }
+            const korv3::NetGameRecord* got = korv3::net_callbacks().game_record();
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got->kill_limit, c.limit);
+            ASSERT_NE(got->respawn, nullptr);
+            EXPECT_EQ(got->respawn[0], c.respawn);
+        }
+        korv3::remote_entity_registry().handlers_installed = 0;
+        korv3::set_engine_mode(0);
+        korv3::wire_engine(nullptr);
+    }
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+}
+
+// A bump on a mech another machine runs is handed over: that machine gets the
+// push (the impact and the velocity to add) and the copy here is left alone;
+// a bump on a mech of this machine is not handed over. A wreck goes on
+// through the vehicles' network step while the network game is wired.
+TEST(GameEntriesWiring, ABumpOnAnotherMachinesMechGoesThereAsAPush) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::wire_engine(&engine);
+        kv3test::FakeTransport transport;
+        korv3::net_session_init(&transport);
+        qnet::session_state().local_player = std::make_unique<korv3::LocalPlayer>();
+        qnet::session_state().local_player->id = 1;
+        auto* remote = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0x9000});
+        auto* local = reinterpret_cast<korv3::VehicleRecord*>(std::uintptr_t{0xA000});
+        korv3::remote_entity_registry().remote_entities.push_back(remote);
+        korv3::net_state(remote).player_id = 3;
+        const korv3::VehicleCallbacks& v = korv3::vehicle_callbacks();
+        ASSERT_NE(v.bump_handover_test, nullptr);
+        ASSERT_NE(v.bump_handover, nullptr);
+        EXPECT_TRUE(v.bump_handover_test(remote));
+        EXPECT_FALSE(v.bump_handover_test(local));
+        v.bump_handover(local, remote, 2.5F, 1.0F, -0.5F);
+        ASSERT_EQ(transport.sent.size(), 1U);
+        const kv3test::Sent& push = transport.sent[0];
+        EXPECT_EQ(push.to, 3U);
+        ASSERT_EQ(push.bytes.size(), 16U);
+        EXPECT_EQ(push.bytes[0] | push.bytes[1] << 8, korv3::kNetPush);
+        float words[3] = {};
+        std::memcpy(words, push.bytes.data() + 4, sizeof words);
+        EXPECT_EQ(words[0], 2.5F);
+        EXPECT_EQ(words[1], 1.0F);
+        EXPECT_EQ(words[2], -0.5F);
+        EXPECT_NE(korv3::wreck_callbacks().network_step, nullptr);
+        korv3::remote_entity_registry().remote_entities.clear();
+        korv3::forget_net_state(remote);
+        korv3::net_shutdown();
+        korv3::wire_engine(nullptr);
+        EXPECT_EQ(korv3::wreck_callbacks().network_step, nullptr);
+    }
 }
 
 // The kill credit reaches salvage, and a discarded part the kept-part list,

@@ -77,6 +77,12 @@ namespace fs = std::filesystem;
 const char kBanner[] = "kv3 (Korvash 3 rebuild) v1.11.0: started with arguments\n";
 
 using Outcome = kv3test::ProgramOutcome;
+
+// A game's run (arguments, tag) and the log of a write folder, as the fixture gives them.
+struct ProgramDoors {
+    std::function<Outcome(const std::vector<std::string>&, const std::string&)> run;
+    std::function<std::string(const std::string&)> log;
+};
 using kv3test::display_present;
 using kv3test::shell_quote;
 
@@ -134,6 +140,14 @@ protected:
 
     std::string log(const std::string& write_dir, const char* name = "kv3.log") {
         return kv3test::read_file(fs::path(write_dir) / name);
+    }
+
+    // The session's runs and the logs, for a helper that runs several games.
+    ProgramDoors doors(const std::vector<std::string>& env) {
+        return {[this, env](const std::vector<std::string>& args, const std::string& tag) {
+                    return run(args, env, tag);
+                },
+                [this](const std::string& write_dir) { return log(write_dir); }};
     }
 };
 
@@ -1827,14 +1841,19 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
 // the connect screen in its session, HOST and JOIN go on into the lobby, the
 // host locks the rules, everyone checks READY and the host's START takes all
 // three into the mission's load with the same slots. The frames are paced so
-// that the clicks of the three fall in that order.
-TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
-    KV3_NEED_DISPLAY();
-    // The synthetic game: its menu dialog has the multiplayer screens' sections.
-    kv3test::write_synthetic_game(dir / "T");
-    const std::string install = (dir / "T" / "game").string();
-    const std::vector<std::string> paced = {"--hidden", "--nosound", "--frames", "260", "--frame-ms", "33",
-                                            "--net-bind", "127.0.0.1"};
+// that the clicks of the three fall in that order. The games' logs and exit
+// codes, the host's first.
+struct ThreeGames {
+    std::string logs[3];
+    int codes[3] = {-1, -1, -1};
+};
+
+// The host runs `frames` frames and each joiner `join_frames`: a joiner's
+// frames start later and, on a loaded machine, fall behind the host's.
+ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const std::string& install,
+                            const std::string& frames, const std::string& join_frames,
+                            const std::vector<std::string>& host_extra) {
+    const std::vector<std::string> paced = {"--hidden", "--nosound", "--frame-ms", "33", "--net-bind", "127.0.0.1"};
     const std::string host_dir = (dir / "host").string();
     std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
                                           "--net-wait", "3", "--net-name", "Hosta",
@@ -1843,20 +1862,22 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
                                           "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
                                           "250,280@60", "--click-at", "490,340@130", "--click-at", "540,445@200"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
-    Outcome host_outcome;
-    std::thread host([&] { host_outcome = run(host_args, kSessionEnv, "-host"); });
+    host_args.insert(host_args.end(), {"--frames", frames});
+    host_args.insert(host_args.end(), host_extra.begin(), host_extra.end());
+    ThreeGames out;
+    Outcome outcomes[3];
     struct Joiner {
         std::vector<std::thread> threads;
         ~Joiner() {
-            for (std::thread& t : threads)
-                if (t.joinable()) t.join();
+            for (std::thread& th : threads)
+                if (th.joinable()) th.join();
         }
     } joiners;
-    joiners.threads.push_back(std::move(host));
+    joiners.threads.emplace_back([&] { outcomes[0] = t.run(host_args, "-host"); });
     const std::string hosting = "kv3: network: hosting on port ";
     std::string port;
     kv3test::wait_until([&] {
-        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? log(host_dir) : std::string();
+        const std::string text = fs::exists(fs::path(host_dir) / "kv3.log") ? t.log(host_dir) : std::string();
         const std::size_t at = text.find(hosting);
         if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
         std::size_t end = at + hosting.size();
@@ -1864,26 +1885,38 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
         port = text.substr(at + hosting.size(), end - at - hosting.size());
         return true;
     });
-    ASSERT_FALSE(port.empty());
+    EXPECT_FALSE(port.empty());
     const std::string names[2] = {"Jory", "Kell"};
-    Outcome joined[2];
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && !port.empty(); ++i) {
         std::vector<std::string> args = {"--write-dir", (dir / names[i]).string(), install, "--join",
                                          "127.0.0.1:" + port, "--net-name", names[i],
                                          // JOIN, READY.
-                                         "--click-at", "480,135@20", "--click-at", "490,340@130"};
+                                         "--click-at", "480,135@20", "--click-at", "490,340@130",
+                                         "--frames", join_frames};
         args.insert(args.end(), paced.begin(), paced.end());
-        joiners.threads.emplace_back([&, i, args] { joined[i] = run(args, kSessionEnv, "-" + names[i]); });
+        joiners.threads.emplace_back(
+            [&, i, args] { outcomes[i + 1] = t.run(args, "-" + names[i]); });
     }
-    for (std::thread& t : joiners.threads) t.join();
-    const std::string logs[3] = {log(host_dir), log((dir / names[0]).string()), log((dir / names[1]).string())};
-    EXPECT_TRUE(has_line(logs[0], "kv3: network: 3 players in")) << logs[0];
-    EXPECT_TRUE(has_line(logs[0], "kv3: multiplayer: hosting the session the program started")) << logs[0];
-    EXPECT_TRUE(has_line(logs[0], "kv3: multiplayer: locked with 3 players")) << logs[0];
+    for (std::thread& th : joiners.threads) th.join();
+    const std::string dirs[3] = {host_dir, (dir / names[0]).string(), (dir / names[1]).string()};
+    for (int i = 0; i < 3; ++i) {
+        out.logs[i] = fs::exists(fs::path(dirs[i]) / "kv3.log") ? t.log(dirs[i]) : std::string();
+        out.codes[i] = outcomes[i].code;
+    }
+    return out;
+}
+
+// The slots the start logged, the same on all three; the lobby before it and
+// the mission's load after it; no player left before `until` (the end of
+// what the run looks at).
+void expect_same_start(const ThreeGames& g, const std::string& until) {
+    EXPECT_TRUE(has_line(g.logs[0], "kv3: network: 3 players in")) << g.logs[0];
+    EXPECT_TRUE(has_line(g.logs[0], "kv3: multiplayer: hosting the session the program started")) << g.logs[0];
+    EXPECT_TRUE(has_line(g.logs[0], "kv3: multiplayer: locked with 3 players")) << g.logs[0];
     std::string slots;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const std::string& text = logs[i];
+        const std::string& text = g.logs[i];
         if (i > 0) {
             EXPECT_TRUE(has_line(text, "kv3: multiplayer: joined the session the program started")) << text;
         }
@@ -1895,29 +1928,77 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
         ASSERT_NE(start, std::string::npos) << text;
         EXPECT_LT(lobby, start);
         EXPECT_LT(start, load) << text;
-        // The host's slots in all three: every slot a client lists is the
-        // host's, its own and the host's among them. (A client that heard
-        // the other client's link drop before the start lists that one no
-        // more; that drop is the transport's, not the lobby's.)
+        const std::size_t end = text.find(until, start);
+        ASSERT_NE(end, std::string::npos) << until << "\n" << text;
+        const std::size_t left = text.find(" left\n");
+        EXPECT_TRUE(left == std::string::npos || left > end) << text;
+        // The host's slots in all three, in the host's order.
         const std::string line = text.substr(start + starts.size(), text.find('\n', start + 1) - start - starts.size());
         if (i == 0) {
             slots = line;
             EXPECT_TRUE(slots == "1:Hosta 2:Jory 3:Kell" || slots == "1:Hosta 2:Kell 3:Jory") << slots;
             continue;
         }
-        EXPECT_EQ(line.rfind("1:Hosta", 0), 0u) << line;
-        std::size_t from = 0;
-        while (from < line.size()) {
-            const std::size_t end = std::min(line.find(' ', from), line.size());
-            const std::string slot = line.substr(from, end - from);
-            EXPECT_NE((" " + slots + " ").find(" " + slot + " "), std::string::npos) << line << " / " << slots;
-            from = end + 1;
-        }
-        EXPECT_NE(line.find(":" + names[i - 1]), std::string::npos) << line;
+        EXPECT_EQ(line, slots) << text;
     }
-    EXPECT_EQ(host_outcome.code, 0) << logs[0];
-    EXPECT_EQ(joined[0].code, 0) << logs[1];
-    EXPECT_EQ(joined[1].code, 0) << logs[2];
+}
+
+// Into the mission together and out of it at the host's time limit: each
+// game launches its own mech at its spawn and makes the two others', and the
+// limit's end fades every game into the Multi-Exit state, which unloads the
+// mission and gives the main menu; all end with 0.
+TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
+    KV3_NEED_DISPLAY();
+    // The synthetic game: its menu dialog has the multiplayer screens' sections.
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const ThreeGames g =
+        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "760", {"--net-seconds", "5"});
+    expect_same_start(g, "\nkv3: state Multi-Exit State");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = g.logs[i];
+        const std::size_t placed = text.find("\nkv3: network: local mech published as player ");
+        ASSERT_NE(placed, std::string::npos) << text;
+        EXPECT_NE(text.find(", placed at its spawn\n", placed), std::string::npos) << text;
+        std::size_t made = 0;
+        for (std::size_t at = text.find("'s mech made (chassis "); at != std::string::npos;
+             at = text.find("'s mech made (chassis ", at + 1))
+            ++made;
+        EXPECT_EQ(made, 2U) << text;
+        const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
+        const std::size_t unloaded = text.find("\nkv3: load: Done:Unloading db", placed);
+        const std::size_t main_menu = text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit);
+        EXPECT_LT(placed, exit);
+        EXPECT_LT(unloaded, main_menu) << text;
+        EXPECT_NE(main_menu, std::string::npos) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(g.codes[i], 0) << text;
+    }
+}
+
+// The lobby's start round after round: every time the three games list the
+// same slots and nobody leaves before the mission's load. (A link dropped
+// between two clients showed once in some eight rounds.)
+TEST_F(Kv3Run, ThreeGamesStartWithTheSameSlotsRoundAfterRound) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's build runs each round some three times slower: fewer rounds there.
+    constexpr int kRounds = 3;
+#else
+    constexpr int kRounds = 20;
+#endif
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path at = dir / ("round" + std::to_string(round));
+        const ThreeGames g = play_three_games(doors(kSessionEnv), at, install, "300", "260", {});
+        expect_same_start(g, "\nkv3: state Load State");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(g.codes[i], 0) << g.logs[i];
+        if (::testing::Test::HasFailure()) break;
+        fs::remove_all(at);
+    }
 }
 
 // A reader archive that is damaged or cannot be read is named in the log with

@@ -337,5 +337,50 @@ TEST_F(LobbyLoopback, TeamsAreMadeAndJoinedAndATeamWithMembersCannotBeRemoved) {
     EXPECT_EQ(host.lobby->team_rows[0].text, "  {#3545} Red");
 }
 
+// A machine that joins and is then busy a while (a start-up that loads files,
+// a mission's load) without servicing its transport: the links it dialed to
+// the others, half open when it stops, and the links it holds, stay; once it
+// services again, every machine lists all four players with a connection to
+// each, and nobody has seen one leave.
+class LobbyLoopbackPause : public LobbyLoopback, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(LobbyLoopbackPause, AJoinerUnservicedAWhileKeepsEveryTableFull) {
+    Machine& late = add("Cid");
+    ASSERT_TRUE(join(late));
+    // What the joiner's start-up does before it stops: one turn of its transport.
+    late.transport->service(0);
+    std::vector<std::uint32_t> left;
+    const auto service_all_but = [&](const Machine* skipped, std::uint32_t ms) {
+        const std::uint32_t end = enet_time_get() + ms;
+        while (static_cast<std::int32_t>(end - enet_time_get()) > 0) {
+            for (auto& m : machines)
+                if (m.get() != skipped) m->transport->service(1);
+            for (auto& m : machines) {
+                if (m.get() == skipped) continue;
+                qnet::Message message;
+                while (m->transport->receive(message))
+                    if (message.type == qnet::kDestroyed) left.push_back(message.id);
+            }
+        }
+    };
+    service_all_but(&late, GetParam());
+    const auto full = [&] {
+        for (auto& m : machines) {
+            std::vector<qnet::PlayerEntry> players;
+            (void)m->transport->players(players);
+            if (players.size() != 4) return false;
+            for (const auto& p : players)
+                if (!m->transport->player_connected(p.id)) return false;
+        }
+        return true;
+    };
+    const std::uint32_t end = enet_time_get() + 4000;
+    while (!full() && static_cast<std::int32_t>(end - enet_time_get()) > 0) service_all_but(nullptr, 50);
+    EXPECT_TRUE(full());
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, LobbyLoopbackPause, ::testing::Values(3000U, 8000U));
+
 }  // namespace
 }  // namespace sdlfe
