@@ -1099,8 +1099,10 @@ std::string weapons_file() {
         mass.add("sphere", list({decimal(w.sphere_tons), whole(w.sphere_slots)}));
         if (w.ammo > 0) mass.add("ammo", whole(w.ammo));
         p.add("MASS", mass.done());
-        if (w.salvo > 0)
+        if (w.salvo > 0) {
             p.add("SALVO", Pairs{}.add("count", whole(w.salvo)).add("delta", decimal(0.12f)).done());
+            p.add("FLYOUT", Pairs{}.add("MODEL", list({text(kFlyoutModelName)})).done());
+        }
         if (w.beam) {
             p.add("U_FIRE_TIME", decimal(0.5f));
             p.add("U_RECHARGE_TIME", decimal(2.0f));
