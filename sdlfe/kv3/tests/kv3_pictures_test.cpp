@@ -294,9 +294,15 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         EXPECT_EQ(r.code, 0) << r.log;
         EXPECT_NE(r.log.find(c.canvas), std::string::npos) << r.log;
         ASSERT_EQ(r.read, "") << r.log;
-        // The reticle's white cross round the centre.
-        const auto white = [](const Rgb& p) { return p.r > 230 && p.g > 230 && p.b > 230; };
-        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), white), 20u)
+        // The reticle's cross round the centre, in one of its pictures'
+        // colours (white off; green over the base's wall it aims at).
+        const auto cross = [](const Rgb& p) {
+            const Rgb colours[] = {{40, 255, 40}, {255, 0, 0}, {255, 226, 4}, {255, 255, 255}};
+            for (const Rgb& c : colours)
+                if (std::abs(p.r - c.r) <= 25 && std::abs(p.g - c.g) <= 25 && std::abs(p.b - c.b) <= 25) return true;
+            return false;
+        };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), cross), 20u)
             << "no reticle at the centre";
         // The MFD's green frame at the bottom right and the weapon panel at the top right.
         const auto green = [](const Rgb& p) { return p.g > 120 && p.r < 80 && p.b < 80; };
