@@ -604,6 +604,10 @@ HudMfd::HudMfd(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t 
 void HudMfd::host_notice(float dt) {
     if (get_mode() != 1) return;
     view.hud = owner;
+    // Differs from the old game: the window is mapped onto the screen again
+    // at each draw, so that a screen mode set after the HUD was built (the
+    // mission's own, larger than the menus') leaves the view inside its box.
+    view.place_window(view.window_rect);
     hud_hooks().zoom_view_draw(&view, dt);
 }
 

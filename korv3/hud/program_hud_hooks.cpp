@@ -1042,11 +1042,18 @@ public:
         if (began) qvid::scene_begin();
         const float l = static_cast<float>(rect->left), t = static_cast<float>(rect->top);
         const float r = static_cast<float>(rect->right), b = static_cast<float>(rect->bottom);
-        const qvid::TLVertex fan[4] = {{l, t, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
-                                       {r, t, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
-                                       {r, b, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
-                                       {l, b, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f}};
-        device->draw(qvid::kPrimitiveFan, fan, 4, qvid::render_state());
+        // At the far depth (0: the nearer a point, the greater its depth),
+        // always written: the rectangle is black and as deep as a cleared
+        // frame, so that the panel and the view drawn into it next are not
+        // hidden behind the main view's depth, nor behind the fill itself.
+        const qvid::TLVertex fan[4] = {{l, t, 0.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {r, t, 0.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {r, b, 0.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {l, b, 0.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f}};
+        qvid::RenderState state = qvid::render_state();
+        state.depth_write = 1;
+        state.depth_always = 1;
+        device->draw(qvid::kPrimitiveFan, fan, 4, state);
         if (began) qvid::scene_end();
     }
     void scene_begin() override { qvid::scene_begin(); }

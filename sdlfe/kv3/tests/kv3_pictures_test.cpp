@@ -269,7 +269,8 @@ TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
 // The in-game screen modes: the settings' InGameVMode 16 (the desktop's size,
 // 1280 x 1024 here) gives a display 640 wide, not 600, and mode 11
 // (1280 x 720) the wide 853 x 480; in both the reticle is at the picture's
-// centre and the HUD's right-hand panels are inside the picture.
+// centre, the HUD's right-hand panels are inside the picture and the MFD's
+// view of the player's mech stays inside the MFD.
 TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
     KV3_NEED_DISPLAY();
     struct Case {
@@ -307,6 +308,14 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         // The MFD's green frame at the bottom right and the weapon panel at the top right.
         const auto green = [](const Rgb& p) { return p.g > 120 && p.r < 80 && p.b < 80; };
         EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), green), 20u) << "no MFD";
+        // The MFD's view shows the player's mech (its hull and trim are far
+        // redder than blue; the base's rock is not) inside the MFD, and no
+        // such picture sits round the reticle.
+        const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.b + 45 && p.r >= p.g; };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), mech), 200u)
+            << "the MFD does not show the player's mech";
+        EXPECT_EQ(count_where(kv3test::crop(r.picture, {200, 120, 240, 200}), mech), 0u)
+            << "a mech's picture is drawn outside the MFD";
     }
 }
 
