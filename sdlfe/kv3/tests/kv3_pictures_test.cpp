@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,42 @@ TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
     const std::size_t blip = count_where(radar, red);
     EXPECT_GT(blip, 0u);
     EXPECT_LE(blip, static_cast<std::size_t>(radar.width * radar.height / 300)) << blip << " red pixels";
+}
+
+// The MFD (530, 370, 75 x 100 of the HUD) shows its mode's picture: at first
+// the 3D view of the player's own mech (its hull and trim far redder than
+// blue), after one damage toggle (D) the damage view with every part at full
+// health in the blue pictures, after a second the nav list's bright green
+// bars. The box once stayed black in every mode.
+TEST_F(Kv3Pictures, TheMfdShowsItsModesPicture) {
+    KV3_NEED_DISPLAY();
+    const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.b + 45 && p.r >= p.g; };
+    const auto blue = [](const Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    const auto bars = [](const Rgb& p) { return p.g > 200 && p.r < 80 && p.b < 80; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> taps;
+        std::function<bool(const Rgb&)> shown;
+    };
+    const Case cases[] = {
+        {"view", {}, mech},
+        {"damage", {"--tap", "32@40"}, blue},
+        {"nav", {"--tap", "32@30", "--tap", "32@40"}, bars},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
+        args.insert(args.end(), c.taps.begin(), c.taps.end());
+        const Run r = shoot(std::string("mfd_") + c.name, 60, args);
+        EXPECT_EQ(r.code, 0) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        const Picture box = kv3test::crop(r.picture, {530, 370, 75, 100});
+        EXPECT_GE(count_where(box, c.shown), 200u) << "the MFD does not show its mode's picture";
+        for (const Case& other : cases) {
+            if (&other == &c) continue;
+            EXPECT_LT(count_where(box, other.shown), 50u) << "the MFD shows the picture of mode " << other.name;
+        }
+    }
 }
 
 // The in-game screen modes: the settings' InGameVMode 16 (the desktop's size,
