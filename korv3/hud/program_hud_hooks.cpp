@@ -41,6 +41,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/weapon_entries.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
@@ -853,22 +854,10 @@ public:
         return true;
     }
 
-    // ---- The aim ray's surfaces.
+    // ---- The aim ray's surfaces: the world's kind of the hit's material
+    // (registered by the soils' names; 1 water, which the ray looks through).
     std::int32_t surface_kind(const void* hit) override {
-        if (hit == nullptr) return 0;
-        const std::vector<HudSurfaceRow>& table = hud_surface_table();
-        if (table.empty()) {
-            if (!surface_table_said_) {
-                surface_table_said_ = true;
-                std::printf("kv3: %s\n",
-                            "hud: no surface table: the reticle counts every surface it aims at as solid");
-            }
-            return 0;
-        }
-        const std::uint32_t surface = static_cast<const HitRecord*>(hit)->surface;
-        for (const HudSurfaceRow& row : table)
-            if (row.surface == surface) return row.kind;
-        return 0;
+        return hit != nullptr ? terrain_kind_of(static_cast<const HitRecord*>(hit)->material) : 0;
     }
 
     // ---- Regions, projectiles and mines. Differs from the old game: a bad
@@ -1280,15 +1269,9 @@ private:
     std::uint32_t last_nav_ = kNavHandleBase;
     std::uint32_t seen_unloads_ = 0;
     std::map<const void*, std::unique_ptr<qtwod::Image>> blips_;
-    bool surface_table_said_ = false;
 };
 
 }  // namespace
-
-std::vector<HudSurfaceRow>& hud_surface_table() {
-    static std::vector<HudSurfaceRow> table;
-    return table;
-}
 
 namespace {
 
