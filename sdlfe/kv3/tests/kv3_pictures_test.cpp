@@ -336,8 +336,8 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         // colours (white off; green over the base's wall it aims at).
         const auto cross = [](const Rgb& p) {
             const Rgb colours[] = {{40, 255, 40}, {255, 0, 0}, {255, 226, 4}, {255, 255, 255}};
-            for (const Rgb& c : colours)
-                if (std::abs(p.r - c.r) <= 25 && std::abs(p.g - c.g) <= 25 && std::abs(p.b - c.b) <= 25) return true;
+            for (const Rgb& k : colours)
+                if (std::abs(p.r - k.r) <= 25 && std::abs(p.g - k.g) <= 25 && std::abs(p.b - k.b) <= 25) return true;
             return false;
         };
         EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), cross), 20u)
