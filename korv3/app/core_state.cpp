@@ -382,9 +382,11 @@ public:
         if (GameEngine* g = e()) g->mission_step(g->old_mission_address(), dt);
     }
     void vehicle_update(float dt) override { update_entities(dt); }
+    // The effect animations run as their nodes' actions in the scene's
+    // update; what the step adds is the weather: the world's rain or snow
+    // takes its values and moves on by the step (engine slot 385).
     void effects_step(float dt) override {
-        const qgame::UnportedArg list[] = {qgame::arg(dt)};
-        report("mission effects step", qgame::UnportedArgs{list, list + 1});
+        if (GameEngine* g = e()) g->slot_385(dt);
     }
     // Each game step, once it ended: the torso notes the drawn frames show
     // the player's torso between, then the camera vehicle's HUD step.

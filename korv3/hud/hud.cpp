@@ -559,6 +559,7 @@ void Hud::draw_overlays(float dt) {
     if (target.mode == 1 && held != nullptr) {
         hooks.entity_damage_tint(held, true);
         target.view.hud = this;
+        target.view.place_window(target.view.window_rect);
         hooks.view_draw(&target.view, hooks.entity_node(held));
         hooks.entity_damage_tint(held, false);
     }

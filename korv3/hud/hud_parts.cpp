@@ -598,12 +598,27 @@ void HudDamageView::tick(float dt) {
 
 HudMfd::HudMfd(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t k)
     : qtwod::Object2D(x, y), kind(k), view(x, y, width, height), damage(x, y, k) {
+    // The MFD's damage view stands on the damage background: the first of
+    // the three that loads (the target display picks its own by side).
+    if (k == 0 && qtwod::current_host() != nullptr) {
+        for (const char* name : {"dmg_bg_blue", "dmg_bg_red", "dmg_bg_grn"})
+            if (damage.background.load_picture(name) != nullptr) break;
+    }
+    nav = hud_hooks().nav_list_new(x, y + 14, height - 15, 5, 5);
     place(x, y, width, height);
+}
+
+HudMfd::~HudMfd() {
+    if (nav != 0) hud_hooks().nav_list_delete(nav);
 }
 
 void HudMfd::host_notice(float dt) {
     if (get_mode() != 1) return;
     view.hud = owner;
+    // Differs from the old game: the window is mapped onto the screen again
+    // at each draw, so that a screen mode set after the HUD was built (the
+    // mission's own, larger than the menus') leaves the view inside its box.
+    view.place_window(view.window_rect);
     hud_hooks().zoom_view_draw(&view, dt);
 }
 

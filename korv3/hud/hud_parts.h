@@ -257,7 +257,7 @@ public:
 class HudMfd : public qtwod::Object2D {
 public:
     HudMfd(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t kind);
-    ~HudMfd() override = default;
+    ~HudMfd() override;
     // Places the view panel, its frame and the nav list.
     void place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     // The damage toggle: 1 -> 2 -> 3 -> 1 (0 counts as 3); always 3 while the

@@ -1012,8 +1012,14 @@ void hud_reticle_frame(float dt, std::int32_t a, std::int32_t b) {
     hud_reticle_step(vehicle_hud(cockpit()), dt, a, b);
 }
 
+// The reticle's step; then the player's weapons take the point its ray met
+// as their aim, so that the shots fly where the reticle points.
 void hud_reticle_step(Hud* hud, float dt, std::int32_t, std::int32_t) {
-    if (hud != nullptr) hud->reticle_step(dt);
+    if (hud == nullptr) return;
+    hud->reticle_step(dt);
+    VehicleRecord* vehicle = hud->vehicle;
+    if (vehicle != nullptr && vehicle == hud_hooks().player(nullptr))
+        (void)vehicle->aim_at(hud->reticle.aim_point, nullptr, true);
 }
 
 void hud_target_changed(VehicleRecord* vehicle) {

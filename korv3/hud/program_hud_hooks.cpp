@@ -20,6 +20,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/rotation.h"
+#include "draxel/qmath/viewport.h"
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qtwod/image.h"
@@ -40,6 +41,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/weapon_entries.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
@@ -306,7 +308,9 @@ public:
         qmod::view_set_camera(camera);
         qmath::matrix_pop();
     }
-    void project_point(const float* point, float* out) override { qmath::transform_points_to(point, out, 1); }
+    // A point of the view (its pixels and the reciprocal of its depth) taken
+    // out into the world through the drawing camera's view.
+    void project_point(const float* point, float* out) override { qmath::unproject_points_world(point, out, 1); }
     float game_clock(std::int32_t) override { return korv3::game_clock.game_time; }
     std::uint32_t main_camera() override { return kActiveCamera; }
     std::uint32_t camera_window(std::uint32_t camera) override {
@@ -850,22 +854,10 @@ public:
         return true;
     }
 
-    // ---- The aim ray's surfaces.
+    // ---- The aim ray's surfaces: the world's kind of the hit's material
+    // (registered by the soils' names; 1 water, which the ray looks through).
     std::int32_t surface_kind(const void* hit) override {
-        if (hit == nullptr) return 0;
-        const std::vector<HudSurfaceRow>& table = hud_surface_table();
-        if (table.empty()) {
-            if (!surface_table_said_) {
-                surface_table_said_ = true;
-                std::printf("kv3: %s\n",
-                            "hud: no surface table: the reticle counts every surface it aims at as solid");
-            }
-            return 0;
-        }
-        const std::uint32_t surface = static_cast<const HitRecord*>(hit)->surface;
-        for (const HudSurfaceRow& row : table)
-            if (row.surface == surface) return row.kind;
-        return 0;
+        return hit != nullptr ? terrain_kind_of(static_cast<const HitRecord*>(hit)->material) : 0;
     }
 
     // ---- Regions, projectiles and mines. Differs from the old game: a bad
@@ -1039,11 +1031,18 @@ public:
         if (began) qvid::scene_begin();
         const float l = static_cast<float>(rect->left), t = static_cast<float>(rect->top);
         const float r = static_cast<float>(rect->right), b = static_cast<float>(rect->bottom);
-        const qvid::TLVertex fan[4] = {{l, t, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
-                                       {r, t, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
-                                       {r, b, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
-                                       {l, b, 1.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f}};
-        device->draw(qvid::kPrimitiveFan, fan, 4, qvid::render_state());
+        // At the far depth (0: the nearer a point, the greater its depth),
+        // always written: the rectangle is black and as deep as a cleared
+        // frame, so that the panel and the view drawn into it next are not
+        // hidden behind the main view's depth, nor behind the fill itself.
+        const qvid::TLVertex fan[4] = {{l, t, 0.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {r, t, 0.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {r, b, 0.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f},
+                                       {l, b, 0.0f, 1.0f, 0xFF000000u, 0xFF000000u, 0.0f, 0.0f}};
+        qvid::RenderState state = qvid::render_state();
+        state.depth_write = 1;
+        state.depth_always = 1;
+        device->draw(qvid::kPrimitiveFan, fan, 4, state);
         if (began) qvid::scene_end();
     }
     void scene_begin() override { qvid::scene_begin(); }
@@ -1270,15 +1269,9 @@ private:
     std::uint32_t last_nav_ = kNavHandleBase;
     std::uint32_t seen_unloads_ = 0;
     std::map<const void*, std::unique_ptr<qtwod::Image>> blips_;
-    bool surface_table_said_ = false;
 };
 
 }  // namespace
-
-std::vector<HudSurfaceRow>& hud_surface_table() {
-    static std::vector<HudSurfaceRow> table;
-    return table;
-}
 
 namespace {
 

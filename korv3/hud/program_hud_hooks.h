@@ -127,16 +127,6 @@ struct HudProgramServices {
 };
 HudProgramServices& hud_program_services();
 
-// The kinds of the surfaces the reticle's aim ray meets, by a hit's surface
-// word: kind 1 is looked through (the ray goes on to the next hit). The old
-// game kept this beside its material records; it is empty by default, and an
-// empty table counts every surface as solid (said once in the log).
-struct HudSurfaceRow {
-    std::uint32_t surface = 0;
-    std::int32_t kind = 0;
-};
-std::vector<HudSurfaceRow>& hud_surface_table();
-
 // The program's static implementation.
 HudHooks& program_hud_hooks();
 

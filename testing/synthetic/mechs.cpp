@@ -326,6 +326,18 @@ Box mirror_x(Box b) {
     return {{-b.hi.x, b.lo.y, b.lo.z}, {-b.lo.x, b.hi.y, b.hi.z}};
 }
 
+// The game's mechs face -z (the way they walk; their left is -x), and so do
+// their cockpits. The plans below are written with the front towards +z; the
+// tree is mirrored in z before it is written. The meshes are built from the
+// mirrored boxes, so their faces keep facing out. (The motions keep their
+// keys as written: mirrored too, the walked mech passed through the base's
+// wall and the AI's mech no longer closed in.)
+void face_forward(Piece& p) {
+    p.at.z = -p.at.z;
+    if (p.has_box) p.box = {{p.box.lo.x, p.box.lo.y, -p.box.hi.z}, {p.box.hi.x, p.box.hi.y, -p.box.lo.z}};
+    for (Piece& c : p.children) face_forward(c);
+}
+
 // The mech's model: the node names are those the mech build and the motions
 // look for (hip, torso, head, ltorso/rtorso, larm/lhand, lthigh/lcalf/lfoot
 // with ltoe01-02 and lshadow, and the right side's), the firepoints the
@@ -391,6 +403,7 @@ Piece mech_model(const std::string& root_name, const BodyPlan& b, bool simple) {
         hip.children.push_back(thigh);
     }
     root.children.push_back(hip);
+    face_forward(root);
     return root;
 }
 
@@ -411,6 +424,7 @@ Piece hud_model(const std::string& root_name, std::uint32_t trim) {
     // The nodes the launch runs the cockpit's cycle scripts on.
     for (const char* cycle : {"cpit_ania", "cpit_anib", "cpit_anic"})
         root.children.push_back(node(cycle, {0, 0, 1.0f}));
+    face_forward(root);
     return root;
 }
 
@@ -1099,8 +1113,10 @@ std::string weapons_file() {
         mass.add("sphere", list({decimal(w.sphere_tons), whole(w.sphere_slots)}));
         if (w.ammo > 0) mass.add("ammo", whole(w.ammo));
         p.add("MASS", mass.done());
-        if (w.salvo > 0)
+        if (w.salvo > 0) {
             p.add("SALVO", Pairs{}.add("count", whole(w.salvo)).add("delta", decimal(0.12f)).done());
+            p.add("FLYOUT", Pairs{}.add("MODEL", list({text(kFlyoutModelName)})).done());
+        }
         if (w.beam) {
             p.add("U_FIRE_TIME", decimal(0.5f));
             p.add("U_RECHARGE_TIME", decimal(2.0f));

@@ -60,6 +60,10 @@ inline constexpr SyntheticMech kSyntheticMechs[19] = {
 inline constexpr SyntheticKey kSyntheticWeapons[] = {
     {"kelvra", 6}, {"prennic", 21}, {"swivvet", 26}, {"dobrak", 34}};
 
+// The world's model of the missile rack's shot: the rack's "FLYOUT" names
+// it, so that its shots show while they fly.
+inline constexpr const char* kFlyoutModelName = "swivvet_shot";
+
 // The equipment the loadouts fit, by the game's keys: a jammer, heat sinks
 // and jump jets.
 inline constexpr SyntheticKey kSyntheticEquipment[] = {{"ecm", 8}, {"sink", 9}, {"jjets", 11}};

@@ -35,6 +35,7 @@
 #include "testing/mod_tree.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic/campaigns.h"
+#include "testing/synthetic/mechs.h"
 #include "testing/synthetic/tree.h"
 #include "testing/world_writer.h"
 
@@ -70,7 +71,9 @@ enum MissionNode : std::int32_t {
     // The field base's drive points under its model: four support points,
     // then twelve collision points.
     kNodeFieldBasePoints,
-    kFirstGround = kNodeFieldBasePoints + 16
+    // The salvo rack's shot model, which each of its shots in flight shows.
+    kNodeFlyout = kNodeFieldBasePoints + 16,
+    kFirstGround
 };
 
 // Textures and their materials share their numbers.
@@ -86,6 +89,7 @@ enum MissionModel : std::int32_t {
     kModelPad,
     kModelTruck,
     kModelFieldBase,
+    kModelFlyout,
     kModelCount
 };
 
@@ -246,6 +250,8 @@ WorldPlan mission_world(std::int32_t cells) {
     meshes[kModelTruck].uses = 1;
     meshes[kModelFieldBase] = box(8, 6, 16, kTexRock);
     meshes[kModelFieldBase].uses = 1;
+    meshes[kModelFlyout] = box(0.5f, 0.5f, 1.0f, kTexTarget);
+    meshes[kModelFlyout].uses = 1;
     s.models = model_section(meshes);
 
     WorldNode camera{"camera1", kCamera};
@@ -394,6 +400,13 @@ WorldPlan mission_world(std::int32_t cells) {
         point.data = object3d(x, y, z);
         point.parents = {kNodeFieldBase};
         s.nodes.push_back(point);
+    }
+    // The shot model, like the vehicle types' models in no cell and under no
+    // parent: the shots hang it under their own nodes while they fly.
+    {
+        WorldNode n = prop(kFlyoutModelName, kModelFlyout, 0.0f, 0.0f, 0.0f, -1, -1);
+        n.parents.clear();
+        s.nodes.push_back(n);
     }
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {

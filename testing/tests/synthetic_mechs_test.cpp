@@ -17,6 +17,7 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qimage/texture_slots.h"
@@ -329,6 +330,55 @@ TEST_F(SyntheticMechs, TheMechLibraryReadsEveryModelWithItsTextures) {
     EXPECT_TRUE(qimg::texture_defects().empty());
     qimg::drop_archives(0);
     qimg::texture_load_state().reset();
+    korv3::mechlib_close();
+    qcls::scene_reset();
+}
+
+// The mechs face -z, the way the game walks them (their left at -x): every
+// firepoint of each chassis's definition, the toes and the cockpit's eyes
+// stand in front of the hip, beyond the front of the part they are on. The
+// bodies once faced +z, which put the firepoints on their backs.
+TEST_F(SyntheticMechs, TheMechsFaceTheWayTheyWalk) {
+    qcls::scene_reset();
+    qmod::models_reset();
+    qmath::matrix_stack_reset();
+    qimg::texture_slots() = qimg::TextureTable{};
+    ::testing::internal::CaptureStderr();
+    const bool opened = korv3::mechlib_open_path(at("qbd/mechlib.qbd").c_str());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << said;
+    korv3::MechLibrary& lib = *korv3::mechlib();
+    const auto where = [](qcls::Node* tree, const char* name, float* out) {
+        qcls::Node* n = qcls::node_find(tree, name);
+        return n != nullptr && qcls::node_world_position(n, out) == 0;
+    };
+    const struct {
+        const char* point;
+        const char* part;  // whose front it stands beyond; none for a bare node
+    } ahead[] = {{"fp_larm", "lhand"},   {"fp_rarm", "rhand"}, {"fp_ltorso", "ltorso"}, {"fp_rtorso", "rtorso"},
+                 {"ltoe01", nullptr},    {"rtoe02", nullptr},  {"cockpit", nullptr}};
+    for (const char* key : {kPlayerMech.key, kEnemyMech.key}) {
+        qcls::Node* tree = korv3::mechlib_model(lib, ("mech_" + std::string(key) + ".flt").c_str());
+        ASSERT_NE(tree, nullptr) << key;
+        float hip[3] = {};
+        ASSERT_TRUE(where(tree, "hip", hip)) << key;
+        for (const auto& a : ahead) {
+            float at_point[3] = {};
+            ASSERT_TRUE(where(tree, a.point, at_point)) << key << ": " << a.point;
+            EXPECT_LT(at_point[2], hip[2]) << key << ": " << a.point << " is not in front";
+            if (a.part == nullptr) continue;
+            qcls::Node* part = qcls::node_find(tree, a.part);
+            ASSERT_NE(part, nullptr) << key << ": " << a.part;
+            float at_part[3] = {};
+            ASSERT_TRUE(where(tree, a.part, at_part));
+            EXPECT_LT(at_point[2], at_part[2] + part->model_bbox[2]) << key << ": " << a.point << " is behind the front of "
+                                                               << a.part;
+        }
+        float left[3] = {}, right[3] = {};
+        ASSERT_TRUE(where(tree, "ltorso", left));
+        ASSERT_TRUE(where(tree, "rtorso", right));
+        EXPECT_LT(left[0], right[0]) << key << ": the left torso is not at -x";
+    }
     korv3::mechlib_close();
     qcls::scene_reset();
 }

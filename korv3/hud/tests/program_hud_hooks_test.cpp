@@ -20,6 +20,7 @@
 #include "draxel/qloc/text_table.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmath/viewport.h"
+#include "draxel/qmodel/material.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
@@ -41,6 +42,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/tests/fake_platform.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/world_env.h"
 #include "korv3/hud/hud.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/hud/lance_display.h"
@@ -515,26 +517,32 @@ TEST(ProgramHudHooks, ClearRectOpensASceneOnlyWhenNoneIsOpen) {
     EXPECT_TRUE(device.ops.empty());
 }
 
-// The aim ray's surfaces: an empty table counts every surface as solid (and
-// says so once); a row of kind 1 is looked through.
-TEST(ProgramHudHooks, SurfaceKindComesFromTheSurfaceTable) {
+// The aim ray's surfaces: a hit's kind is the world's kind of its material's
+// soil, registered by the soils' names (water 1, which the ray looks
+// through; grass 2); a soil no kind names, one past the 64 slots, a hit
+// without a material and no hit are 0.
+TEST(ProgramHudHooks, SurfaceKindIsTheWorldsKindOfTheHitsMaterial) {
     korv3::HudHooks& h = korv3::program_hud_hooks();
-    korv3::HitRecord hit;
-    hit.surface = 0x42;
-    korv3::hud_surface_table().clear();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(h.surface_kind(&hit), 0);
-    EXPECT_EQ(h.surface_kind(&hit), 0);
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said.find("no surface table"), said.rfind("no surface table"));
-    korv3::hud_surface_table() = {{0x41, 1}, {0x42, 1}, {0x43, 2}};
-    EXPECT_EQ(h.surface_kind(&hit), 1);
-    hit.surface = 0x43;
-    EXPECT_EQ(h.surface_kind(&hit), 2);
-    hit.surface = 0x99;
-    EXPECT_EQ(h.surface_kind(&hit), 0);
+    const std::vector<std::string> kept = qmod::soil_names();
+    qmod::soil_names() = {"stone", "water", "grass"};
+    std::fill(korv3::terrain_kinds(), korv3::terrain_kinds() + korv3::kTerrainKindSlots, 0);
+    korv3::terrain_kinds_register();
+    const struct {
+        std::int32_t soil;
+        std::int32_t kind;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {64, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        qmod::Material material{};
+        material.soil = c.soil;
+        korv3::HitRecord hit;
+        hit.material = &material;
+        EXPECT_EQ(h.surface_kind(&hit), c.kind) << "soil " << c.soil;
+    }
+    korv3::HitRecord bare;
+    EXPECT_EQ(h.surface_kind(&bare), 0);
     EXPECT_EQ(h.surface_kind(nullptr), 0);
-    korv3::hud_surface_table().clear();
+    qmod::soil_names() = kept;
+    std::fill(korv3::terrain_kinds(), korv3::terrain_kinds() + korv3::kTerrainKindSlots, 0);
 }
 
 // The radar walks the weapons' list of live shots; shots of other sides are hostile.

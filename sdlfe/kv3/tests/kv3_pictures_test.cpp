@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -266,10 +267,47 @@ TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
     EXPECT_LE(blip, static_cast<std::size_t>(radar.width * radar.height / 300)) << blip << " red pixels";
 }
 
+// The MFD (530, 370, 75 x 100 of the HUD) shows its mode's picture: at first
+// the 3D view of the player's own mech (its hull and trim far redder than
+// blue), after one damage toggle (D) the damage view with every part at full
+// health in the blue pictures, after a second the nav list's bright green
+// bars. The box once stayed black in every mode.
+TEST_F(Kv3Pictures, TheMfdShowsItsModesPicture) {
+    KV3_NEED_DISPLAY();
+    const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.b + 45 && p.r >= p.g; };
+    const auto blue = [](const Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    const auto bars = [](const Rgb& p) { return p.g > 200 && p.r < 80 && p.b < 80; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> taps;
+        std::function<bool(const Rgb&)> shown;
+    };
+    const Case cases[] = {
+        {"view", {}, mech},
+        {"damage", {"--tap", "32@40"}, blue},
+        {"nav", {"--tap", "32@30", "--tap", "32@40"}, bars},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
+        args.insert(args.end(), c.taps.begin(), c.taps.end());
+        const Run r = shoot(std::string("mfd_") + c.name, 60, args);
+        EXPECT_EQ(r.code, 0) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        const Picture box = kv3test::crop(r.picture, {530, 370, 75, 100});
+        EXPECT_GE(count_where(box, c.shown), 200u) << "the MFD does not show its mode's picture";
+        for (const Case& other : cases) {
+            if (&other == &c) continue;
+            EXPECT_LT(count_where(box, other.shown), 50u) << "the MFD shows the picture of mode " << other.name;
+        }
+    }
+}
+
 // The in-game screen modes: the settings' InGameVMode 16 (the desktop's size,
 // 1280 x 1024 here) gives a display 640 wide, not 600, and mode 11
 // (1280 x 720) the wide 853 x 480; in both the reticle is at the picture's
-// centre and the HUD's right-hand panels are inside the picture.
+// centre, the HUD's right-hand panels are inside the picture and the MFD's
+// view of the player's mech stays inside the MFD.
 TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
     KV3_NEED_DISPLAY();
     struct Case {
@@ -294,13 +332,27 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         EXPECT_EQ(r.code, 0) << r.log;
         EXPECT_NE(r.log.find(c.canvas), std::string::npos) << r.log;
         ASSERT_EQ(r.read, "") << r.log;
-        // The reticle's white cross round the centre.
-        const auto white = [](const Rgb& p) { return p.r > 230 && p.g > 230 && p.b > 230; };
-        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), white), 20u)
+        // The reticle's cross round the centre, in one of its pictures'
+        // colours (white off; green over the base's wall it aims at).
+        const auto cross = [](const Rgb& p) {
+            const Rgb colours[] = {{40, 255, 40}, {255, 0, 0}, {255, 226, 4}, {255, 255, 255}};
+            for (const Rgb& k : colours)
+                if (std::abs(p.r - k.r) <= 25 && std::abs(p.g - k.g) <= 25 && std::abs(p.b - k.b) <= 25) return true;
+            return false;
+        };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), cross), 20u)
             << "no reticle at the centre";
         // The MFD's green frame at the bottom right and the weapon panel at the top right.
         const auto green = [](const Rgb& p) { return p.g > 120 && p.r < 80 && p.b < 80; };
         EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), green), 20u) << "no MFD";
+        // The MFD's view shows the player's mech (its hull and trim are far
+        // redder than blue; the base's rock is not) inside the MFD, and no
+        // such picture sits round the reticle.
+        const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.b + 45 && p.r >= p.g; };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), mech), 200u)
+            << "the MFD does not show the player's mech";
+        EXPECT_EQ(count_where(kv3test::crop(r.picture, {200, 120, 240, 200}), mech), 0u)
+            << "a mech's picture is drawn outside the MFD";
     }
 }
 

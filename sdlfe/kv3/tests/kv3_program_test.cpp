@@ -2921,6 +2921,46 @@ std::string read_shot(const std::string& path, Shot& out) {
     return "";
 }
 
+// The salvo rack's shots show their model while they fly: four frames after
+// the trigger the shot of a run that fires differs from the same frame of a
+// run that does not in at least 200 pixels of the view between the HUD's
+// instruments (a channel off by more than 32). The shots' nodes once flew
+// with their model hung under them but undrawn, and aimed at the world's
+// origin, out of sight, while the reticle's ray stayed unprojected.
+TEST_F(Kv3Run, TheSalvoRacksShotsAreSeenInFlight) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    Shot pictures[2];
+    for (const bool firing : {true, false}) {
+        const std::string w = (dir / (firing ? "fire" : "still")).string();
+        const std::string shot = (dir / (firing ? "fire.bmp" : "still.bmp")).string();
+        std::vector<std::string> args = {"--write-dir", w,          "--install", (dir / "game").string(),
+                                         "--mission",   "c1m1",     "--hidden",  "--nosound",
+                                         "--fixed-clock", "--frame-ms", "33",    "--frames",
+                                         "36",          "--shot",   shot,        "--shot-frame",
+                                         "34"};
+        if (firing) args.insert(args.end(), {"--fire", "30", "--fire-group", "3"});
+        std::vector<std::string> env = kSessionEnv;
+        const Outcome o = run(args, env);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        ASSERT_EQ(read_shot(shot, pictures[firing ? 0 : 1]), "") << text;
+    }
+    const Shot& a = pictures[0];
+    const Shot& b = pictures[1];
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    std::size_t differ = 0;
+    for (std::int32_t y = a.height / 6; y < a.height * 11 / 12; ++y) {
+        for (std::int32_t x = a.width / 12; x < a.width * 13 / 16; ++x) {
+            bool off = false;
+            for (int c = 0; c < 3; ++c) off = off || std::abs(a.at(x, y, c) - b.at(x, y, c)) > 32;
+            differ += off ? 1 : 0;
+        }
+    }
+    EXPECT_GE(differ, 200u) << "no shot is seen in flight";
+}
 // A mission's shot shows the synthetic world as a player sees it, loosely: a
 // blue sky above and a green ground below, each textured (a flat or shaded
 // colour gives a band one or two colours), and the picture not one colour.
