@@ -23,6 +23,7 @@
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "testing/picture.h"
 #include "testing/testing.h"
 
 namespace sdlfe {
@@ -388,6 +389,64 @@ TEST_F(LauncherLoop, AShotDrawsOneFrameWithoutAWindow) {
         EXPECT_TRUE(has_line("kv3: launcher: hover QUIT: edge")) << out;
         EXPECT_NE(out.find("kv3: launcher: first frame drawn "), std::string::npos) << out;
         EXPECT_EQ(out.find("kv3: launcher: first frame shown "), std::string::npos) << out;
+    }
+}
+
+// The loop's own pictures: at its end and while the picker's notice is up,
+// always of the layout's 854 x 480 whatever the window, the stand-in find
+// screen's QUIT drawn where the layout puts it; a path that is a folder gets
+// no picture and leaves nothing beside it.
+TEST_F(LauncherLoop, TheLoopsPicturesAreOfTheLayoutWhateverTheWindow) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "4");
+    kv3test::ScopedEnv answer("KV3_LAUNCHER_PICKER", "cancel");
+    options.window_width = 1708;
+    options.window_height = 960;
+    struct Case {
+        const char* variable;
+        bool to_folder;
+    };
+    const Case cases[] = {{"KV3_LAUNCHER_FRAME_SHOT", false},
+                          {"KV3_LAUNCHER_PICKER_SHOT", false},
+                          {"KV3_LAUNCHER_FRAME_SHOT", true},
+                          {"KV3_LAUNCHER_PICKER_SHOT", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + (c.to_folder ? " to a folder" : ""));
+        const fs::path place = dir / ("shots" + std::to_string(n++));
+        fs::create_directories(place);
+        const fs::path bmp = c.to_folder ? place : place / "f.bmp";
+        kv3test::ScopedEnv shot(c.variable, bmp.string().c_str());
+        reset_launcher_steps();
+        ViewRect quit_at;
+        launcher_steps().scripted_starts = [&](Launcher& l) {
+            launcher_steps().redraw(l);
+            const ViewNode* quit = l.ui.find_button(0);
+            ASSERT_NE(quit, nullptr);
+            quit_at = quit->rect;
+            ask_folder(l, 41);
+        };
+        const LauncherOutcome o = run();
+        EXPECT_EQ(o.result, 0);
+        if (c.to_folder) {
+            EXPECT_TRUE(fs::is_directory(bmp));
+            EXPECT_TRUE(fs::is_empty(place)) << "something was written beside it";
+            continue;
+        }
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(bmp, picture), "");
+        EXPECT_EQ(picture.width, 854);
+        EXPECT_EQ(picture.height, 480);
+        ASSERT_GT(quit_at.w, 8.0f);
+        ASSERT_GT(quit_at.h, 8.0f);
+        // The corner is the cleared background; QUIT's middle is the button's own face.
+        EXPECT_EQ(picture.at(1, 1), (kv3test::Rgb{8, 8, 12}));
+        const auto x = static_cast<std::int32_t>(quit_at.x + quit_at.w / 2);
+        const auto y = static_cast<std::int32_t>(quit_at.y + quit_at.h / 2);
+        ASSERT_LT(x, picture.width);
+        ASSERT_LT(y, picture.height);
+        EXPECT_NE(picture.at(x, y), (kv3test::Rgb{8, 8, 12})) << "QUIT at " << x << "," << y;
     }
 }
 
