@@ -84,6 +84,7 @@ void use_launcher_actions() {
     a.add_disc_job = kv3setup::add_from_disc;
     a.add_vr_disc_job = kv3setup::add_vr_from_disc;
     a.check_folder_job = kv3setup::check_game_folder;
+    a.show_found_plate = show_found_plate;
 }
 
 }  // namespace sdlfe
