@@ -707,8 +707,16 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
             l.picker_open = false;
             if (!error.empty()) {
                 std::printf("kv3: launcher: the picker could not open: %s\n", error.c_str());
-                l.message = no_picker_text(purpose);
-                l.message_good = false;
+                // A sentence already up (say, that the search found nothing) stays: the picker's
+                // remedy goes on the line above it.
+                const std::string remedy = no_picker_text(purpose);
+                if (!l.message.empty() && l.message != remedy) {
+                    l.picker_remedy = remedy;
+                    l.picker_remedy_for = l.message;
+                } else {
+                    l.message = remedy;
+                    l.message_good = false;
+                }
                 steps.build_screen(l);
             } else {
                 std::printf("kv3: launcher: the picker answered (%s) %.0f ms after it was asked for\n",

@@ -395,6 +395,10 @@ struct Launcher {
     bool picker_focus_seen = false;
     bool picker_notice = false;
     bool picker_folder = false;
+    // What to do instead when no picker could open, shown under the sentence
+    // it followed (picker_remedy_for) while that sentence is on the status line.
+    std::string picker_remedy;
+    std::string picker_remedy_for;
     const SDL_DialogFileFilter* picker_filters = nullptr;
     std::int32_t picker_filter_count = 0;
 

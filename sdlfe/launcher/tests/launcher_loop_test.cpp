@@ -637,6 +637,7 @@ TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
     for (const bool fails : {true, false}) {
         SCOPED_TRACE(fails ? "no picker" : "cancelled");
         reset_launcher_steps();
+        launcher_steps().scripted_starts = [](Launcher& l) { ask_file(l, 11, nullptr, 0); };
         tolvek::sdl::picker_opener() = [fails](const tolvek::sdl::PickerAsk& ask) {
             const char* const none[] = {nullptr};
             if (fails) SDL_SetError("No supported file dialog backend");
@@ -650,7 +651,6 @@ TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
         };
         bool picked = false;
         launcher_steps().picked = [&picked](Launcher&, std::int32_t, const std::string&) { picked = true; };
-        launcher_steps().scripted_starts = [](Launcher& l) { ask_file(l, 11, nullptr, 0); };
         run();
         EXPECT_FALSE(picked);
         if (fails) {
@@ -668,6 +668,29 @@ TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
             EXPECT_EQ(message, "");
         }
     }
+    // The search's sentence that nothing was found stays, the picker's remedy beside it.
+    reset_launcher_steps();
+    tolvek::sdl::picker_opener() = [](const tolvek::sdl::PickerAsk& ask) {
+        SDL_SetError("No supported file dialog backend");
+        ask.callback(ask.user, nullptr, -1);
+    };
+    const std::string not_found =
+        "Not found on this computer or in a disc drive. Pick it: a disc image, a download, or Korv3.exe.";
+    std::string message, remedy, remedy_for;
+    launcher_steps().scripted_starts = [&](Launcher& l) {
+        l.message = not_found;
+        l.message_good = true;
+        ask_file(l, 11, nullptr, 0);
+    };
+    launcher_steps().build_screen = [&](Launcher& l) {
+        message = l.message;
+        remedy = l.picker_remedy;
+        remedy_for = l.picker_remedy_for;
+    };
+    run();
+    EXPECT_EQ(message, not_found);
+    EXPECT_EQ(remedy, no_picker_text(11));
+    EXPECT_EQ(remedy_for, not_found);
     tolvek::sdl::picker_opener() = saved_opener;
     tolvek::sdl::unattended() = saved_unattended;
 }
