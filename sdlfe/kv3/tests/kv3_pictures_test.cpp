@@ -304,6 +304,31 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
     }
 }
 
+// --hurt sets the HUD's damage value: below four tenths the sensor damage
+// brings the static over the HUD's displays (the radar at the top left among
+// them); at nine tenths nothing changes from a run without it.
+TEST_F(Kv3Pictures, AHurtBelowFourTenthsBringsTheStaticOverTheHud) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
+    const auto with = [&](const char* hurt) {
+        std::vector<std::string> args = mission;
+        if (hurt != nullptr) args.insert(args.end(), {"--hurt", hurt});
+        return args;
+    };
+    const Run plain = shoot("unhurt", 40, with(nullptr));
+    const Run low = shoot("hurt_low", 40, with("0.2@10"));
+    const Run high = shoot("hurt_high", 40, with("0.9@10"));
+    for (const Run* r : {&plain, &low, &high}) {
+        EXPECT_EQ(r->code, 0) << r->log;
+        ASSERT_EQ(r->read, "") << r->log;
+    }
+    EXPECT_NE(low.log.find("kv3: hurt 0.20: the HUD's damage value set"), std::string::npos) << low.log;
+    const Area radar{0, 0, 120, 120};
+    EXPECT_GT(kv3test::share_off(kv3test::crop(low.picture, radar), kv3test::crop(plain.picture, radar), 8), 0.002)
+        << "no static over the radar";
+    EXPECT_EQ(kv3test::share_off(high.picture, plain.picture, 8), 0.0) << "nine tenths changed the picture";
+}
+
 // Shift and Alt held by scripted taps while F1 is tapped reach the game as
 // Shift+Alt+F1: the setup menu opens over the main menu. Without the F1 the
 // main menu stays as it was.
