@@ -1020,16 +1020,16 @@ TEST_F(Kv3Run, NoInstallFoundInAHiddenRunEndsWithOne) {
 }
 
 TEST_F(Kv3Run, AFirstSetupAtStartLeavesTheKitsMarkWhole) {
-    // kv3.cfg names no install and the data folder's "install" is found: the
-    // choice is saved and marked as a first setup before the install is
-    // checked (this one lacks the game's data, which then ends the run). A
-    // folder where the mark goes cannot be replaced: the log says so once.
+    // kv3.cfg names no install and the data folder's "install" holds the
+    // game's files: the choice is saved and marked as a first setup (the run
+    // then ends without a window). A folder where the mark goes cannot be
+    // replaced: the log says so once.
     for (const bool in_the_way : {false, true}) {
         SCOPED_TRACE(in_the_way ? "a folder in the mark's place" : "plain");
         const std::string w = (dir / (in_the_way ? "w1" : "w0")).string();
         const std::string install = (fs::path(w) / "install").string();
         const fs::path mark = fs::path(w) / tolvek::sdl::kFirstSetupMarkName;
-        fs::create_directories(install);
+        kv3test::write_game_folder(install);
         if (in_the_way) fs::create_directories(mark / "kept");
         const Outcome o = run({"--write-dir", w}, {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
         EXPECT_EQ(o.code, 1);
