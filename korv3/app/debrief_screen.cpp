@@ -98,6 +98,7 @@ DebriefFacts gather_debrief_facts(GameEngine* engine) {
     f.mission_time = m.clock;
     f.failed = m.failed != 0;
     f.mission_ended = m.ended != 0;
+    f.score_disqualified = engine->score_disqualified();
     (void)engine->action_game_values(&f.ia_mode, &f.ia_wave, &f.ia_count);
     for (std::int32_t group = 0; group < 2; ++group) {
         for (const GameEngine::ObjectiveRow& row : engine->objectives(group)) {

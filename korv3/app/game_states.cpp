@@ -721,9 +721,11 @@ bool MainState::enter() {
     }
     attract_timer = 60.0f;
     if (!first_start_note().empty() && e != nullptr) {
-        const std::string notice = first_start_note();
+        // Differs from the old game: the box waits for the menu's first frames; asked here, before any
+        // frame, it froze a black screen behind it.
+        first_start_text = first_start_note();
         first_start_note().clear();
-        e->message_box_titled(0, "First start", notice.c_str());
+        first_start_wait = 3;
     }
     StartEntry& entry = start_entry();
     const bool network = e != nullptr && e->net_session_up();
@@ -799,6 +801,11 @@ bool MainState::frame() {
     GameEngine* e = engine();
     if (entry.mode == 0) {
         ShellState::frame();
+        if (!first_start_text.empty() && --first_start_wait <= 0 && e != nullptr) {
+            const std::string notice = std::move(first_start_text);
+            first_start_text.clear();
+            e->message_box_titled(0, "First start", notice.c_str());
+        }
         attract_timer -= e != nullptr ? e->frame_step() : 0.0f;
         if (!(attract_timer > 0.0f)) {
             if (qgame::App* a = stack()) a->push_state(&GameStates::instance().attract, 0);

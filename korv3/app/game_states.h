@@ -132,6 +132,10 @@ public:
     void resume(std::int32_t value) override;
     void back() override;
     float attract_timer = 60.0f;
+    // The start-up's "First start" note, held until the menu has been shown
+    // (frames to wait), so the box stands over the menu and not a blank screen.
+    std::string first_start_text;
+    std::int32_t first_start_wait = 0;
 };
 
 class PauseState : public ShellState {

@@ -180,8 +180,40 @@ void LabPlacingList::select(std::int32_t n) {
     }
 }
 
+LabPlacingList::LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list)
+    : LabItemList(facade, -1), lab(owning), assigned(assigned_list) {
+    static constexpr std::int32_t kKindCommands[4] = {25, 23, 24, 26};
+    for (std::size_t i = 0; i < kind_buttons.size(); ++i)
+        kind_buttons[i] = std::make_unique<LabSelect>(kKindCommands[i]);
+    for (std::size_t i = 0; i < sort_buttons.size(); ++i)
+        sort_buttons[i] = std::make_unique<ShellButton>(facade, 27 + static_cast<std::int32_t>(i));
+}
+
+namespace {
+
+constexpr const char* kKindKeys[4] = {"SELECT_WEAPON", "SELECT_AMMO", "SELECT_EQUIP", "SELECT_ARMOR"};
+constexpr const char* kSortKeys[4] = {"SORT_ITEM", "SORT_QTY", "SORT_MASS", "SORT_CRIT"};
+
+}  // namespace
+
 bool LabPlacingList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_dialog) {
     const bool read = LabItemList::read_layout(entry, screen_dialog);
+    if (!assigned && entry != nullptr && screen_dialog != nullptr) {
+        for (std::size_t i = 0; i < kind_buttons.size(); ++i)
+            if (const qrdr::Node* node = qrdr::find_value(entry, kKindKeys[i])) {
+                kind_buttons[i]->read_layout(node, screen_dialog);
+                kind_buttons[i]->after_bind();
+            }
+        for (std::size_t i = 0; i < sort_buttons.size(); ++i)
+            if (const qrdr::Node* node = qrdr::find_value(entry, kSortKeys[i])) {
+                sort_buttons[i]->read_layout(node, screen_dialog);
+                sort_buttons[i]->after_bind();
+            }
+        if (const qrdr::Node* node = qrdr::find_value(entry, "ALIST_TITLES")) {
+            titles.read_layout(node, screen_dialog);
+            titles.after_bind();
+        }
+    }
     qtwod::Host* host = qtwod::current_host();
     const std::pair<const char*, std::int32_t*> fonts[] = {{"GREY_FONT", &grey_font},
                                                            {"LARGE_FONT", &large_font},
@@ -193,6 +225,70 @@ bool LabPlacingList::read_layout(const qrdr::Node* entry, qtwod::Dialog* screen_
             name != nullptr && host != nullptr)
             *font = host->font_by_name(name);
     return read;
+}
+
+std::uint32_t LabPlacingList::show(float time) {
+    const std::uint32_t shown = LabItemList::show(time);
+    if (!assigned) {
+        for (auto& b : kind_buttons) (void)b->show(time);
+        for (auto& b : sort_buttons) (void)b->show(time);
+        (void)titles.show(time);
+    }
+    return shown;
+}
+
+void LabPlacingList::hide() {
+    LabItemList::hide();
+    if (assigned) return;
+    for (auto& b : kind_buttons) b->hide();
+    for (auto& b : sort_buttons) b->hide();
+    titles.hide();
+}
+
+void LabPlacingList::set_filter(std::int32_t kind, bool armour_mode) {
+    if (assigned) return;
+    for (auto& b : kind_buttons) (void)b->set_checked(0);
+    if (kind == 3) {
+        (void)kind_buttons[armour_mode ? 3 : 2]->set_checked(1);
+    } else if (kind == 2) {
+        (void)kind_buttons[1]->set_checked(1);
+    } else if (kind == 1) {
+        (void)kind_buttons[0]->set_checked(1);
+    }
+}
+
+void LabPlacingList::show_titles(std::int32_t free_spaces, std::int32_t endo_spaces, std::int32_t ferro_spaces) {
+    if (assigned) return;
+    std::vector<std::pair<std::int32_t, std::int32_t>> lines = {{3931, free_spaces}};
+    if (endo_spaces != 0) lines.emplace_back(588, endo_spaces);
+    if (ferro_spaces != 0) lines.emplace_back(589, ferro_spaces);
+    for (std::size_t i = 0; i < titles.labels.size() && i < 3; ++i) {
+        qtwod::Text* t = titles.labels[i];
+        if (t == nullptr) continue;
+        if (i >= lines.size()) {
+            t->hide();
+            continue;
+        }
+        std::string line;
+        qloc::format_text_v(line, lines[i].first, lines[i].second);
+        t->printf("%s", line.c_str());
+        (void)t->show(-1.0f);
+    }
+}
+
+void LabSelect::click() {
+    if (enabled == 0) return;
+    qtwod::CheckButton::click();
+    if (auto* s = dynamic_cast<MenuScreen*>(owner)) s->on_command(command, 1, 0);
+}
+
+std::int32_t LabSelect::set_checked(std::int32_t value) {
+    const std::int32_t previous = qtwod::CheckButton::set_checked(value);
+    if (value != 0)
+        hide_all(labels);
+    else
+        show_all(labels);
+    return previous;
 }
 
 void LabPlacingList::scroll(std::int32_t delta) {
@@ -848,8 +944,15 @@ void LabScreen::fill_item_lists() {
     LabState* s = lab_state();
     MechConfig* config = current_config();
     placeable.clear();
+    if (config != nullptr) config->update_spaces();
+    const std::uint32_t config_handle = config != nullptr ? current_config_handle() : 0;
+    if (engine != nullptr && config_handle != 0)
+        unassigned.show_titles(engine->config_free_spaces(config_handle), engine->config_endo_spaces(config_handle),
+                               engine->config_ferro_spaces(config_handle));
+    else
+        unassigned.show_titles(0, 0, 0);
+    unassigned.set_filter(item_kind, armour_mode);
     if (engine == nullptr || s == nullptr || s->store == nullptr || config == nullptr) return;
-    config->update_spaces();
     LabPlaceQuery query;
     query.choose_only = choose_only();
     query.location = location;

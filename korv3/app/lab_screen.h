@@ -51,6 +51,17 @@ public:
 
 class LabScreen;
 
+// A kind button of the unassigned list (commands 23 to 26): a check button
+// that tells the screen when it is clicked; its words show only while it is
+// not checked.
+class LabSelect : public qtwod::CheckButton {
+public:
+    explicit LabSelect(std::int32_t command_id) : command(command_id) {}
+    void click() override;
+    std::int32_t set_checked(std::int32_t value) override;
+    const std::int32_t command;
+};
+
 // A panel of the lab: an image that also reads the pictures "single" and
 // "double" from its entry and shows one or the other by page.
 class LabPanel : public qtwod::Image {
@@ -102,8 +113,7 @@ public:
 // assigned list makes its location current.
 class LabPlacingList : public LabItemList {
 public:
-    LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list)
-        : LabItemList(facade, -1), lab(owning), assigned(assigned_list) {}
+    LabPlacingList(GameEngine* facade, LabScreen* owning, bool assigned_list);
     void select(std::int32_t n) override;
     // The item list's keys and the fonts the lab's rows take: "GREY_FONT"
     // (rows that cannot be placed), "LARGE_FONT" (location headers),
@@ -112,8 +122,23 @@ public:
     bool read_layout(const qrdr::Node* entry, qtwod::Dialog* dialog) override;
     // The assigned list's arrows step from location to location.
     void scroll(std::int32_t delta) override;
+    // The unassigned list shows and hides its kind and sort buttons and its
+    // titles with itself.
+    std::uint32_t show(float time) override;
+    void hide() override;
+    // The unassigned list's kind (1 weapons, 2 ammunition, 3 equipment) and
+    // armour mode: the kind button that stands for them is the checked one.
+    void set_filter(std::int32_t kind, bool armour_mode);
+    // The titles: the configuration's free spaces, then its Endo-Steel and
+    // ferro-fibrous spaces when it has them.
+    void show_titles(std::int32_t free_spaces, std::int32_t endo_spaces, std::int32_t ferro_spaces);
     LabScreen* lab;
     const bool assigned;
+    // SELECT_WEAPON, SELECT_AMMO, SELECT_EQUIP, SELECT_ARMOR (commands 25, 23, 24, 26).
+    std::array<std::unique_ptr<LabSelect>, 4> kind_buttons;
+    // SORT_ITEM, SORT_QTY, SORT_MASS, SORT_CRIT (commands 27 to 30).
+    std::array<std::unique_ptr<ShellButton>, 4> sort_buttons;
+    qtwod::Control titles;
     std::int32_t grey_font = 0;
     std::int32_t large_font = 0;
     std::int32_t static_font = 0;

@@ -191,6 +191,9 @@ void GameEngine::load_mission(std::uint32_t address) {
         return;
     }
     mission_load_reset();
+    // Differs from the old game: the score's disqualification is the cheats' mark at load, which is
+    // what the mission's own hooks reported there.
+    take_score_disqualified();
     MissionState& state = mission_state();
     std::string message;
     const bool loaded = run_watched_mission_load(state, quiet, &message, load_watchdog_timing);

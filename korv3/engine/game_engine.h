@@ -467,6 +467,10 @@ public:
     std::int32_t video_memory() override { return 0x10000000; }
     bool cheats_used() override;
     std::int32_t swap_fast_menu(bool on) override;
+    // The mission's score does not count: cheats were used when it was loaded.
+    bool score_disqualified() const { return score_disqualified_; }
+    // Taken when a mission is loaded.
+    void take_score_disqualified() { score_disqualified_ = cheats_used(); }
 
     // ---- Texts and message boxes.
     const char* text_format(std::int32_t text_id, qgame::UnportedArgs args) override;
@@ -1723,6 +1727,7 @@ private:
     std::uint32_t game_details_address_ = 0;
     DirectStart direct_start_;
     std::uint32_t old_mission_address_ = 0;
+    bool score_disqualified_ = false;
     std::int32_t lobby_entries_ = 0;
     bool multiplayer_ = false;
     // The multiplayer page last written to the log; 0 for none.

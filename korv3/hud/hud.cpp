@@ -312,8 +312,10 @@ void Hud::interference_step(float dt) {
     HudHooks& hooks = hud_hooks();
     // 1. Sensor damage: the torso parts and the head.
     if (VehicleRecord* v = hooks.player(nullptr); v != nullptr) {
-        const float health = std::min({hooks.part_health(v, 924, 0), hooks.part_health(v, 924, 1),
-                                       hooks.part_health(v, 924, 2), hooks.part_health(v, 932, 0)});
+        const float health = damage_value >= 0.0f
+                                 ? damage_value
+                                 : std::min({hooks.part_health(v, 924, 0), hooks.part_health(v, 924, 1),
+                                             hooks.part_health(v, 924, 2), hooks.part_health(v, 932, 0)});
         if (health < 0.4f && !hooks.option_flag_a()) {
             const float cap =
                 health > 0.2f ? (0.2f - (health - 0.2f)) * 5.0f * 0.25f : (5.0f - 20.0f * health) * 0.25f;

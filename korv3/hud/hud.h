@@ -58,6 +58,10 @@ public:
     HudAnchor anchor_for(const char* section) const;
 
     VehicleRecord* vehicle = nullptr;
+    // The HUD's damage value: when 0 or more it stands in for the lowest of the
+    // vehicle's sensor parts' damage values that the damage flash reads (the
+    // run driver's --hurt sets it); below 0 the parts themselves are read.
+    float damage_value = -1.0f;
     HudRadar radar{60.0f};
     HudCompass compass;
     HudReticle reticle{"ret_on", "ret_off"};

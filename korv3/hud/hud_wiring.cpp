@@ -1067,6 +1067,13 @@ void hud_toggle_objectives() {
     }
 }
 
+bool hud_set_damage(float value) {
+    Hud* hud = vehicle_hud(cockpit());
+    if (hud == nullptr) return false;
+    hud->damage_value = value;
+    return true;
+}
+
 std::string hud_box_text() {
     if (vehicle_hud(cockpit()) == nullptr) return {};
     const MessagePanel* const panel = message_text_box();

@@ -81,6 +81,8 @@ void hud_refresh_weapons(Hud* hud);
 void hud_refresh_objectives(Hud* hud);
 void hud_objectives_changed();
 void hud_toggle_objectives();
+// Sets the player's HUD's damage value (Hud::damage_value); false without a HUD.
+bool hud_set_damage(float value);
 std::string hud_objective_text();
 // The texts of the player's HUD message lines (the message panel's), the
 // empty ones left out, joined by " | "; empty without the player's HUD or

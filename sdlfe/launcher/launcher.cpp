@@ -21,6 +21,7 @@
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/update/catalog_fetch.h"
+#include "sdlfe/update/test_doors.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/updater/kit_answer.h"
 #include "upgrades/update/game_check.h"
@@ -175,6 +176,31 @@ bool save_shot(SDL_Surface* surface, const std::string& path) {
     SDL_CloseIO(memory);
     return saved;
 }
+
+}  // namespace
+
+void Launcher::save_shot(const std::string& path) {
+    if (renderer == nullptr) return;
+    LauncherSteps& steps = launcher_steps();
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 854, 480);
+    if (target == nullptr || !SDL_SetRenderTarget(renderer, target)) SDL_SetRenderTarget(renderer, nullptr);
+    steps.redraw(*this);
+    ui.render();
+    if (target != nullptr) {
+        SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_Surface* picture = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_XRGB8888) : nullptr;
+        if (picture) sdlfe::save_shot(picture, path);
+        if (picture) SDL_DestroySurface(picture);
+        if (read) SDL_DestroySurface(read);
+        SDL_DestroyTexture(target);
+    }
+    // The window's next frame is laid out for the window again.
+    steps.redraw(*this);
+}
+
+namespace {
 
 // One frame of the test screen into the BMP file, without a window.
 void shot(Launcher& l, std::uint64_t start_ns) {
@@ -392,12 +418,14 @@ void take_update_lookup(Launcher& l) {
 void open_the_picker(Launcher& l) {
     LauncherSteps& steps = launcher_steps();
     std::printf("kv3: launcher: the picker's notice shown\n");
+    if (const char* shot_path = std::getenv("KV3_LAUNCHER_PICKER_SHOT"); shot_path && *shot_path)
+        l.save_shot(shot_path);
     steps.frame_scripts(l, point_picker_notice);
     l.picker_notice = false;
     l.picker_asked_ns = SDL_GetTicksNS();
     std::printf("kv3: launcher: the %s picker asked for\n", l.picker_folder ? "folder" : "file");
     const std::uint64_t call_ns = SDL_GetTicksNS();
-    const char* script = std::getenv("KV3_LAUNCHER_PICKER");
+    const char* script = launcher_test_door("KV3_LAUNCHER_PICKER");
     const std::string answer = script ? script : "";
     if (answer == "cancel") {
         const std::lock_guard<std::mutex> hold(l.picker_lock);
@@ -474,6 +502,8 @@ float refresh_rate_of(SDL_Window* window) {
 }
 
 void end_loop(Launcher& l, LauncherOutcome& outcome, std::uint64_t start_ns) {
+    if (const char* shot_path = std::getenv("KV3_LAUNCHER_FRAME_SHOT"); shot_path && *shot_path)
+        l.save_shot(shot_path);
     launcher_steps().frame_scripts(l, point_end);
     if (l.frames > 0) {
         const double seconds = std::max(static_cast<double>(SDL_GetTicksNS() - start_ns) / 1e9, 0.001);
@@ -598,7 +628,7 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
     // The window.
     l.screen = screen_find;
     if (l.opts.choose_files) {
-        if (env_set("KV3_LAUNCHER_GO")) l.go = l.go_now = true;
+        if (launcher_test_door("KV3_LAUNCHER_GO")) l.go = l.go_now = true;
         const std::string& in_use = l.current_game == 1     ? l.vr_folder
                                     : l.korv3_install_known ? l.korv3_install_folder
                                                             : std::string();
@@ -643,17 +673,13 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
     if (l.sounds_on) steps.load_sounds(l);
 
     steps.scripted_starts(l);
-    if (!l.opts.look_at_start.empty()) {
-        if (env_set("KV3_LAUNCHER_GO")) l.go = l.go_now = true;
-        steps.look_at(l, l.opts.look_at_start);
-    }
     if (l.opts.no_install && l.screen == screen_find && !l.opts.choose_files &&
         l.opts.look_at_start.empty() && !l.work) {
         steps.ask_catalog(l);
         steps.search(l);
     }
 
-    const char* mouse_text = std::getenv("KV3_LAUNCHER_MOUSE");
+    const char* mouse_text = launcher_test_door("KV3_LAUNCHER_MOUSE");
     std::string mouse_script = mouse_text ? mouse_text : "";
 
     for (;;) {
@@ -681,8 +707,16 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
             l.picker_open = false;
             if (!error.empty()) {
                 std::printf("kv3: launcher: the picker could not open: %s\n", error.c_str());
-                l.message = no_picker_text(purpose);
-                l.message_good = false;
+                // A sentence already up (say, that the search found nothing) stays: the picker's
+                // remedy goes on the line above it.
+                const std::string remedy = no_picker_text(purpose);
+                if (!l.message.empty() && l.message != remedy) {
+                    l.picker_remedy = remedy;
+                    l.picker_remedy_for = l.message;
+                } else {
+                    l.message = remedy;
+                    l.message_good = false;
+                }
                 steps.build_screen(l);
             } else {
                 std::printf("kv3: launcher: the picker answered (%s) %.0f ms after it was asked for\n",

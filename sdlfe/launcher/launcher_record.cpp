@@ -114,6 +114,16 @@ void stand_in_scripted_starts(Launcher& l) {
     // Differs from the old game: the scripted moves and picks exist only in test builds.
     if (!launcher_test_door("KV3_LAUNCHER_NAV_LATE"))
         action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
+    scripted_looks(l);
+}
+
+}  // namespace
+
+void scripted_looks(Launcher& l) {
+    if (!l.opts.look_at_start.empty()) {
+        if (launcher_test_door("KV3_LAUNCHER_GO")) l.go = l.go_now = true;
+        launcher_steps().look_at(l, l.opts.look_at_start);
+    }
     const char* pick = launcher_test_door("KV3_LAUNCHER_PICK");
     if (!pick || !*pick || (l.screen != screen_find && l.korv3_install_known)) return;
     l.play_after_pick = launcher_test_door("KV3_LAUNCHER_NO_PLAY") == nullptr;
@@ -121,6 +131,8 @@ void stand_in_scripted_starts(Launcher& l) {
     l.go_now = l.play_after_pick;
     launcher_steps().look_at(l, pick);
 }
+
+namespace {
 
 // The catalog game KV3_LAUNCHER_GAME_INSTALL names by its key; any other
 // value names the first game with a release to install.
@@ -246,7 +258,8 @@ Launcher::Launcher(const LauncherOptions& options) : opts(options) {
     frames_limit = frames_text ? std::atoi(frames_text) : 0;
     const char* hold = std::getenv("KV3_LAUNCHER_FRAMES_HOLD");
     frames_hold_checks = hold && std::strcmp(hold, "checks") == 0;
-    pick_other = std::getenv("KV3_LAUNCHER_PICK_OTHER") != nullptr;
+    // A scripted pick of other files answers for the player: test builds only.
+    pick_other = launcher_test_door("KV3_LAUNCHER_PICK_OTHER") != nullptr;
     // A run that only chooses the game's files looks no releases up.
     lookups_on = !opts.choose_files;
     if (!opts.data_folder.empty()) {

@@ -217,6 +217,12 @@ struct Launcher {
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
 
+    // Draws the current screen once more into an off-screen picture of the
+    // layout's own size (854 x 480, whatever the window's) and writes it as a
+    // BMP file at path; what the window shows is left as it was. A failure
+    // writes nothing and is not reported.
+    void save_shot(const std::string& path);
+
     // Pointer input and drawing
     bool press_outside = false;  // the press began outside every button: its release is ignored
     bool needs_redraw = false;
@@ -389,6 +395,10 @@ struct Launcher {
     bool picker_focus_seen = false;
     bool picker_notice = false;
     bool picker_folder = false;
+    // What to do instead when no picker could open, shown under the sentence
+    // it followed (picker_remedy_for) while that sentence is on the status line.
+    std::string picker_remedy;
+    std::string picker_remedy_for;
     const SDL_DialogFileFilter* picker_filters = nullptr;
     std::int32_t picker_filter_count = 0;
 
@@ -438,6 +448,10 @@ std::int32_t game_slots();
 // The keys of the run's catalog games that get no slot: those beyond the
 // first kGameSlots of its run list, and those the run list does not hold.
 std::vector<std::string> games_left_out(const upgrades::update::RunGames& run);
+
+// The last of the scripted starts: the look at the copy the command line
+// names (played after with KV3_LAUNCHER_GO), then KV3_LAUNCHER_PICK's look.
+void scripted_looks(Launcher& l);
 
 // The program of catalog game g: the options' six, then the record's own.
 const std::string& game_program(const Launcher& l, std::int32_t g);

@@ -80,6 +80,9 @@ void search(Launcher& l);
 // original files' offer.
 void search_without_program(Launcher& l);
 void add_disc(Launcher& l, const std::string& path);
+// The found copy on the confirm screen's plate: its name, "Click to pick other
+// files", its words and the folder its files go into.
+void show_found_plate(Launcher& l, const std::string& path, const std::string& text);
 void kit_look(Launcher& l, const std::string& path);
 void check_for_updates(Launcher& l);
 void show_update(Launcher& l);

@@ -655,8 +655,28 @@ void activate(Launcher& l, std::int32_t id) {
     if (id >= 150 && id < 150 + n) {
         l.current_game = 0;
         // PLAY is the player's choice of a program the search found: only now is it run.
-        a.confirm_found_link(l, id - 150);
-        a.play_catalog_game(l, id - 150, false);
+        const std::int32_t g = id - 150;
+        const bool found_unasked = g < kGameSlots && l.link_found[at(g)] && !l.linked_program[at(g)].empty();
+        a.confirm_found_link(l, g);
+        if (found_unasked && l.linked_program[at(g)].empty()) {
+            // The found program was not this game's: where its own copy is given instead.
+            const std::string why = l.message;
+            if (g <= 1) {
+                l.current_game = static_cast<std::uint8_t>(g);
+                l.game_files_shown = true;
+                l.back_to_game = -1;
+                l.screen = screen_find;
+            } else {
+                l.game = g;
+                l.back_to_game = -1;
+                l.screen = screen_game;
+            }
+            l.message = why;
+            l.message_good = false;
+            refresh(l);
+            return;
+        }
+        a.play_catalog_game(l, g, false);
         return;
     }
     if (id >= 170 && id < 170 + n) {

@@ -328,6 +328,30 @@ void finish_original(Launcher& l, const own::Result& r) {
 
 }  // namespace
 
+void show_found_plate(Launcher& l, const std::string& path, const std::string& text) {
+    const std::string name = file_name_of(path);
+    l.plate_name = name.empty() ? path : name;
+    l.plate_pick_text = "Click to pick other files";
+    std::printf("kv3: launcher: found plate: %s (%s)\n", l.plate_name.c_str(), text.c_str());
+    // The plate's words and the folder the files go into ("Into ..." on the plate).
+    l.kit_plate_text = text;
+    game_files_note(l);
+    l.question_kind = 1;
+    const char* into = launcher_test_door("KV3_LAUNCHER_FILES_TO");
+    if (into && *into) launcher_steps().picked(l, 37, into);
+    l.screen = screen_confirm;
+    if (l.pick_other) {
+        l.pick_other = false;
+        refresh(l);
+        launcher_steps().activate(l, 33);
+    } else if (l.go) {
+        l.go = false;
+        launcher_steps().activate(l, 30);
+    } else {
+        refresh(l);
+    }
+}
+
 void replace_write_dir(std::vector<std::string>& args, const std::string& folder) {
     bool replaced = false;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {

@@ -14,18 +14,30 @@ namespace sdlfe {
 
 namespace {
 
-own::Result look_job(const std::string& path, const std::shared_ptr<LookResult>& found, const std::string&,
-                     std::int32_t, const Work::Report& progress) {
-    own::Result r;
+own::Result look_job(const std::string& path, const std::shared_ptr<LookResult>& found,
+                     const std::string& label, std::int32_t wanted, const Work::Report& progress) {
+    const std::string stage = "Looking into " + (label.empty() ? path : label);
     korv3::source::Found source = korv3::source::look_for_game(path, [&](double at, const std::string& text) {
         own::Progress p;
-        p.stage = text;
+        p.stage = stage;
         p.fraction = at;
+        p.detail = text;
         return progress ? progress(p) : true;
     });
+    own::Result r;
     r.cancelled = source.stopped;
-    r.ok = source.kind != 0 && !source.stopped;
-    r.message = source.stopped ? std::string(korv3::source::kStoppedSentence) : source.verdict;
+    // Only the game this look is for: the other game's disc or copy goes no further than its sentence.
+    r.ok = !source.stopped && source.game == wanted + 1;
+    r.message = source.verdict.empty() && source.stopped ? std::string(korv3::source::kStoppedSentence)
+                                                         : source.verdict;
+    if (wanted == 1 && source.game == korv3::source::kv3) {
+        r.message =
+            "This is Korvash 3, not Varrow's Reach: give it under KORVASH 3's GAME FILES. Pick Varrow's "
+            "Reach's "
+            "own disc, image or folder here.";
+    } else if (wanted == 1 && r.ok) {
+        r.message = source.kind == 1 ? "An installed copy of Varrow's Reach." : "The Varrow's Reach disc.";
+    }
     r.detail = source.scan_log;
     r.path = path;
     r.version = source.version;
@@ -72,6 +84,7 @@ void use_launcher_actions() {
     a.add_disc_job = kv3setup::add_from_disc;
     a.add_vr_disc_job = kv3setup::add_vr_from_disc;
     a.check_folder_job = kv3setup::check_game_folder;
+    a.show_found_plate = show_found_plate;
 }
 
 }  // namespace sdlfe

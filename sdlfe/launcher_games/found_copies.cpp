@@ -228,6 +228,13 @@ void confirm_found_link(Launcher& l, std::int32_t game) {
         l.linked_program[i].clear();
         l.linked_version[i].clear();
         l.status_ok[i] = false;
+        // Differs from the old game: the player is told why PLAY does not start it, not only the log.
+        const std::string title = upgrades::update::catalog_game(game).name;
+        l.message = "The " + title +
+                    " found on this computer answers for another game, so it was not linked. "
+                    "Pick " +
+                    title + "'s own copy.";
+        l.message_good = false;
         if (l.install_kind[i] == 3) {
             l.install_kind[i] = 0;
             if (game < 6)

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/os/link_kind.h"
 #include "sdlfe/launcher_games/games_ops.h"
 #include "tolvek/files/kit_paths.h"
 #include "tolvek/files/launcher_records.h"
@@ -104,11 +105,7 @@ std::string program_file_name(std::int32_t game) {
 }
 
 bool is_link_or_junction(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status s = fs::symlink_status(fs::path(path), ec);
-    if (ec) return false;
-    // Where the library tells junctions apart, they are neither a folder nor a file.
-    return s.type() == fs::file_type::symlink || s.type() == fs::file_type::unknown;
+    return platform::is_link_or_junction(path);
 }
 
 GameUninstaller uninstall_plan(const std::string& program, std::int32_t game) {

@@ -68,6 +68,10 @@ void drop_original_download(Launcher& l);
 void run_game_program(Launcher& l, std::int32_t game, bool skip_files_check);
 // The Korvash 1 Remake run while the launcher waits.
 void start_first_game(Launcher& l);
+// Another game's setup kit ended well: its status asked again, the sentence on
+// the main screen, and the game started when the player was on the way to
+// play it and its files are ready.
+void kit_done(Launcher& l, const std::string& message);
 // Its argument list, the program first.
 std::vector<std::string> first_game_args(Launcher& l);
 // The Remake cannot be given its Korvash (1989): say so, or update it.

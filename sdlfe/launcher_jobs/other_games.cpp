@@ -11,6 +11,7 @@
 #include "sdlfe/launcher_actions/actions.h"
 #include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_jobs/jobs.h"
+#include "sdlfe/launcher_screens/screens.h"
 #include "upgrades/update/run_games.h"
 
 namespace sdlfe {
@@ -87,6 +88,28 @@ void run_game_program(Launcher& l, std::int32_t game, bool skip_files_check) {
     window_back(l);
     launcher_steps().start_status_lookup(l, game);
     launcher_steps().build_screen(l);
+}
+
+void kit_done(Launcher& l, const std::string& message) {
+    const std::int32_t g = l.kit_game;
+    // On the way to play, the game is started only on its program's fresh word that its files are
+    // ready: that answer is waited for here rather than in the background.
+    const bool play = l.kit_play_after && g >= 0 && g < game_slots();
+    const bool background = l.status_in_background;
+    if (play) l.status_in_background = false;
+    launcher_steps().start_status_lookup(l, g);
+    l.status_in_background = background;
+    l.message = message;
+    l.message_good = true;
+    l.screen = screen_main;
+    launcher_steps().build_screen(l);
+    if (!play || !l.status_ok[at(g)] || l.status[at(g)].files_state != tolvek::FilesState::ready) return;
+    l.kit_play_after = false;
+    if (g == 2) {
+        if (needs_note(l).empty()) action_steps().play_kv1(l);
+    } else {
+        action_steps().play_catalog_game(l, g, true);
+    }
 }
 
 std::vector<std::string> first_game_args(Launcher& l) {

@@ -13,6 +13,7 @@ void use_launcher_jobs() {
     a.get_original = get_original;
     a.play_catalog_game = run_game_program;
     a.play_kv1 = start_first_game;
+    a.kit_install_done = kit_done;
     a.kv1_too_old = first_game_too_old;
     a.settle_expansion_copy = settle_expansion_copy;
     a.expansion_quality_words = expansion_quality_words;

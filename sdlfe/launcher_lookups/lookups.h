@@ -31,6 +31,11 @@ void use_launcher_lookups();
 // as a job waits for it here, since a shot draws no later frame.
 void shot_screen(Launcher& l);
 
+// The scripted starts made once the window is up: KV3_LAUNCHER_NAV's moves,
+// then KV3_LAUNCHER_FILES, KV3_LAUNCHER_MOVE_TO, KV3_LAUNCHER_ADD, the
+// command line's look and KV3_LAUNCHER_PICK (all but that look test builds only).
+void scripted_starts(Launcher& l);
+
 // The catalog games, in order, whose newer release UPDATE ALL installs.
 std::vector<std::int32_t> games_with_updates(Launcher& l);
 

@@ -162,4 +162,34 @@ void shot_screen(Launcher& l) {
     }
 }
 
+// Differs from the old game: every scripted start but the command line's look
+// answers for a player, so it exists only in test builds.
+void scripted_starts(Launcher& l) {
+    LauncherSteps& steps = launcher_steps();
+    if (!launcher_test_door("KV3_LAUNCHER_NAV_LATE"))
+        action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
+    if (const char* files = launcher_test_door("KV3_LAUNCHER_FILES")) {
+        const std::string which = files;
+        if (which == "vr" && !game_program(l, 1).empty()) {
+            const bool from_page = l.screen == screen_game && l.game == 1;
+            serve_expansion(l);
+            steps.lookup_sound_quality(l);
+            l.game_files_shown = true;
+            l.message.clear();
+            l.back_to_game = from_page ? 1 : -1;
+            l.screen = screen_find;
+            steps.build_screen(l);
+        } else if (which == "kv1") {
+            change_files(l, 2);
+        }
+    }
+    if (const char* to = launcher_test_door("KV3_LAUNCHER_MOVE_TO"); to && *to) {
+        l.game_files_shown = true;
+        steps.picked(l, 41, to);
+        if (l.screen == screen_confirm && l.question_kind == 2) steps.activate(l, 43);
+    }
+    if (const char* add = launcher_test_door("KV3_LAUNCHER_ADD"); add && *add) add_disc(l, add);
+    scripted_looks(l);
+}
+
 }  // namespace sdlfe

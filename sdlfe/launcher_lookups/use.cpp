@@ -13,6 +13,7 @@ std::vector<std::int32_t> games_with_updates(Launcher& l) {
 void use_launcher_lookups() {
     LauncherSteps& s = launcher_steps();
     s.shot_screen = shot_screen;
+    s.scripted_starts = scripted_starts;
     s.ask_catalog = ask_catalog;
     s.find_copies_served = find_copies_served;
     s.served_search = served_search;

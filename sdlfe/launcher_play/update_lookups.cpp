@@ -158,9 +158,9 @@ void update_summary(Launcher& l) {
     if (l.screen == screen_main && !l.work) {
         l.update_offer_open = l.latest_verdict != nullptr;
         launcher_steps().build_screen(l);
-        if (l.update_offer_open && std::getenv("KV3_LAUNCHER_UPDATE_GO"))
+        if (l.update_offer_open && launcher_test_door("KV3_LAUNCHER_UPDATE_GO"))
             launcher_steps().activate(l, 78);
-        else if (l.update_offer_open && std::getenv("KV3_LAUNCHER_UPDATE_ALL"))
+        else if (l.update_offer_open && launcher_test_door("KV3_LAUNCHER_UPDATE_ALL"))
             launcher_steps().activate(l, 79);
     }
 }

@@ -306,6 +306,8 @@ UiScreen build_dialog_screens(const Launcher& l) {
 
     if (l.picker_open)
         s.picker = l.picker_folder ? "Opening the folder picker..." : "Opening the file picker...";
+    else if (!l.picker_remedy.empty() && !l.message.empty() && l.message == l.picker_remedy_for)
+        s.picker = l.picker_remedy;
     return s;
 }
 

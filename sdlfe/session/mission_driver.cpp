@@ -361,7 +361,10 @@ public:
     }
     void toggle_objectives() override { korv3::hud_toggle_objectives(); }
     void set_hud_damage(float value) override {
-        std::printf("kv3: hurt %.2f: the HUD's damage value is not in this build yet\n", static_cast<double>(value));
+        if (korv3::hud_set_damage(value))
+            std::printf("kv3: hurt %.2f: the HUD's damage value set\n", static_cast<double>(value));
+        else
+            std::printf("kv3: hurt %.2f: no HUD to set it on\n", static_cast<double>(value));
     }
     bool push_key(std::int32_t key, bool down) override {
         if (key <= 0) return false;

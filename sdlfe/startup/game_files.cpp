@@ -71,38 +71,6 @@ FilesInUseQuery files_in_use_query(const GameFilesArgs& args) {
 
 namespace {
 
-FilesInUse default_files_in_use(const FilesInUseQuery& q) {
-    std::vector<std::string> places;
-    places.push_back(q.cfg_install);
-    places.insert(places.end(), q.candidates.begin(), q.candidates.end());
-    if (!q.games_kv3.empty()) places.push_back((fs::path(q.games_kv3) / "install").string());
-    FilesInUse answer;
-    for (const std::string& place : places) {
-        if (is_folder(place)) {
-            answer.found = true;
-            answer.folder = place;
-            return answer;
-        }
-    }
-    // The places an earlier install of the old game left traces of (its
-    // installer's registry values, the usual folders, the folders around the
-    // program) count only when they hold the old game's files.
-    for (const std::string& place : korv3::guess_old_game_folders(false)) {
-        if (korv3::game_files_at(place)) {
-            answer.found = true;
-            answer.folder = place;
-            // Differs from the old game: a copy that merely lies beside the program (an unpacked
-            // download, another game's folder) is said and offered on the launcher's find screen
-            // instead of being taken and saved to kv3.cfg unasked.
-            if (korv3::beside_program_folder(place)) answer.offer = answer.beside_program = true;
-            std::error_code ec;
-            answer.found_by_search = fs::is_regular_file(fs::path(place) / "kv3-install.txt", ec);
-            return answer;
-        }
-    }
-    return answer;
-}
-
 std::string default_gone_note(const FilesInUse&, const std::string& cfg_install, const std::string& write_dir) {
     return game_files_gone_note(cfg_install, write_dir);
 }
@@ -182,6 +150,11 @@ FilesInUse files_in_use(const FilesInUseQuery& q) {
         const bool searched = (i >= guess_start && i < guess_end) ||
                               (launcher_count >= 1 && i >= launcher_count && i < guess_end);
         answer.found_by_search = searched && !korv3::lacks_install_record(answer.folder);
+        // Differs from the old game: a copy that merely lies beside the program (an unpacked download,
+        // another game's folder) is said and offered on the launcher's find screen instead of being
+        // taken and saved to kv3.cfg unasked.
+        if (i >= guess_start && i < guess_end && korv3::beside_program_folder(answer.folder))
+            answer.offer = answer.beside_program = true;
         return answer;
     }
     return answer;
@@ -189,7 +162,7 @@ FilesInUse files_in_use(const FilesInUseQuery& q) {
 
 FilesInUse find_files(const GameFilesArgs& args, const GameFilesServices& s) {
     const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : files_in_use_query(args);
-    return s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
+    return s.files_in_use ? s.files_in_use(q) : files_in_use(q);
 }
 
 std::string files_gone_note(const FilesInUse& answer, const GameFilesArgs& args, const GameFilesServices& s) {
@@ -298,7 +271,7 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
         open = true;
     } else if (!fixed && !args.no_launcher && !args.setup) {
         const FilesInUseQuery q = s.read_games_line ? s.read_games_line(args) : files_in_use_query(args);
-        const FilesInUse answer = s.files_in_use ? s.files_in_use(q) : default_files_in_use(q);
+        const FilesInUse answer = s.files_in_use ? s.files_in_use(q) : files_in_use(q);
         const std::string note = files_gone_note(answer, args, s);
         if (!note.empty() && (!answer.found || same_folder(answer.folder, args.cfg_install))) {
             put_out(s, format_line("kv3: %s The find screen.\n", note));
@@ -310,6 +283,17 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
                 put_out(s, format_line("kv3: found the game at %s (beside the program)\n", answer.folder));
             put_out(s, format_line("kv3: found %s: the find screen offers to copy it in\n", answer.folder));
             req.look_at_start = answer.folder;
+            open = true;
+        } else if (!answer.found && !answer.folder.empty()) {
+            // The game's files are there but fail the check: the find screen says why, rather than a
+            // start that cannot play them.
+            const std::string problem = answer.note.empty()
+                                            ? "Korvash 3's game files in " + platform::shown_path(answer.folder) +
+                                                  " cannot be played."
+                                            : answer.note;
+            put_out(s, format_line("kv3: %s The find screen.\n", problem));
+            req.files_problem = problem;
+            req.no_install = true;
             open = true;
         } else if (!answer.folder.empty()) {
             choose_install(args, s);

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_hints.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "korv3/mods/mod_files.h"
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_hand_over.h"
+#include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_needs.h"
 #include "korv3/mods/mod_report.h"
 #include "korv3/mods/mods_mount.h"
@@ -75,13 +77,6 @@
 namespace sdlfe {
 
 namespace {
-
-// A mode whose part of the program is not in this build: said plainly instead
-// of starting the game in its place.
-int not_in_this_build(const char* option) {
-    std::fprintf(stderr, "kv3: %s is not part of this build yet\n", option);
-    return 1;
-}
 
 // --editor-guide FILE: the editor's guide, with its LF line ends, in place of
 // FILE.
@@ -340,7 +335,7 @@ int program(int argc, const char* const* argv) {
 
     // The tool modes' results also reach the caller's standard output.
     const bool report_mode = !args.check_mod.empty() || !args.mod_report.empty() || !args.build_anim.empty() ||
-                             !args.make_starter.empty() || !args.valve_map.empty();
+                             !args.make_starter.empty() || !args.valve_map.empty() || args.list_mods;
     if (log_to_file(args.write_dir, "kv3", report_mode)) {
         std::printf("kv3 (Korvash 3 rebuild) %s: %s\n", program_version(),
                     argc >= 2 ? "started with arguments" : "started");
@@ -431,7 +426,19 @@ int program(int argc, const char* const* argv) {
             print_report_line(line);
         return errors != 0 ? 1 : 0;
     }
-    if (args.list_mods) return not_in_this_build("--mods");
+    if (args.list_mods) {
+        const std::vector<korv3::ModInfo> found = korv3::scan_mods(args.write_dir);
+        print_report_line("kv3: mods in " + args.write_dir + "/mods: " + std::to_string(found.size()));
+        for (const korv3::ModInfo& mod : found) {
+            const auto ticked = std::find(args.mods.begin(), args.mods.end(), mod.folder);
+            const std::string what = mod.problem.empty() ? mod.name + " " + mod.version : mod.problem;
+            const std::string place =
+                ticked == args.mods.end() ? std::string()
+                                          : ", enabled #" + std::to_string(ticked - args.mods.begin() + 1);
+            print_report_line("  " + mod.folder + ": " + what + place);
+        }
+        return 0;
+    }
 
     // An older write folder's game-wide ticks and mod pilots move into their
     // campaigns once, before the campaign entry is chosen.

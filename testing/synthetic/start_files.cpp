@@ -239,10 +239,29 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(text("CONFIG_EDIT"));
     buttons.push_back(list({text("POSITION"), at(20, 240), text("BITMAP"), list({text("lab_bar")}), text("FONT"),
                             text("main_green")}));
-    for (const char* key : {"ENGINE_TABLE", "WEAPONS_UNGROUPED", "UNASSIGNED_LIST", "LOADOUT_LIST"}) {
+    for (const char* key : {"ENGINE_TABLE", "WEAPONS_UNGROUPED", "LOADOUT_LIST"}) {
         buttons.push_back(text(key));
         buttons.push_back(row_list(440, 90, 6));
     }
+    // The unassigned list, with its kind and sort buttons below it and its
+    // space titles above it.
+    std::vector<Item> unassigned = {text("POSITION"), at(440, 90), text("SIZE"), whole(6), text("NORMAL_FONT"),
+                                    text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"),
+                                    at(0, 18), text("OFFSET"), at(6, 6), text("BAR"),
+                                    list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})};
+    static constexpr std::pair<const char*, const char*> kListButtons[8] = {
+        {"SELECT_WEAPON", "WPN"}, {"SELECT_AMMO", "AMMO"}, {"SELECT_EQUIP", "EQUIP"}, {"SELECT_ARMOR", "ARMOR"},
+        {"SORT_ITEM", "ITEM"},    {"SORT_QTY", "QTY"},     {"SORT_MASS", "MASS"},     {"SORT_CRIT", "CRIT"}};
+    for (int i = 0; i < 8; ++i)
+        append(unassigned, items.button(kListButtons[i].first, 440 + 48 * (i % 4), i < 4 ? 206 : 226, 44, 16,
+                                        i < 4 ? Colour{90, 60, 140} : Colour{140, 90, 40}, kListButtons[i].second));
+    unassigned.push_back(text("ALIST_TITLES"));
+    unassigned.push_back(list({text("POSITION"), at(440, 60), text("LABEL"),
+                               list({DialogItems::label("FREE", 0, 0, "lab_small_white"),
+                                     DialogItems::label("ENDO", 0, 9, "lab_small_white"),
+                                     DialogItems::label("FERRO", 0, 18, "lab_small_white")})}));
+    buttons.push_back(text("UNASSIGNED_LIST"));
+    buttons.push_back(list(unassigned));
     for (const char* key : {"WEAPONS_GROUPED", "ASSIGNED_LIST"}) {
         buttons.push_back(text(key));
         buttons.push_back(row_list(440, 250, 6));
@@ -281,6 +300,9 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     if (!game.options.texts) return;
     game.text(396, "Chassis");
     game.text(3532, "Welcome to the mech lab.");
+    game.text(3931, "%1!d! free");
+    game.text(588, "%1!d! endo");
+    game.text(589, "%1!d! ferro");
 }
 
 }  // namespace

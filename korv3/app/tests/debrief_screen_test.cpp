@@ -16,6 +16,7 @@
 #include "draxel/qtwod/tests/text_host.h"
 #include "korv3/app/debrief_screen.h"
 #include "korv3/app/tests/engine_record.h"
+#include "korv3/options/detail_options.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "testing/qrd_entry_source.h"
@@ -270,6 +271,42 @@ TEST_F(DebriefTest, TheCommandsActByGameKind) {
 // is unloaded as the last one only at the campaign's end; one that does not
 // count, or ABORT after it, clears them too, but ABORT of a counting one
 // leaves them for the next start.
+// Cheats used when the mission was loaded disqualify its score: the facts the
+// debriefing gathers say so, and a won campaign mission then offers no REPLAY,
+// shows the plain CONTINUE help and does not advance the campaign.
+TEST_F(DebriefTest, CheatsAtTheMissionsLoadDisqualifyAWin) {
+    korv3::PilotFile pilot("Ann");
+    korv3::current_pilot() = &pilot;
+    auto campaign = korv3::make_campaign_game(&pilot, 1, 1);
+    campaign->lance.push_back(std::make_unique<korv3::MechSlot>(2));
+    pilot.current = campaign.get();
+    const std::uint8_t saved = korv3::options_block().cheat_mark;
+    for (const bool cheated : {false, true}) {
+        SCOPED_TRACE(cheated ? "cheated" : "clean");
+        korv3::options_block().cheat_mark = cheated ? 1 : 0;
+        engine.take_score_disqualified();
+        // Marks set after the load do not change the mission's verdict.
+        korv3::options_block().cheat_mark = cheated ? 0 : 1;
+        DebriefFacts facts = action_facts();
+        facts.game_kind = 1;
+        facts.failed = false;
+        facts.score_disqualified = korv3::gather_debrief_facts(&engine).score_disqualified;
+        EXPECT_EQ(facts.score_disqualified, cheated);
+        campaign->operation = 2;
+        campaign->mission = 3;
+        campaign->flag_byte = 5;
+        engine.unloads.clear();
+        DebriefScreen screen(&engine, 0, 0, 2, 3, nullptr, facts);
+        EXPECT_EQ(screen.replay_shown, !cheated);
+        EXPECT_EQ(screen.continue_help, cheated ? 371 : 372);
+        screen.on_command(DebriefScreen::kContinue, 0, 0);
+        // A disqualified win goes back to the same mission's load; a clean one moves on.
+        EXPECT_EQ(campaign->flag_byte, cheated ? 5 : 0);
+    }
+    korv3::options_block().cheat_mark = saved;
+    korv3::current_pilot() = nullptr;
+}
+
 TEST_F(DebriefTest, CampaignCommandsClearThePendingMarksAndUnloadTheLastMissionAsSuch) {
     korv3::PilotFile pilot("Ann");
     korv3::current_pilot() = &pilot;

@@ -97,7 +97,10 @@ std::string lab_dialog() {
         "CHASSIS_LIST (POSITION (20 200) SIZE 8 BAR (BITMAP \"bar\")) UNASSIGNED_LIST (POSITION (400 20) "
         "SIZE (100 200) GREY_FONT "
         "\"grey\" " +
-        std::string(kItemFonts) + ") ASSIGNED_LIST (POSITION (400 250) SIZE (100 200) " + kItemFonts +
+        std::string(kItemFonts) + " SELECT_WEAPON " + kEntry + " SELECT_AMMO " + kEntry + " SELECT_EQUIP " + kEntry +
+        " SELECT_ARMOR " + kEntry + " SORT_ITEM " + kEntry + " SORT_QTY " + kEntry + " SORT_MASS " + kEntry +
+        " SORT_CRIT " + kEntry +
+        " ALIST_TITLES (POSITION (400 5) LABEL ((\"a\" 0 0) (\"b\" 0 9) (\"c\" 0 18)))) ASSIGNED_LIST (POSITION (400 250) SIZE (100 200) " + kItemFonts +
         ") LOADOUT_LIST (POSITION (200 300) SIZE 8) "
         "MECH_DATA (POSITION (300 300) ENDOSTEEL " +
         std::string(kEntry) +
@@ -685,6 +688,50 @@ TEST_F(LabScreenTest, TheChassisRowsShowTheirTonnage) {
 // font), fixed parts the static font, a user configuration's items the normal
 // font with their total mass and count in the mass font; in choose-only mode
 // every item the static font with its columns in the count font.
+// The unassigned list's own buttons, bound from its entry, are the player's
+// way to the other kinds and orders: each kind button lists its kind and is
+// the checked one; the sort buttons order the rows; the titles show the free
+// spaces only when the configuration has neither Endo-Steel nor ferro-fibrous.
+TEST_F(LabScreenTest, TheUnassignedListsKindAndSortButtonsChangeItsRows) {
+    korv3::LabScreen* screen = enter();
+    ASSERT_NE(screen, nullptr);
+    screen->on_command(3, 1, 0);   // the criticals page
+    screen->on_command(18, 1, 2);  // the left arm
+    korv3::LabPlacingList& list = screen->unassigned;
+    for (const auto& b : list.kind_buttons) EXPECT_FALSE(b->flags & qtwod::kHidden);
+    for (const auto& b : list.sort_buttons) EXPECT_FALSE(b->flags & qtwod::kHidden);
+    EXPECT_EQ(list.kind_buttons[0]->checked, 1);  // weapons at first
+    ASSERT_GE(list.titles.labels.size(), 3u);
+    EXPECT_FALSE(list.titles.labels[0]->flags & qtwod::kHidden);
+    EXPECT_TRUE(list.titles.labels[1]->flags & qtwod::kHidden);
+    struct Case {
+        std::size_t button;  // SELECT_WEAPON, SELECT_AMMO, SELECT_EQUIP, SELECT_ARMOR
+        std::int32_t kind;
+        bool armour;
+    };
+    for (const Case& c : {Case{1, 2, false}, Case{2, 3, false}, Case{3, 3, true}, Case{0, 1, false}}) {
+        SCOPED_TRACE(c.button);
+        list.kind_buttons[c.button]->click();
+        EXPECT_EQ(screen->item_kind, c.kind);
+        EXPECT_EQ(screen->armour_mode, c.armour);
+        for (std::size_t k = 0; k < list.kind_buttons.size(); ++k)
+            EXPECT_EQ(list.kind_buttons[k]->checked, k == c.button ? 1 : 0) << k;
+        for (const korv3::LabItem& row : list.items) EXPECT_EQ(kind_of(row.id), c.kind) << row.text;
+        // Armour mode hides the assigned list.
+        EXPECT_EQ((screen->assigned.flags & qtwod::kHidden) != 0, c.armour);
+    }
+    static constexpr std::int32_t kKeys[4] = {0, 2, 1, 3};
+    for (std::size_t i = 0; i < list.sort_buttons.size(); ++i) {
+        list.sort_buttons[i]->click();
+        EXPECT_EQ(screen->item_sort, kKeys[i]) << i;
+    }
+    // Hidden with its page.
+    screen->on_command(0, 1, 0);
+    for (const auto& b : list.kind_buttons) EXPECT_TRUE(b->flags & qtwod::kHidden);
+    EXPECT_TRUE(list.titles.flags & qtwod::kHidden);
+    korv3::GameStates::instance().lab.leave();
+}
+
 TEST_F(LabScreenTest, TheItemListsRowsTakeTheirFonts) {
     const std::pair<const char*, std::int32_t> fonts[] = {{"normal", 31}, {"selected", 32}, {"large", 33},
                                                           {"static", 34}, {"mass", 35},     {"count", 36}};

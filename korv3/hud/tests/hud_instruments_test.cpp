@@ -747,6 +747,28 @@ TEST_F(Instruments, SensorDamageClimbsATenthAFrameToItsCap) {
     }
 }
 
+// The HUD's damage value, once set, is what the sensor damage reads in place
+// of the parts: it brings the flash on undamaged parts, and keeps it off on
+// damaged ones.
+TEST_F(Instruments, TheHudsDamageValueStandsInForThePartsHealth) {
+    hooks.has_player = true;
+    struct Case {
+        float parts;
+        float value;
+        bool flashes;
+    };
+    for (const Case& c : {Case{1.0f, 0.2f, true}, Case{1.0f, 0.9f, false}, Case{0.1f, 0.9f, false},
+                          Case{0.1f, -1.0f, true}, Case{1.0f, 0.0f, true}}) {
+        hooks.health = c.parts;
+        hud->damage_value = c.value;
+        hud->clear_interference();
+        for (int i = 0; i < 30; ++i) hud->interference_step(1.0f / 30.0f);
+        float highest = 0.0f;
+        for (const auto& r : hud->interference) highest = std::max(highest, r.level);
+        EXPECT_EQ(highest > 0.0f, c.flashes) << c.parts << " " << c.value;
+    }
+}
+
 TEST_F(Instruments, AHitHoldsTheRadarJitterThenFallsThreeTenthsASecond) {
     EXPECT_EQ(hud->interference_raise(0.8f, 0, 2.0f), 0);
     EXPECT_FLOAT_EQ(hud->radar.jitter, 0.8f);

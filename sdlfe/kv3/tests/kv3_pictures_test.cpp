@@ -356,6 +356,65 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
     }
 }
 
+// The launcher's picture at the end of its window loop is of its layout's
+// 854 x 480 whatever the window, and shows the find screen's words; a path that
+// is a folder gets no picture and the run ends as usual.
+TEST_F(Kv3Pictures, TheLaunchersFrameShotIsOfItsLayoutWhateverTheWindow) {
+    KV3_NEED_DISPLAY();
+    for (const bool to_folder : {false, true}) {
+        SCOPED_TRACE(to_folder ? "to a folder" : "to a file");
+        const fs::path place = dir / (to_folder ? "launcher_folder" : "launcher");
+        fs::create_directories(place / "w");
+        const fs::path bmp = to_folder ? place / "w" : place / "f.bmp";
+        const std::string cmd = "cd " + quote(dir.path().string()) +
+                                " && env KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy SDL_RENDER_DRIVER=software"
+                                " KV3_LAUNCHER_NOVSYNC=1 KV3_LAUNCHER_FRAMES=20 ASAN_OPTIONS=detect_leaks=0"
+                                " KV3_LAUNCHER_FRAME_SHOT=" +
+                                quote(bmp.string()) + " HOME=" + quote(place.string()) + " " + quote(KV3_BINARY) +
+                                " --write-dir " + quote((place / "w").string()) +
+                                " --window 1708x960 --nosound </dev/null >" + quote((place / "out.txt").string()) +
+                                " 2>&1";
+        EXPECT_EQ(kv3test::run(cmd), 0) << kv3test::read_file(place / "out.txt");
+        if (to_folder) {
+            EXPECT_TRUE(fs::is_directory(bmp));
+            EXPECT_FALSE(fs::exists(bmp.string() + ".part"));
+            continue;
+        }
+        Picture shot;
+        ASSERT_EQ(kv3test::read_bmp_file(bmp, shot), "") << kv3test::read_file(place / "out.txt");
+        EXPECT_EQ(shot.width, 854);
+        EXPECT_EQ(shot.height, 480);
+        EXPECT_FALSE(kv3test::blank(shot));
+        // Words in the top half (the find screen's heading and its sentence).
+        EXPECT_GT(kv3test::colour_count(kv3test::crop(shot, {0, 0, 640, 240})), 8u);
+    }
+}
+
+// --hurt sets the HUD's damage value: below four tenths the sensor damage
+// brings the static over the HUD's displays (the radar at the top left among
+// them); at nine tenths nothing changes from a run without it.
+TEST_F(Kv3Pictures, AHurtBelowFourTenthsBringsTheStaticOverTheHud) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
+    const auto with = [&](const char* hurt) {
+        std::vector<std::string> args = mission;
+        if (hurt != nullptr) args.insert(args.end(), {"--hurt", hurt});
+        return args;
+    };
+    const Run plain = shoot("unhurt", 40, with(nullptr));
+    const Run low = shoot("hurt_low", 40, with("0.2@10"));
+    const Run high = shoot("hurt_high", 40, with("0.9@10"));
+    for (const Run* r : {&plain, &low, &high}) {
+        EXPECT_EQ(r->code, 0) << r->log;
+        ASSERT_EQ(r->read, "") << r->log;
+    }
+    EXPECT_NE(low.log.find("kv3: hurt 0.20: the HUD's damage value set"), std::string::npos) << low.log;
+    const Area radar{0, 0, 120, 120};
+    EXPECT_GT(kv3test::share_off(kv3test::crop(low.picture, radar), kv3test::crop(plain.picture, radar), 8), 0.002)
+        << "no static over the radar";
+    EXPECT_EQ(kv3test::share_off(high.picture, plain.picture, 8), 0.0) << "nine tenths changed the picture";
+}
+
 // Shift and Alt held by scripted taps while F1 is tapped reach the game as
 // Shift+Alt+F1: the setup menu opens over the main menu. Without the F1 the
 // main menu stays as it was.

@@ -364,34 +364,23 @@ TEST_F(Kv3Run, SetupSearchNamesTheDriveHoldingTheInstaller) {
     EXPECT_NE(o.err.find("(KV3_DISC_DRIVES)\n"), std::string::npos) << o.err;
 }
 
-// Every mode this build answers with "not part of this build yet" is marked so
-// in docs/program.md, in its row of the option tables; README.txt's one
-// command among them says so beside it.
-TEST_F(Kv3Run, TheDocumentsMarkWhatThisBuildAnswersIsNotInIt) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string option;
-        std::string row;  // the start of its row in program.md
-    };
-    const Case cases[] = {
-        {{"--mods"}, "--mods", "| `--mods`"},
-    };
-    const std::string doc = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.option);
-        const std::string w = (dir / c.option).string();
-        std::vector<std::string> args = {"--write-dir", w, "--hidden", "--no-launcher"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const Outcome o = run(args);
-        EXPECT_EQ(o.code, 1);
-        // Said on standard error, or in the log once the log has taken it over.
-        const std::string said = o.err + (fs::exists(fs::path(w) / "kv3.log") ? log(w) : std::string());
-        EXPECT_NE(said.find("kv3: " + c.option + " is not part of this build yet\n"), std::string::npos) << said;
-        const std::size_t row = doc.find("\n" + c.row);
-        ASSERT_NE(row, std::string::npos) << c.row;
-        const std::string line = doc.substr(row + 1, doc.find('\n', row + 1) - row - 1);
-        EXPECT_NE(line.find("*(not in this build yet)*"), std::string::npos) << line;
-    }
+// --mods lists the mods folder without a window: each mod by its folder, with
+// its name and version or why it cannot be used, and its place among the mods
+// ticked for this start.
+TEST_F(Kv3Run, ModsListsTheModsFolderAndTheTickedPlaces) {
+    const std::string w = (dir / "w").string();
+    kv3test::write_file(fs::path(w) / "mods/recolour/mod.txt", "name=Recolour\nversion=1.0\nfor=kv3\n");
+    kv3test::write_file(fs::path(w) / "mods/zz_other/mod.txt", "name=Other\nversion=2\nfor=kv3\n");
+    fs::create_directories(fs::path(w) / "mods/broken");
+    const Outcome o =
+        run({"--write-dir", w, "--hidden", "--no-launcher", "--mod", "zz_other", "--mod", "recolour", "--mods"});
+    EXPECT_EQ(o.code, 0) << o.err;
+    const std::string text = o.out + log(w);
+    for (const std::string& line : {"kv3: mods in " + w + "/mods: 3", std::string("  broken: no mod.txt"),
+                                    std::string("  recolour: Recolour 1.0, enabled #2"),
+                                    std::string("  zz_other: Other 2, enabled #1")})
+        EXPECT_TRUE(has_line(o.out, line)) << line << "\n" << text;
+    EXPECT_EQ(text.find("not part of this build"), std::string::npos) << text;
 }
 
 // An animation file of the install: definition 0 and "door", each a bare
@@ -1045,16 +1034,16 @@ TEST_F(Kv3Run, NoInstallFoundInAHiddenRunEndsWithOne) {
 }
 
 TEST_F(Kv3Run, AFirstSetupAtStartLeavesTheKitsMarkWhole) {
-    // kv3.cfg names no install and the data folder's "install" is found: the
-    // choice is saved and marked as a first setup before the install is
-    // checked (this one lacks the game's data, which then ends the run). A
-    // folder where the mark goes cannot be replaced: the log says so once.
+    // kv3.cfg names no install and the data folder's "install" holds the
+    // game's files: the choice is saved and marked as a first setup (the run
+    // then ends without a window). A folder where the mark goes cannot be
+    // replaced: the log says so once.
     for (const bool in_the_way : {false, true}) {
         SCOPED_TRACE(in_the_way ? "a folder in the mark's place" : "plain");
         const std::string w = (dir / (in_the_way ? "w1" : "w0")).string();
         const std::string install = (fs::path(w) / "install").string();
         const fs::path mark = fs::path(w) / tolvek::sdl::kFirstSetupMarkName;
-        fs::create_directories(install);
+        kv3test::write_game_folder(install);
         if (in_the_way) fs::create_directories(mark / "kept");
         const Outcome o = run({"--write-dir", w}, {"SDL_VIDEO_DRIVER=no-such-driver", kSessionEnv.front()});
         EXPECT_EQ(o.code, 1);

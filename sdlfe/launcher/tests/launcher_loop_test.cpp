@@ -23,6 +23,7 @@
 #include "sdlfe/launcher/closing.h"
 #include "sdlfe/launcher/launcher_record.h"
 #include "sdlfe/launcher/settings_key.h"
+#include "testing/picture.h"
 #include "testing/testing.h"
 
 namespace sdlfe {
@@ -391,6 +392,64 @@ TEST_F(LauncherLoop, AShotDrawsOneFrameWithoutAWindow) {
     }
 }
 
+// The loop's own pictures: at its end and while the picker's notice is up,
+// always of the layout's 854 x 480 whatever the window, the stand-in find
+// screen's QUIT drawn where the layout puts it; a path that is a folder gets
+// no picture and leaves nothing beside it.
+TEST_F(LauncherLoop, TheLoopsPicturesAreOfTheLayoutWhateverTheWindow) {
+    std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
+    no_network(dir, keep);
+    kv3test::ScopedEnv limit("KV3_LAUNCHER_FRAMES", "4");
+    kv3test::ScopedEnv answer("KV3_LAUNCHER_PICKER", "cancel");
+    options.window_width = 1708;
+    options.window_height = 960;
+    struct Case {
+        const char* variable;
+        bool to_folder;
+    };
+    const Case cases[] = {{"KV3_LAUNCHER_FRAME_SHOT", false},
+                          {"KV3_LAUNCHER_PICKER_SHOT", false},
+                          {"KV3_LAUNCHER_FRAME_SHOT", true},
+                          {"KV3_LAUNCHER_PICKER_SHOT", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + (c.to_folder ? " to a folder" : ""));
+        const fs::path place = dir / ("shots" + std::to_string(n++));
+        fs::create_directories(place);
+        const fs::path bmp = c.to_folder ? place : place / "f.bmp";
+        kv3test::ScopedEnv shot(c.variable, bmp.string().c_str());
+        reset_launcher_steps();
+        ViewRect quit_at;
+        launcher_steps().scripted_starts = [&](Launcher& l) {
+            launcher_steps().redraw(l);
+            const ViewNode* quit = l.ui.find_button(0);
+            ASSERT_NE(quit, nullptr);
+            quit_at = quit->rect;
+            ask_folder(l, 41);
+        };
+        const LauncherOutcome o = run();
+        EXPECT_EQ(o.result, 0);
+        if (c.to_folder) {
+            EXPECT_TRUE(fs::is_directory(bmp));
+            EXPECT_TRUE(fs::is_empty(place)) << "something was written beside it";
+            continue;
+        }
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(bmp, picture), "");
+        EXPECT_EQ(picture.width, 854);
+        EXPECT_EQ(picture.height, 480);
+        ASSERT_GT(quit_at.w, 8.0f);
+        ASSERT_GT(quit_at.h, 8.0f);
+        // The corner is the cleared background; QUIT's middle is the button's own face.
+        EXPECT_EQ(picture.at(1, 1), (kv3test::Rgb{8, 8, 12}));
+        const auto x = static_cast<std::int32_t>(quit_at.x + quit_at.w / 2);
+        const auto y = static_cast<std::int32_t>(quit_at.y + quit_at.h / 2);
+        ASSERT_LT(x, picture.width);
+        ASSERT_LT(y, picture.height);
+        EXPECT_NE(picture.at(x, y), (kv3test::Rgb{8, 8, 12})) << "QUIT at " << x << "," << y;
+    }
+}
+
 TEST_F(LauncherLoop, AVulkanProblemAsksOnTheConfirmScreen) {
     std::vector<std::unique_ptr<kv3test::ScopedEnv>> keep;
     no_network(dir, keep);
@@ -578,6 +637,7 @@ TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
     for (const bool fails : {true, false}) {
         SCOPED_TRACE(fails ? "no picker" : "cancelled");
         reset_launcher_steps();
+        launcher_steps().scripted_starts = [](Launcher& l) { ask_file(l, 11, nullptr, 0); };
         tolvek::sdl::picker_opener() = [fails](const tolvek::sdl::PickerAsk& ask) {
             const char* const none[] = {nullptr};
             if (fails) SDL_SetError("No supported file dialog backend");
@@ -591,7 +651,6 @@ TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
         };
         bool picked = false;
         launcher_steps().picked = [&picked](Launcher&, std::int32_t, const std::string&) { picked = true; };
-        launcher_steps().scripted_starts = [](Launcher& l) { ask_file(l, 11, nullptr, 0); };
         run();
         EXPECT_FALSE(picked);
         if (fails) {
@@ -609,6 +668,29 @@ TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
             EXPECT_EQ(message, "");
         }
     }
+    // The search's sentence that nothing was found stays, the picker's remedy beside it.
+    reset_launcher_steps();
+    tolvek::sdl::picker_opener() = [](const tolvek::sdl::PickerAsk& ask) {
+        SDL_SetError("No supported file dialog backend");
+        ask.callback(ask.user, nullptr, -1);
+    };
+    const std::string not_found =
+        "Not found on this computer or in a disc drive. Pick it: a disc image, a download, or Korv3.exe.";
+    std::string message, remedy, remedy_for;
+    launcher_steps().scripted_starts = [&](Launcher& l) {
+        l.message = not_found;
+        l.message_good = true;
+        ask_file(l, 11, nullptr, 0);
+    };
+    launcher_steps().build_screen = [&](Launcher& l) {
+        message = l.message;
+        remedy = l.picker_remedy;
+        remedy_for = l.picker_remedy_for;
+    };
+    run();
+    EXPECT_EQ(message, not_found);
+    EXPECT_EQ(remedy, no_picker_text(11));
+    EXPECT_EQ(remedy_for, not_found);
     tolvek::sdl::picker_opener() = saved_opener;
     tolvek::sdl::unattended() = saved_unattended;
 }

@@ -92,6 +92,53 @@ TEST_F(Dispatch, PerGameRangesAndFoundCopies) {
     EXPECT_EQ(clicks, 6);
 }
 
+// PLAY of a program the search found asks it at last; one that answers for
+// another game is dropped, and PLAY leads to where the game's own copy is given
+// (the find screen for the launcher's own two games, the game's page for the
+// others), the status line saying why.
+TEST_F(Dispatch, PlayOfAFoundProgramThatIsAnotherGamesLeadsToItsFilesInstead) {
+    struct Case {
+        std::int32_t game;
+        bool dropped;
+        Lines calls;
+        std::int32_t screen;
+        std::uint8_t current_game;
+    };
+    const Case cases[] = {
+        {4, false, {"confirm 4", "play_catalog_game 4"}, screen_main, 0},
+        {4, true, {"confirm 4"}, screen_game, 0},
+        {1, true, {"confirm 1"}, screen_find, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.game) + (c.dropped ? " dropped" : " kept"));
+        calls.clear();
+        const auto i = static_cast<std::size_t>(c.game);
+        l->screen = screen_main;
+        l->current_game = 0;
+        l->link_found[i] = true;
+        l->linked_program[i] = "/apps/found";
+        action_steps().confirm_found_link = [&](Launcher& x, std::int32_t g) {
+            call("confirm " + std::to_string(g));
+            x.link_found[i] = false;
+            if (!c.dropped) return;
+            x.linked_program[i].clear();
+            x.message = "not this game's";
+            x.message_good = false;
+        };
+        activate(*l, 150 + c.game);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(l->screen, c.screen);
+        EXPECT_EQ(l->current_game, c.current_game);
+        if (c.dropped) {
+            EXPECT_EQ(l->message, "not this game's");
+            EXPECT_FALSE(l->message_good);
+            if (c.game > 1) {
+                EXPECT_EQ(l->game, c.game);
+            }
+        }
+    }
+}
+
 struct BackCase {
     std::int32_t screen;
     std::int32_t kind;

@@ -246,7 +246,8 @@ TEST_F(Finish, AServedLookTakesTheCopyWhereItIs) {
     job_ends(WorkKind::look, result(true, "Found."));
     EXPECT_EQ(calls,
               Lines{"use_korv3_copy /old/kv3 | unknown | Found Korvash 3 (a version we don't know, perhaps "
-                    "modded) at " + platform::shown_path("/old/kv3") + "."});
+                    "modded) at " +
+                    platform::shown_path("/old/kv3") + "."});
 }
 
 TEST_F(Finish, DiscAddAsksAboutTheMusicThatDidNotCome) {
@@ -412,6 +413,51 @@ TEST_F(Finish, TheKitsLookAsksForAFileOrShowsThePlate) {
     job_ends(WorkKind::kit_look, result(true, "The original disc."));
     EXPECT_FALSE(l->go);
     EXPECT_EQ(calls, Lines{"kit_install"});
+}
+
+// The plate a new user sees for a found copy names the copy and the folder its
+// files go into: the data folder's "install", the expansion's own data folder's
+// for Varrow's Reach, or the folder the player chose.
+TEST_F(Finish, TheFoundPlateSaysWhereTheFilesGo) {
+    struct Case {
+        const char* name;
+        std::uint8_t game;
+        std::string chosen;
+        std::string path;
+        std::string plate;
+        std::string into;
+    };
+    const std::string data = (dir / "data").string();
+    const Case cases[] = {
+        {"a new user's disc", 0, "", "/media/discs/Korvash 3.iso", "Korvash 3.iso", data + "/install"},
+        {"a chosen folder", 0, "/games/mine", "/media/discs/Korvash 3.iso", "Korvash 3.iso",
+         "/games/mine/install"},
+        {"a drive's root", 0, "", "/", "/", data + "/install"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        l->current_game = c.game;
+        l->kit_game = -1;
+        l->kit_target_folder = c.chosen;
+        l->files_into.clear();
+        Printed printed;
+        show_found_plate(*l, c.path, "The Korvash 3 disc.");
+        const std::string out = printed.take();
+        EXPECT_EQ(l->plate_name, c.plate);
+        EXPECT_EQ(l->plate_pick_text, "Click to pick other files");
+        EXPECT_EQ(l->files_into, c.into);
+        EXPECT_EQ(l->question,
+                  "The Korvash 3 disc. Your own files are only read, and may be deleted afterwards.");
+        EXPECT_TRUE(has_line(out, "kv3: launcher: found plate: " + c.plate + " (The Korvash 3 disc.)"))
+            << out;
+        EXPECT_TRUE(has_line(out, "kv3: launcher: game files into " + c.into)) << out;
+        EXPECT_EQ(l->question_kind, 1);
+        EXPECT_EQ(l->screen, screen_confirm);
+    }
+    // On the way to play, INSTALL is pressed at once.
+    l->go = true;
+    show_found_plate(*l, "/media/discs/Korvash 3.iso", "The Korvash 3 disc.");
+    EXPECT_FALSE(l->go);
 }
 
 TEST_F(Finish, TheOriginalFilesAreLookedAtOrTheirFailureSaid) {

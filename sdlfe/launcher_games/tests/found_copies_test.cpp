@@ -270,7 +270,15 @@ TEST_F(FoundCopies, ARecordsAppImageIsListedUnaskedAndAskedOnceChosen) {
         EXPECT_EQ(l->linked_program[4], c.linked ? image.string() : "");
         EXPECT_EQ(l->install_kind[4], c.linked ? 3 : 0);
         EXPECT_EQ(sdlfe::read_settings_key(opts.data_folder, "link_gls"), c.linked ? image.string() : "");
+        if (c.linked) {
+            EXPECT_EQ(l->message, "");
+        }
         if (!c.linked) {
+            EXPECT_EQ(
+                l->message,
+                "The Glasswing found on this computer answers for another game, so it was not linked. Pick "
+                "Glasswing's own copy.");
+            EXPECT_FALSE(l->message_good);
             EXPECT_NE(out.find("kv3: launcher: games: gls: the linked " + image.string() +
                                " is gone or not this game's now\n"),
                       std::string::npos)

@@ -200,6 +200,58 @@ TEST_F(JobsTest, AGameWhoseFilesAreOnlyFoundOpensItsFilesScreen) {
     EXPECT_TRUE(fs::exists(args));
 }
 
+// Another game's kit ended well: the main screen with its sentence, the game's
+// status asked again, and the game started only when the player was on the
+// way to play it and that fresh status says its files are ready (the first
+// game's rebuild also only when it needs nothing more found).
+TEST_F(JobsTest, AKitDoneStartsTheGameOnlyOnTheWayToPlayWithItsFilesReady) {
+    struct Case {
+        const char* name;
+        std::int32_t game;
+        bool play_after;
+        tolvek::FilesState files;
+        bool both_found;
+        Lines started;
+    };
+    using tolvek::FilesState;
+    const Case cases[] = {
+        {"files ready, not on the way to play", 3, false, FilesState::ready, true, {}},
+        {"on the way to play, files ready", 3, true, FilesState::ready, true, {"game 3"}},
+        {"on the way to play, files incomplete", 3, true, FilesState::incomplete, true, {}},
+        {"the first game, all found", 2, true, FilesState::ready, true, {"first game"}},
+        {"the first game, the expansion not found", 2, true, FilesState::ready, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines started, asked;
+        action_steps().play_catalog_game = [&](Launcher&, std::int32_t g, bool skip) {
+            EXPECT_TRUE(skip);
+            started.push_back("game " + std::to_string(g));
+        };
+        action_steps().play_kv1 = [&](Launcher&) { started.push_back("first game"); };
+        launcher_steps().start_status_lookup = [&](Launcher& x, std::int32_t g) {
+            // Asked here and now on the way to play: the start waits for the answer.
+            asked.push_back(std::to_string(g) + (x.status_in_background ? " background" : " here"));
+            x.status_ok[static_cast<std::size_t>(g)] = true;
+            x.status[static_cast<std::size_t>(g)].files_state = c.files;
+        };
+        l->status_in_background = true;
+        l->kit_game = c.game;
+        l->kit_play_after = c.play_after;
+        l->korv3_install_known = true;
+        l->korv3_install_folder = "/games/kv3";
+        l->vr_folder = c.both_found ? "/games/vr" : "";
+        l->screen = screen_find;
+        action_steps().kit_install_done(*l, "Installed.");
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(asked, Lines{std::to_string(c.game) + (c.play_after ? " here" : " background")});
+        EXPECT_TRUE(l->status_in_background);
+        EXPECT_EQ(l->message, "Installed.");
+        EXPECT_TRUE(l->message_good);
+        EXPECT_EQ(l->screen, screen_main);
+    }
+}
+
 TEST_F(JobsTest, TheFirstGamesArguments) {
     l->kv1_program = "/games/kv1/remake";
     l->vr_folder = "/games/vr";

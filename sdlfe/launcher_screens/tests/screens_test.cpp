@@ -1583,6 +1583,15 @@ TEST_F(ScreensTest, NotesDataUpdateCopiesAndPicker) {
     EXPECT_EQ(build_dialog_screens(*l).picker, "Opening the file picker...");
     l->picker_folder = true;
     EXPECT_EQ(build_dialog_screens(*l).picker, "Opening the folder picker...");
+    // No picker could open: its remedy stands beside the sentence it followed, and only while that
+    // sentence is up.
+    l->picker_open = false;
+    l->picker_remedy = "No file picker is available.";
+    l->picker_remedy_for = "Nothing found.";
+    l->message = "Nothing found.";
+    EXPECT_EQ(build_dialog_screens(*l).picker, "No file picker is available.");
+    l->message = "Installed.";
+    EXPECT_EQ(build_dialog_screens(*l).picker, "");
 }
 
 TEST_F(MainScreen, MainComposition) {

@@ -10,6 +10,7 @@
 
 #include "korv3/oldgame/old_install.h"
 #include "platform/os/regular_file.h"
+#include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/updater/usage_counts.h"
 #include "platform/shown_path.h"
@@ -85,10 +86,14 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
         std::filesystem::remove_all(dir / "game");
         std::filesystem::remove_all(dir / "prefix");
         std::filesystem::remove(settings / "kv3.cfg");
-        // An install the setup made: its record answers for its files.
-        if (c.make_game) kv3test::write_file(std::filesystem::path(game) / "kv3-install.txt", "source=disc\n");
+        // An install the setup made: the game's files and the setup's record. Only a folder that holds
+        // the game's files and passes their check is played.
+        if (c.make_game) {
+            kv3test::write_game_folder(game);
+            kv3test::write_file(std::filesystem::path(game) / "kv3-install.txt", "source=disc\n");
+        }
         if (c.make_registry) {
-            kv3test::write_file(std::filesystem::path(reg_game) / "qbd" / "reader.qbd", "archive");
+            kv3test::write_game_folder(reg_game);
             kv3test::write_file(dir / "prefix" / "system.reg",
                                 "WINE REGISTRY Version 2\r\n[Software\\\\Wow6432Node\\\\Testpub\\\\Korvash "
                                 "3\\\\1.0] 17\r\n\"Program\"=\"C:\\\\Old Game\\\\Korv3.exe\"\r\n");
@@ -131,7 +136,7 @@ TEST_F(GameFiles, SourcesOfTheInstallTable) {
 // page names the same folder as its UTF-8 spelling on disk.
 TEST_F(GameFiles, GamesFolderInTheOldCodePageIsFound) {
     const std::string games = (dir / "G\xc3\xa4mes").string();
-    std::filesystem::create_directories(games + "/install");
+    kv3test::write_game_folder(games + "/install");
     kv3test::write_file(settings / "kv3.cfg", "games_kv3=" + (dir / "G\xe4mes").string() + "\r\n");
     Recorder r;
     GameFilesArgs a;
@@ -144,7 +149,8 @@ TEST_F(GameFiles, GamesFolderInTheOldCodePageIsFound) {
 // saving the install found refuses to replace it.
 TEST_F(GameFiles, FifoKv3CfgIsPassedOver) {
     const std::string game = (dir / "game").string();
-    kv3test::write_file(dir / "game" / "kv3-install.txt", "source=disc\n");  // an install the setup made
+    kv3test::write_game_folder(dir / "game");  // an install the setup made
+    kv3test::write_file(dir / "game" / "kv3-install.txt", "source=disc\n");
     kv3test::make_fifo(settings / "kv3.cfg");
     Recorder r;
     GameFilesArgs a;
@@ -155,7 +161,7 @@ TEST_F(GameFiles, FifoKv3CfgIsPassedOver) {
     s.launcher = [](const sdlfe::LauncherOptions&) { return sdlfe::LauncherOutcome{}; };
     EXPECT_EQ(sdlfe::decide_game_files_at_start(a, s), FilesDecision::prepare_game);
     EXPECT_EQ(a.install, game);
-    std::filesystem::create_directories(settings / "install");  // found, new, and to be saved
+    kv3test::write_game_folder(settings / "install");  // found, new, and to be saved
     r.out.clear();
     GameFilesArgs b;
     b.write_dir = settings.string();
@@ -351,7 +357,7 @@ TEST_F(GameFiles, GoneInstallNoteOrFoundElsewhere) {
     for (bool found_elsewhere : {false, true}) {
         SCOPED_TRACE(found_elsewhere);
         std::filesystem::remove_all(other);
-        if (found_elsewhere) std::filesystem::create_directories(other);
+        if (found_elsewhere) kv3test::write_game_folder(other);
         Recorder r;
         GameFilesServices s = r.services();
         s.read_games_line = [&](const GameFilesArgs& a) {

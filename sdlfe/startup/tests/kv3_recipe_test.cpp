@@ -92,6 +92,13 @@ TEST_F(Recipe, TheCandidatesInOrderAndFoundByTheSearch) {
     f = sdlfe::files_in_use(places());
     EXPECT_EQ(f.folder, beside.string());
     EXPECT_FALSE(f.found_by_search);
+    // Beside the program, it is offered rather than taken.
+    EXPECT_TRUE(f.offer);
+    EXPECT_TRUE(f.beside_program);
+    // A settings' folder that exists but holds no game files is passed over for the guess.
+    fs::create_directories(dir / "emptied");
+    f = sdlfe::files_in_use(places((dir / "emptied").string()));
+    EXPECT_EQ(f.folder, beside.string());
     kv3test::write_file(beside / "kv3-install.txt", "source=disc\n");
     f = sdlfe::files_in_use(places());
     EXPECT_TRUE(f.found_by_search);
@@ -100,6 +107,7 @@ TEST_F(Recipe, TheCandidatesInOrderAndFoundByTheSearch) {
     f = sdlfe::files_in_use(places());
     EXPECT_EQ(f.folder, (settings / "install").string());
     EXPECT_FALSE(f.found_by_search);
+    EXPECT_FALSE(f.offer);
 }
 
 TEST_F(Recipe, TheKitSeesCatalogKeysAndTheExpansionNote) {
