@@ -765,6 +765,10 @@ public:
     // 44, 52, 72, 76 and 84). True with the answer in `out`; false lets the
     // call go on to the report.
     bool call_emulated_object(std::uint32_t handle, std::uint32_t offset, std::uint32_t& out);
+    // The camera entity's old methods: 8 (the frame's camera step) writes the
+    // camera mode into the old fields, 4 makes the camera object's view the
+    // one drawn. False for any other handle or method.
+    bool call_camera_entity(std::uint32_t handle, std::uint32_t offset);
     std::uint32_t game_details_address() const { return game_details_address_; }
     // Slot 389: a mech's scene node handle, else the old word at the address
     // plus 4; slots 393 and 394: a scene node switched on or off and its

@@ -336,6 +336,33 @@ TEST_F(EntityModule, VehicleQuestionsByOffsetAndKind) {
     EXPECT_EQ(h->vehicle_query(0x7000001, 0x2c, QueryArgs{}), 0u);
     EXPECT_EQ(engine->reports,
               (std::vector<std::string>{"vt+? " + std::to_string(m), "veh.vt+0x2c 117440513"}));
+    // The command marker and the entity at the old reserved slot have no
+    // record: they name themselves at 0x24, 0x28 and 0x2c and answer 0
+    // elsewhere, silently; once the slot holds another value, the old
+    // reserved entity is no entity again.
+    const std::uint32_t marker = korv3::make_marker();
+    ASSERT_NE(marker, 0u);
+    const std::uint32_t reserved = 0x7000005;
+    engine->old_write32(0x00609A2C, reserved);
+    struct Recordless {
+        std::uint32_t offset;
+        bool self;
+    };
+    const Recordless recordless[] = {{0x24, true},  {0x28, true},  {0x2c, true},  {0x1c, false},
+                                     {0x40, false}, {0xcc, false}, {0xd0, false}, {0x140, false},
+                                     {0x2e, false}, {0x144, false}};
+    for (const std::uint32_t who : {marker, reserved}) {
+        for (const Recordless& row : recordless) {
+            engine->reports.clear();
+            EXPECT_EQ(h->vehicle_query(who, row.offset, QueryArgs{}), row.self ? who : 0u)
+                << std::hex << row.offset << " of " << who;
+            EXPECT_TRUE(engine->reports.empty()) << std::hex << row.offset << " of " << who;
+        }
+    }
+    engine->old_write32(0x00609A2C, 0);
+    engine->reports.clear();
+    EXPECT_EQ(h->vehicle_query(reserved, 0x2c, QueryArgs{}), 0u);
+    EXPECT_EQ(engine->reports, (std::vector<std::string>{"veh.vt+0x2c " + std::to_string(reserved)}));
     // The contacts-cleared notice reaches the record.
     (void)h->vehicle_query(v, kQueryContactsCleared, QueryArgs{});
     EXPECT_EQ(vehicle.cleared, 1);
