@@ -40,10 +40,10 @@
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mission/mission.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
-#include "korv3/pilot/pilot_file.h"
 
 namespace {
 
@@ -721,8 +721,8 @@ TEST_F(EntityModule, TheVehicleUnitsVehiclesAnswerTheSensorsThroughItsCalls) {
         std::uint32_t plain, inert, dead;
     };
     const Row rows[] = {
-        {0x24, p, i, d},   {0x28, p, i, d}, {0x2c, p, i, d}, {0x40, p, i, d},    {0xec, p, i, d},
-        {0x50, 0, 0, 0},   {0xa0, 0, 0, 0}, {0xb4, 0, 0, 0}, {0xcc, 1, 0, 0},    {0xd0, 1, 0, 1},
+        {0x24, p, i, d},         {0x28, p, i, d}, {0x2c, p, i, d}, {0x40, p, i, d}, {0xec, p, i, d},
+        {0x50, 0, 0, 0},         {0xa0, 0, 0, 0}, {0xb4, 0, 0, 0}, {0xcc, 1, 0, 0}, {0xd0, 1, 0, 1},
         {0x140, 0, 0x300009, 0}, {0xc8, 0, 0, 0}, {0x1c, R, R, R}, {0x2e, R, R, R},
     };
     SensorHooks* h = sensor_hooks();

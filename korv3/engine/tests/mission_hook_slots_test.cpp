@@ -121,14 +121,14 @@ TEST_F(MissionHookSlots, TheCameraRecordIsTheCameraEntityOfTheOldCalls) {
         std::uint32_t call;
         bool reported;
     };
-    const Case cases[] = {{camera, 8, false}, {camera, 4, false}, {camera, 12, true},
-                          {other, 8, true},   {other, 4, true}};
+    const Case cases[] = {
+        {camera, 8, false}, {camera, 4, false}, {camera, 12, true}, {other, 8, true}, {other, 4, true}};
     for (const Case& c : cases) {
         engine->labels.clear();
         const qgame::UnportedArg arg = qgame::arg(0.03f);
         EXPECT_EQ(engine->old_virtual_call(c.object, c.call, qgame::UnportedArgs{&arg, &arg + 1}), 0u);
-        EXPECT_EQ(engine->labels, c.reported ? std::vector<std::string>{"engine.vt+0x34"}
-                                             : std::vector<std::string>{})
+        EXPECT_EQ(engine->labels,
+                  c.reported ? std::vector<std::string>{"engine.vt+0x34"} : std::vector<std::string>{})
             << c.object << " call " << c.call;
     }
     const std::uint32_t mode_object = engine->old_read32(camera + 88);

@@ -169,7 +169,8 @@ TEST(VehicleUnitWiring, TheEntityModuleSeesRegisteredVehiclesByHandle) {
         std::uint32_t handle;
         bool stealth, live;
     };
-    const Step cases[] = {{1, false, true}, {2, false, true}, {3, true, false}, {9, false, false}, {0, false, false}};
+    const Step cases[] = {
+        {1, false, true}, {2, false, true}, {3, true, false}, {9, false, false}, {0, false, false}};
     for (const Step& c : cases) {
         EXPECT_EQ(steps.stealth_vehicle(c.handle, 0.03f), c.stealth) << c.handle;
         EXPECT_EQ(steps.live_entity(c.handle, 0.03f), c.live) << c.handle;
