@@ -103,10 +103,10 @@ protected:
 // answered silently, and other calls, or these on another object, stay
 // reported; a record of 0 leaves no camera entity.
 TEST_F(MissionHookSlots, TheCameraRecordIsTheCameraEntityOfTheOldCalls) {
-    const std::int32_t record = hooks->allocate(256);
-    ASSERT_NE(record, 0);
-    hooks->set_camera_record(record);
-    const auto camera = static_cast<std::uint32_t>(record);
+    const std::int32_t camera_record = hooks->allocate(256);
+    ASSERT_NE(camera_record, 0);
+    hooks->set_camera_record(camera_record);
+    const auto camera = static_cast<std::uint32_t>(camera_record);
     EXPECT_EQ(engine->camera_entity_address, camera);
     korv3::CameraControl control;
     korv3::CameraMode mode;
