@@ -195,6 +195,16 @@ public:
         unported("0x0041be80", qgame::UnportedArgs{args, args + 2});
     }
     void register_vehicle(VehicleRecord* vehicle) override { register_built_mech(vehicle); }
+    // A mech that could not be built says so in a box titled by text 480.
+    void show_message(std::int32_t text, const char* argument) override {
+        constexpr std::uint32_t kBuildTitle = 480;
+        const EngineLink& link = game_link();
+        if (link.message_box == nullptr) {
+            MechBuildHooks::show_message(text, argument);
+            return;
+        }
+        (void)link.message_box(link.engine, kBuildTitle, static_cast<std::uint32_t>(text), argument);
+    }
     // Every source the game hands a new mech is a control source: the record
     // drives by it from its first step, and the source knows its vehicle.
     void bind_controls(void* controls, VehicleRecord* vehicle) override {
