@@ -14,6 +14,7 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/ai/ai_params.h"
@@ -410,6 +411,33 @@ void fill_brain_calls(bool fill) {
     calls.pilot_update = fill ? &pilot_orders_update : nullptr;
 }
 
+// The joystick the input module opened: its state as the axes read it, and
+// whether it is open and whether it is a game controller.
+const JoystickState* opened_joystick_state() {
+    static JoystickState state;
+    if (qin::controller_opened() == 0) return nullptr;
+    const platform::JoystickState& j = qin::controller_state();
+    const std::int32_t axes[6] = {j.x, j.y, j.z, j.rx, j.ry, j.rz};
+    for (std::size_t i = 0; i < 6; ++i) state.axes[i] = static_cast<float>(axes[i]);
+    state.sliders[0] = static_cast<float>(j.sliders[0]);
+    state.sliders[1] = static_cast<float>(j.sliders[1]);
+    state.hat = j.pov[0];
+    return &state;
+}
+
+void fill_joystick_calls(bool fill) {
+    ControlsCallbacks& calls = controls_callbacks();
+    if (!fill) {
+        calls.joystick_state = nullptr;
+        calls.joystick_active = nullptr;
+        calls.game_controller_active = nullptr;
+        return;
+    }
+    calls.joystick_state = &opened_joystick_state;
+    calls.joystick_active = [] { return qin::controller_opened() != 0; };
+    calls.game_controller_active = [] { return qin::controller_active(); };
+}
+
 }  // namespace
 
 std::int64_t player_command_handler(std::int32_t index, std::int64_t, std::int64_t, std::int64_t) {
@@ -505,6 +533,7 @@ void wire_mech(const EngineLink* link) {
         if (mech_data_hooks() == &g_data) set_mech_data_hooks(nullptr);
         wire_target_hooks(nullptr);
         fill_brain_calls(false);
+        fill_joystick_calls(false);
         return;
     }
     set_mech_build_hooks(&g_build);
@@ -527,6 +556,8 @@ void wire_mech(const EngineLink* link) {
     release.shade_back = &shade_back;
     release.brain_link_back = &shade_record_back;
     fill_brain_calls(true);
+    // The axes read the joystick the input module opened.
+    fill_joystick_calls(true);
     // The blends live in the mech animations, above which this wiring sits.
     mech_part_callbacks().blend_new = &blend_new;
     // The rebuild of the player's mech clears the sensors' event flag.
