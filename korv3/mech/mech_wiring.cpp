@@ -13,10 +13,12 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qimage/texture_slots.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/qsnd/sound_banks.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_module.h"
@@ -41,6 +43,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_helpers.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mech/wired_target_hooks.h"
@@ -357,6 +360,25 @@ public:
 
 WiredData g_data;
 
+// ---- The mech library's hooks: its sounds by name as the link's handles of
+// the sound module's sounds, and its texture group loaded by the image module.
+
+class WiredLib : public MechLibHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        qgame::Unported* engine = game_link().engine;
+        return engine != nullptr ? engine->unported(name, args) : 0;
+    }
+    std::uint32_t sound_by_name(const char* name) override {
+        const EngineLink& link = game_link();
+        qsnd::Playable* sound = name != nullptr ? qsnd::find_sound(name) : nullptr;
+        if (sound == nullptr || link.handle_for == nullptr) return 0;
+        return link.handle_for(link.engine, sound);
+    }
+    void load_texture_group(std::int32_t group) override { qimg::load_group(group); }
+};
+WiredLib g_lib;
+
 // ---- The brains of the AI control sources: the AI's own. A source's brain
 // runs the net its parameters name (else the built-in net); the orders a
 // brain hands on are its parameters' condition list, which the pilot's step
@@ -531,6 +553,7 @@ void wire_mech(const EngineLink* link) {
         mech_part_callbacks().blend_new = nullptr;
         if (mech_build_hooks() == &g_build) set_mech_build_hooks(nullptr);
         if (mech_data_hooks() == &g_data) set_mech_data_hooks(nullptr);
+        if (mech_lib_hooks() == &g_lib) set_mech_lib_hooks(nullptr);
         wire_target_hooks(nullptr);
         fill_brain_calls(false);
         fill_joystick_calls(false);
@@ -538,6 +561,7 @@ void wire_mech(const EngineLink* link) {
     }
     set_mech_build_hooks(&g_build);
     set_mech_data_hooks(&g_data);
+    set_mech_lib_hooks(&g_lib);
     wire_target_hooks(link);
     steps.set_target = &set_target;
     steps.select_next = &select_next;

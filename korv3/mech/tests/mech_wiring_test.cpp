@@ -43,6 +43,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/mech_anim.h"
 #include "korv3/pilot/game.h"
@@ -737,6 +738,37 @@ TEST(MechWiringJoystick, TheAxesReadTheJoystickTheInputModuleOpened) {
     EXPECT_EQ(korv3::axis_raw(2), 0.0f);
     EXPECT_EQ(korv3::controls_callbacks().joystick_active, nullptr);
     input = kept;
+}
+
+}  // namespace
+
+namespace {
+
+// The mech library's hooks are the wired ones while the unit is wired: a
+// sound the sound module does not hold is 0 without a report (the default
+// reports "qsnd.find"), and the unwiring puts the reporting default back.
+TEST(MechWiringLibrary, TheLibraryHooksFindSoundsThroughTheSoundModuleWhileWired) {
+    korv3::MechLibHooks* const before = korv3::mech_lib_hooks();
+    struct Recorder : qgame::Unported {
+        std::int64_t unported(const char* name, qgame::UnportedArgs) override {
+            names.emplace_back(name);
+            return 0;
+        }
+        std::vector<std::string> names;
+    } recorder;
+    korv3::EngineLink link;
+    link.engine = &recorder;
+    link.handle_for = [](qgame::Unported*, void*) { return 0x100001u; };
+    korv3::game_link() = link;
+    korv3::wire_mech(&link);
+    korv3::MechLibHooks* wired = korv3::mech_lib_hooks();
+    EXPECT_NE(wired, before);
+    EXPECT_EQ(wired->sound_by_name("no_such_sound"), 0u);
+    EXPECT_EQ(wired->sound_by_name(nullptr), 0u);
+    EXPECT_TRUE(recorder.names.empty());
+    korv3::wire_mech(nullptr);
+    EXPECT_NE(korv3::mech_lib_hooks(), wired);
+    korv3::game_link() = korv3::EngineLink{};
 }
 
 }  // namespace
