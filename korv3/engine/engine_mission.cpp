@@ -377,6 +377,12 @@ void GameEngine::slot_392() {
     qcls::current_camera()->current = qcls::camera_data(camera);
 }
 
+// Slot 397: the camera object's switch that reports its motion.
+void GameEngine::slot_397(std::int32_t value) {
+    if (qcls::Node* camera = camera_object(*this); camera != nullptr)
+        (void)qcls::camera_set_report_motion(camera, value);
+}
+
 // The camera entity's look: the controller's current mode looks that way.
 void GameEngine::slot_387(std::uint32_t address, std::int32_t value) {
     if (address == 0 || address != camera_entity_address || camera_control() == nullptr) {

@@ -808,6 +808,9 @@ public:
     std::uint32_t slot_391(std::uint32_t handle, std::int32_t offset) override;
     // Slot 392: the camera object's view recomputed and made the one drawn.
     void slot_392() override;
+    // Slot 397: the camera object's motion report switched on (non-zero) or
+    // off; nothing without a camera object.
+    void slot_397(std::int32_t value) override;
     // The camera entity's old address (0: none), which the mission's camera
     // binding gives the facade.
     std::uint32_t camera_entity_address = 0;
