@@ -119,6 +119,19 @@ AiTarget* record_block(std::uint32_t handle) {
     return r != nullptr && r->type != EntityType::player_target ? &r->block : nullptr;
 }
 
+// The entities the contact update senses that have no entity record: the
+// current command marker and the entity at the old reserved slot.
+bool sensed_without_record(std::uint32_t handle) {
+    if (handle == 0) return false;
+    return handle == old_read(kOldReservedEntity) || ai::entity_known(handle);
+}
+
+// A registered vehicle of the vehicle module, which keeps no entity record.
+bool vehicle_without_record(std::uint32_t handle) {
+    const VehicleEntityCalls& vehicles = vehicle_entity_calls();
+    return handle != 0 && vehicles.header != nullptr && vehicles.header(handle) != nullptr;
+}
+
 // ---- The program's sensor hooks.
 
 class ProgramSensors final : public ai::SensorHooks {
@@ -131,6 +144,57 @@ public:
         EntityRecord* r = entity_record(handle);
         if (r == nullptr) {
             if (offset == ai::kQueryBrainOfControls) return brain_of_controls(handle);
+            // The squad menu's marker and the world's stealth entity are sensed
+            // like any entity: each names itself as its contact, side and
+            // vehicle, and answers 0 to every other question.
+            if (sensed_without_record(handle)) {
+                return offset == ai::kQueryContactKey || offset == ai::kQuerySideEntity ||
+                               offset == ai::kQueryVehicleOf
+                           ? handle
+                           : 0;
+            }
+            if (vehicle_without_record(handle)) {
+                // A registered vehicle of the module above, answered through
+                // that module's entity calls; its pose refresh has no entry
+                // there and stays reported.
+                switch (offset) {
+                    case ai::kQueryContactKey:
+                    case ai::kQuerySideEntity:
+                    case ai::kQueryVehicleOf:
+                    case ai::kQueryMobileOf:
+                    case ai::kQueryEngineSoundOf:
+                        return handle;
+                    case ai::kQueryMechOf:
+                    case ai::kQueryShutDownMode:
+                    case ai::kQuerySensorHidden:
+                        return 0;
+                    case ai::kQueryAlive: {
+                        const VehicleEntityCalls& v = vehicle_entity_calls();
+                        if (v.alive == nullptr || !v.alive(handle)) return 0;
+                        ai::Brain* brain = v.brain != nullptr ? v.brain(handle) : nullptr;
+                        return brain != nullptr ? (brain->alive_check() ? 1 : 0) : 1;
+                    }
+                    case ai::kQueryAwake: {
+                        const VehicleEntityCalls& v = vehicle_entity_calls();
+                        ai::Brain* brain = v.brain != nullptr ? v.brain(handle) : nullptr;
+                        return brain != nullptr ? (brain->is_awake(handle) ? 1 : 0) : 1;
+                    }
+                    case ai::kQueryContactsCleared: {
+                        const VehicleEntityCalls& v = vehicle_entity_calls();
+                        if (v.contacts_cleared == nullptr)
+                            return SensorHooks::vehicle_query(handle, offset, args);
+                        v.contacts_cleared(handle);
+                        return 0;
+                    }
+                    case ai::kQueryControlsOf: {
+                        const VehicleEntityCalls& v = vehicle_entity_calls();
+                        if (v.controls == nullptr) return SensorHooks::vehicle_query(handle, offset, args);
+                        return v.controls(handle);
+                    }
+                    default:
+                        return SensorHooks::vehicle_query(handle, offset, args);
+                }
+            }
             return SensorHooks::vehicle_query(handle, offset, args);
         }
         const EntityType t = r->type;
@@ -241,6 +305,11 @@ public:
         EntityRecord* r = entity_record(handle);
         if (is(r, EntityType::vehicle)) {
             r->play_engine_sound(point);
+            return;
+        }
+        const VehicleEntityCalls& vehicles = vehicle_entity_calls();
+        if (r == nullptr && vehicles.engine_sound != nullptr && vehicle_without_record(handle)) {
+            vehicles.engine_sound(handle, point);
             return;
         }
         SensorHooks::play_engine_sound(handle, point);

@@ -22,6 +22,9 @@ struct EngineLink;
 struct EntityHeader;
 struct EntityRecord;
 struct WeaponDefinition;
+namespace ai {
+class Brain;
+}
 
 // The engine's game text by id.
 using GameTextEntry = const char* (*)(qgame::Unported* engine, std::int32_t id);
@@ -40,6 +43,14 @@ struct VehicleEntityCalls {
     EntityHeader* (*header)(std::uint32_t handle) = nullptr;
     bool (*alive)(std::uint32_t handle) = nullptr;
     qcls::Node* (*scene_node)(std::uint32_t handle, int which) = nullptr;
+    // The brain that drives the vehicle (null without AI controls) and the
+    // handle of its controls (0 for none).
+    ai::Brain* (*brain)(std::uint32_t handle) = nullptr;
+    std::uint32_t (*controls)(std::uint32_t handle) = nullptr;
+    // The vehicle's engine sound played at the point, and given up once its
+    // contacts were cleared.
+    void (*engine_sound)(std::uint32_t handle, const float* point) = nullptr;
+    void (*contacts_cleared)(std::uint32_t handle) = nullptr;
 };
 VehicleEntityCalls& vehicle_entity_calls();
 

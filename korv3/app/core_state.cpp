@@ -67,6 +67,12 @@ std::uint32_t bits_of(float value) {
     return std::bit_cast<std::uint32_t>(value);
 }
 
+// The view placed on the followed node once it is shown again: the camera
+// object's view recomputed and made the one drawn.
+void place_view(GameEngine& g) {
+    g.slot_392();
+}
+
 // The engine's operations: what the facade and the game modules carry out
 // goes to them; the old routines that this system does without are reported.
 class EngineCoreOps final : public CoreOps {
@@ -270,7 +276,7 @@ public:
         old_call(mission, 4, 0);
         if (node != nullptr) {
             gwNodeSetActive(node, 1);
-            report("mission view placement");
+            place_view(*g);
         }
     }
     void draw_first_frame() override {
@@ -459,10 +465,11 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     view_routine(kViewReset);
     if (kind == 1) view_routine(kSecondView);
     if (kind == 2) (void)g->begin_3d_frame();
-    if (const std::uint32_t vehicle = viewed_vehicle(); vehicle != 0) {
-        const qgame::UnportedArg list[] = {qgame::arg(vehicle), qgame::arg(dt)};
-        report("viewed vehicle camera step", qgame::UnportedArgs{list, list + 2});
-    }
+    // The viewed vehicle's camera: its controller takes the time in the player
+    // node's frame action, once the mech has moved; here its mode and target
+    // go to the camera record's old fields.
+    // Differs from the old game: the camera stepped here, before the vehicles it follows had moved.
+    if (viewed_vehicle() != 0) g->camera_mode_to_old();
     if ((g->key_down(kKeyEscape) & 3) != 0) {
         if (followed != nullptr) gwNodeSetActive(followed, 1);
         if (kind == 2) g->scene_end();
@@ -482,7 +489,7 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     view_routine(kViewAndOverlay);
     if (followed != nullptr) {
         gwNodeSetActive(followed, 1);
-        report("mission view placement");
+        place_view(*g);
     }
     if (kind == 1 && follow && mission != 0) {
         copy_view_rect(read32(mission + kMissionFirstView));
@@ -507,7 +514,9 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     if (a != nullptr && a->mission.console != 0)
         old_call(a->mission.console, kCallDraw, 0);
     else
-        report("player HUD window step");
+        // The player's HUD window: the pointer step of the vehicle the aim
+        // step of this frame aimed, over the frame's step time.
+        g->player_aim_hud(static_cast<std::int32_t>(bits_of(dt)), 0, 0);
     g->unlock_screen(0, 0, 0);
     CoreState::tick_target_view(object);
     if (kind == 2) old_call(g->quit_box_address(), kCallUpdate, bits_of(dt));

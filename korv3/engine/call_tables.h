@@ -57,9 +57,9 @@ struct EngineLink {
     std::uint32_t (*old_global_5f4c8c)(qgame::Unported* engine) = nullptr;  // 9
     void (*drop_handle)(qgame::Unported* engine, void* object) = nullptr;   // 10: forgets an object's handle
     // 11: a message box of kind 0: the title's and the body's text numbers and
-    // a value put into the body.
+    // a text put into the body.
     std::uint32_t (*message_box)(qgame::Unported* engine, std::uint32_t title, std::uint32_t body,
-                                 std::uint32_t value) = nullptr;
+                                 const char* value) = nullptr;
 };
 static_assert(sizeof(EngineLink) == 12 * sizeof(void*));
 

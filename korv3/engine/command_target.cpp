@@ -57,6 +57,13 @@ bool is_ordered_marker(std::uint32_t handle) {
     return ordered_marker(handle) != nullptr;
 }
 
+// The entity step of the all-entities pass: the current marker is taken and
+// has nothing to step, whether or not it is the menu's order target.
+// Differs from the old game: outside the order the marker went on to an object step that has no port here.
+bool step_marker(std::uint32_t handle) {
+    return g_marker != nullptr && handle != 0 && object_of(handle) == g_marker.get();
+}
+
 // The input command whose state says the order key is down.
 constexpr std::int32_t kOrderCommand = 61;
 
@@ -220,6 +227,7 @@ void install_command_target(const EngineLink* link) {
         order.owner_handle_of = &owner_handle_of;
         order.make_marker = &make_marker;
         order.set_marker_active = &set_marker_active;
+        entity_update_steps().ordered_marker = &step_marker;
         frame_calls().order_key_down = &order_key_down;
         frame_calls().node_handle = &node_handle;
         frame_calls().node_matrix = &node_matrix;
@@ -240,6 +248,7 @@ void install_command_target(const EngineLink* link) {
         order.own_team_mask = nullptr;
         order.make_marker = nullptr;
         order.set_marker_active = nullptr;
+        entity_update_steps().ordered_marker = nullptr;
         frame_calls() = FrameCalls{};
         pocket_hud_callbacks().is_selectable = nullptr;
     }

@@ -293,6 +293,7 @@ std::uint32_t GameEngine::old_virtual_call(std::uint32_t handle, std::uint32_t o
     if (offset == 80 && call_emulated_object(handle, offset, out)) return out;
     if (call_menu_object(handle, offset, args, out)) return out;
     if (call_emulated_object(handle, offset, out)) return out;
+    if (call_camera_entity(handle, offset)) return 0;
     return Engine::old_virtual_call(handle, offset, args);
 }
 

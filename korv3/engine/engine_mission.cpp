@@ -380,6 +380,12 @@ void GameEngine::slot_392() {
     qcls::current_camera()->current = qcls::camera_data(camera);
 }
 
+// Slot 397: the camera object's switch that reports its motion.
+void GameEngine::slot_397(std::int32_t value) {
+    if (qcls::Node* camera = camera_object(*this); camera != nullptr)
+        (void)qcls::camera_set_report_motion(camera, value);
+}
+
 // The camera entity's look: the controller's current mode looks that way.
 void GameEngine::slot_387(std::uint32_t address, std::int32_t value) {
     if (address == 0 || address != camera_entity_address || camera_control() == nullptr) {
@@ -387,6 +393,28 @@ void GameEngine::slot_387(std::uint32_t address, std::int32_t value) {
         return;
     }
     camera_mode_notify(value);
+}
+
+bool GameEngine::call_camera_entity(std::uint32_t handle, std::uint32_t offset) {
+    constexpr std::uint32_t kCallReset = 4;
+    constexpr std::uint32_t kCallStep = 8;
+    if (handle == 0 || handle != camera_entity_address) return false;
+    if (offset == kCallStep) {
+        // The controller's own step with the frame time runs from the player
+        // node's frame action, once the player's mech has moved; stepping it
+        // here as well would move the camera twice a frame.
+        camera_mode_to_old();
+        return true;
+    }
+    if (offset == kCallReset) {
+        if (qcls::Node* camera = camera_object(*this); camera != nullptr) {
+            (void)qcls::camera_update(camera);
+            qcls::current_camera()->current = qcls::camera_data(camera);
+            mark_drawn_3d();
+        }
+        return true;
+    }
+    return false;
 }
 
 void GameEngine::camera_mode_to_old() {

@@ -769,6 +769,10 @@ public:
     // 44, 52, 72, 76 and 84). True with the answer in `out`; false lets the
     // call go on to the report.
     bool call_emulated_object(std::uint32_t handle, std::uint32_t offset, std::uint32_t& out);
+    // The camera entity's old methods: 8 (the frame's camera step) writes the
+    // camera mode into the old fields, 4 makes the camera object's view the
+    // one drawn. False for any other handle or method.
+    bool call_camera_entity(std::uint32_t handle, std::uint32_t offset);
     std::uint32_t game_details_address() const { return game_details_address_; }
     // Slot 389: a mech's scene node handle, else the old word at the address
     // plus 4; slots 393 and 394: a scene node switched on or off and its
@@ -808,6 +812,9 @@ public:
     std::uint32_t slot_391(std::uint32_t handle, std::int32_t offset) override;
     // Slot 392: the camera object's view recomputed and made the one drawn.
     void slot_392() override;
+    // Slot 397: the camera object's motion report switched on (non-zero) or
+    // off; nothing without a camera object.
+    void slot_397(std::int32_t value) override;
     // The camera entity's old address (0: none), which the mission's camera
     // binding gives the facade.
     std::uint32_t camera_entity_address = 0;

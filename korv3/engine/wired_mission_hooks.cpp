@@ -787,7 +787,12 @@ public:
     bool transition_busy() override { return false; }
     void set_holes(std::uint8_t flag) override { old_write8(kOldHoles, flag); }
     void scripts_from_archives() override { qint::interp_globals().compiled_scripts = 1; }
-    void set_camera_record(std::int32_t record) override { old_write32(kOldCameraRecord, record); }
+    // The camera record is the camera entity the facade's old calls and
+    // camera slots act on.
+    void set_camera_record(std::int32_t record) override {
+        old_write32(kOldCameraRecord, record);
+        if (engine != nullptr) engine->camera_entity_address = static_cast<std::uint32_t>(record);
+    }
     std::int32_t camera_record() override { return old_read32(kOldCameraRecord); }
     void set_world_record(std::int32_t record) override { old_write32(kOldWorldRecord, record); }
     std::int32_t world_record() override { return old_read32(kOldWorldRecord); }

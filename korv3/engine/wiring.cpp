@@ -133,7 +133,11 @@ EngineLink make_link(GameEngine* engine) {
     };
     link.current_game = [](qgame::Unported* e) { return as_engine(e)->old_read32(kOldMissionStartWord); };
     link.old_global_5f4c8c = [](qgame::Unported* e) { return as_engine(e)->old_read32(kOldGlobal5f4c8c); };
-    // The message box (engine slot 364, entry 11): joins with the message box issue.
+    // The message box of kind 0: the body's text with the value put into it.
+    link.message_box = [](qgame::Unported* e, std::uint32_t title, std::uint32_t body, const char* value) {
+        return static_cast<std::uint32_t>(as_game_engine(e)->message_box_args(
+            0, static_cast<std::int32_t>(title), static_cast<std::int32_t>(body), value, nullptr, nullptr));
+    };
     return link;
 }
 

@@ -13,9 +13,12 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
+#include "draxel/qimage/texture_slots.h"
 #include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/model.h"
+#include "draxel/qsnd/sound_banks.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_module.h"
@@ -40,6 +43,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_helpers.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mech/wired_target_hooks.h"
@@ -195,6 +199,16 @@ public:
         unported("0x0041be80", qgame::UnportedArgs{args, args + 2});
     }
     void register_vehicle(VehicleRecord* vehicle) override { register_built_mech(vehicle); }
+    // A mech that could not be built says so in a box titled by text 480.
+    void show_message(std::int32_t text, const char* argument) override {
+        constexpr std::uint32_t kBuildTitle = 480;
+        const EngineLink& link = game_link();
+        if (link.message_box == nullptr) {
+            MechBuildHooks::show_message(text, argument);
+            return;
+        }
+        (void)link.message_box(link.engine, kBuildTitle, static_cast<std::uint32_t>(text), argument);
+    }
     // Every source the game hands a new mech is a control source: the record
     // drives by it from its first step, and the source knows its vehicle.
     void bind_controls(void* controls, VehicleRecord* vehicle) override {
@@ -346,6 +360,25 @@ public:
 
 WiredData g_data;
 
+// ---- The mech library's hooks: its sounds by name as the link's handles of
+// the sound module's sounds, and its texture group loaded by the image module.
+
+class WiredLib : public MechLibHooks {
+public:
+    std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+        qgame::Unported* engine = game_link().engine;
+        return engine != nullptr ? engine->unported(name, args) : 0;
+    }
+    std::uint32_t sound_by_name(const char* name) override {
+        const EngineLink& link = game_link();
+        qsnd::Playable* sound = name != nullptr ? qsnd::find_sound(name) : nullptr;
+        if (sound == nullptr || link.handle_for == nullptr) return 0;
+        return link.handle_for(link.engine, sound);
+    }
+    void load_texture_group(std::int32_t group) override { qimg::load_group(group); }
+};
+WiredLib g_lib;
+
 // ---- The brains of the AI control sources: the AI's own. A source's brain
 // runs the net its parameters name (else the built-in net); the orders a
 // brain hands on are its parameters' condition list, which the pilot's step
@@ -398,6 +431,33 @@ void fill_brain_calls(bool fill) {
     calls.update = fill ? &brain_update : nullptr;
     calls.take_orders = fill ? &brain_take_orders : nullptr;
     calls.pilot_update = fill ? &pilot_orders_update : nullptr;
+}
+
+// The joystick the input module opened: its state as the axes read it, and
+// whether it is open and whether it is a game controller.
+const JoystickState* opened_joystick_state() {
+    static JoystickState state;
+    if (qin::controller_opened() == 0) return nullptr;
+    const platform::JoystickState& j = qin::controller_state();
+    const std::int32_t axes[6] = {j.x, j.y, j.z, j.rx, j.ry, j.rz};
+    for (std::size_t i = 0; i < 6; ++i) state.axes[i] = static_cast<float>(axes[i]);
+    state.sliders[0] = static_cast<float>(j.sliders[0]);
+    state.sliders[1] = static_cast<float>(j.sliders[1]);
+    state.hat = j.pov[0];
+    return &state;
+}
+
+void fill_joystick_calls(bool fill) {
+    ControlsCallbacks& calls = controls_callbacks();
+    if (!fill) {
+        calls.joystick_state = nullptr;
+        calls.joystick_active = nullptr;
+        calls.game_controller_active = nullptr;
+        return;
+    }
+    calls.joystick_state = &opened_joystick_state;
+    calls.joystick_active = [] { return qin::controller_opened() != 0; };
+    calls.game_controller_active = [] { return qin::controller_active(); };
 }
 
 }  // namespace
@@ -493,12 +553,15 @@ void wire_mech(const EngineLink* link) {
         mech_part_callbacks().blend_new = nullptr;
         if (mech_build_hooks() == &g_build) set_mech_build_hooks(nullptr);
         if (mech_data_hooks() == &g_data) set_mech_data_hooks(nullptr);
+        if (mech_lib_hooks() == &g_lib) set_mech_lib_hooks(nullptr);
         wire_target_hooks(nullptr);
         fill_brain_calls(false);
+        fill_joystick_calls(false);
         return;
     }
     set_mech_build_hooks(&g_build);
     set_mech_data_hooks(&g_data);
+    set_mech_lib_hooks(&g_lib);
     wire_target_hooks(link);
     steps.set_target = &set_target;
     steps.select_next = &select_next;
@@ -517,6 +580,8 @@ void wire_mech(const EngineLink* link) {
     release.shade_back = &shade_back;
     release.brain_link_back = &shade_record_back;
     fill_brain_calls(true);
+    // The axes read the joystick the input module opened.
+    fill_joystick_calls(true);
     // The blends live in the mech animations, above which this wiring sits.
     mech_part_callbacks().blend_new = &blend_new;
     // The rebuild of the player's mech clears the sensors' event flag.

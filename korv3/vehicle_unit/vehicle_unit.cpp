@@ -502,7 +502,43 @@ void install_vehicle_unit_calls(const EngineLink* link) {
             const BasicVehicle* v = vehicle_of_handle(handle);
             return v != nullptr && which == 0 ? v->node : nullptr;
         };
+        entities.brain = [](std::uint32_t handle) -> ai::Brain* {
+            const BasicVehicle* v = vehicle_of_handle(handle);
+            auto* controls = v != nullptr ? dynamic_cast<ai::AiVehicleControls*>(v->controls) : nullptr;
+            return controls != nullptr ? controls->brain.get() : nullptr;
+        };
+        entities.controls = [](std::uint32_t handle) -> std::uint32_t {
+            const BasicVehicle* v = vehicle_of_handle(handle);
+            return v != nullptr && v->controls != nullptr ? host_handle(v->controls) : 0u;
+        };
+        entities.engine_sound = [](std::uint32_t handle, const float* point) {
+            static const float still[3] = {0, 0, 0};
+            if (BasicVehicle* v = vehicle_of_handle(handle); v != nullptr && point != nullptr)
+                (void)engine_sound_play(&v->engine_sound, point, still, 1);
+        };
+        entities.contacts_cleared = [](std::uint32_t handle) {
+            if (BasicVehicle* v = vehicle_of_handle(handle)) engine_sound_release(&v->engine_sound);
+        };
+        // The all-entities pass steps the stealth vehicle and the registered
+        // vehicles by their frame step (which does nothing while one's AI is off).
+        EntityUpdateSteps& steps = entity_update_steps();
+        steps.stealth_vehicle = [](std::uint32_t handle, float time) {
+            BasicVehicle* stealth = current_stealth_vehicle();
+            if (stealth == nullptr || handle == 0 || g_host.object_for_handle == nullptr ||
+                g_host.object_for_handle(g_host.engine, handle) != stealth)
+                return false;
+            vehicle_frame(stealth, time);
+            return true;
+        };
+        steps.live_entity = [](std::uint32_t handle, float time) {
+            BasicVehicle* vehicle = vehicle_of_handle(handle);
+            if (vehicle == nullptr) return false;
+            vehicle_frame(vehicle, time);
+            return true;
+        };
     } else {
+        entity_update_steps().stealth_vehicle = nullptr;
+        entity_update_steps().live_entity = nullptr;
         ai::set_brain_hooks(nullptr);
         calls = VehicleUnitCalls{};
         vehicle_entity_calls() = VehicleEntityCalls{};

@@ -23,6 +23,7 @@
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/anim_owner_hooks.h"
 #include "korv3/ai/anim_owner_links.h"
+#include "korv3/ai/brain.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/entity_facts.h"
 #include "korv3/ai/entity_record.h"
@@ -39,10 +40,10 @@
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mission/mission.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
-#include "korv3/pilot/pilot_file.h"
 
 namespace {
 
@@ -336,6 +337,33 @@ TEST_F(EntityModule, VehicleQuestionsByOffsetAndKind) {
     EXPECT_EQ(h->vehicle_query(0x7000001, 0x2c, QueryArgs{}), 0u);
     EXPECT_EQ(engine->reports,
               (std::vector<std::string>{"vt+? " + std::to_string(m), "veh.vt+0x2c 117440513"}));
+    // The command marker and the entity at the old reserved slot have no
+    // record: they name themselves at 0x24, 0x28 and 0x2c and answer 0
+    // elsewhere, silently; once the slot holds another value, the old
+    // reserved entity is no entity again.
+    const std::uint32_t marker = korv3::make_marker();
+    ASSERT_NE(marker, 0u);
+    const std::uint32_t reserved = 0x7000005;
+    engine->old_write32(0x00609A2C, reserved);
+    struct Recordless {
+        std::uint32_t offset;
+        bool self;
+    };
+    const Recordless recordless[] = {{0x24, true},  {0x28, true},  {0x2c, true},  {0x1c, false},
+                                     {0x40, false}, {0xcc, false}, {0xd0, false}, {0x140, false},
+                                     {0x2e, false}, {0x144, false}};
+    for (const std::uint32_t who : {marker, reserved}) {
+        for (const Recordless& row : recordless) {
+            engine->reports.clear();
+            EXPECT_EQ(h->vehicle_query(who, row.offset, QueryArgs{}), row.self ? who : 0u)
+                << std::hex << row.offset << " of " << who;
+            EXPECT_TRUE(engine->reports.empty()) << std::hex << row.offset << " of " << who;
+        }
+    }
+    engine->old_write32(0x00609A2C, 0);
+    engine->reports.clear();
+    EXPECT_EQ(h->vehicle_query(reserved, 0x2c, QueryArgs{}), 0u);
+    EXPECT_EQ(engine->reports, (std::vector<std::string>{"veh.vt+0x2c " + std::to_string(reserved)}));
     // The contacts-cleared notice reaches the record.
     (void)h->vehicle_query(v, kQueryContactsCleared, QueryArgs{});
     EXPECT_EQ(vehicle.cleared, 1);
@@ -649,6 +677,84 @@ TEST_F(EntityModule, TheVehicleUnitsVehiclesAreListedAndFoundByName) {
 
     korv3::vehicle_entity_calls() = korv3::VehicleEntityCalls{};
     g_unit_vehicles.clear();
+}
+
+// The vehicle unit's vehicles answer the sensors' questions through its calls:
+// themselves as contact, side, mobile, vehicle and engine-sound owner; life
+// and wakefulness by their brain (1 without one); their controls' handle; the
+// contacts-cleared notice and the engine sound reach the vehicle. The pose
+// refresh has no call and stays reported, as does every question once the
+// calls are gone.
+TEST_F(EntityModule, TheVehicleUnitsVehiclesAnswerTheSensorsThroughItsCalls) {
+    struct Seen {
+        std::uint32_t cleared = 0;
+        std::uint32_t sounded = 0;
+        float at = 0;
+    };
+    static Seen seen;
+    seen = Seen{};
+    static korv3::ai::Brain* g_brain = nullptr;
+    UnitVehicle plain, inert, dead;
+    dead.alive = 0;
+    const std::uint32_t p = engine->handle_for(static_cast<korv3::EntityHeader*>(&plain));
+    const std::uint32_t i = engine->handle_for(static_cast<korv3::EntityHeader*>(&inert));
+    const std::uint32_t d = engine->handle_for(static_cast<korv3::EntityHeader*>(&dead));
+    g_unit_vehicles = {{p, &plain}, {i, &inert}, {d, &dead}};
+    korv3::ai::AiParams params;
+    params.inert = 1;
+    korv3::ai::Brain brain(nullptr, params);
+    g_brain = &brain;
+    static std::uint32_t g_inert = 0;
+    g_inert = i;
+    fill_unit_calls();
+    korv3::VehicleEntityCalls& calls = korv3::vehicle_entity_calls();
+    calls.brain = [](std::uint32_t h) { return h == g_inert ? g_brain : nullptr; };
+    calls.controls = [](std::uint32_t h) { return h == g_inert ? 0x300009u : 0u; };
+    calls.contacts_cleared = [](std::uint32_t h) { seen.cleared = h; };
+    calls.engine_sound = [](std::uint32_t h, const float* point) {
+        seen.sounded = h;
+        seen.at = point[1];
+    };
+    constexpr std::uint32_t R = 0xFFFFFFFF;  // reported, answer 0
+    struct Row {
+        std::uint32_t offset;
+        std::uint32_t plain, inert, dead;
+    };
+    const Row rows[] = {
+        {0x24, p, i, d},         {0x28, p, i, d}, {0x2c, p, i, d}, {0x40, p, i, d}, {0xec, p, i, d},
+        {0x50, 0, 0, 0},         {0xa0, 0, 0, 0}, {0xb4, 0, 0, 0}, {0xcc, 1, 0, 0}, {0xd0, 1, 0, 1},
+        {0x140, 0, 0x300009, 0}, {0xc8, 0, 0, 0}, {0x1c, R, R, R}, {0x2e, R, R, R},
+    };
+    SensorHooks* h = sensor_hooks();
+    for (const Row& row : rows) {
+        const std::uint32_t handles[] = {p, i, d};
+        const std::uint32_t expected[] = {row.plain, row.inert, row.dead};
+        for (int k = 0; k < 3; ++k) {
+            // The inert brain's wakefulness is its own question, not this table's.
+            if (row.offset == 0xd0 && k == 1) continue;
+            engine->reports.clear();
+            const std::uint32_t answer = h->vehicle_query(handles[k], row.offset, QueryArgs{});
+            if (expected[k] == R) {
+                EXPECT_EQ(answer, 0u);
+                ASSERT_EQ(engine->reports.size(), 1u) << std::hex << row.offset << " vehicle " << k;
+            } else {
+                EXPECT_EQ(answer, expected[k]) << std::hex << row.offset << " vehicle " << k;
+                EXPECT_TRUE(engine->reports.empty()) << std::hex << row.offset << " vehicle " << k;
+            }
+        }
+    }
+    EXPECT_EQ(seen.cleared, d);
+    const float point[3] = {1.0f, 2.5f, 3.0f};
+    h->play_engine_sound(i, point);
+    EXPECT_EQ(seen.sounded, i);
+    EXPECT_FLOAT_EQ(seen.at, 2.5f);
+
+    korv3::vehicle_entity_calls() = korv3::VehicleEntityCalls{};
+    engine->reports.clear();
+    EXPECT_EQ(h->vehicle_query(p, 0x2c, QueryArgs{}), 0u);
+    EXPECT_EQ(engine->reports, (std::vector<std::string>{"veh.vt+0x2c " + std::to_string(p)}));
+    g_unit_vehicles.clear();
+    g_brain = nullptr;
 }
 
 TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances) {

@@ -334,7 +334,13 @@ TEST_F(WorldSlots, TheCameraObjectIsMadeCurrentAndDrawsAWorldObject) {
     engine.slot_392();
     EXPECT_EQ(qcls::current_camera()->current, qcls::camera_data(camera));
     EXPECT_EQ(engine.slot_388(0), 1) << "a handle that names no node";
+    // Slot 397 switches the camera object's motion report.
+    for (const std::int32_t value : {1, 0, 5}) {
+        engine.slot_397(value);
+        EXPECT_EQ((qcls::camera_data(camera)->flags & qcls::kCameraReportMotion) != 0, value != 0) << value;
+    }
     korv3::set_camera_handle(0);
+    engine.slot_397(0);  // no camera object: nothing
     qcls::current_camera()->current = nullptr;
 }
 

@@ -1295,6 +1295,29 @@ TEST_F(CommandTargetTest, TwoMarkersShareOneNodeAndTheSensorsKeepOnlyTheSecond) 
     EXPECT_EQ(g_dropped, (std::vector<void*>{baseline_, first_marker}));
 }
 
+// The all-entities pass takes the current marker, ordered or not, and steps
+// nothing for it; a replaced marker and other handles go on to the later steps.
+TEST_F(CommandTargetTest, TheEntityPassTakesTheCurrentMarkerInAndOutOfTheOrder) {
+    const auto step = korv3::entity_update_steps().ordered_marker;
+    ASSERT_NE(step, nullptr);
+    const std::uint32_t first = korv3::make_marker();
+    const std::uint32_t second = korv3::make_marker();
+    struct Case {
+        std::uint32_t handle;
+        std::uint32_t order_target;
+        bool taken;
+    };
+    const Case cases[] = {{second, 0, true}, {second, second, true}, {second, 0x200, true},
+                          {first, 0, false}, {first, first, false},  {0x200, 0, false},
+                          {0, 0, false}};
+    for (const Case& c : cases) {
+        g_order_target = c.order_target;
+        EXPECT_EQ(step(c.handle), c.taken) << c.handle << " ordered " << c.order_target;
+    }
+    korv3::install_command_target(nullptr);
+    EXPECT_EQ(korv3::entity_update_steps().ordered_marker, nullptr);
+}
+
 TEST_F(CommandTargetTest, MarkerStartsWithTheTargetDefaultsAndItsName) {
     korv3::make_marker();
     const korv3::CommandTarget& m = *korv3::current_marker();

@@ -32,6 +32,7 @@
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/weather.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -96,6 +97,49 @@ protected:
     std::unique_ptr<RecordingEngine> engine;
     korv3::MissionHooks* hooks = nullptr;
 };
+
+// The camera record the mission binds is the facade's camera entity: its old
+// call 8 writes the camera's mode and target into the record's fields, 4 is
+// answered silently, and other calls, or these on another object, stay
+// reported; a record of 0 leaves no camera entity.
+TEST_F(MissionHookSlots, TheCameraRecordIsTheCameraEntityOfTheOldCalls) {
+    const std::int32_t camera_record = hooks->allocate(256);
+    ASSERT_NE(camera_record, 0);
+    hooks->set_camera_record(camera_record);
+    const auto camera = static_cast<std::uint32_t>(camera_record);
+    EXPECT_EQ(engine->camera_entity_address, camera);
+    korv3::CameraControl control;
+    korv3::CameraMode mode;
+    mode.id = 2;
+    korv3::VehicleRecord followed;
+    control.mode = &mode;
+    control.target = &followed;
+    korv3::set_camera_control(&control);
+    const std::uint32_t other = static_cast<std::uint32_t>(hooks->allocate(256));
+    struct Case {
+        std::uint32_t object;
+        std::uint32_t call;
+        bool reported;
+    };
+    const Case cases[] = {
+        {camera, 8, false}, {camera, 4, false}, {camera, 12, true}, {other, 8, true}, {other, 4, true}};
+    for (const Case& c : cases) {
+        engine->labels.clear();
+        const qgame::UnportedArg arg = qgame::arg(0.03f);
+        EXPECT_EQ(engine->old_virtual_call(c.object, c.call, qgame::UnportedArgs{&arg, &arg + 1}), 0u);
+        EXPECT_EQ(engine->labels,
+                  c.reported ? std::vector<std::string>{"engine.vt+0x34"} : std::vector<std::string>{})
+            << c.object << " call " << c.call;
+    }
+    const std::uint32_t mode_object = engine->old_read32(camera + 88);
+    ASSERT_NE(mode_object, 0u);
+    EXPECT_EQ(engine->old_read32(mode_object + 4), 2u);
+    EXPECT_EQ(engine->old_read32(camera + 100), engine->handle_for_any(&followed));
+    EXPECT_EQ(engine->old_read32(other + 88), 0u);
+    korv3::set_camera_control(nullptr);
+    hooks->set_camera_record(0);
+    EXPECT_EQ(engine->camera_entity_address, 0u);
+}
 
 // Each old global the mission code sets is the byte store's word at its old
 // address, read back by its partner slot; the player's entity is the word at

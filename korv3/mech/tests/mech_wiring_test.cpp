@@ -21,6 +21,7 @@
 #include "draxel/qclass/world.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/ai/ai_params.h"
 #include "korv3/ai/brain.h"
@@ -42,6 +43,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechanim/mech_anim.h"
 #include "korv3/pilot/game.h"
@@ -699,6 +701,74 @@ TEST_F(WiredRecords, AReleasedMechDataRecordLosesItsHandleFirst) {
     korv3::mech_data_hooks()->release_object(new korv3::MechData);
     EXPECT_EQ(engine_.dropped.size(), 1u);
     korv3::wire_mech(&link_);
+}
+
+}  // namespace
+
+namespace {
+
+// The axes read the joystick the input module opened, through the wired
+// controls entries: its axes and sliders while it is open, nothing once it is
+// closed or the mech unit is unwired; the active test follows the open flag.
+TEST(MechWiringJoystick, TheAxesReadTheJoystickTheInputModuleOpened) {
+    qin::InputState& input = qin::input_state();
+    const qin::InputState kept = input;
+    input.joy_now = platform::JoystickState{};
+    input.joy_now.y = -640;
+    input.joy_now.rz = 120;
+    input.joy_now.sliders[0] = 50000;
+    korv3::EngineLink link;
+    korv3::wire_mech(&link);
+    struct Case {
+        std::int32_t opened;
+        std::int32_t code;
+        float value;
+    };
+    const Case cases[] = {{1, 2, -640.0f}, {1, 6, 120.0f}, {1, 7, 50000.0f},
+                          {1, 1, 0.0f},    {0, 2, 0.0f},   {0, 7, 0.0f}};
+    for (const Case& c : cases) {
+        input.controller_opened = c.opened;
+        EXPECT_EQ(korv3::axis_raw(c.code), c.value) << "opened " << c.opened << " code " << c.code;
+        ASSERT_NE(korv3::controls_callbacks().joystick_active, nullptr);
+        EXPECT_EQ(korv3::controls_callbacks().joystick_active(), c.opened != 0);
+    }
+    input.controller_opened = 1;
+    EXPECT_FALSE(korv3::controls_callbacks().game_controller_active()) << "no device: no game controller";
+    korv3::wire_mech(nullptr);
+    EXPECT_EQ(korv3::axis_raw(2), 0.0f);
+    EXPECT_EQ(korv3::controls_callbacks().joystick_active, nullptr);
+    input = kept;
+}
+
+}  // namespace
+
+namespace {
+
+// The mech library's hooks are the wired ones while the unit is wired: a
+// sound the sound module does not hold is 0 without a report (the default
+// reports "qsnd.find"), and the unwiring puts the reporting default back.
+TEST(MechWiringLibrary, TheLibraryHooksFindSoundsThroughTheSoundModuleWhileWired) {
+    korv3::MechLibHooks* const before = korv3::mech_lib_hooks();
+    struct Recorder : qgame::Unported {
+        std::int64_t unported(const char* name, qgame::UnportedArgs) override {
+            names.emplace_back(name);
+            return 0;
+        }
+        std::vector<std::string> names;
+    } recorder;
+    korv3::EngineLink link;
+    link.engine = &recorder;
+    link.handle_for = [](qgame::Unported*, void*) { return 0x100001u; };
+    korv3::game_link() = link;
+    korv3::wire_mech(&link);
+    korv3::MechLibHooks* wired = korv3::mech_lib_hooks();
+    EXPECT_NE(wired, before);
+    EXPECT_EQ(wired->sound_by_name("no_such_sound"), 0u);
+    EXPECT_EQ(wired->sound_by_name(nullptr), 0u);
+    EXPECT_TRUE(recorder.names.empty());
+    korv3::wire_mech(nullptr);
+    EXPECT_NE(korv3::mech_lib_hooks(), wired);
+    korv3::game_link() = korv3::EngineLink{};
 }
 
 }  // namespace

@@ -410,3 +410,51 @@ TEST_F(WiredGameWorld, AHitOnABuiltMechsDamageNodeTakesTheTorsosArmourAndNamesTh
     korv3::VehicleRecord::free(v);
     korv3::VehicleRecord::free(shooter);
 }
+
+namespace {
+
+struct BoxSeen {
+    std::uint32_t title = 0;
+    std::uint32_t body = 0;
+    std::string value;
+    int count = 0;
+};
+BoxSeen g_box;
+
+// A mech that could not be built asks the engine link's message box for a
+// box titled by text 480 with the given text and the mech's name in it; with
+// no box entry the old routine is reported with the same values.
+TEST_F(WiredBuildWorld, AMechThatCouldNotBeBuiltShowsTheBuildBox) {
+    g_box = BoxSeen{};
+    link_.message_box = [](qgame::Unported*, std::uint32_t title, std::uint32_t body, const char* value) {
+        g_box = BoxSeen{title, body, value != nullptr ? value : "(null)", g_box.count + 1};
+        return 0u;
+    };
+    korv3::game_link() = link_;
+    korv3::mech_build_hooks()->show_message(3877, "Anvil");
+    EXPECT_EQ(g_box.count, 1);
+    EXPECT_EQ(g_box.title, 480u);
+    EXPECT_EQ(g_box.body, 3877u);
+    EXPECT_EQ(g_box.value, "Anvil");
+
+    struct Recorder : qgame::Unported {
+        std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+            std::string line = name;
+            for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a)
+                line += " " + (a->text != nullptr ? std::string(a->text) : std::to_string(a->value));
+            lines.push_back(line);
+            return 0;
+        }
+        std::vector<std::string> lines;
+    } recorder;
+    link_.message_box = nullptr;
+    link_.engine = &recorder;
+    korv3::game_link() = link_;
+    korv3::mech_build_hooks()->show_message(3877, "Anvil");
+    EXPECT_EQ(g_box.count, 1);
+    korv3::game_link().engine = &engine_;
+    const std::vector<std::string> reports = recorder.lines;
+    EXPECT_EQ(reports, (std::vector<std::string>{"0x004ac150 0 480 3877 Anvil"}));
+}
+
+}  // namespace

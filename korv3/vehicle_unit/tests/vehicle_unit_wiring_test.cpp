@@ -16,6 +16,7 @@
 #include "korv3/ai/waynet.h"
 
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/fieldbase/field_base.h"
@@ -151,10 +152,36 @@ TEST(VehicleUnitWiring, TheEntityModuleSeesRegisteredVehiclesByHandle) {
     EXPECT_EQ(calls.scene_node(1, 0), &body);
     EXPECT_EQ(calls.scene_node(1, 1), nullptr);
     EXPECT_EQ(calls.scene_node(9, 0), nullptr);
+    // Neither vehicle has AI controls: no brain, no controls handle.
+    EXPECT_EQ(calls.brain(1), nullptr);
+    EXPECT_EQ(calls.controls(1), 0u);
+    EXPECT_EQ(calls.controls(9), 0u);
+
+    // The all-entities pass: the stealth vehicle and the registered vehicles
+    // are taken (stepped only while their AI runs, which it does not here);
+    // any other handle goes on to the later steps.
+    const korv3::EntityUpdateSteps& steps = korv3::entity_update_steps();
+    ASSERT_NE(steps.stealth_vehicle, nullptr);
+    ASSERT_NE(steps.live_entity, nullptr);
+    korv3::BasicVehicle* const kept_stealth = korv3::current_stealth_vehicle();
+    korv3::current_stealth_vehicle() = &gone;
+    struct Step {
+        std::uint32_t handle;
+        bool stealth, live;
+    };
+    const Step cases[] = {
+        {1, false, true}, {2, false, true}, {3, true, false}, {9, false, false}, {0, false, false}};
+    for (const Step& c : cases) {
+        EXPECT_EQ(steps.stealth_vehicle(c.handle, 0.03f), c.stealth) << c.handle;
+        EXPECT_EQ(steps.live_entity(c.handle, 0.03f), c.live) << c.handle;
+    }
+    korv3::current_stealth_vehicle() = kept_stealth;
 
     korv3::vehicle_registry().live_entities.clear();
     korv3::install_vehicle_unit_calls(nullptr);
     (void)korv3::install_vehicle_hooks(nullptr);
+    EXPECT_EQ(korv3::entity_update_steps().stealth_vehicle, nullptr);
+    EXPECT_EQ(korv3::entity_update_steps().live_entity, nullptr);
     EXPECT_EQ(korv3::vehicle_entity_calls().header, nullptr);
     EXPECT_EQ(korv3::vehicle_entity_calls().alive, nullptr);
     EXPECT_EQ(korv3::vehicle_entity_calls().scene_node, nullptr);

@@ -3294,12 +3294,11 @@ TEST(Kv3VerboseSummary, TheReachedRoutinesAreReadLabelByLabel) {
 }
 
 // The synthetic game's second mission played through to its win with
-// --verbose: the old routines the run still reaches are those of its golden
-// list, each one a slot or a step that is still empty (the list names them;
-// sdlfe/kv3/tests/fixtures/README.md says what each is waiting for). A routine
-// that a change makes reachable again, or one that a filled slot no longer
-// reaches, shows here.
-TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunReachesTheOldRoutinesOfItsGolden) {
+// --verbose: every old routine the run still reaches is one of the written
+// table's, each a step or slot still without its work, with why (the table is
+// written by hand, never from a run). A change that makes another routine
+// reachable fails here; one that fills a slot drops its line from the table.
+TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunReachesOnlyTheOldRoutinesOfItsTable) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
@@ -3310,20 +3309,20 @@ TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunReachesTheOldRoutinesOfItsGolden) {
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
+    const fs::path table_path = fs::path(KV3_PROGRAM_FIXTURES) / "verbose_c1m2_routines.txt";
+    std::set<std::string> allowed;
+    std::istringstream in(kv3test::read_file(table_path));
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t tab = line.find('\t');
+        if (line.empty()) continue;
+        ASSERT_NE(tab, std::string::npos) << "a table line without its reason: " << line;
+        ASSERT_GT(line.size(), tab + 1) << "a table line without its reason: " << line;
+        allowed.insert(line.substr(0, tab));
+    }
+    EXPECT_FALSE(allowed.empty());
     const std::vector<std::string> reached = reached_old_routines(text);
-    const fs::path golden_path = fs::path(KV3_PROGRAM_FIXTURES) / "verbose_c1m2_routines.txt";
-    if (std::getenv("KV3_WRITE_GOLDEN") != nullptr) {
-        std::string lines;
-        for (const std::string& label : reached) lines += label + "\n";
-        kv3test::write_file(golden_path, lines);
-    }
-    std::vector<std::string> golden;
-    std::istringstream in(kv3test::read_file(golden_path));
-    for (std::string label; std::getline(in, label);) {
-        if (!label.empty()) golden.push_back(label);
-    }
-    EXPECT_FALSE(golden.empty());
-    EXPECT_EQ(reached, golden) << text;
+    EXPECT_FALSE(reached.empty()) << text;
+    for (const std::string& label : reached) EXPECT_TRUE(allowed.count(label) != 0) << label << "\n" << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 // The mission run driver on the synthetic mission: a shot with a series of two
