@@ -626,8 +626,13 @@ void fill_services(bool fill) {
         p.vehicle_drawing = nullptr;
         p.vehicle_status = nullptr;
         p.cockpit_direction = nullptr;
+        p.controls_value_a = nullptr;
         return;
     }
+    // The speed readout's factor: the throttle the mech has now (it lags the
+    // throttle asked for at the vehicle's throttle rates), so the gauge shows
+    // the speed the legs are given.
+    p.controls_value_a = [](VehicleRecord* vehicle) { return vehicle->controls->throttle; };
     // The MFD's view of its own vehicle: the body frame (the root's matrix:
     // three axis rows, then the translation), the world places of the body
     // and of the entity's second node, and the body model it draws.

@@ -66,6 +66,11 @@ struct FightTotals {
     double ai_damage = 0.0;
     bool player_dead = false;
     std::int32_t ai_dead = 0;
+    // The player's mech as last tracked: its throttle (effective and asked for) and its
+    // speed over the ground (the velocity without its vertical part).
+    float player_throttle = 0.0f;
+    float player_throttle_target = 0.0f;
+    float player_speed = 0.0f;
 };
 
 struct FightTrack {

@@ -3280,6 +3280,57 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
 }
+// The throttle keys on the open ground of the second mission (the first
+// one's base wall stops a mech walking ahead): Up held from frame 20 adds
+// 0.025 a step to the throttle asked for, up to 1; key 5 asks 0.5 and holds
+// it. The throttle the mech has follows at the brul's throttle-up rate (0.5 a
+// second), each step t: d = fast_exp(-0.5 t), throttle = throttle d + asked
+// (1 - d), fast_exp(x) the float whose bits are int(x 12102200) + 0x3F800000.
+// Ten seconds of the mission clock are some 280 steps of the key; the legs
+// then walk at the throttle's share of the top speed (22.5 m/s).
+TEST_F(Kv3Run, TheThrottleKeysMoveTheThrottleAtTheMechsRateAndItWalksAtThatSpeed) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const auto fast_exp = [](float x) {
+        const auto bits = static_cast<std::int32_t>(x * 12102200.0f) + 0x3F800000;
+        float out = 0.0f;
+        std::memcpy(&out, &bits, sizeof out);
+        return out;
+    };
+    constexpr float kStep = 1.0f / 30.0f, kTopSpeed = 22.5f;
+    const struct {
+        const char* name;
+        const char* tap;
+        float step_up;  // added to the throttle asked for each step, or
+        float asked;    // the throttle asked for at once
+    } cases[] = {{"up held", "200@20:400", 0.025f, 0.0f}, {"key 5", "6@20", 0.0f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        float asked = 0.0f, throttle = 0.0f;
+        const float d = fast_exp(-0.5f * kStep);
+        for (int n = 0; n < 280; ++n) {
+            asked = c.step_up > 0.0f ? std::min(1.0f, asked + c.step_up) : c.asked;
+            throttle = throttle * d + asked * (1.0f - d);
+        }
+        const std::string w = (dir / c.name).string();
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
+                               "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow,
+                               "--fight-report", "10", "--seed", "7", "--tap", c.tap},
+                              kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t at = text.find("; the player's throttle ");
+        ASSERT_NE(at, std::string::npos) << text;
+        float got = 0.0f, target = 0.0f, speed = 0.0f;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "; the player's throttle %f (target %f), speed %f m/s", &got, &target,
+                              &speed),
+                  3)
+            << text;
+        EXPECT_FLOAT_EQ(target, asked) << text;
+        EXPECT_NEAR(got, throttle, 0.02f * throttle) << text;
+        EXPECT_GE(speed, 0.9f * got * kTopSpeed) << text;
+    }
+}
 // The AI's mech of the synthetic game's second mission, its activation range
 // 600 m: with the player kept 150 m from it, it wakes once the mission has
 // begun and walks (it stood still while its brain was never let run, and then
