@@ -1,4 +1,5 @@
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/beam_world_entries.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/net_game_wiring.h"
 #include "korv3/weapon/beam_update.h"
@@ -394,9 +395,9 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().in_mode_3 = &in_mode_3;
         // A mech's network events, the killer's credit and the active camera's mode.
         mech_part_callbacks().net_send = &net_send_vehicle;
-        // The beam weapons' per-frame update in the shot update's seam.
+        // The beam weapons' per-frame update in the shot update's seam, over the world's tests and nodes.
         shot_seams().beam_update = &beam_update;
-        beam_world().frame_step = [] { return game_clock.step; };
+        fill_beam_world(true);
         mech_part_callbacks().credit_kill = &credit_kill_entry;
         mech_take_hit_handler() = &take_hit_on_mech;
         mech_part_callbacks().camera_mode_id = &camera_mode_id;
@@ -456,7 +457,7 @@ void wire_game(const EngineLink* link) {
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         fill_net_game_ops(false);
         shot_seams().beam_update = nullptr;
-        beam_world().frame_step = nullptr;
+        fill_beam_world(false);
         install_command_target(nullptr);
         uninstall_asset_trace();
     }

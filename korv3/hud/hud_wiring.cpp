@@ -1018,7 +1018,12 @@ void hud_reticle_frame(float dt, std::int32_t a, std::int32_t b) {
 }
 
 void hud_reticle_step(Hud* hud, float dt, std::int32_t, std::int32_t) {
-    if (hud != nullptr) hud->reticle_step(dt);
+    if (hud == nullptr) return;
+    hud->reticle_step(dt);
+    // The player's weapons aim where the reticle's ray meets the world.
+    VehicleRecord* vehicle = hud->vehicle;
+    if (vehicle != nullptr && vehicle == mech_player_refs().vehicle)
+        (void)vehicle->aim_at(hud->reticle.aim_point, nullptr, true);
 }
 
 void hud_target_changed(VehicleRecord* vehicle) {

@@ -82,6 +82,7 @@ public:
                 for (std::size_t i = 0; i < groups->weapons.size() && i < kTrackedWeapons; ++i) {
                     const korv3::Weapon* weapon = groups->weapons[i];
                     m.reload.push_back(weapon != nullptr ? std::optional<float>(weapon->recharge) : std::nullopt);
+                    m.beams.push_back(weapon != nullptr && weapon->beam_on());
                 }
             }
             m.death_time = vehicle->death_time;
@@ -177,7 +178,9 @@ void FightCheck::track(FightWorld& world, float clock) {
                 }
             }
             for (std::size_t i = 0; i < reload.size() && i < t.last_reload.size(); ++i) {
-                if (!(reload[i] > t.last_reload[i])) continue;
+                const bool beam_came_on =
+                    i < m.beams.size() && i < t.last_beams.size() && m.beams[i] && !t.last_beams[i];
+                if (!(reload[i] > t.last_reload[i]) && !beam_came_on) continue;
                 if (m.player) {
                     ++totals_.player_shots;
                 } else {
@@ -198,6 +201,7 @@ void FightCheck::track(FightWorld& world, float clock) {
         for (int i = 0; i < 3; ++i) t.last_position[i] = position[i];
         t.last_parts_total = total;
         t.last_reload = std::move(reload);
+        t.last_beams = m.beams;
     }
 }
 

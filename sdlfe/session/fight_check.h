@@ -40,6 +40,8 @@ struct FightMech {
     std::vector<std::pair<float, float>> parts;
     // The reload timers of weapons 0 to 15 (stopping at the weapon count); an empty slot has none.
     std::vector<std::optional<float>> reload;
+    // Whether each of those weapons holds a beam on: a beam that comes on is a shot.
+    std::vector<bool> beams;
     float death_time = 0.0f;
 };
 
@@ -82,6 +84,7 @@ struct FightTrack {
     float death_baseline = 0.0f;
     double path = 0.0;
     std::vector<float> last_reload;
+    std::vector<bool> last_beams;
 };
 
 // The fight check's and the state print's process-wide state.

@@ -3486,6 +3486,56 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
         EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
 }
 
+// The player's fire on the AI's mech 80 m ahead, the torso pitched down a
+// little (the pitch key held two frames) so that the reticle's ray meets the
+// mech: group 1, the two Kelvra beams, and group 2, the Dobrak cannon, fire
+// and hit it. The beams never came on for more than a frame (their charge held
+// a single unit and never refilled) and reached nothing; the reticle aimed at
+// the world's origin, so every shot flew off to one side.
+TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    for (const char* group : {"1", "2"}) {
+        SCOPED_TRACE(group);
+        const std::string w = (dir / (std::string("g") + group)).string();
+        const Outcome o = run({"--write-dir",
+                               w,
+                               "--install",
+                               (dir / "game").string(),
+                               "--mission",
+                               "c1m1",
+                               "--hidden",
+                               "--nosound",
+                               "--fixed-clock",
+                               "--frame-ms",
+                               "33",
+                               "--window",
+                               kSmallWindow,
+                               "--fight-report",
+                               "10",
+                               "--seed",
+                               "7",
+                               "--mech-ahead",
+                               "80",
+                               "--fire",
+                               "30",
+                               "--fire-group",
+                               group,
+                               "--tap",
+                               "13@10:12"},
+                              kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t at = text.find("), player shots ");
+        ASSERT_NE(at, std::string::npos) << text;
+        int shots = 0, hits = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
+            << text;
+        EXPECT_GT(shots, 0) << text;
+        EXPECT_GT(hits, 0) << text;
+    }
+}
+
 // The flying viewer over the synthetic world: three frames and an end with 0,
 // a screenshot of its first frame, and a world that is not there.
 TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) {
