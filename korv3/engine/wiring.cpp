@@ -318,11 +318,14 @@ void fill_cheat_callbacks(bool fill) {
     if (!fill) return;
     table.blocked = [] { return engine_mode() == kModeMultiplayer; };
     table.player_vehicle = []() -> void* { return mech_player_refs().vehicle; };
-    // The player's mech is the only vehicle a console opens on; the flag is the one launch sets
-    // for an invincible player.
+    // The player's mech is the only vehicle a console opens on. An invulnerable mech's hits knock
+    // nothing back (the flag launch sets for an invincible player) and it takes no critical hits
+    // and no falls, and its parts never break.
     table.set_invulnerable = [](void* vehicle, bool on) {
         VehicleRecord* mech = mech_player_refs().mech;
-        if (vehicle != nullptr && vehicle == mech) mech->hit_guard = on ? 1 : 0;
+        if (vehicle == nullptr || vehicle != mech) return;
+        mech->hit_guard = on ? 1 : 0;
+        mech->no_criticals = on ? 1 : 0;
     };
     table.fail_mission = &mission_failure;
 }
