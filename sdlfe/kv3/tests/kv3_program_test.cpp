@@ -3536,6 +3536,54 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
     }
 }
 
+// The Kelvra beams are drawn: six frames into group 1's fire on the AI's mech
+// the picture's lower half holds a band of the beam model's red (the world's
+// beam rod, lit) from the muzzle to the mech, well beyond the red of the mechs'
+// trim that the same frame without the fire shows. The beams' segment nodes stayed inactive and unplaced.
+TEST_F(Kv3Run, TheBeamsAreDrawnFromTheMuzzleTowardTheMechTheyHit) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::size_t red[2] = {};
+    for (const bool fire : {true, false}) {
+        SCOPED_TRACE(fire ? "fire" : "no fire");
+        const std::string w = (dir / (fire ? "fire" : "still")).string();
+        const fs::path shot = dir / (fire ? "fire.bmp" : "still.bmp");
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--mission",
+                                         "c1m1",
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--seed",
+                                         "7",
+                                         "--mech-ahead",
+                                         "80",
+                                         "--tap",
+                                         "13@10:12",
+                                         "--shot",
+                                         shot.string(),
+                                         "--shot-frame",
+                                         "36"};
+        if (fire) args.insert(args.end(), {"--fire", "30", "--fire-group", "1"});
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+        const kv3test::Picture lower = kv3test::crop(picture, {0, 240, 640, 240});
+        red[fire ? 0 : 1] = kv3test::pixels_near(lower, {155, 45, 25}, 50);
+    }
+    // The mechs' trim is of a like red: the beam adds a band of its own.
+    EXPECT_GT(red[0], red[1] + 1000u) << red[0] << " against " << red[1];
+}
+
 // The flying viewer over the synthetic world: three frames and an end with 0,
 // a screenshot of its first frame, and a world that is not there.
 TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) {
