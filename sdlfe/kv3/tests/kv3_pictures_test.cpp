@@ -294,9 +294,12 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         EXPECT_EQ(r.code, 0) << r.log;
         EXPECT_NE(r.log.find(c.canvas), std::string::npos) << r.log;
         ASSERT_EQ(r.read, "") << r.log;
-        // The reticle's white cross round the centre.
-        const auto white = [](const Rgb& p) { return p.r > 230 && p.g > 230 && p.b > 230; };
-        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), white), 20u)
+        // The reticle's cross round the centre: white, or the bright green it
+        // turns while its ray meets something in reach (the base's wall ahead).
+        const auto cross = [](const Rgb& p) {
+            return (p.r > 230 && p.g > 230 && p.b > 230) || (p.g > 230 && p.r < 80 && p.b < 80);
+        };
+        EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 220, 40, 40}), cross), 20u)
             << "no reticle at the centre";
         // The MFD's green frame at the bottom right and the weapon panel at the top right.
         const auto green = [](const Rgb& p) { return p.g > 120 && p.r < 80 && p.b < 80; };
