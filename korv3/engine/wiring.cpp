@@ -1,4 +1,5 @@
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/beam_world_entries.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/net_game_wiring.h"
 #include "korv3/weapon/beam_update.h"
@@ -321,11 +322,14 @@ void fill_cheat_callbacks(bool fill) {
     if (!fill) return;
     table.blocked = [] { return engine_mode() == kModeMultiplayer; };
     table.player_vehicle = []() -> void* { return mech_player_refs().vehicle; };
-    // The player's mech is the only vehicle a console opens on; the flag is the one launch sets
-    // for an invincible player.
+    // The player's mech is the only vehicle a console opens on. An invulnerable mech's hits knock
+    // nothing back (the flag launch sets for an invincible player) and it takes no critical hits
+    // and no falls, and its parts never break.
     table.set_invulnerable = [](void* vehicle, bool on) {
         VehicleRecord* mech = mech_player_refs().mech;
-        if (vehicle != nullptr && vehicle == mech) mech->hit_guard = on ? 1 : 0;
+        if (vehicle == nullptr || vehicle != mech) return;
+        mech->hit_guard = on ? 1 : 0;
+        mech->no_criticals = on ? 1 : 0;
     };
     table.fail_mission = &mission_failure;
 }
@@ -398,9 +402,9 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().in_mode_3 = &in_mode_3;
         // A mech's network events, the killer's credit and the active camera's mode.
         mech_part_callbacks().net_send = &net_send_vehicle;
-        // The beam weapons' per-frame update in the shot update's seam.
+        // The beam weapons' per-frame update in the shot update's seam, over the world's tests and nodes.
         shot_seams().beam_update = &beam_update;
-        beam_world().frame_step = [] { return game_clock.step; };
+        fill_beam_world(true);
         mech_part_callbacks().credit_kill = &credit_kill_entry;
         mech_take_hit_handler() = &take_hit_on_mech;
         mech_part_callbacks().camera_mode_id = &camera_mode_id;
@@ -460,7 +464,7 @@ void wire_game(const EngineLink* link) {
         for (GameModuleWiring wiring : g_game_module_wirings) wiring(nullptr);
         fill_net_game_ops(false);
         shot_seams().beam_update = nullptr;
-        beam_world().frame_step = nullptr;
+        fill_beam_world(false);
         install_command_target(nullptr);
         uninstall_asset_trace();
     }

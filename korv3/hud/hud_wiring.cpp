@@ -626,8 +626,13 @@ void fill_services(bool fill) {
         p.vehicle_drawing = nullptr;
         p.vehicle_status = nullptr;
         p.cockpit_direction = nullptr;
+        p.controls_value_a = nullptr;
         return;
     }
+    // The speed readout's factor: the throttle the mech has now (it lags the
+    // throttle asked for at the vehicle's throttle rates), so the gauge shows
+    // the speed the legs are given.
+    p.controls_value_a = [](VehicleRecord* vehicle) { return vehicle->controls->throttle; };
     // The MFD's view of its own vehicle: the body frame (the root's matrix:
     // three axis rows, then the translation), the world places of the body
     // and of the entity's second node, and the body model it draws.
@@ -1017,6 +1022,7 @@ void hud_reticle_frame(float dt, std::int32_t a, std::int32_t b) {
 void hud_reticle_step(Hud* hud, float dt, std::int32_t, std::int32_t) {
     if (hud == nullptr) return;
     hud->reticle_step(dt);
+    // The player's weapons aim where the reticle's ray meets the world.
     VehicleRecord* vehicle = hud->vehicle;
     if (vehicle != nullptr && vehicle == hud_hooks().player(nullptr))
         (void)vehicle->aim_at(hud->reticle.aim_point, nullptr, true);

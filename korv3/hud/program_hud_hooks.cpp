@@ -308,9 +308,13 @@ public:
         qmod::view_set_camera(camera);
         qmath::matrix_pop();
     }
-    // A point of the view (its pixels and the reciprocal of its depth) taken
-    // out into the world through the drawing camera's view.
-    void project_point(const float* point, float* out) override { qmath::unproject_points_world(point, out, 1); }
+    // A screen point (render pixels, the inverse of its depth) back into the
+    // world through the drawing camera that view_update made current.
+    // Differs from the old game: it went through the matrix stack's top, which
+    // nothing here holds once the view is computed, and gave the origin.
+    void project_point(const float* point, float* out) override {
+        qmath::unproject_points_world(point, out, 1);
+    }
     float game_clock(std::int32_t) override { return korv3::game_clock.game_time; }
     std::uint32_t main_camera() override { return kActiveCamera; }
     std::uint32_t camera_window(std::uint32_t camera) override {

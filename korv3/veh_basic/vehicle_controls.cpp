@@ -257,6 +257,8 @@ void VehicleControls::setup_body() {
     h->sync_vehicle(vehicle);
     body = h->find_in_tree(root, "body");
     turret = h->find_in_tree(root, "turret");
+    // The AI's aim test and slew turn the same part.
+    turret_node = turret;
     shadow_node = h->find_in_tree(root, "shadow");
     gun = h->find_in_tree(root, "gun");
     if (gun != nullptr) h->matrix_translation(gun, gun_offset);

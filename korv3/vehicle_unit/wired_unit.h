@@ -49,6 +49,9 @@ public:
     void give_camera_mode(BasicVehicle* vehicle, CameraMode* mode) override;
     void stop_effect(qeff::AnimEntry* effect) override;
     void free_weapon_list(void* list) override;
+    // The vehicle's weapon set takes the controls' fire state (the one before
+    // kept as held) and steps its weapons by the frame time.
+    void weapon_state(void* list, std::int32_t state, float time) override;
     std::uint32_t load_icon(const char* name) override;
     void free_icon(std::uint32_t icon) override;
     void* shot_attacker() override;

@@ -181,6 +181,14 @@ void WiredVehicles::free_weapon_list(void* list) {
     delete set;
 }
 
+void WiredVehicles::weapon_state(void* list, std::int32_t state, float time) {
+    auto* set = static_cast<WeaponGroups*>(list);
+    if (set == nullptr) return;
+    set->trigger_held = set->trigger_pressed;
+    set->trigger_pressed = static_cast<std::uint8_t>(state);
+    (void)set->update(time);
+}
+
 // A dying vehicle's weapons: each one not yet destroyed is counted and
 // destroyed, and the trigger let go.
 void WiredVehicles::weapon_list_teardown(void* list) {

@@ -67,7 +67,7 @@ public:
             if (vehicle->controls != nullptr) {
                 m.has_controls = true;
                 m.throttle = vehicle->controls->throttle;
-                m.commanded_throttle = vehicle->controls->throttle;
+                m.commanded_throttle = vehicle->controls->throttle_target;
             }
             if (vehicle->torso != nullptr) {
                 m.has_torso = true;
@@ -82,6 +82,7 @@ public:
                 for (std::size_t i = 0; i < groups->weapons.size() && i < kTrackedWeapons; ++i) {
                     const korv3::Weapon* weapon = groups->weapons[i];
                     m.reload.push_back(weapon != nullptr ? std::optional<float>(weapon->recharge) : std::nullopt);
+                    m.beams.push_back(weapon != nullptr && weapon->beam_on());
                 }
             }
             m.death_time = vehicle->death_time;
@@ -150,6 +151,11 @@ void FightCheck::track(FightWorld& world, float clock) {
         std::vector<float> reload;
         for (const std::optional<float>& r : m.reload) reload.push_back(r.value_or(0.0f));
         const float* position = m.transform + 9;
+        if (m.player) {
+            totals_.player_throttle = m.throttle;
+            totals_.player_throttle_target = m.commanded_throttle;
+            totals_.player_speed = std::hypot(m.velocity[0], m.velocity[2]);
+        }
         if (!t.seen) {
             t.seen = true;
             t.death_baseline = m.death_time;
@@ -172,7 +178,9 @@ void FightCheck::track(FightWorld& world, float clock) {
                 }
             }
             for (std::size_t i = 0; i < reload.size() && i < t.last_reload.size(); ++i) {
-                if (!(reload[i] > t.last_reload[i])) continue;
+                const bool beam_came_on =
+                    i < m.beams.size() && i < t.last_beams.size() && m.beams[i] && !t.last_beams[i];
+                if (!(reload[i] > t.last_reload[i]) && !beam_came_on) continue;
                 if (m.player) {
                     ++totals_.player_shots;
                 } else {
@@ -193,6 +201,7 @@ void FightCheck::track(FightWorld& world, float clock) {
         for (int i = 0; i < 3; ++i) t.last_position[i] = position[i];
         t.last_parts_total = total;
         t.last_reload = std::move(reload);
+        t.last_beams = m.beams;
     }
 }
 
@@ -234,11 +243,14 @@ std::string FightCheck::report(float clock) const {
     std::snprintf(text, sizeof text,
                   "fight after %.1f s: first AI shot at %.2f s, AI shots %d, hits on the player %d (damage %.1f, "
                   "the first at %.2f s), player shots %d, hits on the AI %d (damage %.1f), dead: the player %s, AI "
-                  "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m\n",
+                  "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m; the player's throttle %.3f (target "
+                  "%.3f), speed %.2f m/s\n",
                   static_cast<double>(clock), static_cast<double>(totals_.first_ai_shot), totals_.ai_shots,
                   totals_.player_hits, totals_.player_damage, static_cast<double>(totals_.first_player_hit),
                   totals_.player_shots, totals_.ai_hits, totals_.ai_damage, totals_.player_dead ? "yes" : "no",
-                  totals_.ai_dead, others, others_path, player_path);
+                  totals_.ai_dead, others, others_path, player_path, static_cast<double>(totals_.player_throttle),
+                  static_cast<double>(totals_.player_throttle_target),
+                  static_cast<double>(totals_.player_speed));
     return text;
 }
 

@@ -40,6 +40,8 @@ struct FightMech {
     std::vector<std::pair<float, float>> parts;
     // The reload timers of weapons 0 to 15 (stopping at the weapon count); an empty slot has none.
     std::vector<std::optional<float>> reload;
+    // Whether each of those weapons holds a beam on: a beam that comes on is a shot.
+    std::vector<bool> beams;
     float death_time = 0.0f;
 };
 
@@ -66,6 +68,11 @@ struct FightTotals {
     double ai_damage = 0.0;
     bool player_dead = false;
     std::int32_t ai_dead = 0;
+    // The player's mech as last tracked: its throttle (effective and asked for) and its
+    // speed over the ground (the velocity without its vertical part).
+    float player_throttle = 0.0f;
+    float player_throttle_target = 0.0f;
+    float player_speed = 0.0f;
 };
 
 struct FightTrack {
@@ -77,6 +84,7 @@ struct FightTrack {
     float death_baseline = 0.0f;
     double path = 0.0;
     std::vector<float> last_reload;
+    std::vector<bool> last_beams;
 };
 
 // The fight check's and the state print's process-wide state.

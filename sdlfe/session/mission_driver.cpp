@@ -265,6 +265,14 @@ void MissionDriver::counted_frame() {
     }
     if (args_.fire > 0 && frame_ >= args_.fire && (frame_ - args_.fire) % kShotLinesEvery == 0)
         say("kv3: frame %d, %d shots in flight\n", frame_, world_.shots_in_flight());
+    // Held fire heats the mech: its shut-down and its restart are told.
+    if (args_.fire > 0 && frame_ >= args_.fire) {
+        if (const auto h = world_.player_heat(); h && h->shut_down != player_shut_down_) {
+            player_shut_down_ = h->shut_down;
+            say("kv3: frame %d, the player's mech %s (heat %.2f)\n", frame_,
+                h->shut_down ? "shut down" : "restarted", static_cast<double>(h->heat));
+        }
+    }
     if ((!args_.shot_file.empty() && frame_ >= args_.shot_frame) || (args_.frames > 0 && frame_ >= args_.frames))
         stop_ = true;
 }
@@ -338,6 +346,11 @@ public:
     std::string status_line() override { return korv3::soak_status_line(); }
     std::string scores_text() override { return korv3::net_counters_text(); }
     std::int32_t shots_in_flight() override { return korv3::shot_pool_stats().live; }
+    std::optional<PlayerHeat> player_heat() override {
+        const korv3::VehicleRecord* mech = korv3::mech_player_refs().mech;
+        if (mech == nullptr) return std::nullopt;
+        return PlayerHeat{mech->heat, mech->is_shut_down()};
+    }
     void next_picture(const char* path) override {
         if (window_.renderer) window_.renderer->screenshot_path = path;
     }

@@ -128,6 +128,12 @@ public:
     // The performance counter and its ticks per second.
     virtual std::uint64_t counter() = 0;
     virtual std::uint64_t counter_frequency() = 0;
+    // The player's mech's heat while it has one (0 to 2), and whether it is shut down.
+    struct PlayerHeat {
+        float heat = 0.0f;
+        bool shut_down = false;
+    };
+    virtual std::optional<PlayerHeat> player_heat() { return std::nullopt; }
 };
 
 // Process-wide values that the input providers read.
@@ -170,6 +176,7 @@ private:
     std::uint32_t near_mech_ = 0;
     std::optional<MissionWorld::PlacedVehicle> placed_;
     std::uint32_t near_turret_ = 0;
+    bool player_shut_down_ = false;
     // The names of a screenshot series stay valid while the renderer holds them.
     std::deque<std::string> series_;
 };

@@ -1085,8 +1085,10 @@ struct WeaponSpec {
 
 // In the file's order, which is not their numbers' (6, 34, 26, 21).
 const WeaponSpec kWeapons[] = {
-    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 5.0f, 450.0f, 10000.0f, 0.5f, 0.3f, 1.0f, 1.0f, 1, 1,
-     0, true, 0},
+    // A beam's fire rate is its charge's units a second: one a frame, so its
+    // half second of fire is 15 units, and it refills in as long.
+    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 5.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.3f, 1.0f,
+     1.0f, 1, 1, 0, true, 0},
     {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4,
      20, false, 0},
     {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 2.0f, 300.0f, 160.0f, 0.3f, 0.15f, 1.0f, 1.5f, 1,
@@ -1119,7 +1121,9 @@ std::string weapons_file() {
         }
         if (w.beam) {
             p.add("U_FIRE_TIME", decimal(0.5f));
-            p.add("U_RECHARGE_TIME", decimal(2.0f));
+            p.add("U_RECHARGE_TIME", decimal(0.5f));
+            // Its segments show the world's beam model (mission.cpp).
+            p.add("FLYOUT", Pairs{}.add("MODEL", list({text("kelvra_beam")})).done());
             p.add("BEAM", Pairs{}
                               .add("ENERGY", decimal(1.0f))
                               .add("TIME_TO_MAX_RANGE", decimal(0.05f))

@@ -68,6 +68,7 @@ enum MissionNode : std::int32_t {
     kNodePad,
     kNodeTruck,
     kNodeFieldBase,
+    kNodeBeam,
     // The field base's drive points under its model: four support points,
     // then twelve collision points.
     kNodeFieldBasePoints,
@@ -90,6 +91,7 @@ enum MissionModel : std::int32_t {
     kModelTruck,
     kModelFieldBase,
     kModelFlyout,
+    kModelBeam,
     kModelCount
 };
 
@@ -133,6 +135,22 @@ Mesh box(float half_x, float half_z, float height, std::int32_t material) {
                {{2, 6, 7, 3}, {0, 0, 1}},
                {{3, 7, 4, 0}, {-1, 0, 0}},
                {{7, 6, 5, 4}, {0, 1, 0}}};
+    m.material = material;
+    return m;
+}
+
+// A beam weapon's segment: a square rod of a metre from its node ahead
+// (along -z), its four sides facing out; the beam scales its length.
+Mesh rod(float half, std::int32_t material) {
+    Mesh m;
+    for (float z : {0.0f, -1.0f}) {
+        for (auto [x, y] : {std::pair{-half, -half}, {half, -half}, {half, half}, {-half, half}})
+            m.points.insert(m.points.end(), {x, y, z});
+    }
+    m.quads = {{{1, 5, 6, 2}, {1, 0, 0}},
+               {{4, 0, 3, 7}, {-1, 0, 0}},
+               {{3, 2, 6, 7}, {0, 1, 0}},
+               {{1, 0, 4, 5}, {0, -1, 0}}};
     m.material = material;
     return m;
 }
@@ -252,6 +270,10 @@ WorldPlan mission_world(std::int32_t cells) {
     meshes[kModelFieldBase].uses = 1;
     meshes[kModelFlyout] = box(0.5f, 0.5f, 1.0f, kTexTarget);
     meshes[kModelFlyout].uses = 1;
+    meshes[kModelBeam] = rod(0.3f, kTexTarget);
+    meshes[kModelBeam].colour[1] = 80.0f;
+    meshes[kModelBeam].colour[2] = 80.0f;
+    meshes[kModelBeam].uses = 1;
     s.models = model_section(meshes);
 
     WorldNode camera{"camera1", kCamera};
@@ -369,12 +391,15 @@ WorldPlan mission_world(std::int32_t cells) {
         const auto [cx, cz] = cell_of(p.at);
         s.nodes.push_back(prop(p.name, p.model, p.at[0], 0.0f, p.at[1], cx, cz));
     }
-    // The vehicle types' models, which the vehicles of those types copy: in
-    // no cell and under no parent, so that they are never drawn themselves.
-    for (const auto& [name, model] :
-         {std::pair{"truck", kModelTruck}, std::pair{"mobilehq", kModelFieldBase}}) {
+    // The vehicle types' models, which the vehicles of those types copy, and
+    // the beam weapon's: in no cell and under no parent, so that they are
+    // never drawn themselves.
+    for (const auto& [name, model] : {std::pair{"truck", kModelTruck}, std::pair{"mobilehq", kModelFieldBase},
+                                      std::pair{"kelvra_beam", kModelBeam}}) {
         WorldNode n = prop(name, model, 0.0f, 0.0f, 0.0f, -1, -1);
         n.parents.clear();
+        // A beam is no surface: the segment tests go through it.
+        if (model == kModelBeam) n.flags &= ~(0x8 | 0x10);
         if (model == kModelFieldBase) {
             for (std::int32_t i = 0; i < 16; ++i) n.children.push_back(kNodeFieldBasePoints + i);
         }

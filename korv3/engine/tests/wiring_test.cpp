@@ -724,9 +724,16 @@ TEST_F(WiringTest, TheCheatCallbacksFollowTheEngine) {
         cheats.set_invulnerable(&other, true);
         EXPECT_EQ(mech.hit_guard, 1);
         EXPECT_EQ(other.hit_guard, 0);
+        // Invulnerable, the player's parts never break: it takes no critical hits (its structure
+        // stays above 0, the mech part's rule) and no falls.
+        EXPECT_EQ(mech.no_criticals, 1);
+        EXPECT_EQ(other.no_criticals, 0);
         cheats.set_invulnerable(&mech, false);
+        EXPECT_EQ(mech.hit_guard, 0);
+        EXPECT_EQ(mech.no_criticals, 0);
         EXPECT_TRUE(korv3::cheat_apply(&mech, "cedar thunderstorm"));
         EXPECT_EQ(mech.hit_guard, 1);
+        EXPECT_EQ(mech.no_criticals, 1);
         EXPECT_EQ(korv3::cheat_toggles().invulnerable, 1);
         korv3::mission_hooks()->reset_mission_modules();
         EXPECT_EQ(korv3::cheat_toggles().invulnerable, 0);

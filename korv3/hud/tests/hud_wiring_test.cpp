@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -886,6 +887,27 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
         body.torso = nullptr;
     }
 
+    // The speed readout's factor is the throttle the controls have now, not
+    // the one asked for: the gauge shows the speed the legs are given (3.6 x
+    // speed scale x |top speed x factor| kph); no controls read 0.
+    {
+        ASSERT_TRUE(program.controls_value_a);
+        korv3::VehicleRecord body;
+        EXPECT_EQ(korv3::program_hud_hooks().controls_value_a(&body), 0.0f);
+        korv3::NetControls controls;
+        controls.throttle = 0.25f;
+        controls.throttle_target = 1.0f;
+        body.controls = &controls;
+        body.max_speed = 20.0f;
+        body.speed_scale = 1.0f;
+        EXPECT_EQ(program.controls_value_a(&body), 0.25f);
+        korv3::HudHooks& hooks = korv3::program_hud_hooks();
+        EXPECT_FLOAT_EQ(3.6f * hooks.mech_value(&body, 1304) *
+                            std::fabs(hooks.mech_value(&body, 1320) * hooks.controls_value_a(&body)),
+                        18.0f);
+        body.controls = nullptr;
+    }
+
     // The overlay pass (the mission frame's HUD drawing) reaches the HUD of
     // the vehicle the camera rides.
     const std::uint32_t hud = engine.hud_of(engine.handle_for(&v));
@@ -911,6 +933,7 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
     EXPECT_FALSE(services.camera_target);
     EXPECT_FALSE(services.cockpit_vehicle);
     EXPECT_FALSE(program.segment);
+    EXPECT_FALSE(program.controls_value_a);
     qin::command_map_create(167, nullptr);
     korv3::game_commands_register();
     EXPECT_FALSE(qin::command_fire(131));

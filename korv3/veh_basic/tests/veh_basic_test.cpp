@@ -549,6 +549,22 @@ TEST_F(Vehicles, MadeStartedPlacedHitAndKilledOnce) {
     korv3::veh_basic_free(v);
 }
 
+// The body's parts are found by name; the turret the AI aims and slews is
+// the model's "turret" (none without one: its aim test then takes any direction).
+TEST_F(Vehicles, TheBodySetUpFindsTheTurretTheAiTurns) {
+    for (const bool with_turret : {true, false}) {
+        SCOPED_TRACE(with_turret ? "tank" : "hull");
+        FakeNode* root = with_turret ? tank("tank") : scene.add("hull", nullptr);
+        LiveControls c;
+        BasicVehicle v;
+        v.node = as_node(root);
+        c.vehicle = &v;
+        c.setup_body();
+        EXPECT_EQ(c.turret != nullptr, with_turret);
+        EXPECT_EQ(c.turret_node, static_cast<void*>(c.turret));
+    }
+}
+
 TEST_F(Vehicles, AnEleventhWeaponIsRefusedOnce) {
     FakeNode* root = tank("tank");
     LiveControls c;

@@ -419,6 +419,52 @@ TEST_F(WiredVehiclesTest, WeaponSetHandlesGoBeforeTheSet) {
     EXPECT_TRUE(g_unported.empty());
 }
 
+// A vehicle's weapon set follows its controls' trigger through slot 90: the
+// state before is kept as held, the new one stored, and every weapon steps by
+// the frame time (a weapon's recycle runs down); without a set, nothing.
+TEST_F(WiredVehiclesTest, TheWeaponStateStepsTheVehiclesWeaponsWithTheTrigger) {
+    WiredVehicles wired;
+    korv3::WeaponDefinition def;
+    korv3::WeaponGroups set;
+    // A gun that counts its trigger pulls and holds, alone in the selected group.
+    struct Gun : korv3::Weapon {
+        using korv3::Weapon::Weapon;
+        bool trigger() override { return ++pulls > 0; }
+        void hold() override { ++holds; }
+        int pulls = 0, holds = 0;
+    };
+    auto* gun = new Gun(&def, nullptr, &set, true);
+    set.weapons = {gun};
+    set.groups[0].set = &set;
+    set.groups[0].count = 1;
+    set.groups[0].weapons[0] = gun;
+    set.groups[0].current = gun;
+    set.groups[0].current_index = 0;
+    set.selected = 0;
+    set.fire_mode = korv3::kFireSingle;
+    gun->recharge = 1.0f;
+    const struct {
+        std::int32_t state;
+        std::uint8_t pressed, held;
+        std::int32_t trigger;  // the set's trigger state after the step
+    } steps[] = {{1, 1, 0, 1}, {1, 1, 1, 2}, {0, 0, 1, 3}, {0, 0, 0, 0}};
+    float recharge = gun->recharge;
+    for (const auto& s : steps) {
+        wired.weapon_state(&set, s.state, 0.25f);
+        EXPECT_EQ(set.trigger_pressed, s.pressed);
+        EXPECT_EQ(set.trigger_held, s.held);
+        EXPECT_EQ(set.trigger_state, s.trigger);
+        EXPECT_FLOAT_EQ(gun->recharge, recharge - 0.25f);
+        recharge = gun->recharge;
+    }
+    EXPECT_EQ(gun->pulls, 1) << "pressed once";
+    EXPECT_EQ(gun->holds, 1) << "then held";
+    wired.weapon_state(nullptr, 1, 0.25f);
+    EXPECT_TRUE(g_unported.empty());
+    set.weapons.clear();
+    delete gun;
+}
+
 // The HUD icons are 2D images named by handles; freeing them deletes the
 // images and lets their handles go. Without the handle entry nothing is made.
 TEST_F(WiredVehiclesTest, HudIconsAreImagesFreedThroughTheirHandles) {

@@ -3415,6 +3415,57 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
 }
+// The throttle keys on the open ground of the second mission (the first
+// one's base wall stops a mech walking ahead): Up held from frame 20 adds
+// 0.025 a step to the throttle asked for, up to 1; key 5 asks 0.5 and holds
+// it. The throttle the mech has follows at the brul's throttle-up rate (0.5 a
+// second), each step t: d = fast_exp(-0.5 t), throttle = throttle d + asked
+// (1 - d), fast_exp(x) the float whose bits are int(x 12102200) + 0x3F800000.
+// Ten seconds of the mission clock are some 280 steps of the key; the legs
+// then walk at the throttle's share of the top speed (22.5 m/s).
+TEST_F(Kv3Run, TheThrottleKeysMoveTheThrottleAtTheMechsRateAndItWalksAtThatSpeed) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const auto fast_exp = [](float x) {
+        const auto bits = static_cast<std::int32_t>(x * 12102200.0f) + 0x3F800000;
+        float out = 0.0f;
+        std::memcpy(&out, &bits, sizeof out);
+        return out;
+    };
+    constexpr float kStep = 1.0f / 30.0f, kTopSpeed = 22.5f;
+    const struct {
+        const char* name;
+        const char* tap;
+        float step_up;  // added to the throttle asked for each step, or
+        float asked;    // the throttle asked for at once
+    } cases[] = {{"up held", "200@20:400", 0.025f, 0.0f}, {"key 5", "6@20", 0.0f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        float asked = 0.0f, throttle = 0.0f;
+        const float d = fast_exp(-0.5f * kStep);
+        for (int n = 0; n < 280; ++n) {
+            asked = c.step_up > 0.0f ? std::min(1.0f, asked + c.step_up) : c.asked;
+            throttle = throttle * d + asked * (1.0f - d);
+        }
+        const std::string w = (dir / c.name).string();
+        const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
+                               "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow,
+                               "--fight-report", "10", "--seed", "7", "--tap", c.tap},
+                              kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t at = text.find("; the player's throttle ");
+        ASSERT_NE(at, std::string::npos) << text;
+        float got = 0.0f, target = 0.0f, speed = 0.0f;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "; the player's throttle %f (target %f), speed %f m/s", &got, &target,
+                              &speed),
+                  3)
+            << text;
+        EXPECT_FLOAT_EQ(target, asked) << text;
+        EXPECT_NEAR(got, throttle, 0.02f * throttle) << text;
+        EXPECT_GE(speed, 0.9f * got * kTopSpeed) << text;
+    }
+}
 // The AI's mech of the synthetic game's second mission, its activation range
 // 600 m: with the player kept 150 m from it, it wakes once the mission has
 // begun and walks (it stood still while its brain was never let run, and then
@@ -3568,6 +3619,104 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
     for (const char* label : {"vehicle+0xd4", "0x004b04c0", "0x004b0a70", "0x004b4ba0", "weapon+0x30",
                               "0x004b4c90", "vehicle.vt+0x90", "vehicle.vt+0xc", "vehicle+0xc", "node+0x84"})
         EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
+}
+
+// The player's fire on the AI's mech 80 m ahead, the torso pitched down a
+// little (the pitch key held two frames) so that the reticle's ray meets the
+// mech: group 1, the two Kelvra beams, and group 2, the Dobrak cannon, fire
+// and hit it. The beams never came on for more than a frame (their charge held
+// a single unit and never refilled) and reached nothing; the reticle aimed at
+// the world's origin, so every shot flew off to one side.
+TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    for (const char* group : {"1", "2"}) {
+        SCOPED_TRACE(group);
+        const std::string w = (dir / (std::string("g") + group)).string();
+        const Outcome o = run({"--write-dir",
+                               w,
+                               "--install",
+                               (dir / "game").string(),
+                               "--mission",
+                               "c1m1",
+                               "--hidden",
+                               "--nosound",
+                               "--fixed-clock",
+                               "--frame-ms",
+                               "33",
+                               "--window",
+                               kSmallWindow,
+                               "--fight-report",
+                               "10",
+                               "--seed",
+                               "7",
+                               "--mech-ahead",
+                               "80",
+                               "--fire",
+                               "30",
+                               "--fire-group",
+                               group,
+                               "--tap",
+                               "13@10:12"},
+                              kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        const std::size_t at = text.find("), player shots ");
+        ASSERT_NE(at, std::string::npos) << text;
+        int shots = 0, hits = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
+            << text;
+        EXPECT_GT(shots, 0) << text;
+        EXPECT_GT(hits, 0) << text;
+    }
+}
+
+// The Kelvra beams are drawn: six frames into group 1's fire on the AI's mech
+// the picture's lower half holds a band of the beam model's red (the world's
+// beam rod, lit) from the muzzle to the mech, well beyond the red of the mechs'
+// trim that the same frame without the fire shows. The beams' segment nodes stayed inactive and unplaced.
+TEST_F(Kv3Run, TheBeamsAreDrawnFromTheMuzzleTowardTheMechTheyHit) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    std::size_t red[2] = {};
+    for (const bool fire : {true, false}) {
+        SCOPED_TRACE(fire ? "fire" : "no fire");
+        const std::string w = (dir / (fire ? "fire" : "still")).string();
+        const fs::path shot = dir / (fire ? "fire.bmp" : "still.bmp");
+        std::vector<std::string> args = {"--write-dir",
+                                         w,
+                                         "--install",
+                                         (dir / "game").string(),
+                                         "--mission",
+                                         "c1m1",
+                                         "--hidden",
+                                         "--nosound",
+                                         "--fixed-clock",
+                                         "--frame-ms",
+                                         "33",
+                                         "--window",
+                                         kSmallWindow,
+                                         "--seed",
+                                         "7",
+                                         "--mech-ahead",
+                                         "80",
+                                         "--tap",
+                                         "13@10:12",
+                                         "--shot",
+                                         shot.string(),
+                                         "--shot-frame",
+                                         "36"};
+        if (fire) args.insert(args.end(), {"--fire", "30", "--fire-group", "1"});
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << text;
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+        const kv3test::Picture lower = kv3test::crop(picture, {0, 240, 640, 240});
+        red[fire ? 0 : 1] = kv3test::pixels_near(lower, {155, 45, 25}, 50);
+    }
+    // The mechs' trim is of a like red: the beam adds a band of its own.
+    EXPECT_GT(red[0], red[1] + 1000u) << red[0] << " against " << red[1];
 }
 
 // The flying viewer over the synthetic world: three frames and an end with 0,

@@ -163,22 +163,36 @@ TEST(FightCheck, TheSummaryIsWrittenOnceAtTheThresholdOrThePlayersDeath) {
         bool player_dies;        // at step 3
         bool ai_shoots;          // the AI mech's first weapon fires at step 2
         bool ai_leaves;          // the AI mech is not listed from step 4 on
+        bool ai_beams;           // the AI mech's third weapon holds a beam on steps 2 to 4 and 6
         int written_at;          // the step of the summary
         const char* expected;
     };
     const Case cases[] = {
-        {"the threshold", false, true, false, 6,
-         "kv3: fight after 0.2 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the first at "
-         "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; paths: the "
-         "AI's 10 m, the player's 5 m\n"},
-        {"the player's death", true, true, false, 3,
-         "kv3: fight after 0.1 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the first at "
-         "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player yes, AI mechs 0 of 1; paths: the "
-         "AI's 4 m, the player's 2 m\n"},
-        {"no AI shot and a mech gone", false, false, true, 6,
-         "kv3: fight after 0.2 s: first AI shot at -1.00 s, AI shots 0, hits on the player 1 (damage 0.5, the first "
-         "at 0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; paths: "
-         "the AI's 4 m, the player's 5 m\n"},
+        {"the threshold", false, true, false, false, 6,
+         "kv3: fight after 0.2 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the "
+         "first at "
+         "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
+         "paths: the "
+         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s\n"},
+        {"the player's death", true, true, false, false, 3,
+         "kv3: fight after 0.1 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the "
+         "first at "
+         "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player yes, AI mechs 0 of 1; "
+         "paths: the "
+         "AI's 4 m, the player's 2 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s\n"},
+        {"no AI shot and a mech gone", false, false, true, false, 6,
+         "kv3: fight after 0.2 s: first AI shot at -1.00 s, AI shots 0, hits on the player 1 (damage 0.5, "
+         "the first "
+         "at 0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
+         "paths: "
+         "the AI's 4 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s\n"},
+        // A beam that comes on is a shot; held, it is the same one.
+        {"a beam on twice", false, false, false, true, 6,
+         "kv3: fight after 0.2 s: first AI shot at 0.07 s, AI shots 2, hits on the player 1 (damage 0.5, the "
+         "first at "
+         "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
+         "paths: the "
+         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +208,14 @@ TEST(FightCheck, TheSummaryIsWrittenOnceAtTheThresholdOrThePlayersDeath) {
             world.clock_ = static_cast<float>(step) / 30.0f;
             player.transform[9] += 1.0f;
             ai.transform[11] += 2.0f;
+            // The player's speed is over the ground: the climb is left out.
+            player.throttle = 0.5f;
+            player.commanded_throttle = 0.75f;
+            player.velocity[0] = 3.0f;
+            player.velocity[1] = 4.0f;
+            player.velocity[2] = 4.0f;
             if (step == 2 && c.ai_shoots) ai.reload[0] = 1.5f;
+            if (c.ai_beams) ai.beams = {false, false, (step >= 2 && step <= 4) || step == 6};
             if (step == 3) player.parts[1].second -= 0.5f;
             if (step == 3 && c.player_dies) player.death_time = 12.0f;
             world.visible_ = world.mechs_;

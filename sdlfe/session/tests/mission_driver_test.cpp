@@ -77,6 +77,12 @@ public:
         faced.push_back({frame_now, static_cast<std::int32_t>(handle), 0.0f});
     }
     std::optional<GroupState> group_state() override { return group_now; }
+    std::optional<PlayerHeat> player_heat() override {
+        std::optional<PlayerHeat> now_heat;
+        for (const auto& [from, h] : heat_from)
+            if (from <= frame_now) now_heat = h;
+        return now_heat;
+    }
     float last_step_s() override { return 1.0f / 30.0f; }
     std::uint64_t counter() override { return now * 1000; }
     std::uint64_t counter_frequency() override { return 1000000; }
@@ -120,6 +126,8 @@ public:
     std::vector<Kept> turret_moves;
     std::vector<Kept> faced;
     std::optional<GroupState> group_now;
+    // The player's heat from each frame on.
+    std::vector<std::pair<std::int32_t, PlayerHeat>> heat_from;
 };
 
 struct DriverRun {
@@ -351,6 +359,28 @@ TEST_F(MissionDriver, FireHoldsCommand61AndCountsShotsEveryFiveFrames) {
     // The fire provider holds command 61 now, and leaves the others alone.
     EXPECT_EQ(sdlfe::fire_provider(61) & 2u, 2u);
     EXPECT_EQ(sdlfe::fire_provider(24) & 2u, 0u);
+}
+
+// Held fire heats the player's mech: from the fire's frame on, each shut-down
+// and restart is told once with the heat it came at; one before the fire is not.
+TEST_F(MissionDriver, FireTellsThePlayersShutDownAndRestart) {
+    sdlfe::Args args;
+    args.fire = 200;
+    args.frames = 212;
+    sdlfe::install_mission_providers(args);
+    DriverRun run(args);
+    run.world.heat_from = {{100, {1.0f, true}},  {150, {0.2f, false}}, {200, {0.5f, false}},
+                           {203, {1.25f, true}}, {204, {1.1f, true}},  {207, {0.375f, false}}};
+    testing::internal::CaptureStdout();
+    run.until_stop(1000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "kv3: firing group 1: 2 weapons\n"
+              "kv3: frame 200, 3 shots in flight\n"
+              "kv3: frame 203, the player's mech shut down (heat 1.25)\n"
+              "kv3: frame 205, 3 shots in flight\n"
+              "kv3: frame 207, the player's mech restarted (heat 0.38)\n"
+              "kv3: frame 210, 3 shots in flight\n");
 }
 
 TEST_F(MissionDriver, TapsWalkAndClicksPushTheirEventsAtTheirFrames) {
