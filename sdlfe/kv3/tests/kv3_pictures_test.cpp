@@ -268,13 +268,15 @@ TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
 }
 
 // The MFD (530, 370, 75 x 100 of the HUD) shows its mode's picture: at first
-// the 3D view of the player's own mech (its hull and trim far redder than
+// the 3D view of the player's own mech (its red trim),
 // blue), after one damage toggle (D) the damage view with every part at full
 // health in the blue pictures, after a second the nav list's bright green
 // bars. The box once stayed black in every mode.
 TEST_F(Kv3Pictures, TheMfdShowsItsModesPicture) {
     KV3_NEED_DISPLAY();
-    const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.b + 45 && p.r >= p.g; };
+    // The mech's red trim: the base's brown wall, which shows round the nav
+    // list's bars, is not as red.
+    const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.g + 40 && p.r > p.b + 45; };
     const auto blue = [](const Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
     const auto bars = [](const Rgb& p) { return p.g > 200 && p.r < 80 && p.b < 80; };
     struct Case {
@@ -348,7 +350,9 @@ TEST_F(Kv3Pictures, TheInGameModesKeepTheReticleCentredAndTheHudWhole) {
         // The MFD's view shows the player's mech (its hull and trim are far
         // redder than blue; the base's rock is not) inside the MFD, and no
         // such picture sits round the reticle.
-        const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.b + 45 && p.r >= p.g; };
+        // The mech's red trim: the base's brown wall, which shows round the nav
+    // list's bars, is not as red.
+    const auto mech = [](const Rgb& p) { return p.r > 90 && p.r > p.g + 40 && p.r > p.b + 45; };
         EXPECT_GE(count_where(kv3test::crop(r.picture, {300, 330, 340, 150}), mech), 200u)
             << "the MFD does not show the player's mech";
         EXPECT_EQ(count_where(kv3test::crop(r.picture, {200, 120, 240, 200}), mech), 0u)
