@@ -268,8 +268,8 @@ TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
 }
 
 // The MFD (530, 370, 75 x 100 of the HUD) shows its mode's picture: at first
-// the 3D view of the player's own mech (its red trim),
-// blue), after one damage toggle (D) the damage view with every part at full
+// the 3D view of the player's own mech (its red trim), after one damage
+// toggle (D) the damage view with every part at full
 // health in the blue pictures, after a second the nav list's bright green
 // bars. The box once stayed black in every mode.
 TEST_F(Kv3Pictures, TheMfdShowsItsModesPicture) {
