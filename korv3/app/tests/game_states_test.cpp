@@ -373,7 +373,8 @@ TEST_F(States, TheFirstStartNoteIsShownOnceAndEmptied) {
         return 1u;
     };
     korv3::first_start_note() = "No music: one.\n\nSome files look modded.";
-    run(4);
+    // The box waits for the menu's first frames, so that it stands over the menu.
+    run(8);
     EXPECT_EQ(shown, std::vector<std::string>{"No music: one.\n\nSome files look modded."});
     EXPECT_EQ(korv3::first_start_note(), "");
     app.switch_state(&GameStates::instance().key_list, 0);
