@@ -52,34 +52,6 @@ std::shared_ptr<const std::vector<std::string>> sorted_names(const platform::Fol
     return names;
 }
 
-// The record is replaced whole on every change and read as a shared snapshot,
-// so a lookup on a worker thread sees one consistent set of folders however
-// long it takes, and holds the lock only to copy a pointer.
-struct MountState {
-    std::shared_mutex lock;
-    std::shared_ptr<const Mounts> mounts = std::make_shared<const Mounts>();
-};
-
-MountState& state() {
-    static MountState s;
-    return s;
-}
-
-std::shared_ptr<const Mounts> snapshot() {
-    MountState& s = state();
-    std::shared_lock guard(s.lock);
-    return s.mounts;
-}
-
-template <class Change>
-void change_mounts(Change&& change) {
-    MountState& s = state();
-    std::unique_lock guard(s.lock);
-    auto next = std::make_shared<Mounts>(*s.mounts);
-    change(*next);
-    s.mounts = std::move(next);
-}
-
 // Set while an UnconfinedScope lives on this thread.
 thread_local bool t_unconfined = false;
 
@@ -344,7 +316,213 @@ bool leaves_through_link(const Mounts& m, std::string_view folder, std::string_v
     return true;
 }
 
-std::string find_in_folder_in(const Mounts& m, std::string_view folder, std::string_view p) {
+// The names of the mounted mods' folders, listed once each for the run: a
+// change of mods takes a restart, so what a mod holds stays as its first
+// listing found it. A start asks every mount for hundreds of names most mods
+// do not have (a music track, a font, each world's files); with a hundred
+// mods, asking the disk each time was most of the start. The lists only tell
+// that a name is not there: a name they hold is looked up on the disk as
+// before, so a file taken away since is not handed out.
+// A relative path as the mods' name lists take it: its components lower-cased
+// (empty ones and "." left out), worked out once for all the folders asked.
+struct NamesQuery {
+    explicit NamesQuery(std::string_view rel) : length(rel.size()) {
+        std::size_t start = 0;
+        while (start <= rel.size()) {
+            std::size_t end = rel.find('/', start);
+            if (end == std::string_view::npos) end = rel.size();
+            const std::string_view c = rel.substr(start, end - start);
+            start = end + 1;
+            if (c == "..") usable = false;
+            if (c.empty() || c == ".") continue;
+            std::string& low = lowered.emplace_back(c);
+            for (char& ch : low) ch = ascii_lower(ch);
+        }
+    }
+    std::vector<std::string> lowered;
+    std::size_t length;
+    bool usable = true;
+};
+
+class ModNames {
+public:
+    // The lists of one folder that lies in a mod, filled as lookups reach them.
+    class Root {
+    public:
+        explicit Root(std::string folder) : folder_(std::move(folder)) {}
+
+        // True when the path of `query` is certainly not in the folder: some
+        // component of it has no name equal to it ignoring case in the folder
+        // that holds it.
+        bool rules_out(const NamesQuery& query) {
+            if (!query.usable || folder_.size() + 1 + query.length >= platform::longest_path()) return false;
+            std::lock_guard guard(lock_);
+            if (!opened_) {
+                opened_ = true;
+                if (platform::FolderCursor(folder_).ok()) {
+                    top_.path = folder_;
+                } else {
+                    // Spelled in another case than the disk's, or not there at all.
+                    top_.path = find_ignoring_case_in(folder_, "");
+                    missing_ = top_.path.empty();
+                }
+            }
+            if (missing_) return true;
+            Node* node = &top_;
+            for (std::size_t i = 0; i < query.lowered.size(); ++i) {
+                list(*node);
+                if (!node->listed) return false;
+                const auto names = node->by_lower.find(query.lowered[i]);
+                if (names == node->by_lower.end()) return true;
+                // Two names that differ only in case are left to the disk's own answer.
+                if (names->second.size() != 1 || i + 1 == query.lowered.size()) return false;
+                std::unique_ptr<Node>& child = node->children[names->second.front()];
+                if (!child) {
+                    child = std::make_unique<Node>();
+                    child->path = tolvek::join_path(node->path, names->second.front());
+                }
+                node = child.get();
+            }
+            return false;
+        }
+
+    private:
+        struct Node {
+            std::string path;
+            bool tried = false;
+            // False when nothing was listed (an empty folder, or none that can
+            // be read): such a folder rules nothing out.
+            bool listed = false;
+            std::unordered_map<std::string, std::vector<std::string>> by_lower;
+            std::unordered_map<std::string, std::unique_ptr<Node>> children;
+        };
+
+        static std::string lower(std::string_view s) {
+            std::string out(s);
+            for (char& c : out) c = ascii_lower(c);
+            return out;
+        }
+
+        static void list(Node& node) {
+            if (node.tried) return;
+            node.tried = true;
+            for (std::string& name : platform::FolderCursor(node.path).names()) {
+                node.listed = true;
+                node.by_lower[lower(name)].push_back(std::move(name));
+            }
+        }
+
+        const std::string folder_;
+        std::mutex lock_;
+        bool opened_ = false;
+        bool missing_ = false;
+        Node top_;
+    };
+
+    // The lists of `folder`, made (empty) the first time it is asked for.
+    std::shared_ptr<Root> root_of(const std::string& folder) {
+        std::lock_guard guard(lock_);
+        std::shared_ptr<Root>& root = roots_[folder];
+        if (!root) root = std::make_shared<Root>(folder);
+        return root;
+    }
+
+    // Forgets every list (the mods mounted are others now); lookups that hold
+    // a list already keep it until they end.
+    void clear() {
+        std::lock_guard guard(lock_);
+        roots_.clear();
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<std::string, std::shared_ptr<Root>> roots_;
+};
+
+ModNames& mod_names() {
+    static ModNames names;
+    return names;
+}
+
+// The mount record with what the lookups work out from it once: for each of
+// its folders, the name lists of the mod it lies in (null for a folder in no
+// mod), so that a lookup over hundreds of folders neither compares each with
+// every mod folder nor asks a mod for a name it does not hold.
+struct Held {
+    Mounts mounts;
+    std::vector<std::shared_ptr<ModNames::Root>> mod_names;
+};
+
+// Fills `next.mod_names` for its folders, taking the lists of `prev` for the
+// folders it has too while the mods are the same.
+void work_out(Held& next, const Held& prev) {
+    const Mounts& m = next.mounts;
+    next.mod_names.assign(m.folders.size(), nullptr);
+    if (m.mod_folders.empty()) return;
+    const bool same_mods = prev.mounts.mod_folders == m.mod_folders;
+    if (!same_mods) mod_names().clear();
+    // Folders appended keep the lists of those before them by place; others are found by name.
+    std::size_t kept = 0;
+    if (same_mods) {
+        const std::size_t both = std::min(m.folders.size(), prev.mounts.folders.size());
+        while (kept < both && m.folders[kept] == prev.mounts.folders[kept]) {
+            next.mod_names[kept] = prev.mod_names[kept];
+            ++kept;
+        }
+    }
+    std::unordered_map<std::string_view, std::size_t> was;
+    if (same_mods) {
+        for (std::size_t i = kept; i < prev.mounts.folders.size(); ++i)
+            was.emplace(prev.mounts.folders[i], i);
+    }
+    for (std::size_t i = kept; i < m.folders.size(); ++i) {
+        const auto found = was.find(m.folders[i]);
+        if (found != was.end()) {
+            next.mod_names[i] = prev.mod_names[found->second];
+        } else if (in_mod_folder(m, m.folders[i])) {
+            next.mod_names[i] = mod_names().root_of(m.folders[i]);
+        }
+    }
+}
+
+// The record is replaced whole on every change and read as a shared snapshot,
+// so a lookup on a worker thread sees one consistent set of folders however
+// long it takes, and holds the lock only to copy a pointer.
+struct MountState {
+    std::shared_mutex lock;
+    std::shared_ptr<const Held> held = std::make_shared<const Held>();
+};
+
+MountState& state() {
+    static MountState s;
+    return s;
+}
+
+std::shared_ptr<const Held> held_now() {
+    MountState& s = state();
+    std::shared_lock guard(s.lock);
+    return s.held;
+}
+
+std::shared_ptr<const Mounts> snapshot() {
+    std::shared_ptr<const Held> held = held_now();
+    return std::shared_ptr<const Mounts>(held, &held->mounts);
+}
+
+template <class Change>
+void change_mounts(Change&& change) {
+    MountState& s = state();
+    std::unique_lock guard(s.lock);
+    auto next = std::make_shared<Held>();
+    next->mounts = s.held->mounts;
+    change(next->mounts);
+    work_out(*next, *s.held);
+    s.held = std::move(next);
+}
+
+std::string find_in_folder_in(const Mounts& m, std::string_view folder, std::string_view p,
+                              ModNames::Root* mod = nullptr, const NamesQuery* query = nullptr) {
+    if (mod != nullptr && mod->rules_out(query != nullptr ? *query : NamesQuery(p))) return {};
     std::string joined = tolvek::join_path(folder, p);
     if (is_regular(joined) && !leaves_through_link(m, folder, p, joined, true)) return joined;
     std::string found = find_ignoring_case_in(folder, p);
@@ -376,7 +554,8 @@ bool is_game_side(std::string_view path) {
     return !(v.size() >= 4 && v.substr(v.size() - 4) == ".log");
 }
 
-std::string find_game_file_in(const Mounts& m, std::string_view path) {
+std::string find_game_file_in(const Held& held, std::string_view path) {
+    const Mounts& m = held.mounts;
     const std::string p = normalize_game_path(path);
     if (p.empty() || refused_in(m, p)) return {};
     if (is_absolute(p)) return is_regular(p) ? p : std::string();
@@ -386,9 +565,11 @@ std::string find_game_file_in(const Mounts& m, std::string_view path) {
             if (is_regular(joined) && !leaves_through_link(m, m.write_folder, p, joined, true)) return joined;
         }
         const bool user_side = !is_game_side(p);
-        for (const std::string& folder : m.folders) {
-            if (user_side && in_mod_folder(m, folder)) continue;
-            std::string found = find_in_folder_in(m, folder, p);
+        const NamesQuery query(p);
+        for (std::size_t i = 0; i < m.folders.size(); ++i) {
+            ModNames::Root* mod = held.mod_names[i].get();
+            if (user_side && mod != nullptr) continue;
+            std::string found = find_in_folder_in(m, m.folders[i], p, mod, &query);
             if (!found.empty()) return found;
         }
     }
@@ -438,9 +619,11 @@ const Mounts mount_list() {
 
 void set_mount_list(const Mounts& mounts) {
     MountState& s = state();
-    auto next = std::make_shared<const Mounts>(mounts);
+    auto next = std::make_shared<Held>();
+    next->mounts = mounts;
     std::unique_lock guard(s.lock);
-    s.mounts = std::move(next);
+    work_out(*next, *s.held);
+    s.held = std::move(next);
 }
 
 void add_mount(PathArg folder) {
@@ -493,7 +676,10 @@ bool refuses_escape(PathArg path) {
 }
 
 std::string find_in_folder(PathArg folder, PathArg path) {
-    return find_in_folder_in(*snapshot(), folder, path);
+    const auto m = snapshot();
+    std::shared_ptr<ModNames::Root> mod;
+    if (in_mod_folder(*m, folder)) mod = mod_names().root_of(std::string(folder.view()));
+    return find_in_folder_in(*m, folder, path, mod.get());
 }
 
 std::string find_ignoring_case(PathArg folder, PathArg path) {
@@ -501,7 +687,7 @@ std::string find_ignoring_case(PathArg folder, PathArg path) {
 }
 
 std::string find_game_file(PathArg path) {
-    return find_game_file_in(*snapshot(), path);
+    return find_game_file_in(*held_now(), path);
 }
 
 std::string why_not_readable(PathArg path) {
@@ -532,7 +718,8 @@ bool mount_exists(PathArg path) {
 }
 
 std::vector<std::string> find_all_game_files(PathArg path) {
-    const auto m = snapshot();
+    const auto held = held_now();
+    const Mounts* m = &held->mounts;
     std::vector<std::string> found;
     const std::string p = normalize_game_path(path);
     if (p.empty() || refused_in(*m, p)) return found;
@@ -554,9 +741,11 @@ std::vector<std::string> find_all_game_files(PathArg path) {
         if (is_regular(joined) && !leaves_through_link(*m, m->write_folder, p, joined, true)) add(joined);
     }
     const bool user_side = !is_game_side(p);
-    for (const std::string& folder : m->folders) {
-        if (user_side && in_mod_folder(*m, folder)) continue;
-        add(find_in_folder_in(*m, folder, p));
+    const NamesQuery query(p);
+    for (std::size_t i = 0; i < m->folders.size(); ++i) {
+        ModNames::Root* mod = held->mod_names[i].get();
+        if (user_side && mod != nullptr) continue;
+        add(find_in_folder_in(*m, m->folders[i], p, mod, &query));
     }
     return found;
 }
@@ -642,7 +831,8 @@ std::string mod_path_in(int n, PathArg path) {
     if (n < 0 || static_cast<std::size_t>(n) >= m->mod_folders.size()) return {};
     const std::string_view p = path;
     if (p.empty() || is_absolute(p) || refused_in(*m, p) || !is_game_side(p)) return {};
-    return find_in_folder_in(*m, m->mod_folders[static_cast<std::size_t>(n)], p);
+    const std::string& folder = m->mod_folders[static_cast<std::size_t>(n)];
+    return find_in_folder_in(*m, folder, p, mod_names().root_of(folder).get());
 }
 
 void install_game_paths() {
