@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -11,8 +12,10 @@
 #include <shared_mutex>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "draxel/qarchive/archive.h"
 #include "platform/os/folder_cursor.h"
@@ -323,11 +326,14 @@ bool leaves_through_link(const Mounts& m, std::string_view folder, std::string_v
 // mods, asking the disk each time was most of the start. The lists only tell
 // that a name is not there: a name they hold is looked up on the disk as
 // before, so a file taken away since is not handed out.
+
 // A relative path as the mods' name lists take it: its components lower-cased
-// (empty ones and "." left out), worked out once for all the folders asked.
+// (empty ones and "." left out) and hashed, worked out once for all the
+// folders asked.
 struct NamesQuery {
     explicit NamesQuery(std::string_view rel) : length(rel.size()) {
         std::size_t start = 0;
+        bool first = true;
         while (start <= rel.size()) {
             std::size_t end = rel.find('/', start);
             if (end == std::string_view::npos) end = rel.size();
@@ -335,88 +341,80 @@ struct NamesQuery {
             start = end + 1;
             if (c == "..") usable = false;
             if (c.empty() || c == ".") continue;
-            std::string& low = lowered.emplace_back(c);
-            for (char& ch : low) ch = ascii_lower(ch);
+            if (!first) hash = step(hash, '/');
+            first = false;
+            for (char ch : c) hash = step(hash, ascii_lower(ch));
         }
+        if (first) usable = false;
     }
-    std::vector<std::string> lowered;
+    // FNV-1a over the lower-cased path; two paths of one hash only cost a look at the disk.
+    static std::uint64_t step(std::uint64_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    static constexpr std::uint64_t kStart = 0xcbf29ce484222325ull;
+
+    std::uint64_t hash = kStart;
     std::size_t length;
     bool usable = true;
 };
 
 class ModNames {
 public:
-    // The lists of one folder that lies in a mod, filled as lookups reach them.
+    // Every path under one folder that lies in a mod, files and folders,
+    // taken whole the first time the folder is asked about.
     class Root {
     public:
         explicit Root(std::string folder) : folder_(std::move(folder)) {}
 
-        // True when the path of `query` is certainly not in the folder: some
-        // component of it has no name equal to it ignoring case in the folder
-        // that holds it.
+        // True when the path of `query` is certainly not in the folder: no
+        // path under it equals it ignoring case.
         bool rules_out(const NamesQuery& query) {
             if (!query.usable || folder_.size() + 1 + query.length >= platform::longest_path()) return false;
-            std::lock_guard guard(lock_);
-            if (!opened_) {
-                opened_ = true;
-                if (platform::FolderCursor(folder_).ok()) {
-                    top_.path = folder_;
-                } else {
-                    // Spelled in another case than the disk's, or not there at all.
-                    top_.path = find_ignoring_case_in(folder_, "");
-                    missing_ = top_.path.empty();
-                }
-            }
-            if (missing_) return true;
-            Node* node = &top_;
-            for (std::size_t i = 0; i < query.lowered.size(); ++i) {
-                list(*node);
-                if (!node->listed) return false;
-                const auto names = node->by_lower.find(query.lowered[i]);
-                if (names == node->by_lower.end()) return true;
-                // Two names that differ only in case are left to the disk's own answer.
-                if (names->second.size() != 1 || i + 1 == query.lowered.size()) return false;
-                std::unique_ptr<Node>& child = node->children[names->second.front()];
-                if (!child) {
-                    child = std::make_unique<Node>();
-                    child->path = tolvek::join_path(node->path, names->second.front());
-                }
-                node = child.get();
-            }
-            return false;
+            std::call_once(listed_, [this] { list(); });
+            return complete_ && held_.find(query.hash) == held_.end();
         }
 
     private:
-        struct Node {
-            std::string path;
-            bool tried = false;
-            // False when nothing was listed (an empty folder, or none that can
-            // be read): such a folder rules nothing out.
-            bool listed = false;
-            std::unordered_map<std::string, std::vector<std::string>> by_lower;
-            std::unordered_map<std::string, std::unique_ptr<Node>> children;
-        };
+        // The most a mod's folder is followed down and the most names taken
+        // from it; beyond them (a link that leads back up, a folder of
+        // millions) the folder rules nothing out.
+        static constexpr int kDeepest = 48;
+        static constexpr std::size_t kMostNames = 500000;
 
-        static std::string lower(std::string_view s) {
-            std::string out(s);
-            for (char& c : out) c = ascii_lower(c);
-            return out;
+        void list() {
+            std::string top = folder_;
+            if (!platform::FolderCursor(top).ok()) {
+                // Spelled in another case than the disk's, or not there at all.
+                top = find_ignoring_case_in(folder_, "");
+                if (top.empty()) {
+                    complete_ = true;
+                    return;
+                }
+            }
+            complete_ = walk(top, NamesQuery::kStart, true, 0);
         }
 
-        static void list(Node& node) {
-            if (node.tried) return;
-            node.tried = true;
-            for (std::string& name : platform::FolderCursor(node.path).names()) {
-                node.listed = true;
-                node.by_lower[lower(name)].push_back(std::move(name));
+        bool walk(const std::string& folder, std::uint64_t hash, bool top, int depth) {
+            const platform::FolderCursor at(folder);
+            std::vector<std::string> names;
+            if (!at.ok() || !at.read_names(names)) return false;
+            for (const std::string& name : names) {
+                std::uint64_t h = top ? hash : NamesQuery::step(hash, '/');
+                for (char c : name) h = NamesQuery::step(h, ascii_lower(c));
+                held_.insert(h);
+                if (held_.size() > kMostNames) return false;
+                if (at.kind_of(name) != platform::FolderCursor::Kind::folder) continue;
+                if (depth + 1 >= kDeepest || !walk(tolvek::join_path(folder, name), h, false, depth + 1))
+                    return false;
             }
+            return true;
         }
 
         const std::string folder_;
-        std::mutex lock_;
-        bool opened_ = false;
-        bool missing_ = false;
-        Node top_;
+        std::once_flag listed_;
+        // False when the folder could not be taken whole: it then rules nothing out.
+        bool complete_ = false;
+        std::unordered_set<std::uint64_t> held_;
     };
 
     // The lists of `folder`, made (empty) the first time it is asked for.
@@ -451,6 +449,8 @@ ModNames& mod_names() {
 struct Held {
     Mounts mounts;
     std::vector<std::shared_ptr<ModNames::Root>> mod_names;
+    // The same for each of mounts.mod_folders.
+    std::vector<std::shared_ptr<ModNames::Root>> mod_roots;
 };
 
 // Fills `next.mod_names` for its folders, taking the lists of `prev` for the
@@ -458,9 +458,14 @@ struct Held {
 void work_out(Held& next, const Held& prev) {
     const Mounts& m = next.mounts;
     next.mod_names.assign(m.folders.size(), nullptr);
-    if (m.mod_folders.empty()) return;
     const bool same_mods = prev.mounts.mod_folders == m.mod_folders;
-    if (!same_mods) mod_names().clear();
+    if (same_mods) {
+        next.mod_roots = prev.mod_roots;
+    } else {
+        mod_names().clear();
+        for (const std::string& mod : m.mod_folders) next.mod_roots.push_back(mod_names().root_of(mod));
+    }
+    if (m.mod_folders.empty()) return;
     // Folders appended keep the lists of those before them by place; others are found by name.
     std::size_t kept = 0;
     if (same_mods) {
@@ -827,12 +832,13 @@ bool wildcard_match(std::string_view mask, std::string_view name) {
 }
 
 std::string mod_path_in(int n, PathArg path) {
-    const auto m = snapshot();
+    const auto held = held_now();
+    const Mounts* m = &held->mounts;
     if (n < 0 || static_cast<std::size_t>(n) >= m->mod_folders.size()) return {};
     const std::string_view p = path;
     if (p.empty() || is_absolute(p) || refused_in(*m, p) || !is_game_side(p)) return {};
-    const std::string& folder = m->mod_folders[static_cast<std::size_t>(n)];
-    return find_in_folder_in(*m, folder, p, mod_names().root_of(folder).get());
+    const std::size_t at = static_cast<std::size_t>(n);
+    return find_in_folder_in(*m, m->mod_folders[at], p, held->mod_roots[at].get());
 }
 
 void install_game_paths() {

@@ -569,8 +569,11 @@ TEST_F(StartUpTree, ModFoldersAreListedOnceForTheRun) {
         }
         // The first round lists the folders; later rounds list none.
         const int listed = listings(counter);
-        if (round == 0) EXPECT_GT(listed, 0);
-        if (round > 0) EXPECT_EQ(listed, 0) << "round " << round;
+        if (round == 0) {
+            EXPECT_GT(listed, 0);
+        } else {
+            EXPECT_EQ(listed, 0) << "round " << round;
+        }
     }
     EXPECT_EQ(korv3::find_all_game_files("qbd/reader.qbd"), (Names{mod_file, installed}));
     EXPECT_EQ(korv3::mod_path_in(1, "qbd/reader.qbd"), mod_file);
