@@ -376,10 +376,9 @@ public:
 
     private:
         // The most a mod's folder is followed down and the most names taken
-        // from it; beyond them (a link that leads back up, a folder of
-        // millions) the folder rules nothing out.
+        // from it; beyond them the folder rules nothing out.
         static constexpr int kDeepest = 48;
-        static constexpr std::size_t kMostNames = 500000;
+        static constexpr std::size_t kMostNames = 200000;
 
         void list() {
             std::string top = folder_;
@@ -404,8 +403,11 @@ public:
                 held_.insert(h);
                 if (held_.size() > kMostNames) return false;
                 if (at.kind_of(name) != platform::FolderCursor::Kind::folder) continue;
-                if (depth + 1 >= kDeepest || !walk(tolvek::join_path(folder, name), h, false, depth + 1))
-                    return false;
+                const std::string inner = tolvek::join_path(folder, name);
+                // A linked folder may lead anywhere, up to the disk's root: such a mod is asked on the disk.
+                std::error_code ec;
+                if (fs::is_symlink(fs::symlink_status(inner, ec)) || ec) return false;
+                if (depth + 1 >= kDeepest || !walk(inner, h, false, depth + 1)) return false;
             }
             return true;
         }

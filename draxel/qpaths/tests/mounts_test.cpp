@@ -593,6 +593,16 @@ TEST_F(StartUpTree, ModFoldersAreListedOnceForTheRun) {
     EXPECT_EQ(korv3::find_game_file("music/track02.ogg"), at("mods/m1/music/track02.ogg"));
     EXPECT_EQ(korv3::find_game_file("QBD/NEW.QBD"), at("mods/m1/qbd/new.qbd"));
 }
+
+// A linked folder may lead anywhere: a mod that holds one is not listed but
+// asked on the disk for every name, as before.
+TEST_F(StartUpTree, AModWithALinkedFolderIsAskedOnTheDisk) {
+    dir("mods/m1/data");
+    fs::create_symlink("data", at("mods/m1/qbd"));
+    EXPECT_EQ(korv3::find_game_file("qbd/world.qbd"), "");
+    put("mods/m1/data/world.qbd");
+    EXPECT_EQ(korv3::find_game_file("qbd/world.qbd"), at("mods/m1/qbd/world.qbd"));
+}
 #endif
 
 TEST_F(StartUpTree, RelativePathWithHighByte) {
