@@ -365,6 +365,10 @@ public:
     class Root {
     public:
         explicit Root(std::string folder) : folder_(std::move(folder)) {}
+        // A folder inside the mod of `mod`, `within` its path there: when the
+        // mod's own list lacks that path, the folder is not there at all.
+        Root(std::string folder, std::shared_ptr<Root> mod, const NamesQuery& within)
+            : folder_(std::move(folder)), mod_(std::move(mod)), within_(within) {}
 
         // True when the path of `query` is certainly not in the folder: no
         // path under it equals it ignoring case.
@@ -381,6 +385,11 @@ public:
         static constexpr std::size_t kMostNames = 200000;
 
         void list() {
+            // The mission's folders under each mod, which most mods lack.
+            if (mod_ != nullptr && mod_->rules_out(within_)) {
+                complete_ = true;
+                return;
+            }
             std::string top = folder_;
             if (!platform::FolderCursor(top).ok()) {
                 // Spelled in another case than the disk's, or not there at all.
@@ -413,6 +422,8 @@ public:
         }
 
         const std::string folder_;
+        const std::shared_ptr<Root> mod_;
+        const NamesQuery within_{""};
         std::once_flag listed_;
         // False when the folder could not be taken whole: it then rules nothing out.
         bool complete_ = false;
@@ -424,6 +435,17 @@ public:
         std::lock_guard guard(lock_);
         std::shared_ptr<Root>& root = roots_[folder];
         if (!root) root = std::make_shared<Root>(folder);
+        return root;
+    }
+    // The same for a folder inside the mod folder `mod`.
+    std::shared_ptr<Root> root_inside(const std::string& folder, const std::string& mod) {
+        const std::shared_ptr<Root> outer = root_of(mod);
+        std::lock_guard guard(lock_);
+        std::shared_ptr<Root>& root = roots_[folder];
+        if (!root) {
+            const std::size_t skip = mod.size() + (mod.back() == '/' ? 0 : 1);
+            root = std::make_shared<Root>(folder, outer, NamesQuery(std::string_view(folder).substr(skip)));
+        }
         return root;
     }
 
@@ -486,8 +508,13 @@ void work_out(Held& next, const Held& prev) {
         const auto found = was.find(m.folders[i]);
         if (found != was.end()) {
             next.mod_names[i] = prev.mod_names[found->second];
-        } else if (in_mod_folder(m, m.folders[i])) {
-            next.mod_names[i] = mod_names().root_of(m.folders[i]);
+        } else {
+            for (const std::string& mod : m.mod_folders) {
+                if (!lies_in(m.folders[i], mod)) continue;
+                next.mod_names[i] = m.folders[i] == mod ? mod_names().root_of(mod)
+                                                        : mod_names().root_inside(m.folders[i], mod);
+                break;
+            }
         }
     }
 }
