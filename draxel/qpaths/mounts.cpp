@@ -651,6 +651,17 @@ const Mounts mount_list() {
     return *snapshot();
 }
 
+int mounted_mod_count() {
+    return static_cast<int>(held_now()->mounts.mod_folders.size());
+}
+
+std::string mounted_mod_folder(int n) {
+    const auto held = held_now();
+    const std::vector<std::string>& mods = held->mounts.mod_folders;
+    return n >= 0 && static_cast<std::size_t>(n) < mods.size() ? mods[static_cast<std::size_t>(n)]
+                                                               : std::string();
+}
+
 void set_mount_list(const Mounts& mounts) {
     MountState& s = state();
     auto next = std::make_shared<Held>();
