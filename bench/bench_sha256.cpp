@@ -108,7 +108,8 @@ KV3_BASELINE(BM_Sha256Text, BM_SodiumSha256OfTheSameText)->Unit(benchmark::kMill
 
 // Runs `program` (searched in PATH) on the file and gives the first word of
 // what it prints (the digest), or an empty text when it could not be run.
-std::string run_digest_program(const char* program, const fs::path& path) {
+std::string run_digest_program(const char* program, const fs::path& path,
+                               const std::vector<std::string>& options = {}) {
     int out[2];
     if (::pipe(out) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -117,9 +118,12 @@ std::string run_digest_program(const char* program, const fs::path& path) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     const std::string file = path.string();
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>(file.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(program)};
+    for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
+    argv.push_back(const_cast<char*>(file.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string text;
@@ -144,12 +148,13 @@ std::string run_digest_program(const char* program, const fs::path& path) {
 // iteration's time is ours. The counters give the program's time per run and
 // the ratio ours / program's over the whole run, and a digest that differs
 // from the program's is an error.
-void file_versus_program(benchmark::State& state, std::string (*digest)(const fs::path&),
-                         const char* program) {
+void file_versus_program(benchmark::State& state, std::string (*digest)(const fs::path&), const char* program,
+                         const std::vector<std::string>& options = {}, const char* name = nullptr) {
+    if (name == nullptr) name = program;
     using Clock = std::chrono::steady_clock;
     const fs::path& path = big_file();
     digest(path);
-    run_digest_program(program, path);
+    run_digest_program(program, path, options);
     double ours = 0;
     double theirs = 0;
     bool ours_first = true;
@@ -160,11 +165,11 @@ void file_versus_program(benchmark::State& state, std::string (*digest)(const fs
             start = Clock::now();
             mine = digest(path);
             middle = Clock::now();
-            reference = run_digest_program(program, path);
+            reference = run_digest_program(program, path, options);
             end = Clock::now();
         } else {
             end = Clock::now();
-            reference = run_digest_program(program, path);
+            reference = run_digest_program(program, path, options);
             start = Clock::now();
             mine = digest(path);
             middle = Clock::now();
@@ -193,16 +198,23 @@ void file_versus_program(benchmark::State& state, std::string (*digest)(const fs
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kFileSize));
     const double runs = static_cast<double>(state.iterations());
-    kv3bench::report_baseline_seconds(state, program, theirs);
-    state.counters[std::string(program) + "_ms"] = 1000.0 * theirs / runs;
+    kv3bench::report_baseline_seconds(state, name, theirs);
+    state.counters[std::string(name) + "_ms"] = 1000.0 * theirs / runs;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
-    state.SetLabel(std::string("ratio = this digest's time / ") + program + "'s, " + path.string());
+    state.SetLabel(std::string("ratio = this digest's time / ") + name + "'s, " + path.string());
 }
 
 void BM_Sha256File(benchmark::State& state) {
     file_versus_program(state, tolvek::sha256_file, "sha256sum");
 }
 BENCHMARK(BM_Sha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same beside openssl's SHA-256, which uses the processor's SHA
+// instructions as ours does (sha256sum does not); "-r" prints the digest first.
+void BM_Sha256FileBesideOpenssl(benchmark::State& state) {
+    file_versus_program(state, tolvek::sha256_file, "openssl", {"dgst", "-sha256", "-r"}, "openssl_sha256");
+}
+BENCHMARK(BM_Sha256FileBesideOpenssl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_Md5File(benchmark::State& state) {
     file_versus_program(state, tolvek::md5_file, "md5sum");

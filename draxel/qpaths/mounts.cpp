@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -11,8 +12,10 @@
 #include <shared_mutex>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "draxel/qarchive/archive.h"
 #include "platform/os/folder_cursor.h"
@@ -50,34 +53,6 @@ std::shared_ptr<const std::vector<std::string>> sorted_names(const platform::Fol
     const bool still = settled && at.settled_stamp(after);
     listings().keep(still, stamp, after, names);
     return names;
-}
-
-// The record is replaced whole on every change and read as a shared snapshot,
-// so a lookup on a worker thread sees one consistent set of folders however
-// long it takes, and holds the lock only to copy a pointer.
-struct MountState {
-    std::shared_mutex lock;
-    std::shared_ptr<const Mounts> mounts = std::make_shared<const Mounts>();
-};
-
-MountState& state() {
-    static MountState s;
-    return s;
-}
-
-std::shared_ptr<const Mounts> snapshot() {
-    MountState& s = state();
-    std::shared_lock guard(s.lock);
-    return s.mounts;
-}
-
-template <class Change>
-void change_mounts(Change&& change) {
-    MountState& s = state();
-    std::unique_lock guard(s.lock);
-    auto next = std::make_shared<Mounts>(*s.mounts);
-    change(*next);
-    s.mounts = std::move(next);
 }
 
 // Set while an UnconfinedScope lives on this thread.
@@ -344,7 +319,244 @@ bool leaves_through_link(const Mounts& m, std::string_view folder, std::string_v
     return true;
 }
 
-std::string find_in_folder_in(const Mounts& m, std::string_view folder, std::string_view p) {
+// The names of the mounted mods' folders, listed once each for the run: a
+// change of mods takes a restart, so what a mod holds stays as its first
+// listing found it. A start asks every mount for hundreds of names most mods
+// do not have (a music track, a font, each world's files); with a hundred
+// mods, asking the disk each time was most of the start. The lists only tell
+// that a name is not there: a name they hold is looked up on the disk as
+// before, so a file taken away since is not handed out.
+
+// A relative path as the mods' name lists take it: its components lower-cased
+// (empty ones and "." left out) and hashed, worked out once for all the
+// folders asked.
+struct NamesQuery {
+    explicit NamesQuery(std::string_view rel) : length(rel.size()) {
+        std::size_t start = 0;
+        bool first = true;
+        while (start <= rel.size()) {
+            std::size_t end = rel.find('/', start);
+            if (end == std::string_view::npos) end = rel.size();
+            const std::string_view c = rel.substr(start, end - start);
+            start = end + 1;
+            if (c == "..") usable = false;
+            if (c.empty() || c == ".") continue;
+            if (!first) hash = step(hash, '/');
+            first = false;
+            for (char ch : c) hash = step(hash, ascii_lower(ch));
+        }
+        if (first) usable = false;
+    }
+    // FNV-1a over the lower-cased path; two paths of one hash only cost a look at the disk.
+    static std::uint64_t step(std::uint64_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    static constexpr std::uint64_t kStart = 0xcbf29ce484222325ull;
+
+    std::uint64_t hash = kStart;
+    std::size_t length;
+    bool usable = true;
+};
+
+class ModNames {
+public:
+    // Every path under one folder that lies in a mod, files and folders,
+    // taken whole the first time the folder is asked about.
+    class Root {
+    public:
+        explicit Root(std::string folder) : folder_(std::move(folder)) {}
+        // A folder inside the mod of `mod`, `within` its path there: when the
+        // mod's own list lacks that path, the folder is not there at all.
+        Root(std::string folder, std::shared_ptr<Root> mod, const NamesQuery& within)
+            : folder_(std::move(folder)), mod_(std::move(mod)), within_(within) {}
+
+        // True when the path of `query` is certainly not in the folder: no
+        // path under it equals it ignoring case.
+        bool rules_out(const NamesQuery& query) {
+            if (!query.usable || folder_.size() + 1 + query.length >= platform::longest_path()) return false;
+            std::call_once(listed_, [this] { list(); });
+            return complete_ && held_.find(query.hash) == held_.end();
+        }
+
+    private:
+        // The most a mod's folder is followed down and the most names taken
+        // from it; beyond them the folder rules nothing out.
+        static constexpr int kDeepest = 48;
+        static constexpr std::size_t kMostNames = 200000;
+
+        void list() {
+            // The mission's folders under each mod, which most mods lack.
+            if (mod_ != nullptr && mod_->rules_out(within_)) {
+                complete_ = true;
+                return;
+            }
+            std::string top = folder_;
+            if (!platform::FolderCursor(top).ok()) {
+                // Spelled in another case than the disk's, or not there at all.
+                top = find_ignoring_case_in(folder_, "");
+                if (top.empty()) {
+                    complete_ = true;
+                    return;
+                }
+            }
+            complete_ = walk(top, NamesQuery::kStart, true, 0);
+        }
+
+        bool walk(const std::string& folder, std::uint64_t hash, bool top, int depth) {
+            const platform::FolderCursor at(folder);
+            std::vector<std::string> names;
+            if (!at.ok() || !at.read_names(names)) return false;
+            for (const std::string& name : names) {
+                std::uint64_t h = top ? hash : NamesQuery::step(hash, '/');
+                for (char c : name) h = NamesQuery::step(h, ascii_lower(c));
+                held_.insert(h);
+                if (held_.size() > kMostNames) return false;
+                if (at.kind_of(name) != platform::FolderCursor::Kind::folder) continue;
+                const std::string inner = tolvek::join_path(folder, name);
+                // A linked folder may lead anywhere, up to the disk's root: such a mod is asked on the disk.
+                std::error_code ec;
+                if (fs::is_symlink(fs::symlink_status(inner, ec)) || ec) return false;
+                if (depth + 1 >= kDeepest || !walk(inner, h, false, depth + 1)) return false;
+            }
+            return true;
+        }
+
+        const std::string folder_;
+        const std::shared_ptr<Root> mod_;
+        const NamesQuery within_{""};
+        std::once_flag listed_;
+        // False when the folder could not be taken whole: it then rules nothing out.
+        bool complete_ = false;
+        std::unordered_set<std::uint64_t> held_;
+    };
+
+    // The lists of `folder`, made (empty) the first time it is asked for.
+    std::shared_ptr<Root> root_of(const std::string& folder) {
+        std::lock_guard guard(lock_);
+        std::shared_ptr<Root>& root = roots_[folder];
+        if (!root) root = std::make_shared<Root>(folder);
+        return root;
+    }
+    // The same for a folder inside the mod folder `mod`.
+    std::shared_ptr<Root> root_inside(const std::string& folder, const std::string& mod) {
+        const std::shared_ptr<Root> outer = root_of(mod);
+        std::lock_guard guard(lock_);
+        std::shared_ptr<Root>& root = roots_[folder];
+        if (!root) {
+            const std::size_t skip = mod.size() + (mod.back() == '/' ? 0 : 1);
+            root = std::make_shared<Root>(folder, outer, NamesQuery(std::string_view(folder).substr(skip)));
+        }
+        return root;
+    }
+
+    // Forgets every list (the mods mounted are others now); lookups that hold
+    // a list already keep it until they end.
+    void clear() {
+        std::lock_guard guard(lock_);
+        roots_.clear();
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<std::string, std::shared_ptr<Root>> roots_;
+};
+
+ModNames& mod_names() {
+    static ModNames names;
+    return names;
+}
+
+// The mount record with what the lookups work out from it once: for each of
+// its folders, the name lists of the mod it lies in (null for a folder in no
+// mod), so that a lookup over hundreds of folders neither compares each with
+// every mod folder nor asks a mod for a name it does not hold.
+struct Held {
+    Mounts mounts;
+    std::vector<std::shared_ptr<ModNames::Root>> mod_names;
+    // The same for each of mounts.mod_folders.
+    std::vector<std::shared_ptr<ModNames::Root>> mod_roots;
+};
+
+// Fills `next.mod_names` for its folders, taking the lists of `prev` for the
+// folders it has too while the mods are the same.
+void work_out(Held& next, const Held& prev) {
+    const Mounts& m = next.mounts;
+    next.mod_names.assign(m.folders.size(), nullptr);
+    const bool same_mods = prev.mounts.mod_folders == m.mod_folders;
+    if (same_mods) {
+        next.mod_roots = prev.mod_roots;
+    } else {
+        mod_names().clear();
+        for (const std::string& mod : m.mod_folders) next.mod_roots.push_back(mod_names().root_of(mod));
+    }
+    if (m.mod_folders.empty()) return;
+    // Folders appended keep the lists of those before them by place; others are found by name.
+    std::size_t kept = 0;
+    if (same_mods) {
+        const std::size_t both = std::min(m.folders.size(), prev.mounts.folders.size());
+        while (kept < both && m.folders[kept] == prev.mounts.folders[kept]) {
+            next.mod_names[kept] = prev.mod_names[kept];
+            ++kept;
+        }
+    }
+    std::unordered_map<std::string_view, std::size_t> was;
+    if (same_mods) {
+        for (std::size_t i = kept; i < prev.mounts.folders.size(); ++i)
+            was.emplace(prev.mounts.folders[i], i);
+    }
+    for (std::size_t i = kept; i < m.folders.size(); ++i) {
+        const auto found = was.find(m.folders[i]);
+        if (found != was.end()) {
+            next.mod_names[i] = prev.mod_names[found->second];
+        } else {
+            for (const std::string& mod : m.mod_folders) {
+                if (!lies_in(m.folders[i], mod)) continue;
+                next.mod_names[i] = m.folders[i] == mod ? mod_names().root_of(mod)
+                                                        : mod_names().root_inside(m.folders[i], mod);
+                break;
+            }
+        }
+    }
+}
+
+// The record is replaced whole on every change and read as a shared snapshot,
+// so a lookup on a worker thread sees one consistent set of folders however
+// long it takes, and holds the lock only to copy a pointer.
+struct MountState {
+    std::shared_mutex lock;
+    std::shared_ptr<const Held> held = std::make_shared<const Held>();
+};
+
+MountState& state() {
+    static MountState s;
+    return s;
+}
+
+std::shared_ptr<const Held> held_now() {
+    MountState& s = state();
+    std::shared_lock guard(s.lock);
+    return s.held;
+}
+
+std::shared_ptr<const Mounts> snapshot() {
+    std::shared_ptr<const Held> held = held_now();
+    return std::shared_ptr<const Mounts>(held, &held->mounts);
+}
+
+template <class Change>
+void change_mounts(Change&& change) {
+    MountState& s = state();
+    std::unique_lock guard(s.lock);
+    auto next = std::make_shared<Held>();
+    next->mounts = s.held->mounts;
+    change(next->mounts);
+    work_out(*next, *s.held);
+    s.held = std::move(next);
+}
+
+std::string find_in_folder_in(const Mounts& m, std::string_view folder, std::string_view p,
+                              ModNames::Root* mod = nullptr, const NamesQuery* query = nullptr) {
+    if (mod != nullptr && mod->rules_out(query != nullptr ? *query : NamesQuery(p))) return {};
     std::string joined = tolvek::join_path(folder, p);
     if (is_regular(joined) && !leaves_through_link(m, folder, p, joined, true)) return joined;
     std::string found = find_ignoring_case_in(folder, p);
@@ -376,7 +588,8 @@ bool is_game_side(std::string_view path) {
     return !(v.size() >= 4 && v.substr(v.size() - 4) == ".log");
 }
 
-std::string find_game_file_in(const Mounts& m, std::string_view path) {
+std::string find_game_file_in(const Held& held, std::string_view path) {
+    const Mounts& m = held.mounts;
     const std::string p = normalize_game_path(path);
     if (p.empty() || refused_in(m, p)) return {};
     if (is_absolute(p)) return is_regular(p) ? p : std::string();
@@ -386,9 +599,11 @@ std::string find_game_file_in(const Mounts& m, std::string_view path) {
             if (is_regular(joined) && !leaves_through_link(m, m.write_folder, p, joined, true)) return joined;
         }
         const bool user_side = !is_game_side(p);
-        for (const std::string& folder : m.folders) {
-            if (user_side && in_mod_folder(m, folder)) continue;
-            std::string found = find_in_folder_in(m, folder, p);
+        const NamesQuery query(p);
+        for (std::size_t i = 0; i < m.folders.size(); ++i) {
+            ModNames::Root* mod = held.mod_names[i].get();
+            if (user_side && mod != nullptr) continue;
+            std::string found = find_in_folder_in(m, m.folders[i], p, mod, &query);
             if (!found.empty()) return found;
         }
     }
@@ -436,11 +651,24 @@ const Mounts mount_list() {
     return *snapshot();
 }
 
+int mounted_mod_count() {
+    return static_cast<int>(held_now()->mounts.mod_folders.size());
+}
+
+std::string mounted_mod_folder(int n) {
+    const auto held = held_now();
+    const std::vector<std::string>& mods = held->mounts.mod_folders;
+    return n >= 0 && static_cast<std::size_t>(n) < mods.size() ? mods[static_cast<std::size_t>(n)]
+                                                               : std::string();
+}
+
 void set_mount_list(const Mounts& mounts) {
     MountState& s = state();
-    auto next = std::make_shared<const Mounts>(mounts);
+    auto next = std::make_shared<Held>();
+    next->mounts = mounts;
     std::unique_lock guard(s.lock);
-    s.mounts = std::move(next);
+    work_out(*next, *s.held);
+    s.held = std::move(next);
 }
 
 void add_mount(PathArg folder) {
@@ -493,7 +721,10 @@ bool refuses_escape(PathArg path) {
 }
 
 std::string find_in_folder(PathArg folder, PathArg path) {
-    return find_in_folder_in(*snapshot(), folder, path);
+    const auto m = snapshot();
+    std::shared_ptr<ModNames::Root> mod;
+    if (in_mod_folder(*m, folder)) mod = mod_names().root_of(std::string(folder.view()));
+    return find_in_folder_in(*m, folder, path, mod.get());
 }
 
 std::string find_ignoring_case(PathArg folder, PathArg path) {
@@ -501,7 +732,7 @@ std::string find_ignoring_case(PathArg folder, PathArg path) {
 }
 
 std::string find_game_file(PathArg path) {
-    return find_game_file_in(*snapshot(), path);
+    return find_game_file_in(*held_now(), path);
 }
 
 std::string why_not_readable(PathArg path) {
@@ -532,7 +763,8 @@ bool mount_exists(PathArg path) {
 }
 
 std::vector<std::string> find_all_game_files(PathArg path) {
-    const auto m = snapshot();
+    const auto held = held_now();
+    const Mounts* m = &held->mounts;
     std::vector<std::string> found;
     const std::string p = normalize_game_path(path);
     if (p.empty() || refused_in(*m, p)) return found;
@@ -554,9 +786,11 @@ std::vector<std::string> find_all_game_files(PathArg path) {
         if (is_regular(joined) && !leaves_through_link(*m, m->write_folder, p, joined, true)) add(joined);
     }
     const bool user_side = !is_game_side(p);
-    for (const std::string& folder : m->folders) {
-        if (user_side && in_mod_folder(*m, folder)) continue;
-        add(find_in_folder_in(*m, folder, p));
+    const NamesQuery query(p);
+    for (std::size_t i = 0; i < m->folders.size(); ++i) {
+        ModNames::Root* mod = held->mod_names[i].get();
+        if (user_side && mod != nullptr) continue;
+        add(find_in_folder_in(*m, m->folders[i], p, mod, &query));
     }
     return found;
 }
@@ -638,11 +872,13 @@ bool wildcard_match(std::string_view mask, std::string_view name) {
 }
 
 std::string mod_path_in(int n, PathArg path) {
-    const auto m = snapshot();
+    const auto held = held_now();
+    const Mounts* m = &held->mounts;
     if (n < 0 || static_cast<std::size_t>(n) >= m->mod_folders.size()) return {};
     const std::string_view p = path;
     if (p.empty() || is_absolute(p) || refused_in(*m, p) || !is_game_side(p)) return {};
-    return find_in_folder_in(*m, m->mod_folders[static_cast<std::size_t>(n)], p);
+    const std::size_t at = static_cast<std::size_t>(n);
+    return find_in_folder_in(*m, m->mod_folders[at], p, held->mod_roots[at].get());
 }
 
 void install_game_paths() {

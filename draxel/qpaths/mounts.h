@@ -50,6 +50,11 @@ struct Mounts {
 // A copy of the record as it is now (const so that a change to the copy cannot
 // be mistaken for a change to the mounts).
 const Mounts mount_list();
+// The count of mounted mods and the n-th mod's folder (from 0; empty when
+// there is none), without a copy of the whole record (it may hold hundreds of
+// folders once a mission has mounted its own).
+int mounted_mod_count();
+std::string mounted_mod_folder(int n);
 // Puts a whole record back, e.g. one saved earlier with mount_list().
 void set_mount_list(const Mounts& mounts);
 

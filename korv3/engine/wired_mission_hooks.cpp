@@ -601,13 +601,14 @@ public:
             const auto at = std::find(mounts.folders.begin(), mounts.folders.end(), added);
             if (at != mounts.folders.end()) mounts.folders.erase(at);
         }
-        set_mount_list(mounts);
         world_mounts.clear();
         const char* world = korv3::world_name(world_index());
         const std::string world_folder = std::string("/qbd/") + (world != nullptr ? world : "");
         for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + world_folder);
         for (const std::string& folder : mounts.folders) world_mounts.push_back(folder + "/qbd");
-        for (const std::string& folder : world_mounts) add_mount(folder);
+        // One change of the record for all of them: with many mods there are hundreds.
+        mounts.folders.insert(mounts.folders.end(), world_mounts.begin(), world_mounts.end());
+        set_mount_list(mounts);
         qimg::texture_hooks().table_cleared = nullptr;
         qvid::install_texture_hooks();
         qvid::set_pixel_format(5, 6, 5);

@@ -259,11 +259,11 @@ std::string merge_defs(std::string_view archive, const std::vector<DefFile>& fil
 }
 
 bool mod_is_defs_only(int n) {
-    const Mounts mounts = mount_list();
-    if (n < 0 || static_cast<std::size_t>(n) >= mounts.mod_folders.size()) return false;
+    const std::string folder = mounted_mod_folder(n);
+    if (folder.empty()) return false;
     std::string text;
-    if (platform::read_regular_file(mounts.mod_folders[static_cast<std::size_t>(n)] + "/mod.txt", text,
-                                    platform::kMaxTextFileBytes) != platform::ReadWhole::ok ||
+    if (platform::read_regular_file(folder + "/mod.txt", text, platform::kMaxTextFileBytes) !=
+            platform::ReadWhole::ok ||
         text.empty())
         return false;
     ModInfo info;

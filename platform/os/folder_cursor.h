@@ -41,6 +41,8 @@ public:
     bool enter(std::string_view name);
     // The names in the folder held, "." and ".." left out, in the system's order.
     std::vector<std::string> names() const;
+    // The same into `out`; false when the folder could not be read to its end.
+    bool read_names(std::vector<std::string>& out) const;
     // The stamp of the folder held; false when the system does not tell it,
     // or when its names changed so lately that another change within the
     // same step of the file system's clock would leave the stamp as it is

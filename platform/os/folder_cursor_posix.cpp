@@ -66,21 +66,30 @@ bool FolderCursor::enter(std::string_view name) {
 
 std::vector<std::string> FolderCursor::names() const {
     std::vector<std::string> out;
-    if (handle_ < 0) return out;
+    // A folder that fails half-way is taken as far as it was read.
+    read_names(out);
+    return out;
+}
+
+bool FolderCursor::read_names(std::vector<std::string>& out) const {
+    out.clear();
+    if (handle_ < 0) return false;
     const int fd = open_at(handle_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return out;
+    if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
-        return out;
+        return false;
     }
-    // A folder that fails half-way is taken as far as it was read.
+    errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") out.emplace_back(name);
+        errno = 0;
     }
+    const bool whole = errno == 0;
     ::closedir(dir);
-    return out;
+    return whole;
 }
 
 bool FolderCursor::settled_stamp(Stamp& out) const {

@@ -88,7 +88,7 @@ int read_mod_file_or_zip(int n, const std::string& folder, const std::string& ba
 
 void install_mod_entry_sources() {
     qrdr::ModSources sources;
-    sources.mod_count = [] { return static_cast<int>(mount_list().mod_folders.size()); };
+    sources.mod_count = [] { return mounted_mod_count(); };
     sources.mod_path_in = [](int n, const std::string& path) {
         return mod_path_in(n, normalize_game_path(path));
     };

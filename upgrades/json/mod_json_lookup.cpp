@@ -84,7 +84,7 @@ int mod_json_lookup(const char* path, const std::function<bool(int mod)>& skip, 
                     std::vector<std::uint8_t>* out, std::string* source, std::string* error,
                     ZipForm zip_form) {
     if (path == nullptr || path[0] == '\0') return 0;
-    const int mods = static_cast<int>(mount_list().mod_folders.size());
+    const int mods = mounted_mod_count();
     if (mods == 0) return 0;
     const std::string normal = normalize_game_path(path);
     const std::size_t slash = normal.rfind('/');

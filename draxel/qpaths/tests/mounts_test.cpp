@@ -528,6 +528,83 @@ TEST_F(StartUpTree, ModPathIn) {
     EXPECT_EQ(cap.take(), refusal("../m2/qbd/reader.qbd"));
 }
 
+#if defined(__linux__)
+// The mods are fixed for the run: each mod folder is listed once, and a name
+// a mod does not hold is answered from that list. What a list holds is still
+// asked of the disk, so a file taken away is passed over; a file added to a
+// mounted mod waits for the next start.
+void settle(const fs::path& root);
+int listings(kv3test::OpenCounter& counter);
+
+TEST_F(StartUpTree, ModFoldersAreListedOnceForTheRun) {
+    const std::string mod_file = put("mods/m2/qbd/Reader.QBD");
+    put("mods/m1/qbd/other.qbd");
+    const std::string installed = put("games/install/qbd/reader.qbd");
+    const std::string music = put("games/install/music/track02.ogg");
+    // The mission hooks' folders inside a mod, one that is not there.
+    korv3::add_mount(at("mods/m1/qbd/c1"));
+    korv3::add_mount(at("mods/m2/qbd"));
+    settle(tmp.path());
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const char* d : {"mods/m1", "mods/m1/qbd", "mods/m2", "mods/m2/qbd"}) counter.watch(tmp / d);
+
+    const struct {
+        std::string_view query, found;
+    } cases[] = {
+        {"qbd/reader.qbd", "mods/m2/qbd/Reader.QBD"},
+        {"QBD\\READER.QBD", "mods/m2/qbd/Reader.QBD"},
+        {"reader.qbd", "mods/m2/qbd/Reader.QBD"},  // in the mounted mods/m2/qbd
+        {"music/track02.ogg", "games/install/music/track02.ogg"},
+        {"qbd/./reader.qbd", "mods/m2/qbd/./Reader.QBD"},
+        {"qbd//reader.qbd", "mods/m2/qbd/Reader.QBD"},
+        {"qbd/none.qbd", ""},
+        {"qbd", ""},
+        {"qbd/reader.qbd/x", ""},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            const std::string want = c.found.empty() ? std::string() : at(c.found);
+            EXPECT_EQ(korv3::find_game_file(c.query), want) << c.query << " in round " << round;
+        }
+        // The first round lists the folders; later rounds list none.
+        const int listed = listings(counter);
+        if (round == 0) {
+            EXPECT_GT(listed, 0);
+        } else {
+            EXPECT_EQ(listed, 0) << "round " << round;
+        }
+    }
+    EXPECT_EQ(korv3::find_all_game_files("qbd/reader.qbd"), (Names{mod_file, installed}));
+    EXPECT_EQ(korv3::mod_path_in(1, "qbd/reader.qbd"), mod_file);
+
+    // Taken away: the next copy.
+    fs::remove(mod_file);
+    EXPECT_EQ(korv3::find_game_file("qbd/reader.qbd"), installed);
+    // Added to a mounted mod: not before the next start, nor in another case.
+    put("mods/m1/music/track02.ogg");
+    put("mods/m1/qbd/new.qbd");
+    EXPECT_EQ(korv3::find_game_file("music/track02.ogg"), music);
+    EXPECT_EQ(korv3::find_game_file("qbd/new.qbd"), "");
+    // Mods mounted anew (a start) are listed anew.
+    korv3::Mounts again = korv3::mount_list();
+    korv3::set_mount_list({});
+    korv3::set_mount_list(again);
+    EXPECT_EQ(korv3::find_game_file("music/track02.ogg"), at("mods/m1/music/track02.ogg"));
+    EXPECT_EQ(korv3::find_game_file("QBD/NEW.QBD"), at("mods/m1/qbd/new.qbd"));
+}
+
+// A linked folder may lead anywhere: a mod that holds one is not listed but
+// asked on the disk for every name, as before.
+TEST_F(StartUpTree, AModWithALinkedFolderIsAskedOnTheDisk) {
+    dir("mods/m1/data");
+    fs::create_symlink("data", at("mods/m1/qbd"));
+    EXPECT_EQ(korv3::find_game_file("qbd/world.qbd"), "");
+    put("mods/m1/data/world.qbd");
+    EXPECT_EQ(korv3::find_game_file("qbd/world.qbd"), at("mods/m1/qbd/world.qbd"));
+}
+#endif
+
 TEST_F(StartUpTree, RelativePathWithHighByte) {
     const std::string f = put("games/install/\xe2\x82\xac.txt");
     EXPECT_EQ(korv3::find_game_file("\x80.txt"), f);

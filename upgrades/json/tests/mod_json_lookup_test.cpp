@@ -89,6 +89,10 @@ TEST_F(ModJsonLookup, TheFirstModThatHoldsAnyFormDecides) {
     EXPECT_EQ(lookup("qbd/w1/draxel.qbd"), 0);
     EXPECT_EQ(lookup("qbd\\w2\\draxel.qbd"), 0);
     put_folder(mod(1) / "qbd" / "w2" / "draxel", world_json::sample_world());
+    // A mod changed takes a new start: the mods mounted again.
+    const korv3::Mounts mounted = korv3::mount_list();
+    korv3::set_mount_list({});
+    korv3::set_mount_list(mounted);
     EXPECT_EQ(lookup("qbd\\w2\\draxel.qbd"), 1) << "backslashes give the same prefix";
     EXPECT_EQ(source_, (mod(1) / "qbd" / "w2" / "draxel").string() + "/");
     EXPECT_EQ(out_, converted(world_json::sample_world()));
