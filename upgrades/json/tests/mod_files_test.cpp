@@ -126,16 +126,18 @@ TEST_F(ModFilesTest, LooseFilesOfAnySizeUpToTheCapAndZipNamesByTheirLowerCase) {
     kv3test::write_file(dir / "one/qbd/reader.zip", "no zip");
     const std::string big(40000, 'b');
     kv3test::write_file(dir / "one/qbd/reader/big.qrd.json", big);
+    // Past the cap (sparse, so cheap to make). Made with the others: a mod's
+    // names are listed once a run, at its first lookup.
+    const std::filesystem::path huge = dir / "one/qbd/reader/huge.qrd.json";
+    kv3test::write_file(huge, "[");
+    std::filesystem::resize_file(huge, (std::uintmax_t{256} << 20) + 1);
     Answer a{0, "left from before", "", ""};
     a.result = korv3::read_mod_file_or_zip(0, "qbd\\", "reader", "aiv.qrd.json", a.text, a.path, a.message);
     EXPECT_EQ(a.result, 1);
     EXPECT_EQ(a.text, "");
     EXPECT_EQ(ask(0, "big.qrd.json").text, big);
 
-    // Past the cap: refused before reading (the file is sparse, so cheap to make).
-    const std::filesystem::path huge = dir / "one/qbd/reader/huge.qrd.json";
-    kv3test::write_file(huge, "[");
-    std::filesystem::resize_file(huge, (std::uintmax_t{256} << 20) + 1);
+    // Past the cap: refused before reading.
     a = ask(0, "huge.qrd.json");
     EXPECT_EQ(a.result, -1);
     EXPECT_EQ(a.text, "");
