@@ -22,10 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kv3test::Area;
-using kv3test::Picture;
-using kv3test::Rgb;
-
 using namespace kv3shots;
 
 class Kv3Pictures : public ShotTest {};
@@ -276,13 +272,13 @@ TEST_F(Kv3Pictures, TheLaunchersFrameShotIsOfItsLayoutWhateverTheWindow) {
         const fs::path place = dir / (to_folder ? "launcher_folder" : "launcher");
         fs::create_directories(place / "w");
         const fs::path bmp = to_folder ? place / "w" : place / "f.bmp";
-        const std::string cmd = "cd " + quote(dir.path().string()) +
+        const std::string cmd = "cd " + shell_quote(dir.path().string()) +
                                 " && env KV3_POINTER_HANDS_OFF=1 SDL_AUDIO_DRIVER=dummy SDL_RENDER_DRIVER=software"
                                 " KV3_LAUNCHER_NOVSYNC=1 KV3_LAUNCHER_FRAMES=20 ASAN_OPTIONS=detect_leaks=0"
                                 " KV3_LAUNCHER_FRAME_SHOT=" +
-                                quote(bmp.string()) + " HOME=" + quote(place.string()) + " " + quote(KV3_BINARY) +
-                                " --write-dir " + quote((place / "w").string()) +
-                                " --window 1708x960 --nosound </dev/null >" + quote((place / "out.txt").string()) +
+                                shell_quote(bmp.string()) + " HOME=" + shell_quote(place.string()) + " " + shell_quote(KV3_BINARY) +
+                                " --write-dir " + shell_quote((place / "w").string()) +
+                                " --window 1708x960 --nosound </dev/null >" + shell_quote((place / "out.txt").string()) +
                                 " 2>&1";
         EXPECT_EQ(kv3test::run(cmd), 0) << kv3test::read_file(place / "out.txt");
         if (to_folder) {

@@ -21,10 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kv3test::Area;
-using kv3test::Picture;
-using kv3test::Rgb;
-
 using namespace kv3shots;
 
 class Kv3Screens : public ShotTest {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/picture.h"
+#include "testing/program_run.h"
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 
@@ -23,25 +24,16 @@ using kv3test::Area;
 using kv3test::Picture;
 using kv3test::Rgb;
 
-inline std::string quote(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+// The shell's quoting of one word, as the program tests' runner quotes it.
+using kv3test::shell_quote;
 
-inline bool display_present() {
-    const char* d = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (d != nullptr && *d != '\0') || (wl != nullptr && *wl != '\0');
-}
-
-#define KV3_NEED_DISPLAY()                                                                      \
-    do {                                                                                        \
-        if (!kv3shots::display_present()) {                                                     \
-            const char* v = std::getenv("KV3_REQUIRE_DISPLAY");                                 \
-            if (v != nullptr && *v != '\0' && std::string(v) != "0") FAIL() << "no display";    \
-            GTEST_SKIP() << "no display; run under xvfb-run";                                   \
-        }                                                                                       \
+#define KV3_NEED_DISPLAY()                                                                   \
+    do {                                                                                     \
+        if (!kv3test::display_present()) {                                                   \
+            const char* v = std::getenv("KV3_REQUIRE_DISPLAY");                              \
+            if (v != nullptr && *v != '\0' && std::string(v) != "0") FAIL() << "no display"; \
+            GTEST_SKIP() << "no display; run under xvfb-run";                                \
+        }                                                                                    \
     } while (false)
 
 // The mean colour of a part of a picture.
@@ -62,7 +54,8 @@ struct Button {
 };
 
 inline std::string button_fault(const Picture& shot, const Button& b) {
-    const Area right{b.place.x + b.place.width * 3 / 4, b.place.y + 4, b.place.width / 4 - 4, b.place.height - 8};
+    const Area right{b.place.x + b.place.width * 3 / 4, b.place.y + 4, b.place.width / 4 - 4,
+                     b.place.height - 8};
     const Rgb seen = mean(kv3test::crop(shot, right));
     const Rgb want{b.colour.r * 15 / 16, b.colour.g * 15 / 16, b.colour.b * 15 / 16};
     if (std::abs(seen.r - want.r) > 40 || std::abs(seen.g - want.g) > 40 || std::abs(seen.b - want.b) > 40)
@@ -112,25 +105,26 @@ protected:
         const std::string shot = (dir / name / "shot.bmp").string();
         // Built by appending: GCC 12 warns falsely (-Wrestrict) on "s" + a string.
         std::string cmd = "cd ";
-        cmd += quote(dir.path().string());
+        cmd += shell_quote(dir.path().string());
         cmd +=
             " && env -u KV3_MENU_AT -u KV3_MENU_SHOT -u KV3_EDITOR_AT KV3_POINTER_HANDS_OFF=1"
             " SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME=";
         for (const std::string& part :
-             {quote(home.string()), quote(KV3_BINARY), std::string("--write-dir"), quote(w),
-              std::string("--install"), quote(game()), std::string("--hidden --nosound --shot"), quote(shot),
-              std::string("--shot-frame"), std::to_string(frame)}) {
+             {shell_quote(home.string()), shell_quote(KV3_BINARY), std::string("--write-dir"), shell_quote(w),
+              std::string("--install"), shell_quote(game()), std::string("--hidden --nosound --shot"),
+              shell_quote(shot), std::string("--shot-frame"), std::to_string(frame)}) {
             cmd += part;
             cmd += ' ';
         }
         for (const std::string& a : args) {
             cmd += ' ';
-            cmd += quote(a);
+            cmd += shell_quote(a);
         }
-        cmd += " </dev/null >" + quote((dir / name / "out.txt").string()) + " 2>&1";
+        cmd += " </dev/null >" + shell_quote((dir / name / "out.txt").string()) + " 2>&1";
         Run r;
         r.code = kv3test::run(cmd);
-        r.log = kv3test::read_file(std::filesystem::path(w) / "kv3.log") + kv3test::read_file(dir / name / "out.txt");
+        r.log = kv3test::read_file(std::filesystem::path(w) / "kv3.log") +
+                kv3test::read_file(dir / name / "out.txt");
         r.read = kv3test::read_bmp_file(shot, r.picture);
         return r;
     }
