@@ -1,11 +1,10 @@
 #include "korv3/engine/beam_world_entries.h"
 
-#include <cmath>
-
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/weapon/beam_update.h"
 #include "korv3/weapon/shot.h"
+#include "korv3/weapon/shot_math.h"
 
 namespace korv3 {
 namespace {
@@ -19,15 +18,6 @@ constexpr std::uint32_t kBeamDamageDealt = 0x2;
 // keeps the record it came from.
 HitList g_hits;
 HitRecord g_hit;
-
-float length_of(const float* v) {
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-std::int32_t surface_of(const HitRecord& hit) {
-    const auto kind = shot_callbacks().surface_kind;
-    return hit.material != nullptr && kind != nullptr ? kind(hit.material) : 0;
-}
 
 bool takes_hits(void* node) {
     const ShotCallbacks& s = shot_callbacks();
@@ -56,24 +46,19 @@ bool beam_test(WeaponDefinition* d, Beam* beam, const float* start, const float*
     g_hit = *hit;
     const float to_hit[3] = {hit->point[0] - start[0], hit->point[1] - start[1], hit->point[2] - start[2]};
     for (int i = 0; i < 3; ++i) out.point[i] = hit->point[i];
-    out.distance = length_of(to_hit);
-    out.surface = surface_of(*hit);
+    out.distance = shotmath::length(to_hit);
+    out.surface = shot_surface_kind(hit);
     out.object = hit->node;
     out.is_target = takes_hits(hit->node);
     // A bouncing beam goes on along its direction mirrored at the surface.
     out.bounce = (d->flags & kWeaponBounces) != 0;
     if (out.bounce) {
-        const float line[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-        const float n = length_of(line);
-        float v[3] = {0.0f, 0.0f, 0.0f};
-        if (n > 0.0f)
-            for (int i = 0; i < 3; ++i) v[i] = line[i] / n;
-        const float dot = v[0] * hit->normal[0] + v[1] * hit->normal[1] + v[2] * hit->normal[2];
+        float v[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+        shotmath::normalise(v);
+        const float dot = shotmath::dot(v, hit->normal);
         for (int i = 0; i < 3; ++i)
             out.reflected[i] = dot != 0.0f ? v[i] - 2.0f * dot * hit->normal[i] : -v[i];
-        const float r_len = length_of(out.reflected);
-        if (r_len > 0.0f)
-            for (float& c : out.reflected) c /= r_len;
+        shotmath::normalise(out.reflected);
     }
     return true;
 }
@@ -85,9 +70,8 @@ void beam_place(void* node, const float* start, const float* direction, float le
     if (node == nullptr) return;
     if (p.set_node_active != nullptr) p.set_node_active(node, 1);
     if (p.set_position != nullptr) p.set_position(node, start[0], start[1], start[2]);
-    const float rise = std::fmax(-1.0f, std::fmin(1.0f, direction[1]));
     if (p.set_rotation != nullptr)
-        p.set_rotation(node, std::asin(rise), std::atan2(-direction[0], -direction[2]), 0.0f);
+        p.set_rotation(node, shotmath::pitch_of(direction), shotmath::yaw_of(direction), 0.0f);
     if (p.set_scale != nullptr) p.set_scale(node, 1.0f, 1.0f, length);
     // The pulse's width is the segment's object value, which a beam's node
     // (its object flag 2 set) is drawn with.
@@ -99,35 +83,23 @@ void beam_hide(void* node) {
         projectile_callbacks().set_node_active(node, 0);
 }
 
-const WeaponEffect* impact_for(const WeaponDefinition* d, std::int32_t surface) {
-    if (surface < 0 || static_cast<std::size_t>(surface) >= d->impacts.size()) return nullptr;
-    return &d->impacts[static_cast<std::size_t>(surface)];
-}
-
 // The hit's impact at strength 1: its sound and its animation for the surface.
 void beam_impact(WeaponDefinition* d, const BeamHit& hit) {
     if (d == nullptr) return;
     HitRecord record = g_hit;
     for (int i = 0; i < 3; ++i) record.point[i] = hit.point[i];
     impact_sound(d, &record, hit.surface, 1.0f);
-    const WeaponEffect* e = impact_for(d, hit.surface);
-    if (e != nullptr && e->animation != nullptr && shot_callbacks().play_animation_at != nullptr) {
-        Placement at;
-        for (int i = 0; i < 3; ++i) at.point[i] = hit.point[i];
-        shot_callbacks().play_animation_at(e->animation, &at);
-    }
+    if (const WeaponEffect* e = shot_impact_effect(d, hit.surface)) shot_play_at(e->animation, hit.point);
 }
 
 // The definition's effect for the surface, spawned at the hit.
 void beam_surface_effect(WeaponDefinition* d, const BeamHit& hit) {
-    const WeaponEffect* e = d != nullptr ? impact_for(d, hit.surface) : nullptr;
+    const WeaponEffect* e = shot_impact_effect(d, hit.surface);
     if (e == nullptr) return;
     if (e->effect_index != 0 && shot_callbacks().start_effect != nullptr) {
         shot_callbacks().start_effect(e->effect_index, hit.point);
-    } else if (e->surface_animation != nullptr && shot_callbacks().play_animation_at != nullptr) {
-        Placement at;
-        for (int i = 0; i < 3; ++i) at.point[i] = hit.point[i];
-        shot_callbacks().play_animation_at(e->surface_animation, &at);
+    } else {
+        shot_play_at(e->surface_animation, hit.point);
     }
 }
 

@@ -139,6 +139,12 @@ bool shot_splash_damage(WeaponDefinition* def, Shot* shot, HitList* hits, HitBlo
 std::int32_t weapon_detonate(WeaponDefinition* def, const float* point, void* owner);
 void weapon_explode_at(WeaponDefinition* def, const float point[3]);
 void impact_sound(WeaponDefinition* def, HitRecord* hit, std::int32_t surface_kind, float volume);
+// A hit's surface kind (its material's, through the shot callbacks; 0 without one).
+std::int32_t shot_surface_kind(const HitRecord* hit);
+// The definition's impact for a surface kind; null past its impacts.
+const WeaponEffect* shot_impact_effect(const WeaponDefinition* def, std::int32_t kind);
+// Plays an animation at a point, turned by `rotation` when given.
+void shot_play_at(void* animation, const float point[3], const float* rotation = nullptr);
 
 // One frame of a beam's damage: the distance to the hit, the beam's length as
 // a fraction of "RANGE", its damage scale and whether its damage was dealt.

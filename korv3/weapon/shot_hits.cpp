@@ -14,6 +14,24 @@ namespace korv3 {
 
 namespace sm = shotmath;
 
+std::int32_t shot_surface_kind(const HitRecord* hit) {
+    if (hit == nullptr || hit->material == nullptr || shot_callbacks().surface_kind == nullptr) return 0;
+    return shot_callbacks().surface_kind(hit->material);
+}
+
+const WeaponEffect* shot_impact_effect(const WeaponDefinition* def, std::int32_t kind) {
+    if (def == nullptr || kind < 0 || static_cast<std::size_t>(kind) >= def->impacts.size()) return nullptr;
+    return &def->impacts[static_cast<std::size_t>(kind)];
+}
+
+void shot_play_at(void* animation, const float point[3], const float* rotation) {
+    if (animation == nullptr || shot_callbacks().play_animation_at == nullptr) return;
+    Placement at;
+    sm::copy(at.point, point);
+    if (rotation != nullptr) sm::copy(at.rotation, rotation);
+    shot_callbacks().play_animation_at(animation, &at);
+}
+
 namespace {
 
 ProjectileCallbacks& pc() {
@@ -30,26 +48,8 @@ bool has_flag(const WeaponDefinition* def, std::uint32_t flag) {
 HitList first_list;
 HitList second_list;
 
-std::int32_t kind_of(const HitRecord* hit) {
-    if (hit == nullptr || hit->material == nullptr || sc().surface_kind == nullptr) return 0;
-    return sc().surface_kind(hit->material);
-}
-
-const WeaponEffect* impact_of(const WeaponDefinition* def, std::int32_t kind) {
-    if (kind < 0 || static_cast<std::size_t>(kind) >= def->impacts.size()) return nullptr;
-    return &def->impacts[static_cast<std::size_t>(kind)];
-}
-
-void play_at(void* animation, const float point[3], const float* rotation = nullptr) {
-    if (animation == nullptr || sc().play_animation_at == nullptr) return;
-    Placement at;
-    sm::copy(at.point, point);
-    if (rotation != nullptr) sm::copy(at.rotation, rotation);
-    sc().play_animation_at(animation, &at);
-}
-
 bool is_water(const HitRecord& hit) {
-    return hit.material != nullptr && kind_of(&hit) == 1;
+    return hit.material != nullptr && shot_surface_kind(&hit) == 1;
 }
 
 // Every descendant of `node` (and the node) that holds `from` takes `to`.
@@ -102,7 +102,7 @@ HitRecord* shot_resolve_hit(WeaponDefinition* def, std::int32_t query_result, Hi
     const int nearest = std::min<int>(hits->count, count - 1);
     HitRecord* rec = &hits->hits[nearest];
     if (has_flag(def, kWeaponDetonateOnWater) || !is_water(*rec)) return rec;
-    if (const WeaponEffect* water = impact_of(def, 1)) play_at(water->animation, rec->point);
+    if (const WeaponEffect* water = shot_impact_effect(def, 1)) shot_play_at(water->animation, rec->point);
     if (count == 1) return nullptr;
     int best = -1;
     for (int i = 0; i < count; ++i) {
@@ -167,7 +167,7 @@ void shot_hit(WeaponDefinition* def, Shot* shot, HitRecord* hit) {
             return;
         }
         shot->damage_scale *= factor;
-        const WeaponEffect* e = impact_of(def, kind_of(hit));
+        const WeaponEffect* e = shot_impact_effect(def, shot_surface_kind(hit));
         replacement = e != nullptr && e->min_range_animation != nullptr ? e->min_range_animation : def->destroy_animation;
     }
     shot->state = 0;
@@ -188,7 +188,7 @@ void shot_hit(WeaponDefinition* def, Shot* shot, HitRecord* hit) {
 std::int32_t shot_impact(WeaponDefinition* def, HitRecord* hit, Shot* shot, void* animation_override) {
     auto& s = sc();
     ProjectileState& ps = projectile_state();
-    const std::int32_t k = kind_of(hit);
+    const std::int32_t k = shot_surface_kind(hit);
     const std::uint32_t f = def->impact_filter != nullptr ? def->impact_filter(def, hit, shot) : 0;
     const std::int32_t result = shot_damage_object(def, shot->owner, shot->position, hit,
                                                    def->damage * shot->damage_scale, animation_override);
@@ -214,16 +214,16 @@ std::int32_t shot_impact(WeaponDefinition* def, HitRecord* hit, Shot* shot, void
         return result;
     }
     if ((f & 1) == 0) impact_sound(def, hit, k, 1.0f);
-    const WeaponEffect* e = impact_of(def, k);
+    const WeaponEffect* e = shot_impact_effect(def, k);
     if (e != nullptr && !suppressed) {
         if (result == 0 && (f & 4) == 0 && e->animation != nullptr) {
-            play_at(animation_override != nullptr ? animation_override : e->animation, hit->point);
+            shot_play_at(animation_override != nullptr ? animation_override : e->animation, hit->point);
         }
         if (e->surface_animation != nullptr) {
             sm::normalise(hit->normal);
             float rotation[3] = {0, 0, 0};
             if (s.orientation_from_normal != nullptr) s.orientation_from_normal(hit->normal, rotation);
-            play_at(e->surface_animation, hit->point, rotation);
+            shot_play_at(e->surface_animation, hit->point, rotation);
         }
     }
     if (e != nullptr && e->effect_index != 0 && (f & 2) == 0 && s.start_effect != nullptr) {
@@ -248,7 +248,7 @@ std::int32_t shot_damage_object(WeaponDefinition* def, void* owner, const float 
         Shot* shot = s.shot_of_node != nullptr ? s.shot_of_node(hit->node) : nullptr;
         if (shot != nullptr) shot->flyout_health = std::max(0.0f, shot->flyout_health - damage);
     } else if (s.has_weapons_callback != nullptr && s.has_weapons_callback(b.block)) {
-        const std::int32_t k = kind_of(hit);
+        const std::int32_t k = shot_surface_kind(hit);
         if (ps.record != 0) {
             sm::copy(ps.from_point, from);
             sm::copy(ps.hit_point, hit->point);
@@ -270,9 +270,9 @@ std::int32_t shot_damage_object(WeaponDefinition* def, void* owner, const float 
                 }
             }
         } else if (has_flag(def, kWeaponBeam) && ps.beam_animation != 0) {
-            if (const WeaponEffect* e = impact_of(def, k)) animation = e->animation;
+            if (const WeaponEffect* e = shot_impact_effect(def, k)) animation = e->animation;
         }
-        play_at(animation, hit->point);
+        shot_play_at(animation, hit->point);
     }
     if (owner == ps.watched_owner) ++weapons_state().hit_count;
     return result;
@@ -370,7 +370,7 @@ void weapon_explode_at(WeaponDefinition* def, const float point[3]) {
 }
 
 void impact_sound(WeaponDefinition* def, HitRecord* hit, std::int32_t surface_kind, float volume) {
-    const WeaponEffect* e = impact_of(def, surface_kind);
+    const WeaponEffect* e = shot_impact_effect(def, surface_kind);
     if (e == nullptr || pc().play_sound_at == nullptr) return;
     const int count = std::min(e->sound_count, 4);
     if (count <= 0) return;
