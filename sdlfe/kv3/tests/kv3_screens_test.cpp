@@ -158,6 +158,33 @@ TEST_F(Kv3Screens, AClickLeftOfTheModsListTicksTheModOnItsLine) {
     EXPECT_NE(r.log.find("kv3: mods: ticks for kv3: a\n"), std::string::npos) << r.log;
 }
 
+// MODS: a click on a mod's line (MODLIST at 384, 39, lines from 410, 41) chooses
+// the mod, so the removal tab at 28, 353 (76 x 17) becomes DELETE MOD, whose
+// words stay inside the tab's frame. Without the click the game's own campaign
+// is chosen and the tab is RESET, whose short word leaves the tab's right half
+// bare.
+TEST_F(Kv3Screens, AClickOnAModsLineChoosesItAndDeleteModFitsItsTab) {
+    KV3_NEED_DISPLAY();
+    for (const char* name : {"chosen", "campaign"})
+        kv3test::ModTree(dir / name / "w")
+            .mod_txt("recolour", {"name=Recolour", "version=1.0"})
+            .file("recolour", "kv3-mod-added.txt", "");
+    const Rgb red = font("main_red_small");
+    const Area tab_right_half{76, 355, 24, 13};
+    const Area past_the_tab{102, 351, 5, 21};
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "a click on the mod's line" : "no click");
+        std::vector<std::string> args = {"--frame-ms", "33", "--shot-any", "--open-mods", "--mods-entry", "kv3"};
+        if (click) args.insert(args.end(), {"--click-at", "470,52@20"});
+        const Run r = shoot(click ? "chosen" : "campaign", 30, args);
+        EXPECT_EQ(r.code, 0) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        EXPECT_EQ(button_fault(r.picture, {"removal tab", {28, 353, 76, 17}, {120, 60, 40}}), "");
+        EXPECT_EQ(kv3test::holds_text(r.picture, tab_right_half, red), click);
+        EXPECT_EQ(kv3test::pixels_near(kv3test::crop(r.picture, past_the_tab), red, 40), 0u);
+    }
+}
+
 // The pause screen over a mission, the graphics and sound page, and the
 // pilot screen: their buttons, their words, and no main-menu button drawn
 // through the pilot screen (the menu's buttons' words are light yellow, at
