@@ -160,8 +160,35 @@ Shadow* shadow_new() {
     return s;
 }
 
+namespace {
+
+// Takes a freed record out of one of the gathered lists, the others kept in
+// order; a selection of that list loses the places it held.
+void drop_gathered(Shadow** list, std::int32_t& count, const Shadow* gone) {
+    ShadowList& l = shadow_list();
+    const bool selected = l.selection == list;
+    std::int32_t kept = 0;
+    std::int32_t kept_selected = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (list[i] == gone) continue;
+        if (selected && i < l.selection_count) ++kept_selected;
+        list[kept++] = list[i];
+    }
+    for (std::int32_t i = kept; i < count; ++i) list[i] = nullptr;
+    count = kept;
+    if (selected) l.selection_count = std::min(l.selection_count, kept_selected);
+}
+
+}  // namespace
+
 void shadow_free(Shadow* shadow) {
     if (shadow == nullptr) return;
+    // Differs from the old game: the gathered lists forgot nothing, and a
+    // screen drawn after the mission was unloaded (the mech lab's) read the
+    // freed records through the last selection.
+    ShadowList& l = shadow_list();
+    drop_gathered(l.active, l.active_count, shadow);
+    drop_gathered(l.window, l.window_count, shadow);
     if (shadow == g_head) g_head = shadow->next;
     if (shadow->previous != nullptr) shadow->previous->next = shadow->next;
     if (shadow->next != nullptr) shadow->next->previous = shadow->previous;

@@ -78,6 +78,28 @@ std::string mission_line(const ModsMission& m) {
 
 }  // namespace
 
+void fit_tab_label(qtwod::Control& tab) {
+    // The tabs' pictures have a frame: the words stay inside it.
+    constexpr std::int32_t kFrame = 2;
+    if (tab.picture == nullptr || tab.picture->width <= 2 * kFrame) return;
+    const std::int32_t left = tab.x_;
+    const std::int32_t room = tab.picture->width - 2 * kFrame;
+    for (std::vector<qtwod::Text*>* parts : {&tab.labels, &tab.rollover_parts, &tab.disabled_parts, &tab.activate_parts}) {
+        for (qtwod::Text* t : *parts) {
+            if (t == nullptr || t->align != 0 || t->text[0] == '\0') continue;
+            if (t->layout_dirty != 0) t->layout();
+            if (t->laid_width <= 0 || t->x_ + t->laid_width <= left + kFrame + room) continue;
+            if (t->laid_width > room) {
+                const std::string cut = mods_text_fit(t->text, t, room, std::strlen(t->text));
+                t->printf("%s", cut.c_str());
+                t->layout();
+            }
+            t->move_to(left + kFrame + std::max(0, (room - t->laid_width) / 2), t->y_);
+            t->invalidate();
+        }
+    }
+}
+
 // ---- The LINES2 copy.
 
 qimg::Image* mods_lines_picture(const qimg::Image* source, bool move_panel) {
@@ -201,6 +223,11 @@ ModsScreen::ModsScreen(GameEngine* facade, std::int32_t screen_handle)
         BindButton(&delete_rest_button, "DELETEREST");
         BindButton(&reset_row_button, "RESETROW");
         close_file();
+        ShellButton* const tabs[] = {&mods_list.up_button, &mods_list.down_button, &missions_button,
+                                     &add_button,          &info_button,           &export_button,
+                                     &folder_button,       &delete_mod_button,     &delete_copy_button,
+                                     &delete_rest_button,  &reset_row_button};
+        for (ShellButton* tab : tabs) fit_tab_label(*tab);
     }
     place_text(details_title, "main_red", 71, 21);
     place_text(name_line, "main_green", 81, 38);

@@ -153,6 +153,10 @@ private:
 // The title of the other ticked mod that the chosen mod of the list shares
 // files with (the first it names, else the first ticked one naming it); empty
 // when the chosen mod is not ticked, is always on, or shares nothing.
+// A tab's words kept inside its picture's frame: words that would run over
+// its right edge are centred in it, and cut with "..." when wider than it.
+void fit_tab_label(qtwod::Control& tab);
+
 std::string mods_overlap_partner(const ModsList& list);
 
 // The answer of the export dialog as the zip to write: ".zip" appended when

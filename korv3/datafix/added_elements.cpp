@@ -74,7 +74,8 @@ std::string list(int x, int y, std::string_view title, std::string_view normal_f
                  std::string_view selected_font, int down_y) {
     return "(\"POSITION\" " + pos(x, y) + " \"NORMAL_FONT\" (" + q(normal_font) + ") \"SELECTED_FONT\" (" +
            q(selected_font) + ") \"SPACING\" (0 14) \"OFFSET\" (26 2) \"SIZE\" (14) \"LABEL\" " +
-           label(title, 0, -18, "main_red") + " \"ACTIVATE\" (" + sound("menu_select", false) + ") " +
+           label(title, 0, -18, "main_red") + " \"ACTIVATE\" (" + sound("menu_select", false) +
+           ") \"BITMAP\" () \"ROLLOVER\" () \"DISABLE\" () " +
            list_arrow("UP", -2, "arrowupmp_") + " " + list_arrow("DOWN", down_y, "arrowdnmp_") + ")";
 }
 

@@ -26,6 +26,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
 #include "korv3/engine/query_entries.h"
+#include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_build.h"
 #include "korv3/mech/mech_heat.h"
@@ -602,9 +603,11 @@ void object_set_value(void* node, float value) {
 void run_animation(void* animation) {
     if (animation != nullptr) qeff::anim_activate(as_anim(animation), nullptr);
 }
-// A hit surface's kind is its material's soil (1 water).
+// A hit surface's kind is the world's kind of its material's soil (1 water),
+// the kind the HUD's aim ray and the mechs' feet read: the soil index alone
+// names a world's own list, where water need not stand at 1.
 std::int32_t surface_kind(void* surface) {
-    return surface != nullptr ? static_cast<const qmod::Material*>(surface)->soil : 0;
+    return terrain_kind_of(surface);
 }
 // Differs from the old game: the effect starts at the point the shot code
 // gives (the muzzle or the hit), not without one at the world's origin.

@@ -210,9 +210,7 @@ void hud_layout_read(Hud& hud, VehicleRecord* vehicle) {
         }
     }
     if (hud.layout_section != nullptr) {
-        if (place_display(hud, "MFD", hud.mfd)) {
-            // The caption sits one line above the view.
-        }
+        (void)place_display(hud, "MFD", hud.mfd);
         if (place_display(hud, "TARGET", hud.target)) {
             const std::int32_t h = hud.target.line_height;
             const std::int32_t x = hud.target.view_rect.left;

@@ -605,7 +605,23 @@ HudMfd::HudMfd(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t 
             if (damage.background.load_picture(name) != nullptr) break;
     }
     nav = hud_hooks().nav_list_new(x, y + 14, height - 15, 5, 5);
+    HudHooks& hooks = hud_hooks();
+    caption.set_font("mech_string", x, y);
+    caption.set_colours(0x0000FF, 0x0000FF);
+    const char* words = hooks.game_text(hooks.has_score_board() ? 4027 : 3518);
+    caption.printf("%s", words != nullptr ? words : "");
+    caption.show(-1.0f);
     place(x, y, width, height);
+}
+
+void HudMfd::tick(float dt) {
+    draw_mode(dt);
+    if (caption_shown()) caption.tick(dt);
+}
+
+bool HudMfd::caption_shown() const {
+    HudHooks& hooks = hud_hooks();
+    return hooks.has_score_board() ? !hooks.net_registry_value() : hooks.option_flag_b();
 }
 
 HudMfd::~HudMfd() {
@@ -628,6 +644,7 @@ void HudMfd::place(std::int32_t x, std::int32_t y, std::int32_t width, std::int3
     view_panel.move_to(x, y);
     view_panel.resize(width, height);
     damage.place(x, y);
+    caption.move_to(x, y - caption.height() - 1);
     move_to(x, y);
 }
 

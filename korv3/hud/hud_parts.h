@@ -270,7 +270,12 @@ public:
     // Draws what the mode shows: the nav list (3) or the damage view (2); the
     // 3D view (1) is drawn by the overlay pass.
     void draw_mode(float dt);
-    void tick(float dt) override { draw_mode(dt); }
+    // What the mode shows, then the caption: in a game without a score board
+    // while the option flag allows it, with one while the network registry
+    // value is 0.
+    void tick(float dt) override;
+    // Whether the caption is drawn this frame.
+    bool caption_shown() const;
 
     // The overlay pass's part: the 3D view drawn while the mode is 1.
     virtual void host_notice(float dt);
@@ -286,6 +291,8 @@ public:
     HudDamageView damage;
     std::uint32_t nav = 0;
     std::int32_t line_height = 10;
+    // One line over the view, in "mech_string" and red.
+    HudText caption;
 };
 
 class HudTarget : public HudMfd {

@@ -85,6 +85,32 @@ TEST_F(ShadowList, NewRecordsFollowTheHeadAndFreeingRelinks) {
     EXPECT_EQ(qmod::shadow_head()->next, nullptr);
 }
 
+// A freed record leaves the gathered lists and the selection, the others kept
+// in order: a screen drawn after the mission's records went (the mech lab)
+// must not meet it through the last frame's selection.
+TEST_F(ShadowList, AFreedRecordLeavesTheGatheredListsAndTheSelection) {
+    qmod::Shadow* a = make(1, 1);
+    qmod::Shadow* b = make(2, 1);
+    make(3, 1);
+    qmod::ShadowList& l = qmod::shadow_list();
+    qmod::shadow_gather(nullptr);
+    ASSERT_EQ(names(l.active, l.active_count), (std::vector<float>{1, 3, 2}));
+    l.window[0] = b;
+    l.window[1] = a;
+    l.window_count = 2;
+    qmod::shadow_select_all();
+    qmod::shadow_free(b);
+    EXPECT_EQ(names(l.active, l.active_count), (std::vector<float>{1, 3}));
+    EXPECT_EQ(l.active[2], nullptr);
+    EXPECT_EQ(l.selection_count, 2);
+    EXPECT_EQ(names(l.window, l.window_count), (std::vector<float>{1}));
+    qmod::shadow_select_window();
+    qmod::shadow_free(a);
+    EXPECT_EQ(l.window_count, 0);
+    EXPECT_EQ(l.selection_count, 0);
+    EXPECT_EQ(names(l.active, l.active_count), (std::vector<float>{3}));
+}
+
 TEST_F(ShadowList, GatherKeepsTheActiveRecordsInListOrderAtMostTwoHundred) {
     // Head 0, then the rest in reverse order of making.
     for (int i = 0; i < 240; ++i) make(static_cast<float>(i), i % 7 == 3 ? 0 : 1);  // 205 active

@@ -1099,6 +1099,42 @@ std::uint16_t pixel(const qimg::Image& p, int x, int y) {
     return v;
 }
 
+// A tab's words stay inside its picture's 2-pixel frame: words that end
+// inside it keep their place, wider ones are centred, and words wider than
+// the room are cut with "...". The host measures 10 pixels a character and
+// one more.
+TEST(ModsTabLabels, WordsThatRunOverTheFrameAreCentredOrCut) {
+    qtwod_test::TextHost host;
+    qtwod::set_current_host(&host);
+    const struct {
+        int picture_width;
+        const char* words;
+        const char* shown;
+        int x;  // from the tab's left
+    } cases[] = {{76, "INFO", "INFO", 9},         {76, "DELETE", "DELETE", 9},  {90, "ABCDEFGH", "ABCDEFGH", 4},
+                 {76, "ABCDEFG", "ABCDEFG", 2},   {76, "DELETE M", "DELE...", 2}, {76, "OPEN FOLDER", "OPEN...", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        Picture picture(c.picture_width, 17);
+        qtwod::Control tab;
+        tab.picture = &picture.image;
+        tab.move_to(28, 353);
+        qtwod::Text label;
+        label.set_font_face("Arial", 10, 400, 0, 0, 0, 0);
+        label.printf("%s", c.words);
+        label.move_to(28 + 9, 356);
+        tab.labels.push_back(&label);
+        korv3::fit_tab_label(tab);
+        EXPECT_STREQ(label.text, c.shown);
+        EXPECT_EQ(label.x_ - 28, c.x);
+        EXPECT_EQ(label.y_, 356);
+        EXPECT_LE(label.x_ + label.laid_width, 28 + c.picture_width - 2);
+        tab.labels.clear();
+        tab.picture = nullptr;
+    }
+    qtwod::set_current_host(nullptr);
+}
+
 TEST(ModsLinesPicture, OnlyALargeEnoughPictureWithItsMaskIsCopied) {
     qtwod_test::TextHost host;
     qtwod::set_current_host(&host);

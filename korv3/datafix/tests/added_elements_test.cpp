@@ -8,6 +8,7 @@
 
 #include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entry_edits.h"
+#include "draxel/qreader/lookup.h"
 
 namespace {
 
@@ -114,6 +115,27 @@ TEST(AddedElements, DialogGetsModsButtonsAndDialogsInPlace) {
               (Keys{"MODLIST", "ACCEPT", "BACK", "TOGGLE", "MOVEUP", "MOVEDOWN", "ALLOFF"}));
     EXPECT_EQ(ints_at(d, "IAMODSDIALOG/BUTTONS/ALLOFF/POSITION"), (std::vector<std::int32_t>{80, 55}));
     EXPECT_EQ(text_at(d, "IAMODSDIALOG/BUTTONS/ACCEPT/LABEL/@0"), "MSG_ACCEPT");
+}
+
+// A control's picture, rollover and disabled looks are looked up depth first:
+// a list with none of its own must say so before its arrows, or it takes the
+// up arrow's picture, and with it a 12 x 12 hit area instead of its rows.
+TEST(AddedElements, TheModsListsTakeNoPictureFromTheirArrows) {
+    Tree t(kDialog);
+    ASSERT_TRUE(korv3::insert_new_elements("qbd/reader.qbd", "dialog.qrd", &t.node));
+    for (const char* path : {"MODSDIALOG/BUTTONS/CAMPAIGNLIST", "MODSDIALOG/BUTTONS/MODLIST",
+                             "IAMODSDIALOG/BUTTONS/MODLIST"}) {
+        SCOPED_TRACE(path);
+        const qrdr::Node* list = at_path(inner(t), path);
+        ASSERT_NE(list, nullptr);
+        for (const char* key : {"BITMAP", "ROLLOVER", "DISABLE"}) {
+            const qrdr::Node* found = qrdr::find_value(list, key);
+            ASSERT_NE(found, nullptr) << key;
+            EXPECT_EQ(found->type, qrdr::kList) << key;
+            EXPECT_EQ(qrdr::find_value(found, "BITMAP"), nullptr) << key;
+        }
+        EXPECT_EQ(text_at(list, "UP/BITMAP/@0"), "arrowupmp_normal");
+    }
 }
 
 TEST(AddedElements, MissingAnchorSkipsOnlyItsRow) {

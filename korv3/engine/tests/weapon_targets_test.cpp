@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "draxel/qclass/camera.h"
@@ -25,6 +27,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/engine/world_env.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/mech_parts.h"
@@ -559,12 +562,22 @@ TEST_F(WeaponTargets, ObjectValueAnimationSurfaceKindAndEffectStart) {
     p.object_set_value(nullptr, 0.5F);
     p.run_animation(nullptr);
 
+    // The world's kind of the material's soil, not the soil's index: here
+    // the world's water is its soil 3 and its soil 1 is plain ground.
+    std::int32_t* kinds = korv3::terrain_kinds();
+    std::vector<std::int32_t> kept(kinds, kinds + korv3::kTerrainKindSlots);
+    std::fill(kinds, kinds + korv3::kTerrainKindSlots, 0);
+    kinds[3] = 1;
+    kinds[4] = 6;
+    kinds[63] = 2;
+    const std::pair<std::int32_t, std::int32_t> soils[] = {{3, 1}, {1, 0}, {4, 6}, {63, 2}, {64, 0}, {-1, 0}};
     qmod::Material material{};
-    material.soil = 1;
-    EXPECT_EQ(s.surface_kind(&material), 1);
-    material.soil = 4;
-    EXPECT_EQ(s.surface_kind(&material), 4);
+    for (const auto& [soil, kind] : soils) {
+        material.soil = soil;
+        EXPECT_EQ(s.surface_kind(&material), kind) << soil;
+    }
     EXPECT_EQ(s.surface_kind(nullptr), 0);
+    std::copy(kept.begin(), kept.end(), kinds);
 
     qeff::effect_callbacks().trigger = &fake_trigger;
     const float muzzle[3] = {1.0F, 2.0F, 3.0F};

@@ -88,6 +88,9 @@ public:
     }
     float part_health(korv3::VehicleRecord*, std::int32_t, std::int32_t) override { return health; }
     bool option_flag_a() override { return flag_a; }
+    bool option_flag_b() override { return flag_b; }
+    bool has_score_board() override { return score_board; }
+    bool net_registry_value() override { return registry; }
     void draw_noise(const korv3::HudRect*, float level, std::uint16_t, std::uint16_t,
                     std::uint16_t) override {
         noise.push_back(level);
@@ -128,6 +131,9 @@ public:
     bool has_player = false;
     float health = 1.0f;
     bool flag_a = false;
+    bool flag_b = false;
+    bool score_board = false;
+    bool registry = false;
     std::vector<float> noise;
 };
 
@@ -657,6 +663,36 @@ TEST_F(Instruments, MfdModesCycleAndHalfSizeKeepsThree) {
     for (int i = 0; i < 3; ++i) {
         mfd.next_mode();
         EXPECT_EQ(mfd.mode, 3);
+    }
+}
+
+// The MFD's caption: game text 3518, or 4027 with a score board, one line
+// over the view wherever the layout puts it; drawn without a score board
+// while the option flag is set, with one while the network registry value is
+// 0.
+TEST_F(Instruments, TheMfdCaptionsTextPlaceAndWhenItIsDrawn) {
+    struct Case {
+        bool score_board, registry, flag_b;
+        const char* text;
+        bool shown;
+    };
+    const Case cases[] = {{false, false, false, "text 3518", false}, {false, true, true, "text 3518", true},
+                          {false, false, true, "text 3518", true},   {true, false, false, "text 4027", true},
+                          {true, true, true, "text 4027", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + std::string(c.score_board ? " board" : "") + (c.registry ? " registry" : "") +
+                     (c.flag_b ? " flag" : ""));
+        hooks.score_board = c.score_board;
+        hooks.registry = c.registry;
+        hooks.flag_b = c.flag_b;
+        korv3::HudMfd mfd(530, 370, 75, 100, 0);
+        EXPECT_STREQ(mfd.caption.text, c.text);
+        EXPECT_EQ(mfd.caption.x_, 530);
+        EXPECT_EQ(mfd.caption.y_, 370 - mfd.caption.height() - 1);
+        EXPECT_EQ(mfd.caption_shown(), c.shown);
+        mfd.place(400, 300, 75, 100);
+        EXPECT_EQ(mfd.caption.x_, 400);
+        EXPECT_EQ(mfd.caption.y_, 300 - mfd.caption.height() - 1);
     }
 }
 

@@ -158,6 +158,104 @@ TEST_F(Kv3Screens, AClickLeftOfTheModsListTicksTheModOnItsLine) {
     EXPECT_NE(r.log.find("kv3: mods: ticks for kv3: a\n"), std::string::npos) << r.log;
 }
 
+// MODS: a click on a mod's line (MODLIST at 384, 39, lines from 410, 41) chooses
+// the mod, so the removal tab at 28, 353 (76 x 17) becomes DELETE MOD, whose
+// words stay inside the tab's frame. Without the click the game's own campaign
+// is chosen and the tab is RESET, whose short word leaves the tab's right half
+// bare.
+TEST_F(Kv3Screens, AClickOnAModsLineChoosesItAndDeleteModFitsItsTab) {
+    KV3_NEED_DISPLAY();
+    for (const char* name : {"chosen", "campaign"})
+        kv3test::ModTree(dir / name / "w")
+            .mod_txt("recolour", {"name=Recolour", "version=1.0"})
+            .file("recolour", "kv3-mod-added.txt", "");
+    const Rgb red = font("main_red_small");
+    const Area tab_right_half{76, 355, 24, 13};
+    const Area past_the_tab{102, 351, 5, 21};
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "a click on the mod's line" : "no click");
+        std::vector<std::string> args = {"--frame-ms", "33", "--shot-any", "--open-mods", "--mods-entry", "kv3"};
+        if (click) args.insert(args.end(), {"--click-at", "470,52@20"});
+        const Run r = shoot(click ? "chosen" : "campaign", 30, args);
+        EXPECT_EQ(r.code, 0) << r.log;
+        ASSERT_EQ(r.read, "") << r.log;
+        EXPECT_EQ(button_fault(r.picture, {"removal tab", {28, 353, 76, 17}, {120, 60, 40}}), "");
+        EXPECT_EQ(kv3test::holds_text(r.picture, tab_right_half, red), click);
+        EXPECT_EQ(kv3test::pixels_near(kv3test::crop(r.picture, past_the_tab), red, 40), 0u);
+    }
+}
+
+// The salvage screen as the campaign chain opens it at the second briefing,
+// after the first mission's kill (dlgSalvage.qrd of the synthetic game): the
+// title's words, both lists' titles, headings and rows, ACCEPT, and the ten
+// cards laid out from ICON_PILOT's place (60, 240): the lance's four at
+// (60 + 60 i, 170), the first the player's mech with its name under it, the
+// others empty; the six mech cards, all empty (no mech is held), at
+// (60 + 120 b, 270 + 80 i).
+TEST_F(Kv3Screens, TheSalvageScreenShowsItsListsAndItsTenCards) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("salvage", 100000, {"--campaign-chain", "kills:2", "--frame-ms", "33"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    fs::path shot;
+    for (const auto& e : fs::directory_iterator(dir / "salvage" / "w"))
+        if (e.path().filename().string().ends_with("_salvage.bmp")) shot = e.path();
+    ASSERT_FALSE(shot.empty()) << r.log;
+    kv3test::Picture p;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, p), "");
+    EXPECT_FALSE(kv3test::blank(p));
+    const ScreenCase c{"salvage",
+                       0,
+                       {},
+                       {{"ACCEPT", {500, 420, 120, 36}, {40, 220, 60}},
+                        {"the player's mech", {60, 170, 44, 36}, {40, 200, 40}},
+                        {"lance card 2", {120, 170, 44, 44}, {70, 70, 70}},
+                        {"lance card 3", {180, 170, 44, 44}, {70, 70, 70}},
+                        {"lance card 4", {240, 170, 44, 44}, {70, 70, 70}},
+                        {"mech card 1", {60, 270, 44, 44}, {70, 70, 70}},
+                        {"mech card 2", {180, 270, 44, 44}, {70, 70, 70}},
+                        {"mech card 3", {60, 350, 44, 44}, {70, 70, 70}},
+                        {"mech card 4", {180, 350, 44, 44}, {70, 70, 70}},
+                        {"mech card 5", {60, 430, 44, 44}, {70, 70, 70}},
+                        {"mech card 6", {180, 430, 44, 44}, {70, 70, 70}}},
+                       {{"title", {24, 24, 120, 16}, "main_red"},
+                        {"mission salvage's title", {20, 62, 150, 16}, "main_red"},
+                        {"your store's title", {340, 62, 150, 16}, "main_red"},
+                        {"mission salvage's heading", {26, 104, 100, 14}, "ia_dark_grey"},
+                        {"mission salvage's rows", {26, 122, 200, 32}, "main_green"},
+                        {"your store's heading", {346, 104, 100, 14}, "ia_dark_grey"},
+                        {"your store's rows", {346, 122, 200, 32}, "main_green"},
+                        {"the player's mech's name", {60, 208, 44, 14}, "lab_small_white"}}};
+    judge(c, Run{r.code, r.log, p, ""});
+}
+
+// The team screen in skin mode, opened from the host's lobby (the own row of
+// the players' list chosen, then PICK SKIN): over the lobby's captured
+// picture, the skin cycle (180, 100) names the first skin, its preview
+// "popup_box1" stands at 330, 100, and OK takes START's place at 480, 430.
+TEST_F(Kv3Screens, TheTeamScreenShowsItsSkinAndPreviewOverTheLobby) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("team", 200,
+                        {"--frame-ms", "33", "--shot-any", "--net-bind", "127.0.0.1", "--host", "--net-port", "0",
+                         "--net-name", "Hosta", "--frames", "210", "--click-at", "480,185@20", "--click-at",
+                         "60,72@100", "--click-at", "210,305@130"});
+    EXPECT_NE(r.log.find("kv3: multiplayer page 3\n"), std::string::npos) << r.log;
+    const ScreenCase c{"team",
+                       200,
+                       {},
+                       {{"OK", {480, 430, 120, 30}, {60, 120, 200}},
+                        {"CANCEL", {20, 430, 120, 30}, {60, 120, 200}},
+                        {"skin cycle", {180, 100, 120, 30}, {60, 120, 200}},
+                        {"skin preview", {330, 100, 64, 64}, {65, 180, 90}}},
+                       {{"OK's word", {486, 436, 40, 18}, "main_green"},
+                        {"the skin's name", {186, 106, 60, 18}, "main_green"},
+                        // The lobby under it: the kills setting and the own row.
+                        {"the lobby's kills", {426, 86, 80, 18}, "main_green"},
+                        {"the lobby's players", {26, 64, 150, 18}, "main_red"}}};
+    judge(c, r);
+    // OK where the lobby's START was: no word runs past OK's two letters.
+    EXPECT_FALSE(kv3test::holds_text(r.picture, {520, 436, 60, 18}, font("main_green")));
+}
+
 // The pause screen over a mission, the graphics and sound page, and the
 // pilot screen: their buttons, their words, and no main-menu button drawn
 // through the pilot screen (the menu's buttons' words are light yellow, at
