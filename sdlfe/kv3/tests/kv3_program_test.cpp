@@ -5773,6 +5773,37 @@ TEST_F(Kv3Run, ACopyBesideTheProgramIsSaidAndShownNotTaken) {
 }
 #endif
 
+// A linked AppImage is asked for its version by running it, which may take
+// seconds: the launcher's window shows its first frame without waiting, and
+// the copy is linked, then asked for its status, on later frames.
+TEST_F(Kv3Run, ASlowLinkedAppImageDoesNotHoldTheFirstFrame) {
+    tolvek::KitAnswer answer;
+    answer.game = "korv3-vr";
+    answer.version = "v1.11.0";
+    kv3test::write_file(dir / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+    const fs::path image = dir / "apps" / "Varrows-Reach.AppImage";
+    kv3test::write_file(image, "#!/bin/sh\nsleep 2\ncat " + shell_quote((dir / "answer.txt").string()) + "\n");
+    fs::permissions(image, fs::perms::owner_all);
+    const std::string w = (dir / "w").string();
+    fs::create_directories(w);
+    kv3test::write_file(fs::path(w) / "kv3.cfg", "link_vr=" + image.string() + "\n");
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    env.push_back("KV3_LAUNCHER_FRAMES=3");
+    env.push_back("KV3_LAUNCHER_FRAMES_HOLD=checks");
+    const Outcome o = run({"--write-dir", w}, env);
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    const std::size_t first = text.find("kv3: launcher: first frame shown ");
+    const std::size_t linked = text.find("kv3: launcher: games: vr: linked v1.11.0 at " + image.string() + "\n");
+    const std::size_t status = text.find("kv3: launcher: games: vr: status ");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(linked, std::string::npos) << text;
+    ASSERT_NE(status, std::string::npos) << text;
+    EXPECT_LT(first, linked) << text;
+    EXPECT_LT(linked, status) << text;
+    EXPECT_EQ(text.find("kv3: launcher: games: vr: the linked "), std::string::npos) << text;
+}
+
 // Every writer of a file the command line names puts its file in place by the
 // one replacement of files, which never puts a plain file in place of
 // something that is no regular file: a fifo, a socket, a folder or a link to
