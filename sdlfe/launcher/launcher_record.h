@@ -311,6 +311,8 @@ struct Launcher {
     bool korv3_install_offer = false;
     std::string vr_folder;
     std::string vr_offered;
+    // VARROW'S REACH was pressed before its copy was known: pressed again once one is settled.
+    bool press_expansion_again = false;
     std::uint8_t current_game = 0;  // 0 Korvash 3, 1 Varrow's Reach
     bool vr_music_lacking = false;
     bool vr_sounds_lacking = false;
