@@ -292,6 +292,63 @@ TEST_F(Kv3Run, SetupDescribeAnswersOneLastMessage) {
     EXPECT_EQ(other.out, "{\"done\": true, \"ok\": false, \"summary\": \"not a setup this game answers\"}\n");
 }
 
+// This build knows no original sources another game could share: the shared
+// copy is refused as a setup the game does not answer, and the log says what
+// is missing.
+TEST_F(Kv3Run, SetupSharedWithoutSourcesIsRefusedAndSaysWhy) {
+    const fs::path w = dir / "settings";
+    const Outcome o = run({"--write-dir", w.string(), "--setup", "--shared"});
+    EXPECT_EQ(o.code, 2) << o.err;
+    EXPECT_EQ(o.out, "{\"done\": true, \"ok\": false, \"summary\": \"not a setup this game answers\"}\n");
+    EXPECT_NE(o.err.find("kv3: setup: --shared: no original sources are known to this build"), std::string::npos)
+        << o.err;
+}
+
+#ifdef KV3_TEST_DOORS
+// With a shared sources table (a test build's door fills it from invented
+// rows), the shared copy takes the files of another game's install whose
+// source record names that source: each file checked by size and sum, the
+// copy recognised as the game's, and its own record naming where it came from.
+TEST_F(Kv3Run, SetupSharedCopiesAnotherGamesInstallOfTheSameSource) {
+    const fs::path appdata = dir / "appdata";
+    const fs::path other = appdata / "Vornhold" / "Glasswing" / "install";
+    kv3test::write_game_folder(other);
+    const std::string source = std::string(63, 'e') + "1";
+    std::string table = "# invented rows\nsource " + source + " Invented Disc\n";
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(other))
+        if (e.is_regular_file()) names.push_back(fs::relative(e.path(), other).generic_string());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names)
+        table += "file " + tolvek::sha256_file(other / name) + " " + std::to_string(fs::file_size(other / name)) +
+                 " " + name + "\n";
+    kv3test::write_file(other / "virirod-source.txt",
+                        "# The original source these files came from (tolvek/shared_original).\nsha256=" + source +
+                            "\nname=Invented Disc\nat=2026-01-01T00:00:00Z\n");
+    kv3test::write_file(dir / "shared.txt", table);
+    const fs::path w = dir / "settings";
+    // The command line gives "--shared" no folder: the copy goes into the data folder's install.
+    const fs::path target = w;
+    const Outcome o = run({"--write-dir", w.string(), "--setup", "--shared"},
+                          {"APPDATA=" + appdata.string(), "KV3_TEST_SHARED_SOURCES=" + (dir / "shared.txt").string()});
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::vector<tolvek::SetupMessage> lines = setup_lines(o.out);
+    ASSERT_FALSE(lines.empty()) << o.out;
+    EXPECT_TRUE(lines.back().done);
+    EXPECT_TRUE(lines.back().ok) << o.out << o.err;
+    for (const std::string& name : names)
+        EXPECT_EQ(kv3test::read_file(target / "install" / name), kv3test::read_file(other / name)) << name;
+    const std::string record = kv3test::read_file(target / "install" / "virirod-source.txt");
+    EXPECT_NE(record.find("\nsha256=" + source + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\nname=Invented Disc\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\ncopied_from=" + other.string() + "\n"), std::string::npos) << record;
+    // The other game's install is left as it was.
+    EXPECT_NE(kv3test::read_file(other / "virirod-source.txt").find("sha256=" + source), std::string::npos);
+    EXPECT_FALSE(fs::exists(target / "install" / "tolvek-shared-copy.txt"));
+}
+#endif
+
 // ADD FROM DISC through the game: a synthetic disc image kept as a cue sheet
 // with three audio tracks gives the game files in use their movies and music.
 TEST_F(Kv3Run, SetupAddFromASyntheticImageAddsTheMoviesAndThreeTracks) {
