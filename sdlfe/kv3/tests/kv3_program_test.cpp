@@ -39,6 +39,7 @@
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/setup/install_check.h"
+#include "korv3/source/tests/source_fixtures.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_play/play.h"
@@ -5802,6 +5803,75 @@ TEST_F(Kv3Run, AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
     EXPECT_NE(text.find("\nkv3: launcher: screen main: KORVASH 3, "), std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: launcher: its window goes on to the game"), std::string::npos) << text;
     EXPECT_EQ(sdlfe::read_settings_key(w, "install"), install);
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
+// VARROW'S REACH pressed once, with the expansion's disc in the drive and no
+// copy of it known yet: FIND THE GAME looks into the drive, the disc's copy is
+// settled, and the press goes on into the expansion's program, started with
+// "--install" and that copy. (Korvash 3 is installed first from its synthetic
+// disc, so that the main screen with its VARROW'S REACH is up.)
+TEST_F(Kv3Run, OneVarrowsReachPressWithItsDiscInTheDriveStartsItWithTheCopy) {
+    kv3test::SyntheticOptions options;
+    options.only = kv3test::SyntheticOptions::Part::disc;
+    kv3test::write_synthetic_game(dir / "syn", options);
+    const cabtest::Pair disc = korv3test::installer({{"qbd", "reader.qbd", korv3test::reader_bytes(100, 2)},
+                                                     {"qbd\\c1", "readersa1.qbd", korv3test::reader_bytes(120, 2)},
+                                                     {"", "Korv3Msg.dll", "messages"}});
+    kv3test::write_file(dir / "drives" / "d1" / "DATA1.HDR", std::string(disc.hdr.begin(), disc.hdr.end()));
+    kv3test::write_file(dir / "drives" / "d1" / "DATA1.CAB", std::string(disc.cab.begin(), disc.cab.end()));
+    tolvek::KitAnswer answer;
+    answer.game = "korv3-vr";
+    answer.version = "vr-v1.0.0";
+    kv3test::write_file(dir / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+    const fs::path args = dir / "vr-args.txt";
+    const fs::path image = dir / "apps" / "Varrows-Reach.AppImage";
+    // Each start's arguments one a line, and an empty line after them.
+    kv3test::write_file(image, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> " + shell_quote(args.string()) +
+                                   "; done\necho >> " + shell_quote(args.string()) +
+                                   "\ncase \"$*\" in *--status*) cat " +
+                                   shell_quote((dir / "answer.txt").string()) + ";; esac\n");
+    fs::permissions(image, fs::perms::owner_all);
+    const std::string w = (dir / "w").string();
+    const fs::path vr_data = home() / ".local" / "share" / "Vornhold" / "Varrow's Reach";
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    for (const std::string& more :
+         {"KV3_LAUNCHER_PICK=" + (dir / "syn" / "disc.iso").string(), std::string("KV3_LAUNCHER_NO_PLAY=1"),
+          std::string("KV3_LAUNCHER_NAV_LATE=1"), std::string("KV3_LAUNCHER_NAV=next,next,next,press,next,press"),
+          std::string("KV3_LAUNCHER_GO=1"), "KV3_DISC_DRIVES=" + (dir / "drives").string(),
+          std::string("KV3_LAUNCHER_FRAMES=60"), std::string("KV3_LAUNCHER_FRAMES_HOLD=checks")})
+        env.push_back(more);
+    // The same way twice from no install: the first time the expansion's notes on the new copy come
+    // up before its start (shown once), the second time the start goes straight on.
+    std::string notes_seen;
+    for (const bool notes_known : {false, true}) {
+        SCOPED_TRACE(notes_known ? "its notes seen before" : "its notes new");
+        fs::remove_all(w);
+        fs::remove_all(vr_data);
+        fs::remove(args);
+        fs::create_directories(w);
+        kv3test::write_file(fs::path(w) / "kv3.cfg",
+                            "link_vr=" + image.string() + "\n" + (notes_known ? "vr_notes=" + notes_seen + "\n" : ""));
+        const Outcome o = run({"--write-dir", w}, env);
+        EXPECT_EQ(o.code, 0) << o.out << o.err;
+        const std::string text = log(w);
+        EXPECT_NE(text.find("kv3: launcher: focus VARROW'S REACH\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("kv3: launcher: work: INSTALLING VARROW'S REACH\n"), std::string::npos) << text;
+        const std::string copy = (vr_data / "install").string();
+        EXPECT_EQ(sdlfe::read_settings_key(w, "vr_install"), copy) << text;
+        const std::string ran = kv3test::read_file(args);
+        if (!notes_known) {
+            EXPECT_NE(text.find("kv3: launcher: Varrow's Reach's notes shown\n"), std::string::npos) << text;
+            notes_seen = sdlfe::read_settings_key(w, "vr_notes");
+            ASSERT_FALSE(notes_seen.empty()) << text;
+            EXPECT_EQ(ran.find("--install"), std::string::npos) << ran;
+            continue;
+        }
+        EXPECT_EQ(text.find("kv3: launcher: Varrow's Reach's notes shown\n"), std::string::npos) << text;
+        // One start of the expansion's program, after its status asks, with the copy the press settled.
+        EXPECT_NE(ran.find("\n--install\n" + copy + "\n--no-launcher\n"), std::string::npos) << ran << text;
+    }
 }
 #endif
 
