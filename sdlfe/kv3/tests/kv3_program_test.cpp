@@ -5807,6 +5807,82 @@ TEST_F(Kv3Run, AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
 #endif
 
 #ifdef KV3_TEST_DOORS
+// The launcher's frame shot at the end of its loop holds what the find
+// screen said: the sentence of the search that found nothing, with the
+// picker's remedy on the line above it when no picker opens; the other game's
+// copy refused on the status line in red, after a look whose stage names what
+// it looked into; and the found plate of a copy beside the program with the
+// folder it goes into. Each line is drawn only where its case puts it.
+TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
+    const fs::path vr = dir / "vr copy";
+    kv3test::write_file(vr / "qbd" / "reader.qbd", korv3test::reader_bytes(100, 2));
+    fs::create_directories(dir / "apps" / "kv3");
+    make_game("apps/Korvash 3");
+    const kv3test::Rgb red{235, 95, 85}, green{130, 210, 130}, grey{150, 152, 165}, white{230, 230, 235};
+    // In the picture checks' 640 x 480 units: the status line at the bottom left, the line above it,
+    // and the found plate's "Into" line where its folder's path runs on to the right of the place
+    // FIND THE GAME takes on the find screen.
+    const kv3test::Area status{11, 450, 326, 22}, above{11, 410, 450, 22}, into{188, 202, 95, 16};
+    struct Line {
+        const char* what;
+        kv3test::Area area;
+        kv3test::Rgb colour;
+    };
+    const Line lines[] = {{"a calm status line", status, green},
+                          {"a status line in red", status, red},
+                          {"the remedy above it", above, grey},
+                          {"the plate's Into", into, white}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::vector<std::string> logged;
+        std::vector<bool> drawn;  // each of the lines above
+    };
+    const Case cases[] = {
+        {"a search that found nothing",
+         // No picker opens: the dialog driver named is none there is.
+         {"KV3_POINTER_HANDS_OFF=0", "SDL_FILE_DIALOG_DRIVER=no-such-driver"},
+         {"kv3: launcher: find the game: looking for Korvash 3 again"},
+         {true, false, true, false}},
+        {"the other game's copy",
+         {"KV3_LAUNCHER_PICK=" + vr.string(), "KV3_LAUNCHER_NO_PLAY=1"},
+         {"kv3: launcher: work stage: Looking into vr copy",
+          "kv3: launcher: This is Korvash 3: Varrow's Reach, a game of its own: in the launcher, click VARROW'S "
+          "REACH, then GAME FILES, and give it there."},
+         {false, true, false, false}},
+        {"a copy beside the program",
+         {"KV3_SEARCH_PROGRAM_DIR=" + (dir / "apps" / "kv3").string()},
+         {"kv3: launcher: found plate: Korvash 3 (An installed copy of Korvash 3.)"},
+         {false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / ("w-" + std::string(c.name))).string();
+        const fs::path bmp = dir / (std::string(c.name) + ".bmp");
+        std::vector<std::string> env = launcher_offline_env(dir.path());
+        for (const std::string& more : c.env) {
+            if (more.rfind("KV3_SEARCH_PROGRAM_DIR=", 0) == 0) std::erase(env, std::string("KV3_SEARCH_PROGRAM_DIR="));
+            env.push_back(more);
+        }
+        for (const std::string& more : {std::string("KV3_LAUNCHER_FRAMES=12"),
+                                        std::string("KV3_LAUNCHER_FRAMES_HOLD=checks"),
+                                        "KV3_LAUNCHER_FRAME_SHOT=" + bmp.string()})
+            env.push_back(more);
+        const Outcome o = run({"--write-dir", w, "--window", "640x360"}, env);
+        EXPECT_EQ(o.code, 0) << o.out << o.err;
+        const std::string text = log(w);
+        for (const std::string& line : c.logged) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        kv3test::Picture shot;
+        ASSERT_EQ(kv3test::read_bmp_file(bmp, shot), "") << text;
+        EXPECT_EQ(shot.width, 854);
+        EXPECT_EQ(shot.height, 480);
+        for (std::size_t i = 0; i < std::size(lines); ++i)
+            EXPECT_EQ(kv3test::holds_text(shot, lines[i].area, lines[i].colour), c.drawn[i]) << lines[i].what;
+    }
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
 // VARROW'S REACH pressed once, with the expansion's disc in the drive and no
 // copy of it known yet: FIND THE GAME looks into the drive, the disc's copy is
 // settled, and the press goes on into the expansion's program, started with
