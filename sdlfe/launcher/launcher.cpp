@@ -806,6 +806,11 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
         take_late_statuses(l);
         if (l.games_lookup && l.games_lookup->done.load()) take_games_lookup(l);
         if (l.update_lookup && l.update_lookup->done.load()) take_update_lookup(l);
+        if (l.late_moves_due && !l.work && !l.linked_lookup && !l.games_lookup) {
+            l.late_moves_due = false;
+            l.late_moves_made = true;
+            action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
+        }
         steps.frame_scripts(l, point_late_focus);
         steps.frame_scripts(l, point_install_file);
         if (l.close_when_idle && !l.picker_open && !l.picker_notice && !l.work) l.quit = true;

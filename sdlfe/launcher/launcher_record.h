@@ -459,6 +459,7 @@ struct Launcher {
     bool go_now = false;
     bool pick_other = false;  // KV3_LAUNCHER_PICK_OTHER
     bool late_moves_made = false;  // KV3_LAUNCHER_NAV made after the first job (KV3_LAUNCHER_NAV_LATE)
+    bool late_moves_due = false;   // those moves wait for the start's lookups to be taken in
     bool play_after_pick = false;
     bool notes_pending = false;
     bool notes_for_vr = false;

@@ -55,6 +55,7 @@
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"
+#include "tolvek/files/launcher_records.h"
 #include "tolvek/updater/tests/update_world.h"
 #include "tolvek/updater/usage_counts.h"
 #include "upgrades/json/tests/stored_zip.h"
@@ -5879,6 +5880,59 @@ TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
         for (std::size_t i = 0; i < std::size(lines); ++i)
             EXPECT_EQ(kv3test::holds_text(shot, lines[i].area, lines[i].colour), c.drawn[i]) << lines[i].what;
     }
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
+// A copy of another catalog game found through the record in its data folder
+// is linked unasked; pressing its entry asks it at last, and a program that
+// answers for another game is dropped: the frame shot's status line says so
+// in red, and the game's page, where its own copy is given, is up. (Korvash 3
+// is installed first from its synthetic disc, so that the main screen is up.)
+TEST_F(Kv3Run, AFoundCopyAnsweringForAnotherGameIsDroppedWithItsSentence) {
+    kv3test::SyntheticOptions options;
+    options.only = kv3test::SyntheticOptions::Part::disc;
+    kv3test::write_synthetic_game(dir / "syn", options);
+    const fs::path image = dir / "apps" / "Korvash1.AppImage";
+    tolvek::KitAnswer answer;
+    answer.game = "glasswing";
+    answer.version = "gls-v1.0.0";
+    kv3test::write_file(dir / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+    kv3test::write_file(image, "#!/bin/sh\ncat " + shell_quote((dir / "answer.txt").string()) + "\n");
+    fs::permissions(image, fs::perms::owner_all);
+    kv3test::write_file(home() / ".local" / "share" / "Vornhold" / "Korvash 1 Vevazur" / "virirod-program.txt",
+                        std::string(tolvek::kProgramLinkComment) + "\ngame=kv1r\nprogram=" + image.string() +
+                            "\nversion=kv1r-v1.0.0\n");
+    const std::string w = (dir / "w").string();
+    const fs::path bmp = dir / "dropped.bmp";
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    // The main screen's buttons: KORVASH 3 and its settings, VARROW'S REACH's settings (the
+    // expansion itself has no program here), then KORVASH 1.
+    for (const std::string& more :
+         {"KV3_LAUNCHER_PICK=" + (dir / "syn" / "disc.iso").string(), std::string("KV3_LAUNCHER_NO_PLAY=1"),
+          std::string("KV3_LAUNCHER_NAV_LATE=1"), std::string("KV3_LAUNCHER_NAV=next,next,next,next,press"),
+          std::string("KV3_LAUNCHER_FRAMES=30"), std::string("KV3_LAUNCHER_FRAMES_HOLD=checks"),
+          "KV3_LAUNCHER_FRAME_SHOT=" + bmp.string()})
+        env.push_back(more);
+    const Outcome o = run({"--write-dir", w, "--window", "640x360"}, env);
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    const std::size_t found = text.find("kv3: launcher: games: kv1r: found " + image.string() + " (its record), linked\n");
+    const std::size_t pressed = text.find("kv3: launcher: focus KORVASH 1\n");
+    const std::size_t dropped =
+        text.find("kv3: launcher: games: kv1r: the linked " + image.string() + " is gone or not this game's now\n");
+    ASSERT_NE(found, std::string::npos) << text;
+    ASSERT_NE(pressed, std::string::npos) << text;
+    ASSERT_NE(dropped, std::string::npos) << text;
+    EXPECT_LT(found, pressed);
+    EXPECT_LT(pressed, dropped);
+    EXPECT_NE(text.find("kv3: launcher: screen game: ", dropped), std::string::npos) << text;
+    EXPECT_EQ(sdlfe::read_settings_key(w, "link_kv1r"), "");
+    kv3test::Picture shot;
+    ASSERT_EQ(kv3test::read_bmp_file(bmp, shot), "") << text;
+    EXPECT_EQ(shot.width, 854);
+    // The sentence in red on the status line at the bottom left.
+    EXPECT_TRUE(kv3test::holds_text(shot, {11, 450, 326, 22}, {235, 95, 85}));
 }
 #endif
 
