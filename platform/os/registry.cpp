@@ -236,8 +236,10 @@ std::optional<std::string> read_file_capped(const std::filesystem::path& path) {
 namespace {
 
 // view: -1 either view, 0 the plain sections only, 1 the 32-bit view's only.
+// `expandable`, when given, tells whether the value found is the expandable text form.
 std::optional<std::string> find_text(std::string_view file_text, std::string_view implied_root,
-                                     std::string_view key_path, std::string_view value_name, int view) {
+                                     std::string_view key_path, std::string_view value_name, int view,
+                                     bool* expandable = nullptr) {
     const Key wanted = normal_key(split_key(key_path), "");
     if (wanted.root.empty() || wanted.root == "other") return std::nullopt;
     const std::string_view wanted_name = value_name == "@" ? std::string_view() : value_name;
@@ -289,11 +291,13 @@ std::optional<std::string> find_text(std::string_view file_text, std::string_vie
         // for plain (1) and expandable (2) text. Any other form (numbers,
         // bytes, lists, "-" that deletes) means the value is not text.
         std::size_t start = std::string_view::npos;
+        bool expands = false;
         if (!rest.empty() && rest[0] == '"') {
             start = 1;
         } else if (rest.size() > 7 && (rest.substr(0, 7) == "str(1):" || rest.substr(0, 7) == "str(2):") &&
                    rest[7] == '"') {
             start = 8;
+            expands = rest[4] == '2';
         }
         if (start == std::string_view::npos) {
             found.reset();
@@ -305,6 +309,7 @@ std::optional<std::string> find_text(std::string_view file_text, std::string_vie
         const std::size_t nul = value.find('\0');
         if (nul != std::string::npos) value.resize(nul);
         found = value;
+        if (expandable) *expandable = expands;
     }
     return found;
 }
@@ -345,6 +350,21 @@ std::optional<std::string> registry_read_text_in(const std::string& prefix_folde
 
 std::vector<std::string> registry_read_text_views_in(const std::string& prefix_folder,
                                                      std::string_view key_path, std::string_view value_name) {
+    return registry_read_text_views_in(prefix_folder, key_path, value_name, RegistryTextRule{});
+}
+
+namespace {
+
+bool rule_takes(const RegistryTextRule& rule, const std::string& text, bool expandable) {
+    if (rule.plain_only && expandable) return false;
+    return rule.max_bytes == 0 || text.size() + 1 <= rule.max_bytes;
+}
+
+}  // namespace
+
+std::vector<std::string> registry_read_text_views_in(const std::string& prefix_folder,
+                                                     std::string_view key_path, std::string_view value_name,
+                                                     const RegistryTextRule& rule) {
     std::vector<std::string> texts;
     if (prefix_folder.empty()) return texts;
     const Key wanted = normal_key(split_key(key_path), "");
@@ -354,14 +374,17 @@ std::vector<std::string> registry_read_text_views_in(const std::string& prefix_f
         read_file_capped(std::filesystem::path(prefix_folder) / (machine ? "system.reg" : "user.reg"));
     if (!text) return texts;
     const char* implied = machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+    bool expandable = false;
     if (!machine) {
-        if (std::optional<std::string> v = reg_export_find_text(*text, implied, key_path, value_name))
+        if (std::optional<std::string> v = find_text(*text, implied, key_path, value_name, -1, &expandable);
+            v && rule_takes(rule, *v, expandable))
             texts.push_back(*v);
         return texts;
     }
     for (const bool wow32 : {false, true})
         if (std::optional<std::string> v =
-                reg_export_find_text_in_view(*text, implied, key_path, value_name, wow32))
+                find_text(*text, implied, key_path, value_name, wow32 ? 1 : 0, &expandable);
+            v && rule_takes(rule, *v, expandable))
             texts.push_back(*v);
     return texts;
 }

@@ -6,6 +6,7 @@
 // "user.reg" for the user's), in the folder named by WINEPREFIX, else ~/.wine.
 // Nothing is found when there is no such file.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,21 @@ std::optional<std::string> registry_read_text(std::string_view key_path, std::st
 std::vector<std::string> registry_read_text_views(std::string_view key_path, std::string_view value_name);
 std::vector<std::string> registry_read_text_views_in(const std::string& prefix_folder,
                                                      std::string_view key_path, std::string_view value_name);
+
+// Which text values a read takes. By default every text form of any length;
+// `plain_only` refuses the expandable form (only plain text, REG_SZ, counts),
+// and a `max_bytes` above 0 refuses a value whose UTF-8 text with its
+// terminating zero takes more bytes than that, as a read into a buffer of that
+// size fails. A refused value counts as a view without it.
+struct RegistryTextRule {
+    bool plain_only = false;
+    std::size_t max_bytes = 0;
+};
+std::vector<std::string> registry_read_text_views(std::string_view key_path, std::string_view value_name,
+                                                  const RegistryTextRule& rule);
+std::vector<std::string> registry_read_text_views_in(const std::string& prefix_folder,
+                                                     std::string_view key_path, std::string_view value_name,
+                                                     const RegistryTextRule& rule);
 
 // The same, reading the stand-in files of the given prefix folder (what
 // registry_read_text uses, with the folder named by the environment, on

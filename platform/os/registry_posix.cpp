@@ -28,6 +28,11 @@ std::vector<std::string> registry_read_text_views(std::string_view key_path, std
     return registry_read_text_views_in(default_prefix(), key_path, value_name);
 }
 
+std::vector<std::string> registry_read_text_views(std::string_view key_path, std::string_view value_name,
+                                                  const RegistryTextRule& rule) {
+    return registry_read_text_views_in(default_prefix(), key_path, value_name, rule);
+}
+
 std::string registry_path_to_local(std::string_view windows_path) {
     return registry_path_to_local_in(default_prefix(), windows_path);
 }

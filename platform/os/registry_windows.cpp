@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/text_windows.h"
@@ -65,7 +67,8 @@ bool place_of(std::string_view key_path, Place& place) {
 
 // The text value of the key in the view; plain and expandable text alike, as
 // stored (nothing is expanded), cut at its first NUL.
-std::optional<std::string> read_text(const Place& place, const wchar_t* name, REGSAM view) {
+std::optional<std::string> read_text(const Place& place, const wchar_t* name, REGSAM view,
+                                     const RegistryTextRule& rule = {}) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(place.root, place.key.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
         return std::nullopt;
@@ -88,7 +91,10 @@ std::optional<std::string> read_text(const Place& place, const wchar_t* name, RE
         std::wstring_view text(buffer.data(), got / sizeof(wchar_t));
         const std::size_t nul = text.find(L'\0');
         if (nul != std::wstring_view::npos) text = text.substr(0, nul);
-        found = platform::os::wide_to_utf8(text);
+        if (rule.plain_only && type != REG_SZ) break;
+        std::string utf8 = platform::os::wide_to_utf8(text);
+        if (rule.max_bytes > 0 && utf8.size() + 1 > rule.max_bytes) break;
+        found = std::move(utf8);
         break;
     }
     RegCloseKey(key);
@@ -111,13 +117,18 @@ std::optional<std::string> registry_read_text(std::string_view key_path, std::st
 }
 
 std::vector<std::string> registry_read_text_views(std::string_view key_path, std::string_view value_name) {
+    return registry_read_text_views(key_path, value_name, RegistryTextRule{});
+}
+
+std::vector<std::string> registry_read_text_views(std::string_view key_path, std::string_view value_name,
+                                                  const RegistryTextRule& rule) {
     std::vector<std::string> texts;
     Place place;
     if (!place_of(key_path, place)) return texts;
     std::wstring name;
     if (value_name != "@" && !platform::os::utf8_to_wide(value_name, name)) return texts;
     for (const REGSAM view : {static_cast<REGSAM>(KEY_WOW64_64KEY), static_cast<REGSAM>(KEY_WOW64_32KEY)})
-        if (std::optional<std::string> text = read_text(place, name.c_str(), view)) texts.push_back(*text);
+        if (std::optional<std::string> text = read_text(place, name.c_str(), view, rule)) texts.push_back(*text);
     return texts;
 }
 

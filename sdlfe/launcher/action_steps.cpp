@@ -140,6 +140,8 @@ ActionSteps stand_ins() {
     };
     s.open_kit_files = [](Launcher&, std::int32_t, bool) { not_here("open_kit_files"); };
     s.lookup_linked_games = [](Launcher&, std::int32_t, bool) {};
+    s.start_linked_lookup = [](Launcher&) {};
+    s.take_linked_lookup = [](Launcher& l) { l.linked_lookup.reset(); };
     s.confirm_found_link = [](Launcher&, std::int32_t) {};
     s.after_games_install = [](Launcher&) {};
     s.kit_install_done = [](Launcher& l, const std::string& message) {

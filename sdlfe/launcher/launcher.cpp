@@ -68,6 +68,66 @@ std::string game_key(std::int32_t g) {
     return upgrades::update::catalog_game(g).key;
 }
 
+// The linked copies' finds taken in: the copies in use settled, the catalog
+// games lookup started when it waited for them.
+void take_linked_lookup(Launcher& l) {
+    const bool games_after = l.linked_lookup && l.linked_lookup->games_lookup_after;
+    action_steps().take_linked_lookup(l);
+    l.linked_lookup.reset();
+    if (games_after && !l.games_lookup) launcher_steps().start_games_lookup(l);
+}
+
+// A run whose start acts at once for a player or a test: a look given on the
+// command line, or a scripted move, pick or disc.
+bool launcher_scripted(const Launcher& l) {
+    if (!l.opts.look_at_start.empty()) return true;
+    for (const char* door : {"KV3_LAUNCHER_NAV", "KV3_LAUNCHER_NAV_LATE", "KV3_LAUNCHER_FILES",
+                             "KV3_LAUNCHER_MOVE_TO", "KV3_LAUNCHER_ADD", "KV3_LAUNCHER_PICK"})
+        if (launcher_test_door(door)) return true;
+    return false;
+}
+
+// What acts on the games' copies (a press, a key, a drop, a scripted start)
+// waits for the linked copies' finds, so that it acts on the copies in use.
+void settle_linked_lookup(Launcher& l) {
+    if (!l.linked_lookup) return;
+    if (!l.linked_lookup->done.load())
+        std::printf("kv3: launcher: games: waiting for the linked copies' lookup\n");
+    take_linked_lookup(l);
+}
+
+// A status asked after the start has come in on its thread.
+void take_late_statuses(Launcher& l) {
+    LauncherSteps& steps = launcher_steps();
+    bool any = false;
+    for (std::int32_t g = 0; g < game_slots(); ++g) {
+        const std::size_t i = static_cast<std::size_t>(g);
+        if (!l.status_thread[i].joinable() || !l.status_pending_done[i].load()) continue;
+        l.status_thread[i].join();
+        l.status_pending_done[i].store(false);
+        l.status[i] = l.status_pending[i];
+        l.status_ok[i] = l.status_pending_ok[i];
+        l.status_done[i] = true;
+        std::printf("kv3: launcher: games: %s: status %s\n", game_key(g).c_str(),
+                    l.status_ok[i]
+                        ? tolvek::files_state_name(static_cast<std::int32_t>(l.status[i].files_state)).c_str()
+                        : "no answer");
+        if (g == 0) steps.lookup_installs(l);
+        if (g == 1) {
+            steps.lookup_expansion(l);
+            steps.lookup_sound_quality(l);
+        }
+        any = true;
+    }
+    if (any) steps.build_screen(l);
+}
+
+bool late_status_asked(const Launcher& l) {
+    for (const std::thread& t : l.status_thread)
+        if (t.joinable()) return true;
+    return false;
+}
+
 // Start, before any window: what the first screen needs, with its times.
 void gather(Launcher& l, std::uint64_t start_ns) {
     LauncherSteps& steps = launcher_steps();
@@ -85,8 +145,15 @@ void gather(Launcher& l, std::uint64_t start_ns) {
     // settled before any program is asked for its status, so a copy installed in an earlier run
     // has its page, its UNINSTALL and its status from the first screen on. A program the start
     // was given for a game stays the one in use.
-    for (std::int32_t g = 0; g < slots; ++g)
-        if (game_program(l, g).empty()) action_steps().lookup_linked_games(l, g, false);
+    // A linked copy's program may take seconds to tell its version (an AppImage asked for its
+    // status): outside a shot those are looked up on a thread of their own, and the window's
+    // first frame does not wait for them; the launcher's own copies are settled at once.
+    if (!l.opts.shot_path.empty()) {
+        for (std::int32_t g = 0; g < slots; ++g)
+            if (game_program(l, g).empty()) action_steps().lookup_linked_games(l, g, false);
+    } else {
+        action_steps().start_linked_lookup(l);
+    }
     for (std::int32_t g = 0; g < slots; ++g) steps.start_status_lookup(l, g);
 
     const std::uint64_t fonts_ns = SDL_GetTicksNS();
@@ -146,7 +213,11 @@ void gather(Launcher& l, std::uint64_t start_ns) {
     }
     std::printf("%s\n", line.c_str());
 
-    steps.start_games_lookup(l);
+    // The catalog games lookup is given the installed versions, so it waits for the linked copies.
+    if (l.linked_lookup)
+        l.linked_lookup->games_lookup_after = true;
+    else
+        steps.start_games_lookup(l);
     steps.start_update_lookup(l);
     std::printf("kv3: launcher: art %.0f ms, font %.0f ms, the statuses and the install search %.0f ms\n",
                 ms_between(start_ns, fonts_ns), ms_between(fonts_ns, status_ns),
@@ -286,6 +357,9 @@ void handle_event(Launcher& l, SDL_Event& e, std::vector<SDL_Gamepad*>& pads) {
         return;
     }
     if (l.picker_open) return;
+    if (e.type == SDL_EVENT_DROP_FILE || e.type == SDL_EVENT_MOUSE_BUTTON_UP || e.type == SDL_EVENT_KEY_DOWN ||
+        e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN)
+        settle_linked_lookup(l);
     switch (e.type) {
         case SDL_EVENT_DROP_FILE: {
             const std::string path = e.drop.data ? e.drop.data : "";
@@ -672,6 +746,7 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
     std::vector<SDL_Gamepad*> pads;
     if (l.sounds_on) steps.load_sounds(l);
 
+    if (launcher_scripted(l)) settle_linked_lookup(l);
     steps.scripted_starts(l);
     if (l.opts.no_install && l.screen == screen_find && !l.opts.choose_files &&
         l.opts.look_at_start.empty() && !l.work) {
@@ -727,8 +802,15 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
         }
         if (l.work && l.work->done()) steps.finish_work(l);
         if (l.originals_done.exchange(false)) take_originals(l);
+        if (l.linked_lookup && l.linked_lookup->done.load()) take_linked_lookup(l);
+        take_late_statuses(l);
         if (l.games_lookup && l.games_lookup->done.load()) take_games_lookup(l);
         if (l.update_lookup && l.update_lookup->done.load()) take_update_lookup(l);
+        if (l.late_moves_due && !l.work && !l.linked_lookup && !l.games_lookup) {
+            l.late_moves_due = false;
+            l.late_moves_made = true;
+            action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
+        }
         steps.frame_scripts(l, point_late_focus);
         steps.frame_scripts(l, point_install_file);
         if (l.close_when_idle && !l.picker_open && !l.picker_notice && !l.work) l.quit = true;
@@ -751,7 +833,8 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
         l.draw_ms += ms_between(frame_ns, drawn_ns);
         l.present_ms += ms_between(drawn_ns, presented_ns);
         if (l.frames_limit > 0 && l.frames >= l.frames_limit &&
-            !(l.frames_hold_checks && (l.games_lookup || l.update_lookup || l.work)))
+            !(l.frames_hold_checks &&
+              (l.games_lookup || l.linked_lookup || late_status_asked(l) || l.update_lookup || l.work)))
             l.quit = true;
 
         const std::uint64_t target = frame_target_ns(l.vsync, l.vsync ? refresh_rate_of(l.window) : 0.0f);

@@ -249,6 +249,10 @@ GamesLookup::~GamesLookup() {
     if (thread.joinable()) thread.join();
 }
 
+LinkedLookup::~LinkedLookup() {
+    if (thread.joinable()) thread.join();
+}
+
 UpdateLookup::~UpdateLookup() {
     if (thread.joinable()) thread.join();
 }
@@ -278,6 +282,7 @@ Launcher::~Launcher() {
     // First of all: downloads under way see it and stop early.
     set_launcher_closing(true);
     games_lookup.reset();
+    linked_lookup.reset();
     update_lookup.reset();
     if (resize_watch) remove_resize_watch(*this);
     ui.close_context();

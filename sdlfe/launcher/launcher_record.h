@@ -137,6 +137,40 @@ struct GamesLookup {
     GamesLookup& operator=(const GamesLookup&) = delete;
 };
 
+// The linked copies' lookup at the launcher's start: for each catalog game
+// it was asked about, what the main thread read before the thread started
+// (the game's "link_" and "unlinked_" lines, where to search) and what the
+// thread found (the link's version, the copies the install search found).
+// Asking a program for its version can take seconds (an AppImage), so the
+// first frame is not held by it; the window loop takes the finds in once
+// done is set.
+struct LinkedCopy {
+    std::string program;
+    std::string version;
+    std::string source;
+};
+struct LinkedFind {
+    bool asked = false;
+    std::string link;          // the "link_" line; empty: none
+    bool link_running = false;  // the link names the running launcher
+    std::string link_version;  // empty: the link is gone or not this game's
+    std::string hint;          // the search's data folder
+    bool registry = false;     // the search may look in the registry
+    bool searched = false;
+    std::vector<LinkedCopy> copies;
+};
+struct LinkedLookup {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::array<LinkedFind, kGameSlots> finds;
+    bool games_lookup_after = false;  // the catalog games lookup waits for the finds
+
+    LinkedLookup() = default;
+    ~LinkedLookup();  // joins the thread: there is no stop request
+    LinkedLookup(const LinkedLookup&) = delete;
+    LinkedLookup& operator=(const LinkedLookup&) = delete;
+};
+
 struct UpdateAnswer {
     upgrades::update::Release release;
     std::string text;
@@ -277,6 +311,8 @@ struct Launcher {
     bool korv3_install_offer = false;
     std::string vr_folder;
     std::string vr_offered;
+    // VARROW'S REACH was pressed before its copy was known: pressed again once one is settled.
+    bool press_expansion_again = false;
     std::uint8_t current_game = 0;  // 0 Korvash 3, 1 Varrow's Reach
     bool vr_music_lacking = false;
     bool vr_sounds_lacking = false;
@@ -313,6 +349,9 @@ struct Launcher {
     std::array<std::thread, kGameSlots> status_thread;
     std::array<tolvek::KitAnswer, kGameSlots> status_pending;  // written by status thread N
     std::array<bool, kGameSlots> status_pending_ok{};
+    // Set by status thread N when its answer is in status_pending (a status
+    // asked after the start, which the window loop takes in).
+    std::array<std::atomic<bool>, kGameSlots> status_pending_done{};
     std::int32_t status_limit_ms = 10000;  // how long a game's program may take over its status
 
     // Served jobs, linked games and the games folder
@@ -349,6 +388,7 @@ struct Launcher {
 
     // Lookups
     std::unique_ptr<GamesLookup> games_lookup;
+    std::unique_ptr<LinkedLookup> linked_lookup;
     std::unique_ptr<UpdateLookup> update_lookup;
     std::shared_ptr<upgrades::update::Verdict> latest_verdict;
     std::string file_check_path;
@@ -419,6 +459,7 @@ struct Launcher {
     bool go_now = false;
     bool pick_other = false;  // KV3_LAUNCHER_PICK_OTHER
     bool late_moves_made = false;  // KV3_LAUNCHER_NAV made after the first job (KV3_LAUNCHER_NAV_LATE)
+    bool late_moves_due = false;   // those moves wait for the start's lookups to be taken in
     bool play_after_pick = false;
     bool notes_pending = false;
     bool notes_for_vr = false;

@@ -195,6 +195,7 @@ void back(Launcher& l) {
         default:
             l.screen = screen_main;
             l.game_files_shown = false;
+            l.press_expansion_again = false;
             l.message.clear();
             refresh(l);
             return;
@@ -250,6 +251,7 @@ void game_page(Launcher& l, std::int32_t id) {
                 l.uninstall_asked = false;
             } else {
                 l.screen = screen_main;
+                l.press_expansion_again = false;
                 l.message.clear();
             }
             refresh(l);
@@ -379,6 +381,7 @@ void general(Launcher& l, std::int32_t id) {
             l.message.clear();
             l.current_game = 1;
             l.game_files_shown = false;
+            l.press_expansion_again = true;
             if (!l.vr_offered.empty()) {
                 if (go_driver()) l.go = l.go_now = true;
                 s.look_at(l, l.vr_offered);

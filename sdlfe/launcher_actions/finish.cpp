@@ -454,9 +454,15 @@ void finish_work(Launcher& l) {
     // Held back from the start, the scripted moves are made once the jobs the start set going
     // have ended (a game looked at and taken into use), on the screen the last one left, from
     // which the main screen and the game pages are reached.
+    // The screen they move on is the one the start's lookups have filled in: while the linked copies
+    // or the catalog games are still looked up, the window loop makes them once those are taken in.
     if (!l.late_moves_made && !l.work && launcher_test_door("KV3_LAUNCHER_NAV_LATE")) {
-        l.late_moves_made = true;
-        action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
+        if (l.linked_lookup || l.games_lookup) {
+            l.late_moves_due = true;
+        } else {
+            l.late_moves_made = true;
+            action_steps().focus_dialog(l, launcher_test_door("KV3_LAUNCHER_NAV"));
+        }
     }
 }
 

@@ -223,6 +223,8 @@ void search_without_program(Launcher& l) {
     const bool expansion = l.current_game == 1;
     const std::vector<std::string> drives = a.disc_drive_roots();
     if (!drives.empty()) {
+        // Differs from the old game: the scripted INSTALL press exists only in test builds.
+        if (launcher_test_door("KV3_LAUNCHER_GO")) l.go = l.go_now = true;
         s.look_at(l, drives.front());
         return;
     }

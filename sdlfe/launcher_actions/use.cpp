@@ -17,6 +17,12 @@ namespace {
 own::Result look_job(const std::string& path, const std::shared_ptr<LookResult>& found,
                      const std::string& label, std::int32_t wanted, const Work::Report& progress) {
     const std::string stage = "Looking into " + (label.empty() ? path : label);
+    // The stage is up from the start, also for a look that reads nothing it reports on (a folder).
+    if (progress) {
+        own::Progress first;
+        first.stage = stage;
+        (void)progress(first);
+    }
     korv3::source::Found source = korv3::source::look_for_game(path, [&](double at, const std::string& text) {
         own::Progress p;
         p.stage = stage;

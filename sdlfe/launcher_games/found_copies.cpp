@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
 
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
@@ -130,6 +132,10 @@ void add_found_copy(std::vector<FoundCopy>& list, std::int32_t game, const std::
     list.push_back({program, version, source});
 }
 
+// A setup's install folder is plain text that fits a path buffer of 2,048 bytes; an expandable
+// text or a longer one is no folder the setup wrote.
+const platform::RegistryTextRule kInstallLocationRule{true, 2048};
+
 std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::string& data_folder,
                                              bool look_in_registry) {
     std::vector<FoundCopy> list;
@@ -150,7 +156,7 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
         // Each root, each of its views: the same install seen in several places is listed once.
         for (const char* root : {"HKEY_LOCAL_MACHINE\\", "HKEY_CURRENT_USER\\"}) {
             for (const std::string& where :
-                 platform::registry_read_text_views(root + key, "InstallLocation")) {
+                 platform::registry_read_text_views(root + key, "InstallLocation", kInstallLocationRule)) {
                 const std::string folder = platform::registry_path_to_local(where);
                 if (folder.empty()) continue;
                 add_found_copy(list, game, program_folder_kind(folder, game), "its Setup", false);
@@ -248,81 +254,174 @@ void confirm_found_link(Launcher& l, std::int32_t game) {
     std::printf("kv3: launcher: games: %s: %s chosen, linked\n", key.c_str(), l.linked_program[i].c_str());
 }
 
+namespace {
+
+std::int32_t linked_game_count() {
+    return std::min<std::int32_t>(static_cast<std::int32_t>(upgrades::update::run_game_count()), kGameSlots);
+}
+
+// What the main thread reads for game `g` before its linked copies are looked for.
+LinkedFind linked_ask(Launcher& l, std::int32_t g) {
+    LinkedFind f;
+    f.asked = true;
+    f.link = read_settings_key(l.opts.data_folder, std::string("link_") + upgrades::update::catalog_game(g).key);
+    f.link_running = !f.link.empty() && is_running_program(f.link);
+    f.hint = search_hint(l, g);
+    f.registry = l.opts.shot_path.empty();
+    return f;
+}
+
+// The slow part, safe on a lookup thread: the link's version (which may ask
+// its program) and, when nothing is linked, the install search.
+void find_linked(std::int32_t g, LinkedFind& f) {
+    // Differs from the old game: the running launcher is never its own linked copy, whatever kv3.cfg says.
+    if (!f.link.empty() && !f.link_running)
+        f.link_version = program_version(f.link, g, g >= 3 || ends_with_nocase(f.link, ".appimage"));
+    if (!f.link_version.empty()) return;
+    f.searched = true;
+    for (const FoundCopy& c : find_installed_copies(g, f.hint, f.registry))
+        f.copies.push_back({c.program, c.version, c.source});
+}
+
+// The launcher's own copy of game `g`, in the game's chosen folder or the games folder.
+std::string read_own_copy(Launcher& l, std::int32_t g) {
+    const std::size_t i = static_cast<std::size_t>(g);
+    upgrades::update::InstallRecord record;
+    std::string installed;
+    const std::string root = l.game_folder[i].empty() ? l.games_folder : l.game_folder[i];
+    l.in_games_folder[i] = read_game_record(root, g, &record, installed);
+    if (l.in_games_folder[i])
+        l.game_record[i] = GameRecord{record.game, record.tag, record.file, record.sha256, record.from};
+    return installed;
+}
+
+void set_game_program(Launcher& l, std::int32_t g, const std::string& program) {
+    if (g < 6)
+        l.opts.game_program[static_cast<std::size_t>(g)] = program;
+    else
+        l.more_game_program[static_cast<std::size_t>(g - 6)] = program;
+}
+
+// Game `g` settled from its finds on the window thread: the copy in use, its
+// install kind and uninstall plan, with the lines that say so.
+void settle_linked(Launcher& l, std::int32_t g, const LinkedFind& f) {
+    const std::size_t i = static_cast<std::size_t>(g);
+    const std::string key = upgrades::update::catalog_game(g).key;
+    const std::string installed = read_own_copy(l, g);
+
+    // The linked copy: the one kv3.cfg names while it is still this game's, else the newest found.
+    l.linked_program[i].clear();
+    l.linked_version[i].clear();
+    if (!f.link.empty() && !f.link_running) {
+        if (!f.link_version.empty()) {
+            l.linked_program[i] = f.link;
+            l.linked_version[i] = f.link_version;
+        } else {
+            std::printf("kv3: launcher: games: %s: the linked %s is gone or not this game's now\n", key.c_str(),
+                        f.link.c_str());
+        }
+    }
+    l.link_found[i] = false;
+    if (l.linked_program[i].empty()) {
+        const std::string skip = read_settings_key(l.opts.data_folder, "unlinked_" + key);
+        for (const LinkedCopy& c : f.copies) {
+            if (c.program.empty() || c.program == skip) continue;
+            l.linked_program[i] = c.program;
+            l.linked_version[i] = c.version;
+            // Differs from the old game: a program found through a record or a setup's entry is
+            // not run (nor asked for its status) before the player chose it, so its link line is
+            // written when PLAY or a pick chooses it, not here.
+            l.link_found[i] = true;
+            std::printf("kv3: launcher: games: %s: found %s (%s), linked\n", key.c_str(), c.program.c_str(),
+                        c.source.c_str());
+            std::printf("kv3: launcher: games: %s: not asked for its status until it is chosen\n", key.c_str());
+            break;
+        }
+    }
+    const bool linked = !l.linked_program[i].empty();
+    std::int32_t kind = linked ? 3 : 0;
+    if (l.in_games_folder[i])
+        kind = linked && upgrades::update::compare_tags(l.game_record[i].tag, l.linked_version[i]) < 0 ? 3 : 2;
+    l.install_kind[i] = kind;
+    set_game_program(l, g, kind == 2 ? installed : kind == 3 ? l.linked_program[i] : std::string());
+    l.game_uninstaller[i] = uninstall_plan(l.linked_program[i], g);
+    if (kind == 3)
+        std::printf("kv3: launcher: games: %s: linked %s at %s\n", key.c_str(), l.linked_version[i].c_str(),
+                    l.linked_program[i].c_str());
+    else if (kind == 2)
+        std::printf("kv3: launcher: games: %s: installed %s (%s) at %s\n", key.c_str(),
+                    l.game_record[i].tag.c_str(), l.game_record[i].from.c_str(), installed.c_str());
+    else
+        std::printf("kv3: launcher: games: %s: not installed\n", key.c_str());
+}
+
+void linked_lookup_worker(LinkedLookup* lookup) {
+    for (std::int32_t g = 0; g < kGameSlots; ++g) {
+        LinkedFind& f = lookup->finds[static_cast<std::size_t>(g)];
+        if (f.asked) find_linked(g, f);
+    }
+    lookup->done.store(true);
+}
+
+}  // namespace
+
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
-    const std::int32_t count =
-        std::min<std::int32_t>(static_cast<std::int32_t>(upgrades::update::run_game_count()), kGameSlots);
+    const std::int32_t count = linked_game_count();
     const std::int32_t first = game < 0 ? 0 : game;
     const std::int32_t last = game < 0 ? count : std::min(game + 1, count);
     for (std::int32_t g = first; g < last; ++g) {
-        const std::size_t i = static_cast<std::size_t>(g);
-        const std::string key = upgrades::update::catalog_game(g).key;
-
-        // The launcher's own copy, in the game's chosen folder or the games folder.
-        upgrades::update::InstallRecord record;
-        std::string installed;
-        const std::string root = l.game_folder[i].empty() ? l.games_folder : l.game_folder[i];
-        l.in_games_folder[i] = read_game_record(root, g, &record, installed);
-        if (l.in_games_folder[i])
-            l.game_record[i] = GameRecord{record.game, record.tag, record.file, record.sha256, record.from};
-
-        // The linked copy: the one kv3.cfg names while it is still this game's, else the newest found.
-        l.linked_program[i].clear();
-        l.linked_version[i].clear();
-        const std::string value = read_settings_key(l.opts.data_folder, "link_" + key);
-        // Differs from the old game: the running launcher is never its own linked copy, whatever kv3.cfg
-        // says.
-        if (!value.empty() && !is_running_program(value)) {
-            const std::string v = program_version(value, g, g >= 3 || ends_with_nocase(value, ".appimage"));
-            if (!v.empty()) {
-                l.linked_program[i] = value;
-                l.linked_version[i] = v;
-            } else {
-                std::printf("kv3: launcher: games: %s: the linked %s is gone or not this game's now\n",
-                            key.c_str(), value.c_str());
-            }
-        }
-        l.link_found[i] = false;
-        if (l.linked_program[i].empty()) {
-            const std::string skip = read_settings_key(l.opts.data_folder, "unlinked_" + key);
-            for (const FoundCopy& c : find_installed_copies(g, search_hint(l, g), l.opts.shot_path.empty())) {
-                if (c.program.empty() || c.program == skip) continue;
-                l.linked_program[i] = c.program;
-                l.linked_version[i] = c.version;
-                // Differs from the old game: a program found through a record or a setup's entry is
-                // not run (nor asked for its status) before the player chose it, so its link line is
-                // written when PLAY or a pick chooses it, not here.
-                l.link_found[i] = true;
-                std::printf("kv3: launcher: games: %s: found %s (%s), linked\n", key.c_str(),
-                            c.program.c_str(), c.source.c_str());
-                std::printf("kv3: launcher: games: %s: not asked for its status until it is chosen\n",
-                            key.c_str());
-                break;
-            }
-        }
-        const bool linked = !l.linked_program[i].empty();
-        std::int32_t kind = linked ? 3 : 0;
-        if (l.in_games_folder[i])
-            kind = linked && upgrades::update::compare_tags(l.game_record[i].tag, l.linked_version[i]) < 0
-                       ? 3
-                       : 2;
-        l.install_kind[i] = kind;
-        const std::string program = kind == 2 ? installed : kind == 3 ? l.linked_program[i] : std::string();
-        if (g < 6)
-            l.opts.game_program[i] = program;
-        else
-            l.more_game_program[static_cast<std::size_t>(g - 6)] = program;
-        l.game_uninstaller[i] = uninstall_plan(l.linked_program[i], g);
-        if (kind == 3)
-            std::printf("kv3: launcher: games: %s: linked %s at %s\n", key.c_str(),
-                        l.linked_version[i].c_str(), l.linked_program[i].c_str());
-        else if (kind == 2)
-            std::printf("kv3: launcher: games: %s: installed %s (%s) at %s\n", key.c_str(),
-                        l.game_record[i].tag.c_str(), l.game_record[i].from.c_str(), installed.c_str());
-        else
-            std::printf("kv3: launcher: games: %s: not installed\n", key.c_str());
+        LinkedFind f = linked_ask(l, g);
+        find_linked(g, f);
+        settle_linked(l, g, f);
     }
     if (!refresh) return;
     for (std::int32_t g = first; g < last; ++g) refresh_game(l, g);
+    launcher_steps().build_screen(l);
+}
+
+void start_linked_lookup(Launcher& l) {
+    l.linked_lookup.reset();
+    auto lookup = std::make_unique<LinkedLookup>();
+    bool any = false;
+    for (std::int32_t g = 0; g < linked_game_count(); ++g) {
+        // A program the start was given for a game stays the one in use.
+        if (!game_program(l, g).empty()) continue;
+        // The launcher's own copy is quickly read: it is in use from the first screen on, its status
+        // asked with the others', until the finds say whether a newer linked copy wins.
+        const std::string installed = read_own_copy(l, g);
+        if (l.in_games_folder[static_cast<std::size_t>(g)]) {
+            l.install_kind[static_cast<std::size_t>(g)] = 2;
+            set_game_program(l, g, installed);
+        }
+        lookup->finds[static_cast<std::size_t>(g)] = linked_ask(l, g);
+        any = true;
+    }
+    if (!any) return;
+    LinkedLookup* raw = lookup.get();
+    try {
+        raw->thread = std::thread(linked_lookup_worker, raw);
+    } catch (const std::system_error& e) {
+        std::printf("kv3: launcher: games: no thread for the linked copies (%s): looked up here\n", e.what());
+        linked_lookup_worker(raw);
+    }
+    l.linked_lookup = std::move(lookup);
+}
+
+void take_linked_lookup(Launcher& l) {
+    if (!l.linked_lookup) return;
+    const std::unique_ptr<LinkedLookup> lookup = std::move(l.linked_lookup);
+    if (lookup->thread.joinable()) lookup->thread.join();
+    const bool background = l.status_in_background;
+    // The statuses of the copies now in use are asked on their own threads; the window loop takes them in.
+    l.status_in_background = true;
+    for (std::int32_t g = 0; g < linked_game_count(); ++g) {
+        const LinkedFind& f = lookup->finds[static_cast<std::size_t>(g)];
+        if (!f.asked) continue;
+        const std::string before = game_program(l, g);
+        settle_linked(l, g, f);
+        if (game_program(l, g) != before) refresh_game(l, g);
+    }
+    l.status_in_background = background;
     launcher_steps().build_screen(l);
 }
 

@@ -54,6 +54,13 @@ std::vector<FoundCopy> find_installed_copies(std::int32_t game, const std::strin
 // screen rebuilt (without it, the caller asks the statuses).
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh);
 
+// The linked copies of every catalog game without a program looked up on a
+// thread of their own, so the first frame does not wait for a program asked
+// for its version: the launcher's own copies are settled at once, the rest
+// when take_linked_lookup takes the finds in (the window loop, once done).
+void start_linked_lookup(Launcher& l);
+void take_linked_lookup(Launcher& l);
+
 // The player chose the program that the search found for `game` (PLAY): its
 // link line is written and its status asked; nothing for a game whose link the
 // player made.

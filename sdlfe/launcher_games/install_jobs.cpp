@@ -249,6 +249,8 @@ void use_game_installs() {
     a.uninstall_job = games::uninstall_job;
     a.use_korv3_copy = take_install;
     a.lookup_linked_games = games::lookup_linked_games;
+    a.start_linked_lookup = games::start_linked_lookup;
+    a.take_linked_lookup = games::take_linked_lookup;
     a.confirm_found_link = games::confirm_found_link;
     a.program_version_of = games::program_version;
     a.game_program_in = games::find_program_in;

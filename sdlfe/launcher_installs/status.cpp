@@ -171,6 +171,7 @@ int status_worker(StatusAsk* raw) {
     const std::size_t i = static_cast<std::size_t>(job->slot);
     l.status_pending[i] = tolvek::KitAnswer{};
     l.status_pending_ok[i] = ask(job->game, job->program, l.status_pending[i], job->args, job->limit_ms);
+    l.status_pending_done[i].store(true);
     return 0;
 }
 
@@ -201,6 +202,7 @@ void start_status_lookup(Launcher& l, std::int32_t game) {
     }
     if (l.status_in_background) {
         if (l.status_thread[i].joinable()) l.status_thread[i].join();
+        l.status_pending_done[i].store(false);
         auto job = std::make_unique<StatusAsk>();
         job->launcher = &l;
         job->slot = game;

@@ -75,6 +75,11 @@ void settle_expansion_copy(Launcher& l, const std::string& folder, const std::st
     launcher_steps().lookup_sound_quality(l);
     l.screen = screen_main;
     launcher_steps().build_screen(l);
+    // The start the player asked for goes on with the copy now known.
+    if (l.press_expansion_again) {
+        l.press_expansion_again = false;
+        launcher_steps().activate(l, 2);
+    }
 }
 
 }  // namespace sdlfe

@@ -1,7 +1,9 @@
 #include "sdlfe/startup/kv3_recipe.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -146,6 +148,54 @@ tolvek::sdl::InstallResult add_disc_files(const RecipePlaces& places, const std:
 
 }  // namespace
 
+std::vector<tolvek::SourceFiles>& shared_sources() {
+    static std::vector<tolvek::SourceFiles> table;
+    return table;
+}
+
+std::vector<tolvek::SourceFiles> read_shared_sources(const std::string& text, std::vector<std::string>* refused) {
+    std::vector<tolvek::SourceFiles> rows;
+    const auto hex64 = [](const std::string& v) {
+        if (v.size() != 64) return false;
+        for (const char c : v)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        return true;
+    };
+    std::size_t at = 0;
+    int number = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string kind, sha, rest;
+        words >> kind >> sha;
+        bool taken = false;
+        if (kind == "source" && hex64(sha)) {
+            std::getline(words >> std::ws, rest);
+            if (!rest.empty()) {
+                rows.push_back({sha, rest, {}});
+                taken = true;
+            }
+        } else if (kind == "file" && hex64(sha) && !rows.empty()) {
+            std::uint64_t size = 0;
+            if (words >> size) {
+                std::getline(words >> std::ws, rest);
+                if (!rest.empty()) {
+                    rows.back().files.push_back({rest, sha, size});
+                    taken = true;
+                }
+            }
+        }
+        if (!taken && refused) refused->push_back("line " + std::to_string(number) + ": " + line);
+    }
+    return rows;
+}
+
 tolvek::sdl::Game kv3_recipe(const RecipePlaces& places) {
     tolvek::sdl::Game game;
     game.key = "korv3";
@@ -154,6 +204,7 @@ tolvek::sdl::Game kv3_recipe(const RecipePlaces& places) {
     game.name = "Korvash 3";
     game.program = "Korv3.exe";
     game.rules = contract_rules();
+    game.shared_originals = shared_sources();
 
     game.find_sources = [install = places.cfg_install, search = places.candidates] {
         std::string folder = korv3::ask_for_old_game(install, search, false, nullptr);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <system_error>
 
 #include <unistd.h>
@@ -11,9 +13,11 @@
 #include "korv3/setup/install_lacks.h"
 #include "korv3/source/source_rules.h"
 #include "platform/os/process.h"
+#include "platform/os/regular_file.h"
 #include "sdlfe/startup/game_folder.h"
 #include "sdlfe/startup/kv3_recipe.h"
 #include "sdlfe/startup/settings_folder.h"
+#include "sdlfe/update/test_doors.h"
 #include "tolvek/updater/serve_setup.h"
 #include "tolvek/updater/setup_message.h"
 
@@ -160,7 +164,23 @@ SetupServed serve_kv3_setup(const Args& args) {
     if (!program.empty()) options.program_dir = std::filesystem::path(program).parent_path().string();
     options.install_dir = default_game_files_folder(args.write_dir, "");
     options.install = args.cfg_install;
+    // Test builds only: the shared sources table filled from a file, as the old game's media would.
+    if (const char* table = launcher_test_door("KV3_TEST_SHARED_SOURCES"); table && *table) {
+        std::string text;
+        if (platform::read_regular_file(table, text, 1u << 20) == platform::ReadWhole::ok) {
+            std::vector<std::string> refused;
+            shared_sources() = read_shared_sources(text, &refused);
+            for (const std::string& line : refused)
+                std::fprintf(stderr, "kv3: setup: %s: left out: %s\n", table, line.c_str());
+        } else {
+            std::fprintf(stderr, "kv3: setup: %s: the shared sources table could not be read\n", table);
+        }
+    }
     const tolvek::sdl::Game game = kv3_recipe(files_in_use_query(args));
+    if (!args.setup_args.empty() && args.setup_args.front() == "--shared" && game.shared_originals.empty())
+        std::fprintf(stderr,
+                     "kv3: setup: --shared: no original sources are known to this build (their list comes "
+                     "from the old game's media): no shared copy is offered\n");
     // Only the setup message lines reach standard output, each in one write; whatever the steps log
     // meanwhile goes to standard error with the rest of the log.
     const OutputToErrors hold;

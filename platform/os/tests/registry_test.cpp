@@ -229,4 +229,51 @@ TEST(RegistryStandIn, EachViewOfAKeyIsReadOnItsOwn) {
     EXPECT_TRUE(platform::registry_read_text_views_in(prefix, "HKEY_USERS\\x", "InstallPath").empty());
 }
 
+// A read under a rule: plain text only, and at most so many bytes with the
+// terminating zero. Each case is one value line in both views of a machine
+// key; a refused value leaves its view out, as a value not there would.
+TEST(RegistryStandIn, ARuleTakesPlainTextThatFitsItsBuffer) {
+    kv3test::TempDir dir;
+    const std::string prefix = dir.path().string();
+    const platform::RegistryTextRule rule{true, 2048};
+    const std::string folder = "C:\\Games\\K3";
+    const std::string long_2047(2047, 'a');
+    const std::string long_2048(2048, 'a');
+    struct Case {
+        const char* what;
+        std::string value_line;  // what follows "InstallLocation"=
+        bool taken;              // under the rule
+        std::string text;        // the text read without a rule
+    };
+    const Case cases[] = {
+        {"plain quoted text", "\"C:\\\\Games\\\\K3\"", true, folder},
+        {"typed plain text", "str(1):\"C:\\\\Games\\\\K3\"", true, folder},
+        {"expandable text", "str(2):\"%ProgramFiles%\\\\K3\"", false, "%ProgramFiles%\\K3"},
+        {"2,047 bytes and its zero: 2,048", "\"" + long_2047 + "\"", true, long_2047},
+        {"2,048 bytes and its zero: 2,049", "\"" + long_2048 + "\"", false, long_2048},
+        {"an empty text", "\"\"", true, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string section = "[Software\\\\Vornhold\\\\Korvash 3\\\\1.0] 1\n";
+        const std::string wow = "[Software\\\\Wow6432Node\\\\Vornhold\\\\Korvash 3\\\\1.0] 1\n";
+        const std::string line = "\"InstallLocation\"=" + c.value_line + "\n";
+        kv3test::write_file(dir / "system.reg", "WINE REGISTRY Version 2\n" + section + line + wow + line);
+        kv3test::write_file(dir / "user.reg", "WINE REGISTRY Version 2\n" + section + line);
+        const std::vector<std::string> both{c.text, c.text};
+        EXPECT_EQ(platform::registry_read_text_views_in(prefix, kKey, "InstallLocation"), both) << c.what;
+        EXPECT_EQ(platform::registry_read_text_views_in(prefix, kKey, "InstallLocation", rule),
+                  c.taken ? both : std::vector<std::string>{})
+            << c.what;
+        EXPECT_EQ(platform::registry_read_text_views_in(prefix, "HKCU\\Software\\Vornhold\\Korvash 3\\1.0",
+                                                        "InstallLocation", rule),
+                  c.taken ? std::vector<std::string>{c.text} : std::vector<std::string>{})
+            << c.what;
+    }
+    // A number is no text under any rule.
+    kv3test::write_file(dir / "system.reg",
+                        "WINE REGISTRY Version 2\n[Software\\\\Vornhold\\\\Korvash 3\\\\1.0] 1\n"
+                        "\"InstallLocation\"=dword:00000001\n");
+    EXPECT_TRUE(platform::registry_read_text_views_in(prefix, kKey, "InstallLocation", rule).empty());
+}
+
 }  // namespace

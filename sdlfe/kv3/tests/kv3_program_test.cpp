@@ -39,6 +39,7 @@
 #include "korv3/mechtables/tests/invented_tables.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/setup/install_check.h"
+#include "korv3/source/tests/source_fixtures.h"
 #include "sdlfe/desktop/desktop.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_play/play.h"
@@ -54,6 +55,7 @@
 #include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/digest/sha256.h"
+#include "tolvek/files/launcher_records.h"
 #include "tolvek/updater/tests/update_world.h"
 #include "tolvek/updater/usage_counts.h"
 #include "upgrades/json/tests/stored_zip.h"
@@ -291,6 +293,63 @@ TEST_F(Kv3Run, SetupDescribeAnswersOneLastMessage) {
     EXPECT_EQ(other.code, 2);
     EXPECT_EQ(other.out, "{\"done\": true, \"ok\": false, \"summary\": \"not a setup this game answers\"}\n");
 }
+
+// This build knows no original sources another game could share: the shared
+// copy is refused as a setup the game does not answer, and the log says what
+// is missing.
+TEST_F(Kv3Run, SetupSharedWithoutSourcesIsRefusedAndSaysWhy) {
+    const fs::path w = dir / "settings";
+    const Outcome o = run({"--write-dir", w.string(), "--setup", "--shared"});
+    EXPECT_EQ(o.code, 2) << o.err;
+    EXPECT_EQ(o.out, "{\"done\": true, \"ok\": false, \"summary\": \"not a setup this game answers\"}\n");
+    EXPECT_NE(o.err.find("kv3: setup: --shared: no original sources are known to this build"), std::string::npos)
+        << o.err;
+}
+
+#ifdef KV3_TEST_DOORS
+// With a shared sources table (a test build's door fills it from invented
+// rows), the shared copy takes the files of another game's install whose
+// source record names that source: each file checked by size and sum, the
+// copy recognised as the game's, and its own record naming where it came from.
+TEST_F(Kv3Run, SetupSharedCopiesAnotherGamesInstallOfTheSameSource) {
+    const fs::path appdata = dir / "appdata";
+    const fs::path other = appdata / "Vornhold" / "Glasswing" / "install";
+    kv3test::write_game_folder(other);
+    const std::string source = std::string(63, 'e') + "1";
+    std::string table = "# invented rows\nsource " + source + " Invented Disc\n";
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(other))
+        if (e.is_regular_file()) names.push_back(fs::relative(e.path(), other).generic_string());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names)
+        table += "file " + tolvek::sha256_file(other / name) + " " + std::to_string(fs::file_size(other / name)) +
+                 " " + name + "\n";
+    kv3test::write_file(other / "virirod-source.txt",
+                        "# The original source these files came from (tolvek/shared_original).\nsha256=" + source +
+                            "\nname=Invented Disc\nat=2026-01-01T00:00:00Z\n");
+    kv3test::write_file(dir / "shared.txt", table);
+    const fs::path w = dir / "settings";
+    // The command line gives "--shared" no folder: the copy goes into the data folder's install.
+    const fs::path target = w;
+    const Outcome o = run({"--write-dir", w.string(), "--setup", "--shared"},
+                          {"APPDATA=" + appdata.string(), "KV3_TEST_SHARED_SOURCES=" + (dir / "shared.txt").string()});
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::vector<tolvek::SetupMessage> lines = setup_lines(o.out);
+    ASSERT_FALSE(lines.empty()) << o.out;
+    EXPECT_TRUE(lines.back().done);
+    EXPECT_TRUE(lines.back().ok) << o.out << o.err;
+    for (const std::string& name : names)
+        EXPECT_EQ(kv3test::read_file(target / "install" / name), kv3test::read_file(other / name)) << name;
+    const std::string record = kv3test::read_file(target / "install" / "virirod-source.txt");
+    EXPECT_NE(record.find("\nsha256=" + source + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\nname=Invented Disc\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\ncopied_from=" + other.string() + "\n"), std::string::npos) << record;
+    // The other game's install is left as it was.
+    EXPECT_NE(kv3test::read_file(other / "virirod-source.txt").find("sha256=" + source), std::string::npos);
+    EXPECT_FALSE(fs::exists(target / "install" / "tolvek-shared-copy.txt"));
+}
+#endif
 
 // ADD FROM DISC through the game: a synthetic disc image kept as a cue sheet
 // with three audio tracks gives the game files in use their movies and music.
@@ -5749,6 +5808,204 @@ TEST_F(Kv3Run, AnOfflineFirstInstallFromADiscImageShowsPlayAtOnce) {
 #endif
 
 #ifdef KV3_TEST_DOORS
+// The launcher's frame shot at the end of its loop holds what the find
+// screen said: the sentence of the search that found nothing, with the
+// picker's remedy on the line above it when no picker opens; the other game's
+// copy refused on the status line in red, after a look whose stage names what
+// it looked into; and the found plate of a copy beside the program with the
+// folder it goes into. Each line is drawn only where its case puts it.
+TEST_F(Kv3Run, TheLaunchersFrameShotsHoldTheFindScreensSentences) {
+    const fs::path vr = dir / "vr copy";
+    kv3test::write_file(vr / "qbd" / "reader.qbd", korv3test::reader_bytes(100, 2));
+    fs::create_directories(dir / "apps" / "kv3");
+    make_game("apps/Korvash 3");
+    const kv3test::Rgb red{235, 95, 85}, green{130, 210, 130}, grey{150, 152, 165}, white{230, 230, 235};
+    // In the picture checks' 640 x 480 units: the status line at the bottom left, the line above it,
+    // and the found plate's "Into" line where its folder's path runs on to the right of the place
+    // FIND THE GAME takes on the find screen.
+    const kv3test::Area status{11, 450, 326, 22}, above{11, 410, 450, 22}, into{188, 202, 95, 16};
+    struct Line {
+        const char* what;
+        kv3test::Area area;
+        kv3test::Rgb colour;
+    };
+    const Line lines[] = {{"a calm status line", status, green},
+                          {"a status line in red", status, red},
+                          {"the remedy above it", above, grey},
+                          {"the plate's Into", into, white}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::vector<std::string> logged;
+        std::vector<bool> drawn;  // each of the lines above
+    };
+    const Case cases[] = {
+        {"a search that found nothing",
+         // No picker opens: the dialog driver named is none there is.
+         {"KV3_POINTER_HANDS_OFF=0", "SDL_FILE_DIALOG_DRIVER=no-such-driver"},
+         {"kv3: launcher: find the game: looking for Korvash 3 again"},
+         {true, false, true, false}},
+        {"the other game's copy",
+         {"KV3_LAUNCHER_PICK=" + vr.string(), "KV3_LAUNCHER_NO_PLAY=1"},
+         {"kv3: launcher: work stage: Looking into vr copy",
+          "kv3: launcher: This is Korvash 3: Varrow's Reach, a game of its own: in the launcher, click VARROW'S "
+          "REACH, then GAME FILES, and give it there."},
+         {false, true, false, false}},
+        {"a copy beside the program",
+         {"KV3_SEARCH_PROGRAM_DIR=" + (dir / "apps" / "kv3").string()},
+         {"kv3: launcher: found plate: Korvash 3 (An installed copy of Korvash 3.)"},
+         {false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / ("w-" + std::string(c.name))).string();
+        const fs::path bmp = dir / (std::string(c.name) + ".bmp");
+        std::vector<std::string> env = launcher_offline_env(dir.path());
+        for (const std::string& more : c.env) {
+            if (more.rfind("KV3_SEARCH_PROGRAM_DIR=", 0) == 0) std::erase(env, std::string("KV3_SEARCH_PROGRAM_DIR="));
+            env.push_back(more);
+        }
+        for (const std::string& more : {std::string("KV3_LAUNCHER_FRAMES=12"),
+                                        std::string("KV3_LAUNCHER_FRAMES_HOLD=checks"),
+                                        "KV3_LAUNCHER_FRAME_SHOT=" + bmp.string()})
+            env.push_back(more);
+        const Outcome o = run({"--write-dir", w, "--window", "640x360"}, env);
+        EXPECT_EQ(o.code, 0) << o.out << o.err;
+        const std::string text = log(w);
+        for (const std::string& line : c.logged) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        kv3test::Picture shot;
+        ASSERT_EQ(kv3test::read_bmp_file(bmp, shot), "") << text;
+        EXPECT_EQ(shot.width, 854);
+        EXPECT_EQ(shot.height, 480);
+        for (std::size_t i = 0; i < std::size(lines); ++i)
+            EXPECT_EQ(kv3test::holds_text(shot, lines[i].area, lines[i].colour), c.drawn[i]) << lines[i].what;
+    }
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
+// A copy of another catalog game found through the record in its data folder
+// is linked unasked; pressing its entry asks it at last, and a program that
+// answers for another game is dropped: the frame shot's status line says so
+// in red, and the game's page, where its own copy is given, is up. (Korvash 3
+// is installed first from its synthetic disc, so that the main screen is up.)
+TEST_F(Kv3Run, AFoundCopyAnsweringForAnotherGameIsDroppedWithItsSentence) {
+    kv3test::SyntheticOptions options;
+    options.only = kv3test::SyntheticOptions::Part::disc;
+    kv3test::write_synthetic_game(dir / "syn", options);
+    const fs::path image = dir / "apps" / "Korvash1.AppImage";
+    tolvek::KitAnswer answer;
+    answer.game = "glasswing";
+    answer.version = "gls-v1.0.0";
+    kv3test::write_file(dir / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+    kv3test::write_file(image, "#!/bin/sh\ncat " + shell_quote((dir / "answer.txt").string()) + "\n");
+    fs::permissions(image, fs::perms::owner_all);
+    kv3test::write_file(home() / ".local" / "share" / "Vornhold" / "Korvash 1 Vevazur" / "virirod-program.txt",
+                        std::string(tolvek::kProgramLinkComment) + "\ngame=kv1r\nprogram=" + image.string() +
+                            "\nversion=kv1r-v1.0.0\n");
+    const std::string w = (dir / "w").string();
+    const fs::path bmp = dir / "dropped.bmp";
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    // The main screen's buttons: KORVASH 3 and its settings, VARROW'S REACH's settings (the
+    // expansion itself has no program here), then KORVASH 1.
+    for (const std::string& more :
+         {"KV3_LAUNCHER_PICK=" + (dir / "syn" / "disc.iso").string(), std::string("KV3_LAUNCHER_NO_PLAY=1"),
+          std::string("KV3_LAUNCHER_NAV_LATE=1"), std::string("KV3_LAUNCHER_NAV=next,next,next,next,press"),
+          std::string("KV3_LAUNCHER_FRAMES=30"), std::string("KV3_LAUNCHER_FRAMES_HOLD=checks"),
+          "KV3_LAUNCHER_FRAME_SHOT=" + bmp.string()})
+        env.push_back(more);
+    const Outcome o = run({"--write-dir", w, "--window", "640x360"}, env);
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    const std::size_t found = text.find("kv3: launcher: games: kv1r: found " + image.string() + " (its record), linked\n");
+    const std::size_t pressed = text.find("kv3: launcher: focus KORVASH 1\n");
+    const std::size_t dropped =
+        text.find("kv3: launcher: games: kv1r: the linked " + image.string() + " is gone or not this game's now\n");
+    ASSERT_NE(found, std::string::npos) << text;
+    ASSERT_NE(pressed, std::string::npos) << text;
+    ASSERT_NE(dropped, std::string::npos) << text;
+    EXPECT_LT(found, pressed);
+    EXPECT_LT(pressed, dropped);
+    EXPECT_NE(text.find("kv3: launcher: screen game: ", dropped), std::string::npos) << text;
+    EXPECT_EQ(sdlfe::read_settings_key(w, "link_kv1r"), "");
+    kv3test::Picture shot;
+    ASSERT_EQ(kv3test::read_bmp_file(bmp, shot), "") << text;
+    EXPECT_EQ(shot.width, 854);
+    // The sentence in red on the status line at the bottom left.
+    EXPECT_TRUE(kv3test::holds_text(shot, {11, 450, 326, 22}, {235, 95, 85}));
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
+// VARROW'S REACH pressed once, with the expansion's disc in the drive and no
+// copy of it known yet: FIND THE GAME looks into the drive, the disc's copy is
+// settled, and the press goes on into the expansion's program, started with
+// "--install" and that copy. (Korvash 3 is installed first from its synthetic
+// disc, so that the main screen with its VARROW'S REACH is up.)
+TEST_F(Kv3Run, OneVarrowsReachPressWithItsDiscInTheDriveStartsItWithTheCopy) {
+    kv3test::SyntheticOptions options;
+    options.only = kv3test::SyntheticOptions::Part::disc;
+    kv3test::write_synthetic_game(dir / "syn", options);
+    const cabtest::Pair disc = korv3test::installer({{"qbd", "reader.qbd", korv3test::reader_bytes(100, 2)},
+                                                     {"qbd\\c1", "readersa1.qbd", korv3test::reader_bytes(120, 2)},
+                                                     {"", "Korv3Msg.dll", "messages"}});
+    kv3test::write_file(dir / "drives" / "d1" / "DATA1.HDR", std::string(disc.hdr.begin(), disc.hdr.end()));
+    kv3test::write_file(dir / "drives" / "d1" / "DATA1.CAB", std::string(disc.cab.begin(), disc.cab.end()));
+    tolvek::KitAnswer answer;
+    answer.game = "korv3-vr";
+    answer.version = "vr-v1.0.0";
+    kv3test::write_file(dir / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+    const fs::path args = dir / "vr-args.txt";
+    const fs::path image = dir / "apps" / "Varrows-Reach.AppImage";
+    // Each start's arguments one a line, and an empty line after them.
+    kv3test::write_file(image, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> " + shell_quote(args.string()) +
+                                   "; done\necho >> " + shell_quote(args.string()) +
+                                   "\ncase \"$*\" in *--status*) cat " +
+                                   shell_quote((dir / "answer.txt").string()) + ";; esac\n");
+    fs::permissions(image, fs::perms::owner_all);
+    const std::string w = (dir / "w").string();
+    const fs::path vr_data = home() / ".local" / "share" / "Vornhold" / "Varrow's Reach";
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    for (const std::string& more :
+         {"KV3_LAUNCHER_PICK=" + (dir / "syn" / "disc.iso").string(), std::string("KV3_LAUNCHER_NO_PLAY=1"),
+          std::string("KV3_LAUNCHER_NAV_LATE=1"), std::string("KV3_LAUNCHER_NAV=next,next,next,press,next,press"),
+          std::string("KV3_LAUNCHER_GO=1"), "KV3_DISC_DRIVES=" + (dir / "drives").string(),
+          std::string("KV3_LAUNCHER_FRAMES=60"), std::string("KV3_LAUNCHER_FRAMES_HOLD=checks")})
+        env.push_back(more);
+    // The same way twice from no install: the first time the expansion's notes on the new copy come
+    // up before its start (shown once), the second time the start goes straight on.
+    std::string notes_seen;
+    for (const bool notes_known : {false, true}) {
+        SCOPED_TRACE(notes_known ? "its notes seen before" : "its notes new");
+        fs::remove_all(w);
+        fs::remove_all(vr_data);
+        fs::remove(args);
+        fs::create_directories(w);
+        kv3test::write_file(fs::path(w) / "kv3.cfg",
+                            "link_vr=" + image.string() + "\n" + (notes_known ? "vr_notes=" + notes_seen + "\n" : ""));
+        const Outcome o = run({"--write-dir", w}, env);
+        EXPECT_EQ(o.code, 0) << o.out << o.err;
+        const std::string text = log(w);
+        EXPECT_NE(text.find("kv3: launcher: focus VARROW'S REACH\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("kv3: launcher: work: INSTALLING VARROW'S REACH\n"), std::string::npos) << text;
+        const std::string copy = (vr_data / "install").string();
+        EXPECT_EQ(sdlfe::read_settings_key(w, "vr_install"), copy) << text;
+        const std::string ran = kv3test::read_file(args);
+        if (!notes_known) {
+            EXPECT_NE(text.find("kv3: launcher: Varrow's Reach's notes shown\n"), std::string::npos) << text;
+            notes_seen = sdlfe::read_settings_key(w, "vr_notes");
+            ASSERT_FALSE(notes_seen.empty()) << text;
+            EXPECT_EQ(ran.find("--install"), std::string::npos) << ran;
+            continue;
+        }
+        EXPECT_EQ(text.find("kv3: launcher: Varrow's Reach's notes shown\n"), std::string::npos) << text;
+        // One start of the expansion's program, after its status asks, with the copy the press settled.
+        EXPECT_NE(ran.find("\n--install\n" + copy + "\n--no-launcher\n"), std::string::npos) << ran << text;
+    }
+}
+#endif
+
+#ifdef KV3_TEST_DOORS
 // A copy of the game's files beside the program is said and shown on the
 // launcher's find screen (looked at and offered on its plate), not taken into
 // kv3.cfg unasked. The launcher's lookups are kept off the network through the
@@ -5772,6 +6029,37 @@ TEST_F(Kv3Run, ACopyBesideTheProgramIsSaidAndShownNotTaken) {
     EXPECT_EQ(sdlfe::read_settings_key(w, "install"), "");
 }
 #endif
+
+// A linked AppImage is asked for its version by running it, which may take
+// seconds: the launcher's window shows its first frame without waiting, and
+// the copy is linked, then asked for its status, on later frames.
+TEST_F(Kv3Run, ASlowLinkedAppImageDoesNotHoldTheFirstFrame) {
+    tolvek::KitAnswer answer;
+    answer.game = "korv3-vr";
+    answer.version = "v1.11.0";
+    kv3test::write_file(dir / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+    const fs::path image = dir / "apps" / "Varrows-Reach.AppImage";
+    kv3test::write_file(image, "#!/bin/sh\nsleep 2\ncat " + shell_quote((dir / "answer.txt").string()) + "\n");
+    fs::permissions(image, fs::perms::owner_all);
+    const std::string w = (dir / "w").string();
+    fs::create_directories(w);
+    kv3test::write_file(fs::path(w) / "kv3.cfg", "link_vr=" + image.string() + "\n");
+    std::vector<std::string> env = launcher_offline_env(dir.path());
+    env.push_back("KV3_LAUNCHER_FRAMES=3");
+    env.push_back("KV3_LAUNCHER_FRAMES_HOLD=checks");
+    const Outcome o = run({"--write-dir", w}, env);
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    const std::size_t first = text.find("kv3: launcher: first frame shown ");
+    const std::size_t linked = text.find("kv3: launcher: games: vr: linked v1.11.0 at " + image.string() + "\n");
+    const std::size_t status = text.find("kv3: launcher: games: vr: status ");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(linked, std::string::npos) << text;
+    ASSERT_NE(status, std::string::npos) << text;
+    EXPECT_LT(first, linked) << text;
+    EXPECT_LT(linked, status) << text;
+    EXPECT_EQ(text.find("kv3: launcher: games: vr: the linked "), std::string::npos) << text;
+}
 
 // Every writer of a file the command line names puts its file in place by the
 // one replacement of files, which never puts a plain file in place of

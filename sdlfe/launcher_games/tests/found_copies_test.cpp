@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdlfe/launcher/action_steps.h"
@@ -320,4 +323,82 @@ TEST_F(FoundCopies, TheRunningProgramsRecordNamesItselfAtAReleaseTag) {
     EXPECT_FALSE(sdlfe::games::is_running_program(program(tmp / "other", "kv3.exe", "v1.11.0")));
     EXPECT_FALSE(sdlfe::games::is_running_program((tmp / "missing").string()));
     EXPECT_FALSE(sdlfe::games::is_running_program(""));
+}
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kv3test::kLongWait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The start's look for linked copies runs on its own thread: a linked
+// AppImage that answers its version only when let go does not hold the start,
+// while the launcher's own copy in the games folder is in use at once; once
+// the finds are taken in, the AppImage is the expansion's linked copy.
+TEST_F(FoundCopies, TheStartsLinkedCopiesAreLookedUpWithoutHoldingIt) {
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
+    sdlfe::launcher_steps().build_screen = [](sdlfe::Launcher&) {};
+    sdlfe::use_launcher_installs();
+    sdlfe::use_launcher_games();
+    tolvek::KitAnswer answer;
+    answer.game = "korv3-vr";
+    answer.version = "v1.11.0";
+    kv3test::write_file(tmp / "answer.txt", tolvek::write_kit_answer(answer) + "\n");
+    const fs::path gate = tmp / "gate";
+    const fs::path asked = tmp / "asked";
+    const fs::path image = tmp / "apps" / "Varrows Reach.AppImage";
+    kv3test::write_file(image, "#!/bin/sh\ntouch '" + asked.string() + "'\nwhile [ ! -e '" + gate.string() +
+                                   "' ]; do sleep 0.02; done\ncat '" + (tmp / "answer.txt").string() + "'\n");
+    fs::permissions(image, fs::perms::owner_all);
+    fs::create_directories(tmp / "data");
+    sdlfe::write_settings_key((tmp / "data").string(), "link_vr", image.string());
+    const fs::path own = tmp / "games" / "kv3";
+    kv3test::write_file(own / "virirod-game.txt",
+                        "# The launcher installed this game.\ngame=kv3\ntag=v1.2.0\nfile=a.zip\nsha256=ab\n"
+                        "from=file\n");
+    kv3test::write_file(own / "kv3.exe", "program");
+
+    sdlfe::LauncherOptions opts;
+    opts.data_folder = (tmp / "data").string();
+    opts.sounds = false;
+    auto l = std::make_unique<sdlfe::Launcher>(opts);
+    l->games_folder = (tmp / "games").string();
+    ::testing::internal::CaptureStdout();
+    sdlfe::action_steps().start_linked_lookup(*l);
+    ASSERT_TRUE(l->linked_lookup);
+    // The AppImage is being asked and is held: the start went on without it.
+    EXPECT_TRUE(wait_until([&] { return fs::exists(asked); }));
+    EXPECT_FALSE(l->linked_lookup->done.load());
+    EXPECT_EQ(l->install_kind[1], 0);
+    EXPECT_EQ(l->opts.game_program[1], "");
+    EXPECT_EQ(l->install_kind[0], 2);
+    EXPECT_EQ(l->opts.game_program[0], (own / "kv3.exe").string());
+
+    kv3test::write_file(gate, "");
+    EXPECT_TRUE(wait_until([&] { return l->linked_lookup->done.load(); }));
+    sdlfe::action_steps().take_linked_lookup(*l);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(l->linked_lookup);
+    EXPECT_EQ(l->linked_program[1], image.string());
+    EXPECT_EQ(l->linked_version[1], "v1.11.0");
+    EXPECT_EQ(l->install_kind[1], 3);
+    EXPECT_EQ(l->opts.game_program[1], image.string());
+    EXPECT_EQ(l->install_kind[0], 2);
+    EXPECT_NE(out.find("kv3: launcher: games: vr: linked v1.11.0 at " + image.string() + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kv3: launcher: games: kv3: installed v1.2.0 (file) at " + (own / "kv3.exe").string()),
+              std::string::npos)
+        << out;
+    l.reset();
+    sdlfe::reset_launcher_steps();
+    sdlfe::reset_action_steps();
 }

@@ -389,6 +389,48 @@ TEST_F(ExpansionCopy, TheLaunchersEarlierCopyGoesOnlyWhenItIsItsOwn) {
     }
 }
 
+// VARROW'S REACH pressed before its copy is known opens the find screen; the
+// copy settled there goes back to the main screen and presses VARROW'S REACH
+// again, which now plays it. A settle the player did not reach that way (or
+// after BACK) only goes back to the main screen.
+TEST_F(ExpansionCopy, ASettledCopyGoesOnWithTheExpansionsStart) {
+    std::vector<std::string> plays;
+    action_steps().play_expansion = [&](Launcher& x) { plays.push_back(x.vr_folder); };
+    l->opts.game_program[1] = (dir / "vr.exe").string();
+    const fs::path copy = dir / "vr copy";
+    fs::create_directories(copy);
+    struct Case {
+        const char* what;
+        bool pressed;   // VARROW'S REACH pressed first
+        bool backed;    // BACK taken from the screen the press opened, then the copy settled elsewhere
+        bool plays;
+    };
+    for (const Case& c : {Case{"pressed, then settled", true, false, true},
+                          Case{"settled unasked", false, false, false},
+                          Case{"pressed, backed out, then settled", true, true, false}}) {
+        SCOPED_TRACE(c.what);
+        plays.clear();
+        l->vr_folder.clear();
+        l->vr_offered.clear();
+        l->screen = screen_main;
+        if (c.pressed) {
+            launcher_steps().activate(*l, 2);
+            EXPECT_EQ(l->screen, screen_find);
+            EXPECT_TRUE(plays.empty());
+        }
+        if (c.backed) {
+            l->screen = screen_game;
+            launcher_steps().activate(*l, 12);
+        }
+        Printed out;
+        action_steps().settle_expansion_copy(*l, copy.string(), "Using it.");
+        out.take();
+        EXPECT_EQ(l->screen, screen_main);
+        EXPECT_FALSE(l->press_expansion_again);
+        EXPECT_EQ(plays, c.plays ? std::vector<std::string>{copy.string()} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(ExpansionCopy, TheWordsSayWhatTheCopyLacks) {
     const struct {
         bool no_music, low_sounds;

@@ -235,3 +235,68 @@ TEST_F(Recipe, CopiesListedOnceEachAndOnlyWhenTheyPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shared sources table: empty in this build, so the recipe offers no
+// shared copy; filled (as a test build's door does from its file), the recipe
+// hands it to the kit whole.
+TEST_F(Recipe, TheSharedSourcesTableIsEmptyUntilFilled) {
+    ASSERT_TRUE(sdlfe::shared_sources().empty());
+    EXPECT_TRUE(sdlfe::kv3_recipe(places()).shared_originals.empty());
+    const std::string a(64, 'a'), b(64, 'b');
+    sdlfe::shared_sources() = {{a, "Invented Disc 1", {{"DATA/ONE.QBD", b, 12}}}};
+    const tolvek::sdl::Game game = sdlfe::kv3_recipe(places());
+    ASSERT_EQ(game.shared_originals.size(), 1u);
+    EXPECT_EQ(game.shared_originals[0].sha256, a);
+    EXPECT_EQ(game.shared_originals[0].name, "Invented Disc 1");
+    ASSERT_EQ(game.shared_originals[0].files.size(), 1u);
+    EXPECT_EQ(game.shared_originals[0].files[0].name, "DATA/ONE.QBD");
+    EXPECT_EQ(game.shared_originals[0].files[0].size, 12u);
+    sdlfe::shared_sources().clear();
+}
+
+TEST(SharedSourcesText, RowsAndWhatIsLeftOut) {
+    const std::string a(64, 'a'), b(64, 'b'), c(64, 'c');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> sources;  // "name: file, file"
+        std::vector<std::string> refused;
+    };
+    const auto show = [](const std::vector<tolvek::SourceFiles>& rows) {
+        std::vector<std::string> out;
+        for (const tolvek::SourceFiles& r : rows) {
+            std::string line = r.sha256.substr(0, 1) + " " + r.name + ":";
+            for (const tolvek::OriginalFile& f : r.files)
+                line += " " + f.name + "=" + f.sha256.substr(0, 1) + "/" + std::to_string(f.size);
+            out.push_back(line);
+        }
+        return out;
+    };
+    const Case cases[] = {
+        {"two sources, names with spaces, CR LF and comments",
+         "# invented\r\nsource " + a + " Disc One\r\nfile " + b + " 12 Movies/Intro Movie.avi\r\n\r\nsource " + c +
+             " Two\nfile " + a + " 0 x\n",
+         {"a Disc One: Movies/Intro Movie.avi=b/12", "c Two: x=a/0"},
+         {}},
+        {"a file before any source", "file " + b + " 1 x\nsource " + a + " S\n", {"a S:"}, {"line 1: file " + b + " 1 x"}},
+        {"a short or upper-case digest",
+         "source " + a.substr(1) + " S\nsource " + std::string(64, 'A') + " T\n",
+         {},
+         {"line 1: source " + a.substr(1) + " S", "line 2: source " + std::string(64, 'A') + " T"}},
+        {"no name, no size, another word",
+         "source " + a + "\nsource " + a + " S\nfile " + b + " x y\nfile " + b + " 3\nthing\n",
+         {"a S:"},
+         {"line 1: source " + a, "line 3: file " + b + " x y", "line 4: file " + b + " 3", "line 5: thing"}},
+        {"nothing", "", {}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> refused;
+        EXPECT_EQ(show(sdlfe::read_shared_sources(k.text, &refused)), k.sources);
+        EXPECT_EQ(refused, k.refused);
+    }
+}
+
+}  // namespace
