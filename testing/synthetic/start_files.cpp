@@ -239,10 +239,13 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(text("CONFIG_EDIT"));
     buttons.push_back(list({text("POSITION"), at(20, 240), text("BITMAP"), list({text("lab_bar")}), text("FONT"),
                             text("main_green")}));
-    for (const char* key : {"ENGINE_TABLE", "WEAPONS_UNGROUPED", "LOADOUT_LIST"}) {
+    for (const char* key : {"ENGINE_TABLE", "WEAPONS_UNGROUPED"}) {
         buttons.push_back(text(key));
         buttons.push_back(row_list(440, 90, 6));
     }
+    // The loadout summary under the chassis data, on the same page.
+    buttons.push_back(text("LOADOUT_LIST"));
+    buttons.push_back(row_list(440, 290, 6));
     // The unassigned list, with its kind and sort buttons below it and its
     // space titles above it.
     std::vector<Item> unassigned = {text("POSITION"), at(440, 90), text("SIZE"), whole(6), text("NORMAL_FONT"),
