@@ -198,9 +198,10 @@ fi
 wait "$host_pid"
 finish lobby_host $? "$host_shot"
 finish lobby_joiner "$joiner_code" "$joiner_shot"
-# The mech lab from the briefing, the setup menu (Shift+Alt+F1) and its
-# pages, the pause screen (Escape in a mission).
-shot mech_lab 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$mechlab@200"
+# The mech lab from the briefing (c1m2's: the first mission's briefing offers
+# no MECHLAB), the setup menu (Shift+Alt+F1) and its pages, the pause screen
+# (Escape in a mission).
+shot mech_lab 300 "${menus[@]}" --shot-any --briefing c1m2 --click-at "$mechlab@200"
 setup_menu=(--tap 42@20:30 --tap 56@20:30 --tap 59@24:26)
 line="kv3: menu: open (" shot setup_menu 50 "${menus[@]}" --shot-any "${setup_menu[@]}"
 shot setup_menu_page 70 "${menus[@]}" --shot-any "${setup_menu[@]}" --tap 208@40:42

@@ -199,6 +199,8 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {537, "Fusion"},
     {577, "XL"},
     {722, "Standard"},
+    // The lab's item lists name ammunition after its weapon.
+    {3929, "%1 ammo"},
     // The quit command's name.
     {2209, "Quit"},
     // The controls screen's axes.
