@@ -261,4 +261,39 @@ TEST_F(Kv3Screens, TheLabsItemButtonsChangeTheUnassignedList) {
         EXPECT_GT(kv3test::share_off(kv3test::crop(s.before, list), kv3test::crop(s.after, list)), 0.01) << s.button;
 }
 
+// The in-game editor over a campaign's mission opened for editing: its menu's
+// rows in the mech_string face from 5, 95, 12 apart ("PICK A COMMAND" and
+// seven commands), the row under the pointer (EDIT VEHICLES, the third, at
+// y 119) in green, and a click on it opens the Mech AI window, a Dear ImGui
+// window first placed at 260, 40 of the window with its dark style's blue
+// title bar (41, 74, 122).
+TEST_F(Kv3Screens, TheEditorDrawsItsMenuRowsAndTheMechAiWindow) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> edit = {"--window", "640x480",  "--entry", "kv3",      "--entry-edit",
+                                           "c1",       "1",        "--fixed-clock", "--frame-ms", "33",
+                                           "--shot-any"};
+    std::vector<std::string> pointed = edit;
+    for (const char* a : {"--mouse-at", "30,124@150"}) pointed.push_back(a);
+    const Run menu = shoot("editor", 160, pointed);
+    EXPECT_EQ(menu.code, 0) << menu.log;
+    ASSERT_EQ(menu.read, "") << menu.log;
+    const Rgb rows = font("mech_string");
+    EXPECT_TRUE(kv3test::holds_text(menu.picture, {5, 95, 120, 12}, rows)) << "no title row";
+    EXPECT_TRUE(kv3test::holds_text(menu.picture, {5, 107, 120, 12}, rows)) << "no EDIT AI NETS";
+    EXPECT_TRUE(kv3test::holds_text(menu.picture, {5, 179, 120, 12}, rows)) << "no EXIT GAME EDIT";
+    EXPECT_TRUE(kv3test::holds_text(menu.picture, {5, 119, 120, 12}, {0, 255, 0}, 20)) << "no pointed row";
+    const Area title_bar{260, 40, 160, 10};
+    EXPECT_LT(kv3test::pixels_near(kv3test::crop(menu.picture, title_bar), {41, 74, 122}, 12), 50u);
+
+    std::vector<std::string> clicked = edit;
+    for (const char* a : {"--mouse-at", "30,124@150c", "--mouse-at", "600,450@160"}) clicked.push_back(a);
+    const Run window = shoot("mech_ai", 190, clicked);
+    EXPECT_EQ(window.code, 0) << window.log;
+    ASSERT_EQ(window.read, "") << window.log;
+    EXPECT_GE(kv3test::pixels_near(kv3test::crop(window.picture, title_bar), {41, 74, 122}, 12), 500u)
+        << "no Mech AI window";
+    EXPECT_NE(window.log.find("kv3: the editor's dialogs drawn over the game (1 lists)"), std::string::npos)
+        << window.log;
+}
+
 }  // namespace
