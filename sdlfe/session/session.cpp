@@ -583,8 +583,10 @@ int run(const Args& args, platform::VideoForWindows* video) {
         report_unported();
         return exit_status.value_or(1);
     }
-    // The briefing start, now that the reader's archives are open: the pilot
-    // it makes takes its first mission's stock mech from their definitions.
+    // The pilots and the briefing start, now that the reader's archives are
+    // open: a pilot's fresh campaign game takes its first mission's stock
+    // mech from their definitions.
+    read_pilots();
     prepare_briefing_start(args, start);
     if (start.refused) {
         app.finish();
