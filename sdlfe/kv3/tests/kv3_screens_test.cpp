@@ -234,11 +234,11 @@ TEST_F(Kv3Screens, TheLabNamesThePilotsMechAndTurnsItsChassis) {
 // the frame before the next click.
 TEST_F(Kv3Screens, TheLabsItemButtonsChangeTheUnassignedList) {
     KV3_NEED_DISPLAY();
-    const Run r = shoot("lab_buttons", 280,
+    const Run r = shoot("lab_buttons", 250,
                         {"--window", "640x480", "--frame-ms", "33", "--shot-any", "--briefing", "c1m2", "--lab-mech",
-                         "3", "--click-at", "300,435@200", "--click-at", "188,26@220", "--click-at", "510,214@230",
-                         "--click-at", "462,214@240", "--click-at", "510,234@250", "--click-at", "558,234@260",
-                         "--click-at", "606,214@270", "--shot-series", "52"});
+                         "3", "--click-at", "300,435@200", "--click-at", "188,26@220", "--click-at", "510,214@225",
+                         "--click-at", "462,214@230", "--click-at", "510,234@235", "--click-at", "558,234@240",
+                         "--click-at", "606,214@245", "--shot-series", "28"});
     EXPECT_EQ(r.code, 0) << r.log;
     ASSERT_EQ(r.read, "") << r.log;
     const Area list{440, 90, 190, 108};
@@ -247,7 +247,7 @@ TEST_F(Kv3Screens, TheLabsItemButtonsChangeTheUnassignedList) {
         EXPECT_EQ(kv3test::read_bmp_file(dir / "lab_buttons" / ("shot_" + std::to_string(n) + ".bmp"), p), "") << n;
         return p;
     };
-    const Picture weapons = frame(229), ammunition = frame(239), by_count = frame(259), by_mass = frame(269);
+    const Picture weapons = frame(224), ammunition = frame(229), by_count = frame(239), by_mass = frame(244);
     EXPECT_TRUE(kv3test::holds_text(weapons, list, font("main_green"))) << "no weapon rows";
     struct Step {
         const char* button;
