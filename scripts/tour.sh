@@ -198,9 +198,10 @@ fi
 wait "$host_pid"
 finish lobby_host $? "$host_shot"
 finish lobby_joiner "$joiner_code" "$joiner_shot"
-# The mech lab from the briefing, the setup menu (Shift+Alt+F1) and its
-# pages, the pause screen (Escape in a mission).
-shot mech_lab 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$mechlab@200"
+# The mech lab from the briefing (c1m2's: the first mission's briefing offers
+# no MECHLAB), the setup menu (Shift+Alt+F1) and its pages, the pause screen
+# (Escape in a mission).
+shot mech_lab 300 "${menus[@]}" --shot-any --briefing c1m2 --click-at "$mechlab@200"
 setup_menu=(--tap 42@20:30 --tap 56@20:30 --tap 59@24:26)
 line="kv3: menu: open (" shot setup_menu 50 "${menus[@]}" --shot-any "${setup_menu[@]}"
 shot setup_menu_page 70 "${menus[@]}" --shot-any "${setup_menu[@]}" --tap 208@40:42
@@ -224,9 +225,10 @@ shot mission_menus 300 "${menus[@]}" --shot-any --briefing c1m1 --click-at "$lau
 edit=(--entry kv3 --entry-edit c1 1 --fixed-clock --frame-ms 33 --window 1280x960 --shot-any)
 drawn="kv3: the editor's dialogs drawn over the game ("
 line=$drawn shot editor 160 "${edit[@]}" --mouse-at 60,248@150
-# The Mech AI window is one more list of the editor's dialogs.
+# The Mech AI window is the one list of the editor's dialogs once the pointer
+# has left the menu (whose rows show their tips).
 line="kv3: the editor's dialogs drawn over the game (1 lists)" shot editor_mech_ai 200 "${edit[@]}" \
-  --mouse-at 60,248@160c
+  --mouse-at 60,248@160c --mouse-at 1200,900@170
 line=$drawn shot editor_shift_f12 60 --mission c1m1 --debug-camera --fixed-clock --frame-ms 33 --window 1280x960 \
   --tap 42@30:38 --tap 88@32:34
 # The debriefings after a won and a lost mission.

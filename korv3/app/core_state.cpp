@@ -517,6 +517,8 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
         // The player's HUD window: the pointer step of the vehicle the aim
         // step of this frame aimed, over the frame's step time.
         g->player_aim_hud(static_cast<std::int32_t>(bits_of(dt)), 0, 0);
+    // The open editor's menu over the HUD.
+    g->editor_draw_menu();
     g->unlock_screen(0, 0, 0);
     CoreState::tick_target_view(object);
     if (kind == 2) old_call(g->quit_box_address(), kCallUpdate, bits_of(dt));

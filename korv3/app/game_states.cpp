@@ -375,6 +375,7 @@ void ShellState::draw_screen(float dt) {
     }
     if (e != nullptr) {
         e->unlock_screen(0, 0, 0);
+        draw_over_screen();
         e->present_frame(0, 1, 1);
     }
 }
@@ -427,6 +428,7 @@ void ShellState::cover(std::int32_t value) {
     if (MenuScreen* s = screen_of_handle(screen)) s->restore_screen();
     if (e != nullptr) {
         e->unlock_screen(0, 0, 0);
+        draw_over_screen();
         e->present_frame(0, 1, 1);
     }
 }
@@ -445,6 +447,7 @@ void ShellState::resume(std::int32_t value) {
     screen_call(screen, kCallSetDone, old);
     if (e != nullptr) {
         e->unlock_screen(0, 0, 0);
+        draw_over_screen();
         e->present_frame(0, 1, 1);
     }
 }

@@ -74,8 +74,10 @@ public:
 
 protected:
     // One frame drawn: 2D drawing begun, the screen's update (or the missing
-    // screen's line), presented.
+    // screen's line), ended, what draw_over_screen adds, presented.
     void draw_screen(float dt);
+    // Drawn over the screen's 2D frame before it is presented; nothing here.
+    virtual void draw_over_screen() {}
 
 private:
     // Made when first shown and let go on leaving, while the 2D host that
@@ -298,6 +300,8 @@ public:
     bool enter() override;
     bool frame() override;
     void leave() override;
+    // The turning mech, drawn into the frame the screen's 2D frame begins.
+    void draw_over_screen() override;
     // Clears every mech's lab flag and asks the application to pop the state (value 4).
     bool accept();
     bool select_mech(std::int32_t index) override;

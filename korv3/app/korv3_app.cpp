@@ -11,6 +11,7 @@
 #include "korv3/app/wide_menus.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/mechconfig/display_names.h"
 #include "upgrades/switches/switches.h"
 
 namespace korv3 {
@@ -100,6 +101,12 @@ Korv3App::Korv3App(GameEngine& engine) : qgame::App(&engine), engine_(engine) {
     };
     // The lab lists name configuration items by their handles.
     engine_.lab_items = [this](std::uint32_t id) { return engine_.item_by_id(id).item; };
+    // ... and show them by their names (the game texts of their numbers, or a
+    // mod's titles); a list line adds the count itself.
+    engine_.lab_item_texts = [this](const ConfigItem& item, bool label) {
+        const TextSource texts = [this](std::int32_t id) { return engine_.text_of_id(id); };
+        return label ? config_item_text(item, texts, true) : config_item_name(item, texts);
+    };
 }
 
 Korv3App::~Korv3App() {
@@ -118,6 +125,7 @@ Korv3App::~Korv3App() {
     engine_.app_links = {};
     engine_.lab_state_for = nullptr;
     engine_.lab_items = nullptr;
+    engine_.lab_item_texts = nullptr;
     engine_.quit_box_factory = nullptr;
 }
 

@@ -105,11 +105,15 @@ bool LabState::frame() {
         e->lab_refresh(screen);
         pending_chassis = kNoChassis;
     }
+    // The screen's frame, the mech drawn over it, then the frame presented.
     (void)ShellState::frame();
-    e->lab_turn(0, e->frame_step());
     (void)e->lab_present();
     lab_keys();
     return exit_mark != 0;
+}
+
+void LabState::draw_over_screen() {
+    if (GameEngine* e = engine()) e->lab_turn(0, e->frame_step());
 }
 
 void LabState::lab_keys() {

@@ -38,6 +38,9 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 // The kind number of equipment items.
 constexpr std::int32_t kEquipmentKind = 3;
+// Where the lab camera stands: this far in front of the mech and this high.
+constexpr float kLabCameraDistance = 11.0f;
+constexpr float kLabCameraHeight = 5.0f;
 // The first emulated old address; each allocation takes a multiple of 256 bytes.
 constexpr std::uint32_t kFirstEmulatedAddress = 0x01000000;
 
@@ -193,6 +196,15 @@ void GameEngine::lab_open() {
     }
 
     set_camera_value(0);
+    // Nothing names the lab camera's place; it stands in front of the mech
+    // (mechs face -z), 11 units off and 5 up, level with the point 5 up over
+    // its feet, so that a mech of up to 13 units shows whole as it turns.
+    st.camera_position[0] = 0.0f;
+    st.camera_position[1] = kLabCameraHeight;
+    st.camera_position[2] = -kLabCameraDistance;
+    st.camera_target[0] = 0.0f;
+    st.camera_target[1] = kLabCameraHeight;
+    st.camera_target[2] = 0.0f;
     st.turn_range[0] = 0.0f;
     st.turn_range[1] = 5.0f;
     st.turn_offset = -11.0f;
@@ -326,6 +338,11 @@ void GameEngine::lab_turn(std::int32_t, float speed) {
     y += speed * 0.8f;
     if (y > kPi) y -= 2.0f * kPi;
     qcls::object3d_set_rotate(node, x, y, z);
+    // The view is drawn over the lab screen's 2D frame, nearer than any
+    // earlier frame's mech: its depth is cleared first, the 2D kept.
+    // Differs from the old game: its lasting clear of the lab's view is a
+    // depth clear asked for each frame here, as the renderer's clear lasts one scene.
+    if (platform_.render3d != nullptr) platform_.render3d->clear(0, 0, 0, 0);
     if (lab_scene != nullptr) lab_scene->draw(lab);
 }
 

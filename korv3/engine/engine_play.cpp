@@ -65,6 +65,10 @@ std::int32_t GameEngine::editor_frame() {
     return korv3::editor_frame();
 }
 
+void GameEngine::editor_draw_menu() {
+    korv3::editor_draw_menu();
+}
+
 std::int32_t GameEngine::campaign_value() {
     CampaignGame* game = pilot_campaign();
     return game != nullptr ? game->carried_value : 0;

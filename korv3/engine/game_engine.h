@@ -370,6 +370,8 @@ public:
     void net_pump() override;
     void switch_to_state_4() override;
     std::int32_t editor_frame() override;
+    // The open editor's menu rows, drawn into the locked screen.
+    void editor_draw_menu();
     std::int32_t campaign_value() override;
     std::int32_t campaign_slot(std::int32_t index) override;
     void set_campaign_value(std::int32_t value) override;

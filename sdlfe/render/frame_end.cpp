@@ -368,6 +368,7 @@ void SdlRender3D::end_frame() {
         frames_waiting_ + 1 < kMostFramesWaiting && frame_vertices_.size() < kMostVerticesWaiting) {
         ++frames_waiting_;
         report_gpu_counts();
+        step_unshown_overlay();
         return;
     }
     draw_frame_scenes();
@@ -392,6 +393,7 @@ void SdlRender3D::show_frame(SDL_GPUCommandBuffer* command_buffer) {
     Uint32 height = 0;
     if (hidden || !SDL_WaitAndAcquireGPUSwapchainTexture(command_buffer, window_, &image, &width, &height) ||
         image == nullptr) {
+        step_unshown_overlay();
         hold_fence(command_buffer);
         return;
     }
@@ -438,6 +440,13 @@ void SdlRender3D::draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTe
         overlay_drawer(command_buffer, image, width, height);
     }
     draw_overlay_image(command_buffer, image, width, height);
+}
+
+// A frame that is not shown still steps what the overlay draws (the
+// editor's windows), with no image to draw on: a window that needs a frame to
+// find its size is then whole in the next frame that is seen or shot.
+void SdlRender3D::step_unshown_overlay() {
+    if (overlay_drawer) overlay_drawer(nullptr, nullptr, 0, 0);
 }
 
 void SdlRender3D::hold_fence(SDL_GPUCommandBuffer* command_buffer) {

@@ -176,6 +176,8 @@ private:
     // scene placed in the window's frame, the editor's windows, the overlay.
     void draw_presented(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* image, std::uint32_t width,
                         std::uint32_t height);
+    // The overlay drawer with no command buffer or image, for a frame not shown.
+    void step_unshown_overlay();
     void hold_fence(SDL_GPUCommandBuffer* command_buffer);
     bool make_overlay_objects();
     std::uint64_t overlay_uploads_ = 0;  // overlay pixel uploads, for tests

@@ -574,7 +574,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     } const fight_check_reset;
     // The menus' scripted clicks: the command line's, then a briefing start's.
     std::vector<ScriptedClick> menu_clicks = args.clicks;
-    menu_clicks.insert(menu_clicks.end(), start.briefing_clicks.begin(), start.briefing_clicks.end());
 
     // Application start-up: the game's first state is the intro; the state
     // that follows it is a viewer or, for a mission start, the load state
@@ -584,6 +583,17 @@ int run(const Args& args, platform::VideoForWindows* video) {
         report_unported();
         return exit_status.value_or(1);
     }
+    // The pilots and the briefing start, now that the reader's archives are
+    // open: a pilot's fresh campaign game takes its first mission's stock
+    // mech from their definitions.
+    read_pilots();
+    prepare_briefing_start(args, start);
+    if (start.refused) {
+        app.finish();
+        report_unported();
+        return 2;
+    }
+    menu_clicks.insert(menu_clicks.end(), start.briefing_clicks.begin(), start.briefing_clicks.end());
     if (start.viewer) app.set_after_intro(start.viewer.get());
     if (start.mission_start) app.set_after_intro(&korv3::GameStates::instance().load);
     if (!args.movie.empty() || args.restarted) app.skip_intro = true;

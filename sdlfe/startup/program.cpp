@@ -155,41 +155,35 @@ bool is_folder(const std::string& path) {
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-// The pilots of the pilots folder, known from the start on. The stock table
-// comes from the player's reader archive (the patch's first, through the
-// mounts), its weapons placed by the message library's ids. A pilot read
-// without it cannot place its mechs: its configurations would be dropped and
-// the pilot saved without them, so none is read then.
-void load_pilots() {
-    std::string missing;
-    if (!korv3::stock_tables_installed()) {
-        // The game's own texts (a missing library places every weapon in file order).
-        qloc::TextTable texts;
-        const std::string library = qutl::find_game_file("korv3Msg.dll");
-        if (library.empty() || !qloc::read_message_dll(library.c_str(), texts))
-            std::printf(
-                "kv3: mech tables: no readable korv3Msg.dll: the weapons take their numbers in file order\n");
-        // Kept for the whole run: the installed table points into it.
-        static std::unique_ptr<korv3::InstallStockTables> from_install;
-        from_install = std::make_unique<korv3::InstallStockTables>();
-        const bool complete = korv3::stock_tables_from_archive("qbd\\reader.qbd", *from_install, &texts);
-        for (const std::string& note : from_install->notes)
-            std::printf("kv3: mech tables: %s\n", note.c_str());
-        if (complete) {
-            std::printf("kv3: mech tables: %s\n", from_install->counts.c_str());
-            korv3::set_stock_tables(&from_install->tables);
-        } else {
-            missing = korv3::join_missing(from_install->missing);
-        }
+// The stock table the pilots need comes from the player's reader archive
+// (the patch's first, through the mounts), its weapons placed by the message
+// library's ids. A pilot read without it cannot place its mechs: its
+// configurations would be dropped and the pilot saved without them, so none
+// is read then (read_pilots says what the table lacks).
+std::string& stock_table_missing() {
+    static std::string missing;
+    return missing;
+}
+
+void install_stock_tables() {
+    stock_table_missing().clear();
+    if (korv3::stock_tables_installed()) return;
+    // The game's own texts (a missing library places every weapon in file order).
+    qloc::TextTable texts;
+    const std::string library = qutl::find_game_file("korv3Msg.dll");
+    if (library.empty() || !qloc::read_message_dll(library.c_str(), texts))
+        std::printf("kv3: mech tables: no readable korv3Msg.dll: the weapons take their numbers in file order\n");
+    // Kept for the whole run: the installed table points into it.
+    static std::unique_ptr<korv3::InstallStockTables> from_install;
+    from_install = std::make_unique<korv3::InstallStockTables>();
+    const bool complete = korv3::stock_tables_from_archive("qbd\\reader.qbd", *from_install, &texts);
+    for (const std::string& note : from_install->notes) std::printf("kv3: mech tables: %s\n", note.c_str());
+    if (complete) {
+        std::printf("kv3: mech tables: %s\n", from_install->counts.c_str());
+        korv3::set_stock_tables(&from_install->tables);
+    } else {
+        stock_table_missing() = korv3::join_missing(from_install->missing);
     }
-    if (!korv3::stock_tables_installed()) {
-        std::printf("kv3: pilots: none read from %s: the install's qbd\\reader.qbd has %s\n",
-                    korv3::pilots_folder().c_str(), missing.c_str());
-        return;
-    }
-    korv3::pilots_load_all();
-    std::printf("kv3: pilots: %zu loaded from %s\n", korv3::pilot_list().size(),
-                korv3::pilots_folder().c_str());
 }
 
 // Releases the player's data when the program ends, while the folders it is
@@ -593,7 +587,7 @@ int program(int argc, const char* const* argv) {
     korv3::link_weapon_tables();
     std::puts("kv3: weapon tables linked");
     PlayerDataRelease player_data_release;
-    load_pilots();
+    install_stock_tables();
     // The mods handed between the games bring the incoming mods here.
     const korv3::GameDataVersion data_version = korv3::game_data_version();
     std::printf("kv3: %s\n", korv3::describe_game_data(data_version).c_str());
@@ -617,6 +611,16 @@ int program(int argc, const char* const* argv) {
         net_transport.reset();
     }
     return result;
+}
+
+void read_pilots() {
+    if (!korv3::stock_tables_installed()) {
+        std::printf("kv3: pilots: none read from %s: the install's qbd\\reader.qbd has %s\n",
+                    korv3::pilots_folder().c_str(), stock_table_missing().c_str());
+        return;
+    }
+    korv3::pilots_load_all();
+    std::printf("kv3: pilots: %zu loaded from %s\n", korv3::pilot_list().size(), korv3::pilots_folder().c_str());
 }
 
 }  // namespace sdlfe

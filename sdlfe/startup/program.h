@@ -28,6 +28,13 @@ struct Args;
 using SessionRunner = std::function<int(const Args&, platform::VideoForWindows*)>;
 SessionRunner& session_runner();
 
+// Reads the pilots of the pilots folder, only when the start-up installed the
+// stock table from the install (else says what the install's table lacks).
+// The session calls it once the application's start has opened the reader's
+// archives: a pilot's fresh campaign game takes its first mission's stock mech
+// from the mech definitions they hold.
+void read_pilots();
+
 // The launcher, which also sits above the start-up: the program's entry
 // installs its door and the running program's game folder here. Empty: the
 // choice of the game's files goes on without the launcher's window.

@@ -105,10 +105,13 @@ StartTarget make_start_target(const Args& args, korv3::GameEngine& engine, SdlIn
     } else if (!args.movie.empty()) {
         target.viewer = std::make_unique<DebugMovieState>(engine, renderer, args.movie, args.shot_file,
                                                           args.shot_frame, args.frames);
-    } else if (!args.briefing.empty()) {
-        target.refused = !prepare_briefing(args.briefing, &game_archive_exists, target.briefing_clicks);
     }
     return target;
+}
+
+void prepare_briefing_start(const Args& args, StartTarget& target) {
+    if (target.viewer || target.mission_start || target.refused || args.briefing.empty()) return;
+    target.refused = !prepare_briefing(args.briefing, &game_archive_exists, target.briefing_clicks);
 }
 
 bool prepare_briefing(const std::string& briefing, const ArchiveExists& exists, std::vector<ScriptedClick>& clicks) {

@@ -57,8 +57,16 @@ FlyConfig fly_config(const Args& args, const ArchiveExists& exists);
 korv3::GameEngine::DirectStart direct_start_of(const MissionName& mission, const Args& args);
 
 // Makes the start target the command line asks for (nothing when it names
-// none); a mission start is handed to the engine facade here.
+// none); a mission start is handed to the engine facade here. The briefing
+// start is not made here: see prepare_briefing_start.
 StartTarget make_start_target(const Args& args, korv3::GameEngine& engine, SdlInput* input,
                               platform::Render3D* renderer);
+
+// The briefing start of a target that is neither a viewer nor a mission start
+// (prepare_briefing of --briefing into the target's briefing clicks; refused
+// when it cannot be made). The session calls it once the application has
+// started, when the game's reader archives are open: a new pilot's first
+// campaign game takes its stock mech from the mech definitions they hold.
+void prepare_briefing_start(const Args& args, StartTarget& target);
 
 }  // namespace sdlfe

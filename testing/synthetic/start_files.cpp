@@ -239,13 +239,18 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(text("CONFIG_EDIT"));
     buttons.push_back(list({text("POSITION"), at(20, 240), text("BITMAP"), list({text("lab_bar")}), text("FONT"),
                             text("main_green")}));
-    for (const char* key : {"ENGINE_TABLE", "WEAPONS_UNGROUPED", "LOADOUT_LIST"}) {
+    for (const char* key : {"ENGINE_TABLE", "WEAPONS_UNGROUPED"}) {
         buttons.push_back(text(key));
         buttons.push_back(row_list(440, 90, 6));
     }
+    // The loadout summary under the chassis data, on the same page.
+    buttons.push_back(text("LOADOUT_LIST"));
+    buttons.push_back(row_list(440, 290, 6));
     // The unassigned list, with its kind and sort buttons below it and its
     // space titles above it.
-    std::vector<Item> unassigned = {text("POSITION"), at(440, 90), text("SIZE"), whole(6), text("NORMAL_FONT"),
+    // The item lists take their area's width and height and their rows' height.
+    std::vector<Item> unassigned = {text("POSITION"), at(440, 90), text("SIZE"), at(190, 108), text("HEIGHT"),
+                                    whole(18), text("NORMAL_FONT"),
                                     text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"),
                                     at(0, 18), text("OFFSET"), at(6, 6), text("BAR"),
                                     list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})};
@@ -262,10 +267,12 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                                      DialogItems::label("FERRO", 0, 18, "lab_small_white")})}));
     buttons.push_back(text("UNASSIGNED_LIST"));
     buttons.push_back(list(unassigned));
-    for (const char* key : {"WEAPONS_GROUPED", "ASSIGNED_LIST"}) {
-        buttons.push_back(text(key));
-        buttons.push_back(row_list(440, 250, 6));
-    }
+    buttons.push_back(text("WEAPONS_GROUPED"));
+    buttons.push_back(row_list(440, 250, 6));
+    buttons.push_back(text("ASSIGNED_LIST"));
+    buttons.push_back(list({text("POSITION"), at(440, 250), text("SIZE"), at(190, 144), text("HEIGHT"), whole(18),
+                            text("NORMAL_FONT"), text("main_green"), text("SELECTED_FONT"), text("main_red"),
+                            text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6)}));
     append(buttons, items.toggle("SKIN_LIST", 300, 380, "SKIN", -70));
     std::vector<Item> armour = {text("POSITION"), at(232, 100), text("LABEL"),
                                 list({DialogItems::label("ARMOR", 0, 0, "main_red")})};

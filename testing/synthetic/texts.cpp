@@ -186,6 +186,21 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {662, "AMMUNITION"},
     {663, "EQUIPMENT"},
     {608, "Free"},
+    // The lab's loadout summary (a weapon with its rounds, the heat sinks),
+    // a saved configuration the store cannot build, and the engine table.
+    {453, "%1!2d! %2 (%3!d! rounds)"},
+    {3915, "%1!2d! %2"},
+    {574, " (not in store)"},
+    {575, "Rating"},
+    {576, "Engine"},
+    {578, "Type"},
+    {579, "Mass"},
+    {584, "Spaces"},
+    {537, "Fusion"},
+    {577, "XL"},
+    {722, "Standard"},
+    // The lab's item lists name ammunition after its weapon.
+    {3929, "%1 ammo"},
     // The quit command's name.
     {2209, "Quit"},
     // The controls screen's axes.

@@ -253,7 +253,9 @@ int editor_frame() {
         chosen = (hooks->command_state(kEditorChooseCommand) & 4u) != 0;
         if (r > 0 && chosen) hooks->clear_input();
     }
-    layer.update(hooks->frame_time());
+    // Differs from the old game: the layer's objects are drawn in the frame's
+    // 2D step (editor_draw_menu), not here: the screen's lock begins each 2D
+    // frame from the colour key, so rows drawn before it never showed.
     if (s.menu_id >= 1 && s.menu_id <= 3) hooks->net_frame(0.1f);
     if (chosen && s.menu != nullptr) {
         const EditorMenu& menu = *s.menu;
@@ -263,6 +265,12 @@ int editor_frame() {
     (void)hooks->command_state(kEditorSecondCommand);
     hooks->net_views_frame(s.on == 1);
     return s.on;
+}
+
+void editor_draw_menu() {
+    EditorState& s = editor_state();
+    if (s.on == 0 || s.layer == nullptr) return;
+    s.layer->update(editor_hooks()->frame_time());
 }
 
 }  // namespace korv3

@@ -126,5 +126,8 @@ void editor_leave(int pointer_y = 0);
 void editor_command(int command);
 // The per-frame step during a mission; returns whether the editor is open.
 int editor_frame();
+// Draws the open editor's menu rows (the menu layer's objects, with the
+// frame's time) into the locked screen of the mission frame's 2D step.
+void editor_draw_menu();
 
 }  // namespace korv3

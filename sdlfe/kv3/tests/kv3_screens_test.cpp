@@ -292,4 +292,106 @@ TEST_F(Kv3Screens, ThePauseTheGraphicsPageAndThePilotScreenShowTheirControls) {
     EXPECT_EQ(kv3test::pixels_near(kv3test::crop(pilot.picture, {420, 40, 200, 150}), {255, 255, 160}, 24), 0u);
 }
 
+// The mech lab from c1m2's briefing (its MECHLAB under LAUNCH's left, 245,
+// 420; 110 x 36) with the pilot's mech chosen: the lab's lists name the
+// chassis, its configurations and its loadout (the synthetic lab's CHASSIS_LIST
+// at 20, 90, CONFIG_LIST at 20, 240, LOADOUT_LIST at 440, 290, rows 18 apart
+// from +6, +6), and the mech (the synthetic brul's hull, 150, 128, 84) turns in
+// the view at 210, 52 (220 x 236): a frame eight frames earlier differs there
+// and nowhere in the left panel.
+TEST_F(Kv3Screens, TheLabNamesThePilotsMechAndTurnsItsChassis) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("lab", 240,
+                        {"--window", "640x480", "--frame-ms", "33", "--shot-any", "--briefing", "c1m2", "--lab-mech",
+                         "3", "--click-at", "300,435@200", "--shot-series", "9"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    EXPECT_NE(r.log.find("kv3: the mech lab is open with 1 mechs"), std::string::npos) << r.log;
+    const ScreenCase c{"lab",
+                       240,
+                       {},
+                       {},
+                       {{"the chosen chassis", {20, 90, 150, 22}, "main_red"},
+                        {"the other configuration", {20, 258, 190, 22}, "main_green"},
+                        {"the loadout's rows", {440, 290, 190, 60}, "main_green"}}};
+    judge(c, r);
+    const Area view{210, 52, 220, 236};
+    EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, view), {150, 128, 84}, 40), 300u) << "no hull";
+    Picture earlier;
+    ASSERT_EQ(kv3test::read_bmp_file(dir / "lab" / "shot_232.bmp", earlier), "");
+    EXPECT_GT(kv3test::share_off(kv3test::crop(earlier, view), kv3test::crop(r.picture, view)), 0.005)
+        << "the mech stands still";
+    const Area left{10, 80, 200, 330};
+    EXPECT_LE(kv3test::share_off(kv3test::crop(earlier, left), kv3test::crop(r.picture, left)), 0.001);
+}
+
+// The lab's criticals page (ICON_CRITICALS at 170, 8) and the unassigned
+// list's buttons under it (kinds at 440 + 48 k, 206; sorts at 226; 44 x 16):
+// SELECT_AMMO after the weapons, SORT_MASS after SORT_QTY and SELECT_ARMOR
+// after that each redraw the list's rows (440, 90; 190 x 108), each seen in
+// the frame before the next click.
+TEST_F(Kv3Screens, TheLabsItemButtonsChangeTheUnassignedList) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("lab_buttons", 250,
+                        {"--window", "640x480", "--frame-ms", "33", "--shot-any", "--briefing", "c1m2", "--lab-mech",
+                         "3", "--click-at", "300,435@200", "--click-at", "188,26@220", "--click-at", "510,214@225",
+                         "--click-at", "462,214@230", "--click-at", "510,234@235", "--click-at", "558,234@240",
+                         "--click-at", "606,214@245", "--shot-series", "28"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    const Area list{440, 90, 190, 108};
+    auto frame = [this](int n) {
+        Picture p;
+        EXPECT_EQ(kv3test::read_bmp_file(dir / "lab_buttons" / ("shot_" + std::to_string(n) + ".bmp"), p), "") << n;
+        return p;
+    };
+    const Picture weapons = frame(224), ammunition = frame(229), by_count = frame(239), by_mass = frame(244);
+    EXPECT_TRUE(kv3test::holds_text(weapons, list, font("main_green"))) << "no weapon rows";
+    struct Step {
+        const char* button;
+        const Picture& before;
+        const Picture& after;
+    };
+    const Step steps[] = {{"SELECT_AMMO", weapons, ammunition},
+                          {"SORT_MASS", by_count, by_mass},
+                          {"SELECT_ARMOR", by_mass, r.picture}};
+    for (const Step& s : steps)
+        EXPECT_GT(kv3test::share_off(kv3test::crop(s.before, list), kv3test::crop(s.after, list)), 0.01) << s.button;
+}
+
+// The in-game editor over a campaign's mission opened for editing: its menu's
+// rows in the mech_string face from 5, 95, 12 apart ("PICK A COMMAND" and
+// seven commands), the row under the pointer (EDIT VEHICLES, the third, at
+// y 119) in green, and a click on it opens the Mech AI window, a Dear ImGui
+// window first placed at 260, 40 of the window with its dark style's blue
+// title bar (41, 74, 122).
+TEST_F(Kv3Screens, TheEditorDrawsItsMenuRowsAndTheMechAiWindow) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> edit = {"--window", "640x480",  "--entry", "kv3",      "--entry-edit",
+                                           "c1",       "1",        "--fixed-clock", "--frame-ms", "33",
+                                           "--shot-any"};
+    std::vector<std::string> pointed = edit;
+    for (const char* a : {"--mouse-at", "30,124@150"}) pointed.push_back(a);
+    const Run menu = shoot("editor", 160, pointed);
+    EXPECT_EQ(menu.code, 0) << menu.log;
+    ASSERT_EQ(menu.read, "") << menu.log;
+    const Rgb rows = font("mech_string");
+    EXPECT_TRUE(kv3test::holds_text(menu.picture, {5, 95, 120, 12}, rows)) << "no title row";
+    EXPECT_TRUE(kv3test::holds_text(menu.picture, {5, 107, 120, 12}, rows)) << "no EDIT AI NETS";
+    EXPECT_TRUE(kv3test::holds_text(menu.picture, {5, 179, 120, 12}, rows)) << "no EXIT GAME EDIT";
+    EXPECT_TRUE(kv3test::holds_text(menu.picture, {5, 119, 120, 12}, {0, 255, 0}, 20)) << "no pointed row";
+    const Area title_bar{260, 40, 160, 10};
+    EXPECT_LT(kv3test::pixels_near(kv3test::crop(menu.picture, title_bar), {41, 74, 122}, 12), 50u);
+
+    std::vector<std::string> clicked = edit;
+    for (const char* a : {"--mouse-at", "30,124@150c", "--mouse-at", "600,450@160"}) clicked.push_back(a);
+    const Run window = shoot("mech_ai", 190, clicked);
+    EXPECT_EQ(window.code, 0) << window.log;
+    ASSERT_EQ(window.read, "") << window.log;
+    EXPECT_GE(kv3test::pixels_near(kv3test::crop(window.picture, title_bar), {41, 74, 122}, 12), 500u)
+        << "no Mech AI window";
+    EXPECT_NE(window.log.find("kv3: the editor's dialogs drawn over the game (1 lists)"), std::string::npos)
+        << window.log;
+}
+
 }  // namespace

@@ -662,6 +662,29 @@ TEST(FrameEndGpu, AFrameThatCannotBeShownHoldsAFence) {
     EXPECT_EQ(shown, 0);
 }
 
+// A frame with no window to show it in still steps the overlay (the editor's
+// windows find their sizes over such frames), with nothing to draw on.
+TEST(FrameEndGpu, AFrameThatCannotBeShownStepsTheOverlayWithNoImage) {
+    KV3_GPU_OFFSCREEN_SESSION(s);
+    SdlRender3D r(s.device, nullptr);
+    struct Call {
+        bool buffer, image;
+    };
+    std::vector<Call> calls;
+    r.overlay_drawer = [&](SDL_GPUCommandBuffer* cb, SDL_GPUTexture* image, std::uint32_t, std::uint32_t) {
+        calls.push_back({cb != nullptr, image != nullptr});
+    };
+    for (int i = 0; i < 2; ++i) {
+        clear_scene(r, 10, 20, 30);
+        r.end_frame();
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    for (const Call& c : calls) {
+        EXPECT_FALSE(c.buffer);
+        EXPECT_FALSE(c.image);
+    }
+}
+
 TEST(FrameEndGpu, HeldFrameComesBackUnderTheNextScene) {
     KV3_GPU_OFFSCREEN_SESSION(s);
     SdlRender3D r(s.device, nullptr);
@@ -903,10 +926,16 @@ TEST(FrameEndWindow, FramesAreShownAndTheStartUpIsTold) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> drawer_sizes;
     r.frame_hook = [&] { ++hooks; };
     r.frame_shown = [&] { ++shown; };
+    // A shown frame's drawer has the frame's buffer and image; a frame not
+    // shown only steps it, with neither.
+    int unshown_steps = 0;
     r.overlay_drawer = [&](SDL_GPUCommandBuffer* cb, SDL_GPUTexture* image, std::uint32_t w,
                            std::uint32_t h) {
-        EXPECT_NE(cb, nullptr);
-        EXPECT_NE(image, nullptr);
+        EXPECT_EQ(cb == nullptr, image == nullptr);
+        if (image == nullptr) {
+            ++unshown_steps;
+            return;
+        }
         drawer_sizes.emplace_back(w, h);
     };
     const std::vector<std::uint8_t> menu = picture(32, 16, 255, 255, 255, 100);
@@ -946,6 +975,8 @@ TEST(FrameEndWindow, FramesAreShownAndTheStartUpIsTold) {
     r.end_frame();
     EXPECT_EQ(shown, 6);
     EXPECT_NE(Access::last_fence(r), nullptr);
+    EXPECT_EQ(unshown_steps, 1);
+    EXPECT_EQ(drawer_sizes.size(), 6u);
 }
 
 TEST(FrameEndWindow, ALetterboxedScreenshotHasTheWindowsSizeAndBlackBars) {

@@ -34,7 +34,12 @@ protected:
         korv3::set_mount_list(kept_);
     }
 
-    sdlfe::StartTarget make(const sdlfe::Args& args) { return sdlfe::make_start_target(args, engine_, nullptr, nullptr); }
+    // The session's two steps: the target, then (after the start-up) the briefing.
+    sdlfe::StartTarget make(const sdlfe::Args& args) {
+        sdlfe::StartTarget target = sdlfe::make_start_target(args, engine_, nullptr, nullptr);
+        sdlfe::prepare_briefing_start(args, target);
+        return target;
+    }
 
     kv3test::TempDir dir_;
     korv3::Mounts kept_;
