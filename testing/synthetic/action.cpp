@@ -9,8 +9,9 @@
 //                        six of the other side round the pad and the tower,
 //                        the AI's on net 1); net_01.qrd: the patrol round the
 //                        pad; objectives.qrd: block "ia<n>", its description
-//                        and its fail list (the player's mech destroyed); the
-//                        enemies to destroy are added by the launch
+//                        and its fail list (the player's mech destroyed), and
+//                        for Attack's mission 2 the primary one of reaching the
+//                        pad; the enemies to destroy are added by the launch
 //
 // The worlds' weather holds the blocks ia1 .. ia3 beside the campaign's
 // (mission.cpp, campaigns.cpp).
@@ -35,6 +36,8 @@ constexpr float kTower[2] = {620.0f, 420.0f};
 constexpr float kPad[2] = {760.0f, 300.0f};
 
 constexpr const char* kActionWorlds[] = {"c1", "c2", "c3", "c4"};
+// The scenario Attack plays this mission.
+constexpr int kAttackMission = 2;
 constexpr const char* kDescriptions[kActionMissions] = {"Destroy every enemy mech", "Break through to the pad",
                                                         "Hold the base"};
 
@@ -66,12 +69,20 @@ void write_action_missions(GameBuild& game) {
             game.entry(archive, "aiv.qrd", encode(list({list(std::move(records))})));
             game.entry(archive, "net_01.qrd", patrol_net());
             const std::string block = "ia" + std::to_string(n);
-            game.entry(archive, "objectives.qrd",
-                       encode(list({text(block),
-                                    list({text("desc"), text(kDescriptions[n - 1]), text("fail"),
-                                          list({text("destroy_entity"),
-                                                list({text("desc"), text("Your mech is destroyed"),
-                                                      text("player")})})})})));
+            std::vector<Item> objectives{text("desc"), text(kDescriptions[n - 1])};
+            // Attack's enemies to destroy are only its secondary objectives: its
+            // primary one is the mission's own, reaching the pad.
+            if (n == kAttackMission)
+                objectives.insert(objectives.end(),
+                                  {text("primary"),
+                                   list({text("reach_area"),
+                                         list({text("desc"), text("Reach the landing pad"), text("radius"),
+                                               decimal(40), text("point"), vec3_item(kPad[0], 0, kPad[1])})})});
+            objectives.insert(objectives.end(),
+                              {text("fail"), list({text("destroy_entity"), list({text("desc"),
+                                                                                 text("Your mech is destroyed"),
+                                                                                 text("player")})})});
+            game.entry(archive, "objectives.qrd", encode(list({text(block), list(std::move(objectives))})));
         }
     }
 }

@@ -142,7 +142,8 @@ TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
 // 1 to 3 as readeria<n>.qbd: the player's record first and the stealth
 // record second, which the game never gives a unit, then start places enough
 // for the screen's most units (three of the player's team, six of another),
-// each with its mech; the objectives' block ia<n>; the world's weather block.
+// each with its mech; the objectives' block ia<n> with its fail list, and a
+// primary list only in Attack's mission 2; the world's weather block.
 TEST_F(SyntheticContent, EachInstantActionWorldHoldsItsThreeMissions) {
     for (const char* world : {"c1", "c2", "c3", "c4"}) {
         for (int n = 1; n <= kv3test::synthetic::kActionMissions; ++n) {
@@ -169,7 +170,11 @@ TEST_F(SyntheticContent, EachInstantActionWorldHoldsItsThreeMissions) {
             qrdr::free_node(aiv);
             qrdr::Node* objectives = qrdr::load_entry("objectives.qrd");
             ASSERT_NE(objectives, nullptr);
-            EXPECT_NE(qrdr::find_value(objectives, block.c_str()), nullptr);
+            const qrdr::Node* section = qrdr::find_value(objectives, block.c_str());
+            ASSERT_NE(section, nullptr);
+            EXPECT_NE(qrdr::find_value(section, "fail"), nullptr);
+            // Attack puts the enemies among the secondary objectives: its primary is the mission's.
+            EXPECT_EQ(qrdr::find_value_silent(section, "primary", 1) != nullptr, n == 2);
             qrdr::free_node(objectives);
             qrdr::Node* weather = qrdr::load_entry("world.qrd");
             ASSERT_NE(weather, nullptr);
