@@ -118,13 +118,14 @@ std::int32_t engine_mode_of_kind(std::int32_t kind) {
     // Instant Action (2) readeria<n>.qbd, a network game (3) readermp<n>.qbd;
     // mode 1 is also where a campaign's kills salvage. Any other kind (the
     // lab's 0) loads in mode 0.
-    return kind == kCampaignKind || kind == kActionKind || kind == kMultiplayerKind || kind == kTrainingKind ? kind
-                                                                                                            : 0;
+    return kind == kCampaignKind || kind == kActionKind || kind == kMultiplayerKind || kind == kTrainingKind
+               ? kind
+               : 0;
 }
 
 std::string action_mission_archive(const char* world, std::int32_t mission) {
-    return std::string("qbd\\") + (world != nullptr ? world : "none") + "\\readeria" + std::to_string(mission) +
-           ".qbd";
+    return std::string("qbd\\") + (world != nullptr ? world : "none") + "\\readeria" +
+           std::to_string(mission) + ".qbd";
 }
 
 void GameEngine::switch_to_state(std::int32_t id) {
@@ -170,7 +171,8 @@ void GameEngine::prepare_mission_load(std::int32_t a, std::int32_t b, std::int32
         // comes up, but the launch finds no start for the player's mech.
         if (!mount_exists(archive.c_str()))
             say(("kv3: Instant Action: " + archive +
-                 " is not in the game files: the mission has no start places, so its launch goes back to the main menu")
+                 " is not in the game files: the mission has no start places, so its launch goes back to the "
+                 "main menu")
                     .c_str());
     }
     request.world = f.world;

@@ -38,29 +38,29 @@ constexpr float kPad[2] = {760.0f, 300.0f};
 constexpr const char* kActionWorlds[] = {"c1", "c2", "c3", "c4"};
 // The scenario Attack plays this mission.
 constexpr int kAttackMission = 2;
-constexpr const char* kDescriptions[kActionMissions] = {"Destroy every enemy mech", "Break through to the pad",
-                                                        "Hold the base"};
+constexpr const char* kDescriptions[kActionMissions] = {"Destroy every enemy mech",
+                                                        "Break through to the pad", "Hold the base"};
 
 }  // namespace
 
 void write_action_missions(GameBuild& game) {
     for (const char* world : kActionWorlds) {
         for (int n = 1; n <= kActionMissions; ++n) {
-            const std::string archive = "qbd/" + std::string(world) + "/readeria" + std::to_string(n) + ".qbd";
+            const std::string archive =
+                "qbd/" + std::string(world) + "/readeria" + std::to_string(n) + ".qbd";
             // The player stands before the base facing the open ground toward the tower and the pad.
-            std::vector<Item> records{text("player"),
-                                      vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 315, 1, "brul"),
-                                      text("stealth"),
-                                      vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
+            std::vector<Item> records{
+                text("player"), vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 315, 1, "brul"),
+                text("stealth"), vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
             // The player's side: lancemates start beside the player.
             for (int i = 0; i < 3; ++i) {
                 records.push_back(text("ally_0" + std::to_string(i + 1)));
-                records.push_back(vehicle_record(0, kBase[0] + 60 + 30.0f * static_cast<float>(i), kBase[1] - 30,
-                                                 315, 1, i % 2 == 0 ? "brul" : "vexa"));
+                records.push_back(vehicle_record(0, kBase[0] + 60 + 30.0f * static_cast<float>(i),
+                                                 kBase[1] - 30, 315, 1, i % 2 == 0 ? "brul" : "vexa"));
             }
             // The other side: round the pad and by the tower, on the patrol net.
-            const float enemies[6][2] = {{kPad[0] - 40, kPad[1] + 40}, {kPad[0] + 40, kPad[1] + 40},
-                                         {kPad[0] - 40, kPad[1] - 40}, {kPad[0] + 40, kPad[1] - 40},
+            const float enemies[6][2] = {{kPad[0] - 40, kPad[1] + 40},     {kPad[0] + 40, kPad[1] + 40},
+                                         {kPad[0] - 40, kPad[1] - 40},     {kPad[0] + 40, kPad[1] - 40},
                                          {kTower[0] - 40, kTower[1] + 50}, {kTower[0] + 40, kTower[1] + 50}};
             for (int i = 0; i < 6; ++i) {
                 records.push_back(text("enemy_0" + std::to_string(i + 1)));
@@ -73,15 +73,16 @@ void write_action_missions(GameBuild& game) {
             // Attack's enemies to destroy are only its secondary objectives: its
             // primary one is the mission's own, reaching the pad.
             if (n == kAttackMission)
-                objectives.insert(objectives.end(),
-                                  {text("primary"),
-                                   list({text("reach_area"),
-                                         list({text("desc"), text("Reach the landing pad"), text("radius"),
-                                               decimal(40), text("point"), vec3_item(kPad[0], 0, kPad[1])})})});
-            objectives.insert(objectives.end(),
-                              {text("fail"), list({text("destroy_entity"), list({text("desc"),
-                                                                                 text("Your mech is destroyed"),
-                                                                                 text("player")})})});
+                objectives.insert(
+                    objectives.end(),
+                    {text("primary"),
+                     list({text("reach_area"),
+                           list({text("desc"), text("Reach the landing pad"), text("radius"), decimal(40),
+                                 text("point"), vec3_item(kPad[0], 0, kPad[1])})})});
+            objectives.insert(
+                objectives.end(),
+                {text("fail"), list({text("destroy_entity"),
+                                     list({text("desc"), text("Your mech is destroyed"), text("player")})})});
             game.entry(archive, "objectives.qrd", encode(list({text(block), list(std::move(objectives))})));
         }
     }

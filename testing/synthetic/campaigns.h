@@ -42,7 +42,8 @@ qrd::Item vec3_item(float x, float y, float z);
 // A world.qrd block: its fog and sun.
 qrd::Item weather_block(const std::string& block, float fog_near, float sun_heading);
 // One world.qrd block of that weather for each name, the blocks one after another.
-std::vector<qrd::Item> weather_blocks(const std::vector<std::string>& blocks, float fog_near, float sun_heading);
+std::vector<qrd::Item> weather_blocks(const std::vector<std::string>& blocks, float fog_near,
+                                      float sun_heading);
 // The Instant Action missions' block names, "ia1" .. "ia3".
 std::vector<std::string> action_blocks();
 // An aiv.qrd record: net, place, heading and team, with its mech's p12 list

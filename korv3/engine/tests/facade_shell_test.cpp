@@ -120,9 +120,10 @@ TEST_F(FacadeShellTest, TheLoadRequestIsFilledByTheGamesKind) {
             const std::string archive = std::string("qbd\\") + korv3::world_name(c.world) + "\\readeria" +
                                         std::to_string(c.mission) + ".qbd";
             expected += "kv3: Instant Action loads in engine mode 2: " + archive + "\n";
-            expected += "kv3: Instant Action: " + archive +
-                        " is not in the game files: the mission has no start places, so its launch goes back to the "
-                        "main menu\n";
+            expected +=
+                "kv3: Instant Action: " + archive +
+                " is not in the game files: the mission has no start places, so its launch goes back to the "
+                "main menu\n";
         }
         EXPECT_EQ(out, expected) << "a gone world said once, and Instant Action's archive";
         EXPECT_TRUE(engine.reports.empty());
@@ -137,7 +138,8 @@ TEST_F(FacadeShellTest, EachGameKindLoadsInItsOwnEngineMode) {
     };
     // -1 no game, 0 the lab, 1 campaign, 2 Instant Action, 3 network game, 4 training.
     const ModeCase cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 0}, {9, 0}};
-    for (const ModeCase& c : cases) EXPECT_EQ(korv3::engine_mode_of_kind(c.kind), c.mode) << "kind " << c.kind;
+    for (const ModeCase& c : cases)
+        EXPECT_EQ(korv3::engine_mode_of_kind(c.kind), c.mode) << "kind " << c.kind;
     // The mission block name and waynet of the mode are the Instant Action ones.
     EXPECT_EQ(korv3::mission_block_name(korv3::engine_mode_of_kind(2), 3), "ia3");
     EXPECT_EQ(korv3::mission_block_name(korv3::engine_mode_of_kind(3), 1), "mp1");
@@ -176,9 +178,10 @@ TEST_F(FacadeShellTest, InstantActionNamesItsArchiveAndSaysWhenTheGameFilesLackI
         EXPECT_EQ(korv3::engine_mode(), 2);
         std::string expected = std::string("kv3: Instant Action loads in engine mode 2: ") + c.archive + "\n";
         if (!c.there)
-            expected += std::string("kv3: Instant Action: ") + c.archive +
-                        " is not in the game files: the mission has no start places, so its launch goes back to "
-                        "the main menu\n";
+            expected +=
+                std::string("kv3: Instant Action: ") + c.archive +
+                " is not in the game files: the mission has no start places, so its launch goes back to "
+                "the main menu\n";
         EXPECT_EQ(out, expected);
         korv3::current_pilot() = nullptr;
     }

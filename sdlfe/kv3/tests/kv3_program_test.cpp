@@ -3029,12 +3029,14 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string install = (dir / "game").string();
     const std::string archive_line = "kv3: Instant Action loads in engine mode 2: qbd\\c1\\readeria1.qbd";
-    const std::string missing_line = "kv3: Instant Action: qbd\\c1\\readeria1.qbd is not in the game files: the "
-                                     "mission has no start places, so its launch goes back to the main menu";
+    const std::string missing_line =
+        "kv3: Instant Action: qbd\\c1\\readeria1.qbd is not in the game files: the "
+        "mission has no start places, so its launch goes back to the main menu";
     const auto play = [&](const std::string& tag, const std::string& shot) {
         const std::string w = (dir / ("w" + tag)).string();
-        std::vector<std::string> args = {"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33",
-                                         "--window", kSmallWindow, "--shot-any", "--frames", "230"};
+        std::vector<std::string> args = {"--write-dir", w,    install,    "--hidden",   "--nosound",
+                                         "--frame-ms",  "33", "--window", kSmallWindow, "--shot-any",
+                                         "--frames",    "230"};
         for (const char* click : {"520,67@20", "150,135@35", "470,320@50", "540,438@70", "565,438@110"})
             args.insert(args.end(), {"--click-at", click});
         if (!shot.empty()) args.insert(args.end(), {"--shot", shot, "--shot-frame", "220"});
@@ -3066,13 +3068,15 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
         std::size_t n = 0;
         std::set<std::uint32_t> colours;
         for (auto y = static_cast<std::int32_t>(top * sy); y < static_cast<std::int32_t>(bottom * sy); ++y) {
-            for (auto x = static_cast<std::int32_t>(left * sx); x < static_cast<std::int32_t>(right * sx); ++x) {
+            for (auto x = static_cast<std::int32_t>(left * sx); x < static_cast<std::int32_t>(right * sx);
+                 ++x) {
                 ++n;
                 b.blue += picture.at(x, y, 0);
                 b.green += picture.at(x, y, 1);
                 b.red += picture.at(x, y, 2);
                 if (x % 2 == 0 && y % 2 == 0)
-                    colours.insert(picture.at(x, y, 0) | picture.at(x, y, 1) << 8 | picture.at(x, y, 2) << 16);
+                    colours.insert(picture.at(x, y, 0) | picture.at(x, y, 1) << 8 |
+                                   picture.at(x, y, 2) << 16);
             }
         }
         b.red /= static_cast<double>(n);
@@ -3111,7 +3115,7 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
     const std::size_t load = without.find("kv3: state Load State");
     ASSERT_NE(load, std::string::npos) << without;
     EXPECT_NE(without.find("kv3: state Main State", load), std::string::npos) << "not back at the main menu\n"
-                                                                               << without;
+                                                                              << without;
     EXPECT_EQ(without.find("kv3: state Core State"), std::string::npos) << without;
     EXPECT_TRUE(closed_with(without, 0)) << without;
 }
