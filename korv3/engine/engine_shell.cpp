@@ -8,6 +8,7 @@
 #include <string>
 
 #include "draxel/qgame/app.h"
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qtwod/dialog.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/engine/command_target.h"
@@ -40,6 +41,7 @@ constexpr std::uint32_t kOldObjectSize = 256;
 constexpr std::int32_t kCampaignKind = 1;
 constexpr std::int32_t kTrainingKind = 4;
 constexpr std::int32_t kMultiplayerKind = 3;
+constexpr std::int32_t kActionKind = 2;
 
 Game* current_game() {
     PilotFile* pilot = current_pilot();
@@ -110,6 +112,22 @@ KindFields kind_fields(Game* game, bool quiet) {
 
 }  // namespace
 
+std::int32_t engine_mode_of_kind(std::int32_t kind) {
+    // Each kind the menus load runs in its own mode, which names the mission's
+    // blocks and archive: a campaign (1) and training (4) readerm<n>.qbd,
+    // Instant Action (2) readeria<n>.qbd, a network game (3) readermp<n>.qbd;
+    // mode 1 is also where a campaign's kills salvage. Any other kind (the
+    // lab's 0) loads in mode 0.
+    return kind == kCampaignKind || kind == kActionKind || kind == kMultiplayerKind || kind == kTrainingKind
+               ? kind
+               : 0;
+}
+
+std::string action_mission_archive(const char* world, std::int32_t mission) {
+    return std::string("qbd\\") + (world != nullptr ? world : "none") + "\\readeria" +
+           std::to_string(mission) + ".qbd";
+}
+
 void GameEngine::switch_to_state(std::int32_t id) {
     qgame::App* app = qgame::App::instance();
     qgame::State* state = fixed_state_by_id ? fixed_state_by_id(id) : nullptr;
@@ -144,15 +162,19 @@ void GameEngine::prepare_mission_load(std::int32_t a, std::int32_t b, std::int32
         switch_to_state(kMainState);
         return;
     }
-    // A campaign the menus launch puts the engine in mode 1, as a direct
-    // start's record does: a campaign's kills salvage only in that mode. A
-    // training game puts it in mode 4, whose missions load the training's
-    // objective sets (its lessons) from the same readerm1.qbd form. A network
-    // game puts it in mode 3: its mission loads readermp<n>.qbd and its launch
-    // takes the network branch. Instant Action stays in mode 0, loading the
-    // readerm<n>.qbd form its installs carry.
     const std::int32_t kind = game->kind();
-    set_engine_mode(kind == kCampaignKind || kind == kTrainingKind || kind == kMultiplayerKind ? kind : 0);
+    set_engine_mode(engine_mode_of_kind(kind));
+    if (kind == kActionKind && !quiet) {
+        const std::string archive = action_mission_archive(korv3::world_name(f.world), f.mission);
+        say(("kv3: Instant Action loads in engine mode 2: " + archive).c_str());
+        // The load goes on without it, as without any mission file: the world
+        // comes up, but the launch finds no start for the player's mech.
+        if (!mount_exists(archive.c_str()))
+            say(("kv3: Instant Action: " + archive +
+                 " is not in the game files: the mission has no start places, so its launch goes back to the "
+                 "main menu")
+                    .c_str());
+    }
     request.world = f.world;
     request.mission_number = f.mission;
     request.variant = f.variant;

@@ -1782,6 +1782,11 @@ extern GameEngine* current_engine;
 // The player's launch into the loaded mission: the one the player module
 // puts into GameEngine::launch_player; reported and false without it.
 bool launch_player(GameEngine& engine);
+// The engine mode a game of the kind loads in from the menus: 1 campaign,
+// 2 Instant Action, 3 network game, 4 training; 0 for any other kind.
+std::int32_t engine_mode_of_kind(std::int32_t kind);
+// An Instant Action mission's reader archive, qbd\WORLD\readeriaN.qbd.
+std::string action_mission_archive(const char* world, std::int32_t mission);
 // The navigation tile of a world coordinate: floor(floor(x / 4) / 64).
 std::int32_t nav_tile_of(float coordinate);
 

@@ -148,7 +148,9 @@ void write_campaign_mission(GameBuild& game, const CampaignMission& m, float sun
     const std::string w = m.world;
     write_world_files(game, w);
     const std::string world_reader = "qbd/" + w + "/reader.qbd";
-    game.entry(world_reader, "world.qrd", encode(weather_block("m1", 500, sun_heading)));
+    std::vector<std::string> blocks = action_blocks();
+    blocks.insert(blocks.begin(), "m1");
+    game.entry(world_reader, "world.qrd", encode(list(weather_blocks(blocks, 500, sun_heading))));
     game.entry(world_reader, "effects.qrd", effects_file());
     game.entry(world_reader, "aiTurrets.qrd", turrets_file());
 

@@ -29,6 +29,10 @@ void write_world_files(GameBuild& game, const std::string& world);
 void write_campaigns(GameBuild& game);
 // training.cpp: world t1 and its four training missions.
 void write_training(GameBuild& game);
+// The Instant Action missions each of the worlds c1 .. c4 holds, ia1 .. ia3.
+constexpr int kActionMissions = 3;
+// action.cpp: the Instant Action missions' reader archives, readeria<n>.qbd.
+void write_action_missions(GameBuild& game);
 // campaigns.cpp: the mission maps' pictures, for the menus' picture library
 // (nothing unless the whole game is written).
 void write_map_pictures(const GameBuild& game, std::vector<LibraryTexture>& pictures);
@@ -37,6 +41,11 @@ void write_map_pictures(const GameBuild& game, std::vector<LibraryTexture>& pict
 qrd::Item vec3_item(float x, float y, float z);
 // A world.qrd block: its fog and sun.
 qrd::Item weather_block(const std::string& block, float fog_near, float sun_heading);
+// One world.qrd block of that weather for each name, the blocks one after another.
+std::vector<qrd::Item> weather_blocks(const std::vector<std::string>& blocks, float fog_near,
+                                      float sun_heading);
+// The Instant Action missions' block names, "ia1" .. "ia3".
+std::vector<std::string> action_blocks();
 // An aiv.qrd record: net, place, heading and team, with its mech's p12 list
 // when `mech` is given (no team word for a negative team).
 qrd::Item vehicle_record(std::int32_t net, float x, float z, float heading, std::int32_t team,

@@ -9,6 +9,7 @@
 //                        animation
 //   qbd/c1/rtexture.qbd  the world's textures
 //   qbd/c1/reader.qbd    world.qrd: the sky and weather of blocks m1 and m2
+//                        (and of the Instant Action missions' ia1 .. ia3)
 //   qbd/c1/readermp1.qbd the network mission c1mp1: the player's start and four spawns
 //   qbd/c1/readerm1.qbd  mission 1, a fight: objectives (with a fail list),
 //                        vehicle records, valves, AI nets, the field base's
@@ -548,7 +549,9 @@ void write_mission(GameBuild& game) {
               list({text("type"), text("SNOW"), text("particles"), whole(300), text("color"), vec3(255, 255, 255),
                     text("wind"), list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
                     decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})});
-    game.entry("qbd/c1/reader.qbd", "world.qrd", encode(list({text("m1"), weather, text("m2"), weather})));
+    std::vector<Item> blocks = {text("m1"), weather, text("m2"), weather};
+    for (const std::string& block : action_blocks()) blocks.insert(blocks.end(), {text(block), weather});
+    game.entry("qbd/c1/reader.qbd", "world.qrd", encode(list(std::move(blocks))));
 
     // Where the AI's vexa starts in each mission: by the pad in mission 2,
     // some 650 m from the player's start and so beyond its 600 m activation

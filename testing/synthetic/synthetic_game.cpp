@@ -40,6 +40,7 @@ GameBuild build_game(const fs::path& game, const GameFolderOptions& options) {
         synthetic::write_mission(build);
         synthetic::write_campaigns(build);
         synthetic::write_training(build);
+        synthetic::write_action_missions(build);
         synthetic::write_media(build);
     }
     synthetic::finish_game(build);

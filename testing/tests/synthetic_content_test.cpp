@@ -138,6 +138,53 @@ TEST_F(SyntheticContent, EachCampaignWorldHasAMissionWithItsTargets) {
     }
 }
 
+// Each Instant Action world the screen offers (c1 to c4) holds its missions
+// 1 to 3 as readeria<n>.qbd: the player's record first and the stealth
+// record second, which the game never gives a unit, then start places enough
+// for the screen's most units (three of the player's team, six of another),
+// each with its mech; the objectives' block ia<n> with its fail list, and a
+// primary list only in Attack's mission 2; the world's weather block.
+TEST_F(SyntheticContent, EachInstantActionWorldHoldsItsThreeMissions) {
+    for (const char* world : {"c1", "c2", "c3", "c4"}) {
+        for (int n = 1; n <= kv3test::synthetic::kActionMissions; ++n) {
+            const std::string w = world;
+            const std::string block = "ia" + std::to_string(n);
+            SCOPED_TRACE(w + " " + block);
+            open({"qbd/" + w + "/reader.qbd", "qbd/" + w + "/reader" + block + ".qbd", "qbd/reader.qbd"});
+            qrdr::Node* aiv = qrdr::load_entry("aiv.qrd");
+            ASSERT_NE(aiv, nullptr);
+            const qrdr::Node* records = item(aiv, 1);
+            ASSERT_GE(items(records), 4);
+            EXPECT_STREQ(item(records, 1)->value.text, "player");
+            EXPECT_STREQ(item(records, 3)->value.text, "stealth");
+            const std::int32_t player_team = item(item(records, 2), 4)->value.i;
+            int own = 0, other = 0;
+            for (std::int32_t i = 5; i + 1 <= items(records); i += 2) {
+                const qrdr::Node* record = item(records, i + 1);
+                ASSERT_NE(record, nullptr);
+                EXPECT_NE(qrdr::find_value(record, "p12"), nullptr) << item(records, i)->value.text;
+                ++(item(record, 4)->value.i == player_team ? own : other);
+            }
+            EXPECT_GE(own, 3);
+            EXPECT_GE(other, 6);
+            qrdr::free_node(aiv);
+            qrdr::Node* objectives = qrdr::load_entry("objectives.qrd");
+            ASSERT_NE(objectives, nullptr);
+            const qrdr::Node* section = qrdr::find_value(objectives, block.c_str());
+            ASSERT_NE(section, nullptr);
+            EXPECT_NE(qrdr::find_value(section, "fail"), nullptr);
+            // Attack puts the enemies among the secondary objectives: its primary is the mission's.
+            EXPECT_EQ(qrdr::find_value_silent(section, "primary", 1) != nullptr, n == 2);
+            qrdr::free_node(objectives);
+            qrdr::Node* weather = qrdr::load_entry("world.qrd");
+            ASSERT_NE(weather, nullptr);
+            EXPECT_NE(qrdr::find_value(weather, block.c_str()), nullptr);
+            EXPECT_NE(qrdr::find_value(weather, "m1"), nullptr);
+            qrdr::free_node(weather);
+        }
+    }
+}
+
 // The four training missions: each its lessons as a list of two blocks under
 // "m<n>_set" (no plain block, which would be taken instead), each lesson one
 // primary objective with its description.

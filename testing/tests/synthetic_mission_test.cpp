@@ -365,15 +365,15 @@ TEST_F(SyntheticMission, TheSameSeedWritesTheSameMission) {
 
 // ---- The world's parameters.
 
-// Blocks m1 and m2 of world.qrd are found in the world's archive and give
-// the fog; there is no m3.
+// Blocks m1 and m2 of world.qrd, and the Instant Action missions' ia1 to
+// ia3, are found in the world's archive and give the fog; there is no m3.
 TEST_F(SyntheticMission, TheWorldsParametersHoldTheMissionsBlocks) {
     open_mission_archives();
     qrdr::Node* entry = qrdr::load_entry("world.qrd");
     ASSERT_NE(entry, nullptr);
     qmod::Environment env;
     qmod::env_init(&env);
-    for (const char* block : {"m1", "m2"}) {
+    for (const char* block : {"m1", "m2", "ia1", "ia2", "ia3"}) {
         env.fog_present = 0;
         env.fog_range[1] = 0.0f;
         EXPECT_TRUE(korv3::world_env_apply(&env, entry, "world.qrd", block)) << block;

@@ -109,18 +109,83 @@ TEST_F(FacadeShellTest, TheLoadRequestIsFilledByTheGamesKind) {
         EXPECT_EQ(r.one, 1);
         EXPECT_EQ(r.selection_kind, 9) << "no selection of the game's";
         EXPECT_EQ(r.mission_id, -1);
-        // A launched campaign puts the engine in mode 1, where a campaign's
-        // kills salvage, a training game in mode 4, where its missions load
-        // their lessons, and a network game in mode 3, where its mission loads
-        // readermp<n>.qbd and its launch publishes the mech; Instant Action
-        // leaves the mode at 0.
-        EXPECT_EQ(korv3::engine_mode(), c.kind == 2 ? 0 : c.kind);
+        // Every kind loads in its own engine mode.
+        EXPECT_EQ(korv3::engine_mode(), c.kind);
         const std::string line = "kv3: Instant Action's world " + std::to_string(c.a) +
                                  " is gone (a mod no longer enabled?): c1 instead\n";
-        EXPECT_EQ(out, c.gone_line ? line : std::string()) << "said once, only for a gone world";
+        std::string expected = c.gone_line ? line : std::string();
+        // Instant Action says its mode and its mission's archive, which no
+        // game folder here holds.
+        if (c.kind == 2) {
+            const std::string archive = std::string("qbd\\") + korv3::world_name(c.world) + "\\readeria" +
+                                        std::to_string(c.mission) + ".qbd";
+            expected += "kv3: Instant Action loads in engine mode 2: " + archive + "\n";
+            expected +=
+                "kv3: Instant Action: " + archive +
+                " is not in the game files: the mission has no start places, so its launch goes back to the "
+                "main menu\n";
+        }
+        EXPECT_EQ(out, expected) << "a gone world said once, and Instant Action's archive";
         EXPECT_TRUE(engine.reports.empty());
         korv3::current_pilot() = nullptr;
     }
+}
+
+TEST_F(FacadeShellTest, EachGameKindLoadsInItsOwnEngineMode) {
+    struct ModeCase {
+        std::int32_t kind;
+        std::int32_t mode;
+    };
+    // -1 no game, 0 the lab, 1 campaign, 2 Instant Action, 3 network game, 4 training.
+    const ModeCase cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 0}, {9, 0}};
+    for (const ModeCase& c : cases)
+        EXPECT_EQ(korv3::engine_mode_of_kind(c.kind), c.mode) << "kind " << c.kind;
+    // The mission block name and waynet of the mode are the Instant Action ones.
+    EXPECT_EQ(korv3::mission_block_name(korv3::engine_mode_of_kind(2), 3), "ia3");
+    EXPECT_EQ(korv3::mission_block_name(korv3::engine_mode_of_kind(3), 1), "mp1");
+    EXPECT_EQ(korv3::mission_block_name(korv3::engine_mode_of_kind(1), 2), "m2");
+    EXPECT_EQ(korv3::action_mission_archive("c2", 3), "qbd\\c2\\readeria3.qbd");
+}
+
+// An Instant Action mission whose archive the game folder holds is only
+// named; without it the load goes on (the Load state comes up, the launch
+// then finds no start) after a line that says what is missing.
+TEST_F(FacadeShellTest, InstantActionNamesItsArchiveAndSaysWhenTheGameFilesLackIt) {
+    kv3test::TempDir game;
+    const korv3::Mounts saved = korv3::mount_list();
+    korv3::add_mount(game.path().string().c_str());
+    kv3test::write_file(game.path() / "qbd" / "c1" / "readeria1.qbd", "x");
+    struct ArchiveCase {
+        std::int32_t world, mission;
+        const char* archive;
+        bool there;
+    };
+    const ArchiveCase cases[] = {{0, 1, "qbd\\c1\\readeria1.qbd", true},
+                                 {0, 3, "qbd\\c1\\readeria3.qbd", false},
+                                 {1, 1, "qbd\\c2\\readeria1.qbd", false}};
+    for (const ArchiveCase& c : cases) {
+        SCOPED_TRACE(c.archive);
+        korv3::PilotFile pilot("Vasquez");
+        korv3::current_pilot() = &pilot;
+        pilot.action->world_index = c.world;
+        pilot.action->scenario_mission = c.mission;
+        pilot.current = pilot.action.get();
+        RecordingEngine engine(fake.platform());
+        testing::internal::CaptureStdout();
+        engine.prepare_mission_load(0, 0, 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(engine.load_armed()) << "the load goes on";
+        EXPECT_EQ(korv3::engine_mode(), 2);
+        std::string expected = std::string("kv3: Instant Action loads in engine mode 2: ") + c.archive + "\n";
+        if (!c.there)
+            expected +=
+                std::string("kv3: Instant Action: ") + c.archive +
+                " is not in the game files: the mission has no start places, so its launch goes back to "
+                "the main menu\n";
+        EXPECT_EQ(out, expected);
+        korv3::current_pilot() = nullptr;
+    }
+    korv3::set_mount_list(saved);
 }
 
 TEST_F(FacadeShellTest, AGoneWorldIsNotSaidWhileTheEngineIsQuiet) {

@@ -3073,6 +3073,112 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// Instant Action as a player starts it from the menus, by the synthetic
+// dialogs' clicks: INSTANT ACTION, the pilot Ranna and ACCEPT, the Instant
+// Action screen's ACCEPT (world c1, the first scenario), then the briefing's
+// LAUNCH once the mission has loaded. The mission loads in engine mode 2 from
+// its own archive, qbd\c1\readeria1.qbd with its block ia1, not as the
+// campaign's c1m1 (whose records alone hold truck_01); its first wave puts the
+// enemy at one of the archive's start places (the radar's red blip), and the
+// shot after the fade into the mission shows blue sky over green ground under
+// the HUD. Without that archive the load says what is missing and the launch,
+// finding no start for the player's mech, goes back to the main menu.
+TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
+    const std::string archive_line = "kv3: Instant Action loads in engine mode 2: qbd\\c1\\readeria1.qbd";
+    const std::string missing_line =
+        "kv3: Instant Action: qbd\\c1\\readeria1.qbd is not in the game files: the "
+        "mission has no start places, so its launch goes back to the main menu";
+    const auto play = [&](const std::string& tag, const std::string& shot) {
+        const std::string w = (dir / ("w" + tag)).string();
+        std::vector<std::string> args = {"--write-dir", w,    install,    "--hidden",   "--nosound",
+                                         "--frame-ms",  "33", "--window", kSmallWindow, "--shot-any",
+                                         "--frames",    "230"};
+        for (const char* click : {"520,67@20", "150,135@35", "470,320@50", "540,438@70", "565,438@110"})
+            args.insert(args.end(), {"--click-at", click});
+        if (!shot.empty()) args.insert(args.end(), {"--shot", shot, "--shot-frame", "220"});
+        const Outcome o = run(args, kSessionEnv, tag);
+        EXPECT_EQ(o.code, 0) << o.err;
+        return log(w) + o.err;
+    };
+
+    const std::string shot = (dir / "ia.bmp").string();
+    const std::string text = play("ia", shot);
+    EXPECT_TRUE(has_line(text, archive_line)) << text;
+    for (const char* fault : {"is not in the game files", "kv3: qbd\\c1\\readeria1.qbd:", "no block ia1",
+                              "placed no unit", "InstantAction: Unable to Create", "truck_01"})
+        EXPECT_EQ(text.find(fault), std::string::npos) << fault << "\n" << text;
+    EXPECT_LT(text.find(archive_line), text.find("kv3: state Core State")) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+
+    Shot picture;
+    ASSERT_EQ(read_shot(shot, picture), "") << text;
+    const double sx = picture.width / 640.0;
+    const double sy = picture.height / 480.0;
+    struct Band {
+        double red = 0, green = 0, blue = 0;
+        std::size_t colours = 0;
+    };
+    // The mean colour and the colours among every other pixel of an area in the HUD's 640 x 480 units.
+    const auto band = [&](int left, int top, int right, int bottom) {
+        Band b;
+        std::size_t n = 0;
+        std::set<std::uint32_t> colours;
+        for (auto y = static_cast<std::int32_t>(top * sy); y < static_cast<std::int32_t>(bottom * sy); ++y) {
+            for (auto x = static_cast<std::int32_t>(left * sx); x < static_cast<std::int32_t>(right * sx);
+                 ++x) {
+                ++n;
+                b.blue += picture.at(x, y, 0);
+                b.green += picture.at(x, y, 1);
+                b.red += picture.at(x, y, 2);
+                if (x % 2 == 0 && y % 2 == 0)
+                    colours.insert(picture.at(x, y, 0) | picture.at(x, y, 1) << 8 |
+                                   picture.at(x, y, 2) << 16);
+            }
+        }
+        b.red /= static_cast<double>(n);
+        b.green /= static_cast<double>(n);
+        b.blue /= static_cast<double>(n);
+        b.colours = colours.size();
+        return b;
+    };
+    // Between the radar and the compass, above the horizon: the sky.
+    const Band sky = band(120, 40, 290, 110);
+    EXPECT_GT(sky.blue, 60.0) << "the sky is dark";
+    EXPECT_GT(sky.blue, sky.red + 20.0) << "the sky is not blue";
+    EXPECT_GE(sky.colours, 6u) << "the sky is untextured";
+    // Below the horizon, between the gauges: the ground.
+    const Band ground = band(100, 300, 520, 400);
+    EXPECT_GT(ground.green, 40.0) << "the ground is dark";
+    EXPECT_GT(ground.green, ground.red + 10.0) << "the ground is not green";
+    EXPECT_GT(ground.green, ground.blue + 10.0) << "the ground is not green";
+    EXPECT_GE(ground.colours, 6u) << "the ground is untextured";
+    // The HUD over them: the enemy's red blip inside the radar's circle (55, 55, radius 50).
+    int red = 0;
+    for (auto y = static_cast<std::int32_t>(10 * sy); y < static_cast<std::int32_t>(100 * sy); ++y) {
+        for (auto x = static_cast<std::int32_t>(10 * sx); x < static_cast<std::int32_t>(100 * sx); ++x) {
+            const double ux = x / sx - 55.0, uy = y / sy - 55.0;
+            if (ux * ux + uy * uy < 45.0 * 45.0 && picture.at(x, y, 2) > 195 && picture.at(x, y, 1) < 60 &&
+                picture.at(x, y, 0) < 60)
+                ++red;
+        }
+    }
+    EXPECT_GE(red, 4) << "no enemy's blip inside the radar's circle";
+
+    fs::remove(dir / "game" / "qbd" / "c1" / "readeria1.qbd");
+    const std::string without = play("none", "");
+    EXPECT_TRUE(has_line(without, archive_line)) << without;
+    EXPECT_TRUE(has_line(without, missing_line)) << without;
+    const std::size_t load = without.find("kv3: state Load State");
+    ASSERT_NE(load, std::string::npos) << without;
+    EXPECT_NE(without.find("kv3: state Main State", load), std::string::npos) << "not back at the main menu\n"
+                                                                              << without;
+    EXPECT_EQ(without.find("kv3: state Core State"), std::string::npos) << without;
+    EXPECT_TRUE(closed_with(without, 0)) << without;
+}
+
 // The cockpit shot two seconds into the synthetic game's second mission,
 // whose AI mech waits by the pad, shows the HUD over the world: the radar's
 // circle round its small size's centre (55, 55 of the 640 x 480 HUD, radius
