@@ -32,6 +32,7 @@
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/surface16.h"
 #include "draxel/qvideo/texture.h"
+#include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
@@ -786,7 +787,11 @@ public:
     // start-up and nothing sets them.
     std::int32_t holes_switch() override { return 0; }
     bool transition_busy() override { return false; }
-    void set_holes(std::uint8_t flag) override { old_write8(kOldHoles, flag); }
+    // The flag goes to the old program's global and to the waynet module's byte of it.
+    void set_holes(std::uint8_t flag) override {
+        old_write8(kOldHoles, flag);
+        *waynet_old_flag() = flag;
+    }
     void scripts_from_archives() override { qint::interp_globals().compiled_scripts = 1; }
     // The camera record is the camera entity the facade's old calls and
     // camera slots act on.
