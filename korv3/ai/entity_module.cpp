@@ -1,3 +1,4 @@
+#include "korv3/ai/inout.h"
 #include "korv3/ai/entity_module.h"
 
 #include <algorithm>
@@ -462,6 +463,13 @@ public:
 
     void set_valve(std::uint32_t valve, std::int32_t value) override {
         if (ai::Valve* v = object_of<ai::Valve>(valve)) (void)v->set(value);
+    }
+
+    // Events 57 to 60 of an animation switch the inside/outside polygons named
+    // after the animation (not after an entity): 57 and 59 and 60 pick the
+    // polygons of kinds 1, 3 and 2, any other event those of kind 0.
+    void object_signal(std::uint32_t animation, std::int32_t event) override {
+        if (const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation)) ai::switch_inout_polygons(e->name, event);
     }
 
     std::uint32_t player_vehicle_handle() override { return player_vehicle_of_globals(); }
