@@ -26,6 +26,7 @@
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_hooks.h"
+#include "korv3/ai/waynet.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -661,6 +662,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         mission.clear_owner_links = &anim_owner_links_clear_owners;
         mission.free_owner_links = &anim_owner_links_free;
         mission.entity_known = &ai::entity_known;
+        mission.waynet_old_flag = &waynet_old_flag;
         // The death of the player's vehicle aborts the mission through the valve hooks.
         mech_part_callbacks().mission_abort = [] { ai::valve_hooks()->mission_abort(); };
         calls.order = &ai::sensors_order;
@@ -708,6 +710,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         mission.clear_owner_links = nullptr;
         mission.free_owner_links = nullptr;
         mission.entity_known = nullptr;
+        mission.waynet_old_flag = nullptr;
         target_facts_lookup() = nullptr;
         pocket_order_callbacks().own_team_mask = nullptr;
         frame_calls().target_reference_handle = nullptr;

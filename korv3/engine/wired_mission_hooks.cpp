@@ -32,7 +32,6 @@
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/surface16.h"
 #include "draxel/qvideo/texture.h"
-#include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
@@ -787,10 +786,11 @@ public:
     // start-up and nothing sets them.
     std::int32_t holes_switch() override { return 0; }
     bool transition_busy() override { return false; }
-    // The flag goes to the old program's global and to the waynet module's byte of it.
+    // The flag goes to the old program's global and, while the entity module
+    // is wired, to the waynet module's byte of it.
     void set_holes(std::uint8_t flag) override {
         old_write8(kOldHoles, flag);
-        *waynet_old_flag() = flag;
+        if (auto* byte = mission_entity_calls().waynet_old_flag) *byte() = flag;
     }
     void scripts_from_archives() override { qint::interp_globals().compiled_scripts = 1; }
     // The camera record is the camera entity the facade's old calls and
