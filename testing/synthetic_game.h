@@ -36,6 +36,10 @@ struct GameFolderOptions {
     bool texts = true;
     std::uint32_t seed = 1;
     SyntheticOptions::Size size = SyntheticOptions::Size::small;
+    // The key of a mech whose chassis model the mech library leaves out (its
+    // other models stay), for the box a mech that cannot be built shows; empty:
+    // every model is there.
+    std::string missing_chassis_model;
 };
 
 // Writes `game` (made when missing). Throws std::runtime_error when a file

@@ -1,3 +1,4 @@
+#include "korv3/ai/inout.h"
 #include "korv3/ai/entity_module.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "korv3/ai/targets.h"
 #include "korv3/ai/valve.h"
 #include "korv3/ai/valve_hooks.h"
+#include "korv3/ai/waynet.h"
 #include "korv3/cheat/cheat.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/command_target.h"
@@ -464,6 +466,13 @@ public:
         if (ai::Valve* v = object_of<ai::Valve>(valve)) (void)v->set(value);
     }
 
+    // Events 57 to 60 of an animation switch the inside/outside polygons named
+    // after the animation (not after an entity): 57 and 59 and 60 pick the
+    // polygons of kinds 1, 3 and 2, any other event those of kind 0.
+    void object_signal(std::uint32_t animation, std::int32_t event) override {
+        if (const qeff::AnimEntry* e = object_of<qeff::AnimEntry>(animation)) ai::switch_inout_polygons(e->name, event);
+    }
+
     std::uint32_t player_vehicle_handle() override { return player_vehicle_of_globals(); }
 
     std::uint32_t node_by_name(const char* name) override {
@@ -653,6 +662,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         mission.clear_owner_links = &anim_owner_links_clear_owners;
         mission.free_owner_links = &anim_owner_links_free;
         mission.entity_known = &ai::entity_known;
+        mission.waynet_old_flag = &waynet_old_flag;
         // The death of the player's vehicle aborts the mission through the valve hooks.
         mech_part_callbacks().mission_abort = [] { ai::valve_hooks()->mission_abort(); };
         calls.order = &ai::sensors_order;
@@ -700,6 +710,7 @@ void wire_entity_module(const EngineLink* link, GameTextEntry game_text) {
         mission.clear_owner_links = nullptr;
         mission.free_owner_links = nullptr;
         mission.entity_known = nullptr;
+        mission.waynet_old_flag = nullptr;
         target_facts_lookup() = nullptr;
         pocket_order_callbacks().own_team_mask = nullptr;
         frame_calls().target_reference_handle = nullptr;

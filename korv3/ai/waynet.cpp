@@ -68,6 +68,9 @@ WaynetModule& waynet_module() {
     static WaynetModule m;
     return m;
 }
+std::uint8_t* waynet_old_flag() {
+    return &waynet_module().old_flag;
+}
 
 std::string game_folder_on_mounts(const char* folder) {
     std::string path = folder != nullptr ? folder : "";

@@ -121,8 +121,13 @@ struct WaynetModule {
     McbWaynet* field_base_waynet = nullptr;
     // Where the HUD pictures are looked for, on the mounts.
     std::string image_folder;
+    // The byte the mission's holes flag is kept in beside the old program's
+    // global of it (the mission hooks set both).
+    std::uint8_t old_flag = 0;
 };
 WaynetModule& waynet_module();
+// The module's byte that stands for the old program's holes flag.
+std::uint8_t* waynet_old_flag();
 
 inline constexpr float kArrivalReachSq = 625.0f;
 inline constexpr const char* kWaynetSource = "mech_waynet";

@@ -786,7 +786,12 @@ public:
     // start-up and nothing sets them.
     std::int32_t holes_switch() override { return 0; }
     bool transition_busy() override { return false; }
-    void set_holes(std::uint8_t flag) override { old_write8(kOldHoles, flag); }
+    // The flag goes to the old program's global and, while the entity module
+    // is wired, to the waynet module's byte of it.
+    void set_holes(std::uint8_t flag) override {
+        old_write8(kOldHoles, flag);
+        if (auto* byte = mission_entity_calls().waynet_old_flag) *byte() = flag;
+    }
     void scripts_from_archives() override { qint::interp_globals().compiled_scripts = 1; }
     // The camera record is the camera entity the facade's old calls and
     // camera slots act on.

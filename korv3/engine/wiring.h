@@ -83,6 +83,8 @@ struct MissionEntityCalls {
     // marker), which the unload of the sensed entities then leaves to its
     // owner rather than report it.
     bool (*entity_known)(std::uint32_t handle) = nullptr;
+    // The waynet module's byte that keeps the mission's holes flag.
+    std::uint8_t* (*waynet_old_flag)() = nullptr;
     // The HUD's squad command menu: set up for the mission (its command
     // marker made, the order keys read) and reset at the unload; the AI's
     // deploy state "mcbdeploy" made afresh for the mission.

@@ -328,6 +328,18 @@ public:
     }
     bool is_multiplayer() override { return engine_mode() == 3; }
     bool is_instant_action() override { return engine_mode() == 2; }
+    // A chassis whose data cannot be set up says so in the box of the given
+    // title (480: its model is missing, text 3884, or it is unusable, 3885),
+    // with the chassis's key put into the text.
+    void show_message(std::int32_t kind, std::int32_t code, std::int32_t text, const char* argument) override {
+        const EngineLink& link = game_link();
+        if (link.message_box == nullptr) {
+            MechDataHooks::show_message(kind, code, text, argument);
+            return;
+        }
+        (void)link.message_box(link.engine, static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(text),
+                               argument);
+    }
     void motions_load(MechData* data) override {
         if (data != nullptr && motions_open("qbd/motion.qbd")) mech_motions_load(*data);
     }

@@ -1229,8 +1229,9 @@ void write_mechs(GameBuild& game) {
         {"version", word_entry(27)}, {"format", word_entry(1)}, {"materials", materials_bytes()}};
     for (const Made& m : made) {
         const std::string k = m.mech->key;
-        library.push_back(
-            {"mech_" + k + ".flt", tree_bytes(mech_model("mech_" + k + ".flt", m.plan, false), m.steps)});
+        if (k != game.options.missing_chassis_model)
+            library.push_back(
+                {"mech_" + k + ".flt", tree_bytes(mech_model("mech_" + k + ".flt", m.plan, false), m.steps)});
         library.push_back(
             {"mech_" + k + "_1.flt", tree_bytes(mech_model("mech_" + k + "_1.flt", m.plan, true), 1)});
         library.push_back(

@@ -107,6 +107,11 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {3636, "Snow world"},
     {3637, "Rock world"},
     {3638, "Sand world"},
+    // The boxes of a mech that cannot be built (with its name) and of a
+    // chassis whose model is missing (with its key).
+    {480, "Mech missing"},
+    {3877, "The mech %1 could not be built."},
+    {3884, "The model of the mech %1 is missing."},
     // The pilot screen's records of a pilot's games.
     {633, "Instant Action"},
     {388, "Battles: %1"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -11,11 +12,16 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qeffect/anim.h"
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model.h"
+#include "korv3/ai/anim_owner_hooks.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/game_engine.h"
+#include "korv3/engine/wiring.h"
 #include "upgrades/switches/switches.h"
 
 namespace {
@@ -260,6 +266,52 @@ TEST_F(InoutTest, EventsSwitchNamedPolygons) {
     drop_inout_sets();
     EXPECT_EQ(inout_change_count(), before + 8);
     EXPECT_FALSE(limit(15, 0, 15, 15).limited);
+}
+
+// An animation's events 57 to 60, reaching the program's animation-owner hooks
+// while the entity module is wired, switch the polygons named after the
+// animation.
+TEST_F(InoutTest, AnAnimationsEventsSwitchThePolygonsOfItsName) {
+    korv3::set_entity_module_wiring(&korv3::wire_entity_module);
+    {
+        korv3::GameEngine engine(korv3::Platform{}, "kv3");
+        // The sets' key comes from the test's game, not the engine's wiring.
+        wire();
+        qcls::Node* root = object("inout", nullptr);
+        qcls::Node* set = object("inoutm3", root);
+        square("inoutm3gate", set, kYellow);
+        square("gate", set, kRed, 40, 10);
+        square("gate", set, kCyan, 100, 100);
+        load();
+        ASSERT_NE(current_inout_set(), nullptr);
+        const std::vector<std::unique_ptr<InoutPolygon>>& polygons = current_inout_set()->polygons;
+        ASSERT_EQ(polygons.size(), 3u);
+        const auto actives = [&] {
+            std::vector<int> a;
+            for (const auto& p : polygons) a.push_back(p->active);
+            return a;
+        };
+        qeff::AnimEntry gate;
+        std::snprintf(gate.name, sizeof gate.name, "%s", "gate");
+        qeff::AnimEntry other;
+        std::snprintf(other.name, sizeof other.name, "%s", "door");
+        const std::uint32_t g = engine.handle_for(&gate);
+        const std::uint32_t o = engine.handle_for(&other);
+        AnimOwnerHooks* hooks = anim_owner_hooks();
+        const struct {
+            std::uint32_t animation;
+            std::int32_t event;
+            std::vector<int> active;
+        } cases[] = {
+            {g, 57, {1, 0, 0}}, {g, 59, {0, 0, 1}}, {o, 57, {0, 0, 1}}, {g, 58, {0, 1, 0}},
+            {g, 60, {0, 0, 0}}, {0, 57, {0, 0, 0}}, {g, 12, {0, 1, 0}},
+        };
+        for (const auto& c : cases) {
+            hooks->object_signal(c.animation, c.event);
+            EXPECT_EQ(actives(), c.active) << c.animation << " " << c.event;
+        }
+    }
+    korv3::set_entity_module_wiring(nullptr);
 }
 
 TEST_F(InoutTest, ChildrenFillTheSetsOfTheKey) {

@@ -31,6 +31,7 @@
 #include "draxel/qmodel/model.h"
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/weather.h"
+#include "korv3/ai/waynet.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
 #include "korv3/cheat/cheat.h"
@@ -164,8 +165,21 @@ TEST_F(MissionHookSlots, TheMissionsOldGlobalsAreTheByteStoresWords) {
         EXPECT_EQ((hooks->*c.get)(), 77) << std::hex << c.address;
         value += 0x100;
     }
+    // The holes flag goes to the old global and to the waynet module's byte
+    // that the entity module's wiring names; without it to the global alone.
+    korv3::MissionEntityCalls& calls = korv3::mission_entity_calls();
+    const auto wired_byte = calls.waynet_old_flag;
+    calls.waynet_old_flag = &korv3::waynet_old_flag;
+    for (const std::uint8_t flag : {std::uint8_t{0x01}, std::uint8_t{0x00}, std::uint8_t{0xff}}) {
+        hooks->set_holes(flag);
+        EXPECT_EQ(engine->old_read32(0x006061cc) & 0xff, flag);
+        EXPECT_EQ(*korv3::waynet_old_flag(), flag);
+    }
+    calls.waynet_old_flag = nullptr;
     hooks->set_holes(0x01);
     EXPECT_EQ(engine->old_read32(0x006061cc) & 0xff, 0x01u);
+    EXPECT_EQ(*korv3::waynet_old_flag(), 0xffu);
+    calls.waynet_old_flag = wired_byte;
     EXPECT_EQ(hooks->holes_switch(), 0);
 
     engine->old_write32(0x0060861c, 0);

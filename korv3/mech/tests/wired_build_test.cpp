@@ -457,4 +457,48 @@ TEST_F(WiredBuildWorld, AMechThatCouldNotBeBuiltShowsTheBuildBox) {
     EXPECT_EQ(reports, (std::vector<std::string>{"0x004ac150 0 480 3877 Anvil"}));
 }
 
+// A chassis whose data cannot be set up asks the same box with the title and
+// text the mech data gives (480 with 3884 for a missing model, 3885 for an
+// unusable chassis) and the chassis's key; with no box entry the mech data's
+// old routine is reported with all four values.
+TEST_F(WiredBuildWorld, AChassisThatCannotBeSetUpShowsTheMechDataBox) {
+    link_.message_box = [](qgame::Unported*, std::uint32_t title, std::uint32_t body, const char* value) {
+        g_box = BoxSeen{title, body, value != nullptr ? value : "(null)", g_box.count + 1};
+        return 0u;
+    };
+    korv3::game_link() = link_;
+    const struct {
+        std::int32_t text;
+        const char* key;
+    } cases[] = {{3884, "anvil"}, {3885, ""}};
+    for (const auto& c : cases) {
+        g_box = BoxSeen{};
+        korv3::mech_data_hooks()->show_message(0, 480, c.text, c.key);
+        EXPECT_EQ(g_box.count, 1) << c.text;
+        EXPECT_EQ(g_box.title, 480u) << c.text;
+        EXPECT_EQ(g_box.body, static_cast<std::uint32_t>(c.text));
+        EXPECT_EQ(g_box.value, c.key);
+    }
+
+    struct Recorder : qgame::Unported {
+        std::int64_t unported(const char* name, qgame::UnportedArgs args) override {
+            std::string line = name;
+            for (const qgame::UnportedArg* a = args.begin; a != args.end; ++a)
+                line += " " + (a->text != nullptr ? std::string(a->text) : std::to_string(a->value));
+            lines.push_back(line);
+            return 0;
+        }
+        std::vector<std::string> lines;
+    } recorder;
+    g_box = BoxSeen{};
+    link_.message_box = nullptr;
+    link_.engine = &recorder;
+    korv3::game_link() = link_;
+    korv3::mech_data_hooks()->show_message(0, 480, 3884, "anvil");
+    EXPECT_EQ(g_box.count, 0);
+    korv3::game_link().engine = &engine_;
+    const std::vector<std::string> reports = recorder.lines;
+    EXPECT_EQ(reports, (std::vector<std::string>{"0x004ac150 0 480 3884 anvil"}));
+}
+
 }  // namespace

@@ -110,6 +110,33 @@ TEST_F(Kv3Pictures, AMissionsFirstFrameIsShotWithTheWorld) {
     EXPECT_GT(ground.g, ground.r + 10) << "the ground is not green";
 }
 
+// A mech whose chassis model the mech library lacks cannot be set up: the
+// mission's AI mech (the synthetic game's "vexa") comes up as the mech data's
+// box over the first frame, titled by text 480 with text 3884 naming the
+// chassis. The box is the synthetic dialogs': its panel at 150, 150 (340 x
+// 170), the title in main_red at 170, 170, the message in main_green at 170,
+// 200 and OK at 190, 265.
+TEST_F(Kv3Pictures, AMechWithoutItsChassisModelShowsTheMechBoxWithItsName) {
+    KV3_NEED_DISPLAY();
+    kv3test::GameFolderOptions options;
+    options.missing_chassis_model = "vexa";
+    // The box waits for its OK, which a click at frame 20 gives; the mission then goes on without the mech.
+    const Run r = shoot("missing", 2,
+                        {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--frames", "40", "--shot-any",
+                         "--click-at", "250,280@20"},
+                        game_folder("missing", options));
+    ASSERT_EQ(r.read, "") << r.log;
+    EXPECT_NE(r.log.find("kv3: message box answered "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("kv3: closed, result 0"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("kv3: message box: [Mech missing] The model of the mech vexa is missing.\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_FALSE(kv3test::blank(r.picture));
+    EXPECT_TRUE(kv3test::holds_text(r.picture, {165, 165, 300, 28}, font("main_red"))) << "no title";
+    EXPECT_TRUE(kv3test::holds_text(r.picture, {165, 195, 310, 40}, font("main_green"))) << "no message";
+    EXPECT_EQ(button_fault(r.picture, {"MB_OK", {190, 265, 120, 30}, {40, 200, 80}}), "");
+}
+
 // A mission entered through the menus (the briefing's LAUNCH at 510, 420,
 // 110 x 36) is shot as the window shows it, once its fade is over: the world
 // under the HUD, not the 2D screen alone on black.

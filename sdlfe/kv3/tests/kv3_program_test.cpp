@@ -3458,37 +3458,52 @@ TEST(Kv3VerboseSummary, TheReachedRoutinesAreReadLabelByLabel) {
     EXPECT_TRUE(reached_old_routines("kv3: closed, result 0\n").empty());
 }
 
-// The synthetic game's second mission played through to its win with
-// --verbose: every old routine the run still reaches is one of the written
-// table's, each a step or slot still without its work, with why (the table is
-// written by hand, never from a run). A change that makes another routine
-// reachable fails here; one that fills a slot drops its line from the table.
-TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunReachesOnlyTheOldRoutinesOfItsTable) {
+// The synthetic game's missions run with --verbose: every old routine a run
+// still reaches is one of its written table's, each a step or slot still
+// without its work, with why (the tables are written by hand, never from a
+// run). The second mission is played through to its win; the first is run as
+// a new player tries it, with the AI's mech ahead. A change that makes another
+// routine reachable fails here; one that fills a slot drops its line from the
+// tables.
+TEST_F(Kv3Run, TheSyntheticMissionsVerboseRunsReachOnlyTheOldRoutinesOfTheirTables) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    const std::string w = (dir / "w").string();
-    std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "900", "--verbose",
-                           "--tap", "29@800:810", "--tap", "16@803:806", "--window", kSmallWindow},
-                          env);
-    const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
-    const fs::path table_path = fs::path(KV3_PROGRAM_FIXTURES) / "verbose_c1m2_routines.txt";
-    std::set<std::string> allowed;
-    std::istringstream in(kv3test::read_file(table_path));
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t tab = line.find('\t');
-        if (line.empty()) continue;
-        ASSERT_NE(tab, std::string::npos) << "a table line without its reason: " << line;
-        ASSERT_GT(line.size(), tab + 1) << "a table line without its reason: " << line;
-        allowed.insert(line.substr(0, tab));
+    const struct {
+        const char* mission;
+        const char* table;
+        std::vector<std::string> more;
+    } cases[] = {
+        {"c1m2", "verbose_c1m2_routines.txt", {"--tap", "29@800:810", "--tap", "16@803:806"}},
+        {"c1m1", "verbose_c1m1_routines.txt", {"--mech-ahead", "60"}},
+    };
+    for (const auto& c : cases) {
+        const std::string w = (dir / (std::string("w_") + c.mission)).string();
+        std::vector<std::string> env = kSessionEnv;
+        std::vector<std::string> args = {"--write-dir", w,          "--install",    (dir / "game").string(),
+                                         "--mission",   c.mission,  "--hidden",     "--nosound",
+                                         "--fixed-clock", "--frame-ms", "33",       "--frames",
+                                         "900",         "--verbose", "--window",    kSmallWindow};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const Outcome o = run(args, env, std::string("verbose_") + c.mission);
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, 0) << c.mission << "\n" << text;
+        const fs::path table_path = fs::path(KV3_PROGRAM_FIXTURES) / c.table;
+        std::set<std::string> allowed;
+        std::istringstream in(kv3test::read_file(table_path));
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t tab = line.find('\t');
+            if (line.empty()) continue;
+            ASSERT_NE(tab, std::string::npos) << "a table line without its reason: " << line;
+            ASSERT_GT(line.size(), tab + 1) << "a table line without its reason: " << line;
+            allowed.insert(line.substr(0, tab));
+        }
+        EXPECT_FALSE(allowed.empty()) << c.table;
+        const std::vector<std::string> reached = reached_old_routines(text);
+        EXPECT_FALSE(reached.empty()) << c.mission << "\n" << text;
+        for (const std::string& label : reached)
+            EXPECT_TRUE(allowed.count(label) != 0) << c.mission << ": " << label << "\n" << text;
+        EXPECT_TRUE(closed_with(text, 0)) << c.mission << "\n" << text;
     }
-    EXPECT_FALSE(allowed.empty());
-    const std::vector<std::string> reached = reached_old_routines(text);
-    EXPECT_FALSE(reached.empty()) << text;
-    for (const std::string& label : reached) EXPECT_TRUE(allowed.count(label) != 0) << label << "\n" << text;
-    EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 // The mission run driver on the synthetic mission: a shot with a series of two
 // before it, the pictures named by their frames; and the state print after 20

@@ -87,6 +87,14 @@ protected:
         }
         return (root / "game").string();
     }
+    // The synthetic game folder written with `options`, with the same face.
+    std::string game_folder(const std::string& name, const kv3test::GameFolderOptions& options) {
+        const std::filesystem::path root = dir / name / "game";
+        kv3test::write_game_folder(root, options);
+        const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+        if (std::filesystem::exists(sans)) kv3test::write_file(root / "arial.ttf", kv3test::read_file(sans));
+        return root.string();
+    }
 
 public:
     struct Run {
@@ -97,8 +105,10 @@ public:
     };
 
 protected:
-    // kv3 with `args`, its shot at `frame`, in a write folder and HOME of its own.
-    Run shoot(const std::string& name, int frame, const std::vector<std::string>& args) {
+    // kv3 with `args`, its shot at `frame`, in a write folder and HOME of its
+    // own; on the synthetic game, or on the game folder `install`.
+    Run shoot(const std::string& name, int frame, const std::vector<std::string>& args,
+              const std::string& install = "") {
         const std::filesystem::path home = dir / name / "home";
         std::filesystem::create_directories(home);
         const std::string w = (dir / name / "w").string();
@@ -111,7 +121,8 @@ protected:
             " SDL_AUDIO_DRIVER=dummy ASAN_OPTIONS=detect_leaks=0 HOME=";
         for (const std::string& part :
              {shell_quote(home.string()), shell_quote(KV3_BINARY), std::string("--write-dir"), shell_quote(w),
-              std::string("--install"), shell_quote(game()), std::string("--hidden --nosound --shot"),
+              std::string("--install"), shell_quote(install.empty() ? game() : install),
+              std::string("--hidden --nosound --shot"),
               shell_quote(shot), std::string("--shot-frame"), std::to_string(frame)}) {
             cmd += part;
             cmd += ' ';

@@ -1,7 +1,8 @@
 // Every hook set, call table and mission-state operation that a session's
 // facade installs, walked row by row through their own tables: a slot is
-// filled (the installed body is not the set's reporting default) or it is
-// named in sdlfe/session/empty_slots.def with the issue that fills it. A row
+// filled (the installed body is not the set's reporting default, nor a
+// mission-state body that reports a step in place of its work) or it is
+// named in sdlfe/session/empty_slots.def with why it is empty. A row
 // of that table whose slot has been filled since fails too, so the table
 // stays the list of what is left.
 
@@ -33,6 +34,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/launch.h"
 #include "korv3/engine/mission_objectives.h"
+#include "korv3/engine/unported_log.h"
 #include "korv3/engine/program_pilot_hooks.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/fieldbase/field_base.h"
@@ -59,13 +61,26 @@
 
 namespace {
 
-// One listed slot: the set, the row's name ("*": every empty row of the set)
-// and the title of the issue that fills it.
+// One listed slot: the set, the row's name and why it is empty: a reason that
+// begins with its word ("default: " the set keeps its reporting body by
+// design, "stays empty: " an optional entry whose caller does without it,
+// "no body: " nothing gives the work it stands for) or names the title of the
+// issue that fills it ("issue: ").
 struct Listed {
     const char* set;
     const char* slot;
     const char* issue;
 };
+
+constexpr const char* kWords[] = {"default: ", "stays empty: ", "no body: ", "issue: "};
+
+bool has_word(const std::string& reason) {
+    for (const char* word : kWords) {
+        const std::size_t n = std::strlen(word);
+        if (reason.compare(0, n, word) == 0 && reason.size() > n) return true;
+    }
+    return false;
+}
 
 const std::vector<Listed> kListed = {
 #define KV3_EMPTY_SLOT(SET, SLOT, ISSUE) {SET, SLOT, ISSUE},
@@ -581,6 +596,45 @@ void walk_tables(Walk& walk, const Tables& now, const Tables& fallbacks) {
     }
 }
 
+// A label the mission state's own operations report for a step they leave
+// undone: a named step, not an old routine's address or an old object's slot
+// (which the facade's calls reach and are the facade's own gaps), and not one
+// the known table explains.
+bool step_label(const std::string& label) {
+    if (korv3::known_unported(label) != nullptr) return false;
+    if (label.rfind("0x", 0) == 0 || label.rfind("[", 0) == 0) return false;
+    return label.find("vt+") == std::string::npos;
+}
+
+// The operations found reporting a step, kept from the last walk made with a
+// facade: the unwired walk has no engine to call them on.
+std::set<std::string>& reporting_ops() {
+    static std::set<std::string> ops;
+    return ops;
+}
+
+// Whether an override of the mission state's operations reports a step in
+// place of all or part of its work: with a facade it is called once with
+// zero arguments (no mission is loaded, so each takes its shortest path) and
+// the step labels the engine's log gains are looked at. An override that only
+// reports counts as empty, like the reporting default.
+template <class R, class... A>
+bool reports_a_step(korv3::GameEngine* engine, korv3::CoreOps* ops, const char* name, R (korv3::CoreOps::*op)(A...)) {
+    if (engine == nullptr) return reporting_ops().count(name) != 0;
+    const korv3::UnportedLog::Counts before = engine->unported_log().counts();
+    (void)(ops->*op)(A{}...);
+    bool reported = false;
+    for (const auto& [label, count] : engine->unported_log().counts()) {
+        const auto was = before.find(label);
+        if ((was == before.end() || was->second != count) && step_label(label)) reported = true;
+    }
+    if (reported)
+        reporting_ops().insert(name);
+    else
+        reporting_ops().erase(name);
+    return reported;
+}
+
 // The hook sets as they are installed now; the facade's own slots and the 2D
 // host made over it only with a facade.
 void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
@@ -865,15 +919,17 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
 #include "upgrades/editor/editor_hooks.def"
     }
     {
-        // The mission state's operations: every row has a default body.
+        // The mission state's operations: every row has a default body, and an
+        // override that reports a step of its own is still to be filled.
         using Cls = korv3::CoreOps;
         Set& set = walk.begin("CoreOps");
         Cls* installed = &korv3::core_ops();
         Cls base;
         (void)set;
         (void)installed;
-#define KV3_CORE_OP(R, NAME, PARAMS, DEFAULT) \
-    set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
+#define KV3_CORE_OP(R, NAME, PARAMS, DEFAULT)                                            \
+    set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME) && \
+                                      !reports_a_step(engine, installed, #NAME, &Cls::NAME)});
 #define KV3_CORE_OP_OWN(R, NAME, PARAMS)
 #include "korv3/app/core_ops.def"
 #undef KV3_CORE_OP
@@ -918,15 +974,15 @@ const char* const kUnwiredGolden =
     "EditNetHooks: net_replaced place_node\n"
     "CameraCallbacks: scene_begin scene_end flush_sorted_polys flush_overlay flush_polygons environment_pass "
     "world_sounds zone_lookup listener_speed listener\n"
-    "CoreOps: network_game_option network_mission set_network_mission mission_prestart player_ready "
+    "CoreOps: network_game_option network_mission set_network_mission player_ready "
     "queue_main_state mission_screen_mode menu_screen_mode screen_mode overlay_mode second_view "
     "make_message_box screen_call player_force_set force_start push_fade_in powered_up play_sound "
     "mouse_accel_from_options "
     "set_mouse_accel reset_steps music_stop close_archives finish_animations stop_sounds console_open "
-    "close_console lab_return mission_begin time_step set_frame_rate frame_label start_input_and_view "
+    "close_console lab_return time_step set_frame_rate "
     "rear_view_option rear_view_off scene_update first_view_frame draw_first_frame nav_prebuild "
     "set_mission_started old_object_calls music_track_count named_track mission_number play_track "
-    "overlay_colours frame_time poll_input sound_frame viewed_vehicle viewed_object camera_kind draw_view "
+    "frame_time poll_input sound_frame viewed_vehicle viewed_object camera_kind "
     "multiplayer_game show_message_box present engine_time_setup network_service sensors_update "
     "mission_update vehicle_update effects_step hud_step interpolate restore_nodes controls_frame_wanted "
     "controls_frame hud_pre_draw scene_post_step hud_draw push_pause\n";
@@ -942,34 +998,24 @@ public:
 // every empty slot is listed and every listed slot is empty.
 std::string faults(const Walk& walk) {
     std::map<std::pair<std::string, std::string>, std::string> listed;
-    std::set<std::string> whole_sets;
     std::string out;
     for (const Listed& l : kListed) {
-        if (std::string(l.issue).empty()) out += std::string("no issue named for ") + l.set + " " + l.slot + "\n";
-        if (std::strcmp(l.slot, "*") == 0) {
-            whole_sets.insert(l.set);
-        } else if (!listed.emplace(std::make_pair(l.set, l.slot), l.issue).second) {
+        if (!has_word(l.issue)) out += std::string("no word or issue for ") + l.set + " " + l.slot + "\n";
+        if (!listed.emplace(std::make_pair(l.set, l.slot), l.issue).second)
             out += std::string("listed twice: ") + l.set + " " + l.slot + "\n";
-        }
     }
     std::set<std::pair<std::string, std::string>> seen;
-    std::set<std::string> sets;
     for (const Set& set : walk.sets) {
-        sets.insert(set.name);
         for (const Row& row : set.rows) {
             const auto key = std::make_pair(set.name, row.name);
             seen.insert(key);
             const bool named = listed.count(key) != 0;
             if (row.filled && named) out += "filled now, drop its row: " + set.name + " " + row.name + "\n";
-            if (!row.filled && !named && whole_sets.count(set.name) == 0)
-                out += "KV3_EMPTY_SLOT(\"" + set.name + "\", \"" + row.name + "\", \"\")\n";
+            if (!row.filled && !named) out += "KV3_EMPTY_SLOT(\"" + set.name + "\", \"" + row.name + "\", \"\")\n";
         }
     }
     for (const auto& [key, issue] : listed) {
         if (seen.count(key) == 0) out += "no such slot: " + key.first + " " + key.second + "\n";
-    }
-    for (const std::string& set : whole_sets) {
-        if (sets.count(set) == 0) out += "no such set: " + set + "\n";
     }
     return out;
 }
@@ -1071,6 +1117,64 @@ TEST(SlotWalk, TheWalkTellsFilledSlotsFromDefaults) {
     const auto other = &korv3::MissionHooks::reset_models;
     EXPECT_NE(body(static_cast<korv3::MissionHooks*>(&one), slot), body(&base, slot));
     EXPECT_EQ(body(static_cast<korv3::MissionHooks*>(&one), other), body(&base, other));
+}
+
+// A mission-state override that reports a step in place of its work counts as
+// empty, one that does its work (or reaches only the facade's old routines)
+// as filled; the reported labels are told apart by their kind.
+TEST(SlotWalk, AnOverrideThatOnlyReportsAStepCountsAsEmpty) {
+    struct Ops : korv3::CoreOps {
+        void mission_prestart() override { korv3::current_engine->unported("a step left undone", {}); }
+        void frame_label(const char*) override { korv3::current_engine->unported("engine.vt+0x28c", {}); }
+        void time_step() override { korv3::current_engine->unported("0x0048f470", {}); }
+        void set_frame_rate(std::int32_t) override { korv3::current_engine->unported("mission view routines", {}); }
+        void push_fade_in() override { korv3::current_engine->unported("[0x0072f360]", {}); }
+        void queue_main_state() override {}
+    } ops;
+    FixedClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    korv3::GameEngine engine(record, "");
+    using Cls = korv3::CoreOps;
+    const struct {
+        const char* name;
+        bool reports;
+    } cases[] = {
+        {"mission_prestart", true},  {"frame_label", false},  {"time_step", false},
+        {"set_frame_rate", false}, {"push_fade_in", false}, {"queue_main_state", false},
+    };
+    const bool found[] = {
+        reports_a_step(&engine, &ops, "mission_prestart", &Cls::mission_prestart),
+        reports_a_step(&engine, &ops, "frame_label", &Cls::frame_label),
+        reports_a_step(&engine, &ops, "time_step", &Cls::time_step),
+        reports_a_step(&engine, &ops, "set_frame_rate", &Cls::set_frame_rate),
+        reports_a_step(&engine, &ops, "push_fade_in", &Cls::push_fade_in),
+        reports_a_step(&engine, &ops, "queue_main_state", &Cls::queue_main_state),
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(found[i], cases[i].reports) << cases[i].name;
+        // Without a facade the walk keeps what the last call found.
+        EXPECT_EQ(reports_a_step(nullptr, &ops, cases[i].name, &Cls::mission_prestart), cases[i].reports)
+            << cases[i].name;
+    }
+    // A second call of a step already counted still reports it.
+    EXPECT_TRUE(reports_a_step(&engine, &ops, "mission_prestart", &Cls::mission_prestart));
+    reporting_ops().clear();
+}
+
+// A row of the table names its word or the issue that fills it.
+TEST(SlotWalk, EveryListedRowNamesItsWord) {
+    const struct {
+        const char* reason;
+        bool ok;
+    } cases[] = {
+        {"default: kept by design", true},      {"stays empty: its caller skips it", true},
+        {"no body: nothing gives it", true},    {"issue: The fight", true},
+        {"none: an optional entry", false},     {"default: ", false},
+        {"", false},                            {"Default: kept", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(has_word(c.reason), c.ok) << c.reason;
+    for (const Listed& l : kListed) EXPECT_TRUE(has_word(l.issue)) << l.set << " " << l.slot;
 }
 
 }  // namespace
