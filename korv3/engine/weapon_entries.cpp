@@ -359,11 +359,12 @@ void* node_of_part(void* part) {
 void* vehicle_of_part(void* part) {
     return part != nullptr ? static_cast<MechPart*>(part)->vehicle : nullptr;
 }
-// A node that carries any owner kind belongs to its owner record.
+// A node marked with a part's owner kind belongs to that part; a vehicle's
+// node (marked with the vehicle itself) or a turret's belongs to no part.
 void* part_of_node(void* node) {
     if (node == nullptr) return nullptr;
     const qcls::Node* n = as_node(node);
-    return n->owner_bits != 0 ? n->owner : nullptr;
+    return (n->owner_bits & kPartOwnerKinds) != 0 ? n->owner : nullptr;
 }
 // A hit's attacker: the record that owns the node of the shot whose damage
 // is being delivered (the shot's owner, kept as the last damage source). The
