@@ -848,10 +848,16 @@ std::vector<ListedEntity> list_entities() {
         if (is(r, EntityType::mech)) kind = "mech";
         if (is(r, EntityType::vehicle)) kind = "vehicle";
         if (is(r, EntityType::turret)) kind = "turret";
-        // The vehicle unit keeps its ground vehicles and field bases in records of its own.
-        if (r == nullptr && b == nullptr && vehicles.header != nullptr && handle != 0) {
-            b = vehicles.header(handle);
-            if (b != nullptr) kind = "vehicle";
+        // The vehicle unit keeps its ground vehicles and field bases in
+        // records of its own, the turret module its turrets.
+        if (r == nullptr && handle != 0) {
+            if (vehicles.header != nullptr && vehicles.header(handle) != nullptr) {
+                b = vehicles.header(handle);
+                kind = "vehicle";
+            } else if (turret_without_record(handle)) {
+                b = turret_entity_calls().header(handle);
+                kind = "turret";
+            }
         }
         add(handle, b, kind, false);
     }

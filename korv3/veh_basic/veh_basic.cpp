@@ -69,7 +69,11 @@ std::int32_t VehBasicHooks::note_new_object(void*, std::int32_t) {
 // the start of the controls do their work rather than only reporting, so a
 // vehicle made before the game's hooks are in place owns working controls.
 void VehBasicHooks::give_vehicle(VehicleControls* controls, BasicVehicle* vehicle) {
-    if (controls != nullptr) controls->vehicle = vehicle;
+    if (controls == nullptr) return;
+    controls->vehicle = vehicle;
+    // Controls made before their vehicle (the AI's) know it from here on as
+    // the item they drive: their brain names the vehicle by it.
+    if (controls->vehicle_item == nullptr) controls->vehicle_item = vehicle;
 }
 void VehBasicHooks::release_controls(VehicleControls* controls) {
     delete controls;

@@ -52,6 +52,7 @@ public:
     // The vehicle's weapon set takes the controls' fire state (the one before
     // kept as held) and steps its weapons by the frame time.
     void weapon_state(void* list, std::int32_t state, float time) override;
+    void test_points(const float* points, std::int32_t count, float length, void* results) override;
     std::uint32_t load_icon(const char* name) override;
     void free_icon(std::uint32_t icon) override;
     void* shot_attacker() override;

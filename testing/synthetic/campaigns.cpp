@@ -119,7 +119,7 @@ std::string turrets_file() {
                text("turret_cannon"),
                list({text("PARTS"), list({text("tur_housing"), text("tur_barrel"), text("tur_fp")}),
                      text("HEALTH"), decimal(40), text("WEAPON"),
-                     list({text("NAME"), list({text("dobrak")}), text("DETECTION_RANGE"), decimal(400),
+                     list({text("NAME"), list({text("dobrak")}), text("DETECTION_RANGE"), decimal(350),
                            text("FIRE_RATE"), decimal(2)})})})}));
 }
 

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -273,10 +274,13 @@ std::string object3d(float x, float y, float z) {
 constexpr float kBase[2] = {200.0f, 800.0f};
 constexpr float kTower[2] = {620.0f, 420.0f};
 constexpr float kPad[2] = {760.0f, 300.0f};
-// The gun emplacement of mission 1, some 160 m from the player's start.
-constexpr float kTurretAt[2] = {420.0f, 640.0f};
-// The points of the fight's tank's round, some 200 m from the player's start.
-constexpr float kTankNet[3][2] = {{480.0f, 820.0f}, {400.0f, 870.0f}, {370.0f, 800.0f}};
+// The gun emplacement of mission 1, south of the vexa's way to the player's
+// start and some 400 m from that start, beyond the emplacement's reach: it
+// fires at a player who goes out to meet the vexa.
+constexpr float kTurretAt[2] = {660.0f, 580.0f};
+// The points of the fight's tank's round, beyond the emplacement: more than
+// its 300 m waking range from the player's start.
+constexpr float kTankNet[3][2] = {{720.0f, 500.0f}, {640.0f, 460.0f}, {600.0f, 540.0f}};
 
 // The world's plan: `cells` x `cells` ground cells of 256 units, the grid's
 // top edge at z = cells x 256, the ground one quad a cell. Only the fight's
@@ -501,11 +505,21 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     {
         WorldNode hull = prop("tank", kModelTankHull, 0.0f, 0.0f, 0.0f, -1, -1);
         hull.parents.clear();
+        // Shots meet its hull, but nothing stands on it: its own ground
+        // probes would find its roof.
+        hull.flags &= ~0x8u;
         hull.children = {kNodeTankTurret};
         for (std::int32_t i = 0; i < 16; ++i) hull.children.push_back(kNodeTankPoints + i);
         s.nodes.push_back(hull);
-        s.nodes.push_back(part("turret", kModelTankTurret, kNodeTank, 0.0f, 2.5f, 0.0f, {kNodeTankGun}));
-        s.nodes.push_back(part("gun", kModelTankGun, kNodeTankTurret, 0.0f, 0.8f, -1.5f, {kNodeTankFirepoint}));
+        // Its parts above the hull are no surfaces: the tank's own ground
+        // probes and collision sweeps would meet them.
+        for (auto [name, model, parent, y, z, child] :
+             {std::tuple{"turret", kModelTankTurret, kNodeTank, 2.5f, 0.0f, kNodeTankGun},
+              std::tuple{"gun", kModelTankGun, kNodeTankTurret, 0.8f, -1.5f, kNodeTankFirepoint}}) {
+            WorldNode n = part(name, model, parent, 0.0f, y, z, {child});
+            n.flags &= ~(0x8u | 0x10u);
+            s.nodes.push_back(n);
+        }
         s.nodes.push_back(part("firepoint", -1, kNodeTankGun, 0.0f, 0.0f, -5.5f, {}));
         drive_points(kNodeTank, 3.5f, 5.0f, 0.5f, 2.0f);
     }
@@ -701,11 +715,12 @@ void write_mission(GameBuild& game) {
     std::vector<Item> truck = head(0, kTower[0] + 40, kTower[1] - 30, 180);
     truck.push_back(whole(2));
     // The fight's tank of the AI's side on its own net (3), awake with the
-    // player within 600 m, which seeks targets out to 400 m.
+    // player within 300 m, which seeks targets out to 400 m and, once aimed,
+    // fires for 4 s (longer than its cannon's 2.5 s between rounds).
     std::vector<Item> tank = head(3, kTankNet[0][0], kTankNet[0][1], 90);
     tank.insert(tank.end(), {whole(2), text("params"),
-                             list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
-                                   decimal(400), decimal(1), decimal(2)})});
+                             list({decimal(300), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
+                                   decimal(400), decimal(4), decimal(2)})});
     const auto vehicle_records = [&](std::vector<Item> vexa, float player_heading, bool fight) {
         std::vector<Item> records = {text("player"),      list(player_record(player_heading)),
                                      text("stealth"),     list(head(0, kBase[0], kBase[1] - 200, 0)),
@@ -782,7 +797,7 @@ void write_mission(GameBuild& game) {
                         {{fight_x, fight_z, {1}, {}},
                          {(fight_x + start[0]) / 2, (fight_z + start[1]) / 2, {2}, {}},
                          {start[0] + 60, start[1] - 40, {1}, {}}}));
-    // Net 3: the tank's round east of the base, north of the emplacement.
+    // Net 3: the tank's round by the emplacement.
     game.entry(m1, "net_03.qrd",
                net_file(106, nullptr,
                         {{kTankNet[0][0], kTankNet[0][1], {1}, {}},
