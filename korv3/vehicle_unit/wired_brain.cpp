@@ -16,6 +16,7 @@
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/entity_module.h"
+#include "korv3/ai/inout.h"
 #include "korv3/ai/lance_orders.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
@@ -563,6 +564,35 @@ void WiredBrainHooks::centroid_position(ai::EntityHandle handle, float* point) {
         case Kind::kNone:
             break;
     }
+}
+
+// The mechs' motion and prediction queries are the mech module's: for a
+// mech these still take the reporting default.
+bool WiredBrainHooks::motion_state(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kOther && mech_of(e) != nullptr) return ai::BrainHooks::motion_state(handle);
+    return false;
+}
+
+float WiredBrainHooks::motion_value(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kOther && mech_of(e) != nullptr) return ai::BrainHooks::motion_value(handle);
+    return 0.0f;
+}
+
+bool WiredBrainHooks::predict_position(ai::EntityHandle handle, ai::EntityHandle target, float* point) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kOther && mech_of(e) != nullptr)
+        return ai::BrainHooks::predict_position(handle, target, point);
+    if (point != nullptr) point[0] = point[1] = point[2] = 0.0f;
+    return false;
+}
+
+bool WiredBrainHooks::limit_path(ai::EntityHandle handle, const float* goal, float* point) {
+    if (goal == nullptr || point == nullptr) return false;
+    float from[3];
+    position(handle, from);
+    return ai::inout_limit(from, goal, point);
 }
 
 void WiredBrainHooks::velocity(ai::EntityHandle handle, float* point) {

@@ -3621,6 +3621,51 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
         EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
 }
 
+// The fight mission with the player kept 80 m from the AI's mech on its way
+// in: the gun emplacement south of that way and the AI's tank on its round
+// by it wake, turn to the player, aim and fire, as the mech does, and their
+// shots are counted apart. The emplacement was never stepped and sensed
+// nothing; the tank never woke (the sensors placed it at the world's origin),
+// never moved its node and never read itself as alive. The report comes at
+// 30 s or at the player's death, whichever is first.
+TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow,
+                           "--mech-ahead", "80", "--fight-report", "30", "--seed", "7", "--verbose"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t at = text.find("kv3: fight after ");
+    ASSERT_NE(at, std::string::npos) << text;
+    float clock = 0.0f, first = 0.0f;
+    int shots = 0, hits = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          "kv3: fight after %f s: first AI shot at %f s, AI shots %d, hits on the player %d", &clock,
+                          &first, &shots, &hits),
+              4)
+        << text;
+    const std::size_t tail = text.find("; vehicle shots ", at);
+    ASSERT_NE(tail, std::string::npos) << text;
+    int vehicle_shots = 0, turret_shots = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + tail, "; vehicle shots %d, turret shots %d", &vehicle_shots, &turret_shots),
+              2)
+        << text;
+    EXPECT_GT(shots, 0) << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_GT(vehicle_shots, 0) << text;
+    EXPECT_GT(turret_shots, 0) << text;
+    // The vehicles' and turrets' slots answer: none reports its old routine.
+    for (const char* label : {"entity vt+0x34", "entity+0x08", "entity+0x14", "vehicle.vt+0x144", "vehicle.vt+0x148",
+                              "0x0041d940", "0x004c3000", "weapon_set_step", "world_matrix", "vehicle_matrix",
+                              "free_model"})
+        EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
+    EXPECT_EQ(text.find("No ground intersections"), std::string::npos) << text;
+    EXPECT_EQ(text.find("No destroy animation"), std::string::npos) << text;
+}
+
 // The player's fire on the AI's mech 80 m ahead, the torso pitched down a
 // little (the pitch key held two frames) so that the reticle's ray meets the
 // mech: group 1, the two Kelvra beams, and group 2, the Dobrak cannon, fire
