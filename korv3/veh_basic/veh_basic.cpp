@@ -103,6 +103,14 @@ const char* VehBasicHooks::sound_name(void* sound) {
     return p->kind == qsnd::kKindGroup ? static_cast<const qsnd::Group*>(p)->name
                                        : static_cast<const qsnd::Sound*>(p)->name;
 }
+// A started engine sound is held, so that it stays to be moved with its
+// vehicle; letting go of it gives it back to the sound module.
+bool VehBasicHooks::clear_request(void* sound) {
+    return qsnd::unreserve_instance(static_cast<qsnd::InstanceHead*>(sound)) != 0;
+}
+bool VehBasicHooks::start_source(void* source) {
+    return qsnd::reserve_instance(static_cast<qsnd::InstanceHead*>(source)) != 0;
+}
 std::int32_t VehBasicHooks::stop_sound(void* sound) {
     return qsnd::stop(static_cast<qsnd::InstanceHead*>(sound));
 }

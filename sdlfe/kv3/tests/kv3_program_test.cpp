@@ -2422,7 +2422,9 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: chain 2 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01;"))
+    EXPECT_TRUE(has_line(text,
+                         "kv3: chain 4 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01; vehicle tank_01; "
+                         "turret turret_cannon_01;"))
         << text;
     EXPECT_TRUE(has_line(text, "kv3: chain killed vehicle truck_01 (core frame 60): salvage {}, unarmed"))
         << text;
@@ -2445,7 +2447,9 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     const std::string salvage =
         killed.substr(open + 12, killed.size() - open - 12 - std::string("}, its weapons").size());
     EXPECT_NE(salvage.find("1/"), std::string::npos) << "a weapon salvaged: " << killed;
-    EXPECT_EQ(kills, 2) << text;
+    // The truck, the emplacement and the mech; the mech's fall wins the
+    // mission before the tank's counts.
+    EXPECT_EQ(kills, 3) << text;
     EXPECT_GE(hits, 1) << text;
     // The debriefing shows what the kill left, and nothing else.
     EXPECT_EQ(debriefing.rfind("kv3: chain debriefing salvage {" + salvage + "} (", 0), 0u) << debriefing;
@@ -2536,13 +2540,20 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeTellsWhatAQuietMissionWaitsFor) {
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: chain 2 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01;"))
+    EXPECT_TRUE(has_line(text,
+                         "kv3: chain 4 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01; vehicle tank_01; "
+                         "turret turret_cannon_01;"))
         << text;
     const std::string prefix = "kv3: chain no enemies left in op 1 mission 1 (core frame ";
     std::vector<int> frames;
+    // The frame of the last kill, whichever enemy fell last.
     int killed = -1;
     for (const std::string& line : lines_of(text)) {
-        if (killed < 0) (void)std::sscanf(line.c_str(), "kv3: chain killed mech vexa_01 (core frame %d)", &killed);
+        char kind[16];
+        char name[32];
+        int frame = -1;
+        if (std::sscanf(line.c_str(), "kv3: chain killed %15s %31s (core frame %d)", kind, name, &frame) == 3)
+            killed = std::max(killed, frame);
         if (line.rfind(prefix, 0) != 0) continue;
         frames.push_back(std::atoi(line.c_str() + prefix.size()));
         const std::string waited = "), waiting for valve gate_open: the player set nowhere";
