@@ -3775,6 +3775,27 @@ TEST_F(Kv3Run, TheBeamsAreDrawnFromTheMuzzleTowardTheMechTheyHit) {
     EXPECT_GT(red[0], red[1] + 1000u) << red[0] << " against " << red[1];
 }
 
+// The fight's emplacement drawn once it has turned to the player: with the
+// player put 30 m from it, facing it, its red housing stands on its pedestal
+// below the reticle. Its turned parts were once left undrawn.
+TEST_F(Kv3Run, TheEmplacementIsDrawnTurnedTowardThePlayer) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const fs::path shot = dir / "emplacement.bmp";
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow, "--seed", "7",
+                           "--turret-ahead", "30", "--shot", shot.string(), "--shot-frame", "150", "--frames", "155"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE(text.find("kv3: the player 30 m from the nearest turret ("), std::string::npos) << text;
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+    const kv3test::Picture below = kv3test::crop(picture, {240, 340, 160, 140});
+    EXPECT_GT(kv3test::pixels_near(below, {180, 45, 25}, 40), 1500u);
+}
+
 // The flying viewer over the synthetic world: three frames and an end with 0,
 // a screenshot of its first frame, and a world that is not there.
 TEST_F(Kv3Run, TheFlyingViewerFliesItsFramesWritesItsShotAndTellsAMissingWorld) {
