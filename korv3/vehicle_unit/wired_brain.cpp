@@ -196,8 +196,8 @@ bool WiredBrainHooks::is_alive(ai::EntityHandle handle) {
     // A registered vehicle by its alive flag (its AI controls ask it for their own).
     if (e.kind == Kind::kVehicle) return static_cast<const BasicVehicle*>(e.object)->alive != 0;
     if (e.kind == Kind::kTarget) return e.target->alive[0] != 0;
-    if (const TurretEntityCalls& t = turret_entity_calls(); e.kind == Kind::kOther && t.header != nullptr &&
-                                                            t.header(handle) != nullptr)
+    if (const TurretEntityCalls& t = turret_entity_calls();
+        e.kind == Kind::kOther && t.header != nullptr && t.header(handle) != nullptr)
         return t.alive != nullptr && t.alive(handle);
     return ai::BrainHooks::is_alive(handle);
 }
@@ -502,7 +502,8 @@ bool WiredBrainHooks::can_aim_at(ai::EntityHandle handle, const float* point) {
         if (v->controls == nullptr || point == nullptr) return false;
         float local[3];
         for (int i = 0; i < 3; ++i)
-            local[i] = v->matrix[3 * i] * point[0] + v->matrix[3 * i + 1] * point[1] + v->matrix[3 * i + 2] * point[2];
+            local[i] = v->matrix[3 * i] * point[0] + v->matrix[3 * i + 1] * point[1] +
+                       v->matrix[3 * i + 2] * point[2];
         return v->controls->limits.accepts(local);
     }
     return ::korv3::can_aim_at(mech_of(e), point);

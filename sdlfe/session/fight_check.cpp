@@ -283,17 +283,18 @@ std::string FightCheck::report(float clock) const {
         }
     }
     char text[640];
-    std::snprintf(text, sizeof text,
-                  "fight after %.1f s: first AI shot at %.2f s, AI shots %d, hits on the player %d (damage %.1f, "
-                  "the first at %.2f s), player shots %d, hits on the AI %d (damage %.1f), dead: the player %s, AI "
-                  "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m; the player's throttle %.3f (target "
-                  "%.3f), speed %.2f m/s; vehicle shots %d, turret shots %d\n",
-                  static_cast<double>(clock), static_cast<double>(totals_.first_ai_shot), totals_.ai_shots,
-                  totals_.player_hits, totals_.player_damage, static_cast<double>(totals_.first_player_hit),
-                  totals_.player_shots, totals_.ai_hits, totals_.ai_damage, totals_.player_dead ? "yes" : "no",
-                  totals_.ai_dead, others, others_path, player_path, static_cast<double>(totals_.player_throttle),
-                  static_cast<double>(totals_.player_throttle_target),
-                  static_cast<double>(totals_.player_speed), totals_.vehicle_shots, totals_.turret_shots);
+    std::snprintf(
+        text, sizeof text,
+        "fight after %.1f s: first AI shot at %.2f s, AI shots %d, hits on the player %d (damage %.1f, "
+        "the first at %.2f s), player shots %d, hits on the AI %d (damage %.1f), dead: the player %s, AI "
+        "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m; the player's throttle %.3f (target "
+        "%.3f), speed %.2f m/s; vehicle shots %d, turret shots %d\n",
+        static_cast<double>(clock), static_cast<double>(totals_.first_ai_shot), totals_.ai_shots,
+        totals_.player_hits, totals_.player_damage, static_cast<double>(totals_.first_player_hit),
+        totals_.player_shots, totals_.ai_hits, totals_.ai_damage, totals_.player_dead ? "yes" : "no",
+        totals_.ai_dead, others, others_path, player_path, static_cast<double>(totals_.player_throttle),
+        static_cast<double>(totals_.player_throttle_target), static_cast<double>(totals_.player_speed),
+        totals_.vehicle_shots, totals_.turret_shots);
     return text;
 }
 

@@ -490,8 +490,8 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
         s.nodes.push_back(n);
     }
     // A part of a model under `parent`, placed in its parent's frame.
-    const auto part = [&](const char* name, std::int32_t model, std::int32_t parent, float x, float y, float z,
-                          std::vector<std::int32_t> children) {
+    const auto part = [&](const char* name, std::int32_t model, std::int32_t parent, float x, float y,
+                          float z, std::vector<std::int32_t> children) {
         WorldNode n = model >= 0 ? prop(name, static_cast<MissionModel>(model), x, y, z, -1, -1)
                                  : WorldNode{name, kObject3d};
         if (model < 0) n.data = object3d(x, y, z);
@@ -528,8 +528,8 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     // centroid and its target point. Out of
     // the fight's world it stands nowhere, under a name no type begins.
     {
-        WorldNode pedestal = prop(fight ? "turret_cannon_01" : "emplacement", kModelTurretPedestal, kTurretAt[0],
-                                  0.0f, kTurretAt[1], -1, -1);
+        WorldNode pedestal = prop(fight ? "turret_cannon_01" : "emplacement", kModelTurretPedestal,
+                                  kTurretAt[0], 0.0f, kTurretAt[1], -1, -1);
         if (fight) {
             const auto [cx, cz] = cell_of(kTurretAt);
             pedestal.cell_x = cx;
@@ -540,9 +540,10 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
         pedestal.children = {kNodeTurretHealthy, kNodeTurretBase, kNodeTurretCentroid, kNodeTurretTarget};
         s.nodes.push_back(pedestal);
         s.nodes.push_back(part("healthy", -1, kNodeTurret, 0.0f, 0.0f, 0.0f, {}));
-        s.nodes.push_back(part("tur_housing", kModelTurretHousing, kNodeTurret, 0.0f, 3.0f, 0.0f, {kNodeTurretBarrel}));
         s.nodes.push_back(
-            part("tur_barrel", kModelTurretBarrel, kNodeTurretBase, 0.0f, 1.0f, -1.0f, {kNodeTurretFirepoint}));
+            part("tur_housing", kModelTurretHousing, kNodeTurret, 0.0f, 3.0f, 0.0f, {kNodeTurretBarrel}));
+        s.nodes.push_back(part("tur_barrel", kModelTurretBarrel, kNodeTurretBase, 0.0f, 1.0f, -1.0f,
+                               {kNodeTurretFirepoint}));
         s.nodes.push_back(part("tur_fp", -1, kNodeTurretBarrel, 0.0f, 0.0f, -5.5f, {}));
         // The points the turret puts at its middle and where it is aimed at
         // (without them it would move its own node there).
@@ -719,8 +720,8 @@ void write_mission(GameBuild& game) {
     // fires for 4 s (longer than its cannon's 2.5 s between rounds).
     std::vector<Item> tank = head(3, kTankNet[0][0], kTankNet[0][1], 90);
     tank.insert(tank.end(), {whole(2), text("params"),
-                             list({decimal(300), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
-                                   decimal(400), decimal(4), decimal(2)})});
+                             list({decimal(300), whole(1), decimal(400), decimal(900), decimal(10),
+                                   decimal(30), decimal(400), decimal(4), decimal(2)})});
     const auto vehicle_records = [&](std::vector<Item> vexa, float player_heading, bool fight) {
         std::vector<Item> records = {text("player"),      list(player_record(player_heading)),
                                      text("stealth"),     list(head(0, kBase[0], kBase[1] - 200, 0)),

@@ -820,8 +820,8 @@ TEST_F(EntityModule, TheTurretModulesTurretsAreSensedInTheirOwnHeaders) {
         const std::uint32_t want[] = {row.live, row.asleep, row.dead};
         for (int k = 0; k < 3; ++k) {
             engine->reports.clear();
-            const std::uint32_t expected = want[k] == 1 && row.offset != 0xcc && row.offset != 0xd0 ? handles[k]
-                                                                                                    : want[k];
+            const std::uint32_t expected =
+                want[k] == 1 && row.offset != 0xcc && row.offset != 0xd0 ? handles[k] : want[k];
             EXPECT_EQ(h->vehicle_query(handles[k], row.offset, QueryArgs{}), expected)
                 << std::hex << row.offset << " turret " << k;
             EXPECT_TRUE(engine->reports.empty()) << std::hex << row.offset;

@@ -2422,9 +2422,10 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text,
-                         "kv3: chain 4 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01; vehicle tank_01; "
-                         "turret turret_cannon_01;"))
+    EXPECT_TRUE(
+        has_line(text,
+                 "kv3: chain 4 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01; vehicle tank_01; "
+                 "turret turret_cannon_01;"))
         << text;
     EXPECT_TRUE(has_line(text, "kv3: chain killed vehicle truck_01 (core frame 60): salvage {}, unarmed"))
         << text;
@@ -2540,9 +2541,10 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeTellsWhatAQuietMissionWaitsFor) {
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text,
-                         "kv3: chain 4 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01; vehicle tank_01; "
-                         "turret turret_cannon_01;"))
+    EXPECT_TRUE(
+        has_line(text,
+                 "kv3: chain 4 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01; vehicle tank_01; "
+                 "turret turret_cannon_01;"))
         << text;
     const std::string prefix = "kv3: chain no enemies left in op 1 mission 1 (core frame ";
     std::vector<int> frames;
@@ -3643,9 +3645,26 @@ TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow,
-                           "--mech-ahead", "80", "--fight-report", "30", "--seed", "7", "--verbose"},
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "game").string(),
+                           "--mission",
+                           "c1m1",
+                           "--hidden",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           kSmallWindow,
+                           "--mech-ahead",
+                           "80",
+                           "--fight-report",
+                           "30",
+                           "--seed",
+                           "7",
+                           "--verbose"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -3654,14 +3673,15 @@ TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
     float clock = 0.0f, first = 0.0f;
     int shots = 0, hits = 0;
     ASSERT_EQ(std::sscanf(text.c_str() + at,
-                          "kv3: fight after %f s: first AI shot at %f s, AI shots %d, hits on the player %d", &clock,
-                          &first, &shots, &hits),
+                          "kv3: fight after %f s: first AI shot at %f s, AI shots %d, hits on the player %d",
+                          &clock, &first, &shots, &hits),
               4)
         << text;
     const std::size_t tail = text.find("; vehicle shots ", at);
     ASSERT_NE(tail, std::string::npos) << text;
     int vehicle_shots = 0, turret_shots = 0;
-    ASSERT_EQ(std::sscanf(text.c_str() + tail, "; vehicle shots %d, turret shots %d", &vehicle_shots, &turret_shots),
+    ASSERT_EQ(std::sscanf(text.c_str() + tail, "; vehicle shots %d, turret shots %d", &vehicle_shots,
+                          &turret_shots),
               2)
         << text;
     EXPECT_GT(shots, 0) << text;
@@ -3669,9 +3689,9 @@ TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
     EXPECT_GT(vehicle_shots, 0) << text;
     EXPECT_GT(turret_shots, 0) << text;
     // The vehicles' and turrets' slots answer: none reports its old routine.
-    for (const char* label : {"entity vt+0x34", "entity+0x08", "entity+0x14", "vehicle.vt+0x144", "vehicle.vt+0x148",
-                              "0x0041d940", "0x004c3000", "weapon_set_step", "world_matrix", "vehicle_matrix",
-                              "free_model"})
+    for (const char* label :
+         {"entity vt+0x34", "entity+0x08", "entity+0x14", "vehicle.vt+0x144", "vehicle.vt+0x148",
+          "0x0041d940", "0x004c3000", "weapon_set_step", "world_matrix", "vehicle_matrix", "free_model"})
         EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
     EXPECT_EQ(text.find("No ground intersections"), std::string::npos) << text;
     EXPECT_EQ(text.find("No destroy animation"), std::string::npos) << text;
@@ -3783,9 +3803,29 @@ TEST_F(Kv3Run, TheEmplacementIsDrawnTurnedTowardThePlayer) {
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     const fs::path shot = dir / "emplacement.bmp";
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow, "--seed", "7",
-                           "--turret-ahead", "30", "--shot", shot.string(), "--shot-frame", "150", "--frames", "155"},
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "game").string(),
+                           "--mission",
+                           "c1m1",
+                           "--hidden",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           kSmallWindow,
+                           "--seed",
+                           "7",
+                           "--turret-ahead",
+                           "30",
+                           "--shot",
+                           shot.string(),
+                           "--shot-frame",
+                           "150",
+                           "--frames",
+                           "155"},
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;

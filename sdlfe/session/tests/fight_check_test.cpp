@@ -173,26 +173,30 @@ TEST(FightCheck, TheSummaryIsWrittenOnceAtTheThresholdOrThePlayersDeath) {
          "first at "
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: the "
-         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle shots 0, turret shots 0\n"},
+         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
+         "shots 0, turret shots 0\n"},
         {"the player's death", true, true, false, false, 3,
          "kv3: fight after 0.1 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the "
          "first at "
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player yes, AI mechs 0 of 1; "
          "paths: the "
-         "AI's 4 m, the player's 2 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle shots 0, turret shots 0\n"},
+         "AI's 4 m, the player's 2 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
+         "shots 0, turret shots 0\n"},
         {"no AI shot and a mech gone", false, false, true, false, 6,
          "kv3: fight after 0.2 s: first AI shot at -1.00 s, AI shots 0, hits on the player 1 (damage 0.5, "
          "the first "
          "at 0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: "
-         "the AI's 4 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle shots 0, turret shots 0\n"},
+         "the AI's 4 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; "
+         "vehicle shots 0, turret shots 0\n"},
         // A beam that comes on is a shot; held, it is the same one.
         {"a beam on twice", false, false, false, true, 6,
          "kv3: fight after 0.2 s: first AI shot at 0.07 s, AI shots 2, hits on the player 1 (damage 0.5, the "
          "first at "
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: the "
-         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle shots 0, turret shots 0\n"},
+         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
+         "shots 0, turret shots 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
