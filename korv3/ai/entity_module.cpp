@@ -115,10 +115,24 @@ void entity_node_position(std::uint32_t handle, int which, float* point) {
     node_position(entity_scene_node(handle, which), point);
 }
 
-// The AiTarget of a mech, vehicle, turret or target record.
+// A turret of the turret module, which keeps no entity record.
+bool turret_without_record(std::uint32_t handle) {
+    const TurretEntityCalls& turrets = turret_entity_calls();
+    return handle != 0 && turrets.header != nullptr && turrets.header(handle) != nullptr;
+}
+
+// The AiTarget of a mech, vehicle, turret or target record; a registered
+// vehicle's or a turret's own header when it keeps no record.
 AiTarget* record_block(std::uint32_t handle) {
     EntityRecord* r = entity_record(handle);
-    return r != nullptr && r->type != EntityType::player_target ? &r->block : nullptr;
+    if (r != nullptr) return r->type != EntityType::player_target ? &r->block : nullptr;
+    if (handle == 0) return nullptr;
+    // Each keeps its contacts in its own header: in one shared spare block
+    // every such entity's contacts overwrote the others'.
+    if (const VehicleEntityCalls& v = vehicle_entity_calls(); v.header != nullptr)
+        if (EntityHeader* header = v.header(handle)) return header;
+    const TurretEntityCalls& t = turret_entity_calls();
+    return t.header != nullptr ? t.header(handle) : nullptr;
 }
 
 // The entities the contact update senses that have no entity record: the
@@ -195,6 +209,23 @@ public:
                     }
                     default:
                         return SensorHooks::vehicle_query(handle, offset, args);
+                }
+            }
+            if (turret_without_record(handle)) {
+                // As a turret with a record: itself for its contact, side
+                // and vehicle, alive and awake through the turret module.
+                const TurretEntityCalls& t = turret_entity_calls();
+                switch (offset) {
+                    case ai::kQueryContactKey:
+                    case ai::kQuerySideEntity:
+                    case ai::kQueryVehicleOf:
+                        return handle;
+                    case ai::kQueryAlive:
+                        return t.alive != nullptr && t.alive(handle) ? 1 : 0;
+                    case ai::kQueryAwake:
+                        return t.awake != nullptr && t.awake(handle) ? 1 : 0;
+                    default:
+                        return offset == 0x20 || offset == 0x48 || offset == 0x4c ? handle : 0;
                 }
             }
             return SensorHooks::vehicle_query(handle, offset, args);
@@ -735,6 +766,11 @@ VehicleEntityCalls& vehicle_entity_calls() {
     return calls;
 }
 
+TurretEntityCalls& turret_entity_calls() {
+    static TurretEntityCalls calls;
+    return calls;
+}
+
 std::vector<EntityRecord*>& target_list() {
     return g_targets;
 }
@@ -762,8 +798,12 @@ qcls::Node* entity_scene_node(std::uint32_t handle, int which) {
     const EntityRecord* r = entity_record(handle);
     if (which < 0 || which > 1) return nullptr;
     if (r == nullptr) {
+        if (handle == 0) return nullptr;
         const VehicleEntityCalls& vehicles = vehicle_entity_calls();
-        return vehicles.scene_node != nullptr && handle != 0 ? vehicles.scene_node(handle, which) : nullptr;
+        if (qcls::Node* node = vehicles.scene_node != nullptr ? vehicles.scene_node(handle, which) : nullptr)
+            return node;
+        const TurretEntityCalls& turrets = turret_entity_calls();
+        return turrets.scene_node != nullptr ? turrets.scene_node(handle, which) : nullptr;
     }
     if (r->type == EntityType::player_target) return nullptr;
     if (qcls::Node* own = r->own_node(which)) return own;
@@ -773,7 +813,9 @@ qcls::Node* entity_scene_node(std::uint32_t handle, int which) {
 bool entity_alive(std::uint32_t handle) {
     if (const EntityRecord* r = entity_record(handle)) return entity_record_alive(r);
     const VehicleEntityCalls& vehicles = vehicle_entity_calls();
-    return vehicles.alive != nullptr && handle != 0 && vehicles.alive(handle);
+    if (vehicles.alive != nullptr && handle != 0 && vehicles.alive(handle)) return true;
+    const TurretEntityCalls& turrets = turret_entity_calls();
+    return turrets.alive != nullptr && handle != 0 && turrets.alive(handle);
 }
 
 bool entity_record_alive(const EntityRecord* r) {
@@ -817,10 +859,16 @@ std::vector<ListedEntity> list_entities() {
         if (is(r, EntityType::mech)) kind = "mech";
         if (is(r, EntityType::vehicle)) kind = "vehicle";
         if (is(r, EntityType::turret)) kind = "turret";
-        // The vehicle unit keeps its ground vehicles and field bases in records of its own.
-        if (r == nullptr && b == nullptr && vehicles.header != nullptr && handle != 0) {
-            b = vehicles.header(handle);
-            if (b != nullptr) kind = "vehicle";
+        // The vehicle unit keeps its ground vehicles and field bases in
+        // records of its own, the turret module its turrets.
+        if (r == nullptr && handle != 0) {
+            if (vehicles.header != nullptr && vehicles.header(handle) != nullptr) {
+                b = vehicles.header(handle);
+                kind = "vehicle";
+            } else if (turret_without_record(handle)) {
+                b = turret_entity_calls().header(handle);
+                kind = "turret";
+            }
         }
         add(handle, b, kind, false);
     }

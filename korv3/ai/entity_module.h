@@ -54,6 +54,17 @@ struct VehicleEntityCalls {
 };
 VehicleEntityCalls& vehicle_entity_calls();
 
+// The same for the mission's turrets, which the turret module keeps: a
+// turret's header, whether it is alive, whether it is awake (its sensors
+// reach the player's contact) and its scene node.
+struct TurretEntityCalls {
+    EntityHeader* (*header)(std::uint32_t handle) = nullptr;
+    bool (*alive)(std::uint32_t handle) = nullptr;
+    bool (*awake)(std::uint32_t handle) = nullptr;
+    qcls::Node* (*scene_node)(std::uint32_t handle, int which) = nullptr;
+};
+TurretEntityCalls& turret_entity_calls();
+
 // The mission's live target records, in list order (filled by the target code).
 std::vector<EntityRecord*>& target_list();
 

@@ -361,10 +361,17 @@ void* vehicle_of_part(void* part) {
     return part != nullptr ? static_cast<MechPart*>(part)->vehicle : nullptr;
 }
 // A node that carries any owner kind belongs to its owner record.
-void* part_of_node(void* node) {
+void* owner_of_node(void* node) {
     if (node == nullptr) return nullptr;
     const qcls::Node* n = as_node(node);
     return n->owner_bits != 0 ? n->owner : nullptr;
+}
+// A weapon's mount: a node marked with a part's owner kind belongs to that
+// part; a vehicle's node (marked with the vehicle itself) belongs to no part.
+void* part_of_node(void* node) {
+    if (node == nullptr) return nullptr;
+    const qcls::Node* n = as_node(node);
+    return (n->owner_bits & kPartOwnerKinds) != 0 ? n->owner : nullptr;
 }
 // A hit's attacker: the record that owns the node of the shot whose damage
 // is being delivered (the shot's owner, kept as the last damage source). The
@@ -885,7 +892,7 @@ void fill_mech_entries() {
     w.node_name = &node_name;
     mech_status_callbacks().is_camera_mode_1 = &is_camera_mode_1;
     mech_part_callbacks().projectile_node_owner = &projectile_node_owner;
-    mech_part_callbacks().owner_if_kind = &part_of_node;
+    mech_part_callbacks().owner_if_kind = &owner_of_node;
     mech_part_callbacks().node_vehicle = &node_vehicle;
     mech_part_callbacks().play_equipment_sound = &play_equipment_sound;
     mech_part_callbacks().play_equipment_sound_raw = &play_equipment_sound_raw;

@@ -545,7 +545,9 @@ bool Turret::find_target(Turret* t, std::uint32_t player) {
             if (k > now) return fail();
         }
         state().rotation = static_cast<std::uint32_t>((state().rotation + 1) % n);
-        if (state().rotation != 0) {
+        // Differs from the old game: a mission's only turret skipped every
+        // scan (its rotation is always back at 0) and never found a target.
+        if (state().rotation != 0 || n == 1) {
             for (ai::Candidate* c : t->contacts) {
                 const std::uint32_t word = h->team_word(h->target_handle(h->candidate_handle(c)));
                 if ((word & t->hostiles) != 0 && h->can_see(t->entity, c)) {

@@ -6,8 +6,10 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/mech_part_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/turret/turret.h"
@@ -140,6 +142,8 @@ void wire_turret_module(const EngineLink* link) {
         mission.turrets_mission_end = nullptr;
         mission.turret_command = nullptr;
         mission_entity_test() = nullptr;
+        entity_update_steps().mission_entity = nullptr;
+        turret_entity_calls() = TurretEntityCalls{};
         tur::wire_turrets(nullptr);
         g_link = EngineLink{};
         return;
@@ -167,6 +171,33 @@ void wire_turret_module(const EngineLink* link) {
     mission.release_turret = [](std::uint32_t handle) { return turret_remove(turret_of_handle(handle)); };
     mission.turrets_mission_end = &turrets_mission_end;
     mission.turret_command = &turret_command;
+    // The all-entities pass steps a live turret by its own update (the turret
+    // keeps its own time; the pass's step is not its).
+    // The sensors sense a live turret through its own header; it is awake
+    // while its detection range reaches the player's contact.
+    TurretEntityCalls& sensed = turret_entity_calls();
+    sensed.header = [](std::uint32_t handle) -> EntityHeader* { return turret_of_handle(handle); };
+    sensed.alive = [](std::uint32_t handle) {
+        const tur::Turret* t = turret_of_handle(handle);
+        return t != nullptr && t->alive != 0;
+    };
+    sensed.awake = [](std::uint32_t handle) {
+        const tur::Turret* t = turret_of_handle(handle);
+        if (t == nullptr || t->alive == 0 || t->player_contact == nullptr) return false;
+        return t->detection_range * t->detection_range > t->player_contact->dist_sq;
+    };
+    sensed.scene_node = [](std::uint32_t handle, int which) -> qcls::Node* {
+        const tur::Turret* t = turret_of_handle(handle);
+        if (t == nullptr || g_link.object_for_handle == nullptr) return nullptr;
+        const std::uint32_t node = which == 0 ? t->node : (t->target_node != 0 ? t->target_node : t->node);
+        return static_cast<qcls::Node*>(g_link.object_for_handle(g_link.engine, node));
+    };
+    entity_update_steps().mission_entity = [](std::uint32_t handle, float) {
+        tur::Turret* turret = turret_of_handle(handle);
+        if (turret == nullptr) return false;
+        tur::Turret::update(turret);
+        return true;
+    };
 }
 
 }  // namespace korv3

@@ -316,8 +316,20 @@ void WiredTurrets::node_world_position(std::uint32_t node, float* out) {
     qcls::node_world_position(as<qcls::Node>(node), out);
 }
 
+// The turret turns its parts by writing their own matrices in place: such a
+// matrix is already the node's, which is then only marked moved (its world
+// matrix and its children's are built again). Any other matrix is set.
 void WiredTurrets::set_node_matrix(std::uint32_t node, std::uint32_t matrix) {
-    if (const auto* m = as<qmath::Matrix43>(matrix)) qcls::object3d_set_matrix(as<qcls::Node>(node), m);
+    auto* n = as<qcls::Node>(node);
+    const auto* m = as<qmath::Matrix43>(matrix);
+    if (n == nullptr || m == nullptr) return;
+    if (qcls::is_object3d(n) && m == qcls::object3d_matrix(n)) {
+        // Marked as a set matrix, a turned part was no longer drawn (a fault
+        // of the scene module's drawing not yet found); marked moved, it is.
+        qcls::node_mark_moved(n);
+        return;
+    }
+    qcls::object3d_set_matrix(n, m);
 }
 
 // A new image of the picture at (0, 0), centred.

@@ -69,7 +69,11 @@ std::int32_t VehBasicHooks::note_new_object(void*, std::int32_t) {
 // the start of the controls do their work rather than only reporting, so a
 // vehicle made before the game's hooks are in place owns working controls.
 void VehBasicHooks::give_vehicle(VehicleControls* controls, BasicVehicle* vehicle) {
-    if (controls != nullptr) controls->vehicle = vehicle;
+    if (controls == nullptr) return;
+    controls->vehicle = vehicle;
+    // Controls made before their vehicle (the AI's) know it from here on as
+    // the item they drive: their brain names the vehicle by it.
+    if (controls->vehicle_item == nullptr) controls->vehicle_item = vehicle;
 }
 void VehBasicHooks::release_controls(VehicleControls* controls) {
     delete controls;
@@ -98,6 +102,14 @@ const char* VehBasicHooks::sound_name(void* sound) {
     if (p == nullptr) return nullptr;
     return p->kind == qsnd::kKindGroup ? static_cast<const qsnd::Group*>(p)->name
                                        : static_cast<const qsnd::Sound*>(p)->name;
+}
+// A started engine sound is held, so that it stays to be moved with its
+// vehicle; letting go of it gives it back to the sound module.
+bool VehBasicHooks::clear_request(void* sound) {
+    return qsnd::unreserve_instance(static_cast<qsnd::InstanceHead*>(sound)) != 0;
+}
+bool VehBasicHooks::start_source(void* source) {
+    return qsnd::reserve_instance(static_cast<qsnd::InstanceHead*>(source)) != 0;
 }
 std::int32_t VehBasicHooks::stop_sound(void* sound) {
     return qsnd::stop(static_cast<qsnd::InstanceHead*>(sound));

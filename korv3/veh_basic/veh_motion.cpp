@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "draxel/qclass/object3d.h"
 #include "draxel/qmath/viewport.h"
 #include "draxel/qutil/math3d.h"
 #include "korv3/weapon/shot.h"
@@ -34,10 +35,15 @@ void resync(BasicVehicle* v) {
     hooks()->resync_vehicle(v);
 }
 
+// The node takes the vehicle's rotation and the place the step moved it to:
+// the record keeps a copy of the node's matrix, not the node's own, and the
+// re-synchronisation after a step reads the place back from the node.
 void set_node_rotation(BasicVehicle* v) {
     if (v->node != nullptr) {
         const float* a = v->controls->angles;
         hooks()->set_rotation(v->node, a[0], a[1], a[2]);
+        if (qcls::is_object3d(v->node))
+            qcls::object3d_set_translate(v->node, v->position[0], v->position[1], v->position[2]);
     }
 }
 

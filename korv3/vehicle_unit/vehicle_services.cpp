@@ -76,6 +76,9 @@ void vehicle_load(BasicVehicle* vehicle, const qrdr::Node* node, const char* set
         field_base_setup(static_cast<FieldBaseVehicle*>(vehicle), node, vehicle->node, value);
     } else {
         veh_basic_read_sounds(vehicle, node, settings, value);
+        // As the field base's set-up does, the set-up lets the vehicle's
+        // per-step update run (its controls drive it, its weapons step).
+        vehicle_set_ai(vehicle, true);
     }
 }
 

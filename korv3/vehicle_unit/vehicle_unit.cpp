@@ -500,7 +500,10 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         // A vehicle keeps one scene node, its body.
         entities.scene_node = [](std::uint32_t handle, int which) -> qcls::Node* {
             const BasicVehicle* v = vehicle_of_handle(handle);
-            return v != nullptr && which == 0 ? v->node : nullptr;
+            // Its body serves as its second node too: the sensors place a
+            // vehicle by that one (without it every vehicle sensed from the
+            // world's origin and never woke).
+            return v != nullptr && (which == 0 || which == 1) ? v->node : nullptr;
         };
         entities.brain = [](std::uint32_t handle) -> ai::Brain* {
             const BasicVehicle* v = vehicle_of_handle(handle);

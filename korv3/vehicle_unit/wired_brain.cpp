@@ -13,7 +13,10 @@
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
+#include "korv3/ai/entity_module.h"
+#include "korv3/ai/inout.h"
 #include "korv3/ai/lance_orders.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
@@ -94,6 +97,18 @@ void node_point(qcls::Node* node, float* point) {
 VehicleRecord* mech_of(void* object) {
     auto* mech = static_cast<VehicleRecord*>(object);
     return object != nullptr && is_mech(mech) ? mech : nullptr;
+}
+
+// A turret's scene node (0: its node, 1: its target node); null for any
+// other handle.
+qcls::Node* turret_node(std::uint32_t handle, int which) {
+    const TurretEntityCalls& t = turret_entity_calls();
+    return t.scene_node != nullptr && handle != 0 ? t.scene_node(handle, which) : nullptr;
+}
+
+// The registered vehicle a resolved handle names.
+BasicVehicle* vehicle_of(const Entity& e) {
+    return e.kind == Kind::kVehicle ? static_cast<BasicVehicle*>(e.object) : nullptr;
 }
 
 // The mech a resolved handle names: an object of no other kind that is a mech.
@@ -178,6 +193,12 @@ ai::AiTarget* WiredBrainHooks::target_of(ai::EntityHandle handle) {
 bool WiredBrainHooks::is_alive(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
     if (const VehicleRecord* mech = mech_of(e)) return mech->alive != 0;
+    // A registered vehicle by its alive flag (its AI controls ask it for their own).
+    if (e.kind == Kind::kVehicle) return static_cast<const BasicVehicle*>(e.object)->alive != 0;
+    if (e.kind == Kind::kTarget) return e.target->alive[0] != 0;
+    if (const TurretEntityCalls& t = turret_entity_calls();
+        e.kind == Kind::kOther && t.header != nullptr && t.header(handle) != nullptr)
+        return t.alive != nullptr && t.alive(handle);
     return ai::BrainHooks::is_alive(handle);
 }
 
@@ -363,7 +384,7 @@ ai::EntityHandle WiredBrainHooks::node_handle(ai::EntityHandle handle) {
             return handle_for(static_cast<BasicVehicle*>(e.object)->node);
         case Kind::kOther:
             if (VehicleRecord* mech = mech_of(e.object)) return handle_for(mech->root);
-            break;
+            return handle_for(turret_node(handle, 0));
         case Kind::kNone:
             break;
     }
@@ -378,11 +399,11 @@ ai::EntityHandle WiredBrainHooks::target_node_handle(ai::EntityHandle handle) {
         case Kind::kTarget:
             return e.target->target_node != 0 ? e.target->target_node : e.target->entity;
         case Kind::kVehicle:
-            // A vehicle's second body node is the vehicle module's: until it answers, the report.
-            return ai::BrainHooks::target_node_handle(handle);
+            // A vehicle keeps one body node, which stands for its second too.
+            return handle_for(static_cast<BasicVehicle*>(e.object)->node);
         case Kind::kOther:
             if (VehicleRecord* mech = mech_of(e.object)) return handle_for(mech->target_node);
-            break;
+            return handle_for(turret_node(handle, 1));
         case Kind::kNone:
             break;
     }
@@ -473,12 +494,30 @@ void WiredBrainHooks::center_torso(ai::EntityHandle handle) {
     ::korv3::center_torso(mech_of(resolve(handle)), 1);
 }
 
+// A registered vehicle's direction in its own frame (the rows of its matrix
+// are its axes in the world) meets its gun's pitch limits.
 bool WiredBrainHooks::can_aim_at(ai::EntityHandle handle, const float* point) {
-    return ::korv3::can_aim_at(mech_of(resolve(handle)), point);
+    const Entity e = resolve(handle);
+    if (BasicVehicle* v = vehicle_of(e)) {
+        if (v->controls == nullptr || point == nullptr) return false;
+        float local[3];
+        for (int i = 0; i < 3; ++i)
+            local[i] = v->matrix[3 * i] * point[0] + v->matrix[3 * i + 1] * point[1] +
+                       v->matrix[3 * i + 2] * point[2];
+        return v->controls->limits.accepts(local);
+    }
+    return ::korv3::can_aim_at(mech_of(e), point);
 }
 
+// A registered vehicle is aimed when the turret's cone about its aim holds
+// the direction its AI controls were last set to.
 bool WiredBrainHooks::aimed_within(ai::EntityHandle handle, float limit) {
-    return ::korv3::aimed_within(mech_of(resolve(handle)), limit);
+    const Entity e = resolve(handle);
+    if (BasicVehicle* v = vehicle_of(e)) {
+        auto* c = dynamic_cast<ai::AiVehicleControls*>(v->controls);
+        return c != nullptr && c->aim_valid != 0 && c->in_turret_cone(c->aim, limit);
+    }
+    return ::korv3::aimed_within(mech_of(e), limit);
 }
 
 // The record is the contact the plan aims at.
@@ -528,18 +567,77 @@ void WiredBrainHooks::centroid_position(ai::EntityHandle handle, float* point) {
     }
 }
 
+// The mechs' motion and prediction queries are the mech module's: for a
+// mech these still take the reporting default.
+bool WiredBrainHooks::motion_state(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kOther && mech_of(e) != nullptr) return ai::BrainHooks::motion_state(handle);
+    return false;
+}
+
+float WiredBrainHooks::motion_value(ai::EntityHandle handle) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kOther && mech_of(e) != nullptr) return ai::BrainHooks::motion_value(handle);
+    return 0.0f;
+}
+
+bool WiredBrainHooks::predict_position(ai::EntityHandle handle, ai::EntityHandle target, float* point) {
+    const Entity e = resolve(handle);
+    if (e.kind == Kind::kOther && mech_of(e) != nullptr)
+        return ai::BrainHooks::predict_position(handle, target, point);
+    if (point != nullptr) point[0] = point[1] = point[2] = 0.0f;
+    return false;
+}
+
+bool WiredBrainHooks::limit_path(ai::EntityHandle handle, const float* goal, float* point) {
+    if (goal == nullptr || point == nullptr) return false;
+    float from[3];
+    position(handle, from);
+    return ai::inout_limit(from, goal, point);
+}
+
 void WiredBrainHooks::velocity(ai::EntityHandle handle, float* point) {
     if (point == nullptr) return;
     point[0] = point[1] = point[2] = 0.0f;
-    ::korv3::mech_velocity(mech_of(resolve(handle)), point);
+    const Entity e = resolve(handle);
+    if (const BasicVehicle* v = vehicle_of(e)) {
+        std::memcpy(point, v->velocity, sizeof v->velocity);
+        return;
+    }
+    ::korv3::mech_velocity(mech_of(e), point);
 }
 
+// A registered vehicle's axes are the rows of its matrix.
 void WiredBrainHooks::orientation(ai::EntityHandle handle, float* matrix) {
-    ::korv3::orientation_matrix(mech_of(resolve(handle)), matrix);
+    const Entity e = resolve(handle);
+    if (const BasicVehicle* v = vehicle_of(e); v != nullptr && matrix != nullptr) {
+        std::memcpy(matrix, v->matrix, 9 * sizeof(float));
+        return;
+    }
+    ::korv3::orientation_matrix(mech_of(e), matrix);
 }
 
+// A registered vehicle's aim (in its own frame) is held to its gun's pitch
+// limits, and its AI controls take the result, in the world, as the
+// direction their turret slews to.
 bool WiredBrainHooks::clamp_aim(ai::EntityHandle handle, const float* direction, float* out) {
-    return ::korv3::clamp_aim(mech_of(resolve(handle)), direction, out);
+    const Entity e = resolve(handle);
+    if (BasicVehicle* v = vehicle_of(e)) {
+        if (direction == nullptr || out == nullptr) return false;
+        if (v->controls == nullptr) {
+            std::memcpy(out, direction, 3 * sizeof(float));
+            return false;
+        }
+        const bool inside = v->controls->limits.clamp(direction, out) != 0;
+        if (auto* c = dynamic_cast<ai::AiVehicleControls*>(v->controls)) {
+            float world[4];
+            c->to_world(world, out);
+            std::memcpy(c->aim, world, sizeof c->aim);
+            c->aim_valid = 1;
+        }
+        return inside;
+    }
+    return ::korv3::clamp_aim(mech_of(e), direction, out);
 }
 
 void WiredBrainHooks::aim_toward(ai::EntityHandle handle, const float* point, std::int32_t) {

@@ -52,6 +52,7 @@ public:
     // The vehicle's weapon set takes the controls' fire state (the one before
     // kept as held) and steps its weapons by the frame time.
     void weapon_state(void* list, std::int32_t state, float time) override;
+    void test_points(const float* points, std::int32_t count, float length, void* results) override;
     std::uint32_t load_icon(const char* name) override;
     void free_icon(std::uint32_t icon) override;
     void* shot_attacker() override;
@@ -249,6 +250,14 @@ public:
     float mission_time() override;
     float health(ai::EntityHandle h) override;
     void position(ai::EntityHandle h, float* point) override;
+    // A registered vehicle runs no motion script: false and 0.0. Another
+    // object that is no mech has no prediction.
+    bool motion_state(ai::EntityHandle h) override;
+    float motion_value(ai::EntityHandle h) override;
+    bool predict_position(ai::EntityHandle h, ai::EntityHandle target, float* point) override;
+    // The entity's place (through slot 27) toward the goal, held to the
+    // mission's inside/outside area.
+    bool limit_path(ai::EntityHandle h, const float* goal, float* point) override;
     std::int32_t game_mode() override;
     ai::EntityHandle player_vehicle_handle() override;
     void count_old_event() override;

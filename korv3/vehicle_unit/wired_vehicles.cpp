@@ -5,8 +5,11 @@
 //
 // Main thread only.
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/node_copy.h"
@@ -17,12 +20,13 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qtwod/image.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/kill_credit.h"
 #include "korv3/engine/node_owner_marks.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/vehicle_record.h"
-#include "korv3/camera/camera_control.h"
+#include "korv3/veh_basic/veh_motion.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon_groups.h"
@@ -187,6 +191,37 @@ void WiredVehicles::weapon_state(void* list, std::int32_t state, float time) {
     set->trigger_held = set->trigger_pressed;
     set->trigger_pressed = static_cast<std::uint8_t>(state);
     (void)set->update(time);
+}
+
+// The ground under a vehicle's support points: the world's surfaces below
+// each point and not above the height given (the caller's probe length),
+// each hit with its normal, its height and its node.
+void WiredVehicles::test_points(const float* points, std::int32_t count, float length, void* results) {
+    auto* out = static_cast<ProbeResults*>(results);
+    qcls::Node* world = qmod::world_env().world;
+    if (out == nullptr || points == nullptr || world == nullptr) return;
+    const std::int32_t n = std::clamp(count, 0, kSupportPoints);
+    if (n == 0) return;
+    float copy[3 * kSupportPoints];
+    std::memcpy(copy, points, static_cast<std::size_t>(3 * n) * sizeof(float));
+    auto found = std::make_unique<qcls::DiResults[]>(static_cast<std::size_t>(n));
+    (void)qcls::di_test_points(world, copy, n, length, found.get());
+    for (std::int32_t i = 0; i < n; ++i) {
+        const qcls::DiResults& from = found[static_cast<std::size_t>(i)];
+        ProbeResult& to = out->points[i];
+        to.count = std::min<std::int32_t>(from.count, kProbeHits);
+        for (std::int32_t k = 0; k < to.count; ++k) {
+            const qcls::DiHit& hit = from.hits[k];
+            ProbeHit& h = to.hits[k];
+            std::memcpy(h.normal, hit.normal, sizeof h.normal);
+            h.point[0] = points[3 * i];
+            h.point[1] = hit.point[1];
+            h.point[2] = points[3 * i + 2];
+            h.height = hit.point[1];
+            h.object = hit.node;
+            h.water = 0;
+        }
+    }
 }
 
 // A dying vehicle's weapons: each one not yet destroyed is counted and

@@ -19,6 +19,9 @@
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
+#include "korv3/turret/turret.h"
+#include "korv3/veh_basic/veh_basic.h"
+#include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
 #include "sdlfe/input/input.h"
@@ -87,6 +90,28 @@ public:
             }
             m.death_time = vehicle->death_time;
             out.push_back(std::move(m));
+        }
+        return out;
+    }
+    std::vector<FightShooter> shooters() override {
+        std::vector<FightShooter> out;
+        for (korv3::BasicVehicle* v : korv3::vehicles_but_stealth()) {
+            FightShooter s;
+            s.identity = v;
+            if (const auto* set = static_cast<const korv3::WeaponGroups*>(v->weapons)) {
+                for (const korv3::Weapon* weapon : set->weapons)
+                    s.reload.push_back(weapon != nullptr ? weapon->recharge : 0.0f);
+            }
+            out.push_back(std::move(s));
+        }
+        for (const korv3::tur::Turret* t : korv3::tur::turret_list()) {
+            if (t == nullptr) continue;
+            FightShooter s;
+            s.identity = t;
+            s.turret = true;
+            s.next_fire_time = t->next_fire_time;
+            s.beam_on = t->beam_on != 0;
+            out.push_back(std::move(s));
         }
         return out;
     }
@@ -205,9 +230,27 @@ void FightCheck::track(FightWorld& world, float clock) {
     }
 }
 
+void FightCheck::track_shooters(FightWorld& world) {
+    for (FightShooter& now : world.shooters()) {
+        const auto last = shooters_.find(now.identity);
+        if (last != shooters_.end() && last->second.turret == now.turret) {
+            const FightShooter& was = last->second;
+            if (now.turret) {
+                if (now.next_fire_time > was.next_fire_time || (now.beam_on && !was.beam_on))
+                    ++totals_.turret_shots;
+            } else {
+                for (std::size_t i = 0; i < now.reload.size() && i < was.reload.size(); ++i)
+                    if (now.reload[i] > was.reload[i]) ++totals_.vehicle_shots;
+            }
+        }
+        shooters_[now.identity] = std::move(now);
+    }
+}
+
 bool FightCheck::step(FightWorld& world) {
     const float clock = world.mission_clock();
     track(world, clock);
+    track_shooters(world);
     // A threshold of 0 or below is off: the report never prints.
     if (report_written_ || threshold <= 0.0f) return false;
     if (clock < threshold && !totals_.player_dead) return false;
@@ -239,18 +282,19 @@ std::string FightCheck::report(float clock) const {
             others_path += t.path;
         }
     }
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "fight after %.1f s: first AI shot at %.2f s, AI shots %d, hits on the player %d (damage %.1f, "
-                  "the first at %.2f s), player shots %d, hits on the AI %d (damage %.1f), dead: the player %s, AI "
-                  "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m; the player's throttle %.3f (target "
-                  "%.3f), speed %.2f m/s\n",
-                  static_cast<double>(clock), static_cast<double>(totals_.first_ai_shot), totals_.ai_shots,
-                  totals_.player_hits, totals_.player_damage, static_cast<double>(totals_.first_player_hit),
-                  totals_.player_shots, totals_.ai_hits, totals_.ai_damage, totals_.player_dead ? "yes" : "no",
-                  totals_.ai_dead, others, others_path, player_path, static_cast<double>(totals_.player_throttle),
-                  static_cast<double>(totals_.player_throttle_target),
-                  static_cast<double>(totals_.player_speed));
+    char text[640];
+    std::snprintf(
+        text, sizeof text,
+        "fight after %.1f s: first AI shot at %.2f s, AI shots %d, hits on the player %d (damage %.1f, "
+        "the first at %.2f s), player shots %d, hits on the AI %d (damage %.1f), dead: the player %s, AI "
+        "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m; the player's throttle %.3f (target "
+        "%.3f), speed %.2f m/s; vehicle shots %d, turret shots %d\n",
+        static_cast<double>(clock), static_cast<double>(totals_.first_ai_shot), totals_.ai_shots,
+        totals_.player_hits, totals_.player_damage, static_cast<double>(totals_.first_player_hit),
+        totals_.player_shots, totals_.ai_hits, totals_.ai_damage, totals_.player_dead ? "yes" : "no",
+        totals_.ai_dead, others, others_path, player_path, static_cast<double>(totals_.player_throttle),
+        static_cast<double>(totals_.player_throttle_target), static_cast<double>(totals_.player_speed),
+        totals_.vehicle_shots, totals_.turret_shots);
     return text;
 }
 

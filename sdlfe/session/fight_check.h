@@ -45,12 +45,25 @@ struct FightMech {
     float death_time = 0.0f;
 };
 
+// What the check reads of a vehicle or a turret that fires: a vehicle's
+// reload timers, as a mech's; a turret's next fire time, which each shot moves
+// on, and whether its beam is on.
+struct FightShooter {
+    const void* identity = nullptr;  // the record's address
+    bool turret = false;
+    std::vector<float> reload;
+    float next_fire_time = 0.0f;
+    bool beam_on = false;
+};
+
 // Where the check reads the game.
 class FightWorld {
 public:
     virtual ~FightWorld() = default;
     // The mechs of the sensors' list, in list order.
     virtual std::vector<FightMech> mechs() = 0;
+    // The mission's vehicles and turrets (none by default).
+    virtual std::vector<FightShooter> shooters() { return {}; }
     virtual float mission_clock() = 0;
     virtual std::uint64_t steps_run() = 0;
     virtual std::uint32_t first_seed() = 0;
@@ -68,6 +81,8 @@ struct FightTotals {
     double ai_damage = 0.0;
     bool player_dead = false;
     std::int32_t ai_dead = 0;
+    std::int32_t vehicle_shots = 0;
+    std::int32_t turret_shots = 0;
     // The player's mech as last tracked: its throttle (effective and asked for) and its
     // speed over the ground (the velocity without its vertical part).
     float player_throttle = 0.0f;
@@ -114,8 +129,12 @@ public:
     const FightTotals& totals() const { return totals_; }
 
 private:
+    // A vehicle's or a turret's shots since the last step.
+    void track_shooters(FightWorld& world);
+
     FightTotals totals_;
     std::map<const void*, FightTrack> tracks_;
+    std::map<const void*, FightShooter> shooters_;
     std::uint64_t last_step_ = 0;
     bool report_written_ = false;
     bool state_printed_ = false;

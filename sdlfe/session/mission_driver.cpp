@@ -486,9 +486,10 @@ public:
         std::optional<NearTurret> nearest;
         for (const korv3::tur::Turret* turret : korv3::tur::turret_list()) {
             if (turret == nullptr) continue;
+            // Mode 1: switched off. A turret of the turret module keeps no
+            // entity record; its life is its own.
             const korv3::EntityRecord* record = korv3::entity_record(turret->entity);
-            // Mode 1: switched off.
-            if (record == nullptr || record->mode == 1 || !korv3::entity_alive(turret->entity)) continue;
+            if ((record != nullptr && record->mode == 1) || !korv3::entity_alive(turret->entity)) continue;
             float at[3];
             if (!entity_place(turret->entity, at)) continue;
             const float dx = at[0] - me->transform[9];

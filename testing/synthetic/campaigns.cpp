@@ -113,7 +113,14 @@ std::string turrets_file() {
                      list({text("YAW"), list({decimal(-120), decimal(120)})}), text("WEAPON"),
                      list({text("NAME"), list({text("kelvra")}), text("DETECTION_RANGE"), decimal(300),
                            text("FIRE_RATE"), decimal(1.5f)}),
-                     text("TURRET_HEIGHT"), decimal(6)})})}));
+                     text("TURRET_HEIGHT"), decimal(6)}),
+               // The fight's gun emplacement: a housing that turns, a barrel
+               // that pitches and one firepoint, firing the cannon.
+               text("turret_cannon"),
+               list({text("PARTS"), list({text("tur_housing"), text("tur_barrel"), text("tur_fp")}),
+                     text("HEALTH"), decimal(40), text("WEAPON"),
+                     list({text("NAME"), list({text("dobrak")}), text("DETECTION_RANGE"), decimal(350),
+                           text("FIRE_RATE"), decimal(2)})})})}));
 }
 
 // The craters' settings: eight-sided pits on the rock texture, and

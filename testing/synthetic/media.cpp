@@ -276,6 +276,8 @@ constexpr SoundRow kSounds[] = {
     {"mech", "masc_engaged", kVoice},
     {"mech", "tc_online", kVoice},
     {"mech", "mech_traitor", kVoice},
+    // The fight's tank's engine, which the vehicle's engine sound holds.
+    {"mech", "tank_engine", k3D | kRange | kLooped},
 };
 
 constexpr const char* kBanks[] = {"MENU", "MECHLAB", "FMV", "common", "mech"};

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,23 @@ enum MissionNode : std::int32_t {
     kNodeFieldBasePoints,
     // The salvo rack's shot model, which each of its shots in flight shows.
     kNodeFlyout = kNodeFieldBasePoints + 16,
+    // The tank type's model: its hull, the turret on it, the gun in the
+    // turret and the gun's firepoint, then its drive points as the field
+    // base's.
+    kNodeTank,
+    kNodeTankTurret,
+    kNodeTankGun,
+    kNodeTankFirepoint,
+    kNodeTankPoints,
+    // The gun emplacement by the player's start: its pedestal, the healthy
+    // marker, the turning housing, the barrel and its firepoint.
+    kNodeTurret = kNodeTankPoints + 16,
+    kNodeTurretHealthy,
+    kNodeTurretBase,
+    kNodeTurretBarrel,
+    kNodeTurretFirepoint,
+    kNodeTurretCentroid,
+    kNodeTurretTarget,
     kFirstGround
 };
 
@@ -93,6 +111,12 @@ enum MissionModel : std::int32_t {
     kModelFieldBase,
     kModelFlyout,
     kModelBeam,
+    kModelTankHull,
+    kModelTankTurret,
+    kModelTankGun,
+    kModelTurretPedestal,
+    kModelTurretHousing,
+    kModelTurretBarrel,
     kModelCount
 };
 
@@ -153,6 +177,15 @@ Mesh rod(float half, std::int32_t material) {
                {{3, 2, 6, 7}, {0, 1, 0}},
                {{1, 0, 4, 5}, {0, -1, 0}}};
     m.material = material;
+    return m;
+}
+
+// A gun's barrel: a square bar of `length` from its node ahead (along -z),
+// capped at its muzzle.
+Mesh bar(float half, float length, std::int32_t material) {
+    Mesh m = rod(half, material);
+    for (std::size_t i = 12; i < m.points.size(); i += 3) m.points[i + 2] = -length;
+    m.quads.push_back({{4, 7, 6, 5}, {0, 0, -1}});
     return m;
 }
 
@@ -242,10 +275,19 @@ std::string object3d(float x, float y, float z) {
 constexpr float kBase[2] = {200.0f, 800.0f};
 constexpr float kTower[2] = {620.0f, 420.0f};
 constexpr float kPad[2] = {760.0f, 300.0f};
+// The gun emplacement of mission 1, south of the vexa's way to the player's
+// start and some 400 m from that start, beyond the emplacement's reach: it
+// fires at a player who goes out to meet the vexa.
+constexpr float kTurretAt[2] = {660.0f, 580.0f};
+// The points of the fight's tank's round, beyond the emplacement: more than
+// its 300 m waking range from the player's start.
+constexpr float kTankNet[3][2] = {{720.0f, 500.0f}, {640.0f, 460.0f}, {600.0f, 540.0f}};
 
 // The world's plan: `cells` x `cells` ground cells of 256 units, the grid's
-// top edge at z = cells x 256, the ground one quad a cell.
-WorldPlan mission_world(std::int32_t cells) {
+// top edge at z = cells x 256, the ground one quad a cell. Only the fight's
+// world (`fight`) stands its gun emplacement in the world; the others keep
+// its nodes out of it under a name no turret type takes.
+WorldPlan mission_world(std::int32_t cells, bool fight) {
     const float top = kCell * static_cast<float>(cells);
     WorldPlan s;
     s.textures.assign(kTextureNames, kTextureNames + kTextureCount);
@@ -275,6 +317,15 @@ WorldPlan mission_world(std::int32_t cells) {
     meshes[kModelBeam].colour[1] = 80.0f;
     meshes[kModelBeam].colour[2] = 80.0f;
     meshes[kModelBeam].uses = 1;
+    meshes[kModelTankHull] = box(3.5f, 5, 2.5f, kTexRock);
+    meshes[kModelTankTurret] = box(2.2f, 2.2f, 1.5f, kTexTarget);
+    meshes[kModelTankGun] = bar(0.25f, 5, kTexRock);
+    meshes[kModelTurretPedestal] = box(3, 3, 3, kTexRock);
+    meshes[kModelTurretHousing] = box(2, 2, 2, kTexTarget);
+    meshes[kModelTurretBarrel] = bar(0.3f, 5, kTexRock);
+    for (const MissionModel m : {kModelTankHull, kModelTankTurret, kModelTankGun, kModelTurretPedestal,
+                                 kModelTurretHousing, kModelTurretBarrel})
+        meshes[m].uses = 1;
     s.models = model_section(meshes);
 
     WorldNode camera{"camera1", kCamera};
@@ -306,6 +357,7 @@ WorldPlan mission_world(std::int32_t cells) {
     world.data = w.bytes;
     world.lists = i32_list({kNodeSun, kNodeFill});  // the lights; no sounds
     world.children = {kNodeCamera, kNodeSun, kNodeFill, kNodeSky, kNodeBase, kNodeTower, kNodePad};
+    if (fight) world.children.push_back(kNodeTurret);
 
     // The props stand in the cells their points fall in.
     const auto cell_of = [top](const float at[2]) {
@@ -331,6 +383,7 @@ WorldPlan mission_world(std::int32_t cells) {
                  {kNodeTower, "tower", kModelTower, kTower},
                  {kNodePad, "target_pad", kModelPad, kPad}};
     for (const auto& p : props) file_in(p.node, cell_of(p.at));
+    if (fight) file_in(kNodeTurret, cell_of(kTurretAt));
     for (std::int32_t row = 0; row < cells; ++row) {
         for (std::int32_t col = 0; col < cells; ++col) {
             const std::vector<std::int32_t>& nodes =
@@ -406,33 +459,97 @@ WorldPlan mission_world(std::int32_t cells) {
         }
         s.nodes.push_back(n);
     }
-    // The field base's support points at its corners and its collision
-    // points round its sides, low and high.
-    for (std::int32_t i = 0; i < 16; ++i) {
-        char name[24];
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        if (i < 4) {
-            std::snprintf(name, sizeof name, "support%02d", i);
-            x = (i & 1) != 0 ? 8.0f : -8.0f;
-            z = (i & 2) != 0 ? 6.0f : -6.0f;
-        } else {
-            const std::int32_t k = i - 4;
-            std::snprintf(name, sizeof name, "collide%02d", k);
-            x = (k % 3 - 1) * 8.0f;
-            z = (k / 3) % 2 != 0 ? 6.0f : -6.0f;
-            y = k < 6 ? 1.0f : 5.0f;
+    // A vehicle's drive points: its support points at its corners and its
+    // collision points round its sides, low and high.
+    const auto drive_points = [&s](std::int32_t parent, float half_x, float half_z, float low, float high) {
+        for (std::int32_t i = 0; i < 16; ++i) {
+            char name[24];
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            if (i < 4) {
+                std::snprintf(name, sizeof name, "support%02d", i);
+                x = (i & 1) != 0 ? half_x : -half_x;
+                z = (i & 2) != 0 ? half_z : -half_z;
+            } else {
+                const std::int32_t k = i - 4;
+                std::snprintf(name, sizeof name, "collide%02d", k);
+                x = static_cast<float>(k % 3 - 1) * half_x;
+                z = (k / 3) % 2 != 0 ? half_z : -half_z;
+                y = k < 6 ? low : high;
+            }
+            WorldNode point{name, kObject3d};
+            point.data = object3d(x, y, z);
+            point.parents = {parent};
+            s.nodes.push_back(point);
         }
-        WorldNode point{name, kObject3d};
-        point.data = object3d(x, y, z);
-        point.parents = {kNodeFieldBase};
-        s.nodes.push_back(point);
-    }
+    };
+    drive_points(kNodeFieldBase, 8.0f, 6.0f, 1.0f, 5.0f);
     // The shot model, like the vehicle types' models in no cell and under no
     // parent: the shots hang it under their own nodes while they fly.
     {
         WorldNode n = prop(kFlyoutModelName, kModelFlyout, 0.0f, 0.0f, 0.0f, -1, -1);
         n.parents.clear();
         s.nodes.push_back(n);
+    }
+    // A part of a model under `parent`, placed in its parent's frame.
+    const auto part = [&](const char* name, std::int32_t model, std::int32_t parent, float x, float y,
+                          float z, std::vector<std::int32_t> children) {
+        WorldNode n = model >= 0 ? prop(name, static_cast<MissionModel>(model), x, y, z, -1, -1)
+                                 : WorldNode{name, kObject3d};
+        if (model < 0) n.data = object3d(x, y, z);
+        n.parents = {parent};
+        n.children = std::move(children);
+        return n;
+    };
+    // The tank type, copied by the vehicles of that type like the truck: its
+    // hull, the turret the AI slews, the gun in it and the gun's firepoint,
+    // from which its weapons fire. Both face -z, as the vehicle does.
+    {
+        WorldNode hull = prop("tank", kModelTankHull, 0.0f, 0.0f, 0.0f, -1, -1);
+        hull.parents.clear();
+        // Shots meet its hull, but nothing stands on it: its own ground
+        // probes would find its roof.
+        hull.flags &= ~0x8u;
+        hull.children = {kNodeTankTurret};
+        for (std::int32_t i = 0; i < 16; ++i) hull.children.push_back(kNodeTankPoints + i);
+        s.nodes.push_back(hull);
+        // Its parts above the hull are no surfaces: the tank's own ground
+        // probes and collision sweeps would meet them.
+        for (auto [name, model, parent, y, z, child] :
+             {std::tuple{"turret", kModelTankTurret, kNodeTank, 2.5f, 0.0f, kNodeTankGun},
+              std::tuple{"gun", kModelTankGun, kNodeTankTurret, 0.8f, -1.5f, kNodeTankFirepoint}}) {
+            WorldNode n = part(name, model, parent, 0.0f, y, z, {child});
+            n.flags &= ~(0x8u | 0x10u);
+            s.nodes.push_back(n);
+        }
+        s.nodes.push_back(part("firepoint", -1, kNodeTankGun, 0.0f, 0.0f, -5.5f, {}));
+        drive_points(kNodeTank, 3.5f, 5.0f, 0.5f, 2.0f);
+    }
+    // The gun emplacement: a pedestal, its "healthy" marker, the housing
+    // that turns, the barrel that pitches, the barrel's firepoint, its
+    // centroid and its target point. Out of
+    // the fight's world it stands nowhere, under a name no type begins.
+    {
+        WorldNode pedestal = prop(fight ? "turret_cannon_01" : "emplacement", kModelTurretPedestal,
+                                  kTurretAt[0], 0.0f, kTurretAt[1], -1, -1);
+        if (fight) {
+            const auto [cx, cz] = cell_of(kTurretAt);
+            pedestal.cell_x = cx;
+            pedestal.cell_z = cz;
+        } else {
+            pedestal.parents.clear();
+        }
+        pedestal.children = {kNodeTurretHealthy, kNodeTurretBase, kNodeTurretCentroid, kNodeTurretTarget};
+        s.nodes.push_back(pedestal);
+        s.nodes.push_back(part("healthy", -1, kNodeTurret, 0.0f, 0.0f, 0.0f, {}));
+        s.nodes.push_back(
+            part("tur_housing", kModelTurretHousing, kNodeTurret, 0.0f, 3.0f, 0.0f, {kNodeTurretBarrel}));
+        s.nodes.push_back(part("tur_barrel", kModelTurretBarrel, kNodeTurretBase, 0.0f, 1.0f, -1.0f,
+                               {kNodeTurretFirepoint}));
+        s.nodes.push_back(part("tur_fp", -1, kNodeTurretBarrel, 0.0f, 0.0f, -5.5f, {}));
+        // The points the turret puts at its middle and where it is aimed at
+        // (without them it would move its own node there).
+        s.nodes.push_back(part("centroid", -1, kNodeTurret, 0.0f, 2.0f, 0.0f, {}));
+        s.nodes.push_back(part("target", -1, kNodeTurret, 0.0f, 3.0f, 0.0f, {}));
     }
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {
@@ -503,12 +620,15 @@ std::string net_file(std::int32_t version, const char* name, const std::vector<N
 // type, played when it is called for.
 std::string world_animations() {
     anim_test::File file;
-    anim_test::Definition destroy;
-    destroy.name = "mobilehq";
-    destroy.anim_name = "mobilehq";
-    destroy.activation = 3;  // on call
-    destroy.sequences.push_back({"destroyed", 0, {}});
-    file.definitions.push_back(destroy);
+    // The same for the tank type.
+    for (const char* type : {"mobilehq", "tank"}) {
+        anim_test::Definition destroy;
+        destroy.name = type;
+        destroy.anim_name = type;
+        destroy.activation = 3;  // on call
+        destroy.sequences.push_back({"destroyed", 0, {}});
+        file.definitions.push_back(destroy);
+    }
     const anim_test::Bytes bytes = anim_test::write(file).bytes;
     return std::string(bytes.begin(), bytes.end());
 }
@@ -521,7 +641,7 @@ void write_mission(GameBuild& game) {
 
     // The world: its nodes, materials, models and the cells of its ground,
     // read by the world's script when the mission loads.
-    game.tree.file("qbd/c1/draxel.qbd", write_world(mission_world(cells)));
+    game.tree.file("qbd/c1/draxel.qbd", write_world(mission_world(cells, true)));
     game.tree.file("c1.gs", "DraxelReadQBDFile qbd\\c1\\draxel.qbd\nAnimSetQBDFile qbd\\c1\\anim.qbd\n");
     game.tree.file("qbd/c1/anim.qbd", world_animations());
 
@@ -598,10 +718,21 @@ void write_mission(GameBuild& game) {
     // A ground vehicle of the AI's side standing by the tower, on no net.
     std::vector<Item> truck = head(0, kTower[0] + 40, kTower[1] - 30, 180);
     truck.push_back(whole(2));
-    const auto vehicle_records = [&](std::vector<Item> vexa, float player_heading) {
-        return encode(ai_file({text("player"), list(player_record(player_heading)), text("stealth"), list(head(0, kBase[0], kBase[1] - 200, 0)),
-                               text("vexa_01"), list(std::move(vexa)), text("mobilehq_01"), list(base),
-                               text("truck_01"), list(truck)}));
+    // The fight's tank of the AI's side on its own net (3), awake with the
+    // player within 300 m, which seeks targets out to 400 m and, once aimed,
+    // fires for 4 s (longer than its cannon's 2.5 s between rounds).
+    std::vector<Item> tank = head(3, kTankNet[0][0], kTankNet[0][1], 90);
+    tank.insert(tank.end(), {whole(2), text("params"),
+                             list({decimal(300), whole(1), decimal(400), decimal(900), decimal(10),
+                                   decimal(30), decimal(400), decimal(4), decimal(2)})});
+    const auto vehicle_records = [&](std::vector<Item> vexa, float player_heading, bool fight) {
+        std::vector<Item> records = {text("player"),      list(player_record(player_heading)),
+                                     text("stealth"),     list(head(0, kBase[0], kBase[1] - 200, 0)),
+                                     text("vexa_01"),     list(std::move(vexa)),
+                                     text("mobilehq_01"), list(base),
+                                     text("truck_01"),    list(truck)};
+        if (fight) records.insert(records.end(), {text("tank_01"), list(tank)});
+        return encode(ai_file(std::move(records)));
     };
 
     // What both missions hold besides: the field base's way out of the base
@@ -661,7 +792,7 @@ void write_mission(GameBuild& game) {
                                   text("secondary"), reach_pad, text("fail"),
                                   list({text("destroy_entity"),
                                         list({text("desc"), text("Your mech is destroyed"), text("player")})})})})));
-    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true), 135));
+    game.entry(m1, "aiv.qrd", vehicle_records(vexa_record(fight_x, fight_z, 270, 200, true), 135, true));
     game.entry(m1, "valves.qrd", encode(ai_file(gate_and_target)));
     // Net 1: from the vexa's start across the open ground to the player's
     // start, its last leg back and forth by the player's start.
@@ -670,6 +801,12 @@ void write_mission(GameBuild& game) {
                         {{fight_x, fight_z, {1}, {}},
                          {(fight_x + start[0]) / 2, (fight_z + start[1]) / 2, {2}, {}},
                          {start[0] + 60, start[1] - 40, {1}, {}}}));
+    // Net 3: the tank's round by the emplacement.
+    game.entry(m1, "net_03.qrd",
+               net_file(106, nullptr,
+                        {{kTankNet[0][0], kTankNet[0][1], {1}, {}},
+                         {kTankNet[1][0], kTankNet[1][1], {2}, {}},
+                         {kTankNet[2][0], kTankNet[2][1], {0}, {}}}));
     common_files(m1, "c1m1");
 
     // ---- Mission 2 (c1m2), won by its valves: a hidden time limit of 0 s
@@ -686,7 +823,7 @@ void write_mission(GameBuild& game) {
                                         list({whole(0), text("visible"), whole(0), text("set_valve"),
                                               list({text("raid_clock"), whole(1)})}),
                                         reach_pad.items[0], reach_pad.items[1]})})})));
-    game.entry(m2, "aiv.qrd", vehicle_records(vexa_record(raid_x, raid_z, 270, 0, false), 315));
+    game.entry(m2, "aiv.qrd", vehicle_records(vexa_record(raid_x, raid_z, 270, 0, false), 315, false));
     std::vector<Item> raid_valves(gate_and_target.begin(), gate_and_target.begin() + 4);
     raid_valves.insert(raid_valves.end(),
                        {text("raid_clock"),
@@ -727,6 +864,14 @@ void write_mission(GameBuild& game) {
                encode(list({text("truck"),
                             list({text("common_mode"), list({whole(1)}), text("speed"), list({decimal(12)}),
                                   text("turn"), list({decimal(40)})}),
+                            // The tank: its cannon in the gun, fired from the
+                            // gun's firepoint, and its engine's sound.
+                            text("tank"),
+                            list({text("common_mode"),
+                                  list({whole(1), text("weapons"),
+                                        list({list({text("dobrak"), whole(1), whole(0), whole(0)})}),
+                                        text("sounds"), list({text("engine"), text("tank_engine")})}),
+                                  text("speed"), list({decimal(8)}), text("turn"), list({decimal(30)})}),
                             text("mobilehq"),
                             list({text("common_mode"), list({whole(2)}), text("speed"), list({decimal(6)}),
                                   text("turn"), list({decimal(20)})})})));
@@ -801,7 +946,7 @@ void write_mission(GameBuild& game) {
 void write_world_files(GameBuild& game, const std::string& world) {
     // Always the small grid: the other worlds are there to be loaded, and the
     // large game's benchmarks need only c1's large world.
-    game.tree.file("qbd/" + world + "/draxel.qbd", write_world(mission_world(kSmallCells)));
+    game.tree.file("qbd/" + world + "/draxel.qbd", write_world(mission_world(kSmallCells, false)));
     game.tree.file(world + ".gs", "DraxelReadQBDFile qbd\\" + world + "\\draxel.qbd\nAnimSetQBDFile qbd\\" +
                                       world + "\\anim.qbd\n");
     game.tree.file("qbd/" + world + "/anim.qbd", world_animations());

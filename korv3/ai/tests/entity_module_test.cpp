@@ -757,6 +757,98 @@ TEST_F(EntityModule, TheVehicleUnitsVehiclesAnswerTheSensorsThroughItsCalls) {
     g_brain = nullptr;
 }
 
+// A turret of the turret module and a vehicle of the vehicle unit keep no
+// entity record: each is sensed through its module's calls in its own header
+// (they once shared one spare block, so the contacts of one were the
+// other's), a turret answering as itself for its contact, side and vehicle,
+// alive and awake by its module, 0 for the rest, and listed as "turret" by
+// its node's name. Without the calls a turret is not known at all.
+TEST_F(EntityModule, TheTurretModulesTurretsAreSensedInTheirOwnHeaders) {
+    struct UnitTurret : korv3::EntityHeader {
+        qcls::Node* node = nullptr;
+        bool alive = true;
+        bool awake = false;
+    };
+    static std::map<std::uint32_t, UnitTurret*> s_turrets;
+    UnitTurret live, asleep, dead;
+    asleep.awake = false;
+    live.awake = true;
+    dead.alive = false;
+    for (UnitTurret* t : {&live, &asleep, &dead}) {
+        t->node = qcls::object3d_create();
+        t->side = 8;
+    }
+    qcls::node_set_name(live.node, "turret_post_1");
+    qcls::object3d_set_translate(live.node, 4.0f, 1.0f, 2.0f);
+    const std::uint32_t l = engine->handle_for(static_cast<korv3::EntityHeader*>(&live));
+    const std::uint32_t a = engine->handle_for(static_cast<korv3::EntityHeader*>(&asleep));
+    const std::uint32_t d = engine->handle_for(static_cast<korv3::EntityHeader*>(&dead));
+    UnitVehicle tank;
+    tank.node = qcls::object3d_create();
+    const std::uint32_t v = engine->handle_for(static_cast<korv3::EntityHeader*>(&tank));
+    g_unit_vehicles = {{v, &tank}};
+    SensorHooks* h = sensor_hooks();
+    engine->reports.clear();
+    EXPECT_EQ(h->vehicle_query(l, 0x2c, QueryArgs{}), 0u) << "unknown without the calls";
+    EXPECT_EQ(engine->reports.size(), 1u);
+
+    s_turrets = {{l, &live}, {a, &asleep}, {d, &dead}};
+    const auto find = [](std::uint32_t handle) -> UnitTurret* {
+        const auto it = s_turrets.find(handle);
+        return it != s_turrets.end() ? it->second : nullptr;
+    };
+    static decltype(find) s_find = find;
+    korv3::TurretEntityCalls& calls = korv3::turret_entity_calls();
+    calls.header = [](std::uint32_t handle) -> korv3::EntityHeader* { return s_find(handle); };
+    calls.alive = [](std::uint32_t handle) { return s_find(handle) != nullptr && s_find(handle)->alive; };
+    calls.awake = [](std::uint32_t handle) { return s_find(handle) != nullptr && s_find(handle)->awake; };
+    calls.scene_node = [](std::uint32_t handle, int) -> qcls::Node* {
+        return s_find(handle) != nullptr ? s_find(handle)->node : nullptr;
+    };
+    fill_unit_calls();
+    EXPECT_EQ(h->ai_target(l), static_cast<korv3::EntityHeader*>(&live));
+    EXPECT_EQ(h->ai_target(v), static_cast<korv3::EntityHeader*>(&tank)) << "the vehicle's own header";
+    EXPECT_EQ(h->ai_target(0), nullptr);
+    struct Row {
+        std::uint32_t offset;
+        std::uint32_t live, asleep, dead;  // 1 for the handle itself
+    };
+    const Row rows[] = {{0x24, 1, 1, 1}, {0x28, 1, 1, 1}, {0x2c, 1, 1, 1}, {0x20, 1, 1, 1}, {0xcc, 1, 1, 0},
+                        {0xd0, 1, 0, 0}, {0x50, 0, 0, 0}, {0xa0, 0, 0, 0}, {0x140, 0, 0, 0}};
+    for (const Row& row : rows) {
+        const std::uint32_t handles[] = {l, a, d};
+        const std::uint32_t want[] = {row.live, row.asleep, row.dead};
+        for (int k = 0; k < 3; ++k) {
+            engine->reports.clear();
+            const std::uint32_t expected =
+                want[k] == 1 && row.offset != 0xcc && row.offset != 0xd0 ? handles[k] : want[k];
+            EXPECT_EQ(h->vehicle_query(handles[k], row.offset, QueryArgs{}), expected)
+                << std::hex << row.offset << " turret " << k;
+            EXPECT_TRUE(engine->reports.empty()) << std::hex << row.offset;
+        }
+    }
+    float at[3] = {0, 0, 0};
+    h->sensor_position(l, at);
+    EXPECT_FLOAT_EQ(at[0], 4.0f);
+    EXPECT_FLOAT_EQ(at[2], 2.0f);
+    EXPECT_TRUE(korv3::entity_alive(l));
+    EXPECT_FALSE(korv3::entity_alive(d));
+
+    Record& player = make(EntityType::mech);
+    player.block.side = 2;
+    make_player(handle(player));
+    sensor_entities() = {handle(player), l, d};
+    const std::vector<korv3::ListedEntity> list = korv3::list_entities();
+    ASSERT_EQ(list.size(), 1u) << "the dead turret is not listed";
+    EXPECT_STREQ(list[0].kind, "turret");
+    EXPECT_EQ(list[0].name, "turret_post_1");
+
+    korv3::turret_entity_calls() = korv3::TurretEntityCalls{};
+    korv3::vehicle_entity_calls() = korv3::VehicleEntityCalls{};
+    g_unit_vehicles.clear();
+    s_turrets.clear();
+}
+
 TEST_F(EntityModule, PlayerMovesNearANodeOnlyWhenFartherThanOneAndAHalfDistances) {
     qcls::Node* node = qcls::object3d_create();
     qcls::object3d_set_translate(node, 0.0f, 5.0f, 0.0f);

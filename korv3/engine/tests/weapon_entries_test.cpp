@@ -253,6 +253,13 @@ TEST_F(WeaponEntries, VehicleAndPartEntriesReadTheRecords) {
     EXPECT_EQ(w.part_of_node(part.node), nullptr);
     part.node->owner_bits = 0x4;
     EXPECT_EQ(w.part_of_node(part.node), &part);
+    // A vehicle's firepoint carries the vehicle's own kinds: it is no part's
+    // (a vehicle's weapon was once mounted on its vehicle read as a part).
+    for (const std::uint32_t kinds : {0x80000u, 0x1000u}) {
+        part.node->owner_bits = kinds;
+        EXPECT_EQ(w.part_of_node(part.node), nullptr) << std::hex << kinds;
+    }
+    part.node->owner_bits = 0x4;
     qcls::node_set_name(part.node, "gun_left");
     EXPECT_STREQ(w.node_name(part.node), "gun_left");
     EXPECT_STREQ(w.node_name(nullptr), "");

@@ -317,6 +317,42 @@ TEST_F(Turrets, FullCircleNeverRejectsAHeading) {
     }
 }
 
+// The scan that one search in n skips: with three turrets the third search
+// of a round finds no target it has not already got; a mission's only turret
+// scans on every search (it once skipped them all and never found one).
+TEST_F(Turrets, OneSearchInNSkipsTheScanButALoneTurretAlwaysScans) {
+    korv3::ai::Candidate player;
+    player.entity = kPlayer;
+    struct Case {
+        std::vector<const char*> names;
+        std::vector<bool> found;  // on frames 0, 1, 2, ... for the first turret's searches
+    };
+    const Case cases[] = {{{"post_1"}, {true}}, {{"post_1", "post_2", "post_3"}, {true, true, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.size());
+        Scene s;
+        korv3::tur::set_turret_hooks(&s);
+        s.anim("boom");
+        for (const char* n : c.names) s.add_turret(n);
+        s.definition = definition(post_block());
+        ASSERT_TRUE(korv3::tur::build_turrets("aiTurrets.qrd", 0));
+        auto& list = korv3::tur::turret_list();
+        ASSERT_EQ(list.size(), c.names.size());
+        // The searches of one round, serial by serial; each turret's first.
+        for (std::size_t k = 0; k < c.found.size(); ++k) {
+            Turret* t = list[k];
+            t->contacts.push_back(&player);
+            s.frame = static_cast<std::uint32_t>(k);
+            EXPECT_EQ(Turret::find_target(t, kPlayer), c.found[k]) << k;
+        }
+        for (Turret* t : list) s.free_turret(t);
+        list.clear();
+        korv3::tur::release_turret_build();
+        qrdr::free_node(s.definition);
+    }
+    korv3::tur::set_turret_hooks(&scene);
+}
+
 // With n turrets and the fixed clock each searches on the frames where the
 // frame counter mod n is its serial; with a variable step a tick passed
 // between two steps still gives one search.

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/mech_part_entries.h"
+#include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/turret/turret.h"
 #include "korv3/turret/turret_hooks.h"
@@ -140,6 +142,41 @@ TEST(WireTurrets, TheMissionHooksReleaseRegisteredTurretsOnly) {
     EXPECT_EQ(calls.release_turret, nullptr);
     EXPECT_EQ(calls.build_turrets, nullptr);
     EXPECT_EQ(calls.turrets_mission_end, nullptr);
+    korv3::remove_game_module_wiring(&korv3::wire_turret_module);
+    korv3::ai::sensor_entities().clear();
+}
+
+// The all-entities pass steps a live turret by its own update (a dead one
+// shuts down at its first step) and leaves other handles to the rest; the
+// sensors see a live turret's header, life and nodes. Unwired, both are gone.
+TEST(WireTurrets, TheEntityPassStepsALiveTurretAndTheSensorsSeeIt) {
+    auto* turret = new Turret;
+    g_turret = turret;
+    korv3::add_game_module_wiring(&korv3::wire_turret_module);
+    const korv3::EngineLink link = fake_link();
+    korv3::wire_game(&link);
+    const auto step = korv3::entity_update_steps().mission_entity;
+    ASSERT_NE(step, nullptr);
+    const korv3::TurretEntityCalls& sensed = korv3::turret_entity_calls();
+    ASSERT_NE(sensed.header, nullptr);
+    EXPECT_FALSE(step(0x100001u, 0.1f)) << "not registered";
+    EXPECT_EQ(sensed.header(0x100001u), nullptr);
+    korv3::tur::turret_hooks->register_turret(0x100001u);
+    korv3::tur::turret_list().push_back(turret);
+    turret->alive = 1;
+    EXPECT_EQ(sensed.header(0x100001u), static_cast<korv3::EntityHeader*>(turret));
+    EXPECT_TRUE(sensed.alive(0x100001u));
+    EXPECT_FALSE(sensed.awake(0x100001u)) << "no contact of the player";
+    turret->health = 0.0f;
+    EXPECT_TRUE(step(0x100001u, 0.1f));
+    EXPECT_EQ(turret->alive, 0) << "its update ran: dead, it shut down";
+    EXPECT_FALSE(sensed.alive(0x100001u));
+    EXPECT_FALSE(step(0x200002u, 0.1f));
+
+    EXPECT_TRUE(korv3::mission_entity_calls().release_turret(0x100001u));
+    korv3::wire_game(nullptr);
+    EXPECT_EQ(korv3::entity_update_steps().mission_entity, nullptr);
+    EXPECT_EQ(korv3::turret_entity_calls().header, nullptr);
     korv3::remove_game_module_wiring(&korv3::wire_turret_module);
     korv3::ai::sensor_entities().clear();
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draxel/qsnd/sound_state.h"
 #include "korv3/veh_basic/camera_mode.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/weapon/shot.h"
@@ -255,3 +256,22 @@ TEST(VehBasicHooks, GameIntensityScalesZoneDamage) {
 }
 
 }  // namespace
+
+// The engine sound list's hold on a started sound (slot 32) and its release
+// (slot 28) are the sound module's: a held instance is held once, and only a
+// held one can be let go; nothing for none.
+TEST(VehBasicHooks, EngineSoundsAreHeldAndLetGoByTheSoundModule) {
+    korv3::VehBasicHooks hooks;
+    qsnd::InstanceHead sound;
+    const struct {
+        bool hold;  // start_source, else clear_request
+        bool answer;
+        std::int32_t held;
+    } steps[] = {{true, true, 1}, {true, false, 1}, {false, true, 0}, {false, false, 0}, {true, true, 1}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(s.hold ? hooks.start_source(&sound) : hooks.clear_request(&sound), s.answer);
+        EXPECT_EQ(sound.held, s.held);
+    }
+    EXPECT_FALSE(hooks.start_source(nullptr));
+    EXPECT_FALSE(hooks.clear_request(nullptr));
+}

@@ -193,6 +193,8 @@ public:
         ++sources_started;
         return true;
     }
+    // The fake sources are no sound module's instances.
+    bool clear_request(void*) override { return true; }
     std::int32_t update_source(void*, const float*, const float*, std::int32_t) override { return 0; }
     std::uint32_t weapon_flags(korv3::WeaponDefinition* w) override {
         return w != nullptr ? *reinterpret_cast<std::uint32_t*>(w) : 0;

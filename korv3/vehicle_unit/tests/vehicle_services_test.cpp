@@ -72,6 +72,7 @@ public:
         return sound;
     }
     bool start_source(void*) override { return true; }
+    bool clear_request(void*) override { return true; }
     std::int32_t update_source(void*, const float* position, const float*, std::int32_t flag) override {
         calls.push_back("move " + std::to_string(static_cast<int>(position[0])) + " " + std::to_string(flag));
         return 0;

@@ -150,7 +150,8 @@ TEST(VehicleUnitWiring, TheEntityModuleSeesRegisteredVehiclesByHandle) {
     EXPECT_FALSE(calls.alive(2));
     EXPECT_FALSE(calls.alive(3));
     EXPECT_EQ(calls.scene_node(1, 0), &body);
-    EXPECT_EQ(calls.scene_node(1, 1), nullptr);
+    EXPECT_EQ(calls.scene_node(1, 1), &body)
+        << "its body stands for its second node, which the sensors place it by";
     EXPECT_EQ(calls.scene_node(9, 0), nullptr);
     // Neither vehicle has AI controls: no brain, no controls handle.
     EXPECT_EQ(calls.brain(1), nullptr);

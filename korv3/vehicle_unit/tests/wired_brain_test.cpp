@@ -5,6 +5,7 @@
 // the later of two registered names, and the one slot that still reports.
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/ai_nets.h"
+#include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain_hooks.h"
 #include "korv3/ai/sensor_hooks.h"
@@ -28,6 +31,7 @@
 #include "korv3/mission/mission.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/vehicle_unit/wired_unit.h"
+#include "upgrades/switches/switches.h"
 
 namespace {
 
@@ -501,6 +505,86 @@ TEST_F(WiredBrainTest, AMechIsAliveByItsFlag) {
     int other = 0;
     EXPECT_FALSE(brain_->is_alive(facade_.handle_for(&other)));
     EXPECT_EQ(facade_.reports, std::vector<std::string>{"entity+0x08"});
+}
+
+}  // namespace
+
+namespace {
+
+// What the fire plan asks of a registered vehicle with AI controls and a
+// turret: its life by its flag, its axes by its matrix, its velocity; the
+// aim held to its gun's pitch limits and handed, in the world, to its
+// controls, whose turret's cone then says whether it is aimed; its one body
+// node stands for its second. A vehicle's motion script and prediction
+// queries answer false and nothing; none of this reports.
+TEST_F(WiredBrainTest, ARegisteredVehicleAimsItsTurretWithinItsGunsLimits) {
+    korv3::ai::AiParams params;
+    auto* controls = new korv3::ai::AiVehicleControls(nullptr, nullptr, params);
+    korv3::BasicVehicle vehicle;
+    vehicle.controls = controls;
+    static_cast<korv3::VehicleControls*>(controls)->vehicle = &vehicle;
+    controls->limits.sin_min = -0.5f;
+    controls->limits.cos_min = 0.8660254f;
+    controls->limits.sin_max = 0.5f;
+    controls->limits.cos_max = 0.8660254f;
+    // Turned a quarter round: its forward (-z) is the world's -x.
+    const float m[12] = {0, 0, -1, 0, 1, 0, 1, 0, 0, 100, 0, 200};
+    std::memcpy(vehicle.matrix, m, sizeof m);
+    vehicle.velocity[0] = 3.0f;
+    vehicle.node = node_at(100, 0, 200);
+    qcls::Node* turret = qcls::object3d_create();
+    qcls::node_add_child(vehicle.node, turret);
+    controls->turret_node = turret;
+    controls->vehicle_item = &vehicle;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    const korv3::Switches saved = korv3::switches();
+    korv3::switches().small_fixes = 1;
+    const std::uint32_t h = facade_.handle_for(&vehicle);
+
+    EXPECT_TRUE(brain_->is_alive(h));
+    float o[9];
+    brain_->orientation(h, o);
+    for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(o[i], m[i]) << i;
+    float v[3];
+    brain_->velocity(h, v);
+    EXPECT_FLOAT_EQ(v[0], 3.0f);
+    EXPECT_EQ(brain_->target_node_handle(h), facade_.handle_for(vehicle.node));
+    // Ahead and level is within the limits; steeply up is not.
+    const float ahead_world[3] = {-1, 0, 0}, up_world[3] = {0, 0.9f, -0.4358899f};
+    EXPECT_TRUE(brain_->can_aim_at(h, ahead_world));
+    EXPECT_FALSE(brain_->can_aim_at(h, up_world));
+    // A steep aim in its own frame is clamped to the highest pitch and set.
+    const float steep[3] = {0, 0.9f, -0.4358899f};
+    float out[3];
+    EXPECT_FALSE(brain_->clamp_aim(h, steep, out));
+    EXPECT_FLOAT_EQ(out[1], 0.5f);
+    ASSERT_EQ(controls->aim_valid, 1);
+    // In the world: the vehicle's forward, pitched up.
+    EXPECT_NEAR(controls->aim[0], -0.8660254f, 1e-5f);
+    EXPECT_NEAR(controls->aim[1], 0.5f, 1e-5f);
+    EXPECT_NEAR(controls->aim[2], 0.0f, 1e-5f);
+    // Aimed is the turret's cone about that aim: with the turret facing -z
+    // in the world (its node, under no world, keeps no world matrix of its
+    // own, so it faces as the world does) an aim along -x is outside any
+    // cone; without a turret part any aim is aimed; without an aim none is.
+    EXPECT_FALSE(brain_->aimed_within(h, 0.5f));
+    controls->turret_node = nullptr;
+    EXPECT_TRUE(brain_->aimed_within(h, 0.99f));
+    controls->aim_valid = 0;
+    EXPECT_FALSE(brain_->aimed_within(h, 0.0f));
+    EXPECT_FALSE(brain_->motion_state(h));
+    EXPECT_FLOAT_EQ(brain_->motion_value(h), 0.0f);
+    float predicted[3] = {9, 9, 9};
+    EXPECT_FALSE(brain_->predict_position(h, 0, predicted));
+    EXPECT_FLOAT_EQ(predicted[0], 0.0f);
+    vehicle.alive = 0;
+    EXPECT_FALSE(brain_->is_alive(h));
+    EXPECT_TRUE(facade_.reports.empty()) << facade_.reports.front();
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
+    korv3::switches() = saved;
+    controls->vehicle_item = nullptr;
+    vehicle.controls = nullptr;
+    delete controls;
 }
 
 }  // namespace

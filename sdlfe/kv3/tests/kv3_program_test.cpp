@@ -2481,7 +2481,10 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: chain 2 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01;"))
+    EXPECT_TRUE(
+        has_line(text,
+                 "kv3: chain 4 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01; vehicle tank_01; "
+                 "turret turret_cannon_01;"))
         << text;
     EXPECT_TRUE(has_line(text, "kv3: chain killed vehicle truck_01 (core frame 60): salvage {}, unarmed"))
         << text;
@@ -2504,7 +2507,9 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     const std::string salvage =
         killed.substr(open + 12, killed.size() - open - 12 - std::string("}, its weapons").size());
     EXPECT_NE(salvage.find("1/"), std::string::npos) << "a weapon salvaged: " << killed;
-    EXPECT_EQ(kills, 2) << text;
+    // The truck, the emplacement and the mech; the mech's fall wins the
+    // mission before the tank's counts.
+    EXPECT_EQ(kills, 3) << text;
     EXPECT_GE(hits, 1) << text;
     // The debriefing shows what the kill left, and nothing else.
     EXPECT_EQ(debriefing.rfind("kv3: chain debriefing salvage {" + salvage + "} (", 0), 0u) << debriefing;
@@ -2595,13 +2600,21 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeTellsWhatAQuietMissionWaitsFor) {
                           env);
     EXPECT_EQ(o.code, 0) << o.err;
     const std::string text = log(w);
-    EXPECT_TRUE(has_line(text, "kv3: chain 2 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01;"))
+    EXPECT_TRUE(
+        has_line(text,
+                 "kv3: chain 4 enemies in op 1 mission 1: mech vexa_01; vehicle truck_01; vehicle tank_01; "
+                 "turret turret_cannon_01;"))
         << text;
     const std::string prefix = "kv3: chain no enemies left in op 1 mission 1 (core frame ";
     std::vector<int> frames;
+    // The frame of the last kill, whichever enemy fell last.
     int killed = -1;
     for (const std::string& line : lines_of(text)) {
-        if (killed < 0) (void)std::sscanf(line.c_str(), "kv3: chain killed mech vexa_01 (core frame %d)", &killed);
+        char kind[16];
+        char name[32];
+        int frame = -1;
+        if (std::sscanf(line.c_str(), "kv3: chain killed %15s %31s (core frame %d)", kind, name, &frame) == 3)
+            killed = std::max(killed, frame);
         if (line.rfind(prefix, 0) != 0) continue;
         frames.push_back(std::atoi(line.c_str() + prefix.size()));
         const std::string waited = "), waiting for valve gate_open: the player set nowhere";
@@ -3801,6 +3814,69 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
         EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
 }
 
+// The fight mission with the player kept 80 m from the AI's mech on its way
+// in: the gun emplacement south of that way and the AI's tank on its round
+// by it wake, turn to the player, aim and fire, as the mech does, and their
+// shots are counted apart. The emplacement was never stepped and sensed
+// nothing; the tank never woke (the sensors placed it at the world's origin),
+// never moved its node and never read itself as alive. The report comes at
+// 30 s or at the player's death, whichever is first.
+TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "game").string(),
+                           "--mission",
+                           "c1m1",
+                           "--hidden",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           kSmallWindow,
+                           "--mech-ahead",
+                           "80",
+                           "--fight-report",
+                           "30",
+                           "--seed",
+                           "7",
+                           "--verbose"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t at = text.find("kv3: fight after ");
+    ASSERT_NE(at, std::string::npos) << text;
+    float clock = 0.0f, first = 0.0f;
+    int shots = 0, hits = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          "kv3: fight after %f s: first AI shot at %f s, AI shots %d, hits on the player %d",
+                          &clock, &first, &shots, &hits),
+              4)
+        << text;
+    const std::size_t tail = text.find("; vehicle shots ", at);
+    ASSERT_NE(tail, std::string::npos) << text;
+    int vehicle_shots = 0, turret_shots = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + tail, "; vehicle shots %d, turret shots %d", &vehicle_shots,
+                          &turret_shots),
+              2)
+        << text;
+    EXPECT_GT(shots, 0) << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_GT(vehicle_shots, 0) << text;
+    EXPECT_GT(turret_shots, 0) << text;
+    // The vehicles' and turrets' slots answer: none reports its old routine.
+    for (const char* label :
+         {"entity vt+0x34", "entity+0x08", "entity+0x14", "vehicle.vt+0x144", "vehicle.vt+0x148",
+          "0x0041d940", "0x004c3000", "weapon_set_step", "world_matrix", "vehicle_matrix", "free_model"})
+        EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
+    EXPECT_EQ(text.find("No ground intersections"), std::string::npos) << text;
+    EXPECT_EQ(text.find("No destroy animation"), std::string::npos) << text;
+}
+
 // The player's fire on the AI's mech 80 m ahead, the torso pitched down a
 // little (the pitch key held two frames) so that the reticle's ray meets the
 // mech: group 1, the two Kelvra beams, and group 2, the Dobrak cannon, fire
@@ -3897,6 +3973,47 @@ TEST_F(Kv3Run, TheBeamsAreDrawnFromTheMuzzleTowardTheMechTheyHit) {
     }
     // The mechs' trim is of a like red: the beam adds a band of its own.
     EXPECT_GT(red[0], red[1] + 1000u) << red[0] << " against " << red[1];
+}
+
+// The fight's emplacement drawn once it has turned to the player: with the
+// player put 30 m from it, facing it, its red housing stands on its pedestal
+// below the reticle. Its turned parts were once left undrawn.
+TEST_F(Kv3Run, TheEmplacementIsDrawnTurnedTowardThePlayer) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const fs::path shot = dir / "emplacement.bmp";
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "game").string(),
+                           "--mission",
+                           "c1m1",
+                           "--hidden",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           kSmallWindow,
+                           "--seed",
+                           "7",
+                           "--turret-ahead",
+                           "30",
+                           "--shot",
+                           shot.string(),
+                           "--shot-frame",
+                           "150",
+                           "--frames",
+                           "155"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_NE(text.find("kv3: the player 30 m from the nearest turret ("), std::string::npos) << text;
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+    const kv3test::Picture below = kv3test::crop(picture, {240, 340, 160, 140});
+    EXPECT_GT(kv3test::pixels_near(below, {180, 45, 25}, 40), 1500u);
 }
 
 // The flying viewer over the synthetic world: three frames and an end with 0,

@@ -173,26 +173,30 @@ TEST(FightCheck, TheSummaryIsWrittenOnceAtTheThresholdOrThePlayersDeath) {
          "first at "
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: the "
-         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s\n"},
+         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
+         "shots 0, turret shots 0\n"},
         {"the player's death", true, true, false, false, 3,
          "kv3: fight after 0.1 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the "
          "first at "
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player yes, AI mechs 0 of 1; "
          "paths: the "
-         "AI's 4 m, the player's 2 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s\n"},
+         "AI's 4 m, the player's 2 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
+         "shots 0, turret shots 0\n"},
         {"no AI shot and a mech gone", false, false, true, false, 6,
          "kv3: fight after 0.2 s: first AI shot at -1.00 s, AI shots 0, hits on the player 1 (damage 0.5, "
          "the first "
          "at 0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: "
-         "the AI's 4 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s\n"},
+         "the AI's 4 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; "
+         "vehicle shots 0, turret shots 0\n"},
         // A beam that comes on is a shot; held, it is the same one.
         {"a beam on twice", false, false, false, true, 6,
          "kv3: fight after 0.2 s: first AI shot at 0.07 s, AI shots 2, hits on the player 1 (damage 0.5, the "
          "first at "
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: the "
-         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s\n"},
+         "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
+         "shots 0, turret shots 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +230,64 @@ TEST(FightCheck, TheSummaryIsWrittenOnceAtTheThresholdOrThePlayersDeath) {
         EXPECT_EQ(written_at, c.written_at);
         EXPECT_EQ(out, c.expected);
     }
+}
+
+// A vehicle's shot is a reload timer that jumps up, as a mech's; a turret's
+// is a next fire time moved on or a beam that comes on. A shooter first seen
+// mid-fight, or one that changes kind at the same address, counts nothing on
+// that step.
+TEST(FightCheck, VehicleAndTurretShotsAreCountedApart) {
+    struct Shooters : public sdlfe::FightWorld {
+        std::vector<sdlfe::FightMech> mechs() override { return {}; }
+        std::vector<sdlfe::FightShooter> shooters() override { return now; }
+        float mission_clock() override { return 0.0f; }
+        std::uint64_t steps_run() override { return 0; }
+        std::uint32_t first_seed() override { return 0; }
+        std::uint64_t aim_previews() override { return 0; }
+        std::vector<sdlfe::FightShooter> now;
+    };
+    int ids[3] = {};
+    const auto vehicle = [&](float a, float b) {
+        sdlfe::FightShooter s;
+        s.identity = &ids[0];
+        s.reload = {a, b};
+        return s;
+    };
+    const auto turret = [&](int id, float next, bool beam) {
+        sdlfe::FightShooter s;
+        s.identity = &ids[id];
+        s.turret = true;
+        s.next_fire_time = next;
+        s.beam_on = beam;
+        return s;
+    };
+    struct Step {
+        std::vector<sdlfe::FightShooter> shooters;
+        std::int32_t vehicle_shots, turret_shots;  // the totals after it
+    };
+    const Step steps[] = {
+        {{vehicle(0.0f, 0.0f), turret(1, 1.0f, false)}, 0, 0},
+        // Both of the vehicle's weapons fire; the turret fires once.
+        {{vehicle(2.0f, 1.5f), turret(1, 3.0f, false)}, 2, 1},
+        // Reloading and waiting count nothing; a second turret appears.
+        {{vehicle(1.9f, 1.4f), turret(1, 3.0f, false), turret(2, 5.0f, true)}, 2, 1},
+        // The first turret's beam comes on; the second's stays on.
+        {{vehicle(1.8f, 1.3f), turret(1, 3.0f, true), turret(2, 5.0f, true)}, 2, 2},
+        // A turret record at the vehicle's old address is no shot of either.
+        {{turret(0, 9.0f, true)}, 2, 2},
+    };
+    Shooters world;
+    sdlfe::FightCheck check;
+    check.threshold = 100.0f;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        world.now = steps[i].shooters;
+        EXPECT_FALSE(check.step(world));
+        EXPECT_EQ(check.totals().vehicle_shots, steps[i].vehicle_shots);
+        EXPECT_EQ(check.totals().turret_shots, steps[i].turret_shots);
+    }
+    EXPECT_NE(check.report(1.0f).find("; vehicle shots 2, turret shots 2\n"), std::string::npos)
+        << check.report(1.0f);
 }
 
 TEST(FightCheck, NoThresholdWritesNothing) {
