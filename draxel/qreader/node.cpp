@@ -888,7 +888,7 @@ void* carve_slow(std::size_t piece_bytes) noexcept {
 }
 
 // Texts shorter than this are copied with a run of fixed length.
-constexpr std::size_t kShortText = 128;
+constexpr std::size_t kShortText = 64;
 
 [[gnu::always_inline]] inline std::uint32_t word_at(const unsigned char* x) {
     return static_cast<std::uint32_t>(x[0]) | (static_cast<std::uint32_t>(x[1]) << 8) |

@@ -834,7 +834,7 @@ TEST_F(NodeTest, TextsOfEveryLengthReadFromMemoryAsFromTheFile) {
     // past the size it carves from shared blocks, with the entry ending just
     // after the text (no bytes beyond it to copy) or with more items after it.
     for (std::size_t length :
-         {0u, 1u, 7u, 8u, 31u, 32u, 33u, 127u, 128u, 129u, 300u, 16383u, 16384u, 20000u}) {
+         {0u, 1u, 7u, 8u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 300u, 16383u, 16384u, 20000u}) {
         std::string body;
         for (std::size_t k = 0; k < length; ++k) body += static_cast<char>('a' + (k * 7 + length) % 26);
         for (bool last : {true, false}) {
