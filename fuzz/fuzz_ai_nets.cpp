@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include "draxel/qarchive/archive.h"
 
 #include "korv3/ai/aiv_file.h"
 #include "korv3/ai/behaviour.h"
@@ -69,6 +72,13 @@ bool node_numbers_small() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static kv3test::QrdEntrySource* source = new kv3test::QrdEntrySource();
+    // Every entry is served from memory: without this the reader looks for a
+    // loose file of each name first, in the current folder.
+    static const bool no_loose_files = [] {
+        qutl::set_game_file_opener([](const char*, const char*) -> std::FILE* { return nullptr; });
+        return true;
+    }();
+    (void)no_loose_files;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     source->put("fuzz_net.qrd", bytes);
     source->put("valves.qrd", bytes);

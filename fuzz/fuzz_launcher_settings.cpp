@@ -16,12 +16,16 @@
 
 namespace {
 
+// In memory where the system has a folder there (each input's write and
+// rename otherwise waits on the disk: a few hundred inputs a second on a busy
+// machine), else in /tmp.
 const std::string& folder() {
     static const std::string made = [] {
-        char name[] = "/tmp/fuzz-launcher-settings-XXXXXX";
-        const char* d = mkdtemp(name);
-        if (!d) std::abort();
-        return std::string(d);
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string name = std::string(base) + "/fuzz-launcher-settings-XXXXXX";
+            if (const char* d = mkdtemp(name.data())) return std::string(d);
+        }
+        std::abort();
     }();
     return made;
 }
