@@ -16,16 +16,16 @@
 
 namespace {
 
-// In memory where the system has a folder there (each input's write and
-// rename otherwise waits on the disk: a few hundred inputs a second on a busy
-// machine), else in /tmp.
+// In the temporary folder ($TMPDIR, else /tmp): scripts/fuzz.sh points it at
+// a folder in memory, since each input's write and rename would otherwise
+// wait on the disk (a few hundred inputs a second on a busy machine).
 const std::string& folder() {
     static const std::string made = [] {
-        for (const char* base : {"/dev/shm", "/tmp"}) {
-            std::string name = std::string(base) + "/fuzz-launcher-settings-XXXXXX";
-            if (const char* d = mkdtemp(name.data())) return std::string(d);
-        }
-        std::abort();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-launcher-settings-XXXXXX";
+        const char* d = mkdtemp(name.data());
+        if (!d) std::abort();
+        return std::string(d);
     }();
     return made;
 }
