@@ -2,15 +2,22 @@
 // entry read as a net file and compiled as every net version (behaviour net,
 // old path net, waynet, region), with region tests and a route through the
 // behaviour net, as the valve file with its valves built and set, and as the
-// vehicle file with every record parsed and looked up by name.
+// vehicle file with every record parsed and looked up by name. Nets naming
+// node numbers in the thousands and up (below the compilers' cap) are not
+// compiled, so that every input takes about as long.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "draxel/qarchive/archive.h"
+
 #include "korv3/ai/aiv_file.h"
+#include "korv3/ai/behaviour.h"
 #include "korv3/ai/net105.h"
 #include "korv3/ai/net_edit.h"
+#include "korv3/ai/rdr_file.h"
 #include "korv3/ai/region.h"
 #include "korv3/ai/route.h"
 #include "korv3/ai/valve.h"
@@ -40,10 +47,38 @@ void route_through(CompiledNet* net) {
     for (int i = 0; i < 256 && place && current != nullptr; ++i) current = route_next(place, current);
 }
 
+// Node numbers from this up to the compilers' cap make tables of as many
+// places, walked by every pass over the net: an input naming one took seconds
+// where others take a millisecond. Such nets are left out (numbers at the cap
+// and above are still tried: they are refused before any table grows).
+constexpr std::int32_t kLargestNodeTried = 4096;
+
+bool node_numbers_small() {
+    NetFile* file = open_net_file(10001, "fuzz_net");
+    if (file == nullptr) return true;
+    bool small = true;
+    if (file->loaded()) {
+        for (std::int32_t i = 0, n = file->entry_count(); i < n && small; ++i) {
+            const NodeRecord* record = file->net_at(i, nullptr);
+            if (record != nullptr && record->number >= kLargestNodeTried && record->number < kMostNetPlaces)
+                small = false;
+        }
+    }
+    release_net_file(file);
+    return small;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static kv3test::QrdEntrySource* source = new kv3test::QrdEntrySource();
+    // Every entry is served from memory: without this the reader looks for a
+    // loose file of each name first, in the current folder.
+    static const bool no_loose_files = [] {
+        qutl::set_game_file_opener([](const char*, const char*) -> std::FILE* { return nullptr; });
+        return true;
+    }();
+    (void)no_loose_files;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     source->put("fuzz_net.qrd", bytes);
     source->put("valves.qrd", bytes);
@@ -60,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         aiv_file().clear_edits();
     }
-    {
+    const bool small = node_numbers_small();
+    if (small) {
         CQAiNetEdit compiled(10001, "fuzz_net", true);
         if (Region* region = compiled.as_region()) {
             region->contains(0, 0, 0);
@@ -68,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         compiled.discard_compiled();
     }
-    {
+    if (small) {
         CQAiNetEdit edit(10002, "fuzz_net", false);
         for (std::int32_t version = 105; version <= 108; ++version) {
             edit.header.version = version;

@@ -16,10 +16,14 @@
 
 namespace {
 
+// In the temporary folder ($TMPDIR, else /tmp): scripts/fuzz.sh points it at
+// a folder in memory, since each input's write and rename would otherwise
+// wait on the disk (a few hundred inputs a second on a busy machine).
 const std::string& folder() {
     static const std::string made = [] {
-        char name[] = "/tmp/fuzz-launcher-settings-XXXXXX";
-        const char* d = mkdtemp(name);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-launcher-settings-XXXXXX";
+        const char* d = mkdtemp(name.data());
         if (!d) std::abort();
         return std::string(d);
     }();

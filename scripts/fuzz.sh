@@ -24,6 +24,15 @@ if [ -z "$seconds" ]; then
 fi
 echo "fuzz: $seconds seconds a target, $jobs at a time"
 
+# The targets' own files (each makes a temporary folder) in memory where the
+# system has a folder there: a write and a rename each input would otherwise
+# wait on the disk, and a busy disk holds a target to a few hundred inputs a second.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    TMPDIR=$(mktemp -d /dev/shm/kv3-fuzz.XXXXXX)
+    export TMPDIR
+    trap 'rm -rf "$TMPDIR"' EXIT
+fi
+
 work=$build/fuzz-work
 rm -rf "$work"; mkdir -p "$work"
 

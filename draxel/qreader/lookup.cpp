@@ -103,23 +103,35 @@ Node* find_value_silent(const Node* node, const char* key, std::int32_t start) {
     if (!is_list(node) || key == nullptr) return nullptr;
 
     // Depth-first, a sub-list searched when it is met; walked with a stack of
-    // our own so that no tree, however deep, can exhaust the call stack.
+    // our own so that no tree, however deep, can exhaust the call stack. The
+    // frames of the usual depths are kept without an allocation (every key
+    // looked up comes here, many thousands of times a load).
     struct Frame {
         Node* array;
         std::int32_t next;
         std::int32_t count;
     };
-    std::vector<Frame> stack;
-    stack.push_back({node->value.list, clamp_start(start), count_of(node)});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
+    constexpr std::size_t kNearFrames = 32;
+    Frame near[kNearFrames];
+    std::vector<Frame> far;  // the frames past the first kNearFrames
+    std::size_t depth = 1;
+    near[0] = {node->value.list, clamp_start(start), count_of(node)};
+    while (depth > 0) {
+        Frame& top = depth <= kNearFrames ? near[depth - 1] : far.back();
         if (top.next >= top.count) {
-            stack.pop_back();
+            if (depth > kNearFrames) far.pop_back();
+            --depth;
             continue;
         }
         Node* element = &top.array[top.next++];
         if (is_list(element)) {
-            stack.push_back({element->value.list, 1, count_of(element)});
+            const Frame frame{element->value.list, 1, count_of(element)};
+            if (depth < kNearFrames) {
+                near[depth] = frame;
+            } else {
+                far.push_back(frame);
+            }
+            ++depth;
         } else if (is_key(element, key)) {
             return element + 1;
         }

@@ -618,9 +618,68 @@ void free_piece(void* piece) {
 
 namespace {
 
-// free_children's walk; without a hook (the usual case) the walk calls
-// nothing, so it keeps its state in registers. A hook can only be installed
-// during a walk by a hook, so one without a hook stays without.
+// free_children's walk without a hook (the usual case). Nothing looks at the
+// nodes while it runs and nothing is given back before it ends, so the order
+// of the visits does not matter: each list array is scanned in one run, its
+// texts counted and its lists put on a stack of arrays still to scan, without
+// a branch on the kind of each item (the kinds of a record's items follow no
+// pattern the processor could guess). Trees may be deep or wide (other
+// builders than the binary readers make them); the stack grows as it needs.
+void free_walk_plain(Node* node, PieceBatch& batch) {
+    if (!visit_for_free<false>(node, batch)) return;
+    constexpr std::size_t kNear = 256;
+    Node* near[kNear];
+    std::vector<Node*> far;
+    Node** stack = near;
+    std::size_t capacity = kNear;
+    std::size_t top = 0;
+    stack[top++] = node->value.list;
+    node->value.list = nullptr;
+    while (top > 0) {
+        Node* const array = stack[--top];
+        if (array == nullptr) continue;
+        const std::int32_t count = array[0].value.i;
+        if (count > 1) {
+            const auto items = static_cast<std::size_t>(count) - 1;
+            if (items > capacity - top) {
+                std::vector<Node*> grown(std::max(capacity * 2, top + items));
+                std::copy(stack, stack + top, grown.begin());
+                far = std::move(grown);
+                stack = far.data();
+                capacity = far.size();
+            }
+            // The texts of the block being counted are counted; a text
+            // elsewhere (rare: a piece of its own or of another block) sends
+            // the array through the batch item by item instead.
+            const auto begin = reinterpret_cast<std::uintptr_t>(batch.begin());
+            const std::uintptr_t span = reinterpret_cast<std::uintptr_t>(batch.end()) - begin;
+            std::size_t counted = 0;
+            bool elsewhere = false;
+            for (Node *child = array + 1, *const stop = array + count; child < stop; ++child) {
+                const std::uint32_t type = child->type;
+                Node* const list = child->value.list;
+                const bool text = type == kText;
+                const bool here = reinterpret_cast<std::uintptr_t>(list) - begin < span;
+                counted += static_cast<std::size_t>(text & here);
+                elsewhere |= text & !here;
+                // A list with no array is put on the stack too, and passed over there.
+                stack[top] = list;
+                top += static_cast<std::size_t>(type == kList);
+            }
+            if (elsewhere) [[unlikely]] {
+                counted = 0;
+                for (Node *child = array + 1, *const stop = array + count; child < stop; ++child)
+                    if (child->type == kText) batch.add(child->value.text);
+            }
+            batch.add_counted(counted);
+        }
+        batch.add(array);
+    }
+}
+
+// free_children's walk with a hook: every node is told, in the order of a
+// recursive walk. A hook can only be installed during a walk by a hook, so a
+// walk that started without one stays without.
 template <bool kHook>
 void free_walk(Node* node, PieceBatch& batch) {
     if (!visit_for_free<kHook>(node, batch)) return;
@@ -657,47 +716,7 @@ void free_walk(Node* node, PieceBatch& batch) {
             continue;
         }
         Node* child = &array[next++];
-        if constexpr (!kHook) {
-            // Without a hook nothing looks at the items again before their
-            // array goes, so their texts are only counted, without a branch
-            // on the kind of each item (the kinds of a record's items follow
-            // no pattern the processor could guess). The items of one array
-            // are counted in a run, so that the count stays in a register.
-            std::uint32_t type = child->type;
-            if (type != kList) {
-                const char* begin = batch.begin();
-                const char* end = batch.end();
-                std::size_t counted = 0;
-                for (;;) {
-                    const auto* p = static_cast<const char*>(static_cast<void*>(child->value.text));
-                    const bool text = type == kText;
-                    const bool here = p >= begin && p < end;
-                    counted += static_cast<std::size_t>(text & here);
-                    if (text & !here) [[unlikely]] {
-                        batch.add_counted(counted);
-                        counted = 0;
-                        batch.add(child->value.text);
-                        begin = batch.begin();
-                        end = batch.end();
-                    }
-                    if (next >= count) break;
-                    child = &array[next];
-                    type = child->type;
-                    if (type == kList) break;
-                    ++next;
-                }
-                batch.add_counted(counted);
-                if (type != kList || child->value.list == nullptr || next >= count) {
-                    if (type == kList && next < count) ++next;
-                    continue;
-                }
-                ++next;
-            } else if (child->value.list == nullptr) {
-                continue;
-            }
-        } else if (!visit_for_free<kHook>(child, batch)) {
-            continue;
-        }
+        if (!visit_for_free<kHook>(child, batch)) continue;
         const FreeFrame frame{owner, next, count};
         if (waiting < kNearFrames) {
             near[waiting] = frame;
@@ -721,7 +740,7 @@ std::uint32_t free_children(Node* node) {
     if (g_free_hook != nullptr) {
         free_walk<true>(node, batch);
     } else {
-        free_walk<false>(node, batch);
+        free_walk_plain(node, batch);
     }
     return type;
 }
@@ -854,172 +873,183 @@ std::uint32_t read_node_guarded(std::FILE* file, Node* node) {
     }
 }
 
+namespace {
+
+// read_clean_entry's room past its fast path: a piece of a fresh block, or of
+// its own when large, or null when memory runs out (the reader then cuts what
+// it read before it throws, so no exception crosses the reading loop and its
+// state stays in registers).
+void* carve_slow(std::size_t piece_bytes) noexcept {
+    try {
+        return new_piece(piece_bytes, false);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Texts shorter than this are copied with a run of fixed length.
+constexpr std::size_t kShortText = 64;
+
+[[gnu::always_inline]] inline std::uint32_t word_at(const unsigned char* x) {
+    return static_cast<std::uint32_t>(x[0]) | (static_cast<std::uint32_t>(x[1]) << 8) |
+           (static_cast<std::uint32_t>(x[2]) << 16) | (static_cast<std::uint32_t>(x[3]) << 24);
+}
+
+}  // namespace
+
 bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, std::uint32_t* used) {
     node->type = kNone;
     node->value.raw = 0;
     if (bytes == nullptr || size > 0xFFFFFFFFu) return false;
-    const auto word_at = [bytes](std::size_t at) {
-        const unsigned char* x = bytes + at;
-        return static_cast<std::uint32_t>(x[0]) | (static_cast<std::uint32_t>(x[1]) << 8) |
-               (static_cast<std::uint32_t>(x[2]) << 16) | (static_cast<std::uint32_t>(x[3]) << 24);
-    };
     carver_open(size);
     // The room of the block being carved, and the pieces carved from it, in
-    // locals while the entry is read (the texts' copies would otherwise make
-    // the compiler fetch the carver again after each one); handed back to the
-    // carver before anything else carves, frees or ends the carving.
-    struct Room {
-        char* next = nullptr;
-        char* end = nullptr;
-        std::size_t carved = 0;
-        void give_back() {
-            if (carved == 0) return;
-            g_carver.next = next;
-            g_carver.end = end;
-            g_carver.block->second.live += carved;
-            carved = 0;
-        }
-        void take() {
-            next = g_carver.next;
-            end = g_carver.end;
-        }
-        ~Room() { give_back(); }
+    // locals while the entry is read; handed back to the carver before
+    // anything else carves, frees or ends the carving.
+    char* room_next = g_carver.next;
+    char* room_end = g_carver.end;
+    std::size_t carved = 0;
+    const auto give_back = [&] {
+        if (carved == 0) return;
+        g_carver.next = room_next;
+        g_carver.end = room_end;
+        g_carver.block->second.live += carved;
+        carved = 0;
     };
-    struct CarverEnd {
-        Room& room;
-        ~CarverEnd() {
-            room.give_back();
-            carver_close();
-        }
-    };
-    Room room;
-    CarverEnd carver_end{room};
-    room.take();
-    const auto carve = [&room](std::size_t piece_bytes) -> void* {
+    const auto carve = [&](std::size_t piece_bytes) -> void* {
         const std::size_t rounded = (piece_bytes + 7) & ~std::size_t{7};
-        if (piece_bytes <= kLargestCarved && room.next != nullptr &&
-            static_cast<std::size_t>(room.end - room.next) >= rounded) {
-            char* piece = room.next;
-            room.next += rounded;
-            ++room.carved;
+        if (piece_bytes <= kLargestCarved && static_cast<std::size_t>(room_end - room_next) >= rounded) {
+            char* piece = room_next;
+            room_next += rounded;
+            ++carved;
             return piece;
         }
-        room.give_back();
-        void* piece = new_piece(piece_bytes, false);
-        room.take();
+        give_back();
+        void* piece = carve_slow(piece_bytes);
+        room_next = g_carver.next;
+        room_end = g_carver.end;
         return piece;
     };
 
-    // The list being filled is held in locals (its array, the index of the
-    // item being read, its count); the lists around it wait in frames.
+    // The list being filled is held in locals (its array, the slot being
+    // read, the slot that closes it); the lists around it wait in frames.
     struct Frame {
         Node* array;
-        std::int32_t next;
-        std::int32_t count;
+        Node* target;
+        Node* last;
     };
     Frame waiting[kMaxDepth];
     int depth = 0;  // the lists open, the one being filled included
     Node* array = nullptr;
-    std::int32_t next = 0;
-    std::int32_t count = 0;
-    std::size_t at = 0;
+    Node* last = nullptr;
     Node* target = node;
+    const unsigned char* at = bytes;
+    const unsigned char* const stop = bytes + size;
     bool clean = false;
-    // What was read before a stop, as a tree that frees: each list keeps the
-    // items written (the one being read is not), the lists around it theirs
-    // and the one that leads in.
-    const auto cut_and_free = [&] {
-        room.give_back();
+    bool out_of_memory = false;
+    for (;;) {
+        if (stop - at < 8) break;
+        const std::uint32_t type = word_at(at);
+        const std::uint32_t value = word_at(at + 4);
+        at += 8;
+        if (type == kWhole || type == kDecimal) {
+            // The word is the number's bits either way.
+            target->type = type;
+            target->value.raw = value;
+        } else if (type == kText) {
+            const auto left = static_cast<std::size_t>(stop - at);
+            if (value > left) break;
+            const std::size_t rounded = (std::size_t{value} + 8) & ~std::size_t{7};
+            char* text;
+            if (value < kShortText && left >= kShortText &&
+                static_cast<std::size_t>(room_end - room_next) >= kShortText) {
+                // A short text is copied as a whole run of kShortText bytes, into
+                // its room and the room not yet carved after it (the bytes after
+                // the text are the entry's own): no branch on its length.
+                text = room_next;
+                room_next += rounded;
+                ++carved;
+                for (std::size_t k = 0; k < kShortText; k += 16) std::memcpy(text + k, at + k, 16);
+            } else {
+                text = static_cast<char*>(carve(std::size_t{value} + 1));
+                if (text == nullptr) {
+                    out_of_memory = true;
+                    break;
+                }
+                std::memcpy(text, at, value);
+            }
+            text[value] = '\0';
+            target->type = kText;
+            target->value.raw = 0;
+            target->value.text = text;
+            at += value;
+        } else if (type == kList) {
+            const auto items = static_cast<std::int32_t>(value);
+            // Each item takes at least the smallest node's bytes.
+            if (items < 1 || depth >= kMaxDepth ||
+                static_cast<std::size_t>(items - 1) >
+                    static_cast<std::size_t>(stop - at) / static_cast<std::size_t>(kSmallestNode))
+                break;
+            // The items are written as they are read; when reading stops
+            // early the counts are cut to what was written (below).
+            auto* list = static_cast<Node*>(carve((static_cast<std::size_t>(items) + 1) * sizeof(Node)));
+            if (list == nullptr) {
+                out_of_memory = true;
+                break;
+            }
+            list[0].type = kWhole;
+            list[0].value.raw = value;
+            list[items].type = kNone;
+            list[items].value.raw = 0;
+            target->type = kList;
+            target->value.list = list;
+            if (items > 1) {
+                if (depth > 0) waiting[depth - 1] = {array, target, last};
+                ++depth;
+                array = list;
+                target = list + 1;
+                last = list + items;
+                continue;
+            }
+        } else {
+            break;
+        }
+        // The node is whole: on to the next item of the lists it closes.
+        for (;;) {
+            if (depth == 0) {
+                clean = true;
+                break;
+            }
+            if (++target < last) break;
+            if (--depth == 0) {
+                clean = true;
+                break;
+            }
+            array = waiting[depth - 1].array;
+            target = waiting[depth - 1].target;
+            last = waiting[depth - 1].last;
+        }
+        if (clean) break;
+    }
+    give_back();
+    if (!clean) {
+        // What was read before the stop, as a tree that frees: each list
+        // keeps the items written (the one being read is not), the lists
+        // around it theirs and the one that leads in.
         if (depth > 0) {
-            array[0].value.i = next;
-            for (int d = depth - 2; d >= 0; --d) waiting[d].array[0].value.i = waiting[d].next + 1;
+            array[0].value.i = static_cast<std::int32_t>(target - array);
+            for (int d = depth - 2; d >= 0; --d)
+                waiting[d].array[0].value.i =
+                    static_cast<std::int32_t>(waiting[d].target - waiting[d].array) + 1;
         }
         free_children(node);
         node->type = kNone;
         node->value.raw = 0;
-    };
-    try {
-        for (;;) {
-            if (size - at < 8) break;
-            const std::uint32_t type = word_at(at);
-            const std::uint32_t value = word_at(at + 4);
-            at += 8;
-            if (type == kWhole || type == kDecimal) {
-                set_number(target, type, value);
-            } else if (type == kText) {
-                if (value > size - at) break;
-                auto* text = static_cast<char*>(carve(std::size_t{value} + 1));
-                // A short text is copied in words, as far as its rounded room goes
-                // (the bytes after the text are the entry's own); the rest with memcpy.
-                const std::size_t words = (std::size_t{value} + 8) & ~std::size_t{7};
-                if (value < 32 && words <= size - at) {
-                    for (std::size_t k = 0; k < words; k += 8) std::memcpy(text + k, bytes + at + k, 8);
-                } else {
-                    std::memcpy(text, bytes + at, value);
-                }
-                text[value] = '\0';
-                target->type = kText;
-                target->value.raw = 0;
-                target->value.text = text;
-                at += value;
-            } else if (type == kList) {
-                const auto items = static_cast<std::int32_t>(value);
-                // Each item takes at least the smallest node's bytes.
-                if (items < 1 || depth >= kMaxDepth ||
-                    static_cast<std::size_t>(items - 1) >
-                        (size - at) / static_cast<std::size_t>(kSmallestNode))
-                    break;
-                // The items are written as they are read; when reading stops
-                // early the counts are cut to what was written (below).
-                auto* list = static_cast<Node*>(
-                    carve((static_cast<std::size_t>(items) + 1) * sizeof(Node)));
-                list[0].type = kWhole;
-                list[0].value.i = items;
-                list[items].type = kNone;
-                list[items].value.raw = 0;
-                target->type = kList;
-                target->value.list = list;
-                if (items > 1) {
-                    if (depth > 0) waiting[depth - 1] = {array, next, count};
-                    ++depth;
-                    array = list;
-                    next = 1;
-                    count = items;
-                    target = &list[1];
-                    continue;
-                }
-            } else {
-                break;
-            }
-            // The node is whole: on to the next item of the lists it closes.
-            for (;;) {
-                if (depth == 0) {
-                    clean = true;
-                    break;
-                }
-                if (++next < count) {
-                    target = &array[next];
-                    break;
-                }
-                if (--depth == 0) {
-                    clean = true;
-                    break;
-                }
-                array = waiting[depth - 1].array;
-                next = waiting[depth - 1].next;
-                count = waiting[depth - 1].count;
-            }
-            if (clean) break;
-        }
-    } catch (const std::bad_alloc&) {
-        cut_and_free();
-        throw;
-    }
-    if (!clean) {
-        cut_and_free();
+        carver_close();
+        if (out_of_memory) throw std::bad_alloc();
         return false;
     }
-    *used = static_cast<std::uint32_t>(at);
+    carver_close();
+    *used = static_cast<std::uint32_t>(at - bytes);
     return true;
 }
 

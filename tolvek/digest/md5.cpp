@@ -23,30 +23,37 @@ constexpr std::uint32_t rotl(std::uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
 }
 
-// The four rounds' functions, each in the form with the fewest operations
-// (the first two pick bits by a mask without a negation).
-constexpr std::uint32_t round_f(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return d ^ (b & (c ^ d));
-}
-constexpr std::uint32_t round_g(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return c ^ (d & (b ^ c));
-}
-constexpr std::uint32_t round_h(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return b ^ c ^ d;
-}
-constexpr std::uint32_t round_i(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return c ^ (b | ~d);
-}
-
 // One step: a = b + ((a + fn(b, c, d) + word + constant) <<< shift). The
 // steps are written out with their word index, constant and shift as
 // compile-time values, so that the compiler keeps the state in registers and
-// turns each shift into one rotate instruction.
-template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t), int Word, int Step, int Shift>
-inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                 const std::uint32_t m[16]) {
-    a = b + rotl(a + Fn(b, c, d) + m[Word] + kSine[Step], Shift);
+// turns each shift into one rotate instruction. Each step adds first what does
+// not depend on b (the word, the constant and the part of the round's
+// function made of c and d alone), so that only a few operations wait on the
+// step before: the second round's function is (b & d) + (c & ~d), its two
+// terms having no bit in common.
+enum class Round { kF, kG, kH, kI };
+
+template <Round R, int Word, int Step, int Shift>
+[[gnu::always_inline]] inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                        const std::uint32_t m[16]) {
+    a += m[Word] + kSine[Step];
+    if constexpr (R == Round::kF) {
+        a += d ^ (b & (c ^ d));
+    } else if constexpr (R == Round::kG) {
+        a += c & ~d;
+        a += b & d;
+    } else if constexpr (R == Round::kH) {
+        a += b ^ (c ^ d);
+    } else {
+        a += c ^ (b | ~d);
+    }
+    a = b + rotl(a, Shift);
 }
+
+constexpr Round round_f = Round::kF;
+constexpr Round round_g = Round::kG;
+constexpr Round round_h = Round::kH;
+constexpr Round round_i = Round::kI;
 
 void compress(std::uint32_t s[4], const std::uint8_t block[64]) {
     std::uint32_t m[16];

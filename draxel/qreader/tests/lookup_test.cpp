@@ -399,6 +399,19 @@ TEST_F(LookupTest, DeepTreesAreSearchedAndFreedWithoutRecursion) {
     EXPECT_TRUE(qrdr::get_int(t.get(), "key", &v));
     EXPECT_EQ(v, 77);
     EXPECT_EQ(qrdr::find_value(t.get(), "missing"), nullptr);
+
+    // Down and back up through depths around where the search's own frames
+    // give way to allocated ones: the first key met depth-first is the one found.
+    for (int levels : {30, 31, 32, 33, 40}) {
+        SCOPED_TRACE(levels);
+        Tree branches = build(list({nested(levels, {text("other"), whole(1)}),
+                                    nested(levels, {text("key"), whole(2)}), text("key"), whole(3)}));
+        ASSERT_TRUE(qrdr::get_int(branches.get(), "key", &v));
+        EXPECT_EQ(v, 2);
+        Tree after = build(list({nested(levels, {text("other"), whole(1)}), text("key"), whole(3)}));
+        ASSERT_TRUE(qrdr::get_int(after.get(), "key", &v));
+        EXPECT_EQ(v, 3);
+    }
 }
 
 }  // namespace

@@ -829,6 +829,73 @@ TEST_F(NodeTest, EntriesInMemoryRefuseWhatTheFileReadersExplain) {
     EXPECT_EQ(used, deep.size());
 }
 
+TEST_F(NodeTest, TextsOfEveryLengthReadFromMemoryAsFromTheFile) {
+    // Texts around the lengths the memory reader copies in fixed runs, and
+    // past the size it carves from shared blocks, with the entry ending just
+    // after the text (no bytes beyond it to copy) or with more items after it.
+    for (std::size_t length :
+         {0u, 1u, 7u, 8u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 300u, 16383u, 16384u, 20000u}) {
+        std::string body;
+        for (std::size_t k = 0; k < length; ++k) body += static_cast<char>('a' + (k * 7 + length) % 26);
+        for (bool last : {true, false}) {
+            SCOPED_TRACE("length " + std::to_string(length) + (last ? " at the end" : " before more"));
+            const std::string entry =
+                last ? encode(list({whole(3), text(body)}))
+                     : encode(list({text(body), list({text(body), decimal(1.5f)}), text("after")}));
+            Tree in_memory(qrdr::new_nodes(qrdr::kList, 1));
+            std::uint32_t used = 0;
+            ASSERT_TRUE(qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(entry.data()),
+                                               entry.size(), in_memory.get(), &used));
+            EXPECT_EQ(used, entry.size());
+            const std::string expected =
+                last ? "(3 '" + body + "')" : "('" + body + "' ('" + body + "' 1.5f) 'after')";
+            EXPECT_EQ(dump(*in_memory), expected);
+        }
+    }
+}
+
+TEST_F(NodeTest, TreesOfMixedPiecesFreeWithoutAHook) {
+    // A tree read from memory whose pieces come and go: a text replaced by one
+    // of its own, a list moved into a tree of separate allocations, a list
+    // array and a text emptied. Each tree frees every piece once
+    // (AddressSanitizer reports a leak or a second free).
+    std::vector<Item> records;
+    for (int r = 0; r < 40; ++r)
+        records.push_back(list({text("name"), text(std::string(static_cast<std::size_t>(r), 'x')),
+                                list({whole(r), decimal(0.5f), list({text("deep")})}), whole(r)}));
+    const std::string entry = encode(list(std::move(records)));
+    Tree read(qrdr::new_nodes(qrdr::kList, 1));
+    std::uint32_t used = 0;
+    ASSERT_TRUE(qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(entry.data()), entry.size(),
+                                       read.get(), &used));
+    Node* items = read->value.list;
+    ASSERT_EQ(items[0].value.i, 41);
+
+    Node* first = items[1].value.list;
+    qrdr::free_piece(first[1].value.text);
+    first[1].value.text = static_cast<char*>(std::calloc(8, 1));
+    std::memcpy(first[1].value.text, "own", 4);
+
+    Tree other(qrdr::new_nodes(qrdr::kList, 1));
+    other->value.list = qrdr::new_list_array(2);
+    other->value.list[0].type = qrdr::kWhole;
+    other->value.list[0].value.i = 2;
+    Node* moved = &items[2].value.list[3];
+    other->value.list[1] = *moved;
+    moved->type = qrdr::kWhole;
+    moved->value.raw = 0;
+
+    Node* third = items[3].value.list;
+    EXPECT_EQ(qrdr::free_children(&third[3]), qrdr::kList);
+    EXPECT_EQ(third[3].value.list, nullptr);
+    qrdr::free_piece(third[2].value.text);
+    third[2].value.text = nullptr;
+
+    EXPECT_EQ(dump(other->value.list[1]), "(1 0.5f ('deep'))");
+    read.reset();
+    EXPECT_EQ(dump(*other), "((1 0.5f ('deep')))");
+}
+
 TEST_F(NodeTest, ResetReadingStateClearsEverything) {
     qrdr::ReadingState& st = qrdr::reading_state();
     st.depth = 3;
