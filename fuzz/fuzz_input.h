@@ -1,6 +1,7 @@
 #pragma once
 // For fuzz targets whose reader takes a file by name: each input is written to
-// one private file of the process (made once, removed at exit).
+// one private file of the process (made once, removed at exit, with the
+// folder "<file>.root" some targets build beside it).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,7 +35,11 @@ inline const std::string& input_path(const char* target) {
         std::string name = scratch_folder() + "/" + target + "-" + std::to_string(getpid()) + ".input";
         static std::string removed_at_exit;
         removed_at_exit = name;
-        std::atexit([] { std::remove(removed_at_exit.c_str()); });
+        std::atexit([] {
+            std::remove(removed_at_exit.c_str());
+            std::error_code ec;
+            std::filesystem::remove_all(removed_at_exit + ".root", ec);
+        });
         return name;
     }();
     return path;
