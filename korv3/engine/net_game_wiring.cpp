@@ -328,13 +328,14 @@ std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other
         case kNetKill:
             return static_cast<std::int32_t>(net_send_event(v, kNetKill, reinterpret_cast<std::uintptr_t>(other)));
         case kNetWeaponFired: {
-            // The weapon's place in the mech's list and the groups' fire mode ride in the next state.
+            // The weapon's place in the mech's list and the trigger's state (pressed, firing,
+            // let go: what the other machines' copy does with the weapon) ride in the next state.
             WeaponGroups* groups = v != nullptr ? v->weapon_groups : nullptr;
             if (groups == nullptr) return 0;
             const auto& list = groups->weapons;
             const auto it = std::find(list.begin(), list.end(), static_cast<Weapon*>(other));
             if (it == list.end()) return 0;
-            net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->fire_mode, nullptr);
+            net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->trigger_state, nullptr);
             return 0;
         }
         case kNetMarkPart:
