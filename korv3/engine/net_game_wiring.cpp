@@ -8,6 +8,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim_save.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
@@ -274,7 +275,11 @@ void set_team(VehicleRecord* v, std::uint32_t team) {
     v->block.hostiles = ~v->block.friends & ~1U;
 }
 
+// A mech's display name; the player's own mech goes by the player's name in
+// the session, as the other machines name it (its object is named "player").
 const char* name(VehicleRecord* v) {
+    if (v != nullptr && v == mech_player_refs().vehicle)
+        if (const char* own = net_player_name(net_local_player_id()); own != nullptr && own[0] != '\0') return own;
     return object_name(v, 0, 0, 0);
 }
 
@@ -347,6 +352,23 @@ std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other
     }
 }
 
+// The player's mech placed at its spawn (at the start and after a respawn):
+// the camera follows it and its HUD is made afresh there.
+void at_spawn() {
+    VehicleRecord* v = mech_player_refs().vehicle;
+    if (v == nullptr) return;
+    camera_follow(v);
+    if (const auto refresh = player_mech_steps().refresh_hud) refresh(v);
+}
+
+// A remote mech's player, and when its last state came (the game's ms).
+std::uint32_t player_of(void* vehicle) {
+    return net_state(static_cast<VehicleRecord*>(vehicle)).player_id;
+}
+std::uint32_t heard_at(void* vehicle) {
+    return net_state(static_cast<VehicleRecord*>(vehicle)).last_state_time;
+}
+
 }  // namespace
 
 void fill_net_game_ops(bool fill) {
@@ -357,6 +379,8 @@ void fill_net_game_ops(bool fill) {
     // A wreck goes on sending its state (its death, its fall) while it lies in the wreck list.
     wreck_callbacks().network_step = fill ? &vehicle_frame : nullptr;
     net_vehicle_sender() = fill ? &send_vehicle_event : nullptr;
+    // The target a state names and the soak's lines ask these of a remote mech.
+    remote_vehicle_calls() = fill ? RemoteVehicleCalls{&player_of, &heard_at} : RemoteVehicleCalls{};
     if (GameEngine* engine = wired_engine(); engine != nullptr) {
         engine->net_game_remove = fill ? std::function<void()>(&net_game_remove) : std::function<void()>{};
         // The briefing's launch of a network game: its message handling, as a direct start's load has it.
@@ -408,6 +432,8 @@ void fill_net_game_ops(bool fill) {
     if (t.time_up == nullptr) t.time_up = &time_limited;
     if (t.notice_hook == nullptr) t.notice_hook = &take_time_left;
     if (t.game_over_engine == nullptr) t.game_over_engine = &game_over_fade;
+    if (t.after_spawn == nullptr) t.after_spawn = &at_spawn;
+    if (t.respawn_done == nullptr) t.respawn_done = &at_spawn;
 }
 
 bool net_launch_player(VehicleRecord* vehicle) {

@@ -537,6 +537,17 @@ void write_menu(GameBuild& game) {
                                                   text("LABEL"),
                                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
+    // A lobby setting: the button with its two arrows at its sides, which step its list.
+    const auto mp_cycle = [&](const char* key, int x, int y) {
+        const auto arrow = [&](int ax, const char* picture) {
+            return list({text("POSITION"), at(ax, y + 9), text("BITMAP"), list({text(picture)}), text("ROLLOVER"),
+                         list({text("BITMAP"), list({text(std::string(picture) + "_r")})})});
+        };
+        return std::vector<Item>{
+            text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}), text("LABEL"),
+                             list({DialogItems::label(words_of(key), 6, 8, "main_green")}), text("TOGGLE_LEFT"),
+                             arrow(x - 14, "arrowleft"), text("TOGGLE_RIGHT"), arrow(x + 122, "arrowright")})};
+    };
     // A box's name right of it, or above or below it where boxes stand in a row.
     const auto mp_box = [&](const char* key, int x, int y, int label_x = 24, int label_y = 3) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_box")}),
@@ -578,11 +589,12 @@ void write_menu(GameBuild& game) {
          mp_button("MAX_PLAYERS_LIST", 20, 220), mp_bar("NEW_SESSION_NAME", 180, 260),
          mp_bar("CONNECT_INFO_EDIT", 180, 290), mp_button("INFO_TEXT1", 20, 300), mp_button("INFO_TEXT2", 20, 340)});
     // The lobby: LOCK under (480, 385), READY under (490, 340), START under
-    // (540, 445), CANCEL under (80, 445).
+    // (540, 445), CANCEL under (80, 445); the kill limit's arrows under
+    // (412, 95) (back: 1 kill) and (548, 95), the time limit's at y 135.
     const std::vector<Item> lobby_buttons = join(
         {mp_button("CANCEL_BUTTON", 20, 430), mp_button("START_BUTTON", 480, 430), mp_button("MECHLAB_BUTTON", 250, 430),
          mp_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
-         mp_button("KILLS_LIST", 420, 80), mp_button("TIME_LIST", 420, 120), mp_button("WEIGHT_LIST", 420, 160),
+         mp_cycle("KILLS_LIST", 420, 80), mp_cycle("TIME_LIST", 420, 120), mp_cycle("WEIGHT_LIST", 420, 160),
          mp_box("REGEN_CHECKBOX", 420, 200, -4, -14), mp_box("MOBILE_CHECKBOX", 450, 200, -6, 22),
          mp_box("STOCK_CHECKBOX", 480, 200, -4, -14), mp_box("AMMO_CHECKBOX", 510, 200, -4, 22),
          mp_box("SELECT_CHECKBOX", 540, 200, -4, -14), mp_box("READY_CHECKBOX", 480, 330),
