@@ -136,8 +136,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             "frame:0", "frame:1", "frame:4", "frame:6", "frame:7", "frame:8", "frame:14",
             // The network mission's clock, its time limit and the vehicles' network step.
             "net:49", "net:50", "net:51", "net:52", "vehicle_frame:26",
-            // The game's end: its fade to the Multi-Exit state.
-            "net:57",
+            // The game's end: its fade to the Multi-Exit state; the camera and HUD at a spawn and a respawn.
+            "net:57", "net:37", "net:47",
         };
         // The weapon table: the asset trace's entries, the two defaults (8 and 27) and the mech
         // build's fire points (12); the HUD's (53 to 58, 64 to 68), the force-feedback bank's (28)
@@ -239,11 +239,11 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         korv3::clear_named_entities();
 
         korv3::wire_engine(nullptr);
-        // The kept multiplayer entries (the game record, the clock and the time limit), and the defaults that no
-        // unwiring step owns (the map's, the HUD's interference raise and message, the chat panel's
-        // close, the force-feedback hit).
-        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "net:49", "net:50", "net:51", "net:52",
-                                                         "net:57", "pocket_hud:3", "mech_hud:4",
+        // The kept multiplayer entries (the game record, the clock, the time limit, the end and the
+        // spawn's), and the defaults that no unwiring step owns (the map's, the HUD's interference raise
+        // and message, the chat panel's close, the force-feedback hit).
+        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:37", "net:47", "net:48", "net:49", "net:50",
+                                                         "net:51", "net:52", "net:57", "pocket_hud:3", "mech_hud:4",
                                                          "mech_hud:11", "mech_life:16", "mech_part:13"}));
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
