@@ -352,6 +352,52 @@ TEST(GameEntriesWiring, ABumpOnAnotherMachinesMechGoesThereAsAPush) {
     }
 }
 
+// A respawn the game's rules refuse asks for camera mode 4: in a network
+// game that ends the player's mission as the game's end does (the fade into
+// the exit state, the game removed), once; any other mode, or mode 4 outside
+// a network game, only sets the camera.
+TEST(GameEntriesWiring, ARefusedRespawnEndsThePlayersMissionInANetworkGame) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::wire_engine(&engine);
+        kv3test::FakeTransport transport;
+        korv3::net_session_init(&transport);
+        static int ends = 0;
+        ends = 0;
+        korv3::net_callbacks().game_over_engine = [] { ++ends; };
+        const auto camera_mode = korv3::net_callbacks().camera_mode;
+        ASSERT_NE(camera_mode, nullptr);
+        struct Case {
+            bool installed;
+            std::int32_t mode;
+            int ends;
+        } cases[] = {{true, 1, 0}, {false, 4, 0}, {true, 4, 1}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.mode);
+            ends = 0;
+            if (c.installed) korv3::net_game_install();
+            testing::internal::CaptureStdout();
+            camera_mode(c.mode);
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(ends, c.ends);
+            EXPECT_EQ(out.find("kv3: network: no respawn in this game: the mission ends here\n") != std::string::npos,
+                      c.ends == 1)
+                << out;
+            if (c.ends == 1) {
+                EXPECT_FALSE(korv3::net_game_installed());
+            }
+            korv3::net_game_remove();
+        }
+        korv3::net_shutdown();
+        korv3::wire_engine(nullptr);
+    }
+    korv3::net_callbacks() = korv3::NetCallbacks{};
+}
+
 // The kill credit reaches salvage, and a discarded part the kept-part list,
 // through the mech part table while an engine is wired; nothing after unwiring.
 TEST(GameEntriesWiring, KillCreditSalvageAndKeptPartEntriesFollowTheWiring) {

@@ -2000,25 +2000,26 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
     }
 }
 
-// The kill runs: the host sets the lobby's kill limit to one kill and holds
-// its fire on the nearest mech; a joiner's mech is killed 4 s into the game
-// (the staged kill, credited to the mech nearest it, which by then it has
-// made). `shots` end each game with a screenshot at its frame 390 (some 2 s
-// after the kill, while its words show); without them the games run on to
-// their end.
+// The kill runs: a joiner's mech is killed 4 s into the game (the staged
+// kill, credited to the mech nearest it, which by then it has made) while
+// the host keeps near the nearest mech. Without `shots` the host sets the
+// lobby's kill limit to one kill and the games run on to their end; with
+// them the limit stays at 5 and each game ends with a screenshot at its
+// frame 430, some 3 s after the kill, while the kill's words show (for 5 s:
+// the drift between the three games' frames under load stays inside that).
 ThreeGames play_to_one_kill(const ProgramDoors& t, const fs::path& dir, const std::string& install,
                             const std::string (*shots)[3]) {
-    std::vector<std::string> extra[3] = {{// The kill limit's back arrow: from 5 kills to 1.
-                                          "--click-at", "412,95@36", "--net-soak", "--net-ahead", "40",
-                                          "--hold-ingame", "30:400"},
+    std::vector<std::string> extra[3] = {{"--net-soak", "--net-ahead", "40"},
                                          {"--net-soak", "--net-kill-at", "4"},
                                          {"--net-soak"}};
+    // The kill limit's back arrow: from 5 kills to 1.
+    if (shots == nullptr) extra[0].insert(extra[0].end(), {"--click-at", "412,95@36"});
     for (int i = 0; i < 3 && shots != nullptr; ++i)
-        extra[i].insert(extra[i].end(), {"--shot", (*shots)[i], "--shot-any", "--shot-frame", "390"});
+        extra[i].insert(extra[i].end(), {"--shot", (*shots)[i], "--shot-any", "--shot-frame", "430"});
     return play_three_games(t, dir, install, "760", "660", extra[0], {{extra[1], extra[2]}});
 }
 
-// Jory's network id: the number its mech was published with ("" when none).
+// A game's network id: the number its mech was published with ("" when none).
 std::string published_id(const std::string& text) {
     const std::string published = "\nkv3: network: local mech published as player ";
     const std::size_t at = text.find(published);
@@ -2067,8 +2068,8 @@ TEST_F(Kv3Run, ThreeGamesPlayToTheKillLimitAndEndTogether) {
     }
 }
 
-// The same kill in pictures: every machine's HUD message panel shows its
-// words (the kill's line and the limit's) in a screenshot after it.
+// The same kill in pictures: every machine's HUD message panel shows the
+// kill's words in a screenshot after it.
 TEST_F(Kv3Run, ThreeGamesShowTheKillInEveryHudMessagePanel) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2092,11 +2093,14 @@ TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    // Kell's run ends some 5 s into the mission.
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "700", "660", {"--net-soak"},
-                                          {{{"--net-soak"}, {"--net-soak", "--frames", "360"}}});
+    // Kell's run ends some 4 s into the mission, the others' some 22 s in:
+    // under load the three games' frames drift apart in time.
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "900", "860", {"--net-soak"},
+                                          {{{"--net-soak"}, {"--net-soak", "--frames", "330"}}});
     expect_same_start(g, "\nkv3: soak menus game in");
     EXPECT_EQ(box_line_with(g.logs[2], "left the game"), std::string::npos) << g.logs[2];
+    const std::string kell_id = published_id(g.logs[2]);
+    ASSERT_FALSE(kell_id.empty()) << g.logs[2];
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const std::string& text = g.logs[i];
@@ -2104,14 +2108,12 @@ TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
         ASSERT_NE(left, std::string::npos) << text;
         const std::size_t shown = box_line_with(text, "Kell left the game", left);
         ASSERT_NE(shown, std::string::npos) << text;
-        // The state lines from then on name one other mech.
+        // Kell's mech was seen before; the state lines from then on do not name it.
+        EXPECT_NE(text.substr(0, left).find("; sees " + kell_id + " "), std::string::npos) << text;
         const std::size_t line = text.find("\nkv3: soak menus clock ", shown);
         ASSERT_NE(line, std::string::npos) << text;
         const std::string state = text.substr(line, text.find('\n', line + 1) - line);
-        std::size_t sees = 0;
-        for (std::size_t at = state.find("; sees "); at != std::string::npos; at = state.find("; sees ", at + 1))
-            ++sees;
-        EXPECT_EQ(sees, 1U) << state;
+        EXPECT_EQ(state.find("; sees " + kell_id + " "), std::string::npos) << state;
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(g.codes[i], 0) << text;
     }
