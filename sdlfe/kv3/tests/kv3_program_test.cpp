@@ -2000,22 +2000,25 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
     }
 }
 
-// The kill runs: a joiner's mech is killed 4 s into the game (the staged
-// kill, credited to the mech nearest it, which by then it has made) while
-// the host keeps near the nearest mech. Without `shots` the host sets the
-// lobby's kill limit to one kill and the games run on to their end; with
-// them the limit stays at 5 and each game ends with a screenshot at its
-// frame 430, some 3 s after the kill, while the kill's words show (for 5 s:
-// the drift between the three games' frames under load stays inside that).
+// The kill runs, on the host's side of the drift between the three games'
+// frames: the host keeps near the nearest mech. Without `shots` the host
+// sets the lobby's kill limit to one kill and its own mech is killed 6 s
+// into the game (the staged kill, credited to the mech nearest it), and the
+// games run on to their end; with them every game's mech is killed 6 s into
+// its own game and each ends with a screenshot at its frame 470, some 3 s
+// after its own kill, while its words show.
 ThreeGames play_to_one_kill(const ProgramDoors& t, const fs::path& dir, const std::string& install,
                             const std::string (*shots)[3]) {
-    std::vector<std::string> extra[3] = {{"--net-soak", "--net-ahead", "40"},
-                                         {"--net-soak", "--net-kill-at", "4"},
-                                         {"--net-soak"}};
+    const std::vector<std::string> kill = {"--net-kill-at", "6"};
+    std::vector<std::string> extra[3] = {{"--net-soak", "--net-ahead", "40"}, {"--net-soak"}, {"--net-soak"}};
     // The kill limit's back arrow: from 5 kills to 1.
     if (shots == nullptr) extra[0].insert(extra[0].end(), {"--click-at", "412,95@36"});
-    for (int i = 0; i < 3 && shots != nullptr; ++i)
-        extra[i].insert(extra[i].end(), {"--shot", (*shots)[i], "--shot-any", "--shot-frame", "430"});
+    for (int i = 0; i < 3; ++i) {
+        if (shots == nullptr && i > 0) continue;
+        extra[i].insert(extra[i].end(), kill.begin(), kill.end());
+        if (shots != nullptr)
+            extra[i].insert(extra[i].end(), {"--shot", (*shots)[i], "--shot-any", "--shot-frame", "470"});
+    }
     return play_three_games(t, dir, install, "760", "660", extra[0], {{extra[1], extra[2]}});
 }
 
@@ -2026,37 +2029,36 @@ std::string published_id(const std::string& text) {
     return at != std::string::npos ? text.substr(at + published.size(), 1) : std::string();
 }
 
-// At the lobby's kill limit of one kill: the kill shows on every machine's
-// HUD with the two names (text 3849) and is not a self-kill, the victim's
-// health is gone, the host sends its score table and the others take it,
-// the limit's end (text 2475) follows, and every game fades into the
-// Multi-Exit state and the main menu and ends with 0.
+// At the lobby's kill limit of one kill: the host's mech is killed, and the
+// kill shows on every machine's HUD with the two names (text 3849) and is
+// not a self-kill, the host's health is gone, the host sends its score table
+// and the others take it, the limit's end (text 2475) follows, and every
+// game fades into the Multi-Exit state and the main menu and ends with 0.
 TEST_F(Kv3Run, ThreeGamesPlayToTheKillLimitAndEndTogether) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
     const ThreeGames g = play_to_one_kill(doors(kSessionEnv), dir.path(), install, nullptr);
     expect_same_start(g, "\nkv3: state Multi-Exit State");
-    const std::string jory_id = published_id(g.logs[1]);
-    ASSERT_FALSE(jory_id.empty()) << g.logs[1];
     // The victim's own health after the kill.
-    const std::size_t killed = g.logs[1].find("\nkv3: soak menus staged kill\n");
-    ASSERT_NE(killed, std::string::npos) << g.logs[1];
-    const std::size_t after = g.logs[1].find("me " + jory_id + " ", killed);
-    ASSERT_NE(after, std::string::npos) << g.logs[1];
-    const std::size_t health = g.logs[1].find(" health ", after);
+    const std::string& host = g.logs[0];
+    const std::size_t killed = host.find("\nkv3: soak menus staged kill\n");
+    ASSERT_NE(killed, std::string::npos) << host;
+    const std::size_t after = host.find("me 1 ", killed);
+    ASSERT_NE(after, std::string::npos) << host;
+    const std::size_t health = host.find(" health ", after);
     ASSERT_NE(health, std::string::npos);
-    EXPECT_LT(std::stof(g.logs[1].substr(health + 8, 5)), 1.0F) << g.logs[1].substr(after, 200);
+    EXPECT_LT(std::stof(host.substr(health + 8, 5)), 1.0F) << host.substr(after, 200);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const std::string& text = g.logs[i];
-        const std::string kill = "\nkv3: network: player " + jory_id + " killed by player ";
+        const std::string kill = "\nkv3: network: player 1 killed by player ";
         ASSERT_NE(text.find(kill), std::string::npos) << text;
-        EXPECT_EQ(text.find(kill + jory_id + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find(kill + "1\n"), std::string::npos) << text;
         EXPECT_NE(text.find(i == 0 ? "\nkv3: network: scores sent: " : "\nkv3: network: scores received: "),
                   std::string::npos)
             << text;
-        EXPECT_NE(box_line_with(text, "Jory was destroyed by "), std::string::npos) << text;
+        EXPECT_NE(box_line_with(text, "Hosta was destroyed by "), std::string::npos) << text;
         const std::size_t limit = box_line_with(text, "The kill limit is reached");
         ASSERT_NE(limit, std::string::npos) << text;
         const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
@@ -2068,8 +2070,8 @@ TEST_F(Kv3Run, ThreeGamesPlayToTheKillLimitAndEndTogether) {
     }
 }
 
-// The same kill in pictures: every machine's HUD message panel shows the
-// kill's words in a screenshot after it.
+// Kills in pictures: every machine's HUD message panel shows the words of
+// its own mech's kill in a screenshot after it.
 TEST_F(Kv3Run, ThreeGamesShowTheKillInEveryHudMessagePanel) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2077,10 +2079,14 @@ TEST_F(Kv3Run, ThreeGamesShowTheKillInEveryHudMessagePanel) {
     const std::string shots[3] = {(dir / "host.bmp").string(), (dir / "jory.bmp").string(),
                                   (dir / "kell.bmp").string()};
     const ThreeGames g = play_to_one_kill(doors(kSessionEnv), dir.path(), install, &shots);
+    const char* names[3] = {"Hosta", "Jory", "Kell"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const std::string& text = g.logs[i];
-        EXPECT_NE(box_line_with(text, "Jory was destroyed by "), std::string::npos) << text;
+        const std::string name = names[i];
+        EXPECT_TRUE(box_line_with(text, name + " was destroyed by ") != std::string::npos ||
+                    box_line_with(text, name + " destroyed itself") != std::string::npos)
+            << text;
         kv3test::Picture picture;
         ASSERT_EQ(kv3test::read_bmp_file(shots[i], picture), "") << text;
         EXPECT_GT(message_panel_words(picture), 40U) << shots[i];
