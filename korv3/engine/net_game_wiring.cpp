@@ -14,8 +14,8 @@
 #include "korv3/engine/entry_services.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
-#include "korv3/engine/wiring.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_motion.h"
@@ -279,7 +279,8 @@ void set_team(VehicleRecord* v, std::uint32_t team) {
 // the session, as the other machines name it (its object is named "player").
 const char* name(VehicleRecord* v) {
     if (v != nullptr && v == mech_player_refs().vehicle)
-        if (const char* own = net_player_name(net_local_player_id()); own != nullptr && own[0] != '\0') return own;
+        if (const char* own = net_player_name(net_local_player_id()); own != nullptr && own[0] != '\0')
+            return own;
     return object_name(v, 0, 0, 0);
 }
 

@@ -540,13 +540,15 @@ void write_menu(GameBuild& game) {
     // A lobby setting: the button with its two arrows at its sides, which step its list.
     const auto mp_cycle = [&](const char* key, int x, int y) {
         const auto arrow = [&](int ax, const char* picture) {
-            return list({text("POSITION"), at(ax, y + 9), text("BITMAP"), list({text(picture)}), text("ROLLOVER"),
+            return list({text("POSITION"), at(ax, y + 9), text("BITMAP"), list({text(picture)}),
+                         text("ROLLOVER"),
                          list({text("BITMAP"), list({text(std::string(picture) + "_r")})})});
         };
         return std::vector<Item>{
-            text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}), text("LABEL"),
-                             list({DialogItems::label(words_of(key), 6, 8, "main_green")}), text("TOGGLE_LEFT"),
-                             arrow(x - 14, "arrowleft"), text("TOGGLE_RIGHT"), arrow(x + 122, "arrowright")})};
+            text(key),
+            list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}), text("LABEL"),
+                  list({DialogItems::label(words_of(key), 6, 8, "main_green")}), text("TOGGLE_LEFT"),
+                  arrow(x - 14, "arrowleft"), text("TOGGLE_RIGHT"), arrow(x + 122, "arrowright")})};
     };
     // A box's name right of it, or above or below it where boxes stand in a row.
     const auto mp_box = [&](const char* key, int x, int y, int label_x = 24, int label_y = 3) {

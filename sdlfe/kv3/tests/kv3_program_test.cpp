@@ -1886,7 +1886,8 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
                                          "--click-at", "480,135@20", "--click-at", "490,340@130",
                                          "--frames", join_frames};
         args.insert(args.end(), paced.begin(), paced.end());
-        args.insert(args.end(), join_extra[static_cast<std::size_t>(i)].begin(), join_extra[static_cast<std::size_t>(i)].end());
+        args.insert(args.end(), join_extra[static_cast<std::size_t>(i)].begin(),
+                    join_extra[static_cast<std::size_t>(i)].end());
         joiners.threads.emplace_back(
             [&, i, args] { outcomes[i + 1] = t.run(args, "-" + names[i]); });
     }
@@ -1972,8 +1973,9 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
     // The synthetic game: its menu dialog has the multiplayer screens' sections.
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "900", "760",
-                                          {"--net-seconds", "5", "--net-soak"}, {{{"--net-soak"}, {"--net-soak"}}});
+    const ThreeGames g =
+        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "760",
+                         {"--net-seconds", "5", "--net-soak"}, {{{"--net-soak"}, {"--net-soak"}}});
     expect_same_start(g, "\nkv3: state Multi-Exit State");
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -2063,7 +2065,8 @@ TEST_F(Kv3Run, ThreeGamesPlayToTheKillLimitAndEndTogether) {
         ASSERT_NE(limit, std::string::npos) << text;
         const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
         EXPECT_LT(limit, exit) << text;
-        EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit), std::string::npos)
+        EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit),
+                  std::string::npos)
             << text;
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(g.codes[i], 0) << text;
@@ -2101,8 +2104,9 @@ TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
     const std::string install = (dir / "T" / "game").string();
     // Kell's run ends some 4 s into the mission, the others' some 22 s in:
     // under load the three games' frames drift apart in time.
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "900", "860", {"--net-soak"},
-                                          {{{"--net-soak"}, {"--net-soak", "--frames", "330"}}});
+    const ThreeGames g =
+        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "860", {"--net-soak"},
+                         {{{"--net-soak"}, {"--net-soak", "--frames", "330"}}});
     expect_same_start(g, "\nkv3: soak menus game in");
     EXPECT_EQ(box_line_with(g.logs[2], "left the game"), std::string::npos) << g.logs[2];
     const std::string kell_id = published_id(g.logs[2]);

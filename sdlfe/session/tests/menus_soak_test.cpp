@@ -124,11 +124,15 @@ TEST_F(MenusSoak, AHeldButtonIsPressedAgainWhenTheMissionIsBackOnTop) {
           {60, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}}},
         {"let go in the fade",
          {{3, 8, -1, 1}},
-         {{23, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT}, {28, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}}},
-        {"a key held over it", {{3, 40, 30, 1}}, {{23, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_A}, {60, SDL_EVENT_KEY_UP, SDL_SCANCODE_A}}},
+         {{23, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+          {28, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}}},
+        {"a key held over it",
+         {{3, 40, 30, 1}},
+         {{23, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_A}, {60, SDL_EVENT_KEY_UP, SDL_SCANCODE_A}}},
         {"pressed after it",
          {{15, 20, -1, 1}},
-         {{35, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT}, {40, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}}},
+         {{35, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+          {40, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
