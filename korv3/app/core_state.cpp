@@ -18,6 +18,7 @@
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/hud_wiring.h"
+#include "korv3/hud/message_panel.h"
 #include "korv3/hud/shade.h"
 
 namespace korv3 {
@@ -408,9 +409,13 @@ public:
     void controls_frame() override {
         if (GameEngine* g = e()) g->player_aim_step();
     }
-    // The HUD's refresh before the drawing.
+    // The message panel's roll (up into sight while it has a message, down
+    // out of it after), then the HUD's refresh before the drawing.
     void hud_pre_draw() override {
-        if (GameEngine* g = e()) hud_refresh(g->frame_step());
+        GameEngine* g = e();
+        if (g == nullptr) return;
+        message_panel_roll(g->frame_step());
+        hud_refresh(g->frame_step());
     }
     void scene_post_step() override {
         if (GameEngine* g = e()) g->update_node_lists();

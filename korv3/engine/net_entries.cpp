@@ -21,6 +21,7 @@
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/mission.h"
+#include "korv3/net/net_game.h"
 #include "korv3/net/remote_entities.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/pilot_file.h"
@@ -253,8 +254,17 @@ void camera_mode_1() {
     camera_set_mode(1);
 }
 
+// The camera mode the network game asks for; mode 4 comes with a respawn the
+// game's rules refuse (REGEN off): the dead player's mission ends there, as
+// the game's own end does (the pilot saved, the fade into the exit state, the
+// network game removed), and the game goes on for the others.
 void camera_mode(std::int32_t mode) {
+    constexpr std::int32_t kRespawnRefused = 4;
     camera_set_mode(mode);
+    if (mode != kRespawnRefused || !net_game_installed()) return;
+    std::printf("kv3: network: no respawn in this game: the mission ends here\n");
+    std::fflush(stdout);
+    net_game_over();
 }
 
 void mission_object_call(std::int32_t, void*, std::int32_t, std::int32_t) {

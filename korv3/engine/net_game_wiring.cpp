@@ -8,13 +8,14 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim_save.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
-#include "korv3/engine/wiring.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_motion.h"
@@ -274,7 +275,12 @@ void set_team(VehicleRecord* v, std::uint32_t team) {
     v->block.hostiles = ~v->block.friends & ~1U;
 }
 
+// A mech's display name; the player's own mech goes by the player's name in
+// the session, as the other machines name it (its object is named "player").
 const char* name(VehicleRecord* v) {
+    if (v != nullptr && v == mech_player_refs().vehicle)
+        if (const char* own = net_player_name(net_local_player_id()); own != nullptr && own[0] != '\0')
+            return own;
     return object_name(v, 0, 0, 0);
 }
 
@@ -328,13 +334,14 @@ std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other
         case kNetKill:
             return static_cast<std::int32_t>(net_send_event(v, kNetKill, reinterpret_cast<std::uintptr_t>(other)));
         case kNetWeaponFired: {
-            // The weapon's place in the mech's list and the groups' fire mode ride in the next state.
+            // The weapon's place in the mech's list and the trigger's state (pressed, firing,
+            // let go: what the other machines' copy does with the weapon) ride in the next state.
             WeaponGroups* groups = v != nullptr ? v->weapon_groups : nullptr;
             if (groups == nullptr) return 0;
             const auto& list = groups->weapons;
             const auto it = std::find(list.begin(), list.end(), static_cast<Weapon*>(other));
             if (it == list.end()) return 0;
-            net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->fire_mode, nullptr);
+            net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->trigger_state, nullptr);
             return 0;
         }
         case kNetMarkPart:
@@ -344,6 +351,23 @@ std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other
         default:
             return 0;
     }
+}
+
+// The player's mech placed at its spawn (at the start and after a respawn):
+// the camera follows it and its HUD is made afresh there.
+void at_spawn() {
+    VehicleRecord* v = mech_player_refs().vehicle;
+    if (v == nullptr) return;
+    camera_follow(v);
+    if (const auto refresh = player_mech_steps().refresh_hud) refresh(v);
+}
+
+// A remote mech's player, and when its last state came (the game's ms).
+std::uint32_t player_of(void* vehicle) {
+    return net_state(static_cast<VehicleRecord*>(vehicle)).player_id;
+}
+std::uint32_t heard_at(void* vehicle) {
+    return net_state(static_cast<VehicleRecord*>(vehicle)).last_state_time;
 }
 
 }  // namespace
@@ -356,6 +380,8 @@ void fill_net_game_ops(bool fill) {
     // A wreck goes on sending its state (its death, its fall) while it lies in the wreck list.
     wreck_callbacks().network_step = fill ? &vehicle_frame : nullptr;
     net_vehicle_sender() = fill ? &send_vehicle_event : nullptr;
+    // The target a state names and the soak's lines ask these of a remote mech.
+    remote_vehicle_calls() = fill ? RemoteVehicleCalls{&player_of, &heard_at} : RemoteVehicleCalls{};
     if (GameEngine* engine = wired_engine(); engine != nullptr) {
         engine->net_game_remove = fill ? std::function<void()>(&net_game_remove) : std::function<void()>{};
         // The briefing's launch of a network game: its message handling, as a direct start's load has it.
@@ -407,6 +433,8 @@ void fill_net_game_ops(bool fill) {
     if (t.time_up == nullptr) t.time_up = &time_limited;
     if (t.notice_hook == nullptr) t.notice_hook = &take_time_left;
     if (t.game_over_engine == nullptr) t.game_over_engine = &game_over_fade;
+    if (t.after_spawn == nullptr) t.after_spawn = &at_spawn;
+    if (t.respawn_done == nullptr) t.respawn_done = &at_spawn;
 }
 
 bool net_launch_player(VehicleRecord* vehicle) {

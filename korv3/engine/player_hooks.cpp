@@ -34,6 +34,7 @@
 #include "korv3/mech/mech_build_hooks.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_skin.h"
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
@@ -572,8 +573,10 @@ public:
     }
 
     // ---- The per-frame action. The core game state steps the entities, the
-    // wrecks, the player's vehicle and the camera once a frame itself; these
-    // rows leave them to it, lest anything be stepped twice.
+    // player's vehicle and the camera once a frame itself; these rows leave
+    // them to it, lest anything be stepped twice. The wrecks are stepped here
+    // (a dead mech's own update stops at its death): their fall, a network
+    // game's respawn and its state sends and end.
     float frame_step() override { return mech_player_refs().frame_step; }
     std::uint32_t player_vehicle_handle() override { return ::korv3::player_vehicle_handle(game_link()); }
     std::uint32_t old_global_5f4c8c() override { return old_read(kOldGlobal5f4c8c); }
@@ -585,7 +588,7 @@ public:
     void update_player_vehicle(std::uint32_t, float) override {}
     void update_stealth(std::uint32_t, float) override {}
     void update_entities(float) override {}
-    void update_wrecks(float) override {}
+    void update_wrecks(float step) override { wreck_list_update(step); }
     void update_texture_cycles(std::int32_t) override {}
     // After the entities moved: the player's vehicle only.
     void player_vehicle_refresh(std::uint32_t entity, float value) override {

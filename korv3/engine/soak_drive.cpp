@@ -208,6 +208,9 @@ bool soak_staged_kill() {
     (void)set_target_by_handle(player, target);
     MechPart* head = player->part(kHeadPart);
     if (head == nullptr) return false;
+    // The kill goes to the target, as a shot of its would give it; a kill
+    // with none is the player's own.
+    player->killer = target != 0 ? nearest : nullptr;
     head->on_hit(nullptr, nullptr, kFatalDamage, nullptr);
     return true;
 }

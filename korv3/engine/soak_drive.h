@@ -60,7 +60,8 @@ bool soak_place_near(float distance);
 
 // The staged kill of the soak: for a live player mech, its target becomes the
 // nearest remote entity that is not leaving within 300 units (none when there
-// is none), and its head (its first part of type 6) takes a fatal hit. True
+// is none), which is credited with the kill (the player itself without one),
+// and its head (its first part of type 6) takes a fatal hit. True
 // when the hit was made; false without a live player mech or a head.
 bool soak_staged_kill();
 

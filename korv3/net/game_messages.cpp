@@ -67,6 +67,20 @@ const char* player_label(std::uint32_t id) {
     return n != nullptr ? n : "Unknown";
 }
 
+// The score table's rows that the message holds whole, each "id kills/self-kills".
+void log_scores(const char* how, const std::uint8_t* m, std::uint64_t size) {
+    std::string line;
+    const auto k = static_cast<std::int16_t>(rd16(m, 4));
+    for (std::int32_t r = 0; r < k && size >= 18 + 12 * static_cast<std::uint64_t>(r); ++r) {
+        const std::size_t at = 6 + 12 * static_cast<std::size_t>(r);
+        if (rd32(m, at) == 0) continue;
+        line += " " + std::to_string(rd32(m, at)) + " " + std::to_string(rd32(m, at + 4)) + "/" +
+                std::to_string(rd32(m, at + 8));
+    }
+    std::printf("kv3: network: scores %s:%s\n", how, line.empty() ? " none" : line.c_str());
+    std::fflush(stdout);
+}
+
 void built_in_delete(VehicleRecord* v) {
     remote_entity_unlink(v);
     forget_net_state(v);
@@ -474,6 +488,8 @@ void net_on_kill(std::uint32_t sender, const std::uint8_t* m, std::uint64_t size
         const std::string killer_name = player_label(killer);
         f(5.0F, kTextKill, victim_name.c_str(), killer_name.c_str());
     }
+    std::printf("kv3: network: player %u killed by player %u\n", victim, killer);
+    std::fflush(stdout);
     if (net_is_host()) net_score_kill(victim, killer);
 }
 
@@ -506,6 +522,7 @@ void net_score_kill(std::uint32_t victim, std::uint32_t killer) {
     for (std::int32_t i = 0; i < written * 3; ++i)
         wr32(m, 6 + 4 * static_cast<std::size_t>(i), rows[static_cast<std::size_t>(i)]);
     send(m, true, 0);
+    log_scores("sent", m.data(), m.size());
     if (t.player_hud_refresh != nullptr) t.player_hud_refresh();
 }
 
@@ -522,6 +539,7 @@ void net_on_scores(std::uint32_t sender, const std::uint8_t* m, std::uint64_t si
         if (t.set_kills != nullptr) t.set_kills(id, static_cast<std::int32_t>(rd32(m, at + 4)));
         if (t.set_self_kills != nullptr) t.set_self_kills(id, static_cast<std::int32_t>(rd32(m, at + 8)));
     }
+    log_scores("received", m, size);
     if (t.scores_changed != nullptr) t.scores_changed();
     if (t.player_hud_refresh != nullptr) t.player_hud_refresh();
 }

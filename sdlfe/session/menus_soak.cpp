@@ -174,6 +174,27 @@ void rebase_click(ScriptedClick& c, const MenusSoakState& s) {
     c.players = c.sessions = c.return_to_menus = c.in_game = 0;
 }
 
+// A held button whose mission comes back on top (after the fade that opens
+// it, say) is let go and pressed again two frames later: the input takes a
+// button held into the mission as no press, so the hold would fire nothing
+// for the rest of its frames.
+void held_over_return(const Args& args, std::int32_t frame, std::int32_t n, bool in_mission,
+                      const MenusWorld& world, MenusSoakState& s) {
+    const auto holding = [&args, n] {
+        for (const ScriptedTap& tap : args.taps)
+            if (tap.in_game != 0 && tap.key == -1 && tap.first_frame < n && n < tap.last_frame) return true;
+        return false;
+    };
+    if (in_mission && !s.was_in_mission && s.soak_in && n > 0 && holding()) {
+        button_event(world, false);
+        s.press_again_frame = frame + 2;
+    }
+    s.was_in_mission = in_mission;
+    if (frame != s.press_again_frame) return;
+    s.press_again_frame = -1;
+    if (in_mission && holding()) button_event(world, true);
+}
+
 }  // namespace
 
 std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::PassCounters& counters,
@@ -192,6 +213,7 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
         if (args.mission.empty()) soak(args, frame, world, state);
         // Taps counted from the start of a multiplayer mission entered through the menus.
         const std::int32_t n = state.soak_in ? frame - state.soak_start_frame : -1;
+        held_over_return(args, frame, n, in_mission, world, state);
         for (const ScriptedTap& tap : args.taps) {
             if (tap.in_game == 0) continue;
             const bool press = n == tap.first_frame;

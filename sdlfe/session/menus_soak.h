@@ -122,6 +122,10 @@ struct MenusSoakState {
     std::int32_t report_marker = kNoReport;
     // The names of a screenshot series stay valid while the renderer holds them.
     std::deque<std::string> series;
+    // The mission was the top state on the last frame; the frame at which a
+    // held button is pressed again once the mission is back on top (-1: none).
+    bool was_in_mission = false;
+    std::int32_t press_again_frame = -1;
 };
 
 // The campaign state report: the current campaign game's position, the kinds

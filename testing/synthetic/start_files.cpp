@@ -544,6 +544,19 @@ void write_menu(GameBuild& game) {
                                                   text("LABEL"),
                                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
+    // A lobby setting: the button with its two arrows at its sides, which step its list.
+    const auto mp_cycle = [&](const char* key, int x, int y) {
+        const auto arrow = [&](int ax, const char* picture) {
+            return list({text("POSITION"), at(ax, y + 9), text("BITMAP"), list({text(picture)}),
+                         text("ROLLOVER"),
+                         list({text("BITMAP"), list({text(std::string(picture) + "_r")})})});
+        };
+        return std::vector<Item>{
+            text(key),
+            list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}), text("LABEL"),
+                  list({DialogItems::label(words_of(key), 6, 8, "main_green")}), text("TOGGLE_LEFT"),
+                  arrow(x - 14, "arrowleft"), text("TOGGLE_RIGHT"), arrow(x + 122, "arrowright")})};
+    };
     // A box's name right of it, or above or below it where boxes stand in a row.
     const auto mp_box = [&](const char* key, int x, int y, int label_x = 24, int label_y = 3) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_box")}),
@@ -585,11 +598,12 @@ void write_menu(GameBuild& game) {
          mp_button("MAX_PLAYERS_LIST", 20, 220), mp_bar("NEW_SESSION_NAME", 180, 260),
          mp_bar("CONNECT_INFO_EDIT", 180, 290), mp_button("INFO_TEXT1", 20, 300), mp_button("INFO_TEXT2", 20, 340)});
     // The lobby: LOCK under (480, 385), READY under (490, 340), START under
-    // (540, 445), CANCEL under (80, 445).
+    // (540, 445), CANCEL under (80, 445); the kill limit's arrows under
+    // (412, 95) (back: 1 kill) and (548, 95), the time limit's at y 135.
     const std::vector<Item> lobby_buttons = join(
         {mp_button("CANCEL_BUTTON", 20, 430), mp_button("START_BUTTON", 480, 430), mp_button("MECHLAB_BUTTON", 250, 430),
          mp_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
-         mp_button("KILLS_LIST", 420, 80), mp_button("TIME_LIST", 420, 120), mp_button("WEIGHT_LIST", 420, 160),
+         mp_cycle("KILLS_LIST", 420, 80), mp_cycle("TIME_LIST", 420, 120), mp_cycle("WEIGHT_LIST", 420, 160),
          mp_box("REGEN_CHECKBOX", 420, 200, -4, -14), mp_box("MOBILE_CHECKBOX", 450, 200, -6, 22),
          mp_box("STOCK_CHECKBOX", 480, 200, -4, -14), mp_box("AMMO_CHECKBOX", 510, 200, -4, 22),
          mp_box("SELECT_CHECKBOX", 540, 200, -4, -14), mp_box("READY_CHECKBOX", 480, 330),
@@ -725,7 +739,8 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
     // lab's: the chassis rows' tonnages and the names under the mech icons.
     // The debriefing's scores (the names left, the numbers right-aligned) and
     // the Instant Action and briefing screens' others. The damage diagrams'
-    // group labels (hud_htal).
+    // group labels (hud_htal). The HUD message panel's lines and its bright
+    // lines (hud_messages, hud_messages_bright).
     static const std::vector<SyntheticFont> fonts = {
         {"debug_font", -12, 255, 255, 0},        {"main_red", -12, 220, 40, 40},
         {"main_green", -12, 60, 230, 60},        {"main_darkgreen", -12, 30, 130, 30},
@@ -737,7 +752,8 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
         {"lab_large_white", -12, 240, 240, 240}, {"ia_small_red", -10, 220, 40, 40},
         {"brief_grey", -11, 150, 150, 150},      {"lab_small_greenR", -10, 60, 230, 60, true},
         {"lab_small_redR", -10, 230, 60, 60, true}, {"lab_small_whiteR", -10, 240, 240, 240, true},
-        {"lab_large_whiteR", -12, 240, 240, 240, true}, {"hud_htal", -9, 200, 200, 120}};
+        {"lab_large_whiteR", -12, 240, 240, 240, true}, {"hud_htal", -9, 200, 200, 120},
+        {"hud_messages", -11, 150, 240, 150},    {"hud_messages_bright", -11, 250, 250, 170}};
     return fonts;
 }
 

@@ -206,6 +206,14 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {722, "Standard"},
     // The lab's item lists name ammunition after its weapon.
     {3929, "%1 ammo"},
+    // The network mission's notices: a kill, a self-kill, the last minute,
+    // the time and kill limits' ends and a player who left.
+    {3849, "%1 was destroyed by %2"},
+    {3850, "%1 destroyed itself"},
+    {3851, "One minute left"},
+    {2474, "Time is up"},
+    {2475, "The kill limit is reached"},
+    {618, "%1 left the game"},
     // The quit command's name.
     {2209, "Quit"},
     // The controls screen's axes.

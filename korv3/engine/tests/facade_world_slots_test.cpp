@@ -655,9 +655,12 @@ TEST_F(WorldSlots, TheStagedKillTargetsTheNearestRemoteWithin300AndHitsTheHead) 
     EXPECT_EQ(head.damage, 1000000.0f);
     ASSERT_EQ(head.hits.size(), 1u);
     EXPECT_EQ(head.hits[0], (std::vector<const void*>{nullptr, nullptr, nullptr}));
-    // Only the far one left: no target, and the hit is still dealt.
+    // The target is credited with the kill.
+    EXPECT_EQ(player.record.killer, &near_one.record);
+    // Only the far one left: no target, and the hit is still dealt, the player's own.
     korv3::remote_entity_registry().remote_entities = {&far_one.record};
     ASSERT_TRUE(korv3::soak_staged_kill());
+    EXPECT_EQ(player.record.killer, nullptr);
     // The target is chosen before the head is looked for: the headless try
     // (no remote entity then) cleared it.
     EXPECT_EQ(g_targets, (std::vector<std::uint32_t>{0u, contacts[0].entity, 0u}));

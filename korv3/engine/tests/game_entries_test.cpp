@@ -136,8 +136,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
             "frame:0", "frame:1", "frame:4", "frame:6", "frame:7", "frame:8", "frame:14",
             // The network mission's clock, its time limit and the vehicles' network step.
             "net:49", "net:50", "net:51", "net:52", "vehicle_frame:26",
-            // The game's end: its fade to the Multi-Exit state.
-            "net:57",
+            // The game's end: its fade to the Multi-Exit state; the camera and HUD at a spawn and a respawn.
+            "net:57", "net:37", "net:47",
         };
         // The weapon table: the asset trace's entries, the two defaults (8 and 27) and the mech
         // build's fire points (12); the HUD's (53 to 58, 64 to 68), the force-feedback bank's (28)
@@ -239,11 +239,11 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         korv3::clear_named_entities();
 
         korv3::wire_engine(nullptr);
-        // The kept multiplayer entries (the game record, the clock and the time limit), and the defaults that no
-        // unwiring step owns (the map's, the HUD's interference raise and message, the chat panel's
-        // close, the force-feedback hit).
-        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:48", "net:49", "net:50", "net:51", "net:52",
-                                                         "net:57", "pocket_hud:3", "mech_hud:4",
+        // The kept multiplayer entries (the game record, the clock, the time limit, the end and the
+        // spawn's), and the defaults that no unwiring step owns (the map's, the HUD's interference raise
+        // and message, the chat panel's close, the force-feedback hit).
+        EXPECT_EQ(filled_slots(), (std::set<std::string>{"net:37", "net:47", "net:48", "net:49", "net:50",
+                                                         "net:51", "net:52", "net:57", "pocket_hud:3", "mech_hud:4",
                                                          "mech_hud:11", "mech_life:16", "mech_part:13"}));
         korv3::wire_engine(&engine);
         EXPECT_EQ(filled_slots(), wired) << set_difference(filled_slots(), wired);
@@ -350,6 +350,52 @@ TEST(GameEntriesWiring, ABumpOnAnotherMachinesMechGoesThereAsAPush) {
         korv3::wire_engine(nullptr);
         EXPECT_EQ(korv3::wreck_callbacks().network_step, nullptr);
     }
+}
+
+// A respawn the game's rules refuse asks for camera mode 4: in a network
+// game that ends the player's mission as the game's end does (the fade into
+// the exit state, the game removed), once; any other mode, or mode 4 outside
+// a network game, only sets the camera.
+TEST(GameEntriesWiring, ARefusedRespawnEndsThePlayersMissionInANetworkGame) {
+    korv3::wire_engine(nullptr);
+    FakeClock clock;
+    korv3::Platform record;
+    record.clock = &clock;
+    {
+        korv3::GameEngine engine(record, "");
+        korv3::wire_engine(&engine);
+        kv3test::FakeTransport transport;
+        korv3::net_session_init(&transport);
+        static int ends = 0;
+        ends = 0;
+        korv3::net_callbacks().game_over_engine = [] { ++ends; };
+        const auto camera_mode = korv3::net_callbacks().camera_mode;
+        ASSERT_NE(camera_mode, nullptr);
+        struct Case {
+            bool installed;
+            std::int32_t mode;
+            int ends;
+        } cases[] = {{true, 1, 0}, {false, 4, 0}, {true, 4, 1}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.mode);
+            ends = 0;
+            if (c.installed) korv3::net_game_install();
+            testing::internal::CaptureStdout();
+            camera_mode(c.mode);
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(ends, c.ends);
+            EXPECT_EQ(out.find("kv3: network: no respawn in this game: the mission ends here\n") != std::string::npos,
+                      c.ends == 1)
+                << out;
+            if (c.ends == 1) {
+                EXPECT_FALSE(korv3::net_game_installed());
+            }
+            korv3::net_game_remove();
+        }
+        korv3::net_shutdown();
+        korv3::wire_engine(nullptr);
+    }
+    korv3::net_callbacks() = korv3::NetCallbacks{};
 }
 
 // The kill credit reaches salvage, and a discarded part the kept-part list,

@@ -1898,9 +1898,12 @@ struct ThreeGames {
 
 // The host runs `frames` frames and each joiner `join_frames`: a joiner's
 // frames start later and, on a loaded machine, fall behind the host's.
+// Each joiner takes its own extra options after the shared ones (a later
+// --frames of its own wins).
 ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const std::string& install,
                             const std::string& frames, const std::string& join_frames,
-                            const std::vector<std::string>& host_extra) {
+                            const std::vector<std::string>& host_extra,
+                            const std::array<std::vector<std::string>, 2>& join_extra = {}) {
     const std::vector<std::string> paced = {"--hidden", "--nosound", "--frame-ms", "33", "--net-bind", "127.0.0.1"};
     const std::string host_dir = (dir / "host").string();
     std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
@@ -1942,6 +1945,8 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
                                          "--click-at", "480,135@20", "--click-at", "490,340@130",
                                          "--frames", join_frames};
         args.insert(args.end(), paced.begin(), paced.end());
+        args.insert(args.end(), join_extra[static_cast<std::size_t>(i)].begin(),
+                    join_extra[static_cast<std::size_t>(i)].end());
         joiners.threads.emplace_back(
             [&, i, args] { outcomes[i + 1] = t.run(args, "-" + names[i]); });
     }
@@ -1978,7 +1983,8 @@ void expect_same_start(const ThreeGames& g, const std::string& until) {
         EXPECT_LT(start, load) << text;
         const std::size_t end = text.find(until, start);
         ASSERT_NE(end, std::string::npos) << until << "\n" << text;
-        const std::size_t left = text.find(" left\n");
+        // A player's leaving, not the HUD's "One minute left".
+        const std::size_t left = text.find(") left\n");
         EXPECT_TRUE(left == std::string::npos || left > end) << text;
         // The host's slots in all three, in the host's order.
         const std::string line = text.substr(start + starts.size(), text.find('\n', start + 1) - start - starts.size());
@@ -1991,21 +1997,51 @@ void expect_same_start(const ThreeGames& g, const std::string& until) {
     }
 }
 
+// The first line of the soak's HUD box that holds `words`, from `from` on
+// (npos: none).
+std::size_t box_line_with(const std::string& text, const std::string& words, std::size_t from = 0) {
+    const std::string box = "\nkv3: soak menus box: ";
+    for (std::size_t at = text.find(box, from); at != std::string::npos; at = text.find(box, at + 1)) {
+        const std::size_t end = text.find('\n', at + 1);
+        if (text.substr(at, end - at).find(words) != std::string::npos) return at;
+    }
+    return std::string::npos;
+}
+
+// Pixels of the message panel's words in a mission's screenshot: its strip
+// at the foot of the screen's middle, where the panel's backdrop darkens
+// whatever lies behind it and only its lines are this bright a green.
+std::size_t message_panel_words(const kv3test::Picture& shot) {
+    const kv3test::Picture panel = kv3test::crop(shot, {160, 425, 320, 55});
+    std::size_t words = 0;
+    for (std::int32_t y = 0; y < panel.height; ++y)
+        for (std::int32_t x = 0; x < panel.width; ++x) {
+            const kv3test::Rgb c = panel.at(x, y);
+            if (c.g > 115 && c.g > c.r + 40 && c.g > c.b + 40) ++words;
+        }
+    return words;
+}
+
 // Into the mission together and out of it at the host's time limit: each
-// game launches its own mech at its spawn and makes the two others', and the
-// limit's end fades every game into the Multi-Exit state, which unloads the
-// mission and gives the main menu; all end with 0.
+// game launches its own mech at its spawn and makes the two others', the
+// limit's end shows "Time is up" (text 2474) on every HUD and fades every
+// game into the Multi-Exit state, which unloads the mission and gives the
+// main menu; all end with 0.
 TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
     KV3_NEED_DISPLAY();
     // The synthetic game: its menu dialog has the multiplayer screens' sections.
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
     const ThreeGames g =
-        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "760", {"--net-seconds", "5"});
+        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "760",
+                         {"--net-seconds", "5", "--net-soak"}, {{{"--net-soak"}, {"--net-soak"}}});
     expect_same_start(g, "\nkv3: state Multi-Exit State");
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const std::string& text = g.logs[i];
+        const std::size_t time_up = box_line_with(text, "Time is up");
+        ASSERT_NE(time_up, std::string::npos) << text;
+        EXPECT_LT(time_up, text.find("\nkv3: state Multi-Exit State")) << text;
         const std::size_t placed = text.find("\nkv3: network: local mech published as player ");
         ASSERT_NE(placed, std::string::npos) << text;
         EXPECT_NE(text.find(", placed at its spawn\n", placed), std::string::npos) << text;
@@ -2020,6 +2056,133 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
         EXPECT_LT(placed, exit);
         EXPECT_LT(unloaded, main_menu) << text;
         EXPECT_NE(main_menu, std::string::npos) << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(g.codes[i], 0) << text;
+    }
+}
+
+// The kill runs, on the host's side of the drift between the three games'
+// frames: the host keeps near the nearest mech. Without `shots` the host
+// sets the lobby's kill limit to one kill and its own mech is killed 6 s
+// into the game (the staged kill, credited to the mech nearest it), and the
+// games run on to their end; with them every game's mech is killed 6 s into
+// its own game and each ends with a screenshot at its frame 470, some 3 s
+// after its own kill, while its words show.
+ThreeGames play_to_one_kill(const ProgramDoors& t, const fs::path& dir, const std::string& install,
+                            const std::string (*shots)[3]) {
+    const std::vector<std::string> kill = {"--net-kill-at", "6"};
+    std::vector<std::string> extra[3] = {{"--net-soak", "--net-ahead", "40"}, {"--net-soak"}, {"--net-soak"}};
+    // The kill limit's back arrow: from 5 kills to 1.
+    if (shots == nullptr) extra[0].insert(extra[0].end(), {"--click-at", "412,95@36"});
+    for (int i = 0; i < 3; ++i) {
+        if (shots == nullptr && i > 0) continue;
+        extra[i].insert(extra[i].end(), kill.begin(), kill.end());
+        if (shots != nullptr)
+            extra[i].insert(extra[i].end(), {"--shot", (*shots)[i], "--shot-any", "--shot-frame", "470"});
+    }
+    return play_three_games(t, dir, install, "760", "660", extra[0], {{extra[1], extra[2]}});
+}
+
+// A game's network id: the number its mech was published with ("" when none).
+std::string published_id(const std::string& text) {
+    const std::string published = "\nkv3: network: local mech published as player ";
+    const std::size_t at = text.find(published);
+    return at != std::string::npos ? text.substr(at + published.size(), 1) : std::string();
+}
+
+// At the lobby's kill limit of one kill: the host's mech is killed, and the
+// kill shows on every machine's HUD with the two names (text 3849) and is
+// not a self-kill, the host's health is gone, the host sends its score table
+// and the others take it, the limit's end (text 2475) follows, and every
+// game fades into the Multi-Exit state and the main menu and ends with 0.
+TEST_F(Kv3Run, ThreeGamesPlayToTheKillLimitAndEndTogether) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const ThreeGames g = play_to_one_kill(doors(kSessionEnv), dir.path(), install, nullptr);
+    expect_same_start(g, "\nkv3: state Multi-Exit State");
+    // The victim's own health after the kill.
+    const std::string& host = g.logs[0];
+    const std::size_t killed = host.find("\nkv3: soak menus staged kill\n");
+    ASSERT_NE(killed, std::string::npos) << host;
+    const std::size_t after = host.find("me 1 ", killed);
+    ASSERT_NE(after, std::string::npos) << host;
+    const std::size_t health = host.find(" health ", after);
+    ASSERT_NE(health, std::string::npos);
+    EXPECT_LT(std::stof(host.substr(health + 8, 5)), 1.0F) << host.substr(after, 200);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = g.logs[i];
+        const std::string kill = "\nkv3: network: player 1 killed by player ";
+        ASSERT_NE(text.find(kill), std::string::npos) << text;
+        EXPECT_EQ(text.find(kill + "1\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(i == 0 ? "\nkv3: network: scores sent: " : "\nkv3: network: scores received: "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(box_line_with(text, "Hosta was destroyed by "), std::string::npos) << text;
+        const std::size_t limit = box_line_with(text, "The kill limit is reached");
+        ASSERT_NE(limit, std::string::npos) << text;
+        const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
+        EXPECT_LT(limit, exit) << text;
+        EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(g.codes[i], 0) << text;
+    }
+}
+
+// Kills in pictures: every machine's HUD message panel shows the words of
+// its own mech's kill in a screenshot after it.
+TEST_F(Kv3Run, ThreeGamesShowTheKillInEveryHudMessagePanel) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string shots[3] = {(dir / "host.bmp").string(), (dir / "jory.bmp").string(),
+                                  (dir / "kell.bmp").string()};
+    const ThreeGames g = play_to_one_kill(doors(kSessionEnv), dir.path(), install, &shots);
+    const char* names[3] = {"Hosta", "Jory", "Kell"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = g.logs[i];
+        const std::string name = names[i];
+        EXPECT_TRUE(box_line_with(text, name + " was destroyed by ") != std::string::npos ||
+                    box_line_with(text, name + " destroyed itself") != std::string::npos)
+            << text;
+        kv3test::Picture picture;
+        ASSERT_EQ(kv3test::read_bmp_file(shots[i], picture), "") << text;
+        EXPECT_GT(message_panel_words(picture), 40U) << shots[i];
+    }
+}
+
+// A joiner that quits in the middle of the mission: the two others show
+// that it left (text 618 with its name) and lose its mech, and play on.
+TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    // Kell's run ends some 4 s into the mission, the others' some 22 s in:
+    // under load the three games' frames drift apart in time.
+    const ThreeGames g =
+        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "860", {"--net-soak"},
+                         {{{"--net-soak"}, {"--net-soak", "--frames", "330"}}});
+    expect_same_start(g, "\nkv3: soak menus game in");
+    EXPECT_EQ(box_line_with(g.logs[2], "left the game"), std::string::npos) << g.logs[2];
+    const std::string kell_id = published_id(g.logs[2]);
+    ASSERT_FALSE(kell_id.empty()) << g.logs[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = g.logs[i];
+        const std::size_t left = text.find(" (Kell) left\n");
+        ASSERT_NE(left, std::string::npos) << text;
+        const std::size_t shown = box_line_with(text, "Kell left the game", left);
+        ASSERT_NE(shown, std::string::npos) << text;
+        // Kell's mech was seen before; the state lines from then on do not name it.
+        EXPECT_NE(text.substr(0, left).find("; sees " + kell_id + " "), std::string::npos) << text;
+        const std::size_t line = text.find("\nkv3: soak menus clock ", shown);
+        ASSERT_NE(line, std::string::npos) << text;
+        const std::string state = text.substr(line, text.find('\n', line + 1) - line);
+        EXPECT_EQ(state.find("; sees " + kell_id + " "), std::string::npos) << state;
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(g.codes[i], 0) << text;
     }

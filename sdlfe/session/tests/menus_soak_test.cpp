@@ -105,6 +105,52 @@ TEST_F(MenusSoak, TapsPressAtTheirFirstFrameAndLetGoAtTheirLast) {
     EXPECT_EQ(pushed, expected);
 }
 
+// A held button whose mission leaves the top for a state over it (the
+// opening fade) is let go when the mission is back and pressed again two
+// frames later; a hold that ends in that gap, a tap of a key and a hold not
+// yet begun are left alone.
+TEST_F(MenusSoak, AHeldButtonIsPressedAgainWhenTheMissionIsBackOnTop) {
+    struct Case {
+        const char* name;
+        std::vector<sdlfe::ScriptedTap> taps;
+        std::vector<Pushed> expected;
+    };
+    const Case cases[] = {
+        {"held over the fade",
+         {{3, 40, -1, 1}},
+         {{23, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+          {30, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT},
+          {32, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+          {60, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}}},
+        {"let go in the fade",
+         {{3, 8, -1, 1}},
+         {{23, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+          {28, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}}},
+        {"a key held over it",
+         {{3, 40, 30, 1}},
+         {{23, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_A}, {60, SDL_EVENT_KEY_UP, SDL_SCANCODE_A}}},
+        {"pressed after it",
+         {{15, 20, -1, 1}},
+         {{35, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+          {40, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        counters = {};
+        state = {};
+        pushed.clear();
+        args.taps = c.taps;
+        // The mission from frame 20, a fade over it from 25 to 29.
+        world.left_mission = [this] { return counters.frames < 20; };
+        auto hook = sdlfe::menus_soak_hook(args, counters, clicks, world, state);
+        for (int frame = 1; frame <= 70; ++frame) {
+            in_mission = (frame >= 20 && frame < 25) || frame >= 30;
+            hook(0);
+        }
+        EXPECT_EQ(pushed, c.expected);
+    }
+}
+
 TEST_F(MenusSoak, ClicksForTheMissionCountFromItsStartAndNeverWithoutIt) {
     sdlfe::ScriptedClick menu_click;
     menu_click.frame = 4;
