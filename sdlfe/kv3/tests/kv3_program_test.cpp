@@ -810,7 +810,7 @@ TEST_F(Kv3Run, MakeStarterCopiesTheInstallsMechAndWeapon) {
          "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled "
          "by its key",
          "qbd/weapons.qrd",
-         " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"MILITARY_NAME\" \"MSG_WEAPON_KELVRA\" \"DAMAGE\" 6.25 "},
+         " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"MILITARY_NAME\" \"MSG_WEAPON_KELVRA\" \"DAMAGE\" 25.0 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -3602,16 +3602,17 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    const std::size_t at = text.find("kv3: fight after 30.0 s: ");
+    // The report comes at 30 s, or earlier when the AI's fire kills the player.
+    const std::size_t at = text.find("kv3: fight after ");
     ASSERT_NE(at, std::string::npos) << text;
-    float first = 0.0f;
+    float after = 0.0f, first = 0.0f;
     int shots = 0, hits = 0;
-    ASSERT_EQ(
-        std::sscanf(text.c_str() + at,
-                    "kv3: fight after 30.0 s: first AI shot at %f s, AI shots %d, hits on the player %d",
-                    &first, &shots, &hits),
-        3)
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          "kv3: fight after %f s: first AI shot at %f s, AI shots %d, hits on the player %d",
+                          &after, &first, &shots, &hits),
+              4)
         << text;
+    EXPECT_LE(after, 30.0f) << text;
     EXPECT_GT(shots, 0) << text;
     EXPECT_GT(hits, 0) << text;
     EXPECT_GE(first, 0.0f) << text;
