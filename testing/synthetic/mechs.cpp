@@ -1095,9 +1095,9 @@ const WeaponSpec kWeapons[] = {
     // half second of fire is 15 units, and it refills in as long.
     {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 20.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.3f, 5.0f,
      1.0f, 1.0f, 1, 1, 0, true, 0},
-    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 30.0f, 540.0f, 600.0f, 0.4f, 0.2f, 10.0f, 5.0f, 6.0f,
+    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 70.0f, 540.0f, 600.0f, 0.4f, 0.2f, 10.0f, 5.0f, 6.0f,
      3, 4, 20, false, 0},
-    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 6.0f, 300.0f, 160.0f, 0.3f, 0.15f, 2.0f, 1.0f,
+    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 12.0f, 300.0f, 600.0f, 0.3f, 0.15f, 2.0f, 1.0f,
      1.5f, 1, 2, 50, false, 4},
     {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 2.5f, 220.0f, 400.0f, 8.0f, 0.02f, 0.4f, 0.25f,
      0.5f, 1, 1, 200, false, 0},

@@ -3672,6 +3672,102 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
     }
 }
 
+// The fight is won by the player's fire alone: each group held on the AI's
+// mech 80 m ahead (the torso pitched down onto it) destroys it, and the
+// mission's objective is met in the step of that kill. Without fire the standing
+// player is destroyed by the AI's fire and nothing is met; with the
+// invulnerability code typed into the console the same fire breaks no part.
+TEST_F(Kv3Run, ThePlayersFireWinsTheFightAndTheAisFireLosesIt) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const auto fight = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
+                                         "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
+                                         "--frame-ms",  "33",    "--window",  kSmallWindow, "--seed", "7"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 0) << text;
+        return text;
+    };
+    for (const char* group : {"1", "2", "3"}) {
+        SCOPED_TRACE(group);
+        const std::string text =
+            fight(std::string("g") + group, {"--fight-report", "30", "--frames", "1500", "--mech-ahead", "80",
+                                             "--fire", "30", "--fire-group", group, "--tap", "13@10:12"});
+        const std::size_t at = text.find("), player shots ");
+        ASSERT_NE(at, std::string::npos) << text;
+        int shots = 0, hits = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
+            << text;
+        EXPECT_GT(shots, 0) << text;
+        EXPECT_GT(hits, 0) << text;
+        EXPECT_NE(text.find("dead: the player no, AI mechs 1 of 1;"), std::string::npos) << text;
+        const std::size_t kill = text.find("kv3: an AI mech destroyed at ");
+        const std::size_t met = text.find("kv3: message: Objective met: Destroy the target vehicle");
+        ASSERT_NE(kill, std::string::npos) << text;
+        ASSERT_NE(met, std::string::npos) << text;
+        // The kill is told at the end of the step it happened in, the
+        // objective in that step's mission update: the two lines come
+        // together, after the fire began, with no frame's line between them.
+        EXPECT_LT(text.find("kv3: firing group "), met) << text;
+        EXPECT_LT(met, kill) << text;
+        EXPECT_EQ(text.substr(met, kill - met).find("kv3: frame "), std::string::npos) << text;
+    }
+    // The standing player (no --mech-ahead: a player put back every frame is
+    // a target the AI's aim never settles on) against the AI's fire.
+    const std::string lost = fight("lost", {"--fight-report", "300", "--frames", "12000"});
+    EXPECT_NE(lost.find(", dead: the player yes, AI mechs 0 of 1;"), std::string::npos) << lost;
+    EXPECT_EQ(lost.find("Objective met"), std::string::npos) << lost;
+
+    // "cedar thunderstorm" and Enter typed into the console the team-chat key
+    // opens: the same fire hits, and every part keeps some structure.
+    std::vector<std::string> cheat = {"--tap", "74@100"};
+    int frame = 106;
+    for (const int key : {46, 18, 32, 30, 19, 57, 20, 35, 22, 49, 32, 18, 19, 31, 20, 24, 19, 50, 28}) {
+        cheat.insert(cheat.end(), {"--tap", std::to_string(key) + "@" + std::to_string(frame)});
+        frame += 3;
+    }
+    std::vector<std::string> guarded = cheat;
+    guarded.insert(guarded.end(), {"--fight-report", "120", "--frames", "6000"});
+    const std::string text = fight("guarded", guarded);
+    EXPECT_TRUE(has_line(text, "kv3: Cheat enabled: cedar thunderstorm")) << text;
+    const std::size_t at = text.find("kv3: fight after 120.0 s: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    float first = 0.0f, damage = 0.0f;
+    int shots = 0, hits = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          "kv3: fight after 120.0 s: first AI shot at %f s, AI shots %d, hits on the player %d "
+                          "(damage %f",
+                          &first, &shots, &hits, &damage),
+              4)
+        << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_GT(damage, 0.0f) << text;
+    EXPECT_NE(text.find(", dead: the player no, "), std::string::npos) << text;
+    // The player's mech (the first the dump lists) after the same 120 s: each
+    // part's structure, the second word of its pair, above zero.
+    std::vector<std::string> dumped = cheat;
+    dumped.insert(dumped.end(), {"--step-state", "3700", "--frames", "6000"});
+    const std::string state = fight("guarded_state", dumped);
+    const std::size_t mech = state.find("mech 0:");
+    ASSERT_NE(mech, std::string::npos) << state;
+    const std::size_t parts = state.find(" parts", mech);
+    const std::size_t reload = state.find(" reload", mech);
+    ASSERT_NE(parts, std::string::npos) << state;
+    ASSERT_NE(reload, std::string::npos) << state;
+    std::istringstream words(state.substr(parts + 6, reload - parts - 6));
+    std::string armour, structure;
+    int part = 0;
+    while (words >> armour >> structure) {
+        SCOPED_TRACE(part++);
+        // The hip has no armour or structure of its own: its hits go to the torso.
+        if (part == 5) continue;
+        EXPECT_NE(structure, "00000000") << state;
+    }
+    EXPECT_GE(part, 7) << state;
+}
+
 // The Kelvra beams are drawn: six frames into group 1's fire on the AI's mech
 // the picture's lower half holds a band of the beam model's red (the world's
 // beam rod, lit) from the muzzle to the mech, well beyond the red of the mechs'
