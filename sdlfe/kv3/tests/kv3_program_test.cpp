@@ -2398,6 +2398,64 @@ TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// Both ends of the fight mission from the main menu end in the debriefing:
+// won (the chain's kill of the AI's mech), it is titled "Mission complete"
+// (text 385) and shows the salvage list and REPLAY; lost (--campaign-chain
+// fight: the mission left to play out, the AI's fire destroying the standing
+// player), "Mission failed" (384), without the salvage list or REPLAY. The
+// title, the salvage list's box (its white frame) and REPLAY's yellow are
+// read from the chain's picture of each debriefing.
+TEST_F(Kv3Run, TheFightsDebriefingTellsAWonFromALostMission) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    struct End {
+        const char* name;
+        const char* chain;
+        kv3test::Picture picture;
+    };
+    End ends[] = {{"won", "kills:1", {}}, {"lost", "fight:1", {}}};
+    for (End& end : ends) {
+        SCOPED_TRACE(end.name);
+        const std::string w = (dir / end.name).string();
+        const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", end.chain, "--hidden",
+                               "--nosound", "--frame-ms", "33", "--seed", "7"},
+                              kSessionEnv);
+        EXPECT_EQ(o.code, 0) << o.err;
+        const std::string text = log(w);
+        EXPECT_NE(text.find("kv3: chain state Win State"), std::string::npos) << text;
+        ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "chain_01_debriefing.bmp", end.picture), "") << text;
+        ASSERT_EQ(end.picture.width, 1280) << text;
+        if (std::string(end.name) == "lost")
+            EXPECT_TRUE(has_line(text, "kv3: chain debriefing after op 1 mission 1: the fight lost (wins 0): the "
+                                       "chain ends"))
+                << text;
+    }
+    const auto count = [](const kv3test::Picture& p, kv3test::Area area, auto pred) {
+        const kv3test::Picture part = kv3test::crop(p, area);
+        std::size_t n = 0;
+        for (std::int32_t y = 0; y < part.height; ++y)
+            for (std::int32_t x = 0; x < part.width; ++x) n += pred(part.at(x, y)) ? 1u : 0u;
+        return n;
+    };
+    const auto white = [](const kv3test::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    const auto yellow = [](const kv3test::Rgb& c) { return c.r > 150 && c.g > 150 && c.b < 110; };
+    // In the 640 x 480 places the crop scales to the picture.
+    const kv3test::Area salvage = {435, 75, 190, 165}, replay = {357, 427, 125, 40}, title = {220, 5, 110, 18};
+    EXPECT_GE(count(ends[0].picture, salvage, white), 600u);
+    EXPECT_LT(count(ends[1].picture, salvage, white), 20u);
+    EXPECT_GE(count(ends[0].picture, replay, yellow), 2000u);
+    EXPECT_LT(count(ends[1].picture, replay, yellow), 20u);
+    // Two titles of different words.
+    const kv3test::Picture a = kv3test::crop(ends[0].picture, title), b = kv3test::crop(ends[1].picture, title);
+    std::size_t differ = 0;
+    for (std::int32_t y = 0; y < a.height; ++y)
+        for (std::int32_t x = 0; x < a.width; ++x) {
+            const kv3test::Rgb p = a.at(x, y), q = b.at(x, y);
+            differ += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 120 ? 1u : 0u;
+        }
+    EXPECT_GE(differ, 100u);
+}
+
 // --campaign-chain kills:1 plays the synthetic game's first mission itself: at
 // its 60th frame the AI mech of team 2 and the mission's hostile truck, a
 // vehicle of the vehicle unit, are the enemies the player's sensors list, by
