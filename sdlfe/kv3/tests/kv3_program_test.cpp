@@ -2425,10 +2425,11 @@ TEST_F(Kv3Run, TheFightsDebriefingTellsAWonFromALostMission) {
         EXPECT_NE(text.find("kv3: chain state Win State"), std::string::npos) << text;
         ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "chain_01_debriefing.bmp", end.picture), "") << text;
         ASSERT_EQ(end.picture.width, 1280) << text;
-        if (std::string(end.name) == "lost")
+        if (std::string(end.name) == "lost") {
             EXPECT_TRUE(has_line(text, "kv3: chain debriefing after op 1 mission 1: the fight lost (wins 0): the "
                                        "chain ends"))
                 << text;
+        }
     }
     const auto count = [](const kv3test::Picture& p, kv3test::Area area, auto pred) {
         const kv3test::Picture part = kv3test::crop(p, area);
