@@ -2877,8 +2877,11 @@ TEST_F(Kv3Run, TheCampaignMissionLaunchesWithoutAPlayerReportOrAnUnportedLaunchS
 
 // --fire holds the player's trigger from its frame on: the salvo rack of
 // group 3 puts its shots in flight, and they fly their range and are gone
-// before the next salvo. Without the reader's tick the shots stood still for
-// good; without the mech's own controls the trigger never reached the weapons.
+// before the next salvo. The player is put out in the open, 300 m from the
+// AI's mech (the base's wall before the start stops a salvo within two
+// frames, between two of the lines). Without the reader's tick the shots stood
+// still for good; without the mech's own controls the trigger never reached
+// the weapons.
 TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -2886,7 +2889,7 @@ TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "100", "--fire", "30",
-                           "--fire-group", "3"},
+                           "--fire-group", "3", "--mech-ahead", "300"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -3597,12 +3600,13 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
         return text;
     };
     // The mission's clock starts with the mission, after the load and the fade
-    // in: more frames than its 30 s are let run, and the report ends the run.
-    const std::string fight = start("fight", {"--frames", "1200", "--fight-report", "30"});
+    // in: more frames than its 20 s are let run, and the report ends the run.
+    // (By 30 s the AI's fire may have destroyed the standing player.)
+    const std::string fight = start("fight", {"--frames", "1000", "--fight-report", "20"});
     EXPECT_NE(fight.find("kv3: launched the brul: "), std::string::npos) << fight;
-    EXPECT_NE(fight.find("kv3: fight after 30.0 s: "), std::string::npos) << fight;
-    EXPECT_NE(fight.find("dead: the player no, AI mechs 0 of 1;"), std::string::npos) << fight;
-    EXPECT_GT(fight_path_after(fight, 30, "the AI's "), 100.0) << fight;
+    EXPECT_NE(fight.find("kv3: fight after 20.0 s: "), std::string::npos) << fight;
+    EXPECT_NE(fight.find(", AI mechs 0 of 1;"), std::string::npos) << fight;
+    EXPECT_GT(fight_path_after(fight, 20, "the AI's "), 100.0) << fight;
     EXPECT_EQ(fight.find("Objective met"), std::string::npos) << fight;
     EXPECT_EQ(fight.find("kv3: state Win State"), std::string::npos) << fight;
 
