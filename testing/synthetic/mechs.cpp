@@ -1089,8 +1089,10 @@ const WeaponSpec kWeapons[] = {
     // A hit's damage is scaled by 0.0062 and then by 100 over the part's
     // armour points (and structure points once the armour is gone), so the
     // damages below strip a 35 to 50 ton chassis's centre torso in a few
-    // hits: a Kelvra beam in three, a Dobrak shell in two, a Swivvet salvo's
-    // four missiles in about one, a second of the Prennic's stream.
+    // hits: a Kelvra beam in three, a Swivvet salvo's four missiles in about
+    // one, a second of the Prennic's stream; one Dobrak shell breaks a light
+    // mech's leg (its armour and its structure, which cannot fall below the
+    // armour left, in one hit).
     // A beam's fire rate is its charge's units a second: one a frame, so its
     // half second of fire is 15 units, and it refills in as long.
     {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 20.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.3f, 5.0f,
