@@ -237,6 +237,9 @@ void hud_layout_read(Hud& hud, VehicleRecord* vehicle) {
         }
         hooks.nav_list_show(display->nav, hud.vehicle);
     }
+    // The MFD's damage view shows the HUD's own vehicle (the target
+    // display's takes its target's at each refresh).
+    hud.mfd.damage.source = hud.vehicle;
     hud.target.reset();
     hud.target.holder = hooks.target_holder(hud.vehicle);
     hud.radar.layout(hud, hud.vehicle);

@@ -525,7 +525,10 @@ public:
                 part = vehicle->head;
                 break;
         }
-        return part != nullptr ? part->structure_scale(which) : 1.0f;
+        // A part's health is its structure: 1 whole, 0 destroyed (the
+        // damage view's colours are chosen from it). Its structure scale is
+        // 100 over the part's structure points, which no colour band fits.
+        return part != nullptr ? part->structure(which) : 1.0f;
     }
     const char* mech_name(std::int32_t index) override {
         if (const char* title = mod_mech_title(index); title != nullptr) return title;

@@ -111,6 +111,8 @@ ChainOptions chain_options(const std::string& text, const std::string& write_dir
         options.kills = true;
     } else if (starts_with(text, "kills", 5)) {
         options.kills = true;
+    } else if (starts_with(text, "fight", 5)) {
+        options.fight = true;
     }
     if (const std::size_t colon = text.find(':'); colon != std::string::npos)
         options.wins_target = static_cast<std::int32_t>(std::atoi(text.c_str() + colon + 1));
@@ -212,6 +214,7 @@ CampaignChain::CampaignChain(ChainWorld world, const ChainOptions& options)
       wins_target_(options.wins_target),
       kills_(options.kills),
       retry_(options.retry),
+      fight_(options.fight),
       shots_folder_(options.shots_folder) {}
 
 CampaignChain::~CampaignChain() {
@@ -468,6 +471,8 @@ void CampaignChain::rule_core() {
     const bool win_at_once =
         !kills_ || std::find(win_missions_.begin(), win_missions_.end(), launch_position_) != win_missions_.end();
     ++core_frames_;
+    // The fight is the mission's own: won or lost by what happens in it.
+    if (fight_) return;
     if (!win_at_once) {
         if (core_frames_ == 30 && fitted_weapon_ >= 0) {
             const std::int32_t carried =
@@ -798,13 +803,19 @@ bool CampaignChain::rule_win() {
     }
     if (frames_in_state_ != 70) return false;
     if (!world_.debrief_present()) return true;
+    const bool lost = fight_ && world_.mission_failed();
     if (kills_ && !forced_failure_ && world_.mission_failed()) {
         log(format("%s failed by shooting: next as --win", launch_position_.c_str()));
         win_missions_.push_back(launch_position_);
-    } else if (!forced_failure_) {
+    } else if (!forced_failure_ && !lost) {
         ++wins_;
     }
     log(format("debriefing rows after %s: %s", launch_position_.c_str(), world_.debrief_rows().c_str()));
+    if (lost) {
+        log(format("debriefing after %s: the fight lost (wins %d): the chain ends", launch_position_.c_str(), wins_));
+        done_ = true;
+        return true;
+    }
     log(format("debriefing after %s: score %d, CONTINUE (%swins %d; the game now at %s)", launch_position_.c_str(),
                world_.debrief_score(), forced_failure_ ? "failed on purpose; " : "", wins_, position().c_str()));
     forced_failure_ = false;

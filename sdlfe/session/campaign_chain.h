@@ -44,11 +44,14 @@ struct ChainOptions {
     std::int32_t wins_target = 4;
     bool kills = false;
     bool retry = false;
+    // The missions are left to play out (neither won at once nor shot by the
+    // chain): a lost one ends the chain after its debriefing.
+    bool fight = false;
     // Where the screenshots go; empty: none.
     std::string shots_folder;
 };
 
-// "resume…", "retry…" (with kills), "kills…", and ":N" anywhere for the wins
+// "resume…", "retry…" (with kills), "kills…", "fight…", and ":N" anywhere for the wins
 // target; `write_dir` is the shots folder.
 ChainOptions chain_options(const std::string& text, const std::string& write_dir);
 
@@ -373,6 +376,7 @@ private:
     std::int32_t wins_target_ = 4;
     bool kills_ = false;
     bool retry_ = false;
+    bool fight_ = false;
     std::string shots_folder_;
     bool done_ = false;
     std::int32_t wins_ = 0;

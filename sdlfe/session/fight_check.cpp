@@ -89,6 +89,7 @@ public:
                 }
             }
             m.death_time = vehicle->death_time;
+            m.destroyed = vehicle->motion_state == 10;
             out.push_back(std::move(m));
         }
         return out;
@@ -213,6 +214,12 @@ void FightCheck::track(FightWorld& world, float clock) {
                     if (totals_.first_ai_shot < 0.0f) totals_.first_ai_shot = clock;
                 }
             }
+            // Said as it happens, so that what the kill brings (an objective
+            // met) can be seen to come after it.
+            if (!t.destroyed && m.destroyed && !m.player) {
+                std::printf("kv3: an AI mech destroyed at %.2f s\n", static_cast<double>(clock));
+                std::fflush(stdout);
+            }
             // A NaN time of death counts as changed.
             if (!t.dead && !(m.death_time == t.death_baseline)) {
                 t.dead = true;
@@ -225,6 +232,7 @@ void FightCheck::track(FightWorld& world, float clock) {
         }
         for (int i = 0; i < 3; ++i) t.last_position[i] = position[i];
         t.last_parts_total = total;
+        t.destroyed = m.destroyed;
         t.last_reload = std::move(reload);
         t.last_beams = m.beams;
     }

@@ -43,6 +43,8 @@ struct FightMech {
     // Whether each of those weapons holds a beam on: a beam that comes on is a shot.
     std::vector<bool> beams;
     float death_time = 0.0f;
+    // Destroyed (its motion state the dead one), before its wreck is listed.
+    bool destroyed = false;
 };
 
 // What the check reads of a vehicle or a turret that fires: a vehicle's
@@ -93,6 +95,7 @@ struct FightTotals {
 struct FightTrack {
     bool seen = false;
     bool dead = false;
+    bool destroyed = false;
     bool player = false;
     float last_position[3] = {};
     float last_parts_total = 0.0f;

@@ -299,13 +299,18 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     game.text(3528, "Quit");
     game.text(3553, "Leave the game?");
     // The debriefing's words: its number line, headings, the word for no
-    // points, CONTINUE's help, the diagram's group labels and the ranks.
+    // points, CONTINUE's helps, the titles, the diagram's group labels and
+    // the ranks.
     game.text(375, "Operation %1!d!, Mission %2!d!");
     game.text(361, "Pilots");
     game.text(368, "Mission score");
     game.text(369, "Campaign total");
     game.text(387, "none");
     game.text(372, "On to the next mission");
+    // Its title, won or failed, and CONTINUE's help when the score does not count.
+    game.text(385, "Mission complete");
+    game.text(384, "Mission failed");
+    game.text(371, "Continue");
     static constexpr const char* kGroups[4] = {"H", "T", "A", "L"};
     for (int i = 0; i < 4; ++i) game.text(3899 + i, kGroups[i]);
     static constexpr const char* kRanks[5] = {"Cadet", "Sergeant", "Lieutenant", "Captain", "Major"};

@@ -1076,6 +1076,7 @@ struct WeaponSpec {
     const char* message;
     std::uint32_t text_id;
     float damage, range, velocity, fire_rate, heat;
+    float force;  // what its recoil and impact force are made from
     float clan_tons, sphere_tons;
     std::int32_t clan_slots, sphere_slots;
     std::int32_t ammo;  // shots a ton; 0 without ammunition
@@ -1085,16 +1086,23 @@ struct WeaponSpec {
 
 // In the file's order, which is not their numbers' (6, 34, 26, 21).
 const WeaponSpec kWeapons[] = {
+    // A hit's damage is scaled by 0.0062 and then by 100 over the part's
+    // armour points (and structure points once the armour is gone), so the
+    // damages below strip a 35 to 50 ton chassis's centre torso in a few
+    // hits: a Kelvra beam in three, a Swivvet salvo's four missiles in about
+    // one, a second of the Prennic's stream; one Dobrak shell breaks a light
+    // mech's leg (its armour and its structure, which cannot fall below the
+    // armour left, in one hit).
     // A beam's fire rate is its charge's units a second: one a frame, so its
     // half second of fire is 15 units, and it refills in as long.
-    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 5.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.3f, 1.0f,
-     1.0f, 1, 1, 0, true, 0},
-    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 10.0f, 540.0f, 600.0f, 0.4f, 0.2f, 5.0f, 6.0f, 3, 4,
-     20, false, 0},
-    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 2.0f, 300.0f, 160.0f, 0.3f, 0.15f, 1.0f, 1.5f, 1,
-     2, 50, false, 4},
-    {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 0.4f, 220.0f, 400.0f, 8.0f, 0.02f, 0.25f, 0.5f, 1,
-     1, 200, false, 0},
+    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 20.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.3f, 5.0f,
+     1.0f, 1.0f, 1, 1, 0, true, 0},
+    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 70.0f, 540.0f, 600.0f, 0.4f, 0.2f, 10.0f, 5.0f, 6.0f,
+     3, 4, 20, false, 0},
+    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 12.0f, 300.0f, 600.0f, 0.3f, 0.15f, 2.0f, 1.0f,
+     1.5f, 1, 2, 50, false, 4},
+    {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 2.5f, 220.0f, 400.0f, 8.0f, 0.02f, 0.4f, 0.25f,
+     0.5f, 1, 1, 200, false, 0},
 };
 
 std::string weapons_file() {
@@ -1108,8 +1116,8 @@ std::string weapons_file() {
         if (!w.beam) p.add("VELOCITY", list({decimal(w.velocity)}));
         p.add("FIRE_RATE", list({decimal(w.fire_rate)}));
         p.add("HEAT", decimals({w.heat, 0.0f}));
-        p.add("RECOIL", decimal(w.damage * 0.1f));
-        p.add("IMPACT_FORCE", decimal(w.damage * 20.0f));
+        p.add("RECOIL", decimal(w.force * 0.1f));
+        p.add("IMPACT_FORCE", decimal(w.force * 20.0f));
         Pairs mass;
         mass.add("clan", list({decimal(w.clan_tons), whole(w.clan_slots)}));
         mass.add("sphere", list({decimal(w.sphere_tons), whole(w.sphere_slots)}));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -870,14 +871,19 @@ TEST(ProgramHudHooksVehicles, PartHealthByCode) {
     korv3::Arm left_arm, right_arm;
     korv3::Torso torso;
     korv3::Head head;
-    left_leg.structure_scale_value = 0.1f;
-    right_leg.structure_scale_value = 0.2f;
-    left_arm.structure_scale_value = 0.3f;
-    right_arm.structure_scale_value = 0.4f;
-    torso.structure_scale_value = 0.5f;
-    torso.side_scale[0] = 0.55f;
-    torso.side_scale[1] = 0.56f;
-    head.structure_scale_value = 0.6f;
+    left_leg.structure_value = 0.1f;
+    right_leg.structure_value = 0.2f;
+    left_arm.structure_value = 0.3f;
+    right_arm.structure_value = 0.4f;
+    torso.structure_value = 0.5f;
+    torso.side_structure[0] = 0.55f;
+    torso.side_structure[1] = 0.56f;
+    head.structure_value = 0.6f;
+    // The structure scales (100 over the points) are not the health.
+    for (korv3::MechPart* part : std::initializer_list<korv3::MechPart*>{&left_leg, &right_leg, &left_arm,
+                                                                       &right_arm, &torso, &head})
+        part->structure_scale_value = 6.25f;
+    torso.side_scale[0] = torso.side_scale[1] = 8.0f;
     vehicle.legs[0] = &left_leg;
     vehicle.legs[1] = &right_leg;
     vehicle.arms[0] = &left_arm;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -232,6 +233,33 @@ TEST_F(Kv3Pictures, TheMfdShowsItsModesPicture) {
             EXPECT_LT(count_where(box, other.shown), 50u) << "the MFD shows the picture of mode " << other.name;
         }
     }
+}
+
+// The MFD's damage view is the player's own mech: at full health every part
+// shows its blue picture; once the AI's fire has hit the standing player
+// (the seed fixes its aim), the hit parts show the other health colours and
+// the box differs from the early frame. The view once had no vehicle and
+// stayed blue through any damage, and read each part's structure scale (100
+// over its points) for its health.
+TEST_F(Kv3Pictures, TheMfdsDamageViewShowsThePlayersHits) {
+    KV3_NEED_DISPLAY();
+    const auto blue = [](const Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    const auto other = [](const Rgb& p) {
+        return !(p.b > 200 && p.r < 60 && p.g < 60) && std::max({p.r, p.g, p.b}) > 150;
+    };
+    const std::vector<std::string> args = {"--mission", "c1m1",  "--fixed-clock", "--frame-ms",
+                                           "33",        "--seed", "7",            "--tap",
+                                           "32@40"};
+    const Run early = shoot("damage_early", 100, args);
+    ASSERT_EQ(early.read, "") << early.log;
+    const Run hit = shoot("damage_hit", 770, args);
+    ASSERT_EQ(hit.read, "") << hit.log;
+    const Picture before = kv3test::crop(early.picture, {530, 370, 75, 100});
+    const Picture after = kv3test::crop(hit.picture, {530, 370, 75, 100});
+    EXPECT_GE(count_where(before, blue), 1500u);
+    EXPECT_EQ(count_where(before, other), 0u);
+    EXPECT_GE(count_where(after, other), 200u);
+    EXPECT_LE(count_where(after, blue) + 300u, count_where(before, blue));
 }
 
 // The in-game screen modes: the settings' InGameVMode 16 (the desktop's size,

@@ -869,7 +869,7 @@ TEST_F(Kv3Run, MakeStarterCopiesTheInstallsMechAndWeapon) {
          "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled "
          "by its key",
          "qbd/weapons.qrd",
-         " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"MILITARY_NAME\" \"MSG_WEAPON_KELVRA\" \"DAMAGE\" 6.25 "},
+         " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"MILITARY_NAME\" \"MSG_WEAPON_KELVRA\" \"DAMAGE\" 25.0 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -2620,6 +2620,65 @@ TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// Both ends of the fight mission from the main menu end in the debriefing:
+// won (the chain's kill of the AI's mech), it is titled "Mission complete"
+// (text 385) and shows the salvage list and REPLAY; lost (--campaign-chain
+// fight: the mission left to play out, the AI's fire destroying the standing
+// player), "Mission failed" (384), without the salvage list or REPLAY. The
+// title, the salvage list's box (its white frame) and REPLAY's yellow are
+// read from the chain's picture of each debriefing.
+TEST_F(Kv3Run, TheFightsDebriefingTellsAWonFromALostMission) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    struct End {
+        const char* name;
+        const char* chain;
+        kv3test::Picture picture;
+    };
+    End ends[] = {{"won", "kills:1", {}}, {"lost", "fight:1", {}}};
+    for (End& end : ends) {
+        SCOPED_TRACE(end.name);
+        const std::string w = (dir / end.name).string();
+        const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", end.chain, "--hidden",
+                               "--nosound", "--frame-ms", "33", "--seed", "7"},
+                              kSessionEnv);
+        EXPECT_EQ(o.code, 0) << o.err;
+        const std::string text = log(w);
+        EXPECT_NE(text.find("kv3: chain state Win State"), std::string::npos) << text;
+        ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "chain_01_debriefing.bmp", end.picture), "") << text;
+        ASSERT_EQ(end.picture.width, 1280) << text;
+        if (std::string(end.name) == "lost") {
+            EXPECT_TRUE(has_line(text, "kv3: chain debriefing after op 1 mission 1: the fight lost (wins 0): the "
+                                       "chain ends"))
+                << text;
+        }
+    }
+    const auto count = [](const kv3test::Picture& p, kv3test::Area area, auto pred) {
+        const kv3test::Picture part = kv3test::crop(p, area);
+        std::size_t n = 0;
+        for (std::int32_t y = 0; y < part.height; ++y)
+            for (std::int32_t x = 0; x < part.width; ++x) n += pred(part.at(x, y)) ? 1u : 0u;
+        return n;
+    };
+    const auto white = [](const kv3test::Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    const auto yellow = [](const kv3test::Rgb& c) { return c.r > 150 && c.g > 150 && c.b < 110; };
+    // In the 640 x 480 places the crop scales to the picture.
+    const kv3test::Area salvage = {435, 75, 190, 165}, replay = {357, 427, 125, 40}, title = {220, 5, 110, 18};
+    EXPECT_GE(count(ends[0].picture, salvage, white), 600u);
+    EXPECT_LT(count(ends[1].picture, salvage, white), 20u);
+    EXPECT_GE(count(ends[0].picture, replay, yellow), 2000u);
+    EXPECT_LT(count(ends[1].picture, replay, yellow), 20u);
+    // Two titles of different words.
+    const kv3test::Picture a = kv3test::crop(ends[0].picture, title), b = kv3test::crop(ends[1].picture, title);
+    std::size_t differ = 0;
+    for (std::int32_t y = 0; y < a.height; ++y)
+        for (std::int32_t x = 0; x < a.width; ++x) {
+            const kv3test::Rgb p = a.at(x, y), q = b.at(x, y);
+            differ += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 120 ? 1u : 0u;
+        }
+    EXPECT_GE(differ, 100u);
+}
+
 // --campaign-chain kills:1 plays the synthetic game's first mission itself: at
 // its 60th frame the AI mech of team 2 and the mission's hostile truck, a
 // vehicle of the vehicle unit, are the enemies the player's sensors list, by
@@ -3053,8 +3112,11 @@ TEST_F(Kv3Run, TheCampaignMissionLaunchesWithoutAPlayerReportOrAnUnportedLaunchS
 
 // --fire holds the player's trigger from its frame on: the salvo rack of
 // group 3 puts its shots in flight, and they fly their range and are gone
-// before the next salvo. Without the reader's tick the shots stood still for
-// good; without the mech's own controls the trigger never reached the weapons.
+// before the next salvo. The player is put out in the open, 300 m from the
+// AI's mech (the base's wall before the start stops a salvo within two
+// frames, between two of the lines). Without the reader's tick the shots stood
+// still for good; without the mech's own controls the trigger never reached
+// the weapons.
 TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -3062,7 +3124,7 @@ TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "100", "--fire", "30",
-                           "--fire-group", "3"},
+                           "--fire-group", "3", "--mech-ahead", "300"},
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
@@ -3894,12 +3956,13 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
         return text;
     };
     // The mission's clock starts with the mission, after the load and the fade
-    // in: more frames than its 30 s are let run, and the report ends the run.
-    const std::string fight = start("fight", {"--frames", "1200", "--fight-report", "30"});
+    // in: more frames than its 20 s are let run, and the report ends the run.
+    // (By 30 s the AI's fire may have destroyed the standing player.)
+    const std::string fight = start("fight", {"--frames", "1000", "--fight-report", "20"});
     EXPECT_NE(fight.find("kv3: launched the brul: "), std::string::npos) << fight;
-    EXPECT_NE(fight.find("kv3: fight after 30.0 s: "), std::string::npos) << fight;
-    EXPECT_NE(fight.find("dead: the player no, AI mechs 0 of 1;"), std::string::npos) << fight;
-    EXPECT_GT(fight_path_after(fight, 30, "the AI's "), 100.0) << fight;
+    EXPECT_NE(fight.find("kv3: fight after 20.0 s: "), std::string::npos) << fight;
+    EXPECT_NE(fight.find(", AI mechs 0 of 1;"), std::string::npos) << fight;
+    EXPECT_GT(fight_path_after(fight, 20, "the AI's "), 100.0) << fight;
     EXPECT_EQ(fight.find("Objective met"), std::string::npos) << fight;
     EXPECT_EQ(fight.find("kv3: state Win State"), std::string::npos) << fight;
 
@@ -3958,16 +4021,17 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
                           kSessionEnv);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    const std::size_t at = text.find("kv3: fight after 30.0 s: ");
+    // The report comes at 30 s, or earlier when the AI's fire kills the player.
+    const std::size_t at = text.find("kv3: fight after ");
     ASSERT_NE(at, std::string::npos) << text;
-    float first = 0.0f;
+    float after = 0.0f, first = 0.0f;
     int shots = 0, hits = 0;
-    ASSERT_EQ(
-        std::sscanf(text.c_str() + at,
-                    "kv3: fight after 30.0 s: first AI shot at %f s, AI shots %d, hits on the player %d",
-                    &first, &shots, &hits),
-        3)
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          "kv3: fight after %f s: first AI shot at %f s, AI shots %d, hits on the player %d",
+                          &after, &first, &shots, &hits),
+              4)
         << text;
+    EXPECT_LE(after, 30.0f) << text;
     EXPECT_GT(shots, 0) << text;
     EXPECT_GT(hits, 0) << text;
     EXPECT_GE(first, 0.0f) << text;
@@ -4088,6 +4152,102 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
         EXPECT_GT(shots, 0) << text;
         EXPECT_GT(hits, 0) << text;
     }
+}
+
+// The fight is won by the player's fire alone: each group held on the AI's
+// mech 80 m ahead (the torso pitched down onto it) destroys it, and the
+// mission's objective is met in the step of that kill. Without fire the standing
+// player is destroyed by the AI's fire and nothing is met; with the
+// invulnerability code typed into the console the same fire breaks no part.
+TEST_F(Kv3Run, ThePlayersFireWinsTheFightAndTheAisFireLosesIt) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const auto fight = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
+                                         "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
+                                         "--frame-ms",  "33",    "--window",  kSmallWindow, "--seed", "7"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, kSessionEnv);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 0) << text;
+        return text;
+    };
+    for (const char* group : {"1", "2", "3"}) {
+        SCOPED_TRACE(group);
+        const std::string text =
+            fight(std::string("g") + group, {"--fight-report", "30", "--frames", "1500", "--mech-ahead", "80",
+                                             "--fire", "30", "--fire-group", group, "--tap", "13@10:12"});
+        const std::size_t at = text.find("), player shots ");
+        ASSERT_NE(at, std::string::npos) << text;
+        int shots = 0, hits = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
+            << text;
+        EXPECT_GT(shots, 0) << text;
+        EXPECT_GT(hits, 0) << text;
+        EXPECT_NE(text.find("dead: the player no, AI mechs 1 of 1;"), std::string::npos) << text;
+        const std::size_t kill = text.find("kv3: an AI mech destroyed at ");
+        const std::size_t met = text.find("kv3: message: Objective met: Destroy the target vehicle");
+        ASSERT_NE(kill, std::string::npos) << text;
+        ASSERT_NE(met, std::string::npos) << text;
+        // The kill is told at the end of the step it happened in, the
+        // objective in that step's mission update: the two lines come
+        // together, after the fire began, with no frame's line between them.
+        EXPECT_LT(text.find("kv3: firing group "), met) << text;
+        EXPECT_LT(met, kill) << text;
+        EXPECT_EQ(text.substr(met, kill - met).find("kv3: frame "), std::string::npos) << text;
+    }
+    // The standing player (no --mech-ahead: a player put back every frame is
+    // a target the AI's aim never settles on) against the AI's fire.
+    const std::string lost = fight("lost", {"--fight-report", "300", "--frames", "12000"});
+    EXPECT_NE(lost.find(", dead: the player yes, AI mechs 0 of 1;"), std::string::npos) << lost;
+    EXPECT_EQ(lost.find("Objective met"), std::string::npos) << lost;
+
+    // "cedar thunderstorm" and Enter typed into the console the team-chat key
+    // opens: the same fire hits, and every part keeps some structure.
+    std::vector<std::string> cheat = {"--tap", "74@100"};
+    int frame = 106;
+    for (const int key : {46, 18, 32, 30, 19, 57, 20, 35, 22, 49, 32, 18, 19, 31, 20, 24, 19, 50, 28}) {
+        cheat.insert(cheat.end(), {"--tap", std::to_string(key) + "@" + std::to_string(frame)});
+        frame += 3;
+    }
+    std::vector<std::string> guarded = cheat;
+    guarded.insert(guarded.end(), {"--fight-report", "120", "--frames", "6000"});
+    const std::string text = fight("guarded", guarded);
+    EXPECT_TRUE(has_line(text, "kv3: Cheat enabled: cedar thunderstorm")) << text;
+    const std::size_t at = text.find("kv3: fight after 120.0 s: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    float first = 0.0f, damage = 0.0f;
+    int shots = 0, hits = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at,
+                          "kv3: fight after 120.0 s: first AI shot at %f s, AI shots %d, hits on the player %d "
+                          "(damage %f",
+                          &first, &shots, &hits, &damage),
+              4)
+        << text;
+    EXPECT_GT(hits, 0) << text;
+    EXPECT_GT(damage, 0.0f) << text;
+    EXPECT_NE(text.find(", dead: the player no, "), std::string::npos) << text;
+    // The player's mech (the first the dump lists) after the same 120 s: each
+    // part's structure, the second word of its pair, above zero.
+    std::vector<std::string> dumped = cheat;
+    dumped.insert(dumped.end(), {"--step-state", "3700", "--frames", "6000"});
+    const std::string state = fight("guarded_state", dumped);
+    const std::size_t mech = state.find("mech 0:");
+    ASSERT_NE(mech, std::string::npos) << state;
+    const std::size_t parts = state.find(" parts", mech);
+    const std::size_t reload = state.find(" reload", mech);
+    ASSERT_NE(parts, std::string::npos) << state;
+    ASSERT_NE(reload, std::string::npos) << state;
+    std::istringstream words(state.substr(parts + 6, reload - parts - 6));
+    std::string armour, structure;
+    int part = 0;
+    while (words >> armour >> structure) {
+        SCOPED_TRACE(part++);
+        // The hip has no armour or structure of its own: its hits go to the torso.
+        if (part == 5) continue;
+        EXPECT_NE(structure, "00000000") << state;
+    }
+    EXPECT_GE(part, 7) << state;
 }
 
 // The Kelvra beams are drawn: six frames into group 1's fire on the AI's mech
