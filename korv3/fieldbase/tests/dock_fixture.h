@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draxel/qclass/node.h"
 #include "korv3/ai/valve.h"
 #include "korv3/fieldbase/field_base.h"
 #include "korv3/fieldbase/tests/field_base_fake.h"
@@ -47,7 +48,9 @@ protected:
         hooks.mechs.insert(&mech);
         float points[6][3];
         dock_points(point.position, points);
-        static char nodes[3];
+        // Nodes of no class: the step may ask what a node is, so each is a
+        // whole, zeroed node rather than a bare address.
+        static qcls::Node nodes[3];
         for (int i = 0; i < 3; ++i) {
             auto base = std::make_unique<FieldBaseVehicle>();
             owned_controls.push_back(std::make_unique<VehicleControls>());
@@ -60,7 +63,7 @@ protected:
             c.turn_damping = 30, c.rate_damping[0] = 30, c.rate_damping[1] = 30;
             c.mode_alt = 0.0f;
             c.support_count = 1;
-            base->node = reinterpret_cast<qcls::Node*>(&nodes[i]);
+            base->node = &nodes[i];
             vehicles.names[base->node] = "mfb_test_" + std::to_string(i);
             for (int k = 0; k < 3; ++k) base->position[k] = points[3 + i][k];
             // Facing away from the point, so that backing in closes on it.
