@@ -246,7 +246,8 @@ TEST_F(SyntheticWorld, TheWorldReadsWholeWithTheNodesTheMissionLoadFinds) {
         }
     }
     EXPECT_EQ(ground, 16);
-    EXPECT_EQ(filed, 16 + 3) << "the base, the tower and the target pad are filed in their cells";
+    EXPECT_EQ(filed, 16 + 4) << "the base, the tower, the target pad and the fight's emplacement are filed in "
+                                "their cells";
     for (const char* prop : {"sky", "base", "tower", "target_pad"}) {
         qcls::Node* n = qcls::list_find(qcls::kListAll, prop);
         ASSERT_NE(n, nullptr) << prop;
@@ -509,13 +510,16 @@ TEST_F(SyntheticMission, TheVehicleRecordsNameThePlayersAndTheAisMechs) {
         {
             korv3::ai::AivRecord r;
             ASSERT_TRUE(korv3::ai::aiv_file().loaded());
-            EXPECT_EQ(korv3::ai::aiv_file().entry_count(), 5);
+            // The first mission is the fight: its tank stands on a net of its own.
+            EXPECT_EQ(korv3::ai::aiv_file().entry_count(), number == 1 ? 6 : 5);
             const struct {
                 const char* name;
                 std::int32_t net;
                 std::int32_t team;
-            } records[] = {{"player", 0, 1}, {"stealth", 0, 0}, {"vexa_01", 1, 2}, {"mobilehq_01", 2, 1}, {"truck_01", 0, 2}};
+            } records[] = {{"player", 0, 1},      {"stealth", 0, 0},  {"vexa_01", 1, 2},
+                           {"mobilehq_01", 2, 1}, {"truck_01", 0, 2}, {"tank_01", 3, 2}};
             for (const auto& want : records) {
+                if (number != 1 && std::strcmp(want.name, "tank_01") == 0) continue;
                 ASSERT_NE(korv3::ai::aiv_record_load(&r, want.name), nullptr) << want.name;
                 EXPECT_EQ(r.net_number, want.net) << want.name;
                 EXPECT_EQ(r.team, want.team) << want.name;
@@ -564,7 +568,10 @@ TEST_F(SyntheticMission, TheVehicleRecordsNameThePlayersAndTheAisMechs) {
             ASSERT_NE(net, nullptr) << "net " << n;
             EXPECT_NE(dynamic_cast<korv3::ai::CompiledNet*>(net), nullptr) << "net " << n;
         }
-        EXPECT_EQ(qnet::find_net(3), nullptr);
+        if (number == 1)
+            EXPECT_NE(dynamic_cast<korv3::ai::CompiledNet*>(qnet::find_net(3)), nullptr) << "the tank's net";
+        else
+            EXPECT_EQ(qnet::find_net(3), nullptr);
         EXPECT_TRUE(reports().empty()) << reports_text();
         close_mission();
     }
