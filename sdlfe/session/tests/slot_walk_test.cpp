@@ -962,7 +962,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
 // the wiring still make, the HUD's and the vehicle unit's notices, and the
 // camera's scene calls that a mission's set-up stored.
 const char* const kUnwiredGolden =
-    "NetCallbacks: game_record game_clock time_left notice_hook time_up game_over_engine\n"
+    "NetCallbacks: after_spawn respawn_done game_record game_clock time_left notice_hook time_up game_over_engine\n"
     "PartReleaseCalls: shade_back brain_link_back\n"
     "MechPartCallbacks: game_text multiplayer\n"
     "WreckCallbacks: multiplayer_fade set_opacity kill_notice ai_forget vehicle_deleted\n"
