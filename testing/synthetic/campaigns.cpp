@@ -115,11 +115,13 @@ std::string turrets_file() {
                            text("FIRE_RATE"), decimal(1.5f)}),
                      text("TURRET_HEIGHT"), decimal(6)}),
                // The fight's gun emplacement: a housing that turns, a barrel
-               // that pitches and one firepoint, firing the cannon.
+               // that pitches and one firepoint, firing the light gun (a
+               // cannon's shell would end the fight before the player's fire
+               // could win it).
                text("turret_cannon"),
                list({text("PARTS"), list({text("tur_housing"), text("tur_barrel"), text("tur_fp")}),
                      text("HEALTH"), decimal(40), text("WEAPON"),
-                     list({text("NAME"), list({text("dobrak")}), text("DETECTION_RANGE"), decimal(350),
+                     list({text("NAME"), list({text("prennic")}), text("DETECTION_RANGE"), decimal(200),
                            text("FIRE_RATE"), decimal(2)})})})}));
 }
 

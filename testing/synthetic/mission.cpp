@@ -723,7 +723,7 @@ void write_mission(GameBuild& game) {
     // fires for 4 s (longer than its cannon's 2.5 s between rounds).
     std::vector<Item> tank = head(3, kTankNet[0][0], kTankNet[0][1], 90);
     tank.insert(tank.end(), {whole(2), text("params"),
-                             list({decimal(300), whole(1), decimal(400), decimal(900), decimal(10),
+                             list({decimal(200), whole(1), decimal(400), decimal(900), decimal(10),
                                    decimal(30), decimal(400), decimal(4), decimal(2)})});
     const auto vehicle_records = [&](std::vector<Item> vexa, float player_heading, bool fight) {
         std::vector<Item> records = {text("player"),      list(player_record(player_heading)),
@@ -864,12 +864,12 @@ void write_mission(GameBuild& game) {
                encode(list({text("truck"),
                             list({text("common_mode"), list({whole(1)}), text("speed"), list({decimal(12)}),
                                   text("turn"), list({decimal(40)})}),
-                            // The tank: its cannon in the gun, fired from the
-                            // gun's firepoint, and its engine's sound.
+                            // The tank: its light gun in the gun, fired from
+                            // the gun's firepoint, and its engine's sound.
                             text("tank"),
                             list({text("common_mode"),
                                   list({whole(1), text("weapons"),
-                                        list({list({text("dobrak"), whole(1), whole(0), whole(0)})}),
+                                        list({list({text("prennic"), whole(1), whole(0), whole(0)})}),
                                         text("sounds"), list({text("engine"), text("tank_engine")})}),
                                   text("speed"), list({decimal(8)}), text("turn"), list({decimal(30)})}),
                             text("mobilehq"),

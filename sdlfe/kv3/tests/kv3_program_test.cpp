@@ -2729,14 +2729,14 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
     const std::string salvage =
         killed.substr(open + 12, killed.size() - open - 12 - std::string("}, its weapons").size());
     EXPECT_NE(salvage.find("1/"), std::string::npos) << "a weapon salvaged: " << killed;
-    // The truck, the emplacement and the mech; the mech's fall wins the
-    // mission before the tank's counts.
-    EXPECT_EQ(kills, 3) << text;
+    // The truck, the emplacement, the tank and the mech: the chain's hits
+    // kill each enemy it lists before the mech's fall wins the mission.
+    EXPECT_EQ(kills, 4) << text;
     EXPECT_GE(hits, 1) << text;
     // The debriefing shows what the kill left, and nothing else.
     EXPECT_EQ(debriefing.rfind("kv3: chain debriefing salvage {" + salvage + "} (", 0), 0u) << debriefing;
     EXPECT_NE(debriefing.find("the mission's store 1): kills {" + salvage +
-                              "} (2 units, 0 not their weapons), objectives {}, "),
+                              "} (3 units, 0 not their weapons), objectives {}, "),
               std::string::npos)
         << debriefing;
     EXPECT_TRUE(debriefing.ends_with(": matches")) << debriefing;
