@@ -3116,13 +3116,14 @@ TEST_F(Kv3Run, TheCampaignMissionLaunchesWithoutAPlayerReportOrAnUnportedLaunchS
 // AI's mech (the base's wall before the start stops a salvo within two
 // frames, between two of the lines). Without the reader's tick the shots stood
 // still for good; without the mech's own controls the trigger never reached
-// the weapons.
+// the weapons. The mission is c1m2, where no tank or emplacement puts shots of
+// its own in flight.
 TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
                            "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "100", "--fire", "30",
                            "--fire-group", "3", "--mech-ahead", "300"},
                           env);
