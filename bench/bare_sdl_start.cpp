@@ -20,7 +20,8 @@ int main() {
     if (device != nullptr && window != nullptr && SDL_ClaimWindowForGPUDevice(device, window)) {
         SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
         SDL_GPUTexture* picture = nullptr;
-        if (commands != nullptr && SDL_AcquireGPUSwapchainTexture(commands, window, &picture, nullptr, nullptr)) {
+        if (commands != nullptr &&
+            SDL_AcquireGPUSwapchainTexture(commands, window, &picture, nullptr, nullptr)) {
             if (picture != nullptr) {
                 SDL_GPUColorTargetInfo target{};
                 target.texture = picture;

@@ -58,7 +58,8 @@ double as_seconds(double bytes) {
 const fs::path& document() {
     static const fs::path path = [] {
         const fs::path p = kv3test::bench_dir() / "json-world-50MB.json";
-        if (!fs::exists(p) || fs::file_size(p) < kDocumentSize) kv3test::write_file(p, kv3bench::make_world(kDocumentSize));
+        if (!fs::exists(p) || fs::file_size(p) < kDocumentSize)
+            kv3test::write_file(p, kv3bench::make_world(kDocumentSize));
         return p;
     }();
     return path;
@@ -151,7 +152,8 @@ void BM_JsonReaderPeakMemory(benchmark::State& state, const char* reader) {
     for (auto _ : state) {
         const Run mine = run_reader(reader);
         const Run python = run_program(
-            {"python3", "-c", "import json, sys\nwith open(sys.argv[1], encoding='utf-8') as f: json.load(f)", file});
+            {"python3", "-c", "import json, sys\nwith open(sys.argv[1], encoding='utf-8') as f: json.load(f)",
+             file});
         if (!mine.ok) {
             state.SkipWithError("the reader did not read the document");
             return;
@@ -164,18 +166,24 @@ void BM_JsonReaderPeakMemory(benchmark::State& state, const char* reader) {
         ours += mine.peak_bytes;
         theirs += python.peak_bytes;
     }
-    kv3bench::report_ratio(state, "python_json_load", "python_peak_mib_as_ms", as_seconds(ours),
-                           as_seconds(theirs),
-                           std::string(reader) + " reader's peak memory (1 ms = 1 MiB) / python3 json.load's, " +
-                               std::to_string(fs::file_size(file)) + " bytes");
+    kv3bench::report_ratio(
+        state, "python_json_load", "python_peak_mib_as_ms", as_seconds(ours), as_seconds(theirs),
+        std::string(reader) + " reader's peak memory (1 ms = 1 MiB) / python3 json.load's, " +
+            std::to_string(fs::file_size(file)) + " bytes");
     state.counters["peak_mib"] = ours / kMiB / static_cast<double>(state.iterations());
 }
-BENCHMARK_CAPTURE(BM_JsonReaderPeakMemory, qutl, "qutl")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_JsonReaderPeakMemory, qutl, "qutl")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_JsonReaderPeakMemory, catalog, "catalog")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_JsonReaderPeakMemory, kit, "kit")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_JsonReaderPeakMemory, kit, "kit")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_JsonReaderTreeMemory(benchmark::State& state, const char* reader) {
     const double text = static_cast<double>(fs::file_size(document()));
@@ -191,16 +199,23 @@ void BM_JsonReaderTreeMemory(benchmark::State& state, const char* reader) {
         ours += held;
     }
     const double runs = static_cast<double>(state.iterations());
-    kv3bench::report_ratio(state, "document_text", "document_mib_as_ms", as_seconds(ours), as_seconds(text * runs),
+    kv3bench::report_ratio(state, "document_text", "document_mib_as_ms", as_seconds(ours),
+                           as_seconds(text * runs),
                            std::string(reader) + " reader's tree (1 ms = 1 MiB) / the document's text");
     state.counters["tree_per_document"] = ours / runs / text;
 }
-BENCHMARK_CAPTURE(BM_JsonReaderTreeMemory, qutl, "qutl")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_JsonReaderTreeMemory, qutl, "qutl")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_JsonReaderTreeMemory, catalog, "catalog")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_JsonReaderTreeMemory, kit, "kit")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_JsonReaderTreeMemory, kit, "kit")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -88,7 +88,10 @@ BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)-
 void BM_BareSdlStart(benchmark::State& state) {
     time_starts(state, start_bare, "a bare SDL GPU program: window, device, one cleared frame, exit");
 }
-KV3_BASELINE(BM_StartToFirstFrame, BM_BareSdlStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+KV3_BASELINE(BM_StartToFirstFrame, BM_BareSdlStart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 
