@@ -5,6 +5,7 @@
 // catalog kept out and leak checks off (an ASan build's exit would count).
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,10 @@ namespace kv3bench {
 // Runs `program` with the write folder, the game and the frames given, then
 // `extra_args`, with `extra_env` (NAME=VALUE words) added to this process's
 // environment; its exit code, -1 when it could not start or did not exit.
+// With `usage`, the program's resource use (its peak memory) is stored there.
 inline int run_kv3(const std::string& program, const std::string& write_dir, const std::string& game, int frames,
-                   const std::vector<std::string>& extra_args, const std::vector<std::string>& extra_env = {}) {
+                   const std::vector<std::string>& extra_args, const std::vector<std::string>& extra_env = {},
+                   struct rusage* usage = nullptr) {
     std::vector<std::string> words = {program,   "--write-dir",   write_dir,  "--install", game,
                                       "--hidden", "--nosound",    "--fixed-clock", "--frame-ms", "33",
                                       "--frames", std::to_string(frames), "--no-launcher"};
@@ -39,8 +42,10 @@ inline int run_kv3(const std::string& program, const std::string& write_dir, con
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage used {};
+    while (::wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
     }
+    if (usage != nullptr) *usage = used;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

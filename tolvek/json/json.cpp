@@ -46,6 +46,8 @@ bool parse_list(JsonParser& p, JsonValue& value, int depth) {
         char c = p.text[p.pos];
         if (c == ']') {
             ++p.pos;
+            // A document read whole holds many containers: each keeps only what it holds.
+            value.items.shrink_to_fit();
             return true;
         }
         if (c != ',') return false;
@@ -74,6 +76,8 @@ bool parse_object(JsonParser& p, JsonValue& value, int depth) {
         char c = p.text[p.pos];
         if (c == '}') {
             ++p.pos;
+            // A document read whole holds many containers: each keeps only what it holds.
+            value.members.shrink_to_fit();
             return true;
         }
         if (c != ',') return false;

@@ -92,6 +92,8 @@ bool parse_list(JsonParser& p, JsonValue& value, int depth) {
         }
         if (c == ']') {
             ++p.pos;
+            // A document read whole holds many containers: each keeps only what it holds.
+            value.items.shrink_to_fit();
             return true;
         }
         return p.fail("',' or ']' expected");
@@ -124,6 +126,8 @@ bool parse_object(JsonParser& p, JsonValue& value, int depth) {
         }
         if (c == '}') {
             ++p.pos;
+            // A document read whole holds many containers: each keeps only what it holds.
+            value.members.shrink_to_fit();
             return true;
         }
         return p.fail("',' or '}' expected");
