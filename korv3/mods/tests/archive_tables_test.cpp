@@ -133,10 +133,12 @@ TEST(ReadArchiveEntries, AWorkerReadsWhileTheMainThreadStaysConfined) {
     });
     int checks = 0;
     int let_through = 0;
-    while (!done.load()) {
+    // At least one check, even when a loaded machine lets the worker finish
+    // before this thread runs again.
+    do {
         if (!korv3::refuses_escape("../x") || !korv3::confined_here()) ++let_through;
         ++checks;
-    }
+    } while (!done.load());
     worker.join();
     EXPECT_EQ(reads, 200);
     EXPECT_GT(checks, 0);
