@@ -1095,7 +1095,10 @@ const WeaponSpec kWeapons[] = {
     // armour left, in one hit).
     // A beam's fire rate is its charge's units a second: one a frame, so its
     // half second of fire is 15 units, and it refills in as long.
-    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 20.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.3f, 5.0f,
+    // A Kelvra's heat comes in over its fire: the brul's pair held on
+    // together heats its 12 sinks' mech past 1.5 in one discharge, so it
+    // shuts down (and starts again once cool) before heat can kill it.
+    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 20.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 2.5f, 5.0f,
      1.0f, 1.0f, 1, 1, 0, true, 0},
     {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 70.0f, 540.0f, 600.0f, 0.4f, 0.2f, 10.0f, 5.0f, 6.0f,
      3, 4, 20, false, 0},

@@ -3117,14 +3117,15 @@ TEST_F(Kv3Run, TheCampaignMissionLaunchesWithoutAPlayerReportOrAnUnportedLaunchS
 // frames, between two of the lines). Without the reader's tick the shots stood
 // still for good; without the mech's own controls the trigger never reached
 // the weapons. The mission is c1m2, where no tank or emplacement puts shots of
-// its own in flight.
+// its own in flight, and the run ends a second after the first salvo, before
+// the next and before the AI's own rounds (which the count holds too) come in.
 TEST_F(Kv3Run, TheFiredGroupsShotsFlyAndAreGoneAtTheirRange) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m2", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "100", "--fire", "30",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--frames", "60", "--fire", "30",
                            "--fire-group", "3", "--mech-ahead", "300"},
                           env);
     const std::string text = log(w);
@@ -4249,6 +4250,48 @@ TEST_F(Kv3Run, ThePlayersFireWinsTheFightAndTheAisFireLosesIt) {
         EXPECT_NE(structure, "00000000") << state;
     }
     EXPECT_GE(part, 7) << state;
+}
+
+// Held fire heats the player's mech: group 1's pair of beams held from the
+// standing start overheats it past the warning into a shut-down, and once it
+// has cooled it starts again, each told once with the heat it came at. The
+// shut-down comes between the warning level and heat death; the restart only
+// once the mech is nearly cool.
+TEST_F(Kv3Run, HeldFireShutsThePlayersMechDownAndItRestarts) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "held").string();
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
+                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow, "--seed", "7",
+                           "--frames", "240", "--fire", "30", "--fire-group", "1"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t down = text.find("the player's mech shut down (heat ");
+    ASSERT_NE(down, std::string::npos) << text;
+    const std::size_t up = text.find("the player's mech restarted (heat ", down);
+    ASSERT_NE(up, std::string::npos) << text;
+    const auto line_of = [&](std::size_t at) {
+        const std::size_t start = text.rfind('\n', at) + 1;
+        return text.substr(start, text.find('\n', at) - start);
+    };
+    int down_frame = 0, up_frame = 0;
+    float down_heat = 0.0f, up_heat = 0.0f;
+    ASSERT_EQ(std::sscanf(line_of(down).c_str(), "kv3: frame %d, the player's mech shut down (heat %f)",
+                          &down_frame, &down_heat),
+              2)
+        << line_of(down);
+    ASSERT_EQ(std::sscanf(line_of(up).c_str(), "kv3: frame %d, the player's mech restarted (heat %f)", &up_frame,
+                          &up_heat),
+              2)
+        << line_of(up);
+    EXPECT_GE(down_frame, 30) << text;
+    EXPECT_GT(up_frame, down_frame) << text;
+    EXPECT_GT(down_heat, 0.9f) << text;
+    EXPECT_LT(down_heat, 2.0f) << text;
+    EXPECT_LE(up_heat, 0.4f) << text;
+    // Held on, the fire heats the restarted mech into the next shut-down.
+    EXPECT_NE(text.find("the player's mech shut down (heat ", up), std::string::npos) << text;
 }
 
 // The Kelvra beams are drawn: six frames into group 1's fire on the AI's mech
