@@ -96,6 +96,19 @@ void settle_linked_lookup(Launcher& l) {
     take_linked_lookup(l);
 }
 
+// Takes in a game's status once its thread has answered, and logs it.
+void take_status(Launcher& l, std::int32_t g) {
+    const std::size_t i = static_cast<std::size_t>(g);
+    l.status_thread[i].join();
+    l.status[i] = l.status_pending[i];
+    l.status_ok[i] = l.status_pending_ok[i];
+    l.status_done[i] = true;
+    std::printf("kv3: launcher: games: %s: status %s\n", game_key(g).c_str(),
+                l.status_ok[i]
+                    ? tolvek::files_state_name(static_cast<std::int32_t>(l.status[i].files_state)).c_str()
+                    : "no answer");
+}
+
 // A status asked after the start has come in on its thread.
 void take_late_statuses(Launcher& l) {
     LauncherSteps& steps = launcher_steps();
@@ -103,15 +116,8 @@ void take_late_statuses(Launcher& l) {
     for (std::int32_t g = 0; g < game_slots(); ++g) {
         const std::size_t i = static_cast<std::size_t>(g);
         if (!l.status_thread[i].joinable() || !l.status_pending_done[i].load()) continue;
-        l.status_thread[i].join();
+        take_status(l, g);
         l.status_pending_done[i].store(false);
-        l.status[i] = l.status_pending[i];
-        l.status_ok[i] = l.status_pending_ok[i];
-        l.status_done[i] = true;
-        std::printf("kv3: launcher: games: %s: status %s\n", game_key(g).c_str(),
-                    l.status_ok[i]
-                        ? tolvek::files_state_name(static_cast<std::int32_t>(l.status[i].files_state)).c_str()
-                        : "no answer");
         if (g == 0) steps.lookup_installs(l);
         if (g == 1) {
             steps.lookup_expansion(l);
@@ -178,14 +184,7 @@ void gather(Launcher& l, std::uint64_t start_ns) {
     for (std::int32_t g = 0; g < slots; ++g) {
         const std::size_t i = static_cast<std::size_t>(g);
         if (!l.status_thread[i].joinable()) continue;
-        l.status_thread[i].join();
-        l.status[i] = l.status_pending[i];
-        l.status_ok[i] = l.status_pending_ok[i];
-        l.status_done[i] = true;
-        std::printf("kv3: launcher: games: %s: status %s\n", game_key(g).c_str(),
-                    l.status_ok[i]
-                        ? tolvek::files_state_name(static_cast<std::int32_t>(l.status[i].files_state)).c_str()
-                        : "no answer");
+        take_status(l, g);
     }
     steps.lookup_installs(l);
     const std::uint64_t installs_ns = SDL_GetTicksNS();
