@@ -2174,11 +2174,13 @@ std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area&
 
 // Each side sees both other mechs: the three games' spawns stand at the
 // corners of a triangle, each facing its middle, so that each has the two
-// others 30 degrees either side of straight ahead, at the edges of its view;
-// all three walk toward the middle from 1 s into the game. Each game's three
-// screenshots some 2 s into its mission show the brul's colours where the
-// others stand, at the view's left and right edges between the horizon and
-// the MFD, and they move from the first shot to the last.
+// others 30 degrees either side of straight ahead, at the edges of its view.
+// All three walk toward the middle from 2 s to 4 s into the game, each by
+// its own frames: the shots come as they slow down, so that the games'
+// drift in time puts no mech out of another's view. Each game's three
+// screenshots show the brul's colours where the others stand, at the view's
+// left and right edges between the horizon and the MFD, and they move from
+// the first shot to the last.
 TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2187,7 +2189,7 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     std::vector<std::string> extra[3];
     for (int i = 0; i < 3; ++i)
         extra[i] = {
-            "--net-soak", "--net-walk",   "1,6", "--shot",        (dir / (names[i] + ".bmp")).string(),
+            "--net-soak", "--net-walk",   "2,4", "--shot",        (dir / (names[i] + ".bmp")).string(),
             "--shot-any", "--shot-frame", "340", "--shot-series", "3"};
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "360", "360", extra[0],
                                           {{extra[1], extra[2]}});
