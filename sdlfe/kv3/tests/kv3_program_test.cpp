@@ -2155,6 +2155,80 @@ TEST_F(Kv3Run, ThreeGamesShowTheKillInEveryHudMessagePanel) {
     }
 }
 
+// Pixels in the colours of the brul's textures (its tan hull, its yellow
+// and dark trim, lit or shaded) in `area` of a mission's screenshot: red
+// above green above blue, which the ground's green, the sky's blue, the grey
+// tower and the pad's red are not, nor the HUD's speed bar (yellow with no
+// blue at all).
+std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area& area) {
+    const kv3test::Picture part = kv3test::crop(shot, area);
+    std::vector<bool> mech(part.pixels());
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const kv3test::Rgb c = part.at(x, y);
+            mech[static_cast<std::size_t>(y * part.width + x)] =
+                c.r > c.g + 8 && c.g > c.b + 20 && c.r < c.g + 100 && c.b > 12;
+        }
+    return mech;
+}
+
+// Each side sees both other mechs: the three games' spawns stand at the
+// corners of a triangle, each facing its middle, so that each has the two
+// others 30 degrees either side of straight ahead, at the edges of its view.
+// All three walk toward the middle from 2 s to 4 s into the game, each by
+// its own frames: the shots come as they slow down, so that the games'
+// drift in time puts no mech out of another's view. Each game's three
+// screenshots show the brul's colours where the others stand, at the view's
+// left and right edges between the horizon and the MFD, and they move from
+// the first shot to the last.
+TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string names[3] = {"host", "jory", "kell"};
+    std::vector<std::string> extra[3];
+    for (int i = 0; i < 3; ++i)
+        extra[i] = {
+            "--net-soak", "--net-walk",   "2,4", "--shot",        (dir / (names[i] + ".bmp")).string(),
+            "--shot-any", "--shot-frame", "340", "--shot-series", "3"};
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "360", "360", extra[0],
+                                          {{extra[1], extra[2]}});
+    expect_same_start(g, "\nkv3: soak menus game in");
+    const kv3test::Area edges[2] = {{0, 250, 60, 135}, {580, 250, 60, 135}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string& text = g.logs[i];
+        EXPECT_EQ(g.codes[i], 0) << text;
+        std::size_t made = 0;
+        for (std::size_t at = text.find("'s mech made (chassis 3)"); at != std::string::npos;
+             at = text.find("'s mech made (chassis 3)", at + 1))
+            ++made;
+        EXPECT_EQ(made, 2U) << text;
+        // The lobby's rows and the HUD ask for no text the message library lacks.
+        EXPECT_EQ(text.find("texts asked for that the message library lacks"), std::string::npos) << text;
+        kv3test::Picture first_shot, last_shot;
+        const std::string first_file = names[i] + "_338.bmp", last_file = names[i] + ".bmp";
+        ASSERT_EQ(kv3test::read_bmp_file(dir / first_file, first_shot), "") << text;
+        ASSERT_EQ(kv3test::read_bmp_file(dir / last_file, last_shot), "") << text;
+        for (const kv3test::Area& edge : edges) {
+            SCOPED_TRACE(edge.x);
+            const std::vector<bool> first = brul_pixels(first_shot, edge);
+            const std::vector<bool> last = brul_pixels(last_shot, edge);
+            const auto count = [](const std::vector<bool>& m) {
+                return std::count(m.begin(), m.end(), true);
+            };
+            // A mech's half at this edge is some 2000 pixels of 1280 x 960; on a
+            // loaded machine the games' drift may leave less of it in view.
+            EXPECT_GE(count(first), 100) << "no mech at this edge of " << first_file;
+            EXPECT_GE(count(last), 100) << "no mech at this edge of " << last_file;
+            std::size_t moved = 0;
+            for (std::size_t at = 0; at < first.size(); ++at) moved += first[at] != last[at] ? 1 : 0;
+            EXPECT_GE(moved, 20U) << "the mech at this edge stands still from " << first_file << " to "
+                                  << last_file;
+        }
+    }
+}
+
 // A joiner that quits in the middle of the mission: the two others show
 // that it left (text 618 with its name) and lose its mech, and play on.
 TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
