@@ -154,11 +154,6 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {698, "No time limit"},
     {699, "%s tons"},
     {701, "Scores"},
-    // A lobby row's state: a player in the mech lab, a player ready.
-    {703, "In the lab"},
-    {704, "Ready"},
-    // The HUD's MFD caption in a game with a score board.
-    {4027, "Scores"},
     // The lobby chat's header lines: to the team, to everybody.
     {3907, "%s to the team:"},
     {3908, "%s says:"},
