@@ -327,6 +327,11 @@ const std::string& game_program(const Launcher& l, std::int32_t g) {
     return none;
 }
 
+std::string& game_program_slot(Launcher& l, std::int32_t g) {
+    if (g < 6) return l.opts.game_program[static_cast<std::size_t>(g)];
+    return l.more_game_program[static_cast<std::size_t>(g - 6)];
+}
+
 std::string current_data_folder(const Launcher& l) {
     return l.current_game == 1 ? l.opts.vr_data_folder : l.opts.data_folder;
 }

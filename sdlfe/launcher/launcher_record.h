@@ -496,6 +496,8 @@ void scripted_looks(Launcher& l);
 
 // The program of catalog game g: the options' six, then the record's own.
 const std::string& game_program(const Launcher& l, std::int32_t g);
+// The same program's place, to be set (g within the catalog's games).
+std::string& game_program_slot(Launcher& l, std::int32_t g);
 
 // The current game's data folder: the expansion's when serving it.
 std::string current_data_folder(const Launcher& l);

@@ -243,10 +243,7 @@ void confirm_found_link(Launcher& l, std::int32_t game) {
         l.message_good = false;
         if (l.install_kind[i] == 3) {
             l.install_kind[i] = 0;
-            if (game < 6)
-                l.opts.game_program[i].clear();
-            else
-                l.more_game_program[static_cast<std::size_t>(game - 6)].clear();
+            game_program_slot(l, game).clear();
         }
         return;
     }
@@ -255,10 +252,6 @@ void confirm_found_link(Launcher& l, std::int32_t game) {
 }
 
 namespace {
-
-std::int32_t linked_game_count() {
-    return std::min<std::int32_t>(static_cast<std::int32_t>(upgrades::update::run_game_count()), kGameSlots);
-}
 
 // What the main thread reads for game `g` before its linked copies are looked for.
 LinkedFind linked_ask(Launcher& l, std::int32_t g) {
@@ -293,13 +286,6 @@ std::string read_own_copy(Launcher& l, std::int32_t g) {
     if (l.in_games_folder[i])
         l.game_record[i] = GameRecord{record.game, record.tag, record.file, record.sha256, record.from};
     return installed;
-}
-
-void set_game_program(Launcher& l, std::int32_t g, const std::string& program) {
-    if (g < 6)
-        l.opts.game_program[static_cast<std::size_t>(g)] = program;
-    else
-        l.more_game_program[static_cast<std::size_t>(g - 6)] = program;
 }
 
 // Game `g` settled from its finds on the window thread: the copy in use, its
@@ -343,7 +329,7 @@ void settle_linked(Launcher& l, std::int32_t g, const LinkedFind& f) {
     if (l.in_games_folder[i])
         kind = linked && upgrades::update::compare_tags(l.game_record[i].tag, l.linked_version[i]) < 0 ? 3 : 2;
     l.install_kind[i] = kind;
-    set_game_program(l, g, kind == 2 ? installed : kind == 3 ? l.linked_program[i] : std::string());
+    game_program_slot(l, g) = kind == 2 ? installed : kind == 3 ? l.linked_program[i] : std::string();
     l.game_uninstaller[i] = uninstall_plan(l.linked_program[i], g);
     if (kind == 3)
         std::printf("kv3: launcher: games: %s: linked %s at %s\n", key.c_str(), l.linked_version[i].c_str(),
@@ -366,7 +352,7 @@ void linked_lookup_worker(LinkedLookup* lookup) {
 }  // namespace
 
 void lookup_linked_games(Launcher& l, std::int32_t game, bool refresh) {
-    const std::int32_t count = linked_game_count();
+    const std::int32_t count = game_slots();
     const std::int32_t first = game < 0 ? 0 : game;
     const std::int32_t last = game < 0 ? count : std::min(game + 1, count);
     for (std::int32_t g = first; g < last; ++g) {
@@ -383,7 +369,7 @@ void start_linked_lookup(Launcher& l) {
     l.linked_lookup.reset();
     auto lookup = std::make_unique<LinkedLookup>();
     bool any = false;
-    for (std::int32_t g = 0; g < linked_game_count(); ++g) {
+    for (std::int32_t g = 0; g < game_slots(); ++g) {
         // A program the start was given for a game stays the one in use.
         if (!game_program(l, g).empty()) continue;
         // The launcher's own copy is quickly read: it is in use from the first screen on, its status
@@ -391,7 +377,7 @@ void start_linked_lookup(Launcher& l) {
         const std::string installed = read_own_copy(l, g);
         if (l.in_games_folder[static_cast<std::size_t>(g)]) {
             l.install_kind[static_cast<std::size_t>(g)] = 2;
-            set_game_program(l, g, installed);
+            game_program_slot(l, g) = installed;
         }
         lookup->finds[static_cast<std::size_t>(g)] = linked_ask(l, g);
         any = true;
@@ -414,7 +400,7 @@ void take_linked_lookup(Launcher& l) {
     const bool background = l.status_in_background;
     // The statuses of the copies now in use are asked on their own threads; the window loop takes them in.
     l.status_in_background = true;
-    for (std::int32_t g = 0; g < linked_game_count(); ++g) {
+    for (std::int32_t g = 0; g < game_slots(); ++g) {
         const LinkedFind& f = lookup->finds[static_cast<std::size_t>(g)];
         if (!f.asked) continue;
         const std::string before = game_program(l, g);

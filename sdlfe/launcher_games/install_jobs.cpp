@@ -31,12 +31,6 @@ std::size_t at(std::int32_t g) {
     return static_cast<std::size_t>(g);
 }
 
-// The program the launcher knows for catalog game g, to be set.
-std::string& program_slot(Launcher& l, std::int32_t g) {
-    if (g < 6) return l.opts.game_program[at(g)];
-    return l.more_game_program[at(g - 6)];
-}
-
 own::Result result_of(const games::Done& done) {
     own::Result r;
     r.ok = done.ok;
@@ -182,7 +176,7 @@ void took_game_install(Launcher& l, const games::Done& done) {
     if (beside_program(l, c)) {
         l.message += " This package's own copy beside the launcher is still the one PLAY starts.";
     } else if (here) {
-        program_slot(l, c) = program;
+        game_program_slot(l, c) = program;
         l.install_kind[at(c)] = 2;
         LauncherSteps& steps = launcher_steps();
         if (c == 2) {
