@@ -61,8 +61,9 @@ std::string ai_path(const std::string& world, std::int32_t mission) {
     return "..\\data\\" + world + "\\qrdr\\aipath\\ia" + std::to_string(mission);
 }
 
+// The screen asks for the archive in its old relative form.
 std::string archive_path(const std::string& world, std::int32_t mission) {
-    return ".\\qbd\\" + world + "\\readeria" + std::to_string(mission) + ".qbd";
+    return ".\\" + action_mission_archive(world.c_str(), mission);
 }
 
 }  // namespace
