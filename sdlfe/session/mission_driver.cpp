@@ -288,6 +288,7 @@ void ScriptedFight::fire_lines(std::int32_t frame) {
 }
 
 void MenusFight::operator()() {
+    if (world_.state() == DriverState::other) fight_.left_mission();
     // As the mission run driver counts: the frames from the first the
     // mission drew (the launch's fade over it counts none).
     if (!world_.mission_frame_drawn()) return;

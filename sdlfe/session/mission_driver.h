@@ -162,6 +162,9 @@ public:
     void fire(std::int32_t frame);
     // --fire's lines of the frame, from its frame on.
     void fire_lines(std::int32_t frame);
+    // The mission left: the mech kept near is no longer followed (its
+    // handle may name another entity in the next mission).
+    void left_mission() { near_mech_ = 0; }
 
 private:
     const Args& args_;

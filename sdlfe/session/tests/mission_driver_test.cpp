@@ -584,4 +584,11 @@ TEST_F(MissionDriver, AFightEnteredThroughTheMenusCountsOnlyTheMissionsDrawnFram
     EXPECT_EQ(world.kept[6].frame, 42);
     EXPECT_EQ(world.kept[7].frame, 47);
     EXPECT_EQ(world.kept.back().frame, 58);
+    // Back in the menus and into another mission: its mech is not followed.
+    world.state_ = S::other;
+    fight();
+    world.state_ = S::mission;
+    world.frame_now = 70;
+    fight();
+    EXPECT_EQ(world.kept.back().frame, 58);
 }
