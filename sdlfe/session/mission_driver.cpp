@@ -282,8 +282,8 @@ void ScriptedFight::fire_lines(std::int32_t frame) {
     // Held fire heats the mech: its shut-down and its restart are told.
     if (const auto h = world_.player_heat(); h && h->shut_down != player_shut_down_) {
         player_shut_down_ = h->shut_down;
-        say("kv3: frame %d, the player's mech %s (heat %.2f)\n", frame, h->shut_down ? "shut down" : "restarted",
-            static_cast<double>(h->heat));
+        say("kv3: frame %d, the player's mech %s (heat %.2f)\n", frame,
+            h->shut_down ? "shut down" : "restarted", static_cast<double>(h->heat));
     }
 }
 

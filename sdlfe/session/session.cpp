@@ -765,8 +765,8 @@ int run(const Args& args, platform::VideoForWindows* video) {
         menus_mission_world = make_game_mission_world(engine, app, window);
         menus_fight = std::make_unique<MenusFight>(args, *menus_mission_world);
         if (args.fire > 0) install_fire_provider();
-        engine.frame_observer = [inner = std::move(engine.frame_observer), fight = menus_fight.get()](
-                                    std::int32_t frame) {
+        engine.frame_observer = [inner = std::move(engine.frame_observer),
+                                 fight = menus_fight.get()](std::int32_t frame) {
             if (inner) inner(frame);
             (*fight)();
         };

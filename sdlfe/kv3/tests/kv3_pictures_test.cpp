@@ -273,8 +273,9 @@ TEST_F(Kv3Pictures, TheMfdsDamageViewShowsThePlayersHits) {
 TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDamageView) {
     KV3_NEED_DISPLAY();
     // The damage view (D) from the first frame.
-    const std::vector<std::string> fight = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--seed", "7",
-                                            "--mech-ahead", "80", "--tap", "32@1", "--tap", "13@10:12"};
+    const std::vector<std::string> fight = {"--mission", "c1m1",  "--fixed-clock", "--frame-ms", "33",
+                                            "--seed",    "7",     "--mech-ahead",  "80",         "--tap",
+                                            "32@1",      "--tap", "13@10:12"};
     const Run early = shoot("fight_early", 5, fight);
     std::vector<std::string> firing = fight;
     firing.insert(firing.end(), {"--shot-series", "5", "--fire", "86", "--fire-group", "1"});
@@ -286,7 +287,8 @@ TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDam
     std::vector<Picture> series;
     for (int frame = 86; frame <= 89; ++frame) {
         Picture p;
-        ASSERT_EQ(kv3test::read_bmp_file(dir / "fight_series" / ("shot_" + std::to_string(frame) + ".bmp"), p), "")
+        ASSERT_EQ(
+            kv3test::read_bmp_file(dir / "fight_series" / ("shot_" + std::to_string(frame) + ".bmp"), p), "")
             << frame;
         series.push_back(std::move(p));
     }
@@ -303,7 +305,8 @@ TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDam
     EXPECT_GT(changed(series[0], series[4], between), 0.02);
     for (int y = 240; y < 480; y += 40) {
         SCOPED_TRACE(y);
-        EXPECT_GT(changed(series[0], series[4], {60, y, 460, 40}), 0.002) << "the beam does not cross this band";
+        EXPECT_GT(changed(series[0], series[4], {60, y, 460, 40}), 0.002)
+            << "the beam does not cross this band";
     }
     // The MFD's damage view: every part blue on frame 5; hit parts in other colours by frame 90.
     const auto blue = [](const Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
@@ -329,8 +332,8 @@ TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDam
 TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
     KV3_NEED_DISPLAY();
     (void)game();
-    const std::vector<std::string> way = {"--frame-ms", "33", "--seed", "7", "--shot-any", "--briefing", "c1m1",
-                                          "--click-at", "565,438@200"};
+    const std::vector<std::string> way = {"--frame-ms", "33",   "--seed",     "7",          "--shot-any",
+                                          "--briefing", "c1m1", "--click-at", "565,438@200"};
     std::vector<std::string> won_args = way;
     won_args.insert(won_args.end(), {"--mech-ahead", "80", "--fire", "30", "--fire-group", "2", "--tap",
                                      "13@280:282", "--tap", "29@600:606", "--tap", "16@602:604"});
@@ -343,7 +346,8 @@ TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
     End ends[] = {{"won", 1000, won_args, {}}, {"lost", 1900, way, {}}};
     {
         std::vector<std::thread> runs;
-        for (End& end : ends) runs.emplace_back([this, &end] { end.run = shoot(end.name, end.frame, end.args); });
+        for (End& end : ends)
+            runs.emplace_back([this, &end] { end.run = shoot(end.name, end.frame, end.args); });
         for (std::thread& t : runs) t.join();
     }
     const auto red = [](const Rgb& p) { return p.r > 150 && p.g < 90 && p.b < 90; };
