@@ -136,8 +136,9 @@ const void* entry(F f) {
 // base's. Rows whose default body is the table's generated report are
 // walked; a row with a hand-written default (KV3_HOOK_OWN) or a fixed answer
 // is its set's designed behaviour, except in the sets whose table gives such
-// a row its label only when its default reports (the brain hooks): there a
-// labelled hand-written row is walked like a generated one (KV3_WALK_OWN).
+// a row its label only when its default reports (the brain, HUD, animation
+// owner, sensor, options and editor hooks and the 2D host): there a labelled
+// hand-written row is walked like a generated one (KV3_WALK_OWN).
 #define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) \
     set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 #define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
@@ -676,7 +677,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/hud/hud_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ShadeHooks;
@@ -753,7 +758,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/ai/anim_owner_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ai::SensorHooks;
@@ -762,7 +771,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/ai/sensor_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ai::TargetHooks;
@@ -798,7 +811,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/options/options_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::VehControlsHooks;
@@ -933,7 +950,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "upgrades/editor/editor_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         // The mission state's operations: every row has a default body, and an
@@ -961,7 +982,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "draxel/qtwod/host_ops.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
 }
 
