@@ -178,8 +178,8 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         // (3, 18, 22 to 24, 27, 35), the force-feedback bank's (12), the AI module's mission abort
         // (17), the mech wiring's blend (48), the weapon groups' selection and fire (28, 29) and the
         // rest stay empty.
-        for (int slot :
-             {0, 1, 2, 6, 7, 8, 10, 11, 13, 14, 15, 16, 19, 25, 26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 51})
+        for (int slot : {0,  1,  2,  6,  7,  8,  10, 11, 13, 14, 15, 16, 19, 25,
+                         26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 51})
             wired.insert("mech_part:" + std::to_string(slot));
         // The part node table: the part list, the update flush, the leg wake (7 to 11), the footstep,
         // the aim point, the pilot voice, the ground query and the force-feedback footfall's default

@@ -185,8 +185,8 @@ TEST_F(WiredBrainMech, AMechPredictsOnlyItsOwnTargetsPlace) {
         mech.block.target = c.targeted ? &contact : nullptr;
         float point[3] = {9.0f, 9.0f, 9.0f};
         EXPECT_EQ(brain->predict_position(c.asker, c.target, point), c.predicted);
-        const std::vector<float> expected = c.predicted ? std::vector<float>{40.0f, 3.0f, -60.0f}
-                                                        : std::vector<float>{0.0f, 0.0f, 0.0f};
+        const std::vector<float> expected =
+            c.predicted ? std::vector<float>{40.0f, 3.0f, -60.0f} : std::vector<float>{0.0f, 0.0f, 0.0f};
         EXPECT_EQ(std::vector<float>(point, point + 3), expected);
     }
     groups.groups[0].weapons[0] = nullptr;

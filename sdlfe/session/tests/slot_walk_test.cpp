@@ -143,7 +143,8 @@ const void* entry(F f) {
     set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 #define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
 #define KV3_WALK_OWN(R, NAME, LABEL, PARAMS) \
-    if (reports(LABEL)) set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
+    if (reports(LABEL))                      \
+        set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 #define KV3_HOOK_CONST(R, NAME, VALUE, PARAMS)
 
 // A call-table row: filled when it holds an entry that is not the reporting
