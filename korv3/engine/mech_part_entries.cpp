@@ -14,6 +14,7 @@
 #include "draxel/qmath/rotation.h"
 #include "draxel/qsnd/sound_play.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
 #include "korv3/engine/query_entries.h"
@@ -23,6 +24,7 @@
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mech/wake.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/weapon/shot_types.h"
 #include "korv3/weapon/weapon_groups.h"
 
@@ -127,6 +129,14 @@ void groups_refresh(VehicleRecord* vehicle) {
 
 void torso_destroyed(VehicleRecord* vehicle) {
     if (vehicle != nullptr) vehicle->torso_destroyed();
+}
+
+// The record of the vehicle's definition that a hit's damage link is asked
+// about: the definition's part slots, one per part id, which is what a hit's
+// location names. Null without a mech data record or a definition.
+void* definition_extra(VehicleRecord* vehicle) {
+    MechDefinition* definition = vehicle_definition(vehicle);
+    return definition != nullptr ? static_cast<void*>(definition->parts) : nullptr;
 }
 
 // ---- A leg's wake under the loaded world.
@@ -369,6 +379,7 @@ void fill_mech_part_entries(bool fill) {
     part.wake_stop = fill ? &wake_stop : nullptr;
     part.groups_refresh = fill ? &groups_refresh : nullptr;
     part.torso_destroyed = fill ? &torso_destroyed : nullptr;
+    part.definition_extra = fill ? &definition_extra : nullptr;
     PartNodeCalls& node = part_node_calls();
     node.on_attach = fill ? &part_joins_vehicle : nullptr;
     node.aim_point = fill ? &aim_point : nullptr;
