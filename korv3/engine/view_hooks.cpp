@@ -350,6 +350,12 @@ public:
             return 0.0f;
         return torso->pitch_input;
     }
+    void torso_reset(void* mech, std::int32_t flag) override {
+        if (Torso* torso = torso_of(mech)) torso->reset(flag != 0);
+    }
+    void set_torso_lock(void* mech, std::int32_t flag) override {
+        if (Torso* torso = torso_of(mech)) torso->lock = flag != 0 ? 1 : 0;
+    }
     void center_torso(void* mech, std::int32_t value) override {
         VehicleRecord* vehicle = mech_entity(mech);
         if (vehicle != nullptr && vehicle->torso != nullptr) vehicle->torso->centre(value);

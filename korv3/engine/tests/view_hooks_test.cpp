@@ -591,6 +591,42 @@ INSTANTIATE_TEST_SUITE_P(View, TorsoState,
                                            StateCase{"aimed", false, 0, 0},
                                            StateCase{"under the override", true, 1, 2}));
 
+// The view resets the torso (its centring, turning the mech to the torso
+// with the flag) and locks it: any non-zero flag is 1; a mech without a torso
+// and an object that is no mech are left alone.
+TEST(ProgramViewHooks, TheTorsoResetAndLockTakeTheFlagAsATruth) {
+    fakeplat::Record fake;
+    korv3::GameEngine engine(fake.platform(), "kv3");
+    korv3::ViewHooks* hooks = korv3::view_hooks();
+    struct Case {
+        std::int32_t flag;
+        std::uint8_t lock;
+        std::int32_t turn;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{7, 1, 1}, Case{-1, 1, 1}}) {
+        ViewMech m;
+        qcls::Node node{};
+        m.torso.node = &node;
+        m.torso.twist_mode = 1;  // twisted by inputs: the turn is kept
+        m.torso.lock = c.lock != 0 ? 0 : 1;
+        m.torso.turn_to_torso = 5;
+        hooks->set_torso_lock(&m.mech, c.flag);
+        hooks->torso_reset(&m.mech, c.flag);
+        EXPECT_EQ(m.torso.lock, c.lock) << c.flag;
+        EXPECT_EQ(m.torso.turn_to_torso, c.turn) << c.flag;
+        m.torso.node = nullptr;
+    }
+    ViewMech bare;
+    bare.mech.torso = nullptr;
+    hooks->set_torso_lock(&bare.mech, 1);
+    hooks->torso_reset(&bare.mech, 1);
+    EXPECT_EQ(bare.torso.lock, 0);
+    EXPECT_EQ(bare.torso.turn_to_torso, 0);
+    int not_a_mech = 0;
+    hooks->set_torso_lock(&not_a_mech, 1);
+    hooks->torso_reset(&not_a_mech, 1);
+}
+
 // The view's mark is bit 0 of the hook bits, the others kept; the controls'
 // flags and mode words are read and the mode changed; the view word is the
 // value for the player's mech and 1 for any other; an object that is no mech
