@@ -235,7 +235,8 @@ struct MadeVehicle {
     bool ai_controls = false;
     bool loaded = false;
     std::int32_t net = -1;
-    bool started = false;
+    // The start steps, in order: "mounts", "hits", "sync".
+    std::vector<std::string> steps;
     float gravity = 0.0f;
     korv3::BasicVehicle* vehicle = nullptr;
 };
@@ -261,6 +262,12 @@ protected:
             if (std::string(type) == "refused") return nullptr;
             auto* v = new korv3::BasicVehicle;
             v->controls = controls;
+            // The first of a type has a body with a part under it; only
+            // such a body is followed for the vehicle's position.
+            if (std::string(name).ends_with("_01")) {
+                v->node = new qcls::Node{};
+                v->node->child_count = 1;
+            }
             MadeVehicle m;
             m.type = type;
             m.name = name;
@@ -283,8 +290,14 @@ protected:
                 m->gravity = v->controls->gravity;
             return nullptr;
         };
+        calls.refresh_mounts = [](korv3::BasicVehicle* v) {
+            if (MadeVehicle* m = made_of(v)) m->steps.push_back("mounts");
+        };
         calls.start_vehicle = [](korv3::BasicVehicle* v) {
-            if (MadeVehicle* m = made_of(v)) m->started = true;
+            if (MadeVehicle* m = made_of(v)) m->steps.push_back("hits");
+        };
+        calls.sync_vehicle = [](korv3::BasicVehicle* v) {
+            if (MadeVehicle* m = made_of(v)) m->steps.push_back("sync");
         };
         vehicle_types() =
             "truck ( common_mode ( 1 ) ) mobilehq ( common_mode ( 2 ) ) mobilehq2 ( common_mode ( 3 ) ) "
@@ -294,6 +307,8 @@ protected:
         korv3::vehicle_unit_calls() = korv3::VehicleUnitCalls{};
         for (MadeVehicle& m : made_vehicles()) {
             delete m.vehicle->controls;
+            delete m.vehicle->node;
+            m.vehicle->node = nullptr;
             delete m.vehicle;
         }
         made_vehicles().clear();
@@ -341,7 +356,10 @@ TEST_F(PlayerVehicles, GroundVehiclesAndFieldBasesAreMadeByTheirTypeWords) {
         EXPECT_EQ(m.ai_controls, c.ai_controls);
         EXPECT_TRUE(m.loaded) << "set up from its type's common_mode";
         EXPECT_EQ(m.net, c.net);
-        EXPECT_TRUE(m.started);
+        const bool body = std::string(c.name).ends_with("_01");
+        EXPECT_EQ(m.steps, body ? (std::vector<std::string>{"mounts", "hits", "sync"})
+                                : (std::vector<std::string>{"mounts", "hits"}))
+            << "a body without parts under it is not followed";
         if (c.ai_controls) {
             EXPECT_EQ(m.gravity, 45.0f) << "the controls take the nominal gravity";
         }
@@ -1004,7 +1022,7 @@ TEST_F(PlayerVehicles, AnInstantActionFirstWaveMakesTheFieldBasesTheGameWants) {
             EXPECT_TRUE(m.field_base);
             EXPECT_TRUE(m.loaded) << "set up from the type's node";
             EXPECT_EQ(m.ai_controls, i == 0) << "net 1 has a behaviour, net 0 none";
-            EXPECT_TRUE(m.started);
+            EXPECT_EQ(m.steps.size(), i == 0 ? 3u : 2u);
         }
     }
 }
