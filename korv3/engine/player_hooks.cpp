@@ -501,10 +501,12 @@ public:
             calls.start_vehicle(v);
     }
     // The vehicle's position from its nodes, only while its node has children.
+    // Differs from the old game: a vehicle of ours whose node has none keeps
+    // its place silently; nothing of it is left undone to report.
     void sync_vehicle(std::uint32_t vehicle) override {
         BasicVehicle* v = known_vehicle(vehicle);
-        if (v == nullptr || v->node == nullptr || v->node->child_count == 0)
-            return PlayerHooks::sync_vehicle(vehicle);
+        if (v == nullptr) return PlayerHooks::sync_vehicle(vehicle);
+        if (v->node == nullptr || v->node->child_count == 0) return;
         if (const VehicleUnitCalls& calls = vehicle_unit_calls(); calls.sync_vehicle != nullptr)
             calls.sync_vehicle(v);
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qreader/lookup.h"
@@ -682,8 +683,8 @@ TEST_F(CameraUpdate, TheCockpitZoomMagnifiesTheCamerasOwnZoomWhileItIsCurrent) {
         camera.class_type = qcls::kClassCamera;
         qcls::CameraData data{};
         data.zoom[0] = data.zoom[1] = c.own_zoom;
-        data.fov[0] = data.fov[1] = 1.0f;
         camera.class_data = &data;
+        ASSERT_EQ(qcls::camera_set_fov(&camera, 1.0f, 1.0f), 0);
         qcls::Node cockpit{};
         std::snprintf(cockpit.name, sizeof cockpit.name, "cockpit");
         g_world.parent = &g_hooks.world_node;

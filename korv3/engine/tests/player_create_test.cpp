@@ -1502,7 +1502,9 @@ public:
               (std::uint32_t a, std::uint32_t n, std::uint32_t e, const char* s, const char* t,
                std::int32_t x),
               (a, n, e, s, t, x))
+    KV3_TRACE(void, refresh_vehicle_mounts, (std::uint32_t v), (v))
     KV3_TRACE(void, watch_vehicle_hits, (std::uint32_t v, std::uint32_t n), (v, n))
+    KV3_TRACE(void, sync_vehicle, (std::uint32_t v), (v))
     KV3_TRACE(std::uint32_t, old_address_of, (const void* r), (r))
 #undef KV3_TRACE
     std::int32_t game_kind() override {
@@ -1548,7 +1550,7 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
         "poke32 196",     "poke32 200",        "peek32 228",
         "old_address_of", "place_vehicle",     "reader_find",
         "setup_vehicle",  "peek32 4",          "setup_vehicle_controls",
-        "peek32 4",       "watch_vehicle_hits"};
+        "refresh_vehicle_mounts", "peek32 4", "watch_vehicle_hits", "sync_vehicle"};
     // Each record's kind: its type's node, its stock index, its net.
     const std::vector<std::string> record_of = {"aiv_at",           "old_address_of", "reader_find",
                                                 "stock_mech_index", "find_net",       "as_ai_net",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "draxel/qin/input_state.h"
@@ -59,6 +60,7 @@ protected:
 
     SDL_JoystickID id_ = 0;
     SDL_Joystick* handle_ = nullptr;
+    sdlfe::SdlInput input_;
     korv3::Switches kept_switches_;
     korv3::AxisBindings kept_bindings_;
 };
@@ -72,7 +74,7 @@ TEST_P(JoystickThrottle, TheVirtualSticksThrottleMovesThePlayersThrottle) {
     const bool reverse_zone = GetParam();
     korv3::switches().fixes = 1;
     korv3::switches().throttle_reverse = reverse_zone ? 1 : 0;
-    sdlfe::SdlInput input;
+    sdlfe::SdlInput& input = input_;
     input.joystick_axes = "x,y,z,rz";
     input.hid_axis_usages = [](SDL_Joystick*) { return std::vector<std::uint16_t>{}; };
     qin::set_input_device(&input);
@@ -114,8 +116,8 @@ TEST_P(JoystickThrottle, TheVirtualSticksThrottleMovesThePlayersThrottle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, JoystickThrottle, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("ReverseZone") : std::string("Plain");
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? std::string("ReverseZone") : std::string("Plain");
                          });
 
 }  // namespace
