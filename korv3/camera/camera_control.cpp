@@ -492,7 +492,8 @@ void mode_attach(CameraControl& control, CameraMode& mode, bool on) {
 // the mode's zoom against the plain one; only a change touches the camera.
 void apply_zoom(CameraControl& control) {
     qcls::Node* camera = control.camera;
-    if (camera == nullptr || camera->class_type != qcls::kClassCamera || camera->class_data == nullptr) return;
+    if (camera == nullptr || camera->class_type != qcls::kClassCamera || camera->class_data == nullptr)
+        return;
     qcls::CameraData* data = qcls::camera_data(camera);
     if (data == nullptr) return;
     if (control.base_zoom[0] <= 0.0f || control.base_zoom[1] <= 0.0f) {

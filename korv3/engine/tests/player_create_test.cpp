@@ -1544,13 +1544,12 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
         "poke32 200",      "place_mech",  "controls_handle",   "controls_brain", "peek32 136",
         "poke32 136",      "update_mech", "poke32 136",        "set_shut_down"};
     const std::vector<std::string> vehicle = {
-        "find_net",       "as_ai_net",         "compiled_net",
-        "old_new_block",  "old_address_of",    "new_ai_vehicle_controls",
-        "create_vehicle", "set_vehicle_name",  "poke32 192",
-        "poke32 196",     "poke32 200",        "peek32 228",
-        "old_address_of", "place_vehicle",     "reader_find",
-        "setup_vehicle",  "peek32 4",          "setup_vehicle_controls",
-        "refresh_vehicle_mounts", "peek32 4", "watch_vehicle_hits", "sync_vehicle"};
+        "find_net",           "as_ai_net",              "compiled_net",       "old_new_block",
+        "old_address_of",     "new_ai_vehicle_controls", "create_vehicle",    "set_vehicle_name",
+        "poke32 192",         "poke32 196",             "poke32 200",         "peek32 228",
+        "old_address_of",     "place_vehicle",          "reader_find",        "setup_vehicle",
+        "peek32 4",           "setup_vehicle_controls", "refresh_vehicle_mounts", "peek32 4",
+        "watch_vehicle_hits", "sync_vehicle"};
     // Each record's kind: its type's node, its stock index, its net.
     const std::vector<std::string> record_of = {"aiv_at",           "old_address_of", "reader_find",
                                                 "stock_mech_index", "find_net",       "as_ai_net",

@@ -119,7 +119,8 @@ TEST_F(Kv3Pictures, AMissionsFirstFrameIsShotWithTheWorld) {
 // the free look left the cockpit camera at once.
 TEST_F(Kv3Pictures, FreeLookZoomsTheCockpitViewAndItsEndPutsItBack) {
     KV3_NEED_DISPLAY();
-    const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--seed", "5"};
+    const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33",
+                                              "--seed",    "5"};
     const auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = mission;
         args.insert(args.end(), more.begin(), more.end());
