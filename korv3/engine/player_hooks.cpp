@@ -500,9 +500,9 @@ public:
         if (const VehicleUnitCalls& calls = vehicle_unit_calls(); calls.start_vehicle != nullptr)
             calls.start_vehicle(v);
     }
-    // The vehicle's position from its nodes, only while its node has children.
-    // Differs from the old game: a vehicle of ours whose node has none keeps
-    // its place silently; nothing of it is left undone to report.
+    // The vehicle's position from its nodes, only while its node has parts
+    // under it; one of ours without them has nothing to follow and keeps its
+    // place, with nothing left undone to report.
     void sync_vehicle(std::uint32_t vehicle) override {
         BasicVehicle* v = known_vehicle(vehicle);
         if (v == nullptr) return PlayerHooks::sync_vehicle(vehicle);

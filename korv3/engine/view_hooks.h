@@ -17,6 +17,7 @@
 
 namespace korv3 {
 
+struct CameraMode;
 class GameEngine;
 struct LocateResults;
 struct VehicleRecord;
@@ -54,7 +55,6 @@ bool options_bit7();
 std::int32_t current_camera_kind();
 // The mode of that id in the vehicle's own mode list; null when the vehicle
 // has no driver part or no list.
-struct CameraMode;
 CameraMode* vehicle_camera_mode(VehicleRecord* vehicle, std::int32_t id);
 
 }  // namespace korv3
