@@ -158,6 +158,9 @@ public:
     void on_impulse(const float* impulse, float strength) override;
     // Centres the torso; `value` becomes the turn-to-torso state.
     void centre(std::int32_t value);
+    // Resets the torso: its centring, turning the mech to the torso with the
+    // flag.
+    void reset(bool flag);
     // The twist one frame ahead for the camera; false when inputs do not
     // twist the torso now.
     bool preview_twist(VehicleRecord* vehicle, float yaw_in, float pitch_in, float* out_yaw,
@@ -207,6 +210,8 @@ public:
     float forward_direction[3] = {0.0f, 0.0f, -1.0f};
     float flat_forward_direction[3] = {0.0f, 0.0f, -1.0f};
     std::int32_t turn_to_torso = 0;
+    // The view's lock on the torso: 1 locked, 0 free.
+    std::uint8_t lock = 0;
     // The motor's sound (the vehicle's sound 4) while the twist moves.
     void* motor_sound = nullptr;
     // Whether a twist limit stopped the last rate step.

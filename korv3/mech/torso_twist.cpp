@@ -369,6 +369,10 @@ void Torso::centre(std::int32_t value) {
     if (twist_mode != 1) turn_to_torso = 0;
 }
 
+void Torso::reset(bool flag) {
+    centre(flag ? 1 : 0);
+}
+
 bool Torso::preview_twist(VehicleRecord* v, float yaw_in, float pitch_in, float* out_yaw, float* out_pitch) {
     if (turn_to_torso != 0 || twist_mode != 1 || position_control != 0 || free_look != 0) return false;
     const float f = twist_factor(v);

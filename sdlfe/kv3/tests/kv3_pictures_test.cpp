@@ -112,6 +112,36 @@ TEST_F(Kv3Pictures, AMissionsFirstFrameIsShotWithTheWorld) {
     EXPECT_GT(ground.g, ground.r + 10) << "the ground is not green";
 }
 
+// The free look (its key L, 38) zooms the cockpit view and its end puts the
+// plain view back: the same frame of the same mission, shot without the key,
+// after one press and after a second, is the same picture first and last,
+// while the zoomed one differs in a large share (the tower in front fills
+// more of it). The zoom once did nothing: the cockpit had no zoom value and
+// the free look left the cockpit camera at once.
+TEST_F(Kv3Pictures, FreeLookZoomsTheCockpitViewAndItsEndPutsItBack) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33",
+                                              "--seed",    "5"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = mission;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Run plain = shoot("plain", 120, mission);
+    const Run zoomed = shoot("zoomed", 120, with({"--tap-ingame", "38@61"}));
+    const Run back = shoot("back", 120, with({"--tap-ingame", "38@61", "--tap-ingame", "38@91"}));
+    for (const Run* r : {&plain, &zoomed, &back}) {
+        EXPECT_EQ(r->code, 0) << r->log;
+        ASSERT_EQ(r->read, "") << r->log;
+        EXPECT_FALSE(kv3test::blank(r->picture));
+    }
+    // The tower's soft texture changes little from pixel to pixel: a change
+    // of a sixteenth of a channel counts.
+    constexpr int kBy = 16;
+    EXPECT_LT(kv3test::share_off(plain.picture, back.picture, kBy), 0.01);
+    EXPECT_GT(kv3test::share_off(plain.picture, zoomed.picture, kBy), 0.20);
+}
+
 // A mech whose chassis model the mech library lacks cannot be set up: the
 // mission's AI mech (the synthetic game's "vexa") comes up as the mech data's
 // box over the first frame, titled by text 480 with text 3884 naming the
