@@ -151,6 +151,8 @@ public:
     bool aim_angles(float* out_direction, float* out_pitch, float* out_yaw);
     // Clamps a body-frame direction into the arc; true when already inside.
     bool clamp_to_arc(const float* direction, float* out) const;
+    // The definition's yaw limit and pitch range; kept without a definition.
+    void load_limits();
     // The twist, aim, kick, wobble and spring of one step.
     void twist_step(float t);
     // The node's matrix: motion rotation x aim x kick x wobble x spring.
