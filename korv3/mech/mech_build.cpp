@@ -69,8 +69,8 @@ std::uint32_t& mech_build_counter() {
 void node_reset_tree(MechBuildHooks* h, qcls::Node* node) {
     if (node == nullptr) return;
     h->clear_action(node, nullptr);
-    for (std::int32_t i = 0; i < node->child_count && node->children != nullptr; ++i)
-        node_reset_tree(h, node->children[i]);
+    const std::int32_t count = h->child_count(node);
+    for (std::int32_t i = 0; i < count; ++i) node_reset_tree(h, h->child_at(node, i));
 }
 
 const FirepointList* vehicle_firepoints(const VehicleRecord* v) {
@@ -106,12 +106,7 @@ bool VehicleRecord::copy_tree(const char* given_name) {
     }
     // A shade record kept from an earlier build forgets its level and marks.
     if (brain_link != nullptr) h->reset_shade(brain_link);
-    root = copy;
-    transform = &qcls::object3d_matrix(root)->m[0][0];
-    qcls::Node* centroid = h->node_find(root, "centroid");
-    qcls::Node* target = h->node_find(root, "target");
-    centroid_node = centroid != nullptr ? centroid : root;
-    target_node = target != nullptr ? target : root;
+    h->set_body_nodes(this, copy);
     if (given_name != nullptr) h->set_name(root, name_text);
     aim_node = target_node;
     h->register_vehicle(this);
