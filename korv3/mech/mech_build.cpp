@@ -216,7 +216,8 @@ void VehicleRecord::load_motions() {
     for (std::size_t k = 0; k <= 6; ++k) motions[k] = motion_copy_of(*data, static_cast<std::int32_t>(k));
     second_stand = motion_copy_of(*data, 12);
     for (std::size_t k = 1; k <= 8; ++k) actions[k] = fall_copy_of(*data, static_cast<std::int32_t>(k));
-    for (std::size_t b = 0; b < 4; ++b) blends[b] = BlendAnim::create(motions[b + 2].get(), motions[b + 3].get());
+    MechBuildHooks* h = mech_build_hooks();
+    for (std::size_t b = 0; b < 4; ++b) blends[b].reset(h->blend(motions[b + 2].get(), motions[b + 3].get()));
     blend_in_play.reset();
     if (ground == nullptr) {
         Foot* left = foot(0);
@@ -231,7 +232,7 @@ void VehicleRecord::load_motions() {
 
 bool VehicleRecord::apply_config(MechConfig* c) {
     MechBuildHooks* h = mech_build_hooks();
-    if (c == nullptr || !c->is_valid(false) || data == nullptr || c->chassis != data->chassis) return false;
+    if (!h->config_valid(c, false) || data == nullptr || c->chassis != data->chassis) return false;
     // The turning speed is the configuration's turn rate, the yaw-rate scale
     // of the body's turn; its three other motion values are the controls'
     // smoothing rates.
@@ -273,7 +274,7 @@ bool VehicleRecord::apply_config(MechConfig* c) {
                 chosen = g;
                 break;
             }
-        weapon_groups->select(chosen);
+        (void)h->select_group(weapon_groups, chosen);
     }
     return true;
 }

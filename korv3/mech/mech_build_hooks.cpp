@@ -10,6 +10,9 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/mech/mech_data.h"
+#include "korv3/mechanim/mech_anim.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -151,6 +154,15 @@ void MechBuildHooks::set_body_nodes(VehicleRecord* vehicle, qcls::Node* node) {
     qcls::Node* target = node_find(node, "target");
     vehicle->centroid_node = centroid != nullptr ? centroid : node;
     vehicle->target_node = target != nullptr ? target : node;
+}
+BlendAnim* MechBuildHooks::blend(MechAnim* first, MechAnim* second) {
+    return BlendAnim::create(first, second).release();
+}
+bool MechBuildHooks::config_valid(const MechConfig* config, bool check_checksum) {
+    return config != nullptr && config->is_valid(check_checksum);
+}
+bool MechBuildHooks::select_group(WeaponGroups* groups, std::int32_t group) {
+    return groups != nullptr && groups->select(group);
 }
 void MechBuildHooks::set_owner(qcls::Node* node, std::uint32_t kind, void* owner) {
     if (node == nullptr) return;

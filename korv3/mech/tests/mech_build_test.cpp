@@ -641,6 +641,11 @@ TEST(MechBuildHookDefaults, TheNullSafeReadersOfTextsNodesAndFloats) {
     const float value = 2.5f;
     EXPECT_FLOAT_EQ(hooks.float_at(&value), 2.5f);
     EXPECT_FLOAT_EQ(hooks.float_at(nullptr), 0.0f);
+    // No blend without both motions, no valid configuration and no group
+    // selected without their records.
+    EXPECT_EQ(hooks.blend(nullptr, nullptr), nullptr);
+    EXPECT_FALSE(hooks.config_valid(nullptr, false));
+    EXPECT_FALSE(hooks.select_group(nullptr, 0));
     qcls::node_delete_tree(root);
 }
 
