@@ -374,10 +374,19 @@ bool Torso::attach() {
 
 void Torso::load_limits() {
     if (const MechDefinition* def = definition_of(vehicle)) {
-        yaw_limit = def->torso_max_yaw;
-        pitch_up = def->torso_max_pitch;
-        pitch_down = def->torso_min_pitch;
+        definition_limits[0] = def->torso_max_yaw;
+        definition_limits[1] = def->torso_max_pitch;
+        definition_limits[2] = def->torso_min_pitch;
+        has_definition_limits = 1;
+        restore_limits();
     }
+}
+
+void Torso::restore_limits() {
+    if (has_definition_limits == 0) return;
+    yaw_limit = definition_limits[0];
+    pitch_up = definition_limits[1];
+    pitch_down = definition_limits[2];
 }
 
 void Torso::update(float t) {
