@@ -337,7 +337,8 @@ float* part_object_matrix(qcls::Node* node) {
 // that mode.
 void torso_look_limits(VehicleRecord* vehicle, float* yaw_limit, float* pitch_up, float* pitch_down) {
     if (vehicle == nullptr || vehicle->data == nullptr) return;
-    const CameraMode* mode = CameraModes::find(static_cast<CameraModes*>(vehicle->data->cameras), kCameraAttach);
+    const CameraMode* mode =
+        CameraModes::find(static_cast<CameraModes*>(vehicle->data->cameras), kCameraAttach);
     if (mode == nullptr) return;
     if (yaw_limit != nullptr) *yaw_limit = mode->look_limits[0];
     if (pitch_up != nullptr) *pitch_up = mode->look_limits[3];

@@ -10,13 +10,13 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/mech/mech_data.h"
-#include "korv3/mechanim/mech_anim.h"
-#include "korv3/mechconfig/mech_config.h"
-#include "korv3/weapon/weapon_groups.h"
 #include "korv3/mech/node_copy.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/mech_anim.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/options/detail_options.h"
+#include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
 
@@ -134,7 +134,8 @@ qmod::Model* MechBuildHooks::node_model(qcls::Node* node) {
     return node != nullptr ? node->model : nullptr;
 }
 qcls::Node* MechBuildHooks::child_at(qcls::Node* node, std::int32_t index) {
-    if (node == nullptr || node->children == nullptr || index < 0 || index >= node->child_count) return nullptr;
+    if (node == nullptr || node->children == nullptr || index < 0 || index >= node->child_count)
+        return nullptr;
     return node->children[index];
 }
 std::int32_t MechBuildHooks::child_count(qcls::Node* node) {

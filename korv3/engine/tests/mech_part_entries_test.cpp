@@ -18,12 +18,12 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
-#include "korv3/camera/camera_mode.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -886,7 +886,7 @@ TEST_F(MechPartEntries, TheReleaseFlagBitTakesTheBitModulo32AndTheValuesLowBit) 
         std::uint32_t after;
     };
     const Case cases[] = {
-        {0x00u, 5, 1, 0x20u}, {0x60u, 5, 0, 0x40u}, {0x60u, 6, 2, 0x20u},
+        {0x00u, 5, 1, 0x20u},  {0x60u, 5, 0, 0x40u},  {0x60u, 6, 2, 0x20u},
         {0x00u, 37, 1, 0x20u}, {0x01u, 32, 0, 0x00u}, {0x00u, 31, 3, 0x80000000u},
     };
     const auto set_flag = korv3::part_release_calls().set_node_flag;
@@ -946,8 +946,8 @@ TEST_F(MechPartEntries, TheDetailSwitchsNodeCalls) {
         qcls::Node* want;
     };
     const Case cases[] = {
-        {root, "butt", butt}, {root, "mech", root}, {root, "hip", nullptr}, {nullptr, "butt", nullptr},
-        {root, nullptr, nullptr},
+        {root, "butt", butt},       {root, "mech", root},     {root, "hip", nullptr},
+        {nullptr, "butt", nullptr}, {root, nullptr, nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(calls.find_node(c.root, c.name), c.want) << (c.name != nullptr ? c.name : "null");

@@ -632,8 +632,8 @@ TEST(MechBuildHookDefaults, TheNullSafeReadersOfTextsNodesAndFloats) {
         std::int32_t index;
         qcls::Node* want;
     };
-    const Case cases[] = {{root, 0, first}, {root, 1, second}, {root, 2, nullptr}, {root, -1, nullptr},
-                          {first, 0, nullptr}, {nullptr, 0, nullptr}};
+    const Case cases[] = {{root, 0, first},    {root, 1, second},   {root, 2, nullptr},
+                          {root, -1, nullptr}, {first, 0, nullptr}, {nullptr, 0, nullptr}};
     for (const Case& c : cases) EXPECT_EQ(hooks.child_at(c.node, c.index), c.want) << c.index;
     EXPECT_EQ(hooks.child_count(root), 2);
     EXPECT_EQ(hooks.child_count(first), 0);
