@@ -151,6 +151,11 @@ public:
     bool aim_angles(float* out_direction, float* out_pitch, float* out_yaw);
     // Clamps a body-frame direction into the arc; true when already inside.
     bool clamp_to_arc(const float* direction, float* out) const;
+    // The definition's yaw limit and pitch range, kept for the twist's steps;
+    // a torso without a definition keeps its own.
+    void load_limits();
+    // The limits load_limits kept, back in place (nothing when none were).
+    void restore_limits();
     // The twist, aim, kick, wobble and spring of one step.
     void twist_step(float t);
     // The node's matrix: motion rotation x aim x kick x wobble x spring.
@@ -204,6 +209,9 @@ public:
     float pitch_down = -12.0f * 0.017453292f;
     float pitch_up = 20.0f * 0.017453292f;
     float yaw_limit = 100.0f * 0.017453292f;
+    // The definition's yaw limit, pitch up and pitch down, once loaded.
+    float definition_limits[3] = {};
+    std::uint8_t has_definition_limits = 0;
     float wobble_gains[3] = {};
     float spring_rate = 0.0f;
     float spring_damping = 0.0f;
