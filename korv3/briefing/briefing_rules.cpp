@@ -190,7 +190,12 @@ void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock) {
         store.remove_base(m);
         return;
     }
-    if (s.first_stock == nullptr) return;
+    if (s.first_stock == nullptr) {
+        // A mech without a stock configuration goes in bare; the store gives
+        // up its chassis all the same, or the unit's mech stays in it twice.
+        store.remove_base(m);
+        return;
+    }
     if (keeping) {
         if (unit.set_config(config_copy_store(s.first_stock->name.c_str(), *s.first_stock, nullptr, false)) &&
             unit.config)

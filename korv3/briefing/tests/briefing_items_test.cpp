@@ -29,12 +29,14 @@ void add(Counts& c, const Store& s) {
     for (const auto& i : s.items) c[{i->kind(), i->type()}] += i->count;
 }
 
-// The game's store, its salvage store and its units' mechs.
-Counts everything(CampaignGame& game) {
+// The game's store, its salvage store and, once a briefing has fitted them,
+// its units' mechs (before, a unit's configuration is what it asks for, and
+// the store holds it).
+Counts everything(CampaignGame& game, bool fitted = true) {
     Counts c;
     add(c, game.store);
     add(c, game.salvage);
-    for (std::int32_t i = 0; i < game.lance_count(); ++i) {
+    for (std::int32_t i = 0; fitted && i < game.lance_count(); ++i) {
         const MechSlot* unit = game.slot(i);
         if (unit == nullptr || unit->mech == -1) continue;
         ++c[{kChassis, unit->mech}];
@@ -162,7 +164,7 @@ TEST(BriefingItems, EveryItemIsCountedFromOneBriefingToTheNext) {
         game.lance.push_back(std::make_unique<MechSlot>(5));
         game.lance.back()->config = config_of(5, 6, 1);
         game.lance_size = 1;
-        const Counts before = everything(game);
+        const Counts before = everything(game, false);
 
         CampaignScreen screen(game);
         auto first = brief(screen);
@@ -201,6 +203,8 @@ TEST(BriefingItems, EveryItemIsCountedFromOneBriefingToTheNext) {
                 made = game.next_game(true, false).made;
                 ASSERT_NE(made, nullptr);
                 next_game = made.get();
+                // The next mission's load sets its lance's size.
+                next_game->lance_size = game.lance_size;
                 break;
             }
             case Way::Lost:
