@@ -157,7 +157,8 @@ TEST(BriefingItems, EveryItemIsCountedFromOneBriefingToTheNext) {
         game.store.add_base(5);
         game.store.add_base(2);
         Store weapons(0);
-        game.store.add_copy(weapons.add_weapon(6, 1), 5);
+        const ConfigItem* six = weapons.add_weapon(6, 1);
+        game.store.add_copy(six, 5);
         game.salvage.add_copy(weapons.add_weapon(7, 1), 2);
         game.player.mech = 5;
         game.player.config = config_of(5, 6, 2);
@@ -183,8 +184,7 @@ TEST(BriefingItems, EveryItemIsCountedFromOneBriefingToTheNext) {
             first->lab_returned();
             EXPECT_EQ(everything(game), before) << "the lab only moves items";
             // The replaced configuration's two of weapon 6 are in the stores again.
-            EXPECT_EQ(game.store.count_of(weapons.add_weapon(6, 1)) + game.salvage.count_of(weapons.add_weapon(6, 1)),
-                      4);
+            EXPECT_EQ(game.store.count_of(six) + game.salvage.count_of(six), 4);
         }
         switch (c.way) {
             case Way::Won:
