@@ -336,11 +336,6 @@ void part_set_matrix(qcls::Node* node, const float* matrix) {
         (void)qcls::object3d_set_matrix(node, reinterpret_cast<const qmath::Matrix43*>(matrix));
 }
 
-float* part_object_matrix(qcls::Node* node) {
-    qmath::Matrix43* m = matrix_of(node);
-    return m != nullptr ? &m->m[0][0] : nullptr;
-}
-
 // The torso's limits for its free look: the look limits of the vehicle's
 // cockpit mode (camera mode 1): its left limit as the yaw limit, its up and
 // down limits as the pitch's. Nothing without the chassis's camera list or
@@ -461,7 +456,11 @@ void fill_mech_part_entries(bool fill) {
     node.torso_limits = fill ? &torso_look_limits : nullptr;
     PartTransformCalls& transform = part_transform_calls();
     transform.set_matrix = fill ? &part_set_matrix : nullptr;
-    transform.object_matrix = fill ? &part_object_matrix : nullptr;
+    // The matrix read stays empty, so the torso's hit wobble turns on the
+    // identity: the wobble wants the torso's world matrix after a refresh,
+    // and the node's own matrix in its place turned every hit, a mech's own
+    // recoil too, by the torso's aim, which swung the AI's beams off the
+    // player after its first hits.
     // The shade and brain-link returns are the mech wiring's, kept through the
     // unwiring; these go with it.
     PartReleaseCalls& release = part_release_calls();

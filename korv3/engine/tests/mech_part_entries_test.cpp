@@ -128,7 +128,6 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(anim.remote_step),
             reinterpret_cast<const void*>(node.torso_limits),
             reinterpret_cast<const void*>(korv3::part_transform_calls().set_matrix),
-            reinterpret_cast<const void*>(korv3::part_transform_calls().object_matrix),
             reinterpret_cast<const void*>(korv3::part_release_calls().stop_effect),
             reinterpret_cast<const void*>(korv3::part_release_calls().rename_node),
             reinterpret_cast<const void*>(korv3::part_release_calls().set_node_flag),
@@ -901,32 +900,17 @@ TEST_F(MechPartEntries, TheReleaseFlagBitTakesTheBitModulo32AndTheValuesLowBit) 
     qcls::node_delete_tree(node);
 }
 
-// The part's matrix is pushed into its object node and read from it; the
-// torso's hit wobble turns the impulse by the node's rows, not the identity.
-TEST_F(MechPartEntries, TheTransformCallsPushAndReadTheObjectsMatrix) {
+// The part's matrix is pushed into its object node.
+TEST_F(MechPartEntries, TheTransformCallPushesTheObjectsMatrix) {
     qcls::Node* node = qcls::object3d_create();
     ASSERT_NE(node, nullptr);
     const korv3::PartTransformCalls& calls = korv3::part_transform_calls();
     // A quarter turn about y: rows (0, 0, -1), (0, 1, 0), (1, 0, 0), at (4, 5, 6).
     const float turned[12] = {0, 0, -1, 0, 1, 0, 1, 0, 0, 4, 5, 6};
     calls.set_matrix(node, turned);
-    const float* read = calls.object_matrix(node);
-    ASSERT_NE(read, nullptr);
+    const float* read = &qcls::object3d_matrix(node)->m[0][0];
     for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(read[i], turned[i]) << i;
-    EXPECT_EQ(read, &qcls::object3d_matrix(node)->m[0][0]);
-    EXPECT_EQ(calls.object_matrix(nullptr), nullptr);
     calls.set_matrix(nullptr, turned);
-
-    korv3::Torso torso;
-    torso.node = node;
-    const float side[3] = {1.0f, 0.0f, 0.0f};
-    torso.on_impulse(side, 2.0f);
-    // w = (v.z, 0, -v.x) = (0, 0, -1); r = 2 x 0.2617994 x -0.5; the impulse
-    // is r x (R0.w, R1.w, R2.w) = r x (1, 0, 0).
-    EXPECT_FLOAT_EQ(torso.hit_impulse[0], -0.2617994f);
-    EXPECT_FLOAT_EQ(torso.hit_impulse[1], 0.0f);
-    EXPECT_FLOAT_EQ(torso.hit_impulse[2], 0.0f);
-    torso.node = nullptr;
     qcls::node_delete_tree(node);
 }
 
