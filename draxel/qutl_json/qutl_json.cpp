@@ -1,5 +1,6 @@
 #include "draxel/qutl_json/qutl_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,107 @@
 #include "platform/json_string.h"
 
 namespace qutl_json {
+
+// Lays the values of one reading in the arena of its top value. A block there
+// has the layout of an owned one (its count in the first eight bytes, then the
+// elements or bytes), so that reading a value never asks where its block is.
+class TreeBuilder {
+public:
+    struct Arena {
+        struct Chunk {
+            Chunk* next;
+        };
+        static constexpr std::size_t kChunkHeader = 16;
+        static constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
+
+        Value body;
+        Chunk* chunks = nullptr;
+        char* at = nullptr;
+        char* end = nullptr;
+        std::size_t next_chunk;
+
+        explicit Arena(std::size_t first_chunk) : next_chunk(first_chunk) {}
+        Arena(const Arena&) = delete;
+        Arena& operator=(const Arena&) = delete;
+        // Nothing in a chunk owns anything: the values there are not
+        // destroyed one by one.
+        ~Arena() {
+            while (chunks != nullptr) {
+                Chunk* next = chunks->next;
+                std::free(chunks);
+                chunks = next;
+            }
+        }
+
+        // A block of `count` elements of `element_bytes` at an 8-byte
+        // boundary, its count written.
+        void* block(std::size_t count, std::size_t element_bytes) {
+            const std::size_t bytes = (8 + count * element_bytes + 7) & ~std::size_t{7};
+            if (static_cast<std::size_t>(end - at) < bytes) {
+                const std::size_t size = std::max(bytes, next_chunk);
+                auto* chunk = static_cast<Chunk*>(std::malloc(kChunkHeader + size));
+                if (chunk == nullptr) throw std::bad_alloc();
+                chunk->next = chunks;
+                chunks = chunk;
+                at = reinterpret_cast<char*>(chunk) + kChunkHeader;
+                end = at + size;
+                next_chunk = std::min(next_chunk * 2, kLargestChunk);
+            }
+            void* out = at;
+            at += bytes;
+            *static_cast<std::uint64_t*>(out) = count;
+            return out;
+        }
+    };
+
+    // Empties `top` and gives it a fresh arena, whose first chunk is
+    // `first_chunk` bytes; body() is where the reading puts the value.
+    TreeBuilder(Value& top, std::size_t first_chunk) : top_(top), arena_(*new Arena(first_chunk)) {
+        top_.release();
+        top_.held_ = Value::kOwner;
+        top_.data_.block = &arena_;
+    }
+    ~TreeBuilder() {
+        top_.kind = arena_.body.kind;
+        top_.truth = arena_.body.truth;
+        top_.line = arena_.body.line;
+    }
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+    Value& body() { return arena_.body; }
+    static Value& name_of(Member& member) { return member.name_; }
+
+    void set_text(Value& v, std::string_view text) {
+        if (text.size() <= sizeof v.data_.chars) {
+            if (!text.empty()) std::memcpy(v.data_.chars, text.data(), text.size());
+            v.held_ = static_cast<std::uint8_t>(text.size());
+            return;
+        }
+        void* block = arena_.block(text.size(), 1);
+        std::memcpy(static_cast<char*>(block) + 8, text.data(), text.size());
+        v.data_.block = block;
+        v.held_ = Value::kArenaText;
+    }
+
+    // The gathered values are moved as they are: what they point to is in
+    // this arena already.
+    template <typename T>
+    void set_elements(Value& v, std::vector<T>& elements, std::uint8_t form) {
+        void* block = arena_.block(elements.size(), sizeof(T));
+        T* out = reinterpret_cast<T*>(static_cast<char*>(block) + 8);
+        for (std::size_t i = 0; i < elements.size(); ++i) new (out + i) T(std::move(elements[i]));
+        elements.clear();
+        v.data_.block = block;
+        v.held_ = form;
+    }
+    void set_items(Value& v, std::vector<Value>& items) { set_elements(v, items, Value::kArenaItems); }
+    void set_members(Value& v, std::vector<Member>& members) { set_elements(v, members, Value::kArenaMembers); }
+
+private:
+    Value& top_;
+    Arena& arena_;
+};
 
 namespace {
 
@@ -160,7 +262,7 @@ bool parse_number(Parser& p, Value& v) {
         digits();
     }
     v.kind = kNumber;
-    v.set_text(t.substr(start, p.pos - start));
+    p.tree->set_text(v, t.substr(start, p.pos - start));
     return true;
 }
 
@@ -191,11 +293,12 @@ bool parse_container(Parser& p, Value& v) {
         Value& v;
         std::vector<Value>& items;
         std::vector<Member>& members;
+        TreeBuilder& tree;
         ~Keep() {
-            if (!items.empty()) v.set_items(std::move(items));
-            if (!members.empty()) v.set_members(std::move(members));
+            if (!items.empty()) tree.set_items(v, items);
+            if (!members.empty()) tree.set_members(v, members);
         }
-    } keep{v, items, members};
+    } keep{v, items, members, *p.tree};
     for (;;) {
         skip_white_space(p);
         if (is_list) {
@@ -220,7 +323,9 @@ bool parse_container(Parser& p, Value& v) {
             }
             ++p.pos;
             p.path.push_back("." + name);
-            members.emplace_back(name, Value{});
+            Value& member_name = TreeBuilder::name_of(members.emplace_back());
+            member_name.kind = kString;
+            p.tree->set_text(member_name, name);
             if (!parse_value(p, members.back().value)) return false;
         }
         p.path.pop_back();
@@ -260,7 +365,7 @@ bool parse_value(Parser& p, Value& v) {
         v.kind = kString;
         std::string text;
         const bool ok = parse_string(p, text);
-        v.set_text(text);
+        p.tree->set_text(v, text);
         return ok;
     }
     if (c == '-' || is_digit(c)) return parse_number(p, v);
@@ -464,6 +569,9 @@ Value::~Value() {
 
 void Value::release() noexcept {
     switch (held_) {
+        case kOwner:
+            delete static_cast<TreeBuilder::Arena*>(data_.block);
+            break;
         case kLongText:
             std::free(data_.block);
             break;
@@ -480,43 +588,58 @@ void Value::release() noexcept {
     data_ = Data{};
 }
 
+// A copy holds blocks of its own, wherever the original's lie.
 void Value::copy_from(const Value& other) {
-    switch (other.held_) {
-        case kLongText: {
-            const std::size_t n = block_count(other.data_.block);
+    const Value& from = other.body();
+    switch (from.held_) {
+        case kLongText:
+        case kArenaText: {
+            const std::size_t n = block_count(from.data_.block);
             data_.block = new_block(n, 1);
-            std::memcpy(block_elements<char>(data_.block), block_elements<char>(other.data_.block), n);
+            std::memcpy(block_elements<char>(data_.block), block_elements<char>(from.data_.block), n);
+            held_ = kLongText;
             break;
         }
         case kItems:
-            data_.block = copy_block<Value>(other.data_.block);
+        case kArenaItems:
+            data_.block = copy_block<Value>(from.data_.block);
+            held_ = kItems;
             break;
         case kMembers:
-            data_.block = copy_block<Member>(other.data_.block);
+        case kArenaMembers:
+            data_.block = copy_block<Member>(from.data_.block);
+            held_ = kMembers;
             break;
         default:
-            data_ = other.data_;
+            data_ = from.data_;
+            held_ = from.held_;
             break;
     }
-    held_ = other.held_;
+}
+
+const Value& Value::body() const {
+    return held_ == kOwner ? static_cast<const TreeBuilder::Arena*>(data_.block)->body : *this;
 }
 
 std::string_view Value::text() const {
-    if (held_ == kLongText) {
-        return {block_elements<char>(data_.block), block_count(data_.block)};
+    const Value& b = body();
+    if (b.held_ == kLongText || b.held_ == kArenaText) {
+        return {block_elements<char>(b.data_.block), block_count(b.data_.block)};
     }
-    if (held_ <= sizeof data_.chars) return {data_.chars, held_};
+    if (b.held_ <= sizeof b.data_.chars) return {b.data_.chars, b.held_};
     return {};
 }
 
 std::span<const Value> Value::items() const {
-    if (held_ != kItems) return {};
-    return {block_elements<Value>(data_.block), block_count(data_.block)};
+    const Value& b = body();
+    if (b.held_ != kItems && b.held_ != kArenaItems) return {};
+    return {block_elements<Value>(b.data_.block), block_count(b.data_.block)};
 }
 
 std::span<const Member> Value::members() const {
-    if (held_ != kMembers) return {};
-    return {block_elements<Member>(data_.block), block_count(data_.block)};
+    const Value& b = body();
+    if (b.held_ != kMembers && b.held_ != kArenaMembers) return {};
+    return {block_elements<Member>(b.data_.block), block_count(b.data_.block)};
 }
 
 void Value::set_text(std::string_view text) {
@@ -554,7 +677,10 @@ bool parse(std::string_view text, Value& value, std::string* error) {
     value = Value{};
     Parser p;
     p.text = text;
-    if (parse_value(p, value)) {
+    // The first chunk holds a small document whole; a large one's chunks grow.
+    TreeBuilder tree(value, std::min<std::size_t>(std::max<std::size_t>(text.size() * 3, 256), 1 << 20));
+    p.tree = &tree;
+    if (parse_value(p, tree.body())) {
         skip_white_space(p);
         if (at_end(p)) return true;
         record(p, "more after the document's value");
@@ -617,7 +743,11 @@ bool ListReader::read(Value& value) {
     value = Value{};
     const std::size_t path_height = p.path.size();
     const std::int32_t depth = p.depth;
-    if (parse_value(p, value)) return true;
+    TreeBuilder tree(value, 256);
+    p.tree = &tree;
+    const bool read = parse_value(p, tree.body());
+    p.tree = nullptr;
+    if (read) return true;
     // The failed element's steps and depth are dropped so that the open
     // lists' steps stay in step with their indexes.
     p.path.resize(path_height);

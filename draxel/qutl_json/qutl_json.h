@@ -24,10 +24,14 @@ inline constexpr std::uint8_t kList = 4;
 inline constexpr std::uint8_t kObject = 5;
 
 struct Member;
+class TreeBuilder;
 
 // One value of a document. Compact, since a document read whole holds many:
 // 16 bytes, with a text of up to 8 bytes kept inside it and longer texts,
-// lists and objects in one exactly sized block each.
+// lists and objects in one exactly sized block each. The blocks of a document
+// read whole (by parse or ListReader::read) lie in one arena that its top
+// value owns, and the values in it live as long as that value; a copy of any
+// value holds blocks of its own.
 class Value {
 public:
     std::uint8_t kind = kNull;
@@ -69,12 +73,22 @@ public:
     void set_members(std::vector<Member>&& members);
 
 private:
+    friend class TreeBuilder;
     void release() noexcept;
     void copy_from(const Value& other);
+    // The value itself, or for a top value that owns an arena, the value
+    // there that holds its contents.
+    const Value& body() const;
 
     static constexpr std::uint8_t kLongText = 0xF0;
     static constexpr std::uint8_t kItems = 0xF1;
     static constexpr std::uint8_t kMembers = 0xF2;
+    // The same blocks lying in an arena, which frees them all at once.
+    static constexpr std::uint8_t kArenaText = 0xF3;
+    static constexpr std::uint8_t kArenaItems = 0xF4;
+    static constexpr std::uint8_t kArenaMembers = 0xF5;
+    // A top value: `block` is its arena.
+    static constexpr std::uint8_t kOwner = 0xF6;
     union Data {
         char chars[8];
         void* block;  // a count or length word, then the elements or bytes
@@ -90,6 +104,7 @@ struct Member {
     Value value;
 
 private:
+    friend class TreeBuilder;
     Value name_;  // a string value holding the name
 };
 
@@ -101,6 +116,7 @@ struct Parser {
     std::int32_t depth = 0;         // lists and objects open at the moment
     std::string error;              // the first error
     std::vector<std::string> path;  // ".name" or "[i]" for each open member or element
+    TreeBuilder* tree = nullptr;    // where the values read are laid
 };
 
 // Parses a whole document into `value`. On failure `error`, when given,

@@ -338,6 +338,8 @@ SdlRender3D::~SdlRender3D() {
     pipelines_.clear();
     samplers_.clear();
     textures_.clear();
+    waiting_pixels_.clear();
+    textures_waiting_ = 0;
     overlay_drawer = nullptr;
     frame_hook = nullptr;
     frame_shown = nullptr;

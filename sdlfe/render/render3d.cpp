@@ -639,6 +639,8 @@ void SdlRender3D::draw_frame_scenes() {
     if (device_ == nullptr || scene_target_ == nullptr) {
         return;
     }
+    // The pixels that waited for these scenes reach their textures first.
+    send_all_waiting_pixels();
     submit_uploads();
 
     // The frame's GPU objects come first: when one cannot be made the frame's

@@ -197,6 +197,15 @@ private:
     std::vector<SDL_GPUTexture*> textures_;
     std::vector<bool> mipmapped_;
     std::vector<std::uint64_t> byte_estimates_;
+    // Where no frame is shown (draw_unseen_frames off), a texture's newest
+    // pixels wait here, by id, until a picture that samples the texture is
+    // drawn: an update that a later one replaces before then is never sent
+    // to the GPU. Empty for a texture with nothing waiting.
+    std::vector<std::vector<std::uint8_t>> waiting_pixels_;
+    std::size_t textures_waiting_ = 0;
+    bool scenes_use(std::int32_t id) const;
+    void send_waiting_pixels(std::int32_t id);
+    void send_all_waiting_pixels();
     // Each id's own size: an update of another size is refused.
     std::vector<std::int32_t> texture_widths_;
     std::vector<std::int32_t> texture_heights_;

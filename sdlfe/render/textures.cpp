@@ -87,15 +87,62 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
                      texture_widths_[id], texture_heights_[id], width, height);
         return;
     }
-    // The frame's scenes drawn so far see the texture as it was.
+    // The frame's scenes drawn so far see the texture as it was: what waited
+    // for it is sent first when they use it.
+    if (scenes_use(id)) send_waiting_pixels(id);
     draw_scenes_using(id);
+    const auto index = static_cast<std::size_t>(id);
+    if (!draw_unseen_frames) {
+        if (waiting_pixels_.size() <= index) waiting_pixels_.resize(index + 1);
+        std::vector<std::uint8_t>& waiting = waiting_pixels_[index];
+        if (waiting.empty()) ++textures_waiting_;
+        waiting.assign(pixels, pixels + std::size_t{4} * static_cast<std::size_t>(width) *
+                                            static_cast<std::size_t>(height));
+        return;
+    }
+    if (index < waiting_pixels_.size() && !waiting_pixels_[index].empty()) {
+        waiting_pixels_[index].clear();
+        --textures_waiting_;
+    }
     upload_pixels(textures_[id], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                   pixels, mipmapped_[id]);
 }
 
+bool SdlRender3D::scenes_use(std::int32_t id) const {
+    for (const FrameRun& f : frame_runs_) {
+        if (f.copy == nullptr && f.run.state.texture == id) return true;
+    }
+    return false;
+}
+
+void SdlRender3D::send_waiting_pixels(std::int32_t id) {
+    const auto index = static_cast<std::size_t>(id);
+    if (id < 0 || index >= waiting_pixels_.size() || waiting_pixels_[index].empty()) return;
+    std::vector<std::uint8_t> pixels = std::move(waiting_pixels_[index]);
+    waiting_pixels_[index].clear();
+    --textures_waiting_;
+    if (index < textures_.size() && textures_[index] != nullptr) {
+        upload_pixels(textures_[index], static_cast<std::uint32_t>(texture_widths_[index]),
+                      static_cast<std::uint32_t>(texture_heights_[index]), pixels.data(), mipmapped_[index]);
+    }
+    // The buffer is kept for the texture's next update.
+    pixels.clear();
+    waiting_pixels_[index] = std::move(pixels);
+}
+
+void SdlRender3D::send_all_waiting_pixels() {
+    for (std::size_t id = 0; textures_waiting_ > 0 && id < waiting_pixels_.size(); ++id)
+        send_waiting_pixels(static_cast<std::int32_t>(id));
+}
+
 void SdlRender3D::release_texture(std::int32_t id) {
     if (id < 0 || static_cast<std::size_t>(id) >= textures_.size() || textures_[id] == nullptr) return;
+    if (scenes_use(id)) send_waiting_pixels(id);
     draw_scenes_using(id);
+    if (static_cast<std::size_t>(id) < waiting_pixels_.size() && !waiting_pixels_[id].empty()) {
+        waiting_pixels_[id] = {};
+        --textures_waiting_;
+    }
     SDL_ReleaseGPUTexture(device_, textures_[id]);
     textures_[id] = nullptr;
     byte_estimates_[id] = 0;

@@ -1028,6 +1028,68 @@ TEST(Render3DPixels, UnseenFramesWaitAndGiveTheSamePicture) {
     EXPECT_EQ(r.scenes_waiting(), 0u);
 }
 
+// Where no frame is shown, a texture's updates wait for a picture that samples
+// it: each scene still sees the texture as it was when it was drawn, through
+// updates that replace one another unseen and a texture made anew.
+TEST(Render3DPixels, UnseenTextureUpdatesGiveEachSceneItsOwnTexture) {
+    OFFSCREEN_RENDERER(r);
+    r.draw_unseen_frames = false;
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    const std::uint8_t green[4] = {0, 255, 0, 255};
+    const std::uint8_t blue[4] = {0, 0, 255, 255};
+    const std::int32_t id = r.create_texture_no_mips(1, 1, white);
+    ASSERT_GE(id, 0);
+    Render3DState textured = opaque();
+    textured.texture = id;
+
+    r.clear(1, 0, 0, 0);
+    r.begin_scene();
+    rect(r, 0, 0, 100, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    r.end_frame();
+    // Red is replaced by green before anything samples it.
+    r.update_texture(id, 1, 1, red);
+    r.update_texture(id, 1, 1, green);
+    r.begin_scene();
+    rect(r, 100, 0, 200, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    r.end_frame();
+    r.update_texture(id, 1, 1, blue);
+    r.begin_scene();
+    rect(r, 200, 0, 300, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    const Frame f = read(r);
+    EXPECT_TRUE(near_colour(f.unit(50, 50), 0xFFFFFFFFu));
+    EXPECT_TRUE(near_colour(f.unit(150, 50), 0xFF00FF00u));
+    EXPECT_TRUE(near_colour(f.unit(250, 50), 0xFF0000FFu));
+
+    // An update nothing drew waits through a frame that clears, then shows.
+    r.end_frame();
+    r.update_texture(id, 1, 1, red);
+    r.clear(1, 0, 0, 0);
+    r.begin_scene();
+    rect(r, 0, 0, 100, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    const Frame g = read(r);
+    EXPECT_TRUE(near_colour(g.unit(50, 50), 0xFFFF0000u));
+    EXPECT_TRUE(near_colour(g.unit(150, 50), 0xFF000000u));
+
+    // A texture released with an update waiting, and one made in its place.
+    r.end_frame();
+    r.update_texture(id, 1, 1, green);
+    r.release_texture(id);
+    const std::int32_t again = r.create_texture_no_mips(1, 1, blue);
+    ASSERT_GE(again, 0);
+    textured.texture = again;
+    r.clear(1, 0, 0, 0);
+    r.begin_scene();
+    rect(r, 0, 0, 100, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    const Frame h = read(r);
+    EXPECT_TRUE(near_colour(h.unit(50, 50), 0xFF0000FFu));
+}
+
 TEST(Render3DPixels, FlushSceneDrawsOnlyAScene) {
     OFFSCREEN_RENDERER(r);
     // Before any scene there is no target: nothing to read.
