@@ -16,9 +16,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "draxel/qloc/text_table.h"
-#include "fuzz/fuzz_input.h"
 #include "korv3/mods/mod_dll_strings.h"
 #include "korv3/mods/mod_strings.h"
 
@@ -110,10 +110,9 @@ void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game, co
     }
 }
 
-bool read_table(const std::string& path, std::string_view bytes, qloc::TextTable& t) {
-    if (!kv3fuzz::write_input(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
-        std::abort();
-    return qloc::read_message_dll(path.c_str(), t);
+// Each library is read from memory, as the file reader hands its bytes on.
+bool read_table(std::string_view bytes, qloc::TextTable& t) {
+    return qloc::read_message_dll_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), t);
 }
 
 }  // namespace
@@ -127,11 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view mod_bytes = rest.substr(0, first);
     const std::string_view game_bytes = rest.substr(first);
 
-    const std::string& path = kv3fuzz::input_path("fuzz_dll_strings");
     qloc::TextTable mod;
     qloc::TextTable game;
-    if (!read_table(path, mod_bytes, mod)) mod = table_of_bytes(mod_bytes);
-    if (!read_table(path, game_bytes, game)) game = table_of_bytes(game_bytes);
+    if (!read_table(mod_bytes, mod)) mod = table_of_bytes(mod_bytes);
+    if (!read_table(game_bytes, game)) game = table_of_bytes(game_bytes);
 
     const korv3::DllDifferences d = korv3::message_dll_differences(mod, game);
     std::int32_t lines = 0;

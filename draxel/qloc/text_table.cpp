@@ -429,7 +429,12 @@ std::optional<std::string> integer_format(std::string_view format) {
 bool read_message_dll(const char* path, TextTable& table) {
     if (!path) return false;
     std::vector<std::uint8_t> bytes;
-    if (!read_whole_file(path, bytes) || bytes.size() <= 63) return false;
+    if (!read_whole_file(path, bytes)) return false;
+    return read_message_dll_bytes(std::move(bytes), table);
+}
+
+bool read_message_dll_bytes(std::vector<std::uint8_t> bytes, TextTable& table) {
+    if (bytes.size() <= 63 || bytes.size() > kMaxFileBytes) return false;
     PeFile pe(std::move(bytes));
     if (!pe.parse_headers()) return false;
     table.texts.clear();
