@@ -70,11 +70,13 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game, const korv3::DllDifferences& d) {
+void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game,
+                     const korv3::DllDifferences& d) {
     qloc::TextTable back = game;
     korv3::PendingNames pending;
     std::vector<std::string> report;
-    const std::int32_t taken = korv3::read_strings_file(d.lines, "M/strings.txt", back.texts, back.ids, pending, report);
+    const std::int32_t taken =
+        korv3::read_strings_file(d.lines, "M/strings.txt", back.texts, back.ids, pending, report);
     std::int32_t negative = 0;
     for (std::size_t at = 0; at < d.lines.size();) {
         const std::size_t end = d.lines.find('\n', at);
@@ -98,7 +100,8 @@ void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game, co
     std::map<std::string, int, std::less<>> twins;
     for (const auto& [name, id] : mod.ids) ++twins[std::string(trimmed(name))];
     for (const auto& [name, id] : mod.ids) {
-        if (id < 0 || !mod.texts.contains(id) || name.empty() || trimmed(name) != name || twins[name] != 1) continue;
+        if (id < 0 || !mod.texts.contains(id) || name.empty() || trimmed(name) != name || twins[name] != 1)
+            continue;
         if (name.find_first_of("=@#\r\n") != std::string::npos) continue;
         for (const auto& [n, i] : pending)
             if (n == name && i != id) std::abort();

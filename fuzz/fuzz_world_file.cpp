@@ -1,10 +1,9 @@
 // Feeds arbitrary bytes to the world file reader: reads them as a mission's
 // world into the node pool, material table and model pool, walks every node's
 // tree and lists, asks each world a point, a segment and a proximity query
-// across its grid (the segment cut to a few hundred cells), draws the world through its first camera with no 3D output
-// (the drawing's work is bounded by what the file holds), then empties all
-// three for the next input. The world is
-// opened from memory through the game-file opener, so no run touches the disk.
+// across its grid (the segment cut to a few hundred cells), draws the world through its first camera with no
+// 3D output (the drawing's work is bounded by what the file holds), then empties all three for the next
+// input. The world is opened from memory through the game-file opener, so no run touches the disk.
 
 #include <cmath>
 #include <cstddef>
