@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/still_controls.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_controls.h"
 #include "korv3/ai/brain_hooks.h"
@@ -157,38 +158,14 @@ public:
     std::vector<Contact> contacts;
 };
 
-class MechControls : public BrainControls {
-public:
-    explicit MechControls(EntityHandle self) : self_(self) {}
-    EntityHandle vehicle() override { return self_; }
-    void stop() override {}
-    void drive(float) override {}
-    bool recently_hit() override { return false; }
-    void set_trigger(std::int32_t t) override {
-        if (t != 0) ++pulls;
-    }
-    bool reversing() override { return false; }
-    float throttle() override { return 0.0f; }
-    void set_throttle(float) override {}
-    void set_turn(float) override {}
-    void set_jump_thrust(float) override {}
-    void set_air_thrust(float) override {}
-    float turn() override { return 0.0f; }
-    bool manoeuvre_check() override { return false; }
-    EntityHandle last_attacker() override { return 0; }
-    std::int64_t pulls = 0;
-
-private:
-    EntityHandle self_;
-};
-
 struct Fight {
     explicit Fight(int mechs) : hooks(mechs) {
         set_brain_hooks(&hooks);
         AiParams params;
         params.params_7 = 400.0f;
         for (int i = 0; i < mechs; ++i) {
-            controls.push_back(std::make_unique<MechControls>(kFirstMech + static_cast<EntityHandle>(i)));
+            controls.push_back(
+                std::make_unique<kv3bench::StillControls>(kFirstMech + static_cast<EntityHandle>(i)));
             brains.push_back(std::make_unique<Brain>(nullptr, params));
             brains.back()->controls = controls.back().get();
         }
@@ -209,7 +186,7 @@ struct Fight {
         for (auto& brain : brains) brain->fire_plan.update(kStep);
     }
     FightHooks hooks;
-    std::vector<std::unique_ptr<MechControls>> controls;
+    std::vector<std::unique_ptr<kv3bench::StillControls>> controls;
     std::vector<std::unique_ptr<Brain>> brains;
 };
 

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "bench/still_controls.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/brain_controls.h"
 #include "korv3/ai/brain_hooks.h"
@@ -72,28 +73,10 @@ public:
     std::vector<Contact> contacts;
 };
 
-class BenchControls : public BrainControls {
-public:
-    EntityHandle vehicle() override { return kSelf; }
-    void stop() override {}
-    void drive(float) override {}
-    bool recently_hit() override { return false; }
-    void set_trigger(std::int32_t) override {}
-    bool reversing() override { return false; }
-    float throttle() override { return 0.0f; }
-    void set_throttle(float) override {}
-    void set_turn(float) override {}
-    void set_jump_thrust(float) override {}
-    void set_air_thrust(float) override {}
-    float turn() override { return 0.0f; }
-    bool manoeuvre_check() override { return false; }
-    EntityHandle last_attacker() override { return 0; }
-};
-
 void BM_ChooseVolley(benchmark::State& state) {
     BenchHooks hooks;
     set_brain_hooks(&hooks);
-    BenchControls controls;
+    kv3bench::StillControls controls(kSelf);
     AiParams params;
     params.params_7 = 400.0f;
     {

@@ -6,9 +6,10 @@
 // that any names and texts reach the comparison. The lines must be whole:
 // each ends in one LF, holds no CR, has its "=" after an id in "0x" form, and
 // they are as many as counted. Read back by the reader of strings.txt over
-// the player's table, they give the mod's texts (line breaks as CR LF, cut to
-// what the game holds) and its new names; only ids above 0x7fffffff, which a
-// strings.txt key cannot carry, are left out.
+// the player's table, in the file IMPORT writes around them, they give the
+// mod's texts (line breaks as CR LF, cut to what the game holds) and its new
+// names; only ids above 0x7fffffff, which a strings.txt key cannot carry, are
+// left out.
 
 #include <cstddef>
 #include <cstdint>
@@ -75,8 +76,10 @@ void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game,
     qloc::TextTable back = game;
     korv3::PendingNames pending;
     std::vector<std::string> report;
-    const std::int32_t taken =
-        korv3::read_strings_file(d.lines, "M/strings.txt", back.texts, back.ids, pending, report);
+    // Read back as IMPORT writes the file, comments first: a first key that
+    // starts with the bytes of a UTF-8 mark must keep them.
+    const std::string file = korv3::strings_file_text(d.lines, {});
+    const std::int32_t taken = korv3::read_strings_file(file, "M/strings.txt", back.texts, back.ids, pending, report);
     std::int32_t negative = 0;
     for (std::size_t at = 0; at < d.lines.size();) {
         const std::size_t end = d.lines.find('\n', at);

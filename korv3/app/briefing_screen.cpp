@@ -233,6 +233,16 @@ void BriefingScreen::rerun_reallocation() {
     if (controller) controller->rerun_reallocation();
 }
 
+bool BriefingScreen::restart_briefing() {
+    // The lab has returned (its accept pops it with 4): what it left in the
+    // work store goes back to the game's and the salvage's stores, and the
+    // script starts again from its first item.
+    if (!controller) return false;
+    controller->lab_returned();
+    controller->start_script();
+    return true;
+}
+
 void BriefingScreen::briefing_line(const char* text) {
     debug_box.print("%s", text != nullptr ? text : "");
 }
@@ -337,16 +347,10 @@ void BriefingScreen::switch_state(std::int32_t state) {
 }
 void BriefingScreen::open_lab() {
     // The store handed on: the game's and the salvage's items together in a
-    // campaign, else the game's store itself.
-    Store* game = game_store();
-    Store* store = game;
-    Store* salvage = campaign_salvage_store();
-    if (controller && salvage != nullptr) {
-        controller->work_store.empty();
-        if (game != nullptr) controller->work_store.add_all(*game);
-        controller->work_store.add_all(*salvage);
-        store = &controller->work_store;
-    }
+    // campaign (the controller has filled the work store), else the game's
+    // store itself.
+    Store* store = game_store();
+    if (controller && campaign_salvage_store() != nullptr) store = &controller->work_store;
     if (engine == nullptr) return;
     const std::uint32_t id = store != nullptr ? engine->item_id_of(store) : 0;
     (void)engine->open_lab(id, false);

@@ -45,6 +45,8 @@ public:
     // What the engine asks of the current briefing screen.
     void show_reallocation(bool show) override;
     void rerun_reallocation() override;
+    // The lab returned to the briefing.
+    bool restart_briefing() override;
     void briefing_line(const char* text) override;
     void set_progress(float fraction) override;
     void start_script() override;

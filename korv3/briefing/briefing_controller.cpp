@@ -106,7 +106,7 @@ void BriefingController::end_of_load() {
     const bool keep = campaign && operation == 4 && mission == 6;
     if (used != nullptr) {
         for (std::int32_t i = 0; i < services_.unit_count(); ++i) {
-            if (MechSlot* unit = services_.unit_at(i)) fit_unit(*unit, *used, keep && i > 0);
+            if (MechSlot* unit = services_.unit_at(i)) fit_unit(*unit, *used, keep && i > 0, stock);
         }
     }
     if (game != nullptr && salvage != nullptr) {
@@ -118,11 +118,23 @@ void BriefingController::rerun_reallocation() {
     Store* game = services_.game_store();
     Store* salvage = services_.campaign_salvage_store();
     if (game == nullptr || salvage == nullptr) return;
-    work_store.empty();
-    work_store.add_all(*game);
-    work_store.add_all(*salvage);
+    // While the lab has the work store, it holds the items as the lab left
+    // them; the two stores still hold them as they were before it.
+    if (!lab_on_work_store_) {
+        work_store.empty();
+        work_store.add_all(*game);
+        work_store.add_all(*salvage);
+    }
+    lab_on_work_store_ = false;
     overflow_store.empty();
     reallocate(work_store, *game, *salvage, services_.campaign_field_bases(), overflow_store);
+}
+
+void BriefingController::lab_returned() {
+    // The lab gave a replaced configuration's items to the work store and took
+    // the new one's from it: the game's and the salvage's stores get them from
+    // there, divided by the field bases as at the end of the load.
+    if (lab_on_work_store_) rerun_reallocation();
 }
 
 void BriefingController::update(float dt, bool loaded, std::uint32_t key_l, std::uint32_t key_m,
@@ -157,14 +169,33 @@ void BriefingController::on_command(std::int32_t command) {
             if (services_.launch()) {
                 services_.switch_state(kStateMission);
             } else {
+                // Differs from the old game: a campaign's failed launch gives
+                // the mechs the units were fitted with back to the store, as
+                // ABORT does; the old game left them out of it, and the
+                // mission's next briefing found the units' mechs gone.
+                if (kind == 1) {
+                    services_.mission_lost();
+                    services_.campaign_commit();
+                }
                 services_.unload_mission();
                 services_.switch_state(kStateMainMenu);
             }
             return;
         }
-        case kBriefMechLab:
+        case kBriefMechLab: {
+            // In a campaign the lab edits the game's and the salvage's items
+            // together; without a salvage store, the game's store itself.
+            Store* game = services_.game_store();
+            Store* salvage = services_.campaign_salvage_store();
+            lab_on_work_store_ = salvage != nullptr;
+            if (lab_on_work_store_) {
+                work_store.empty();
+                if (game != nullptr) work_store.add_all(*game);
+                work_store.add_all(*salvage);
+            }
             services_.open_lab();
             return;
+        }
         case kBriefReplay:
             script.replay();
             playing = true;

@@ -55,8 +55,13 @@ public:
     void on_command(std::int32_t command);
     // Starts the script from its first step (the engine's start of the briefing).
     void start_script();
-    // Divides the game's and the salvage's items again by the field bases.
+    // Divides the items again by the field bases: the lab's work store as the
+    // lab left it when the lab was opened on it, else the game's and the
+    // salvage's items together.
     void rerun_reallocation();
+    // The lab opened by MECHLAB has returned: what it left in the work store
+    // goes back into the game's and the salvage's stores.
+    void lab_returned();
 
     BriefingScript script;
     BriefingButtons buttons;
@@ -65,6 +70,8 @@ public:
     bool salvage_visited = false;
     Store work_store{0};
     Store overflow_store{0};
+    // What fitting the units knows of the mechs' definitions.
+    MechStockFn stock = definition_stock;
 
 private:
     void stop_script();
@@ -73,6 +80,9 @@ private:
     void end_of_load();
 
     BriefingScreenServices& services_;
+    // The lab edits the work store (the game's and the salvage's items
+    // together) between MECHLAB and its return.
+    bool lab_on_work_store_ = false;
 };
 
 // Game states the commands switch to.

@@ -32,6 +32,16 @@ std::int64_t chassis_count(const Store& store) {
     return n;
 }
 
+// A kept unit goes into the mission with its configuration whole; the store
+// gives up what it holds of it and one chassis, as for any fitted unit, so
+// that the mission stock a commit gives back does not come on top of it.
+// Differs from the old game: a kept unit took nothing, and a lost last
+// mission's commit left the store a second set of the lance's items.
+void take_held(const MechConfig& config, std::int32_t mech, Store& store) {
+    store.remove_base(mech);
+    for (const auto& item : config.items) store.remove_count(item.get(), item->count);
+}
+
 // Moves n of `item` from `from` to `to`.
 void move(Store& from, Store& to, const ConfigItem& item, std::int32_t n) {
     if (n < 1) return;
@@ -161,22 +171,35 @@ void fit_unit(MechSlot& unit, Store& store, bool keeping, MechStockFn stock) {
         unit.config.reset();
         return;
     }
-    // The store a unit is fitted against holds the lance's mechs whole: the
+    // The store a unit is fitted against holds what the lance has: the
     // commit has given the mission stock back, or the next mission's store
-    // got what came back from the mission. A unit's configuration is then only
-    // a plan of what to take, so none of its items is given back.
-    // Differs from the old game: it gave back items the store still held, duplicating them.
+    // got what came back from the mission (a lost mech's chassis does not,
+    // its salvaged items do). A unit's configuration is then only a plan of
+    // what to take, and a configuration replaced because its mech is gone
+    // has its items, as far as any came back, in the store already.
+    // Differs from the old game: it gave a configuration's items back to a
+    // store that still held them, duplicating them at every briefing.
     if (unit.config && unit.config->chassis != m) unit.config.reset();
     unit.mech = m;
     if (unit.config) {
-        if (keeping) return;
+        if (keeping) {
+            take_held(*unit.config, m, store);
+            return;
+        }
         unit.config = config_copy_store(unit.config->name.c_str(), *unit.config, &store, true);
         store.remove_base(m);
         return;
     }
-    if (s.first_stock == nullptr) return;
+    if (s.first_stock == nullptr) {
+        // A mech without a stock configuration goes in bare; the store gives
+        // up its chassis all the same, or the unit's mech stays in it twice.
+        store.remove_base(m);
+        return;
+    }
     if (keeping) {
-        unit.set_config(config_copy_store(s.first_stock->name.c_str(), *s.first_stock, nullptr, false));
+        if (unit.set_config(config_copy_store(s.first_stock->name.c_str(), *s.first_stock, nullptr, false)) &&
+            unit.config)
+            take_held(*unit.config, m, store);
         return;
     }
     unit.set_config(config_copy_store(s.first_stock->name.c_str(), *s.first_stock, &store, true));

@@ -488,6 +488,27 @@ void mode_attach(CameraControl& control, CameraMode& mode, bool on) {
     }
 }
 
+// The camera's zoom: its own, magnified while the cockpit mode is current by
+// the mode's zoom against the plain one; only a change touches the camera.
+void apply_zoom(CameraControl& control) {
+    qcls::Node* camera = control.camera;
+    if (camera == nullptr || camera->class_type != qcls::kClassCamera || camera->class_data == nullptr)
+        return;
+    qcls::CameraData* data = qcls::camera_data(camera);
+    if (data == nullptr) return;
+    if (control.base_zoom[0] <= 0.0f || control.base_zoom[1] <= 0.0f) {
+        control.base_zoom[0] = data->zoom[0];
+        control.base_zoom[1] = data->zoom[1];
+    }
+    const CameraMode* mode = control.mode;
+    const float factor = mode != nullptr && mode->kind == CameraKind::kCockpit && mode->zoom > 0.0f
+                             ? mode->zoom / kPlainCockpitZoom
+                             : 1.0f;
+    const float want[2] = {control.base_zoom[0] * factor, control.base_zoom[1] * factor};
+    if (data->zoom[0] != want[0] || data->zoom[1] != want[1])
+        (void)qcls::camera_set_zoom(control.camera, want[0], want[1]);
+}
+
 // The step after a mode change or a frame: the mode, then the ground and
 // cover checks.
 void run_mode(CameraControl& control) {
@@ -496,6 +517,7 @@ void run_mode(CameraControl& control) {
     if (posed) mode_update(control, *control.mode, pose, control.last_frame_time);
     if (posed && control.changed == 0) ground_check(control, *control.mode, &pose);
     cover_check(control, posed ? &pose : nullptr);
+    apply_zoom(control);
 }
 
 }  // namespace
@@ -694,6 +716,7 @@ void camera_set_mode(std::int32_t id) {
         }
         control->mode = next;
         mode_enter(*control, *next);
+        apply_zoom(*control);
     }
     run_camera_changed();
 }

@@ -56,6 +56,8 @@ struct CameraControl {
     float last_frame_time = 0.0f;
     // 1 while the camera is below a water layer's surface.
     std::uint8_t under_water = 0;
+    // The camera's own zoom before the cockpit magnified it (0: not read yet).
+    float base_zoom[2] = {0.0f, 0.0f};
 };
 
 // Where a followed vehicle is: its point, rotation, scalar speed and

@@ -19,6 +19,9 @@ namespace korv3 {
 // mech's chase, cockpit or area camera.
 enum class CameraKind : std::int32_t { kBase, kMech, kCockpit, kArea };
 
+// The cockpit zoom value of the plain view.
+inline constexpr float kPlainCockpitZoom = 6.0f;
+
 struct CameraMode {
     std::int32_t id = 0;
     // The delta rotation: the camera's turn against the followed rotation.
@@ -43,6 +46,9 @@ struct CameraMode {
     std::uint8_t torso_follow = 0;
     // The cockpit mode's: the camera hangs under the cockpit node.
     std::uint8_t attached = 0;
+    // The cockpit mode's zoom: the controls' free look sets 8 and puts back
+    // the plain 6 when it ends; the cockpit view magnifies by its share of 6.
+    float zoom = kPlainCockpitZoom;
 };
 
 // The mode ids of a mech's list.

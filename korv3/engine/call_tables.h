@@ -116,9 +116,12 @@ struct VehicleUnitCalls {
     // Answers the drive's reading (its destroy animation).
     const void* (*setup_dynamics)(BasicVehicle* vehicle, const qrdr::Node* settings, const char* name,
                                   const char* type) = nullptr;
-    // Its drive started with the controls' gravity, its hit callback and
-    // target notice, and its position taken from its nodes.
+    // Its drive stopped with the controls' gravity and its collision points
+    // put around it (the mounts recomputed from the vehicle); its hit
+    // callback and target notice; its position taken from its nodes.
+    void (*refresh_mounts)(BasicVehicle* vehicle) = nullptr;
     void (*start_vehicle)(BasicVehicle* vehicle) = nullptr;
+    void (*sync_vehicle)(BasicVehicle* vehicle) = nullptr;
 
     // The field bases' frame of the mission step, and the end of a field
     // base call when the mission unloads.

@@ -203,5 +203,14 @@ void orientation_matrix(const VehicleRecord* mech, float* matrix);
 float push_y(const VehicleRecord* mech);
 float push_z(const VehicleRecord* mech);
 void set_push(VehicleRecord* mech, float x, float y, float z);
+// What the AI's jumps and manoeuvres read of a mech: whether it is off the
+// ground (its airborne byte), and its jump fuel (1.0 full), by which a brain
+// starts and stops its jets. 0 for null.
+std::uint8_t motion_state(const VehicleRecord* mech);
+float motion_value(const VehicleRecord* mech);
+// Whether the mech shoots unsteadily: while either of its two damage
+// counters runs, the shake its hits left (which its update decays) and the
+// time it lies fallen. False for null.
+bool has_damage_marks(const VehicleRecord* mech);
 
 }  // namespace korv3

@@ -210,4 +210,16 @@ void set_push(VehicleRecord* mech, float x, float y, float z) {
     mech->push_velocity[2] = z;
 }
 
+std::uint8_t motion_state(const VehicleRecord* mech) {
+    return mech != nullptr ? mech->airborne : 0;
+}
+
+float motion_value(const VehicleRecord* mech) {
+    return mech != nullptr ? mech->jump_fuel : 0.0f;
+}
+
+bool has_damage_marks(const VehicleRecord* mech) {
+    return mech != nullptr && (mech->shake > 0.0f || mech->down_timer > 0.0f);
+}
+
 }  // namespace korv3

@@ -97,9 +97,10 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
     if (mech->hit_guard == 0 && keys != nullptr && keys->impact_force > 0.0f && mech->motion_state >= 1 &&
         mech->motion_state <= 9) {
         knock_vector(keys->impact_force, knock);
-        for (int i = 0; i < 3; ++i) mech->knock_total[i] += knock[i];
-        const float* t = mech->knock_total;
-        mech->knock_total_length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        // The knock-back adds to the shake, which the mech's update decays.
+        for (int i = 0; i < 3; ++i) mech->shake_vector[i] += knock[i];
+        const float* t = mech->shake_vector;
+        mech->shake = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
         knocked = true;
         if (mech_player_refs().vehicle == mech && mech_player_refs().feedback != 0 && calls.hit != nullptr)
             calls.hit(knock, keys->impact_force);

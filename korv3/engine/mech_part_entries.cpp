@@ -13,7 +13,9 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qsnd/sound_play.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/entry_services.h"
 #include "korv3/engine/query_entries.h"
@@ -21,8 +23,10 @@
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mech_skin.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mech/wake.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/weapon/shot_types.h"
 #include "korv3/weapon/weapon_groups.h"
 
@@ -127,6 +131,14 @@ void groups_refresh(VehicleRecord* vehicle) {
 
 void torso_destroyed(VehicleRecord* vehicle) {
     if (vehicle != nullptr) vehicle->torso_destroyed();
+}
+
+// The record of the vehicle's definition that a hit's damage link is asked
+// about: the definition's part slots, one per part id, which is what a hit's
+// location names. Null without a mech data record or a definition.
+void* definition_extra(VehicleRecord* vehicle) {
+    MechDefinition* definition = vehicle_definition(vehicle);
+    return definition != nullptr ? static_cast<void*>(definition->parts) : nullptr;
 }
 
 // ---- A leg's wake under the loaded world.
@@ -294,6 +306,71 @@ VehicleRecord* target_mech(VehicleRecord* vehicle) {
     return mech_entity(game_link_object(vehicle->block.target->entity));
 }
 
+// ---- The body parts' release and matrix calls.
+
+// A node's flag bit (the bit's number taken mod 32) set to the value's bit 0.
+void release_set_node_flag(qcls::Node* node, std::uint32_t bit, std::int32_t value) {
+    (void)set_flag_bit(node, static_cast<std::int32_t>(bit), value);
+}
+
+void release_rename(qcls::Node* node, const char* name) {
+    if (node != nullptr && name != nullptr) (void)qcls::node_set_name(node, name);
+}
+
+// The owner tags (owner id and owner) of every node of the subtree.
+void release_owner_tags(qcls::Node* subtree) {
+    if (subtree == nullptr) return;
+    (void)qcls::node_visit_tree(subtree, [](qcls::Node* n) {
+        n->owner_bits = 0;
+        n->owner = nullptr;
+        return 0;
+    });
+}
+
+void release_skin(SkinInstance* skin) {
+    skin_instance_release(skin);
+}
+
+void part_set_matrix(qcls::Node* node, const float* matrix) {
+    if (node != nullptr && matrix != nullptr)
+        (void)qcls::object3d_set_matrix(node, reinterpret_cast<const qmath::Matrix43*>(matrix));
+}
+
+float* part_object_matrix(qcls::Node* node) {
+    qmath::Matrix43* m = matrix_of(node);
+    return m != nullptr ? &m->m[0][0] : nullptr;
+}
+
+// The torso's limits for its free look: the look limits of the vehicle's
+// cockpit mode (camera mode 1): its left limit as the yaw limit, its up and
+// down limits as the pitch's. Nothing without the chassis's camera list or
+// that mode.
+void torso_look_limits(VehicleRecord* vehicle, float* yaw_limit, float* pitch_up, float* pitch_down) {
+    if (vehicle == nullptr || vehicle->data == nullptr) return;
+    const CameraMode* mode =
+        CameraModes::find(static_cast<CameraModes*>(vehicle->data->cameras), kCameraAttach);
+    if (mode == nullptr) return;
+    if (yaw_limit != nullptr) *yaw_limit = mode->look_limits[0];
+    if (pitch_up != nullptr) *pitch_up = mode->look_limits[3];
+    if (pitch_down != nullptr) *pitch_down = mode->look_limits[2];
+}
+
+// ---- The detail switch's calls.
+
+VehicleRecord* detail_player_target(VehicleRecord* player) {
+    return target_mech(player);
+}
+
+void detail_set_active(qcls::Node* node, std::int32_t active) {
+    (void)set_active(node, active);
+}
+
+// A remote mech's step through the vehicles' network step, when it is set.
+void anim_remote_step(VehicleRecord* vehicle, float time, std::int32_t, std::int32_t) {
+    if (const auto step = vehicle_frame_callbacks().network_step; step != nullptr && vehicle != nullptr)
+        step(vehicle, time);
+}
+
 std::int32_t anim_in_mode_3() {
     return engine_mode() == kModeMultiplayer ? 1 : 0;
 }
@@ -369,6 +446,7 @@ void fill_mech_part_entries(bool fill) {
     part.wake_stop = fill ? &wake_stop : nullptr;
     part.groups_refresh = fill ? &groups_refresh : nullptr;
     part.torso_destroyed = fill ? &torso_destroyed : nullptr;
+    part.definition_extra = fill ? &definition_extra : nullptr;
     PartNodeCalls& node = part_node_calls();
     node.on_attach = fill ? &part_joins_vehicle : nullptr;
     node.aim_point = fill ? &aim_point : nullptr;
@@ -380,6 +458,22 @@ void fill_mech_part_entries(bool fill) {
     node.wake_free = fill ? &wake_free_from_world : nullptr;
     node.wake_update = fill ? &wake_update : nullptr;
     node.wake_move = fill ? &wake_move : nullptr;
+    node.torso_limits = fill ? &torso_look_limits : nullptr;
+    PartTransformCalls& transform = part_transform_calls();
+    transform.set_matrix = fill ? &part_set_matrix : nullptr;
+    transform.object_matrix = fill ? &part_object_matrix : nullptr;
+    // The shade and brain-link returns are the mech wiring's, kept through the
+    // unwiring; these go with it.
+    PartReleaseCalls& release = part_release_calls();
+    release.stop_effect = fill ? &stop_effect : nullptr;
+    release.rename_node = fill ? &release_rename : nullptr;
+    release.set_node_flag = fill ? &release_set_node_flag : nullptr;
+    release.clear_owner_tags = fill ? &release_owner_tags : nullptr;
+    release.skin_back = fill ? &release_skin : nullptr;
+    DetailCallbacks& detail = detail_callbacks();
+    detail.player_target = fill ? &detail_player_target : nullptr;
+    detail.find_node = fill ? &find_in_tree : nullptr;
+    detail.set_active = fill ? &detail_set_active : nullptr;
     PartTreeCallbacks& tree = part_tree_callbacks();
     tree.copy_stub = fill ? &copy_stub : nullptr;
     tree.new_object3d = fill ? &qcls::object3d_create : nullptr;
@@ -416,6 +510,7 @@ void fill_mech_part_entries(bool fill) {
     MechAnimCallbacks& anim = mech_anim_callbacks();
     anim.in_mode_3 = fill ? &anim_in_mode_3 : nullptr;
     anim.in_mode_2 = fill ? &anim_in_mode_2 : nullptr;
+    anim.remote_step = fill ? &anim_remote_step : nullptr;
     anim.remote_name_set = fill ? &remote_name_set : nullptr;
     anim.set_active = fill ? &set_active : nullptr;
     anim.object3d_set_flag2 = fill ? &object3d_set_flag2 : nullptr;

@@ -7,7 +7,11 @@
 // of a vehicle's weapons, the mech's step at a destroyed torso, the part
 // tree builder's node calls, placement and part binding, and the
 // mech model's, node matrix's and mech animations' node calls, with the
-// mech model's jump-jet effect.
+// mech model's jump-jet effect and the remote mech's step; the torso's
+// free-look limits (the cockpit camera mode's look limits); the body parts'
+// matrix push and read and their release calls (stopping an effect,
+// renaming, one node flag bit, owner tags, the skin's return); and the
+// detail switch's player target, node search and switch-off.
 // wire_game fills them and clears them again.
 //
 // A null vehicle, part, node, name or animation answers null, 0 or does
@@ -20,8 +24,8 @@ namespace korv3 {
 struct VehicleRecord;
 
 // Fills (true) or clears (false) the entries below in the mech part, part
-// node and part tree tables, and the node calls of the mech model, node
-// matrix and mech animation tables.
+// node, part tree, part transform, part release and detail tables, and the
+// node calls of the mech model, node matrix and mech animation tables.
 void fill_mech_part_entries(bool fill);
 
 // Whether an object is a live mission entity (a turret of the turret module,

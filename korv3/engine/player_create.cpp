@@ -266,7 +266,9 @@ std::uint32_t make_basic_vehicle(std::uint32_t type_node, const ai::AivRecord& r
         h.setup_vehicle_controls(
             driver + kControlsSetup, h.peek32(v, kVehicleNode), type_node, name, type,
             static_cast<std::int32_t>((controls != 0 ? controls : driver) + kDrivingRecord));
+    h.refresh_vehicle_mounts(v);
     h.watch_vehicle_hits(v, h.peek32(v, kVehicleNode));
+    h.sync_vehicle(v);
     return v;
 }
 

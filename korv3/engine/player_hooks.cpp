@@ -486,12 +486,29 @@ public:
         if (calls.setup_dynamics != nullptr)
             (void)calls.setup_dynamics(v, static_cast<const qrdr::Node*>(object_of(element)), name, type);
     }
-    // The hit callback, the target notice and the position from the nodes.
+    // The drive stopped and the collision points put around the vehicle.
+    void refresh_vehicle_mounts(std::uint32_t vehicle) override {
+        BasicVehicle* v = known_vehicle(vehicle);
+        if (v == nullptr) return PlayerHooks::refresh_vehicle_mounts(vehicle);
+        if (const VehicleUnitCalls& calls = vehicle_unit_calls(); calls.refresh_mounts != nullptr)
+            calls.refresh_mounts(v);
+    }
+    // The hit callback and the target notice.
     void watch_vehicle_hits(std::uint32_t vehicle, std::uint32_t node) override {
         BasicVehicle* v = known_vehicle(vehicle);
         if (v == nullptr) return PlayerHooks::watch_vehicle_hits(vehicle, node);
         if (const VehicleUnitCalls& calls = vehicle_unit_calls(); calls.start_vehicle != nullptr)
             calls.start_vehicle(v);
+    }
+    // The vehicle's position from its nodes, only while its node has parts
+    // under it; one of ours without them has nothing to follow and keeps its
+    // place, with nothing left undone to report.
+    void sync_vehicle(std::uint32_t vehicle) override {
+        BasicVehicle* v = known_vehicle(vehicle);
+        if (v == nullptr) return PlayerHooks::sync_vehicle(vehicle);
+        if (v->node == nullptr || v->node->child_count == 0) return;
+        if (const VehicleUnitCalls& calls = vehicle_unit_calls(); calls.sync_vehicle != nullptr)
+            calls.sync_vehicle(v);
     }
 
     // ---- Instant Action: only the running game's units.

@@ -222,6 +222,7 @@ void fill_vehicle_entries(bool fill) {
     PocketOrderCallbacks& order = pocket_order_callbacks();
     order.command_key = fill ? &command_key : nullptr;
     order.key_name = fill ? &key_name : nullptr;
+    order.mech_of_handle = fill ? &mech_of_handle : nullptr;
 }
 
 }  // namespace korv3

@@ -251,10 +251,10 @@ std::int32_t delete_tree_once(qcls::Node* tree, const qcls::Node* root, const qc
 
 // ---- The mech life table's part entries.
 
-// The torso's reset is its centring with the turn-to-torso state 0: held
-// forward again, or the player's view centred.
+// The torso's reset without the turn: held forward again, or the player's
+// view centred.
 void torso_reset(VehicleRecord* vehicle) {
-    if (vehicle != nullptr && vehicle->torso != nullptr) vehicle->torso->centre(0);
+    if (vehicle != nullptr && vehicle->torso != nullptr) vehicle->torso->reset(false);
 }
 
 MechPart* parts_owner(VehicleRecord* vehicle) {

@@ -350,6 +350,12 @@ public:
             return 0.0f;
         return torso->pitch_input;
     }
+    void torso_reset(void* mech, std::int32_t flag) override {
+        if (Torso* torso = torso_of(mech)) torso->reset(flag != 0);
+    }
+    void set_torso_lock(void* mech, std::int32_t flag) override {
+        if (Torso* torso = torso_of(mech)) torso->lock = flag != 0 ? 1 : 0;
+    }
     void center_torso(void* mech, std::int32_t value) override {
         VehicleRecord* vehicle = mech_entity(mech);
         if (vehicle != nullptr && vehicle->torso != nullptr) vehicle->torso->centre(value);
@@ -446,11 +452,29 @@ bool options_bit7() {
     return kv2_jump_jets() != 0;
 }
 
+// The controls know a camera by its type: 1 for the cockpit's, the one a
+// first-person view comes from, 0 for every other.
 std::int32_t current_camera_kind() {
     const CameraControl* control = camera_control();
     if (control == nullptr || control->mode == nullptr) return -1;
-    return static_cast<std::int32_t>(control->mode->kind);
+    return control->mode->kind == CameraKind::kCockpit ? 1 : 0;
 }
+
+CameraMode* vehicle_camera_mode(VehicleRecord* vehicle, std::int32_t id) {
+    const CameraModeLookup own = camera_mode_lookup();
+    return vehicle != nullptr && own != nullptr ? own(vehicle, id) : nullptr;
+}
+
+namespace {
+
+// The controls write the cockpit mode's zoom: the value of the vehicle's
+// mode of that id.
+float* vehicle_mode_zoom(VehicleRecord* vehicle, std::int32_t id) {
+    CameraMode* mode = vehicle_camera_mode(vehicle, id);
+    return mode != nullptr ? &mode->zoom : nullptr;
+}
+
+}  // namespace
 
 void install_view_hooks(GameEngine* engine) {
     g_engine = engine;
@@ -464,6 +488,7 @@ void install_view_hooks(GameEngine* engine) {
     controls.jump_jets_available = on ? &options_bit7 : nullptr;
     controls.player_vehicle = on ? &own_vehicle : nullptr;
     controls.camera_kind = on ? &current_camera_kind : nullptr;
+    controls.cockpit_zoom = on ? &vehicle_mode_zoom : nullptr;
 }
 
 GameEngine* view_hooks_engine() {

@@ -17,6 +17,7 @@
 
 namespace korv3 {
 
+struct CameraMode;
 class GameEngine;
 struct LocateResults;
 struct VehicleRecord;
@@ -49,7 +50,11 @@ void camera_leave(VehicleRecord* vehicle);
 std::int32_t camera_look();
 // The "KV2JJets" game option as a truth value.
 bool options_bit7();
-// The kind of the current camera mode; -1 without a camera control or mode.
+// The type of the current camera mode: 1 the cockpit's, 0 any other; -1
+// without a camera control or mode.
 std::int32_t current_camera_kind();
+// The mode of that id in the vehicle's own mode list; null when the vehicle
+// has no driver part or no list.
+CameraMode* vehicle_camera_mode(VehicleRecord* vehicle, std::int32_t id);
 
 }  // namespace korv3

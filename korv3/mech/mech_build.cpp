@@ -69,8 +69,8 @@ std::uint32_t& mech_build_counter() {
 void node_reset_tree(MechBuildHooks* h, qcls::Node* node) {
     if (node == nullptr) return;
     h->clear_action(node, nullptr);
-    for (std::int32_t i = 0; i < node->child_count && node->children != nullptr; ++i)
-        node_reset_tree(h, node->children[i]);
+    const std::int32_t count = h->child_count(node);
+    for (std::int32_t i = 0; i < count; ++i) node_reset_tree(h, h->child_at(node, i));
 }
 
 const FirepointList* vehicle_firepoints(const VehicleRecord* v) {
@@ -106,12 +106,7 @@ bool VehicleRecord::copy_tree(const char* given_name) {
     }
     // A shade record kept from an earlier build forgets its level and marks.
     if (brain_link != nullptr) h->reset_shade(brain_link);
-    root = copy;
-    transform = &qcls::object3d_matrix(root)->m[0][0];
-    qcls::Node* centroid = h->node_find(root, "centroid");
-    qcls::Node* target = h->node_find(root, "target");
-    centroid_node = centroid != nullptr ? centroid : root;
-    target_node = target != nullptr ? target : root;
+    h->set_body_nodes(this, copy);
     if (given_name != nullptr) h->set_name(root, name_text);
     aim_node = target_node;
     h->register_vehicle(this);
@@ -221,7 +216,8 @@ void VehicleRecord::load_motions() {
     for (std::size_t k = 0; k <= 6; ++k) motions[k] = motion_copy_of(*data, static_cast<std::int32_t>(k));
     second_stand = motion_copy_of(*data, 12);
     for (std::size_t k = 1; k <= 8; ++k) actions[k] = fall_copy_of(*data, static_cast<std::int32_t>(k));
-    for (std::size_t b = 0; b < 4; ++b) blends[b] = BlendAnim::create(motions[b + 2].get(), motions[b + 3].get());
+    MechBuildHooks* h = mech_build_hooks();
+    for (std::size_t b = 0; b < 4; ++b) blends[b].reset(h->blend(motions[b + 2].get(), motions[b + 3].get()));
     blend_in_play.reset();
     if (ground == nullptr) {
         Foot* left = foot(0);
@@ -236,7 +232,7 @@ void VehicleRecord::load_motions() {
 
 bool VehicleRecord::apply_config(MechConfig* c) {
     MechBuildHooks* h = mech_build_hooks();
-    if (c == nullptr || !c->is_valid(false) || data == nullptr || c->chassis != data->chassis) return false;
+    if (!h->config_valid(c, false) || data == nullptr || c->chassis != data->chassis) return false;
     // The turning speed is the configuration's turn rate, the yaw-rate scale
     // of the body's turn; its three other motion values are the controls'
     // smoothing rates.
@@ -278,7 +274,7 @@ bool VehicleRecord::apply_config(MechConfig* c) {
                 chosen = g;
                 break;
             }
-        weapon_groups->select(chosen);
+        (void)h->select_group(weapon_groups, chosen);
     }
     return true;
 }

@@ -11,8 +11,12 @@
 #include "draxel/qmodel/model.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/node_copy.h"
+#include "korv3/mech/vehicle_record.h"
+#include "korv3/mechanim/mech_anim.h"
+#include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/options/detail_options.h"
+#include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
 
@@ -119,6 +123,47 @@ std::int32_t MechBuildHooks::set_polygon_material(qmod::Model* model, std::uint3
     for (std::int32_t i = 0; i < model->polygon_count; ++i)
         model->polygons[i].priority = static_cast<std::int32_t>(value);
     return 0;
+}
+const char* MechBuildHooks::text_or_empty(const char* text) {
+    return text != nullptr ? text : "";
+}
+void* MechBuildHooks::node_data(qcls::Node* node) {
+    return node != nullptr ? node->class_data : nullptr;
+}
+qmod::Model* MechBuildHooks::node_model(qcls::Node* node) {
+    return node != nullptr ? node->model : nullptr;
+}
+qcls::Node* MechBuildHooks::child_at(qcls::Node* node, std::int32_t index) {
+    if (node == nullptr || node->children == nullptr || index < 0 || index >= node->child_count)
+        return nullptr;
+    return node->children[index];
+}
+std::int32_t MechBuildHooks::child_count(qcls::Node* node) {
+    return node != nullptr && node->children != nullptr ? node->child_count : 0;
+}
+float MechBuildHooks::float_at(const float* value) {
+    return value != nullptr ? *value : 0.0f;
+}
+// The body nodes from the model root: the root, its 3D object matrix as the
+// vehicle's transform, and the "centroid" and "target" nodes below it (the
+// root where one is missing).
+void MechBuildHooks::set_body_nodes(VehicleRecord* vehicle, qcls::Node* node) {
+    if (vehicle == nullptr) return;
+    vehicle->root = node;
+    vehicle->transform = qcls::is_object3d(node) ? &qcls::object3d_matrix(node)->m[0][0] : nullptr;
+    qcls::Node* centroid = node_find(node, "centroid");
+    qcls::Node* target = node_find(node, "target");
+    vehicle->centroid_node = centroid != nullptr ? centroid : node;
+    vehicle->target_node = target != nullptr ? target : node;
+}
+BlendAnim* MechBuildHooks::blend(MechAnim* first, MechAnim* second) {
+    return BlendAnim::create(first, second).release();
+}
+bool MechBuildHooks::config_valid(const MechConfig* config, bool check_checksum) {
+    return config != nullptr && config->is_valid(check_checksum);
+}
+bool MechBuildHooks::select_group(WeaponGroups* groups, std::int32_t group) {
+    return groups != nullptr && groups->select(group);
 }
 void MechBuildHooks::set_owner(qcls::Node* node, std::uint32_t kind, void* owner) {
     if (node == nullptr) return;

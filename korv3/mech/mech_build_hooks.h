@@ -17,9 +17,13 @@ struct Model;
 
 namespace korv3 {
 
+class BlendAnim;
+class MechAnim;
 class MechDefinition;
+class MechConfig;
 struct MechData;
 struct VehicleRecord;
+struct WeaponGroups;
 
 // A command's press handler, as the command map runs it (qin::Handler).
 using CommandHandler = std::int64_t (*)(std::int32_t index, std::int64_t a, std::int64_t b, std::int64_t c);

@@ -360,10 +360,8 @@ bool Torso::attach() {
     if (!MechPart::attach()) return false;
     // The definition's limits and wobble; a definition without them leaves
     // the torso fixed.
+    load_limits();
     if (const MechDefinition* def = definition_of(vehicle)) {
-        yaw_limit = def->torso_max_yaw;
-        pitch_up = def->torso_max_pitch;
-        pitch_down = def->torso_min_pitch;
         wobble_gains[0] = def->shake_pitch;
         wobble_gains[1] = def->shake_yaw;
         wobble_gains[2] = def->shake_roll;
@@ -372,6 +370,23 @@ bool Torso::attach() {
     }
     mount_model(false);
     return true;
+}
+
+void Torso::load_limits() {
+    if (const MechDefinition* def = definition_of(vehicle)) {
+        definition_limits[0] = def->torso_max_yaw;
+        definition_limits[1] = def->torso_max_pitch;
+        definition_limits[2] = def->torso_min_pitch;
+        has_definition_limits = 1;
+        restore_limits();
+    }
+}
+
+void Torso::restore_limits() {
+    if (has_definition_limits == 0) return;
+    yaw_limit = definition_limits[0];
+    pitch_up = definition_limits[1];
+    pitch_down = definition_limits[2];
 }
 
 void Torso::update(float t) {

@@ -151,6 +151,11 @@ public:
     bool aim_angles(float* out_direction, float* out_pitch, float* out_yaw);
     // Clamps a body-frame direction into the arc; true when already inside.
     bool clamp_to_arc(const float* direction, float* out) const;
+    // The definition's yaw limit and pitch range, kept for the twist's steps;
+    // a torso without a definition keeps its own.
+    void load_limits();
+    // The limits load_limits kept, back in place (nothing when none were).
+    void restore_limits();
     // The twist, aim, kick, wobble and spring of one step.
     void twist_step(float t);
     // The node's matrix: motion rotation x aim x kick x wobble x spring.
@@ -158,6 +163,9 @@ public:
     void on_impulse(const float* impulse, float strength) override;
     // Centres the torso; `value` becomes the turn-to-torso state.
     void centre(std::int32_t value);
+    // Resets the torso: its centring, turning the mech to the torso with the
+    // flag.
+    void reset(bool flag);
     // The twist one frame ahead for the camera; false when inputs do not
     // twist the torso now.
     bool preview_twist(VehicleRecord* vehicle, float yaw_in, float pitch_in, float* out_yaw,
@@ -201,12 +209,17 @@ public:
     float pitch_down = -12.0f * 0.017453292f;
     float pitch_up = 20.0f * 0.017453292f;
     float yaw_limit = 100.0f * 0.017453292f;
+    // The definition's yaw limit, pitch up and pitch down, once loaded.
+    float definition_limits[3] = {};
+    std::uint8_t has_definition_limits = 0;
     float wobble_gains[3] = {};
     float spring_rate = 0.0f;
     float spring_damping = 0.0f;
     float forward_direction[3] = {0.0f, 0.0f, -1.0f};
     float flat_forward_direction[3] = {0.0f, 0.0f, -1.0f};
     std::int32_t turn_to_torso = 0;
+    // The view's lock on the torso: 1 locked, 0 free.
+    std::uint8_t lock = 0;
     // The motor's sound (the vehicle's sound 4) while the twist moves.
     void* motor_sound = nullptr;
     // Whether a twist limit stopped the last rate step.

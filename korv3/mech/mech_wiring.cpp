@@ -3,6 +3,7 @@
 #include "korv3/mech/mech_wiring.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -459,15 +460,29 @@ const JoystickState* opened_joystick_state() {
     return &state;
 }
 
+// The input module's own calibration of the six axes: each axis's range
+// taken to -1..1 about its centre.
+const JoystickCalibration* opened_joystick_calibration() {
+    static JoystickCalibration calibration;
+    const std::array<qin::JoystickAxisInfo, 6>& axes = qin::controller_axes();
+    for (std::size_t i = 0; i < 6; ++i) {
+        calibration.offset[i] = -axes[i].centre;
+        calibration.scale[i] = axes[i].scale;
+    }
+    return &calibration;
+}
+
 void fill_joystick_calls(bool fill) {
     ControlsCallbacks& calls = controls_callbacks();
     if (!fill) {
         calls.joystick_state = nullptr;
+        calls.joystick_calibration = nullptr;
         calls.joystick_active = nullptr;
         calls.game_controller_active = nullptr;
         return;
     }
     calls.joystick_state = &opened_joystick_state;
+    calls.joystick_calibration = &opened_joystick_calibration;
     calls.joystick_active = [] { return qin::controller_opened() != 0; };
     calls.game_controller_active = [] { return qin::controller_active(); };
 }

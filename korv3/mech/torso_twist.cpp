@@ -232,6 +232,9 @@ void Torso::twist_step(float t) {
         if (!any && turn_to_torso == 2) turn_to_torso = 0;  // the turn step belongs to the motion
         at_limit = false;
         if (position_control == 0 && turn_to_torso == 0) {
+            // The twist keeps to the definition's limits; the limits entry
+            // (the cockpit's look limits) then bounds the free look alone.
+            restore_limits();
             const float f = twist_factor(vehicle);
             const float y = yaw + yaw_input * t * f;
             const float p = pitch + pitch_input * t * f;
@@ -367,6 +370,10 @@ void Torso::centre(std::int32_t value) {
         }
     }
     if (twist_mode != 1) turn_to_torso = 0;
+}
+
+void Torso::reset(bool flag) {
+    centre(flag ? 1 : 0);
 }
 
 bool Torso::preview_twist(VehicleRecord* v, float yaw_in, float pitch_in, float* out_yaw, float* out_pitch) {

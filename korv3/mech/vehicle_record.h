@@ -242,17 +242,16 @@ struct VehicleRecord : EntityRecord {
     VehicleRecord* killer = nullptr;
     // What hits leave (korv3::take_hit_on_mech): a NARC beacon's timer in
     // seconds, which the update counts down while it is not negative, and the
-    // count that keeps it off while positive; the knock-back total with its
-    // length, the heat taken from hits, and whether the last hit came from
+    // count that keeps it off while positive (the knock-back goes to the
+    // shake below); the heat taken from hits, and whether the last hit came from
     // the weapon of the game's named-weapon text. A mech that is down, or
     // whose hits knock nothing back (`hit_guard`, set at launch for an
     // invincible player), is told here too, and the damage link that a hit
-    // with a location hands to the definition's damage link (not owned).
+    // with a location hands to the definition's damage link (not owned; the
+    // game sets none: nothing tells what a mech's link is, so it stays null).
     float narc_timer = 0.0f;
     std::int32_t narc_block = 0;
     void* damage_link = nullptr;
-    float knock_total[3] = {};
-    float knock_total_length = 0.0f;
     float hit_heat = 0.0f;
     std::uint8_t hit_by_named_weapon = 0;
     std::uint8_t hit_guard = 0;

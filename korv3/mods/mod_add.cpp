@@ -751,16 +751,7 @@ DllTexts mod_strings_from_dll(const std::string& dll, const std::string& install
     // it is kept as it is and the library's texts are not taken.
     if (read == platform::ReadWhole::failed || read == platform::ReadWhole::too_large) return not_written();
     if (read != platform::ReadWhole::ok) former.clear();
-    if (former.starts_with("\xEF\xBB\xBF")) former.erase(0, 3);
-    std::string text =
-        "# The texts of this mod's Korv3Msg.dll that differ from the game's own or are new, taken by IMPORT\n"
-        "# (the dll itself is not part of a mod here). id=text; NAME@id=text also gives a new message its "
-        "name.\n";
-    text += lines.lines;
-    if (!former.empty()) {
-        text += "# The mod's own strings.txt, as it came: its lines win over those above.\n";
-        text += former;
-    }
+    const std::string text = strings_file_text(lines.lines, former);
     // Differs from the old game: the file was emptied and written in place, so
     // a failed write left the mod's strings.txt empty or cut short; it is
     // written under a temporary name and renamed in, and the old file stays

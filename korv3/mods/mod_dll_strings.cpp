@@ -85,4 +85,18 @@ DllDifferences message_dll_differences(const qloc::TextTable& mod, const qloc::T
     return out;
 }
 
+std::string strings_file_text(std::string_view lines, std::string_view former) {
+    if (former.starts_with("\xEF\xBB\xBF")) former.remove_prefix(3);
+    std::string text =
+        "# The texts of this mod's Korv3Msg.dll that differ from the game's own or are new, taken by IMPORT\n"
+        "# (the dll itself is not part of a mod here). id=text; NAME@id=text also gives a new message its "
+        "name.\n";
+    text += lines;
+    if (!former.empty()) {
+        text += "# The mod's own strings.txt, as it came: its lines win over those above.\n";
+        text += former;
+    }
+    return text;
+}
+
 }  // namespace korv3

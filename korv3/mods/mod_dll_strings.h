@@ -26,6 +26,12 @@ struct DllDifferences {
 // to the same id; in id order, a named id's names in name order.
 DllDifferences message_dll_differences(const qloc::TextTable& mod, const qloc::TextTable& game);
 
+// The mod's strings.txt as IMPORT writes it: two comment lines, `lines`, then
+// the mod's own strings.txt (`former`, its UTF-8 mark dropped) under a comment
+// of its own, so that its lines win. The comments come first so that a first
+// line whose key starts with the bytes of a UTF-8 mark keeps them.
+std::string strings_file_text(std::string_view lines, std::string_view former);
+
 // A library text (Windows-1252) as the text of a strings.txt line: UTF-8, a
 // backslash doubled, CR dropped, LF written as a backslash and "n".
 std::string escape_strings_text(std::string_view text);

@@ -13,6 +13,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/fieldbase/field_base.h"
+#include "korv3/hud/hud_parts.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -265,6 +266,17 @@ std::int32_t vehicle_engine_at(BasicVehicle* vehicle, const float* position) {
 
 void mech_take_target(VehicleRecord* mech, std::uint32_t handle) {
     if (mech != nullptr && mech->controls != nullptr) mech->controls->take_target(handle);
+}
+
+bool predict_target_position(VehicleRecord* mech, std::uint32_t handle, float* point) {
+    if (point == nullptr) return false;
+    point[0] = point[1] = point[2] = 0.0f;
+    const ai::Contact* target = mech != nullptr ? mech->block.target : nullptr;
+    if (target == nullptr || handle == 0 || target->entity != handle) return false;
+    float lead[3];
+    if (!hud_lead_point(mech, lead)) return false;
+    std::memcpy(point, lead, sizeof lead);
+    return true;
 }
 
 void vehicle_aim_brain(BasicVehicle* vehicle, void* target) {

@@ -157,6 +157,10 @@ BasicVehicle* stealth_overlay_call(void* object, std::int32_t value, std::int32_
 void vehicle_aim_brain(BasicVehicle* vehicle, void* target);
 // A mech's controls track the entity of the handle; nothing without controls.
 void mech_take_target(VehicleRecord* mech, std::uint32_t handle);
+// When the mech's current target is the entity of the handle: where its
+// selected weapons must aim to meet that target's motion (the HUD's lead
+// point) into the point. False otherwise, the point then left zero.
+bool predict_target_position(VehicleRecord* mech, std::uint32_t handle, float* point);
 // False unless alive; with AI vehicle controls and a brain, whether the
 // brain is not made inert by its parameters; true otherwise.
 bool vehicle_ready(const BasicVehicle* vehicle);

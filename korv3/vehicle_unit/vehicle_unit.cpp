@@ -479,11 +479,9 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         };
         calls.load_vehicle = &vehicle_load;
         calls.setup_dynamics = &vehicle_dynamics_setup;
-        calls.start_vehicle = [](BasicVehicle* vehicle) {
-            vehicle_dynamics_reset(vehicle, 0.0f, 0.0f);
-            (void)vehicle_hit_callback(vehicle);
-            vehicle_sync(vehicle);
-        };
+        calls.refresh_mounts = [](BasicVehicle* vehicle) { vehicle_dynamics_reset(vehicle, 0.0f, 0.0f); };
+        calls.start_vehicle = [](BasicVehicle* vehicle) { (void)vehicle_hit_callback(vehicle); };
+        calls.sync_vehicle = &vehicle_sync;
         calls.field_bases_step = [](float frame_time) { field_bases_step(frame_time, 0, 0); };
         calls.field_base_call_done = [] { field_base_call_done(0, 0, 0); };
         calls.field_bases_init = &field_bases_reset;

@@ -5,13 +5,16 @@
 // of old globals through the engine link; without the old game record they
 // answer as the old code did with an empty record.
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/update.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qsnd/sound_play.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
@@ -23,6 +26,7 @@
 #include "korv3/engine/command_target.h"
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
+#include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
@@ -567,24 +571,16 @@ void WiredBrainHooks::centroid_position(ai::EntityHandle handle, float* point) {
     }
 }
 
-// The mechs' motion and prediction queries are the mech module's: for a
-// mech these still take the reporting default.
 bool WiredBrainHooks::motion_state(ai::EntityHandle handle) {
-    const Entity e = resolve(handle);
-    if (e.kind == Kind::kOther && mech_of(e) != nullptr) return ai::BrainHooks::motion_state(handle);
-    return false;
+    return ::korv3::motion_state(mech_of(resolve(handle))) != 0;
 }
 
 float WiredBrainHooks::motion_value(ai::EntityHandle handle) {
-    const Entity e = resolve(handle);
-    if (e.kind == Kind::kOther && mech_of(e) != nullptr) return ai::BrainHooks::motion_value(handle);
-    return 0.0f;
+    return ::korv3::motion_value(mech_of(resolve(handle)));
 }
 
 bool WiredBrainHooks::predict_position(ai::EntityHandle handle, ai::EntityHandle target, float* point) {
-    const Entity e = resolve(handle);
-    if (e.kind == Kind::kOther && mech_of(e) != nullptr)
-        return ai::BrainHooks::predict_position(handle, target, point);
+    if (VehicleRecord* mech = mech_of(resolve(handle))) return predict_target_position(mech, target, point);
     if (point != nullptr) point[0] = point[1] = point[2] = 0.0f;
     return false;
 }
@@ -654,6 +650,62 @@ float WiredBrainHooks::push_z(ai::EntityHandle handle) {
 
 void WiredBrainHooks::set_push(ai::EntityHandle handle, float x, float y, float z) {
     ::korv3::set_push(mech_of(resolve(handle)), x, y, z);
+}
+
+bool WiredBrainHooks::has_damage_marks(ai::EntityHandle handle) {
+    return ::korv3::has_damage_marks(mech_of(resolve(handle)));
+}
+
+float WiredBrainHooks::world_value() {
+    return qmod::world_params().ambient_temperature;
+}
+
+// ---- Contacts, places and sounds.
+
+ai::EntityHandle WiredBrainHooks::sensed_handle(const ai::Contact* reference) {
+    if (reference == nullptr || reference->key == 0) return 0;
+    const std::vector<ai::EntityHandle>& list = ai::sensor_entities();
+    if (std::find(list.begin(), list.end(), reference->key) == list.end()) return 0;
+    void* object = object_of(reference->key);
+    return object != nullptr && (mech_of(object) != nullptr || is_live_entity(object)) ? reference->key : 0u;
+}
+
+ai::EntityHandle WiredBrainHooks::valid_target_handle(const ai::Contact* reference) {
+    if (reference == nullptr || reference->key == 0) return 0;
+    const Entity e = resolve(reference->key);
+    if (e.kind == Kind::kMarker || e.kind == Kind::kTarget) return reference->key;
+    const MissionEntityTest mission = mission_entity_test();
+    if (e.object != nullptr && mission != nullptr && mission(e.object)) return reference->key;
+    return sensed_handle(reference);
+}
+
+float WiredBrainHooks::range_squared(ai::EntityHandle handle) {
+    const ai::AiTarget* record = target_of(handle);
+    return record != nullptr ? record->range_sq : 0.0f;
+}
+
+void WiredBrainHooks::play_sound_at(qsnd::Playable* sound, const float* point, float volume) {
+    if (sound != nullptr) (void)qsnd::play_at(sound, point, volume, nullptr);
+}
+
+void WiredBrainHooks::place(ai::EntityHandle handle, const float* point, float heading) {
+    if (point == nullptr) return;
+    const Entity e = resolve(handle);
+    if (BasicVehicle* v = vehicle_of(e)) {
+        vehicle_place(v, point, heading);
+        return;
+    }
+    if (VehicleRecord* mech = mech_of(e)) place_entity(mech, point, heading);
+}
+
+void* WiredBrainHooks::owner_object(void* object) {
+    return object;
+}
+
+// A brain that lets go of its vehicle: a registered vehicle's hooks are told
+// (their slot does nothing); nothing for anything else.
+void WiredBrainHooks::brain_detached(void* object) {
+    if (object != nullptr && is_live_entity(object)) vehicle_slot51(static_cast<BasicVehicle*>(object), 0);
 }
 
 }  // namespace korv3

@@ -250,8 +250,9 @@ public:
     float mission_time() override;
     float health(ai::EntityHandle h) override;
     void position(ai::EntityHandle h, float* point) override;
-    // A registered vehicle runs no motion script: false and 0.0. Another
-    // object that is no mech has no prediction.
+    // A registered vehicle runs no motion script: false and 0.0; a mech
+    // answers whether it is off the ground and its jump fuel. Only a mech
+    // predicts where its target will be.
     bool motion_state(ai::EntityHandle h) override;
     float motion_value(ai::EntityHandle h) override;
     bool predict_position(ai::EntityHandle h, ai::EntityHandle target, float* point) override;
@@ -318,6 +319,18 @@ public:
     float push_y(ai::EntityHandle h) override;
     float push_z(ai::EntityHandle h) override;
     void set_push(ai::EntityHandle h, float x, float y, float z) override;
+    bool has_damage_marks(ai::EntityHandle h) override;
+    float world_value() override;
+    // The sensed entity of a contact: a mech or a registered vehicle in the
+    // sensors' entity list; a target record, the marker or a mission entity
+    // is a valid target as it is.
+    ai::EntityHandle sensed_handle(const ai::Contact* reference) override;
+    ai::EntityHandle valid_target_handle(const ai::Contact* reference) override;
+    float range_squared(ai::EntityHandle h) override;
+    void play_sound_at(qsnd::Playable* sound, const float* point, float volume) override;
+    void place(ai::EntityHandle h, const float* point, float heading) override;
+    void* owner_object(void* object) override;
+    void brain_detached(void* object) override;
 };
 
 class WiredWaynets : public WaynetHooks {

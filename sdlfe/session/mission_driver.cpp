@@ -94,7 +94,8 @@ MissionDriver::MissionDriver(const Args& args, MissionWorld& world, bool multipl
       multiplayer_(multiplayer),
       stop_(stop),
       frame_times_(frame_times),
-      valve_map_(std::move(valve_map)) {
+      valve_map_(std::move(valve_map)),
+      fight_(args, world) {
     g_shared.drive_number = static_cast<std::uint32_t>(args.net_drive);
 }
 
@@ -179,24 +180,9 @@ void MissionDriver::counted_frame() {
             world_.face(near_turret_);
         }
     }
-    // Mech ahead: the nearest mech found on frame 1, the player kept at the
-    // distance from it, facing it, while it is a mech.
-    if (args_.mech_ahead > 0.0f) {
-        if (frame_ == 1) {
-            if (const auto near = world_.nearest_mech()) {
-                near_mech_ = near->handle;
-                say("kv3: the player %.0f m from %s (it was %.0f m off)\n", static_cast<double>(args_.mech_ahead),
-                    near->name.c_str(), static_cast<double>(near->distance));
-            }
-        }
-        if (near_mech_ != 0 && !world_.keep_near_mech(near_mech_, args_.mech_ahead)) near_mech_ = 0;
-    }
-    // Fire.
-    if (args_.fire > 0 && frame_ == args_.fire) {
-        g_shared.fire_now = true;
-        const auto [group, description] = world_.weapon_group(args_.fire_group >= 1 ? args_.fire_group - 1 : -1);
-        say("kv3: firing group %d: %s\n", group, description.c_str());
-    }
+    // Mech ahead, then the fire's start.
+    fight_.mech_ahead(frame_);
+    fight_.fire(frame_);
     if (args_.objectives > 0 && frame_ == args_.objectives) world_.toggle_objectives();
     if (args_.hurt.value >= 0.0f && frame_ == args_.hurt.frame) world_.set_hud_damage(args_.hurt.value);
     // Walk: the first key of command 36 down on frame 2, up on frame 4.
@@ -263,18 +249,53 @@ void MissionDriver::counted_frame() {
             }
         }
     }
-    if (args_.fire > 0 && frame_ >= args_.fire && (frame_ - args_.fire) % kShotLinesEvery == 0)
-        say("kv3: frame %d, %d shots in flight\n", frame_, world_.shots_in_flight());
-    // Held fire heats the mech: its shut-down and its restart are told.
-    if (args_.fire > 0 && frame_ >= args_.fire) {
-        if (const auto h = world_.player_heat(); h && h->shut_down != player_shut_down_) {
-            player_shut_down_ = h->shut_down;
-            say("kv3: frame %d, the player's mech %s (heat %.2f)\n", frame_,
-                h->shut_down ? "shut down" : "restarted", static_cast<double>(h->heat));
-        }
-    }
+    fight_.fire_lines(frame_);
     if ((!args_.shot_file.empty() && frame_ >= args_.shot_frame) || (args_.frames > 0 && frame_ >= args_.frames))
         stop_ = true;
+}
+
+void ScriptedFight::mech_ahead(std::int32_t frame) {
+    // The nearest mech found on frame 1, the player kept at the distance
+    // from it, facing it, while it is a mech.
+    if (args_.mech_ahead <= 0.0f) return;
+    if (frame == 1) {
+        if (const auto near = world_.nearest_mech()) {
+            near_mech_ = near->handle;
+            say("kv3: the player %.0f m from %s (it was %.0f m off)\n", static_cast<double>(args_.mech_ahead),
+                near->name.c_str(), static_cast<double>(near->distance));
+        }
+    }
+    if (near_mech_ != 0 && !world_.keep_near_mech(near_mech_, args_.mech_ahead)) near_mech_ = 0;
+}
+
+void ScriptedFight::fire(std::int32_t frame) {
+    if (args_.fire <= 0 || frame != args_.fire) return;
+    g_shared.fire_now = true;
+    const auto [group, description] = world_.weapon_group(args_.fire_group >= 1 ? args_.fire_group - 1 : -1);
+    say("kv3: firing group %d: %s\n", group, description.c_str());
+}
+
+void ScriptedFight::fire_lines(std::int32_t frame) {
+    if (args_.fire <= 0 || frame < args_.fire) return;
+    if ((frame - args_.fire) % kShotLinesEvery == 0)
+        say("kv3: frame %d, %d shots in flight\n", frame, world_.shots_in_flight());
+    // Held fire heats the mech: its shut-down and its restart are told.
+    if (const auto h = world_.player_heat(); h && h->shut_down != player_shut_down_) {
+        player_shut_down_ = h->shut_down;
+        say("kv3: frame %d, the player's mech %s (heat %.2f)\n", frame,
+            h->shut_down ? "shut down" : "restarted", static_cast<double>(h->heat));
+    }
+}
+
+void MenusFight::operator()() {
+    if (world_.state() == DriverState::other) fight_.left_mission();
+    // As the mission run driver counts: the frames from the first the
+    // mission drew (the launch's fade over it counts none).
+    if (!world_.mission_frame_drawn()) return;
+    ++frame_;
+    fight_.mech_ahead(frame_);
+    fight_.fire(frame_);
+    fight_.fire_lines(frame_);
 }
 
 std::uint32_t fire_provider(std::int32_t command) {
@@ -294,6 +315,10 @@ std::uint32_t drive_provider(std::int32_t command) {
 void install_mission_providers(const Args& args) {
     if (args.fire > 0) korv3::controls_callbacks().command_state = &fire_provider;
     if (args.net_drive >= 0) korv3::controls_callbacks().command_state = &drive_provider;
+}
+
+void install_fire_provider() {
+    korv3::controls_callbacks().command_state = &fire_provider;
 }
 
 void remove_mission_providers() {

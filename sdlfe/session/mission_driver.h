@@ -146,6 +146,50 @@ struct DriverShared {
 };
 DriverShared& driver_shared();
 
+// The fight the command line scripts over a mission's counted frames (from
+// 1): --mech-ahead keeps the player at its distance from the nearest mech,
+// facing it; --fire holds the player's trigger from its frame on, with its
+// lines (the group fired, the shots in flight every 5 frames, the mech's
+// shut-down and restart from the heat). The mission run driver calls its
+// steps for each of its frames, a start into the menus (MenusFight) for each
+// frame its missions are on top.
+class ScriptedFight {
+public:
+    ScriptedFight(const Args& args, MissionWorld& world) : args_(args), world_(world) {}
+    // --mech-ahead's step of the frame.
+    void mech_ahead(std::int32_t frame);
+    // --fire's start: at its frame the group is chosen and the trigger held.
+    void fire(std::int32_t frame);
+    // --fire's lines of the frame, from its frame on.
+    void fire_lines(std::int32_t frame);
+    // The mission left: the mech kept near is no longer followed (its
+    // handle may name another entity in the next mission).
+    void left_mission() { near_mech_ = 0; }
+
+private:
+    const Args& args_;
+    MissionWorld& world_;
+    std::uint32_t near_mech_ = 0;
+    bool player_shut_down_ = false;
+};
+
+// --mech-ahead and --fire in the missions a start into the menus enters
+// (a fight reached by clicks through the campaign's briefing and LAUNCH):
+// their frames are those on which the mission is the top state and has drawn
+// its 3D view, counted over the process as --win counts them.
+class MenusFight {
+public:
+    MenusFight(const Args& args, MissionWorld& world) : fight_(args, world), world_(world) {}
+    // Once a frame of the menus' test hook.
+    void operator()();
+    std::int32_t frame() const { return frame_; }
+
+private:
+    ScriptedFight fight_;
+    MissionWorld& world_;
+    std::int32_t frame_ = 0;
+};
+
 class MissionDriver {
 public:
     // `stop` is the session's stop flag; `frame_times` the session's list;
@@ -173,10 +217,9 @@ private:
     bool over_ = false;
     std::uint64_t next_report_ms_ = 0;
     std::uint64_t last_reading_ = 0;
-    std::uint32_t near_mech_ = 0;
+    ScriptedFight fight_;
     std::optional<MissionWorld::PlacedVehicle> placed_;
     std::uint32_t near_turret_ = 0;
-    bool player_shut_down_ = false;
     // The names of a screenshot series stay valid while the renderer holds them.
     std::deque<std::string> series_;
 };
@@ -208,5 +251,7 @@ std::unique_ptr<MissionWorld> make_game_mission_world(korv3::GameEngine& engine,
 // Puts the fire or the drive provider into the controls' input slot as asked
 // (the drive provider wins when both are); the second takes it out again.
 void install_mission_providers(const Args& args);
+// The fire provider alone, for a start into the menus with --fire.
+void install_fire_provider();
 void remove_mission_providers();
 }  // namespace sdlfe

@@ -754,6 +754,24 @@ int run(const Args& args, platform::VideoForWindows* video) {
             return chain->done() || (inner && inner());
         };
     }
+    // --mech-ahead and --fire in the missions a start into the menus enters,
+    // after the hooks before it; the fire provider holds the trigger.
+    struct ProvidersReset {
+        ~ProvidersReset() { remove_mission_providers(); }
+    } const providers_reset;
+    std::unique_ptr<MissionWorld> menus_mission_world;
+    std::unique_ptr<MenusFight> menus_fight;
+    if (menus_start && (args.fire > 0 || args.mech_ahead > 0.0f)) {
+        menus_mission_world = make_game_mission_world(engine, app, window);
+        menus_fight = std::make_unique<MenusFight>(args, *menus_mission_world);
+        if (args.fire > 0) install_fire_provider();
+        engine.frame_observer = [inner = std::move(engine.frame_observer),
+                                 fight = menus_fight.get()](std::int32_t frame) {
+            if (inner) inner(frame);
+            (*fight)();
+        };
+        counters.unobserved_pass = [hook = engine.frame_observer] { hook(0); };
+    }
     // A viewer's scripted taps and clicks reach the input as the keyboard's
     // and the mouse's own events would; a click's place is the game pointer's.
     if (start.viewer && (!args.taps.empty() || !menu_clicks.empty())) {
@@ -821,9 +839,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // handles name the animations' owner valves.
     std::vector<double> mission_frame_times;
     std::unique_ptr<MissionWorld> mission_world;
-    struct ProvidersReset {
-        ~ProvidersReset() { remove_mission_providers(); }
-    } const providers_reset;
     if (start.mission_start) {
         auto valve_map = session::valve_map_frame_hook(
             args, start.mission.mission,

@@ -214,6 +214,14 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(
         list({text("POSITION"), at(220, 64), text("LABEL"),
               list({list({text("-"), whole(0), whole(0)}), list({text("-"), whole(0), whole(14)})})}));
+    // The chassis and configuration lists take clicks within their picture.
+    pictures.push_back({"lab_choices", button_picture(190, 6 * 18 + 12, 16, 20, 40)});
+    auto choice_list = [&](int x, int y) {
+        return list({text("POSITION"), at(x, y), text("BITMAP"), list({text("lab_choices")}), text("SIZE"),
+                     whole(6), text("NORMAL_FONT"), text("main_green"), text("SELECTED_FONT"), text("main_red"),
+                     text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6), text("BAR"),
+                     list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})});
+    };
     auto row_list = [&](int x, int y, int rows) {
         return list({text("POSITION"), at(x, y), text("SIZE"), whole(rows), text("NORMAL_FONT"),
                      text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18),
@@ -221,9 +229,9 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                      list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})});
     };
     buttons.push_back(text("CHASSIS_LIST"));
-    buttons.push_back(row_list(20, 90, 6));
+    buttons.push_back(choice_list(20, 90));
     buttons.push_back(text("CONFIG_LIST"));
-    buttons.push_back(row_list(20, 240, 6));
+    buttons.push_back(choice_list(20, 240));
     // The pages' other controls: the body parts in the middle, the item
     // lists on the right, the chassis sorts over the chassis list, the
     // configuration's name bar, the skins and the data blocks.

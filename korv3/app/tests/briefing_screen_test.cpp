@@ -422,4 +422,52 @@ TEST_F(BriefingScreenTest, TwoFieldBasesKeepSixHundredTonsAndFourMechs) {
     korv3::current_pilot() = before;
 }
 
+// The lab opened by MECHLAB edits the game's and the salvage's items together
+// in the work store; when it returns (the briefing's state resumed with the
+// lab's 4 restarts the briefing), what it left there goes back into the two
+// stores: a configuration it replaced shows its items in the store, the new
+// one's are gone from it, and the script starts again.
+TEST_F(BriefingScreenTest, WhatTheLabLeftInTheWorkStoreGoesBackToTheStores) {
+    korv3::PilotFile pilot("Briefed");
+    pilot.changed = false;  // nothing is written
+    korv3::CampaignGame* campaign = pilot.campaign_game();
+    ASSERT_NE(campaign, nullptr);
+    pilot.current = campaign;
+    campaign->operation = 2;
+    campaign->mission = 3;
+    korv3::Store items(0);
+    korv3::ConfigItem* old_weapon = items.add_weapon(6, 1);
+    korv3::ConfigItem* new_weapon = items.add_weapon(7, 1);
+    campaign->store.add_copy(old_weapon, 1);
+    campaign->salvage.add_copy(new_weapon, 2);
+    korv3::PilotFile* before = korv3::current_pilot();
+    korv3::current_pilot() = &pilot;
+    {
+        TestBriefing screen(&engine, 0x01000000, "c1m2", false);
+        const std::uint32_t address = engine.register_screen(&screen, 70200);
+        screen.loaded = true;
+        screen.update_screen(1.0 / 30);
+        engine.lab_store = &screen.controller->work_store;
+        engine.calls.clear();
+        screen.on_command(korv3::kBriefMechLab, 0, 0);
+        EXPECT_EQ(engine.calls.back(), "open_lab store");
+        // The lab gives back the replaced configuration's two of weapon 6 and
+        // takes one of weapon 7 for the new one.
+        korv3::Store& lab = screen.controller->work_store;
+        EXPECT_EQ(lab.count_of(old_weapon), 1);
+        EXPECT_EQ(lab.count_of(new_weapon), 2);
+        lab.add_copy(old_weapon, 2);
+        lab.remove_count(new_weapon, 1);
+        engine.restart_briefing(address);
+        EXPECT_EQ(campaign->store.count_of(old_weapon) + campaign->salvage.count_of(old_weapon), 3);
+        EXPECT_EQ(campaign->store.count_of(new_weapon) + campaign->salvage.count_of(new_weapon), 1);
+        EXPECT_TRUE(screen.controller->playing) << "the script starts again";
+        // A second return without the lab in between changes nothing.
+        engine.restart_briefing(address);
+        EXPECT_EQ(campaign->store.count_of(old_weapon) + campaign->salvage.count_of(old_weapon), 3);
+        EXPECT_EQ(campaign->store.count_of(new_weapon) + campaign->salvage.count_of(new_weapon), 1);
+    }
+    korv3::current_pilot() = before;
+}
+
 }  // namespace

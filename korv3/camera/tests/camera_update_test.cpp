@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qreader/lookup.h"
@@ -662,4 +663,45 @@ TEST_F(CameraUpdate, TheCameraSectionSetsEachModesSettingsAndMissingKeysKeepTheD
     korv3::CameraMode untouched;
     EXPECT_FALSE(korv3::read_camera_settings(untouched, nullptr)) << "no node";
     qrdr::free_node(root);
+}
+
+// The cockpit magnifies the camera's own zoom by its mode's zoom against the
+// plain 6: the free look's 8 narrows the view, the plain value and every
+// other mode give the camera's own zoom back.
+TEST_F(CameraUpdate, TheCockpitZoomMagnifiesTheCamerasOwnZoomWhileItIsCurrent) {
+    struct Case {
+        float own_zoom;
+        float cockpit_zoom;
+        float cockpit_view, tether_view;
+    };
+    const Case cases[] = {{1.0f, 6.0f, 1.0f, 1.0f},
+                          {1.0f, 8.0f, 8.0f / 6.0f, 1.0f},
+                          {2.0f, 8.0f, 2.0f * 8.0f / 6.0f, 2.0f},
+                          {1.0f, 0.0f, 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        qcls::Node camera{};
+        camera.class_type = qcls::kClassCamera;
+        qcls::CameraData data{};
+        data.zoom[0] = data.zoom[1] = c.own_zoom;
+        camera.class_data = &data;
+        ASSERT_EQ(qcls::camera_set_fov(&camera, 1.0f, 1.0f), 0);
+        qcls::Node cockpit{};
+        std::snprintf(cockpit.name, sizeof cockpit.name, "cockpit");
+        g_world.parent = &g_hooks.world_node;
+        g_pose.cockpit = &cockpit;
+        control = korv3::CameraControl{};
+        control.camera = &camera;
+        modes = korv3::mech_camera_modes(0, 60.0f * kDegree);
+        mode(korv3::kCameraAttach).zoom = c.cockpit_zoom;
+        follow(korv3::kCameraAttach);
+        control.update(1.0f / 30.0f);
+        EXPECT_FLOAT_EQ(data.zoom[0], c.cockpit_view) << c.own_zoom << " " << c.cockpit_zoom;
+        EXPECT_FLOAT_EQ(data.zoom[1], c.cockpit_view) << c.own_zoom << " " << c.cockpit_zoom;
+        EXPECT_FLOAT_EQ(data.effective_fov[0], std::min(1.0f / c.cockpit_view, qcls::kCameraFovLimit));
+        ASSERT_TRUE(control.set_target(&g_vehicle, &mode(korv3::kCameraTether)));
+        EXPECT_FLOAT_EQ(data.zoom[0], c.tether_view) << c.own_zoom << " " << c.cockpit_zoom;
+        control.update(1.0f / 30.0f);
+        EXPECT_FLOAT_EQ(data.zoom[1], c.tether_view) << c.own_zoom << " " << c.cockpit_zoom;
+        camera.class_data = nullptr;
+    }
 }

@@ -16,6 +16,7 @@
 #include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/text_form.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_helpers.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_engine.h"
@@ -371,7 +372,18 @@ TEST_F(LabChassisTest, TheFirstConfigurationOfAChassisNamesTheGameDetails) {
     korv3::VehicleRecord vehicle;
     vehicle.data = &data;
     EXPECT_EQ(korv3::vehicle_definition(&vehicle), definition);
+    // The record a hit's damage link is asked about is the definition's part
+    // slots; a chassis without a definition file and a vehicle without a
+    // data record have none.
+    const auto extra = korv3::mech_part_callbacks().definition_extra;
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra(&vehicle), static_cast<void*>(definition->parts));
+    EXPECT_EQ(extra(nullptr), nullptr);
+    data.chassis = 2;
+    EXPECT_EQ(extra(&vehicle), nullptr);
+    data.chassis = 1;
     vehicle.data = nullptr;
+    EXPECT_EQ(extra(&vehicle), nullptr);
 
     korv3::GameEngine::DirectStart start;
     start.game_type = 1;

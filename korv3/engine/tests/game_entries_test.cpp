@@ -155,42 +155,45 @@ TEST(GameEntriesWiring, WiringFillsTheGoldenSlotsAndUnwiringLeavesOnlyTheKeptOne
         for (int slot = 0; slot < 15; ++slot) wired.insert("shot:" + std::to_string(slot));
         wired.insert("mech_status:0");
         wired.insert("mech_status:1");
-        // The order table's key entries; the mech tables: the asset trace's HUD entries (0, 10), the
+        // The order table's key entries and mech of a handle; the mech tables: the asset trace's HUD entries (0, 10), the
         // engine's own (game kind, throttle, pilot voices, sound stop and fade, handles, team bits,
         // positions, ground query, node, camera and mech-set entries) and the defaults (HUD 4 and
         // 11, life 16, mech 11).
         for (const char* slot :
-             {"pocket_order:0", "pocket_order:1", "mech_hud:0",       "mech_hud:1",       "mech_hud:2",
-              "mech_hud:4",     "mech_hud:5",     "mech_hud:6",       "mech_hud:10",      "mech_hud:11",
-              "mech_hud:15",    "mech_sim:0",     "mech_sim:8",       "mech_sim:9",       "mech_sim:14",
-              "mech_life:0",    "mech_life:2",    "mech_life:5",      "mech_life:8",      "mech_life:9",
-              "mech_life:14",   "mech_life:15",   "mech_life:16",     "mech_life:18",     "mech_life:19",
-              "mech_life:20",   "mech_life:21",   "mech_motion:4",    "mech_motion:5",    "mech_callback:6",
-              "mech_callback:7", "mech_callback:11", "ai_nav:3"})
+             {"pocket_order:0",  "pocket_order:1",  "pocket_order:2",   "mech_hud:0",    "mech_hud:1",
+              "mech_hud:2",      "mech_hud:4",      "mech_hud:5",       "mech_hud:6",    "mech_hud:10",
+              "mech_hud:11",     "mech_hud:15",     "mech_sim:0",       "mech_sim:8",    "mech_sim:9",
+              "mech_sim:14",     "mech_life:0",     "mech_life:2",      "mech_life:5",   "mech_life:8",
+              "mech_life:9",     "mech_life:14",    "mech_life:15",     "mech_life:16",  "mech_life:18",
+              "mech_life:19",    "mech_life:20",    "mech_life:21",     "mech_motion:4", "mech_motion:5",
+              "mech_callback:6", "mech_callback:7", "mech_callback:11", "ai_nav:3"})
             wired.insert(slot);
         // The mech part table: the hit's attacker, the owner of the shot's node (0), the asset trace's
         // owner, vehicle and sound entries (1, 2, 25, 26), the
         // engine's own (network event, kill credit and its filter, salvage, game kind, camera mode and
         // switch, the weapons' stop, named effects and the watch of their end, node activity and
         // name, the wake's stop, kept parts, the part node's world matrix and its refresh, the
-        // destroyed torso, the body position) and the force-feedback hit's default (13). The HUD's
+        // destroyed torso, the body position, the definition's record for a hit's damage link (19))
+        // and the force-feedback hit's default (13). The HUD's
         // (3, 18, 22 to 24, 27, 35), the force-feedback bank's (12), the AI module's mission abort
         // (17), the mech wiring's blend (48), the weapon groups' selection and fire (28, 29) and the
         // rest stay empty.
-        for (int slot : {0, 1, 2, 6, 7, 8, 10, 11, 13, 14, 15, 16, 25, 26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 51})
+        for (int slot : {0,  1,  2,  6,  7,  8,  10, 11, 13, 14, 15, 16, 19, 25,
+                         26, 30, 32, 33, 34, 36, 37, 38, 39, 40, 41, 44, 51})
             wired.insert("mech_part:" + std::to_string(slot));
         // The part node table: the part list, the update flush, the leg wake (7 to 11), the footstep,
-        // the aim point, the pilot voice, the ground query and the force-feedback footfall's default
+        // the free-look limits (15), the aim point, the pilot voice, the ground query and the force-feedback footfall's default
         // (13); the HUD's state (18) stays empty.
-        for (int slot : {4, 6, 7, 8, 9, 10, 11, 13, 14, 16, 19, 21}) wired.insert("part_node:" + std::to_string(slot));
+        for (int slot : {4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 19, 21})
+            wired.insert("part_node:" + std::to_string(slot));
         // The node matrix table whole; the mech model's node calls, target and part binding (its
         // jump-jet effect 9 below); the mech animations' game kinds, remote name test, node calls,
-        // score and mech removal (the AI module's sensor entry 9 and the remote step stay empty).
+        // score, mech removal and remote step (the AI module's sensor entry 9 stays empty).
         for (const char* slot :
              {"node_matrix:0", "node_matrix:1", "mech_model:0", "mech_model:2", "mech_model:3",
               "mech_model:4", "mech_model:5", "mech_model:6", "mech_model:7", "mech_model:8", "mech_anim:0",
-              "mech_anim:1", "mech_anim:3", "mech_anim:5", "mech_anim:6", "mech_anim:7", "mech_anim:8",
-              "mech_anim:10"})
+              "mech_anim:1", "mech_anim:2", "mech_anim:3", "mech_anim:5", "mech_anim:6", "mech_anim:7",
+              "mech_anim:8", "mech_anim:10"})
             wired.insert(slot);
         // The part tree table: its node calls, the placement (9), the part binding and state (12, 13)
         // and the game kind (14); slot 19 stays empty.

@@ -180,8 +180,8 @@ TEST_F(MechHit, HitsThatDealNothing) {
 }
 
 // A hit on a part goes to that part with the knock-back of the weapon's
-// impact force along the shot's ground direction; the knock-back adds up and
-// the hit-by-named-weapon flag follows the weapon's name.
+// impact force along the shot's ground direction; the knock-back adds to the
+// mech's shake and the hit-by-named-weapon flag follows the weapon's name.
 TEST_F(MechHit, APartsHitCarriesTheKnockBackAndTheNamedWeaponFlag) {
     g_hit_part = static_cast<korv3::MechPart*>(&arm_r);
     weapon.keys->impact_force = 5.0f;
@@ -196,10 +196,10 @@ TEST_F(MechHit, APartsHitCarriesTheKnockBackAndTheNamedWeaponFlag) {
     hit(40.0f);
     EXPECT_EQ(g_hits, (std::vector<std::string>{"arm_r 40 knocked", "arm_r 40"}));
     EXPECT_TRUE(g_taken.empty()) << "the part takes its own damage";
-    EXPECT_FLOAT_EQ(mech.knock_total[0], 3.0f);
-    EXPECT_FLOAT_EQ(mech.knock_total[1], 0.0f);
-    EXPECT_FLOAT_EQ(mech.knock_total[2], 4.0f);
-    EXPECT_FLOAT_EQ(mech.knock_total_length, 5.0f);
+    EXPECT_FLOAT_EQ(mech.shake_vector[0], 3.0f);
+    EXPECT_FLOAT_EQ(mech.shake_vector[1], 0.0f);
+    EXPECT_FLOAT_EQ(mech.shake_vector[2], 4.0f);
+    EXPECT_FLOAT_EQ(mech.shake, 5.0f) << "the shake the mech's update decays";
     EXPECT_EQ(mech.hit_by_named_weapon, 1);
     p = kept;
 }

@@ -18,11 +18,13 @@
 #include "draxel/qerror/qerr.h"
 #include "draxel/qmath/rotation.h"
 #include "korv3/ai/ai_target.h"
+#include "korv3/camera/camera_mode.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/weapon_entries.h"
+#include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mech/wake.h"
@@ -122,7 +124,19 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(anim.remote_name_set),
             reinterpret_cast<const void*>(anim.set_active),
             reinterpret_cast<const void*>(anim.object3d_set_flag2),
-            reinterpret_cast<const void*>(anim.object3d_set_value)};
+            reinterpret_cast<const void*>(anim.object3d_set_value),
+            reinterpret_cast<const void*>(anim.remote_step),
+            reinterpret_cast<const void*>(node.torso_limits),
+            reinterpret_cast<const void*>(korv3::part_transform_calls().set_matrix),
+            reinterpret_cast<const void*>(korv3::part_transform_calls().object_matrix),
+            reinterpret_cast<const void*>(korv3::part_release_calls().stop_effect),
+            reinterpret_cast<const void*>(korv3::part_release_calls().rename_node),
+            reinterpret_cast<const void*>(korv3::part_release_calls().set_node_flag),
+            reinterpret_cast<const void*>(korv3::part_release_calls().clear_owner_tags),
+            reinterpret_cast<const void*>(korv3::part_release_calls().skin_back),
+            reinterpret_cast<const void*>(korv3::detail_callbacks().player_target),
+            reinterpret_cast<const void*>(korv3::detail_callbacks().find_node),
+            reinterpret_cast<const void*>(korv3::detail_callbacks().set_active)};
     };
     for (const void* e : entries()) EXPECT_NE(e, nullptr);
     // The entries whose targets are not in the game stay empty.
@@ -549,6 +563,8 @@ TEST_F(MechPartEntries, TargetMechOnlyForAMechTarget) {
     for (const Case& c : cases) {
         contact.entity = c.handle;
         EXPECT_EQ(target(&vehicle), c.want) << c.handle;
+        // The detail step's player target is the same mech.
+        EXPECT_EQ(korv3::detail_callbacks().player_target(&vehicle), c.want) << c.handle;
     }
     korv3::game_link() = korv3::EngineLink{};  // unlinked: nothing resolves
     contact.entity = 5;
@@ -748,3 +764,225 @@ TEST_F(MechPartEntries, WeaponStopAndTorsoDestroyedForwardToTheVehicle) {
     korv3::mech_player_refs().vehicle = kept_player;
     korv3::mech_part_callbacks().mission_abort = kept_abort;
 }
+
+namespace {
+
+// ---- The torso's free-look limits, the part release and matrix calls, the
+// detail switch's node calls and the remote step.
+
+// The limits entry gives the cockpit mode's (camera mode 1's) look limits:
+// left as the yaw limit, up and down as the pitch's; without the chassis's
+// camera list or that mode the limits stay.
+TEST_F(MechPartEntries, TorsoLimitsAreTheCockpitModesLookLimits) {
+    korv3::CameraModes with_cockpit;
+    with_cockpit.modes.resize(2);
+    with_cockpit.modes[0].id = korv3::kCameraTether;
+    with_cockpit.modes[0].look_limits[0] = 0.1f;  // another mode's, never taken
+    with_cockpit.modes[1].id = korv3::kCameraAttach;
+    const float cockpit[4] = {1.2f, -1.2f, -0.3f, 0.6f};  // left, right, down, up
+    std::copy(cockpit, cockpit + 4, with_cockpit.modes[1].look_limits);
+    korv3::CameraModes without_cockpit;
+    without_cockpit.modes.resize(1);
+    without_cockpit.modes[0].id = korv3::kCameraTether;
+    korv3::MechData data;
+    korv3::VehicleRecord vehicle;
+    struct Case {
+        const char* what;
+        bool vehicle;
+        bool data;
+        korv3::CameraModes* cameras;
+        float want[3];  // yaw limit, pitch up, pitch down
+    };
+    const Case cases[] = {
+        {"no vehicle", false, false, nullptr, {9, 8, 7}},
+        {"no chassis data", true, false, nullptr, {9, 8, 7}},
+        {"no camera list", true, true, nullptr, {9, 8, 7}},
+        {"no cockpit mode", true, true, &without_cockpit, {9, 8, 7}},
+        {"the cockpit mode", true, true, &with_cockpit, {1.2f, 0.6f, -0.3f}},
+    };
+    const auto limits = korv3::part_node_calls().torso_limits;
+    for (const Case& c : cases) {
+        data.cameras = c.cameras;
+        vehicle.data = c.data ? &data : nullptr;
+        float yaw = 9, up = 8, down = 7;
+        limits(c.vehicle ? &vehicle : nullptr, &yaw, &up, &down);
+        EXPECT_FLOAT_EQ(yaw, c.want[0]) << c.what;
+        EXPECT_FLOAT_EQ(up, c.want[1]) << c.what;
+        EXPECT_FLOAT_EQ(down, c.want[2]) << c.what;
+    }
+    data.cameras = nullptr;
+    vehicle.data = nullptr;
+}
+
+// Under rate inputs the free look stops at the cockpit mode's look limits,
+// not at the torso's own.
+TEST_F(MechPartEntries, TheCockpitModesLimitsBoundTheFreeLook) {
+    korv3::CameraModes modes;
+    modes.modes.resize(1);
+    modes.modes[0].id = korv3::kCameraAttach;
+    const float cockpit[4] = {0.5f, -0.5f, -0.2f, 0.4f};
+    std::copy(cockpit, cockpit + 4, modes.modes[0].look_limits);
+    korv3::MechData data;
+    data.cameras = &modes;
+    korv3::VehicleRecord vehicle;
+    vehicle.data = &data;
+    struct Case {
+        float look_pitch_input;
+        float want_look_pitch;
+    };
+    for (const Case c : {Case{1.0f, 0.4f}, Case{-1.0f, -0.2f}}) {
+        korv3::Torso torso;
+        torso.vehicle = &vehicle;
+        torso.twist_mode = 1;
+        torso.set_twist_inputs(0.0f, 1.0f);
+        torso.set_pitch_inputs(0.0f, c.look_pitch_input);
+        for (int i = 0; i < 200; ++i) torso.twist_step(1.0f / 30.0f);
+        EXPECT_FLOAT_EQ(torso.look_yaw, 0.5f) << c.look_pitch_input;
+        EXPECT_FLOAT_EQ(torso.look_pitch, c.want_look_pitch) << c.look_pitch_input;
+        torso.vehicle = nullptr;
+    }
+    data.cameras = nullptr;
+}
+
+// A released part's node is renamed "deletedpart", loses its intersect-by-box
+// and proximity flags (bits 5 and 6, the others kept) and its subtree's owner
+// tags.
+TEST_F(MechPartEntries, AReleasedPartsNodesLoseTheirNameFlagsAndOwnerTags) {
+    qcls::Node* node = qcls::object3d_create();
+    qcls::Node* child = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(child, nullptr);
+    qcls::node_add_child(node, child);
+    qcls::node_set_name(node, "torso");
+    node->flags |= qcls::kIntersectBbox | qcls::kProximity | qcls::kLandmark;
+    int owner = 0;
+    for (qcls::Node* n : {node, child}) {
+        n->owner_bits = 1;
+        n->owner = &owner;
+    }
+    korv3::Head head;
+    head.node = node;
+    head.release();
+    EXPECT_STREQ(node->name, "deletedpart");
+    EXPECT_EQ(node->flags & (qcls::kIntersectBbox | qcls::kProximity), 0u);
+    EXPECT_NE(node->flags & qcls::kLandmark, 0u) << "the other flags stay";
+    for (qcls::Node* n : {node, child}) {
+        EXPECT_EQ(n->owner_bits, 0u);
+        EXPECT_EQ(n->owner, nullptr);
+    }
+    head.node = nullptr;
+    qcls::node_delete_tree(node);
+}
+
+// The release table's flag bit: the bit's number mod 32, set to the value's
+// bit 0; a null node is left alone.
+TEST_F(MechPartEntries, TheReleaseFlagBitTakesTheBitModulo32AndTheValuesLowBit) {
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    struct Case {
+        std::uint32_t before;
+        std::uint32_t bit;
+        std::int32_t value;
+        std::uint32_t after;
+    };
+    const Case cases[] = {
+        {0x00u, 5, 1, 0x20u},  {0x60u, 5, 0, 0x40u},  {0x60u, 6, 2, 0x20u},
+        {0x00u, 37, 1, 0x20u}, {0x01u, 32, 0, 0x00u}, {0x00u, 31, 3, 0x80000000u},
+    };
+    const auto set_flag = korv3::part_release_calls().set_node_flag;
+    for (const Case& c : cases) {
+        node->flags = c.before;
+        set_flag(node, c.bit, c.value);
+        EXPECT_EQ(node->flags, c.after) << c.before << " bit " << c.bit << " = " << c.value;
+    }
+    set_flag(nullptr, 5, 1);
+    korv3::part_release_calls().rename_node(nullptr, "deletedpart");
+    korv3::part_release_calls().clear_owner_tags(nullptr);
+    qcls::node_delete_tree(node);
+}
+
+// The part's matrix is pushed into its object node and read from it; the
+// torso's hit wobble turns the impulse by the node's rows, not the identity.
+TEST_F(MechPartEntries, TheTransformCallsPushAndReadTheObjectsMatrix) {
+    qcls::Node* node = qcls::object3d_create();
+    ASSERT_NE(node, nullptr);
+    const korv3::PartTransformCalls& calls = korv3::part_transform_calls();
+    // A quarter turn about y: rows (0, 0, -1), (0, 1, 0), (1, 0, 0), at (4, 5, 6).
+    const float turned[12] = {0, 0, -1, 0, 1, 0, 1, 0, 0, 4, 5, 6};
+    calls.set_matrix(node, turned);
+    const float* read = calls.object_matrix(node);
+    ASSERT_NE(read, nullptr);
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(read[i], turned[i]) << i;
+    EXPECT_EQ(read, &qcls::object3d_matrix(node)->m[0][0]);
+    EXPECT_EQ(calls.object_matrix(nullptr), nullptr);
+    calls.set_matrix(nullptr, turned);
+
+    korv3::Torso torso;
+    torso.node = node;
+    const float side[3] = {1.0f, 0.0f, 0.0f};
+    torso.on_impulse(side, 2.0f);
+    // w = (v.z, 0, -v.x) = (0, 0, -1); r = 2 x 0.2617994 x -0.5; the impulse
+    // is r x (R0.w, R1.w, R2.w) = r x (1, 0, 0).
+    EXPECT_FLOAT_EQ(torso.hit_impulse[0], -0.2617994f);
+    EXPECT_FLOAT_EQ(torso.hit_impulse[1], 0.0f);
+    EXPECT_FLOAT_EQ(torso.hit_impulse[2], 0.0f);
+    torso.node = nullptr;
+    qcls::node_delete_tree(node);
+}
+
+// The detail switch finds the butt node by name and switches a node off.
+TEST_F(MechPartEntries, TheDetailSwitchsNodeCalls) {
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* butt = qcls::object3d_create();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(butt, nullptr);
+    qcls::node_set_name(root, "mech");
+    qcls::node_set_name(butt, "butt");
+    qcls::node_add_child(root, butt);
+    const korv3::DetailCallbacks& calls = korv3::detail_callbacks();
+    struct Case {
+        qcls::Node* root;
+        const char* name;
+        qcls::Node* want;
+    };
+    const Case cases[] = {
+        {root, "butt", butt},       {root, "mech", root},     {root, "hip", nullptr},
+        {nullptr, "butt", nullptr}, {root, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(calls.find_node(c.root, c.name), c.want) << (c.name != nullptr ? c.name : "null");
+    ASSERT_NE(butt->flags & qcls::kActive, 0u);
+    calls.set_active(butt, 0);
+    EXPECT_EQ(butt->flags & qcls::kActive, 0u);
+    calls.set_active(butt, 1);
+    EXPECT_NE(butt->flags & qcls::kActive, 0u);
+    calls.set_active(nullptr, 0);
+    qcls::node_delete_tree(root);
+}
+
+korv3::VehicleRecord* g_stepped = nullptr;
+float g_stepped_by = 0.0f;
+
+// A remote mech's step of the mech animations is the vehicles' network step.
+TEST_F(MechPartEntries, TheRemoteStepIsTheNetworkStep) {
+    korv3::VehicleFrameCallbacks& frame = korv3::vehicle_frame_callbacks();
+    const auto kept = frame.network_step;
+    frame.network_step = [](korv3::VehicleRecord* v, float t) {
+        g_stepped = v;
+        g_stepped_by = t;
+    };
+    korv3::VehicleRecord vehicle;
+    const auto step = korv3::mech_anim_callbacks().remote_step;
+    step(&vehicle, 0.25f, 7, 8);
+    EXPECT_EQ(g_stepped, &vehicle);
+    EXPECT_FLOAT_EQ(g_stepped_by, 0.25f);
+    g_stepped = nullptr;
+    step(nullptr, 0.5f, 0, 0);
+    EXPECT_EQ(g_stepped, nullptr);
+    frame.network_step = nullptr;
+    step(&vehicle, 0.5f, 0, 0);  // without the network step: nothing
+    EXPECT_EQ(g_stepped, nullptr);
+    frame.network_step = kept;
+}
+
+}  // namespace

@@ -235,7 +235,8 @@ struct MadeVehicle {
     bool ai_controls = false;
     bool loaded = false;
     std::int32_t net = -1;
-    bool started = false;
+    // The start steps, in order: "mounts", "hits", "sync".
+    std::vector<std::string> steps;
     float gravity = 0.0f;
     korv3::BasicVehicle* vehicle = nullptr;
 };
@@ -261,6 +262,12 @@ protected:
             if (std::string(type) == "refused") return nullptr;
             auto* v = new korv3::BasicVehicle;
             v->controls = controls;
+            // The first of a type has a body with a part under it; only
+            // such a body is followed for the vehicle's position.
+            if (std::string(name).ends_with("_01")) {
+                v->node = new qcls::Node{};
+                v->node->child_count = 1;
+            }
             MadeVehicle m;
             m.type = type;
             m.name = name;
@@ -283,8 +290,14 @@ protected:
                 m->gravity = v->controls->gravity;
             return nullptr;
         };
+        calls.refresh_mounts = [](korv3::BasicVehicle* v) {
+            if (MadeVehicle* m = made_of(v)) m->steps.push_back("mounts");
+        };
         calls.start_vehicle = [](korv3::BasicVehicle* v) {
-            if (MadeVehicle* m = made_of(v)) m->started = true;
+            if (MadeVehicle* m = made_of(v)) m->steps.push_back("hits");
+        };
+        calls.sync_vehicle = [](korv3::BasicVehicle* v) {
+            if (MadeVehicle* m = made_of(v)) m->steps.push_back("sync");
         };
         vehicle_types() =
             "truck ( common_mode ( 1 ) ) mobilehq ( common_mode ( 2 ) ) mobilehq2 ( common_mode ( 3 ) ) "
@@ -294,6 +307,8 @@ protected:
         korv3::vehicle_unit_calls() = korv3::VehicleUnitCalls{};
         for (MadeVehicle& m : made_vehicles()) {
             delete m.vehicle->controls;
+            delete m.vehicle->node;
+            m.vehicle->node = nullptr;
             delete m.vehicle;
         }
         made_vehicles().clear();
@@ -341,7 +356,10 @@ TEST_F(PlayerVehicles, GroundVehiclesAndFieldBasesAreMadeByTheirTypeWords) {
         EXPECT_EQ(m.ai_controls, c.ai_controls);
         EXPECT_TRUE(m.loaded) << "set up from its type's common_mode";
         EXPECT_EQ(m.net, c.net);
-        EXPECT_TRUE(m.started);
+        const bool body = std::string(c.name).ends_with("_01");
+        EXPECT_EQ(m.steps, body ? (std::vector<std::string>{"mounts", "hits", "sync"})
+                                : (std::vector<std::string>{"mounts", "hits"}))
+            << "a body without parts under it is not followed";
         if (c.ai_controls) {
             EXPECT_EQ(m.gravity, 45.0f) << "the controls take the nominal gravity";
         }
@@ -1004,7 +1022,7 @@ TEST_F(PlayerVehicles, AnInstantActionFirstWaveMakesTheFieldBasesTheGameWants) {
             EXPECT_TRUE(m.field_base);
             EXPECT_TRUE(m.loaded) << "set up from the type's node";
             EXPECT_EQ(m.ai_controls, i == 0) << "net 1 has a behaviour, net 0 none";
-            EXPECT_TRUE(m.started);
+            EXPECT_EQ(m.steps.size(), i == 0 ? 3u : 2u);
         }
     }
 }
@@ -1484,7 +1502,9 @@ public:
               (std::uint32_t a, std::uint32_t n, std::uint32_t e, const char* s, const char* t,
                std::int32_t x),
               (a, n, e, s, t, x))
+    KV3_TRACE(void, refresh_vehicle_mounts, (std::uint32_t v), (v))
     KV3_TRACE(void, watch_vehicle_hits, (std::uint32_t v, std::uint32_t n), (v, n))
+    KV3_TRACE(void, sync_vehicle, (std::uint32_t v), (v))
     KV3_TRACE(std::uint32_t, old_address_of, (const void* r), (r))
 #undef KV3_TRACE
     std::int32_t game_kind() override {
@@ -1524,13 +1544,12 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
         "poke32 200",      "place_mech",  "controls_handle",   "controls_brain", "peek32 136",
         "poke32 136",      "update_mech", "poke32 136",        "set_shut_down"};
     const std::vector<std::string> vehicle = {
-        "find_net",       "as_ai_net",         "compiled_net",
-        "old_new_block",  "old_address_of",    "new_ai_vehicle_controls",
-        "create_vehicle", "set_vehicle_name",  "poke32 192",
-        "poke32 196",     "poke32 200",        "peek32 228",
-        "old_address_of", "place_vehicle",     "reader_find",
-        "setup_vehicle",  "peek32 4",          "setup_vehicle_controls",
-        "peek32 4",       "watch_vehicle_hits"};
+        "find_net",           "as_ai_net",              "compiled_net",       "old_new_block",
+        "old_address_of",     "new_ai_vehicle_controls", "create_vehicle",    "set_vehicle_name",
+        "poke32 192",         "poke32 196",             "poke32 200",         "peek32 228",
+        "old_address_of",     "place_vehicle",          "reader_find",        "setup_vehicle",
+        "peek32 4",           "setup_vehicle_controls", "refresh_vehicle_mounts", "peek32 4",
+        "watch_vehicle_hits", "sync_vehicle"};
     // Each record's kind: its type's node, its stock index, its net.
     const std::vector<std::string> record_of = {"aiv_at",           "old_address_of", "reader_find",
                                                 "stock_mech_index", "find_net",       "as_ai_net",

@@ -106,6 +106,19 @@ TEST_F(VehicleEntries, TeamBitsByHandle) {
     EXPECT_EQ(korv3::mech_sim_callbacks().team_bits(42), 0U);
 }
 
+// The squad menu's mech of a handle: only a mech the link resolves.
+TEST_F(VehicleEntries, TheSquadMenusMechOfAHandle) {
+    struct Case {
+        std::uint32_t handle;
+        korv3::VehicleRecord* want;
+    };
+    const Case cases[] = {{7, &mech}, {8, nullptr}, {0, nullptr}, {99, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(korv3::pocket_order_callbacks().mech_of_handle(c.handle), c.want) << c.handle;
+    korv3::game_link() = korv3::EngineLink{};  // unlinked: nothing resolves
+    EXPECT_EQ(korv3::pocket_order_callbacks().mech_of_handle(7), nullptr);
+}
+
 TEST_F(VehicleEntries, MechPositionFromTheMotionRecordWithoutANode) {
     mech.mech_motion.position[0] = 1.5f;
     mech.mech_motion.position[1] = -2.0f;
@@ -131,6 +144,7 @@ TEST_F(VehicleEntries, OtherTablesFilledAndCleared) {
         reinterpret_cast<const void*>(korv3::ai_nav_callbacks().ground_at),
         reinterpret_cast<const void*>(korv3::pocket_order_callbacks().command_key),
         reinterpret_cast<const void*>(korv3::pocket_order_callbacks().key_name),
+        reinterpret_cast<const void*>(korv3::pocket_order_callbacks().mech_of_handle),
         reinterpret_cast<const void*>(korv3::mech_life_callbacks().anim_stop),
         reinterpret_cast<const void*>(korv3::mech_life_callbacks().set_name),
         reinterpret_cast<const void*>(korv3::mech_life_callbacks().delete_node),

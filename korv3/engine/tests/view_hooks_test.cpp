@@ -121,6 +121,52 @@ TEST(ViewHooks, AModeTheVehicleLacksKeepsTheModeAndStillMirrorsIt) {
     korv3::camera_mode_lookup() = nullptr;
 }
 
+// The controls' entry 13 reaches the zoom of a vehicle's own mode of the id
+// it asks for, through the vehicle's mode list; with the set-mode of the
+// controls the cockpit's zoom goes to 8 in free look and back to 6 after it.
+TEST(ViewHooks, TheControlsZoomTheVehiclesOwnCockpitMode) {
+    fakeplat::Record fake;
+    korv3::GameEngine engine(fake.platform(), "kv3");
+    g_modes.modes.assign(2, korv3::CameraMode{});
+    g_modes.modes[0].id = korv3::kCameraTether;
+    g_modes.modes[1].id = korv3::kCameraAttach;
+    g_modes.modes[1].kind = korv3::CameraKind::kCockpit;
+    korv3::camera_mode_lookup() = &lookup;
+    korv3::VehicleRecord vehicle;
+    korv3::ControlsCallbacks& calls = korv3::controls_callbacks();
+    ASSERT_NE(calls.cockpit_zoom, nullptr);
+    struct Case {
+        korv3::VehicleRecord* vehicle;
+        std::int32_t id;
+        float* zoom;
+    };
+    const Case cases[] = {{&vehicle, korv3::kCameraAttach, &g_modes.modes[1].zoom},
+                          {&vehicle, korv3::kCameraTether, &g_modes.modes[0].zoom},
+                          {&vehicle, korv3::kCameraArea, nullptr},
+                          {nullptr, korv3::kCameraAttach, nullptr}};
+    for (const Case& c : cases) EXPECT_EQ(calls.cockpit_zoom(c.vehicle, c.id), c.zoom) << c.id;
+    EXPECT_FLOAT_EQ(g_modes.modes[1].zoom, korv3::kPlainCockpitZoom);
+
+    // Free look in the cockpit camera: the player's controls keep mode 1.
+    korv3::CameraControl control;
+    control.followed = &vehicle;
+    control.own_vehicle = &vehicle;
+    control.mode = &g_modes.modes[1];
+    korv3::set_camera_control(&control);
+    korv3::MechControls controls;
+    controls.vehicle = &vehicle;
+    controls.device_flags = 1;
+    vehicle.controls = &controls;
+    controls.set_mode(1);
+    EXPECT_EQ(controls.mode, 1u);
+    EXPECT_FLOAT_EQ(g_modes.modes[1].zoom, 8.0f);
+    controls.set_mode(0);
+    EXPECT_FLOAT_EQ(g_modes.modes[1].zoom, 6.0f);
+    vehicle.controls = nullptr;
+    korv3::set_camera_control(nullptr);
+    korv3::camera_mode_lookup() = nullptr;
+}
+
 struct LookCase {
     const char* what;
     bool control, mode;
@@ -148,9 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
     View, CameraAnswers,
     ::testing::Values(LookCase{"no camera", false, false, 4, korv3::CameraKind::kMech, 0, -1},
                       LookCase{"no mode", true, false, 4, korv3::CameraKind::kMech, 0, -1},
-                      LookCase{"a mech mode looking up", true, true, 4, korv3::CameraKind::kMech, 4, 1},
+                      LookCase{"a mech mode looking up", true, true, 4, korv3::CameraKind::kMech, 4, 0},
+                      LookCase{"an area mode", true, true, 2, korv3::CameraKind::kArea, 2, 0},
                       LookCase{"a cockpit mode looking ahead", true, true, 2, korv3::CameraKind::kCockpit, 2,
-                               2}));
+                               1}));
 
 TEST(ViewHooks, JumpJetsFollowTheOption) {
     const std::int32_t saved = korv3::kv2_jump_jets();
@@ -543,6 +590,42 @@ INSTANTIATE_TEST_SUITE_P(View, TorsoState,
                          ::testing::Values(StateCase{"twisted by inputs", false, 1, 1},
                                            StateCase{"aimed", false, 0, 0},
                                            StateCase{"under the override", true, 1, 2}));
+
+// The view resets the torso (its centring, turning the mech to the torso
+// with the flag) and locks it: any non-zero flag is 1; a mech without a torso
+// and an object that is no mech are left alone.
+TEST(ProgramViewHooks, TheTorsoResetAndLockTakeTheFlagAsATruth) {
+    fakeplat::Record fake;
+    korv3::GameEngine engine(fake.platform(), "kv3");
+    korv3::ViewHooks* hooks = korv3::view_hooks();
+    struct Case {
+        std::int32_t flag;
+        std::uint8_t lock;
+        std::int32_t turn;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{7, 1, 1}, Case{-1, 1, 1}}) {
+        ViewMech m;
+        qcls::Node node{};
+        m.torso.node = &node;
+        m.torso.twist_mode = 1;  // twisted by inputs: the turn is kept
+        m.torso.lock = c.lock != 0 ? 0 : 1;
+        m.torso.turn_to_torso = 5;
+        hooks->set_torso_lock(&m.mech, c.flag);
+        hooks->torso_reset(&m.mech, c.flag);
+        EXPECT_EQ(m.torso.lock, c.lock) << c.flag;
+        EXPECT_EQ(m.torso.turn_to_torso, c.turn) << c.flag;
+        m.torso.node = nullptr;
+    }
+    ViewMech bare;
+    bare.mech.torso = nullptr;
+    hooks->set_torso_lock(&bare.mech, 1);
+    hooks->torso_reset(&bare.mech, 1);
+    EXPECT_EQ(bare.torso.lock, 0);
+    EXPECT_EQ(bare.torso.turn_to_torso, 0);
+    int not_a_mech = 0;
+    hooks->set_torso_lock(&not_a_mech, 1);
+    hooks->torso_reset(&not_a_mech, 1);
+}
 
 // The view's mark is bit 0 of the hook bits, the others kept; the controls'
 // flags and mode words are read and the mode changed; the view word is the

@@ -3,6 +3,7 @@
 // their nodes, the motions and probe, and the configuration's refusals.
 
 #include "korv3/mech/mech_build.h"
+#include "korv3/mech/mech_build_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -608,4 +609,66 @@ TEST_F(BuildTest, AChassisWithoutAFallCannotQueueIt) {
     EXPECT_FALSE(korv3::mech_queue_action(v, korv3::kActionFallFront, false));
     EXPECT_TRUE(korv3::mech_queue_action(v, korv3::kActionFallBack, false));
     korv3::VehicleRecord::free(v);
+}
+
+// The build hooks' own null-safe readers of texts, nodes and floats, and the
+// body nodes a model root gives a vehicle record.
+TEST(MechBuildHookDefaults, TheNullSafeReadersOfTextsNodesAndFloats) {
+    korv3::MechBuildHooks hooks;
+    qcls::Node* root = qcls::object3d_create();
+    qcls::Node* first = qcls::object3d_create();
+    qcls::Node* second = qcls::object3d_create();
+    ASSERT_TRUE(root != nullptr && first != nullptr && second != nullptr);
+    qcls::node_add_child(root, first);
+    qcls::node_add_child(root, second);
+    EXPECT_STREQ(hooks.text_or_empty("lthigh"), "lthigh");
+    EXPECT_STREQ(hooks.text_or_empty(nullptr), "");
+    EXPECT_EQ(hooks.node_data(root), root->class_data);
+    EXPECT_EQ(hooks.node_data(nullptr), nullptr);
+    EXPECT_EQ(hooks.node_model(root), nullptr);
+    EXPECT_EQ(hooks.node_model(nullptr), nullptr);
+    struct Case {
+        qcls::Node* node;
+        std::int32_t index;
+        qcls::Node* want;
+    };
+    const Case cases[] = {{root, 0, first},    {root, 1, second},   {root, 2, nullptr},
+                          {root, -1, nullptr}, {first, 0, nullptr}, {nullptr, 0, nullptr}};
+    for (const Case& c : cases) EXPECT_EQ(hooks.child_at(c.node, c.index), c.want) << c.index;
+    EXPECT_EQ(hooks.child_count(root), 2);
+    EXPECT_EQ(hooks.child_count(first), 0);
+    EXPECT_EQ(hooks.child_count(nullptr), 0);
+    const float value = 2.5f;
+    EXPECT_FLOAT_EQ(hooks.float_at(&value), 2.5f);
+    EXPECT_FLOAT_EQ(hooks.float_at(nullptr), 0.0f);
+    // No blend without both motions, no valid configuration and no group
+    // selected without their records.
+    EXPECT_EQ(hooks.blend(nullptr, nullptr), nullptr);
+    EXPECT_FALSE(hooks.config_valid(nullptr, false));
+    EXPECT_FALSE(hooks.select_group(nullptr, 0));
+    qcls::node_delete_tree(root);
+}
+
+TEST(MechBuildHookDefaults, TheBodyNodesAreTheRootItsMatrixAndItsCentroidAndTarget) {
+    korv3::MechBuildHooks hooks;
+    for (const bool named : {true, false}) {
+        qcls::Node* root = qcls::object3d_create();
+        qcls::Node* centroid = qcls::object3d_create();
+        qcls::Node* target = qcls::object3d_create();
+        ASSERT_TRUE(root != nullptr && centroid != nullptr && target != nullptr);
+        qcls::node_set_name(centroid, named ? "centroid" : "hip");
+        qcls::node_set_name(target, named ? "target" : "torso");
+        qcls::node_add_child(root, centroid);
+        qcls::node_add_child(centroid, target);
+        korv3::VehicleRecord v;
+        hooks.set_body_nodes(&v, root);
+        EXPECT_EQ(v.root, root);
+        EXPECT_EQ(v.transform, &qcls::object3d_matrix(root)->m[0][0]);
+        EXPECT_EQ(v.centroid_node, named ? centroid : root) << named;
+        EXPECT_EQ(v.target_node, named ? target : root) << named;
+        v.root = nullptr;
+        v.transform = nullptr;
+        v.centroid_node = v.target_node = nullptr;
+        qcls::node_delete_tree(root);
+    }
 }

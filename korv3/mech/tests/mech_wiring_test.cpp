@@ -708,15 +708,28 @@ TEST_F(WiredRecords, AReleasedMechDataRecordLosesItsHandleFirst) {
 namespace {
 
 // The axes read the joystick the input module opened, through the wired
-// controls entries: its axes and sliders while it is open, nothing once it is
-// closed or the mech unit is unwired; the active test follows the open flag.
+// controls entries: its axes taken to -1..1 by the ranges the input module
+// set (about each range's centre) and its sliders raw while it is open,
+// nothing once it is closed or the mech unit is unwired; the active test
+// follows the open flag.
 TEST(MechWiringJoystick, TheAxesReadTheJoystickTheInputModuleOpened) {
     qin::InputState& input = qin::input_state();
     const qin::InputState kept = input;
     input.joy_now = platform::JoystickState{};
     input.joy_now.y = -640;
     input.joy_now.rz = 120;
+    input.joy_now.x = 300;
     input.joy_now.sliders[0] = 50000;
+    for (qin::JoystickAxisInfo& a : input.axes) {
+        a.min = -1000;
+        a.max = 1000;
+        a.scale = 0.001f;
+        a.centre = 0.0f;
+    }
+    // X ranges over 0..1000: its centre is 500.
+    input.axes[0].min = 0;
+    input.axes[0].scale = 0.002f;
+    input.axes[0].centre = 500.0f;
     korv3::EngineLink link;
     korv3::wire_mech(&link);
     struct Case {
@@ -724,11 +737,11 @@ TEST(MechWiringJoystick, TheAxesReadTheJoystickTheInputModuleOpened) {
         std::int32_t code;
         float value;
     };
-    const Case cases[] = {{1, 2, -640.0f}, {1, 6, 120.0f}, {1, 7, 50000.0f},
-                          {1, 1, 0.0f},    {0, 2, 0.0f},   {0, 7, 0.0f}};
+    const Case cases[] = {{1, 2, -0.64f}, {1, 6, 0.12f}, {1, 7, 50000.0f}, {1, 1, -0.4f},
+                          {1, 3, 0.0f},   {0, 2, 0.0f},  {0, 7, 0.0f},     {0, 1, 0.0f}};
     for (const Case& c : cases) {
         input.controller_opened = c.opened;
-        EXPECT_EQ(korv3::axis_raw(c.code), c.value) << "opened " << c.opened << " code " << c.code;
+        EXPECT_NEAR(korv3::axis_raw(c.code), c.value, 1e-6f) << "opened " << c.opened << " code " << c.code;
         ASSERT_NE(korv3::controls_callbacks().joystick_active, nullptr);
         EXPECT_EQ(korv3::controls_callbacks().joystick_active(), c.opened != 0);
     }

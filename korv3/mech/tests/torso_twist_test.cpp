@@ -448,3 +448,31 @@ TEST_F(TorsoOps, AKickPushesTheArmBackAndDiesAway) {
 }
 
 }  // namespace
+
+// Under rate inputs the twist keeps to the definition's limits each step,
+// while the limits entry's values bound the free look alone.
+TEST_F(TorsoOps, TheTwistKeepsTheDefinitionsLimitsAndTheEntryBoundsTheFreeLook) {
+    torso.definition_limits[0] = 1.0f;   // yaw
+    torso.definition_limits[1] = 0.3f;   // pitch up
+    torso.definition_limits[2] = -0.2f;  // pitch down
+    torso.has_definition_limits = 1;
+    korv3::part_node_calls().torso_limits = [](korv3::VehicleRecord*, float* yaw, float* up, float* down) {
+        *yaw = 0.5f;
+        *up = 0.1f;
+        *down = -0.05f;
+    };
+    struct Case {
+        float input;
+        float want_yaw, want_pitch, want_look_yaw, want_look_pitch;
+    };
+    for (const Case c : {Case{1.0f, 1.0f, 0.3f, 0.5f, 0.1f}, Case{-1.0f, -1.0f, -0.2f, -0.5f, -0.05f}}) {
+        torso.yaw = torso.pitch = torso.look_yaw = torso.look_pitch = 0.0f;
+        torso.set_twist_inputs(c.input, c.input);
+        torso.set_pitch_inputs(c.input, c.input);
+        for (int i = 0; i < 200; ++i) torso.twist_step(kStep);
+        EXPECT_FLOAT_EQ(torso.yaw, c.want_yaw) << c.input;
+        EXPECT_FLOAT_EQ(torso.pitch, c.want_pitch) << c.input;
+        EXPECT_FLOAT_EQ(torso.look_yaw, c.want_look_yaw) << c.input;
+        EXPECT_FLOAT_EQ(torso.look_pitch, c.want_look_pitch) << c.input;
+    }
+}

@@ -11,6 +11,7 @@
 
 #include "draxel/qloc/text_table.h"
 #include "korv3/mods/mod_add.h"
+#include "korv3/mods/mod_strings.h"
 #include "platform/os/regular_file.h"
 #include "testing/pe_writer.h"
 #include "testing/testing.h"
@@ -85,6 +86,26 @@ TEST(MessageDllDifferences, AChangedTextWhoseOnlyNewNamesCannotBeWrittenIsKeptWi
         EXPECT_EQ(d.taken, 1) << name;
         EXPECT_EQ(d.named, 0u) << name;
     }
+}
+
+// A name whose first bytes are those of a UTF-8 mark comes first in the
+// lines; the reader drops a mark at the start of a file, so the file begins
+// with its comments and the name comes back whole.
+TEST(MessageDllDifferences, AFirstNameStartingWithTheBytesOfAUtf8MarkReadsBackWhole) {
+    TextTable mod;
+    mod.texts = {{31, "t"}};
+    mod.ids = {{"\xEF\xBB\xBFNAME", 31}};
+    const korv3::DllDifferences d = korv3::message_dll_differences(mod, game_table());
+    ASSERT_EQ(d.lines, "\xEF\xBB\xBFNAME@0x1f=t\n");
+    const std::string file = korv3::strings_file_text(d.lines, {});
+    EXPECT_EQ(file, std::string(kHead) + d.lines);
+    korv3::TextsById texts;
+    korv3::PendingNames pending;
+    std::vector<std::string> report;
+    EXPECT_EQ(korv3::read_strings_file(file, "M/strings.txt", texts, {}, pending, report), 1);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].first, "\xEF\xBB\xBFNAME");
+    EXPECT_EQ(pending[0].second, 31);
 }
 
 TEST(EscapeStringsText, BackslashesLineBreaksAndTheCodePage) {

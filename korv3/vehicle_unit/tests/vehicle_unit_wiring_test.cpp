@@ -205,7 +205,9 @@ TEST(VehicleUnitWiring, TheMissionsGroundVehiclesAreMadeFromTheirTypesModels) {
     ASSERT_NE(calls.create_vehicle, nullptr);
     ASSERT_NE(calls.load_vehicle, nullptr);
     ASSERT_NE(calls.setup_dynamics, nullptr);
+    ASSERT_NE(calls.refresh_mounts, nullptr);
     ASSERT_NE(calls.start_vehicle, nullptr);
+    ASSERT_NE(calls.sync_vehicle, nullptr);
 
     qcls::Node* model = qcls::object3d_create();
     ASSERT_EQ(qcls::node_set_name(model, "truck"), 0);
@@ -219,7 +221,9 @@ TEST(VehicleUnitWiring, TheMissionsGroundVehiclesAreMadeFromTheirTypesModels) {
     ASSERT_NE(v->node, nullptr);
     EXPECT_NE(v->node, model) << "a copy of the model";
     EXPECT_EQ(world->child_count, 1);
+    calls.refresh_mounts(v);
     calls.start_vehicle(v);
+    calls.sync_vehicle(v);
 
     EXPECT_TRUE(korv3::free_vehicle(v));
     EXPECT_FALSE(korv3::is_live_entity(v));

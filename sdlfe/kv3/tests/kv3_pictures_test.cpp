@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdlfe/kv3/tests/shot_test.h"
@@ -109,6 +110,36 @@ TEST_F(Kv3Pictures, AMissionsFirstFrameIsShotWithTheWorld) {
     const Rgb ground = mean(kv3test::crop(r.picture, {0, 400, 640, 80}));
     EXPECT_GT(sky.b, sky.r + 20) << "the sky is not blue";
     EXPECT_GT(ground.g, ground.r + 10) << "the ground is not green";
+}
+
+// The free look (its key L, 38) zooms the cockpit view and its end puts the
+// plain view back: the same frame of the same mission, shot without the key,
+// after one press and after a second, is the same picture first and last,
+// while the zoomed one differs in a large share (the tower in front fills
+// more of it). The zoom once did nothing: the cockpit had no zoom value and
+// the free look left the cockpit camera at once.
+TEST_F(Kv3Pictures, FreeLookZoomsTheCockpitViewAndItsEndPutsItBack) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33",
+                                              "--seed",    "5"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = mission;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Run plain = shoot("plain", 120, mission);
+    const Run zoomed = shoot("zoomed", 120, with({"--tap-ingame", "38@61"}));
+    const Run back = shoot("back", 120, with({"--tap-ingame", "38@61", "--tap-ingame", "38@91"}));
+    for (const Run* r : {&plain, &zoomed, &back}) {
+        EXPECT_EQ(r->code, 0) << r->log;
+        ASSERT_EQ(r->read, "") << r->log;
+        EXPECT_FALSE(kv3test::blank(r->picture));
+    }
+    // The tower's soft texture changes little from pixel to pixel: a change
+    // of a sixteenth of a channel counts.
+    constexpr int kBy = 16;
+    EXPECT_LT(kv3test::share_off(plain.picture, back.picture, kBy), 0.01);
+    EXPECT_GT(kv3test::share_off(plain.picture, zoomed.picture, kBy), 0.20);
 }
 
 // A mech whose chassis model the mech library lacks cannot be set up: the
@@ -260,6 +291,134 @@ TEST_F(Kv3Pictures, TheMfdsDamageViewShowsThePlayersHits) {
     EXPECT_EQ(count_where(before, other), 0u);
     EXPECT_GE(count_where(after, other), 200u);
     EXPECT_LE(count_where(after, blue) + 300u, count_where(before, blue));
+}
+
+// The fight in pictures, the player kept 80 m from the AI's mech and facing
+// it, the torso pitched down onto it: once the player's beams come on (group
+// 1 held from frame 86, as the AI's first volley comes), consecutive frames
+// of the series differ along the way from the foot of the view up to the
+// mech, in every band of it, while the frames before the beam do not; and
+// the MFD's damage view, all its parts in the full-health blue on frame 5,
+// shows the hit parts in other colours by then.
+TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDamageView) {
+    KV3_NEED_DISPLAY();
+    // The damage view (D) from the first frame.
+    const std::vector<std::string> fight = {"--mission", "c1m1",  "--fixed-clock", "--frame-ms", "33",
+                                            "--seed",    "7",     "--mech-ahead",  "80",         "--tap",
+                                            "32@1",      "--tap", "13@10:12"};
+    const Run early = shoot("fight_early", 5, fight);
+    std::vector<std::string> firing = fight;
+    firing.insert(firing.end(), {"--shot-series", "5", "--fire", "86", "--fire-group", "1"});
+    const Run late = shoot("fight_series", 90, firing);
+    ASSERT_EQ(early.read, "") << early.log;
+    ASSERT_EQ(late.read, "") << late.log;
+    EXPECT_NE(late.log.find("kv3: firing group 1: 2 weapons"), std::string::npos) << late.log;
+    // Frames 86 to 89 of the series, then the shot of frame 90.
+    std::vector<Picture> series;
+    for (int frame = 86; frame <= 89; ++frame) {
+        Picture p;
+        ASSERT_EQ(
+            kv3test::read_bmp_file(dir / "fight_series" / ("shot_" + std::to_string(frame) + ".bmp"), p), "")
+            << frame;
+        series.push_back(std::move(p));
+    }
+    series.push_back(late.picture);
+    // The lower view between the HUD's gauges at the left and the MFD at the
+    // right, in bands of 40 from under the mech down to the view's foot.
+    const auto changed = [](const Picture& a, const Picture& b, const Area& area) {
+        return kv3test::share_off(kv3test::crop(a, area), kv3test::crop(b, area), 48);
+    };
+    const Area between{60, 240, 460, 240};
+    // Before the beam: the mechs' own moves change next to nothing.
+    EXPECT_LT(changed(series[0], series[1], between), 0.001);
+    // The beam came on: the last frame differs from the first down the whole way.
+    EXPECT_GT(changed(series[0], series[4], between), 0.02);
+    for (int y = 240; y < 480; y += 40) {
+        SCOPED_TRACE(y);
+        EXPECT_GT(changed(series[0], series[4], {60, y, 460, 40}), 0.002)
+            << "the beam does not cross this band";
+    }
+    // The MFD's damage view: every part blue on frame 5; hit parts in other colours by frame 90.
+    const auto blue = [](const Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    const auto other = [&blue](const Rgb& p) { return !blue(p) && std::max({p.r, p.g, p.b}) > 150; };
+    const Area mfd{530, 370, 75, 100};
+    const Picture before = kv3test::crop(early.picture, mfd);
+    const Picture after = kv3test::crop(late.picture, mfd);
+    EXPECT_GE(count_where(before, blue), 1500u);
+    EXPECT_EQ(count_where(before, other), 0u);
+    EXPECT_GE(count_where(after, other), 200u);
+    EXPECT_LE(count_where(after, blue) + 200u, count_where(before, blue));
+}
+
+// Both ends of the fight reached from the main menu by clicks (the campaign,
+// the pilot, the briefing of c1m1, LAUNCH at 565, 438): won, the player's
+// cannon (group 2 held from the 30th mission frame, the torso pitched down
+// and the AI's mech kept 80 m ahead) destroys the AI's mech and the mission
+// is ended with its key (Ctrl+Q); lost, the standing player is left to the
+// AI's fire. The debriefing's pictures: the title in main_red, the longer
+// "Mission complete" (text 385) for the win, "Mission failed" (384) for the
+// loss; the salvage list's white frame and REPLAY's yellow only after the
+// win.
+TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
+    KV3_NEED_DISPLAY();
+    (void)game();
+    const std::vector<std::string> way = {"--frame-ms", "33",   "--seed",     "7",          "--shot-any",
+                                          "--briefing", "c1m1", "--click-at", "565,438@200"};
+    std::vector<std::string> won_args = way;
+    won_args.insert(won_args.end(), {"--mech-ahead", "80", "--fire", "30", "--fire-group", "2", "--tap",
+                                     "13@280:282", "--tap", "29@600:606", "--tap", "16@602:604"});
+    struct End {
+        const char* name;
+        int frame;
+        std::vector<std::string> args;
+        Run run;
+    };
+    End ends[] = {{"won", 1000, won_args, {}}, {"lost", 1900, way, {}}};
+    {
+        std::vector<std::thread> runs;
+        for (End& end : ends)
+            runs.emplace_back([this, &end] { end.run = shoot(end.name, end.frame, end.args); });
+        for (std::thread& t : runs) t.join();
+    }
+    const auto red = [](const Rgb& p) { return p.r > 150 && p.g < 90 && p.b < 90; };
+    const auto white = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    const auto yellow = [](const Rgb& c) { return c.r > 150 && c.g > 150 && c.b < 110; };
+    const Area title{220, 5, 200, 18}, salvage{435, 75, 190, 165}, replay{357, 427, 125, 40};
+    // The right-most column of the title's red words.
+    const auto title_end = [&](const Picture& p) {
+        const Picture part = kv3test::crop(p, title);
+        std::int32_t last = -1;
+        for (std::int32_t y = 0; y < part.height; ++y)
+            for (std::int32_t x = 0; x < part.width; ++x)
+                if (red(part.at(x, y))) last = std::max(last, x);
+        return last;
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        const std::string& log = end.run.log;
+        EXPECT_EQ(end.run.code, 0) << log;
+        ASSERT_EQ(end.run.read, "") << log;
+        // The debriefing came before the shot and stayed up.
+        const std::size_t win = log.find("kv3: state Win State (frame ");
+        ASSERT_NE(win, std::string::npos) << log;
+        EXPECT_EQ(log.find("kv3: state ", win + 1), std::string::npos) << log;
+        EXPECT_NE(log.find("kv3: state Core State (frame "), std::string::npos) << log;
+        EXPECT_TRUE(kv3test::holds_text(end.run.picture, title, font("main_red"))) << "no title";
+    }
+    const std::string& won = ends[0].run.log;
+    const std::size_t fired = won.find("kv3: firing group 2: ");
+    const std::size_t met = won.find("kv3: message: Objective met: Destroy the target vehicle");
+    ASSERT_NE(fired, std::string::npos) << won;
+    ASSERT_NE(met, std::string::npos) << won;
+    EXPECT_LT(fired, met) << won;
+    EXPECT_EQ(ends[1].run.log.find("Objective met"), std::string::npos) << ends[1].run.log;
+    const Picture& w = ends[0].run.picture;
+    const Picture& l = ends[1].run.picture;
+    EXPECT_GT(title_end(w), title_end(l) + 4) << "the won title is not the longer text";
+    EXPECT_GE(count_where(kv3test::crop(w, salvage), white), 600u) << "no salvage list after the win";
+    EXPECT_LT(count_where(kv3test::crop(l, salvage), white), 20u) << "a salvage list after the loss";
+    EXPECT_GE(count_where(kv3test::crop(w, replay), yellow), 2000u) << "no REPLAY after the win";
+    EXPECT_LT(count_where(kv3test::crop(l, replay), yellow), 20u) << "REPLAY after the loss";
 }
 
 // The in-game screen modes: the settings' InGameVMode 16 (the desktop's size,

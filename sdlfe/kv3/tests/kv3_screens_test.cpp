@@ -359,6 +359,41 @@ TEST_F(Kv3Screens, TheLabsItemButtonsChangeTheUnassignedList) {
         EXPECT_GT(kv3test::share_off(kv3test::crop(s.before, list), kv3test::crop(s.after, list)), 0.01) << s.button;
 }
 
+// The lab from c1m2's briefing on its criticals page (ICON_CRITICALS at 170,
+// 8) lists the store's items (440, 90; 190 x 108). On the chassis page
+// (ICON_CHASSIS at 20, 8) the configuration list's second row (at 20, 240,
+// rows 18 apart from +6) replaces the pilot's configuration: its items go
+// back to the store, which the list then shows. DONE (ICON_ACCEPT at 320, 8)
+// returns to the briefing, and its MECHLAB (245, 420) opens the lab again:
+// the store list is the one the replacement left, not the one before it.
+TEST_F(Kv3Screens, AConfigurationReplacedInTheLabStaysInTheStoreAfterIt) {
+    KV3_NEED_DISPLAY();
+    const Run r = shoot("lab_again", 300,
+                        {"--window", "640x480", "--frame-ms", "33", "--shot-any", "--briefing", "c1m2", "--lab-mech",
+                         "3", "--click-at", "300,435@200", "--click-at", "188,26@215", "--click-at", "38,26@225",
+                         "--click-at", "60,273@230", "--click-at", "188,26@240", "--click-at", "338,26@250",
+                         "--click-at", "300,435@270", "--click-at", "188,26@285", "--shot-series", "80"});
+    EXPECT_EQ(r.code, 0) << r.log;
+    ASSERT_EQ(r.read, "") << r.log;
+    const std::size_t first = r.log.find("kv3: the mech lab is open with 1 mechs");
+    ASSERT_NE(first, std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("kv3: the mech lab is open with 1 mechs", first + 1), std::string::npos)
+        << "the lab did not open again\n"
+        << r.log;
+    auto frame = [this](int n) {
+        Picture p;
+        EXPECT_EQ(kv3test::read_bmp_file(dir / "lab_again" / ("shot_" + std::to_string(n) + ".bmp"), p), "") << n;
+        return p;
+    };
+    const Area list{440, 90, 190, 108};
+    const Picture before = frame(222), replaced = frame(247), again = frame(292);
+    EXPECT_TRUE(kv3test::holds_text(again, list, font("main_green"))) << "no store rows";
+    EXPECT_GT(kv3test::share_off(kv3test::crop(before, list), kv3test::crop(replaced, list)), 0.01)
+        << "the replacement changed nothing in the store list";
+    EXPECT_LE(kv3test::share_off(kv3test::crop(replaced, list), kv3test::crop(again, list)), 0.001)
+        << "the store list in the lab again is not the one the replacement left";
+}
+
 // The in-game editor over a campaign's mission opened for editing: its menu's
 // rows in the mech_string face from 5, 95, 12 apart ("PICK A COMMAND" and
 // seven commands), the row under the pointer (EDIT VEHICLES, the third, at

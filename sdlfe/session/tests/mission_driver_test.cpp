@@ -19,7 +19,7 @@ namespace {
 class FakeMission : public sdlfe::MissionWorld {
 public:
     sdlfe::DriverState state() override { return state_; }
-    bool mission_frame_drawn() override { return drawn; }
+    bool mission_frame_drawn() override { return drawn && state_ == sdlfe::DriverState::mission; }
     bool mission_load_failed() override { return load_failed; }
     float mission_clock() override { return clock; }
     bool clock_counts_down() override { return counts_down; }
@@ -533,4 +533,62 @@ TEST_F(MissionDriver, AClickLogsTheGroupsWeaponStateForFortyFrames) {
         EXPECT_EQ(out.find("kv3: frame 52 dt"), std::string::npos) << out;
         EXPECT_EQ(out.find("kv3: frame 11 dt"), std::string::npos) << out;
     }
+}
+
+// A start into the menus plays --mech-ahead and --fire in the frames its
+// mission is on top and drawn: the menus, the launch's first frame before the
+// world is drawn, the fade into the mission and the pause count none, so the
+// mech is sought on the mission's first drawn frame and the trigger held on
+// its tenth, however long the way there took.
+TEST_F(MissionDriver, AFightEnteredThroughTheMenusCountsOnlyTheMissionsDrawnFrames) {
+    sdlfe::Args args;
+    args.fire = 10;
+    args.fire_group = 1;
+    args.mech_ahead = 80.0f;
+    sdlfe::install_fire_provider();
+    FakeMission world;
+    world.near = sdlfe::MissionWorld::NearMech{5, "Vexa", 470.2f};
+    sdlfe::MenusFight fight(args, world);
+    using S = sdlfe::DriverState;
+    // The calls' top states, one a call, and whether the mission was drawn.
+    std::vector<std::pair<S, bool>> calls(30, {S::other, false});
+    calls.emplace_back(S::mission, false);
+    for (int i = 0; i < 5; ++i) calls.emplace_back(S::fade, false);
+    for (int i = 0; i < 7; ++i) calls.emplace_back(S::mission, true);
+    for (int i = 0; i < 4; ++i) calls.emplace_back(S::pause, true);
+    for (int i = 0; i < 12; ++i) calls.emplace_back(S::mission, true);
+    testing::internal::CaptureStdout();
+    for (std::size_t call = 0; call < calls.size(); ++call) {
+        world.state_ = calls[call].first;
+        world.drawn = calls[call].second;
+        world.frame_now = static_cast<std::int32_t>(call);
+        if (call == 48) {
+            EXPECT_FALSE(sdlfe::driver_shared().fire_now) << "the trigger held before its frame";
+        }
+        fight();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fight.frame(), 19);
+    EXPECT_EQ(out,
+              "kv3: the player 80 m from Vexa (it was 470 m off)\n"
+              "kv3: firing group 1: 2 weapons\n"
+              "kv3: frame 10, 3 shots in flight\n"
+              "kv3: frame 15, 3 shots in flight\n");
+    // The mission's tenth frame is call 49 (frames 1 to 7 on calls 36 to 42, 8 on from 47).
+    EXPECT_EQ(world.selected, std::vector<std::int32_t>{0});
+    EXPECT_TRUE(sdlfe::driver_shared().fire_now);
+    EXPECT_EQ(sdlfe::fire_provider(61) & 2u, 2u);
+    // Kept near on every counted frame, none of the others.
+    ASSERT_EQ(world.kept.size(), 19u);
+    EXPECT_EQ(world.kept.front().frame, 36);
+    EXPECT_EQ(world.kept[6].frame, 42);
+    EXPECT_EQ(world.kept[7].frame, 47);
+    EXPECT_EQ(world.kept.back().frame, 58);
+    // Back in the menus and into another mission: its mech is not followed.
+    world.state_ = S::other;
+    fight();
+    world.state_ = S::mission;
+    world.frame_now = 70;
+    fight();
+    EXPECT_EQ(world.kept.back().frame, 58);
 }

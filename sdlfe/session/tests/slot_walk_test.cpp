@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -118,18 +119,32 @@ const void* body(C* object, F slot) {
 }
 #pragma GCC diagnostic pop
 
+// Whether a hand-written row's label says its default reports.
+constexpr bool reports(std::nullptr_t) {
+    return false;
+}
+constexpr bool reports(const char* label) {
+    return label != nullptr && label[0] != '\0';
+}
+
 template <class F>
 const void* entry(F f) {
     return reinterpret_cast<const void*>(f);
 }
 
 // A virtual row: filled when the installed object's body differs from the
-// base's. Only rows whose default body is the table's generated report are
-// walked: a row with a hand-written default (KV3_HOOK_OWN) or a fixed answer
-// is its set's designed behaviour, whatever it reports besides.
+// base's. Rows whose default body is the table's generated report are
+// walked; a row with a hand-written default (KV3_HOOK_OWN) or a fixed answer
+// is its set's designed behaviour, except in the sets whose table gives such
+// a row its label only when its default reports (the brain, HUD, animation
+// owner, sensor, options and editor hooks and the 2D host): there a labelled
+// hand-written row is walked like a generated one (KV3_WALK_OWN).
 #define KV3_HOOK(R, NAME, LABEL, PARAMS, ARGS) \
     set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 #define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
+#define KV3_WALK_OWN(R, NAME, LABEL, PARAMS) \
+    if (reports(LABEL))                      \
+        set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 #define KV3_HOOK_CONST(R, NAME, VALUE, PARAMS)
 
 // A call-table row: filled when it holds an entry that is not the reporting
@@ -663,7 +678,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/hud/hud_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ShadeHooks;
@@ -709,7 +728,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/ai/brain_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ViewHooks;
@@ -736,7 +759,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/ai/anim_owner_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ai::SensorHooks;
@@ -745,7 +772,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/ai/sensor_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::ai::TargetHooks;
@@ -781,7 +812,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "korv3/options/options_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         using Cls = korv3::VehControlsHooks;
@@ -916,7 +951,11 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "upgrades/editor/editor_hooks.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
     {
         // The mission state's operations: every row has a default body, and an
@@ -944,12 +983,17 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
         Cls base;
         (void)set;
         (void)installed;
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN KV3_WALK_OWN
 #include "draxel/qtwod/host_ops.def"
+#undef KV3_HOOK_OWN
+#define KV3_HOOK_OWN(R, NAME, LABEL, PARAMS)
     }
 }
 
 #undef KV3_HOOK
 #undef KV3_HOOK_OWN
+#undef KV3_WALK_OWN
 #undef KV3_HOOK_CONST
 #undef KV3_CALL_ENTRY
 #undef KV3_CALL_SLOT
