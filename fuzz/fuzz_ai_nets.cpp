@@ -4,7 +4,8 @@
 // behaviour net, as the valve file with its valves built and set, and as the
 // vehicle file with every record parsed and looked up by name. Nets naming
 // node numbers in the thousands and up (below the compilers' cap) are not
-// compiled, so that every input takes about as long.
+// compiled, nor inputs whose lists the reader pads out to hundreds of nodes,
+// so that every input takes about as long.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,12 @@ void route_through(CompiledNet* net) {
 // and above are still tried: they are refused before any table grows).
 constexpr std::int32_t kLargestNodeTried = 4096;
 
+// A list may claim more items than its bytes hold; the reader pads it with
+// zeros, up to thousands of items, and every file made of the input walks them
+// all: inputs that read as more nodes than this are left out too (the padding
+// itself is the binary reader's target's to try).
+constexpr std::size_t kMostNodes = 512;
+
 bool node_numbers_small() {
     NetFile* file = open_net_file(10001, "fuzz_net");
     if (file == nullptr) return true;
@@ -80,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)no_loose_files;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    qrdr::Node* tree = kv3test::parse_qrd(bytes);
+    const bool few_nodes = kv3test::count_nodes(tree, kMostNodes) <= kMostNodes;
+    qrdr::free_node(tree);
+    if (!few_nodes) return 0;
     source->put("fuzz_net.qrd", bytes);
     source->put("valves.qrd", bytes);
     source->put("aiv.qrd", bytes);

@@ -9,10 +9,12 @@
 
 namespace {
 
-// A cap the decoder must keep, whatever it is: 1 MiB holds a whole block of the
-// largest block size, and a stream that runs to it costs a quarter of what it
-// did at 4 MiB.
-constexpr std::size_t kCap = 1u << 20;
+// A cap the decoder must keep, whatever it is. A short stream can unpack to
+// any size up to the cap (a run's count byte makes 255 bytes of one), and the
+// unpacking of bytes up to it is nearly all of an input's time: 256 KiB still
+// holds a whole block of the smaller block sizes, and larger ones are refused
+// at the cap, which is as much the decoder's business to get right.
+constexpr std::size_t kCap = 1u << 18;
 
 }  // namespace
 

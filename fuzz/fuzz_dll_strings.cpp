@@ -17,9 +17,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "draxel/qloc/text_table.h"
-#include "fuzz/fuzz_input.h"
 #include "korv3/mods/mod_dll_strings.h"
 #include "korv3/mods/mod_strings.h"
 
@@ -71,7 +71,8 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game, const korv3::DllDifferences& d) {
+void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game,
+                     const korv3::DllDifferences& d) {
     qloc::TextTable back = game;
     korv3::PendingNames pending;
     std::vector<std::string> report;
@@ -102,7 +103,8 @@ void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game, co
     std::map<std::string, int, std::less<>> twins;
     for (const auto& [name, id] : mod.ids) ++twins[std::string(trimmed(name))];
     for (const auto& [name, id] : mod.ids) {
-        if (id < 0 || !mod.texts.contains(id) || name.empty() || trimmed(name) != name || twins[name] != 1) continue;
+        if (id < 0 || !mod.texts.contains(id) || name.empty() || trimmed(name) != name || twins[name] != 1)
+            continue;
         if (name.find_first_of("=@#\r\n") != std::string::npos) continue;
         for (const auto& [n, i] : pending)
             if (n == name && i != id) std::abort();
@@ -114,10 +116,9 @@ void check_read_back(const qloc::TextTable& mod, const qloc::TextTable& game, co
     }
 }
 
-bool read_table(const std::string& path, std::string_view bytes, qloc::TextTable& t) {
-    if (!kv3fuzz::write_input(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
-        std::abort();
-    return qloc::read_message_dll(path.c_str(), t);
+// Each library is read from memory, as the file reader hands its bytes on.
+bool read_table(std::string_view bytes, qloc::TextTable& t) {
+    return qloc::read_message_dll_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), t);
 }
 
 }  // namespace
@@ -131,11 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view mod_bytes = rest.substr(0, first);
     const std::string_view game_bytes = rest.substr(first);
 
-    const std::string& path = kv3fuzz::input_path("fuzz_dll_strings");
     qloc::TextTable mod;
     qloc::TextTable game;
-    if (!read_table(path, mod_bytes, mod)) mod = table_of_bytes(mod_bytes);
-    if (!read_table(path, game_bytes, game)) game = table_of_bytes(game_bytes);
+    if (!read_table(mod_bytes, mod)) mod = table_of_bytes(mod_bytes);
+    if (!read_table(game_bytes, game)) game = table_of_bytes(game_bytes);
 
     const korv3::DllDifferences d = korv3::message_dll_differences(mod, game);
     std::int32_t lines = 0;

@@ -10,6 +10,12 @@
 #include "fuzz/fuzz_input.h"
 #include "sdlfe/force/force_device.h"
 
+namespace {
+
+constexpr int kMostStarts = 64;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<sdlfe::EffectDefinition> defs =
         sdlfe::parse_effect_file(std::span<const std::uint8_t>(data, size));
@@ -25,12 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sdlfe::SdlForceDevice device([] { return nullptr; }, [&now] { return now; });
     if (device.load(path) != !defs.empty()) __builtin_trap();
     if (device.definitions().size() != defs.size()) __builtin_trap();
-    // Each start or stop looks at every effect: a few hundred of them keep
-    // an input's run short however many effects the file makes.
+    // Each start or stop looks at every effect made so far, so an input's
+    // time grows with the square of their number: 64 starts and as many
+    // stops keep a run short however many effects the file makes (at 300 the
+    // rumble's sums were most of every input's time).
     int updates = 0;
     for (const sdlfe::EffectDefinition& d : device.definitions()) {
         for (std::int32_t id : device.create_effects(d.name.c_str())) {
-            if (++updates > 300) break;
+            if (++updates > kMostStarts) break;
             device.set_gain(id, static_cast<std::int32_t>(now * 2654435761u));
             device.start(id);
             now += 7;
@@ -38,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto& r = device.last_rumble();
     if (r.low == 0 && r.high == 0 && r.duration != 0) __builtin_trap();
-    for (std::size_t id = 0; id < device.effects().size() && id < 600; id += 2) {
+    for (std::size_t id = 0; id < device.effects().size() && id < 2 * kMostStarts; id += 2) {
         device.stop(static_cast<std::int32_t>(id));
     }
     device.update_rumble();

@@ -23,6 +23,7 @@ const fs::path& root() {
         fs::path p = fs::path(kv3fuzz::scratch_folder()) / ("kv3-fuzz-import-" + std::to_string(::getpid()));
         fs::remove_all(p, ec);
         fs::create_directories(p, ec);
+        kv3fuzz::remove_at_exit(p);
         return p;
     }();
     return r;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace kv3fuzz {
 
@@ -43,6 +45,27 @@ inline const std::string& input_path(const char* target) {
         return name;
     }();
     return path;
+}
+
+// The folders a target made for itself, removed with what they hold when the
+// process ends, so that runs outside the fuzz script leave nothing behind.
+inline std::vector<std::string>& folders_removed_at_exit() {
+    static auto* folders = new std::vector<std::string>;
+    return *folders;
+}
+
+inline void remove_at_exit(const std::filesystem::path& folder) {
+    static const bool registered = [] {
+        std::atexit([] {
+            for (const std::string& f : folders_removed_at_exit()) {
+                std::error_code ec;
+                std::filesystem::remove_all(f, ec);
+            }
+        });
+        return true;
+    }();
+    (void)registered;
+    folders_removed_at_exit().push_back(folder.string());
 }
 
 // Writes the input to the private file; false when it cannot. The file is

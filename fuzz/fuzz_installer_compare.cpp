@@ -24,13 +24,14 @@ namespace {
 const fs::path& root() {
     static const fs::path r = [] {
         std::error_code ec;
-        fs::path p =
-            fs::path(kv3fuzz::scratch_folder()) / ("kv3-fuzz-installer-compare-" + std::to_string(::getpid()));
+        fs::path p = fs::path(kv3fuzz::scratch_folder()) /
+                     ("kv3-fuzz-installer-compare-" + std::to_string(::getpid()));
         fs::remove_all(p, ec);
         fs::create_directories(p / "game" / "qbd" / "c1", ec);
         std::ofstream(p / "game" / "korv3.exe") << "MZ";
         std::ofstream(p / "game" / "qbd" / "reader.qbd") << "reader";
         std::ofstream(p / "game" / "qbd" / "c1" / "readerm3.qbd") << "mission";
+        kv3fuzz::remove_at_exit(p);
         return p;
     }();
     return r;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_input.h"
 #include "sdlfe/update/curl.h"
 #include "tolvek/files/launcher_records.h"
 #include "upgrades/update/game_check.h"
@@ -24,6 +25,7 @@ const std::filesystem::path& link_folder() {
         std::filesystem::path f = std::filesystem::temp_directory_path(ec);
         f /= "kv3-fuzz-launcher-records-" + std::to_string(::getpid());
         std::filesystem::create_directories(f, ec);
+        kv3fuzz::remove_at_exit(f);
         return f;
     }();
     return folder;

@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::fputs(name, f);
                 std::fclose(f);
             }
+        kv3fuzz::remove_at_exit(p);
         return p;
     }();
     if (std::FILE* f = std::fopen((root / "kv3-checksums.txt").c_str(), "wb")) {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "draxel/qloc/text_table.h"
-#include "fuzz/fuzz_input.h"
 
 namespace {
 
@@ -35,11 +35,10 @@ void format_all_ways(std::int32_t id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = kv3fuzz::input_path("fuzz_text_table");
-    if (!kv3fuzz::write_input(path, data, size)) std::abort();
-
+    // Read from memory, as the file reader hands the library's bytes on: a
+    // file written and read back for each input cost more than its parse.
     qloc::TextTable table;
-    const bool ok = qloc::read_message_dll(path.c_str(), table);
+    const bool ok = qloc::read_message_dll_bytes(std::vector<std::uint8_t>(data, data + size), table);
     if (ok && table.texts.empty()) std::abort();
 
     // The input as a text of its own, cut short, so the formatters see any bytes.

@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path sandbox =
         fs::path(kv3fuzz::scratch_folder()) / ("kv3-fuzz-unpack-" + std::to_string(::getpid()));
+    static const bool removed_at_exit = (kv3fuzz::remove_at_exit(sandbox), true);
+    (void)removed_at_exit;
     std::error_code ec;
     fs::remove_all(sandbox, ec);
     fs::create_directories(sandbox / "box", ec);

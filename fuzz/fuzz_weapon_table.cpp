@@ -1,8 +1,8 @@
 // The weapons file in both reader forms: the input is taken as binary data
 // and as reader text (converted to binary through the text reader). Whatever
-// parses as a weapon table gets each weapon copied in turn: the copy must be
-// the table's last weapon afterwards, readable with the same numbers, and
-// every byte outside the BALLISTICS list must stay. The text form gets the
+// parses as a weapon table gets its first two weapons copied in turn: each
+// copy must be the table's last weapon afterwards, readable with the same
+// numbers, and every byte outside the BALLISTICS list must stay. The text form gets the
 // copy inserted, which keeps the rest of the file byte for byte; mod.txt
 // gets its weapon line set, which must then be there.
 
@@ -30,7 +30,9 @@ void copy_each_weapon(const std::vector<std::uint8_t>& data) {
     const std::vector<std::string> keys = korv3::weapon_table_keys(data.data(), data.size());
     std::size_t copies = 0;
     for (const std::string& key : keys) {
-        if (++copies > 4) break;
+        // Each copy reads the whole table again and more: the copies of the
+        // first weapon and of a later one are enough, at half the time of four.
+        if (++copies > 2) break;
         korv3::WeaponStats stats;
         if (!korv3::weapon_stats_read(data.data(), data.size(), key, stats)) continue;
         const std::string new_key = korv3::weapon_new_key(key, keys);

@@ -1,11 +1,11 @@
 // Feeds arbitrary bytes to the world file reader: reads them as a mission's
 // world into the node pool, material table and model pool, walks every node's
 // tree and lists, asks each world a point, a segment and a proximity query
-// across its grid, draws the world through its first camera with no 3D output
-// (the drawing's work is bounded by what the file holds), then empties all
-// three for the next input. The world is
-// opened from memory through the game-file opener, so no run touches the disk.
+// across its grid (the segment cut to a few hundred cells), draws the world through its first camera with no
+// 3D output (the drawing's work is bounded by what the file holds), then empties all three for the next
+// input. The world is opened from memory through the game-file opener, so no run touches the disk.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +27,8 @@
 #include "draxel/qvideo/pipeline.h"
 
 namespace {
+
+constexpr double kMostSegmentCells = 256;
 
 const std::uint8_t* g_data = nullptr;
 std::size_t g_size = 0;
@@ -78,7 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const float mid[3] = {x0 / 2 + x1 / 2, 1000.0f, z0 / 2 + z1 / 2};
             static qcls::DiResults results;
             qcls::di_point(e->node, mid[0], mid[1], mid[2], &results);
-            const float from[3] = {x0, 50.0f, z0}, to[3] = {x1, -50.0f, z1};
+            // The segment runs from the grid's first corner towards its far
+            // one, cut to cross at most kMostSegmentCells cells: the walk
+            // visits every cell it crosses, and a grid (or a wrapping world)
+            // of millions of cells made one input take as long as thousands.
+            // A span that is no finite number is walked as the file gives it.
+            float to[3] = {x1, -50.0f, z1};
+            const double cells = std::fabs((double(x1) - x0) * w->inverse_cell[0]) +
+                                 std::fabs((double(z1) - z0) * w->inverse_cell[1]);
+            if (std::isfinite(cells) && cells > kMostSegmentCells) {
+                const double part = kMostSegmentCells / cells;
+                to[0] = static_cast<float>(x0 + (double(x1) - x0) * part);
+                to[2] = static_cast<float>(z0 + (double(z1) - z0) * part);
+            }
+            const float from[3] = {x0, 50.0f, z0};
             qcls::di_segment_nearest(e->node, from, to, &results);
             qcls::di_proximity(e->node, mid, w->cell_size[0], nullptr, 1, 1, &results);
             qmath::matrix_stack_reset();

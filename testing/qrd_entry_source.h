@@ -3,6 +3,8 @@
 // form (see qrd_writer.h) are served by name to qrdr::load_entry through its
 // missing-entry hook, while no archive is open. One source at a time.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -30,6 +32,19 @@ inline qrdr::Node* parse_qrd(const std::string& bytes) {
         return nullptr;
     }
     return root;
+}
+
+// The nodes of the tree under `node` (itself included), counted up to just
+// past `most`: a caller asking whether a tree is small stops there.
+inline std::size_t count_nodes(const qrdr::Node* node, std::size_t most) {
+    if (node == nullptr) return 0;
+    std::size_t n = 1;
+    if (node->type == qrdr::kList && node->value.list != nullptr) {
+        const std::int32_t count = node->value.list[0].value.i;
+        for (std::int32_t i = 1; i < count && n <= most; ++i)
+            n += count_nodes(&node->value.list[i], most - n);
+    }
+    return n;
 }
 
 class QrdEntrySource {

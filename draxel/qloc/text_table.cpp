@@ -144,6 +144,7 @@ void trim_line_ends(std::string& text) {
 // One message-table block list at `block`; false when the work bound ran out.
 bool read_message_blocks(const PeFile& pe, std::uint64_t block, TextTable& table, Work& work) {
     const std::uint32_t count = std::min(pe.u32(block), kMaxBlocks);
+    std::string text;  // each entry's text, made here before it goes into the table
     for (std::uint32_t b = 0; b < count; ++b) {
         const std::uint64_t header = block + 4 + 12ull * b;
         if (!pe.holds(header, 12)) break;
@@ -161,7 +162,7 @@ bool read_message_blocks(const PeFile& pe, std::uint64_t block, TextTable& table
             const std::uint16_t flags = pe.u16(entry + 2);
             const std::uint8_t* chars = pe.at(entry + 4);
             const std::size_t char_bytes = length - 4u;
-            std::string text;
+            text.clear();
             if (flags & 1) {
                 for (std::size_t i = 0; i + 1 < char_bytes; i += 2) {
                     const unsigned c = chars[i] | chars[i + 1] << 8;
@@ -176,7 +177,14 @@ bool read_message_blocks(const PeFile& pe, std::uint64_t block, TextTable& table
                 text.assign(reinterpret_cast<const char*>(chars), n);
             }
             trim_line_ends(text);
-            next = std::next(table.texts.insert_or_assign(next, static_cast<std::int32_t>(id), std::move(text)));
+            // Blocks may walk the same entries again: an id already there
+            // keeps its text's storage, changed only where the text differs.
+            const auto key = static_cast<std::int32_t>(id);
+            const auto at = next != table.texts.end() && next->first == key
+                                ? next
+                                : table.texts.try_emplace(next, key, text);
+            if (at->second != text) at->second = text;
+            next = std::next(at);
             entry += length;
         }
     }
@@ -429,7 +437,12 @@ std::optional<std::string> integer_format(std::string_view format) {
 bool read_message_dll(const char* path, TextTable& table) {
     if (!path) return false;
     std::vector<std::uint8_t> bytes;
-    if (!read_whole_file(path, bytes) || bytes.size() <= 63) return false;
+    if (!read_whole_file(path, bytes)) return false;
+    return read_message_dll_bytes(std::move(bytes), table);
+}
+
+bool read_message_dll_bytes(std::vector<std::uint8_t> bytes, TextTable& table) {
+    if (bytes.size() <= 63 || bytes.size() > kMaxFileBytes) return false;
     PeFile pe(std::move(bytes));
     if (!pe.parse_headers()) return false;
     table.texts.clear();

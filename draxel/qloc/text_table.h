@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace qloc {
 
@@ -44,6 +45,10 @@ TextCallbacks& callbacks();
 // when at least one text was read (a library whose later parts are malformed
 // leaves the table partly filled).
 bool read_message_dll(const char* path, TextTable& table);
+
+// The same reading of a library already in memory (`bytes` is the whole file;
+// a library larger than the file reader takes is refused here too).
+bool read_message_dll_bytes(std::vector<std::uint8_t> bytes, TextTable& table);
 
 // Makes `table` the current table and installs its two callbacks; null clears
 // both. The table must outlive its installation. The id-to-text callback copies
