@@ -2155,6 +2155,82 @@ TEST_F(Kv3Run, ThreeGamesShowTheKillInEveryHudMessagePanel) {
     }
 }
 
+// Pixels in the colours of the brul's textures (its tan hull, its yellow
+// and dark trim, lit or shaded) in `area` of a mission's screenshot: red
+// above green above blue, which the ground's green, the sky's blue, the grey
+// tower and the pad's red are not, nor the HUD's speed bar (yellow with no
+// blue at all).
+std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area& area) {
+    const kv3test::Picture part = kv3test::crop(shot, area);
+    std::vector<bool> mech(part.pixels());
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const kv3test::Rgb c = part.at(x, y);
+            mech[static_cast<std::size_t>(y * part.width + x)] =
+                c.r > c.g + 8 && c.g > c.b + 20 && c.r < c.g + 100 && c.b > 12;
+        }
+    return mech;
+}
+
+// Each side sees both other mechs: the three games' spawns stand at the
+// corners of a triangle, each facing its middle, and each player presses
+// the camera key (X) four times, from the cockpit through the modes to the
+// far chase camera, which looks over its own mech from behind: the two
+// others stand some 25 degrees either side of it, well inside the view,
+// where the cockpit has them at its very edges. A second of throttle sets
+// all three walking toward the middle for some five seconds, slowing down,
+// and each game's screenshots fall in that walk. Each game's first and last
+// shot show the brul's colours left and right of its own mech, and they
+// change from one to the other.
+TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string names[3] = {"host", "jory", "kell"};
+    std::vector<std::string> extra[3];
+    for (int i = 0; i < 3; ++i) {
+        extra[i] = {"--net-soak",   "--net-walk",  "2,3", "--shot",       (dir / (names[i] + ".bmp")).string(),
+                    "--shot-any",   "--shot-frame", "380", "--shot-series", "3"};
+        for (const char* frame : {"80", "85", "90", "95"})
+            extra[i].insert(extra[i].end(), {"--tap-ingame", std::string("45@") + frame});
+    }
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "400", "400", extra[0],
+                                          {{extra[1], extra[2]}});
+    expect_same_start(g, "\nkv3: soak menus game in");
+    // Left and right of the player's own mech, which the chase camera shows
+    // in the middle, between the top of the view and the foot of the MFD.
+    const kv3test::Area sides[2] = {{0, 60, 235, 260}, {405, 60, 235, 260}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string& text = g.logs[i];
+        EXPECT_EQ(g.codes[i], 0) << text;
+        std::size_t made = 0;
+        for (std::size_t at = text.find("'s mech made (chassis 3)"); at != std::string::npos;
+             at = text.find("'s mech made (chassis 3)", at + 1))
+            ++made;
+        EXPECT_EQ(made, 2U) << text;
+        // The lobby's rows and the HUD's MFD caption ask for no text the message library lacks.
+        EXPECT_EQ(text.find("texts asked for that the message library lacks"), std::string::npos) << text;
+        kv3test::Picture first_shot, last_shot;
+        const std::string first_file = names[i] + "_378.bmp", last_file = names[i] + ".bmp";
+        ASSERT_EQ(kv3test::read_bmp_file(dir / first_file, first_shot), "") << text;
+        ASSERT_EQ(kv3test::read_bmp_file(dir / last_file, last_shot), "") << text;
+        for (const kv3test::Area& side : sides) {
+            SCOPED_TRACE(side.x);
+            const std::vector<bool> first = brul_pixels(first_shot, side);
+            const std::vector<bool> last = brul_pixels(last_shot, side);
+            const auto count = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
+            // A brul some 60 m off is some 10000 pixels of 1280 x 960.
+            EXPECT_GE(count(first), 2000) << "no mech on this side of " << first_file;
+            EXPECT_GE(count(last), 2000) << "no mech on this side of " << last_file;
+            std::size_t moved = 0;
+            for (std::size_t at = 0; at < first.size(); ++at) moved += first[at] != last[at] ? 1 : 0;
+            EXPECT_GE(moved, 100U) << "the mech on this side stands still from " << first_file << " to "
+                                   << last_file;
+        }
+    }
+}
+
 // A joiner that quits in the middle of the mission: the two others show
 // that it left (text 618 with its name) and lose its mech, and play on.
 TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
