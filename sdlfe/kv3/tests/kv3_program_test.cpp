@@ -2177,11 +2177,13 @@ std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area&
 // the camera key (X) four times, from the cockpit through the modes to the
 // far chase camera, which looks over its own mech from behind: the two
 // others stand some 25 degrees either side of it, well inside the view,
-// where the cockpit has them at its very edges. A second of throttle sets
-// all three walking toward the middle for some five seconds, slowing down,
-// and each game's screenshots fall in that walk. Each game's first and last
-// shot show the brul's colours left and right of its own mech, and they
-// change from one to the other.
+// where the cockpit has them at its very edges. A second of throttle, four
+// seconds in, sets all three walking toward the middle for some five
+// seconds, slowing down, and each game's screenshots fall in that walk, late
+// enough that the games' drift in time has brought every other mech's state
+// in (a copy waits at the mission's start place until then). Each game's
+// first and last shot, four frames apart, show the brul's colours left and
+// right of its own mech, and they change from one to the other.
 TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2189,12 +2191,12 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     const std::string names[3] = {"host", "jory", "kell"};
     std::vector<std::string> extra[3];
     for (int i = 0; i < 3; ++i) {
-        extra[i] = {"--net-soak",   "--net-walk",  "2,3", "--shot",       (dir / (names[i] + ".bmp")).string(),
-                    "--shot-any",   "--shot-frame", "380", "--shot-series", "3"};
+        extra[i] = {"--net-soak",   "--net-walk",   "4,5", "--shot",        (dir / (names[i] + ".bmp")).string(),
+                    "--shot-any",   "--shot-frame", "440", "--shot-series", "5"};
         for (const char* frame : {"80", "85", "90", "95"})
             extra[i].insert(extra[i].end(), {"--tap-ingame", std::string("45@") + frame});
     }
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "400", "400", extra[0],
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "460", "460", extra[0],
                                           {{extra[1], extra[2]}});
     expect_same_start(g, "\nkv3: soak menus game in");
     // Left and right of the player's own mech, which the chase camera shows
@@ -2212,7 +2214,7 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
         // The lobby's rows and the HUD's MFD caption ask for no text the message library lacks.
         EXPECT_EQ(text.find("texts asked for that the message library lacks"), std::string::npos) << text;
         kv3test::Picture first_shot, last_shot;
-        const std::string first_file = names[i] + "_378.bmp", last_file = names[i] + ".bmp";
+        const std::string first_file = names[i] + "_436.bmp", last_file = names[i] + ".bmp";
         ASSERT_EQ(kv3test::read_bmp_file(dir / first_file, first_shot), "") << text;
         ASSERT_EQ(kv3test::read_bmp_file(dir / last_file, last_shot), "") << text;
         for (const kv3test::Area& side : sides) {
@@ -2229,6 +2231,65 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
                                    << last_file;
         }
     }
+}
+
+// The health a game's last soak line gives its own mech (-1 without one).
+float own_health(const std::string& text) {
+    const std::size_t line = text.rfind("\nkv3: soak menus clock ");
+    if (line == std::string::npos) return -1.0F;
+    const std::size_t at = text.find(" health ", line);
+    return at != std::string::npos && at < text.find('\n', line + 1) ? std::stof(text.substr(at + 8, 5)) : -1.0F;
+}
+
+// The host's own fire, not a staged kill: it keeps 40 m from the nearest
+// mech, facing it, and holds its fire from the start, while both joiners
+// turn their MFD to the damage view (D). The victim's machine replays the
+// host's shots, which hit its own mech there: its health falls below 1 and
+// its damage view shows the hit parts in their health colours, where the
+// other joiner, whom the host does not aim at, keeps every part in the full
+// health's blue in the same frame.
+TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string shots[2] = {(dir / "jory.bmp").string(), (dir / "kell.bmp").string()};
+    std::vector<std::string> joiners[2];
+    for (int i = 0; i < 2; ++i)
+        joiners[i] = {"--net-soak", "--tap-ingame", "32@70", "--shot", shots[i], "--shot-any", "--shot-frame", "640"};
+    const ThreeGames g =
+        play_three_games(doors(kSessionEnv), dir.path(), install, "760", "660",
+                         {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"}, {{joiners[0], joiners[1]}});
+    expect_same_start(g, "\nkv3: soak menus game in");
+    EXPECT_EQ(g.logs[0].find("staged kill"), std::string::npos) << g.logs[0];
+    const auto blue = [](const kv3test::Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    const auto hit = [](const kv3test::Rgb& p) {
+        return !(p.b > 200 && p.r < 60 && p.g < 60) && std::max({p.r, p.g, p.b}) > 150;
+    };
+    const auto count_in = [](const kv3test::Picture& p, const auto& pred) {
+        std::size_t n = 0;
+        for (std::int32_t y = 0; y < p.height; ++y)
+            for (std::int32_t x = 0; x < p.width; ++x) n += pred(p.at(x, y)) ? 1U : 0U;
+        return n;
+    };
+    int victims = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = g.logs[i + 1];
+        EXPECT_EQ(g.codes[i + 1], 0) << text;
+        const float health = own_health(text);
+        ASSERT_GE(health, 0.0F) << text;
+        kv3test::Picture shot;
+        ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
+        const kv3test::Picture mfd = kv3test::crop(shot, {530, 370, 75, 100});
+        if (health < 1.0F) {
+            ++victims;
+            EXPECT_GE(count_in(mfd, hit), 200U) << "the victim's damage view shows no hit in " << shots[i];
+        } else {
+            EXPECT_GE(count_in(mfd, blue), 1500U) << shots[i];
+            EXPECT_EQ(count_in(mfd, hit), 0U) << "a part of the mech nobody aimed at shows a hit in " << shots[i];
+        }
+    }
+    EXPECT_EQ(victims, 1) << g.logs[1] << g.logs[2];
 }
 
 // A joiner that quits in the middle of the mission: the two others show
