@@ -2255,9 +2255,12 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     const std::string shots[2] = {(dir / "jory.bmp").string(), (dir / "kell.bmp").string()};
     std::vector<std::string> joiners[2];
     for (int i = 0; i < 2; ++i)
-        joiners[i] = {"--net-soak", "--tap-ingame", "32@70", "--shot", shots[i], "--shot-any", "--shot-frame", "640"};
+        joiners[i] = {"--net-soak", "--tap-ingame", "32@70", "--shot", shots[i], "--shot-any", "--shot-frame", "880"};
+    // The shots some 20 s into the game: a joiner whose game starts late
+    // sends its first states from the mission's start place, and the host
+    // keeps by that copy until its later states come.
     const ThreeGames g =
-        play_three_games(doors(kSessionEnv), dir.path(), install, "760", "660",
+        play_three_games(doors(kSessionEnv), dir.path(), install, "1000", "900",
                          {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"}, {{joiners[0], joiners[1]}});
     expect_same_start(g, "\nkv3: soak menus game in");
     EXPECT_EQ(g.logs[0].find("staged kill"), std::string::npos) << g.logs[0];
