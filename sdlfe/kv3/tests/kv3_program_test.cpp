@@ -2191,8 +2191,9 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     const std::string names[3] = {"host", "jory", "kell"};
     std::vector<std::string> extra[3];
     for (int i = 0; i < 3; ++i) {
-        extra[i] = {"--net-soak",   "--net-walk",   "4,5", "--shot",        (dir / (names[i] + ".bmp")).string(),
-                    "--shot-any",   "--shot-frame", "440", "--shot-series", "5"};
+        extra[i] = {
+            "--net-soak", "--net-walk",   "4,5", "--shot",        (dir / (names[i] + ".bmp")).string(),
+            "--shot-any", "--shot-frame", "440", "--shot-series", "5"};
         for (const char* frame : {"80", "85", "90", "95"})
             extra[i].insert(extra[i].end(), {"--tap-ingame", std::string("45@") + frame});
     }
@@ -2221,7 +2222,9 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
             SCOPED_TRACE(side.x);
             const std::vector<bool> first = brul_pixels(first_shot, side);
             const std::vector<bool> last = brul_pixels(last_shot, side);
-            const auto count = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
+            const auto count = [](const std::vector<bool>& m) {
+                return std::count(m.begin(), m.end(), true);
+            };
             // A brul some 60 m off is some 10000 pixels of 1280 x 960.
             EXPECT_GE(count(first), 2000) << "no mech on this side of " << first_file;
             EXPECT_GE(count(last), 2000) << "no mech on this side of " << last_file;
@@ -2238,7 +2241,8 @@ float own_health(const std::string& text) {
     const std::size_t line = text.rfind("\nkv3: soak menus clock ");
     if (line == std::string::npos) return -1.0F;
     const std::size_t at = text.find(" health ", line);
-    return at != std::string::npos && at < text.find('\n', line + 1) ? std::stof(text.substr(at + 8, 5)) : -1.0F;
+    return at != std::string::npos && at < text.find('\n', line + 1) ? std::stof(text.substr(at + 8, 5))
+                                                                     : -1.0F;
 }
 
 // The host's own fire, not a staged kill: it keeps 40 m from the nearest
@@ -2255,13 +2259,14 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     const std::string shots[2] = {(dir / "jory.bmp").string(), (dir / "kell.bmp").string()};
     std::vector<std::string> joiners[2];
     for (int i = 0; i < 2; ++i)
-        joiners[i] = {"--net-soak", "--tap-ingame", "32@70", "--shot", shots[i], "--shot-any", "--shot-frame", "880"};
+        joiners[i] = {"--net-soak", "--tap-ingame", "32@70",        "--shot",
+                      shots[i],     "--shot-any",   "--shot-frame", "880"};
     // The shots some 20 s into the game: a joiner whose game starts late
     // sends its first states from the mission's start place, and the host
     // keeps by that copy until its later states come.
-    const ThreeGames g =
-        play_three_games(doors(kSessionEnv), dir.path(), install, "1000", "900",
-                         {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"}, {{joiners[0], joiners[1]}});
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "1000", "900",
+                                          {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"},
+                                          {{joiners[0], joiners[1]}});
     expect_same_start(g, "\nkv3: soak menus game in");
     EXPECT_EQ(g.logs[0].find("staged kill"), std::string::npos) << g.logs[0];
     const auto blue = [](const kv3test::Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
@@ -2289,7 +2294,8 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
             EXPECT_GE(count_in(mfd, hit), 200U) << "the victim's damage view shows no hit in " << shots[i];
         } else {
             EXPECT_GE(count_in(mfd, blue), 1500U) << shots[i];
-            EXPECT_EQ(count_in(mfd, hit), 0U) << "a part of the mech nobody aimed at shows a hit in " << shots[i];
+            EXPECT_EQ(count_in(mfd, hit), 0U)
+                << "a part of the mech nobody aimed at shows a hit in " << shots[i];
         }
     }
     EXPECT_EQ(victims, 1) << g.logs[1] << g.logs[2];
