@@ -2218,6 +2218,11 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
         const std::string first_file = names[i] + "_436.bmp", last_file = names[i] + ".bmp";
         ASSERT_EQ(kv3test::read_bmp_file(dir / first_file, first_shot), "") << text;
         ASSERT_EQ(kv3test::read_bmp_file(dir / last_file, last_shot), "") << text;
+        // Where the game had the mechs by its last state line: a failure says it.
+        const std::size_t state = text.rfind("\nkv3: soak menus clock ");
+        SCOPED_TRACE(state != std::string::npos
+                         ? text.substr(state + 1, text.find('\n', state + 1) - state - 1)
+                         : std::string("no state line"));
         for (const kv3test::Area& side : sides) {
             SCOPED_TRACE(side.x);
             const std::vector<bool> first = brul_pixels(first_shot, side);
