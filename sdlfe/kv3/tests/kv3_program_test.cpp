@@ -2252,11 +2252,12 @@ float own_health(const std::string& text) {
 
 // The host's own fire, not a staged kill: it keeps 40 m from the nearest
 // mech, facing it, and holds its fire from the start, while both joiners
-// turn their MFD to the damage view (D). The victim's machine replays the
-// host's shots, which hit its own mech there: its health falls below 1 and
-// its damage view shows the hit parts in their health colours, where the
-// other joiner, whom the host does not aim at, keeps every part in the full
-// health's blue in the same frame.
+// turn their MFD to the damage view (D), whose eight parts show the full
+// health's blue until hit. The victim's machine replays the host's shots,
+// which hit its own mech there: its damage view shows the hit parts in their
+// other health colours. (The host keeps by whichever mech is nearest as the
+// copies come in, so either joiner, or both, may be hit; a joiner whose own
+// health fell shows it.)
 TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2264,7 +2265,7 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     const std::string shots[2] = {(dir / "jory.bmp").string(), (dir / "kell.bmp").string()};
     std::vector<std::string> joiners[2];
     for (int i = 0; i < 2; ++i)
-        joiners[i] = {"--net-soak", "--tap-ingame", "32@70",        "--shot",
+        joiners[i] = {"--net-soak", "--tap-ingame", "32@100",       "--shot",
                       shots[i],     "--shot-any",   "--shot-frame", "880"};
     // The shots some 20 s into the game: a joiner whose game starts late
     // sends its first states from the mission's start place, and the host
@@ -2284,7 +2285,7 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
             for (std::int32_t x = 0; x < p.width; ++x) n += pred(p.at(x, y)) ? 1U : 0U;
         return n;
     };
-    int victims = 0;
+    int hit_views = 0;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const std::string& text = g.logs[i + 1];
@@ -2294,16 +2295,16 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
         kv3test::Picture shot;
         ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
         const kv3test::Picture mfd = kv3test::crop(shot, {530, 370, 75, 100});
+        const std::size_t hits = count_in(mfd, hit);
+        // The damage view is up: its parts, blue or hit, fill much of the box.
+        EXPECT_GE(count_in(mfd, blue) + hits, 1500U) << "no damage view in " << shots[i];
+        if (hits >= 200) ++hit_views;
         if (health < 1.0F) {
-            ++victims;
-            EXPECT_GE(count_in(mfd, hit), 200U) << "the victim's damage view shows no hit in " << shots[i];
-        } else {
-            EXPECT_GE(count_in(mfd, blue), 1500U) << shots[i];
-            EXPECT_EQ(count_in(mfd, hit), 0U)
-                << "a part of the mech nobody aimed at shows a hit in " << shots[i];
+            EXPECT_GE(hits, 200U) << "the damage view shows no hit in " << shots[i] << " (health " << health
+                                  << ")";
         }
     }
-    EXPECT_EQ(victims, 1) << g.logs[1] << g.logs[2];
+    EXPECT_GE(hit_views, 1) << "no joiner's damage view shows the host's hits\n" << g.logs[1] << g.logs[2];
 }
 
 // A joiner that quits in the middle of the mission: the two others show
