@@ -429,8 +429,8 @@ void fill_default_calls() {
 void clear_net_callbacks() {
     NetCallbacks& table = net_callbacks();
     NetCallbacks kept{};
-    kept.slot_28 = table.slot_28;
-    kept.slot_30 = table.slot_30;
+    kept.register_activation_sender = table.register_activation_sender;
+    kept.on_remove_engine = table.on_remove_engine;
     kept.after_spawn = table.after_spawn;
     kept.respawn_done = table.respawn_done;
     kept.game_record = table.game_record;

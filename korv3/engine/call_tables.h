@@ -27,6 +27,9 @@
 namespace qrdr {
 struct Node;
 }
+namespace qeff {
+struct PlayRecord;
+}
 
 namespace korv3 {
 

@@ -222,6 +222,7 @@ void net_game_install() {
     remote_handlers_installed(true);
     // Every play the effect module marks for the network goes to the others.
     qeff::anim_set_network(&send_play_record, kActivationCallback);
+    if (const auto registration = net_callbacks().register_activation_sender) registration(&send_play_record);
     // The local mech's death brings it back at a spawn point of the network game.
     wreck_callbacks().respawn = &net_respawn_local;
     r.position_smoothing_rate = -6.5F;
@@ -248,6 +249,7 @@ void net_game_remove() {
     }
     r.remote_entities.clear();
     if (net_session_up()) (void)net_set_player_data(net_local_player_id(), nullptr, 0);
+    if (const auto removed = net_callbacks().on_remove_engine) removed(0);
     accepted_configs().clear();
     r.remote_configurations.clear();
 }

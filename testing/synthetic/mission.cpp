@@ -844,12 +844,27 @@ void write_mission(GameBuild& game) {
     common_files(m2, "c1m2");
 
     // The network mission c1mp1 on the same world: the player's start and the
-    // numbered spawns "remote_0" to "remote_3" round the pad, where each
-    // player's mech is placed by its player number, and no AI.
+    // numbered spawns "remote_0" to "remote_3" by the pad, where each
+    // player's mech is placed by its player number, and no AI. Players 1 to
+    // 3 stand at the corners of a triangle 60 m a side, each facing its
+    // middle, so that each of three players has the two others 30 degrees
+    // either side of straight ahead; player 0 stands 100 m south of that
+    // middle, facing it. The game sets each player 10 m off its spawn by its
+    // number (player 1 north, 2 north-east, 3 east, 0 north-west), so each
+    // spawn stands that far the other way.
     const std::string mp1 = "qbd/c1/readermp1.qbd";
     std::vector<Item> mp_records = {text("player"), list(player_record(135))};
+    constexpr float kMpMiddle[2] = {kPad[0] + 90, kPad[1] - 80};
+    constexpr float kSetOff[4][2] = {{-10, 10}, {0, 10}, {10, 10}, {10, 0}};
     for (std::int32_t k = 0; k < 4; ++k) {
-        std::vector<Item> spawn = head(0, kPad[0] + 60.0f * static_cast<float>(k), kPad[1] - 80, 90.0f * static_cast<float>(k));
+        // A heading h faces (-sin h, -cos h): the corner at angle a round the
+        // middle faces it with h = atan2(cos a, sin a).
+        const float pi = 3.14159265f;
+        const float a = k == 0 ? -pi / 2 : pi / 2 + 2 * pi / 3 * static_cast<float>(k - 1);
+        const float r = k == 0 ? 100.0f : 60.0f / std::sqrt(3.0f);
+        const float heading = std::atan2(std::cos(a), std::sin(a)) * 180.0f / pi;
+        std::vector<Item> spawn = head(0, kMpMiddle[0] + r * std::cos(a) - kSetOff[k][0],
+                                       kMpMiddle[1] + r * std::sin(a) - kSetOff[k][1], heading);
         spawn.insert(spawn.end(), {whole(1), text("p12"), list({text("brul"), whole(0), whole(0)})});
         mp_records.push_back(text("remote_" + std::to_string(k)));
         mp_records.push_back(list(spawn));

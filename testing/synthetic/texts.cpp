@@ -154,6 +154,11 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {698, "No time limit"},
     {699, "%s tons"},
     {701, "Scores"},
+    // A lobby row's state: a player in the mech lab, a player ready.
+    {703, "In the lab"},
+    {704, "Ready"},
+    // The HUD's MFD caption in a game that keeps a score board.
+    {4027, "Status / Scores"},
     // The lobby chat's header lines: to the team, to everybody.
     {3907, "%s to the team:"},
     {3908, "%s says:"},

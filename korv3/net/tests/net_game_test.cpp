@@ -942,5 +942,42 @@ TEST_F(NetGame, APlayerWhoLeavesTakesItsEntityAndRemoveFreesTheRest) {
     EXPECT_EQ(remote_entity_by_id(2), nullptr);
 }
 
+// The facade's two entries round the game's message handling: the install
+// hands entry 28 the very sender the effect module now calls, and the
+// removal calls entry 30 with 0 once every remote entity is gone; empty,
+// both steps are skipped.
+TEST_F(NetGame, InstallHandsTheActivationSenderToEntry28AndRemoveEndsWithEntry30) {
+    static qeff::NetworkCallback handed = nullptr;
+    static std::vector<std::string>* calls = nullptr;
+    calls = &world->calls;
+    handed = nullptr;
+    net_callbacks().register_activation_sender = [](qeff::NetworkCallback sender) { handed = sender; };
+    net_callbacks().on_remove_engine = [](std::int32_t value) {
+        calls->push_back("engine removal " + std::to_string(value));
+    };
+    machine(1, 1);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed, qeff::anim_save_state().network);
+    ASSERT_NE(remote(2), nullptr);
+    net_game_remove();
+    const auto at = [&](const std::string& line) {
+        return std::find(world->calls.begin(), world->calls.end(), line) - world->calls.begin();
+    };
+    ASSERT_LT(at("engine removal 0"), static_cast<std::ptrdiff_t>(world->calls.size()));
+    EXPECT_LT(at("destroy 2"), at("engine removal 0"));
+    EXPECT_EQ(qeff::anim_save_state().network, nullptr);
+    // Empty entries: the install and the removal run without them.
+    net_callbacks().register_activation_sender = nullptr;
+    net_callbacks().on_remove_engine = nullptr;
+    handed = nullptr;
+    world->calls.clear();
+    net_game_install();
+    EXPECT_TRUE(net_game_installed());
+    EXPECT_EQ(handed, nullptr);
+    net_game_remove();
+    EXPECT_FALSE(net_game_installed());
+    EXPECT_FALSE(world->called("engine removal"));
+}
+
 }  // namespace
 }  // namespace korv3

@@ -2155,6 +2155,158 @@ TEST_F(Kv3Run, ThreeGamesShowTheKillInEveryHudMessagePanel) {
     }
 }
 
+// Pixels in the colours of the brul's textures (its tan hull, its yellow
+// and dark trim, lit or shaded) in `area` of a mission's screenshot: red
+// above green above blue, which the ground's green, the sky's blue, the grey
+// tower and the pad's red are not, nor the HUD's speed bar (yellow with no
+// blue at all).
+std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area& area) {
+    const kv3test::Picture part = kv3test::crop(shot, area);
+    std::vector<bool> mech(part.pixels());
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const kv3test::Rgb c = part.at(x, y);
+            mech[static_cast<std::size_t>(y * part.width + x)] =
+                c.r > c.g + 8 && c.g > c.b + 20 && c.r < c.g + 100 && c.b > 12;
+        }
+    return mech;
+}
+
+// Each side sees both other mechs: the three games' spawns stand at the
+// corners of a triangle, each facing its middle, and each player presses
+// the camera key (X) four times, from the cockpit through the modes to the
+// far chase camera, which looks over its own mech from behind: the two
+// others stand some 25 degrees either side of it, well inside the view,
+// where the cockpit has them at its very edges. A second of throttle, four
+// seconds in, sets all three walking toward the middle for some five
+// seconds, slowing down, and each game's screenshots fall in that walk, late
+// enough that the games' drift in time has brought every other mech's state
+// in (a copy waits at the mission's start place until then). Each game's
+// first and last shot, four frames apart, show the brul's colours left and
+// right of its own mech, and they change from one to the other.
+TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string names[3] = {"host", "jory", "kell"};
+    std::vector<std::string> extra[3];
+    for (int i = 0; i < 3; ++i) {
+        extra[i] = {
+            "--net-soak", "--net-walk",   "4,5", "--shot",        (dir / (names[i] + ".bmp")).string(),
+            "--shot-any", "--shot-frame", "440", "--shot-series", "5"};
+        for (const char* frame : {"80", "85", "90", "95"})
+            extra[i].insert(extra[i].end(), {"--tap-ingame", std::string("45@") + frame});
+    }
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "460", "460", extra[0],
+                                          {{extra[1], extra[2]}});
+    expect_same_start(g, "\nkv3: soak menus game in");
+    // Left and right of the player's own mech, which the chase camera shows
+    // in the middle, between the top of the view and the foot of the MFD.
+    const kv3test::Area sides[2] = {{0, 60, 235, 260}, {405, 60, 235, 260}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string& text = g.logs[i];
+        EXPECT_EQ(g.codes[i], 0) << text;
+        std::size_t made = 0;
+        for (std::size_t at = text.find("'s mech made (chassis 3)"); at != std::string::npos;
+             at = text.find("'s mech made (chassis 3)", at + 1))
+            ++made;
+        EXPECT_EQ(made, 2U) << text;
+        // The lobby's rows and the HUD's MFD caption ask for no text the message library lacks.
+        EXPECT_EQ(text.find("texts asked for that the message library lacks"), std::string::npos) << text;
+        kv3test::Picture first_shot, last_shot;
+        const std::string first_file = names[i] + "_436.bmp", last_file = names[i] + ".bmp";
+        ASSERT_EQ(kv3test::read_bmp_file(dir / first_file, first_shot), "") << text;
+        ASSERT_EQ(kv3test::read_bmp_file(dir / last_file, last_shot), "") << text;
+        // Where the game had the mechs by its last state line: a failure says it.
+        const std::size_t state = text.rfind("\nkv3: soak menus clock ");
+        SCOPED_TRACE(state != std::string::npos
+                         ? text.substr(state + 1, text.find('\n', state + 1) - state - 1)
+                         : std::string("no state line"));
+        for (const kv3test::Area& side : sides) {
+            SCOPED_TRACE(side.x);
+            const std::vector<bool> first = brul_pixels(first_shot, side);
+            const std::vector<bool> last = brul_pixels(last_shot, side);
+            const auto count = [](const std::vector<bool>& m) {
+                return std::count(m.begin(), m.end(), true);
+            };
+            // A brul some 60 m off is some 10000 pixels of 1280 x 960.
+            EXPECT_GE(count(first), 2000) << "no mech on this side of " << first_file;
+            EXPECT_GE(count(last), 2000) << "no mech on this side of " << last_file;
+            std::size_t moved = 0;
+            for (std::size_t at = 0; at < first.size(); ++at) moved += first[at] != last[at] ? 1 : 0;
+            EXPECT_GE(moved, 100U) << "the mech on this side stands still from " << first_file << " to "
+                                   << last_file;
+        }
+    }
+}
+
+// The health a game's last soak line gives its own mech (-1 without one).
+float own_health(const std::string& text) {
+    const std::size_t line = text.rfind("\nkv3: soak menus clock ");
+    if (line == std::string::npos) return -1.0F;
+    const std::size_t at = text.find(" health ", line);
+    return at != std::string::npos && at < text.find('\n', line + 1) ? std::stof(text.substr(at + 8, 5))
+                                                                     : -1.0F;
+}
+
+// The host's own fire, not a staged kill: it keeps 40 m from the nearest
+// mech, facing it, and holds its fire from the start, while both joiners
+// turn their MFD to the damage view (D), whose eight parts show the full
+// health's blue until hit. The victim's machine replays the host's shots,
+// which hit its own mech there: its damage view shows the hit parts in their
+// other health colours. (The host keeps by whichever mech is nearest as the
+// copies come in, so either joiner, or both, may be hit; a joiner whose own
+// health fell shows it.)
+TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string shots[2] = {(dir / "jory.bmp").string(), (dir / "kell.bmp").string()};
+    std::vector<std::string> joiners[2];
+    for (int i = 0; i < 2; ++i)
+        joiners[i] = {"--net-soak", "--tap-ingame", "32@100",       "--shot",
+                      shots[i],     "--shot-any",   "--shot-frame", "880"};
+    // The shots some 20 s into the game: a joiner whose game starts late
+    // sends its first states from the mission's start place, and the host
+    // keeps by that copy until its later states come.
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "1000", "900",
+                                          {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"},
+                                          {{joiners[0], joiners[1]}});
+    expect_same_start(g, "\nkv3: soak menus game in");
+    EXPECT_EQ(g.logs[0].find("staged kill"), std::string::npos) << g.logs[0];
+    const auto blue = [](const kv3test::Rgb& p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    const auto hit = [](const kv3test::Rgb& p) {
+        return !(p.b > 200 && p.r < 60 && p.g < 60) && std::max({p.r, p.g, p.b}) > 150;
+    };
+    const auto count_in = [](const kv3test::Picture& p, const auto& pred) {
+        std::size_t n = 0;
+        for (std::int32_t y = 0; y < p.height; ++y)
+            for (std::int32_t x = 0; x < p.width; ++x) n += pred(p.at(x, y)) ? 1U : 0U;
+        return n;
+    };
+    int hit_views = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = g.logs[i + 1];
+        EXPECT_EQ(g.codes[i + 1], 0) << text;
+        const float health = own_health(text);
+        ASSERT_GE(health, 0.0F) << text;
+        kv3test::Picture shot;
+        ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
+        const kv3test::Picture mfd = kv3test::crop(shot, {530, 370, 75, 100});
+        const std::size_t hits = count_in(mfd, hit);
+        // The damage view is up: its parts, blue or hit, fill much of the box.
+        EXPECT_GE(count_in(mfd, blue) + hits, 1500U) << "no damage view in " << shots[i];
+        if (hits >= 200) ++hit_views;
+        if (health < 1.0F) {
+            EXPECT_GE(hits, 200U) << "the damage view shows no hit in " << shots[i] << " (health " << health
+                                  << ")";
+        }
+    }
+    EXPECT_GE(hit_views, 1) << "no joiner's damage view shows the host's hits\n" << g.logs[1] << g.logs[2];
+}
+
 // A joiner that quits in the middle of the mission: the two others show
 // that it left (text 618 with its name) and lose its mech, and play on.
 TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
