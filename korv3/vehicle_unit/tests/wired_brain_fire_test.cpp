@@ -16,6 +16,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/vehicle_unit/tests/object_handles.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_file.h"
@@ -23,29 +24,6 @@
 #include "korv3/weapon/weapon_keys.h"
 
 namespace {
-
-std::vector<void*> g_objects;
-std::vector<std::string> g_reports;
-
-std::uint32_t handle_of(void* object) {
-    for (std::size_t i = 0; i < g_objects.size(); ++i)
-        if (g_objects[i] == object) return 0x100001u + static_cast<std::uint32_t>(i);
-    g_objects.push_back(object);
-    return 0x100000u + static_cast<std::uint32_t>(g_objects.size());
-}
-
-korv3::EngineLink link_of_objects() {
-    korv3::EngineLink l;
-    l.unported = [](qgame::Unported*, const char* name, qgame::UnportedArgs) -> std::int64_t {
-        g_reports.emplace_back(name);
-        return 0;
-    };
-    l.object_for_handle = [](qgame::Unported*, std::uint32_t h) -> void* {
-        return h > 0x100000u && h - 0x100001u < g_objects.size() ? g_objects[h - 0x100001u] : nullptr;
-    };
-    l.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t { return handle_of(object); };
-    return l;
-}
 
 class WiredBrainFire : public ::testing::Test {
 protected:

@@ -20,33 +20,11 @@
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/veh_basic/veh_basic.h"
+#include "korv3/vehicle_unit/tests/object_handles.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace {
-
-std::vector<void*> g_objects;
-std::vector<std::string> g_reports;
-
-std::uint32_t handle_of(void* object) {
-    for (std::size_t i = 0; i < g_objects.size(); ++i)
-        if (g_objects[i] == object) return 0x100001u + static_cast<std::uint32_t>(i);
-    g_objects.push_back(object);
-    return 0x100000u + static_cast<std::uint32_t>(g_objects.size());
-}
-
-korv3::EngineLink link_of_objects() {
-    korv3::EngineLink l;
-    l.unported = [](qgame::Unported*, const char* name, qgame::UnportedArgs) -> std::int64_t {
-        g_reports.emplace_back(name);
-        return 0;
-    };
-    l.object_for_handle = [](qgame::Unported*, std::uint32_t h) -> void* {
-        return h > 0x100000u && h - 0x100001u < g_objects.size() ? g_objects[h - 0x100001u] : nullptr;
-    };
-    l.handle_for = [](qgame::Unported*, void* object) -> std::uint32_t { return handle_of(object); };
-    return l;
-}
 
 const void* g_mission_entity = nullptr;
 
