@@ -72,17 +72,7 @@ bool parse_string(JsonParser& p, std::string& out) {
     }
 }
 
-// One reading: the tree's builder and a text reused for each string.
-struct Reading {
-    JsonParser& p;
-    platform::JsonTreeBuilder& tree;
-    std::string scratch;
-};
-
-bool parse_value(Reading& r, JsonValue& value, int depth);
-
-bool parse_list(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
+bool parse_list(JsonParser& p, JsonValue& value, int depth) {
     value.kind = kJsonList;
     ++p.pos;
     skip_space(p);
@@ -90,11 +80,9 @@ bool parse_list(Reading& r, JsonValue& value, int depth) {
         ++p.pos;
         return true;
     }
-    std::vector<JsonValue>& items = r.tree.scratch_items(depth);
-    items.clear();
     while (true) {
-        items.emplace_back();
-        if (!parse_value(r, items.back(), depth + 1)) return false;
+        value.items.emplace_back();
+        if (!json_parse(p, value.items.back(), depth + 1)) return false;
         skip_space(p);
         if (at_end(p)) return p.fail("',' or ']' expected");
         char c = p.text[p.pos];
@@ -104,15 +92,15 @@ bool parse_list(Reading& r, JsonValue& value, int depth) {
         }
         if (c == ']') {
             ++p.pos;
-            r.tree.set_items(value, items);
+            // A document read whole holds many containers: each keeps only what it holds.
+            value.items.shrink_to_fit();
             return true;
         }
         return p.fail("',' or ']' expected");
     }
 }
 
-bool parse_object(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
+bool parse_object(JsonParser& p, JsonValue& value, int depth) {
     value.kind = kJsonObject;
     ++p.pos;
     skip_space(p);
@@ -120,18 +108,15 @@ bool parse_object(Reading& r, JsonValue& value, int depth) {
         ++p.pos;
         return true;
     }
-    std::vector<JsonMember>& members = r.tree.scratch_members(depth);
-    members.clear();
     while (true) {
         skip_space(p);
         if (at_end(p) || peek(p) != '"') return p.fail("a key expected");
-        JsonMember& member = members.emplace_back();
-        if (!parse_string(p, r.scratch)) return false;
-        r.tree.set_text(r.tree.member_name(member), r.scratch);
+        JsonMember& member = value.members.emplace_back();
+        if (!parse_string(p, member.name)) return false;
         skip_space(p);
         if (at_end(p) || peek(p) != ':') return p.fail("':' expected");
         ++p.pos;
-        if (!parse_value(r, member.value, depth + 1)) return false;
+        if (!json_parse(p, member.value, depth + 1)) return false;
         skip_space(p);
         if (at_end(p)) return p.fail("',' or '}' expected");
         char c = p.text[p.pos];
@@ -141,27 +126,36 @@ bool parse_object(Reading& r, JsonValue& value, int depth) {
         }
         if (c == '}') {
             ++p.pos;
-            r.tree.set_members(value, members);
+            // A document read whole holds many containers: each keeps only what it holds.
+            value.members.shrink_to_fit();
             return true;
         }
         return p.fail("',' or '}' expected");
     }
 }
 
-bool parse_value(Reading& r, JsonValue& value, int depth) {
-    JsonParser& p = r.p;
+}  // namespace
+
+bool JsonParser::fail(std::string_view message) {
+    if (error.empty()) {
+        error.assign(message);
+        error += " at byte ";
+        error += std::to_string(pos);
+    }
+    return false;
+}
+
+bool json_parse(JsonParser& p, JsonValue& value, int depth) {
     if (depth > kMaxDepth) return p.fail("nested too deep");
     skip_space(p);
     if (at_end(p)) return p.fail("ends early");
     char c = peek(p);
     if (c == '"') {
         value.kind = kJsonString;
-        if (!parse_string(p, r.scratch)) return false;
-        r.tree.set_text(value, r.scratch);
-        return true;
+        return parse_string(p, value.text);
     }
-    if (c == '[') return parse_list(r, value, depth);
-    if (c == '{') return parse_object(r, value, depth);
+    if (c == '[') return parse_list(p, value, depth);
+    if (c == '{') return parse_object(p, value, depth);
     if (next_is(p, "true")) {
         value.kind = kJsonBool;
         value.truth = true;
@@ -188,27 +182,10 @@ bool parse_value(Reading& r, JsonValue& value, int depth) {
             if (!is_digit(d) && d != '+' && d != '-' && d != '.' && d != 'e' && d != 'E') break;
             ++p.pos;
         }
-        r.tree.set_text(value, p.text.substr(start, p.pos - start));
+        value.text.assign(p.text.substr(start, p.pos - start));
         return true;
     }
     return p.fail("not JSON");
-}
-
-}  // namespace
-
-bool JsonParser::fail(std::string_view message) {
-    if (error.empty()) {
-        error.assign(message);
-        error += " at byte ";
-        error += std::to_string(pos);
-    }
-    return false;
-}
-
-bool json_parse(JsonParser& p, JsonValue& value, int depth) {
-    platform::JsonTreeBuilder tree(value);
-    Reading r{p, tree, {}};
-    return parse_value(r, tree.top_body(), depth);
 }
 
 bool json_parse_document(std::string_view text, JsonValue& value, std::string& error) {
@@ -222,8 +199,8 @@ bool json_parse_document(std::string_view text, JsonValue& value, std::string& e
 }
 
 const JsonValue* json_find(const JsonValue& object, std::string_view key) {
-    for (const JsonMember& m : object.members()) {
-        if (m.name() == key) return &m.value;
+    for (const JsonMember& m : object.members) {
+        if (m.name == key) return &m.value;
     }
     return nullptr;
 }
@@ -243,7 +220,7 @@ bool JsonFields::number(std::string_view name, std::int32_t& out) {
     // The leading integer part, as atoi reads it. A value past the 32-bit range
     // saturates at INT_MIN or INT_MAX, as the Windows C library's atoi answers,
     // instead of the undefined result the C standard allows.
-    std::string_view t = v->text();
+    std::string_view t = v->text;
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
@@ -270,9 +247,9 @@ bool JsonFields::text(std::string_view name, std::string& out, bool required) {
         if (!required) return true;
         return fail("no " + std::string(name));
     }
-    if (v->kind != kJsonString || (required && v->text().empty()))
+    if (v->kind != kJsonString || (required && v->text.empty()))
         return fail(std::string(name) + " is not a text");
-    out = v->text();
+    out = v->text;
     return true;
 }
 
