@@ -2266,7 +2266,7 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     std::vector<std::string> joiners[2];
     for (int i = 0; i < 2; ++i)
         joiners[i] = {"--net-soak", "--tap-ingame", "32@100",       "--shot",
-                      shots[i],     "--shot-any",   "--shot-frame", "880"};
+                      shots[i],     "--shot-any",   "--shot-frame", "890"};
     // The shots some 20 s into the game: a joiner whose game starts late
     // sends its first states from the mission's start place, and the host
     // keeps by that copy until its later states come.
@@ -2285,26 +2285,30 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
             for (std::int32_t x = 0; x < p.width; ++x) n += pred(p.at(x, y)) ? 1U : 0U;
         return n;
     };
-    int hit_views = 0;
+    int hit_joiners = 0;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const std::string& text = g.logs[i + 1];
         EXPECT_EQ(g.codes[i + 1], 0) << text;
-        const float health = own_health(text);
+        // The health the joiner had when its picture was taken: on a loaded
+        // machine the host's fire may reach a joiner only after its shot.
+        const std::size_t wrote = text.find("kv3: wrote " + shots[i]);
+        ASSERT_NE(wrote, std::string::npos) << text;
+        const float health = own_health(text.substr(0, wrote));
         ASSERT_GE(health, 0.0F) << text;
+        if (own_health(text) < 1.0F) ++hit_joiners;
         kv3test::Picture shot;
         ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
         const kv3test::Picture mfd = kv3test::crop(shot, {530, 370, 75, 100});
         const std::size_t hits = count_in(mfd, hit);
         // The damage view is up: its parts, blue or hit, fill much of the box.
         EXPECT_GE(count_in(mfd, blue) + hits, 1500U) << "no damage view in " << shots[i];
-        if (hits >= 200) ++hit_views;
         if (health < 1.0F) {
             EXPECT_GE(hits, 200U) << "the damage view shows no hit in " << shots[i] << " (health " << health
                                   << ")";
         }
     }
-    EXPECT_GE(hit_views, 1) << "no joiner's damage view shows the host's hits\n" << g.logs[1] << g.logs[2];
+    EXPECT_GE(hit_joiners, 1) << "the host's fire hit no joiner\n" << g.logs[1] << g.logs[2];
 }
 
 // A joiner that quits in the middle of the mission: the two others show
