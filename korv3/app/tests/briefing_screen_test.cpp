@@ -161,6 +161,17 @@ protected:
         qtwod::set_current_host(nullptr);
         korv3::switches() = saved_;
     }
+    // The pilot's campaign game, made current and past its first mission
+    // (operation 2, mission 3); the pilot is never written.
+    static korv3::CampaignGame* campaign_past_first_mission(korv3::PilotFile& pilot) {
+        pilot.changed = false;
+        korv3::CampaignGame* campaign = pilot.campaign_game();
+        if (campaign == nullptr) return nullptr;
+        pilot.current = campaign;
+        campaign->operation = 2;
+        campaign->mission = 3;
+        return campaign;
+    }
     bool shown(const qtwod::Object2D& o) const { return (o.flags & qtwod::kHidden) == 0; }
 
     FakeClock clock;
@@ -342,7 +353,8 @@ TEST_F(BriefingScreenTest, TheFacadeReachesTheSliderAndTheDebugBox) {
     EXPECT_FLOAT_EQ(screen.progress_target, 0.5f);
     screen.update_screen(1.0 / 30);
     screen.update_screen(1.0 / 30);
-    EXPECT_NEAR(screen.transport_slider.value, 0.01f, 1e-6f) << "0.005 a frame with the frame-time switch off";
+    EXPECT_NEAR(screen.transport_slider.value, 0.01f, 1e-6f)
+        << "0.005 a frame with the frame-time switch off";
     korv3::switches().rate_fixes = 1;
     screen.update_screen(0.1);
     EXPECT_NEAR(screen.transport_slider.value, 0.01f + 0.005f * 3.0f, 1e-6f);
@@ -379,12 +391,8 @@ TEST_F(BriefingScreenTest, TheReallocationListShowsTheOverflowAndOkHidesIt) {
 // the engine shows.
 TEST_F(BriefingScreenTest, TwoFieldBasesKeepSixHundredTonsAndFourMechs) {
     korv3::PilotFile pilot("Briefed");
-    pilot.changed = false;  // nothing is written
-    korv3::CampaignGame* campaign = pilot.campaign_game();
+    korv3::CampaignGame* campaign = campaign_past_first_mission(pilot);
     ASSERT_NE(campaign, nullptr);
-    pilot.current = campaign;
-    campaign->operation = 2;
-    campaign->mission = 3;
     campaign->field_bases = 2;
     const auto engine_item = static_cast<std::int32_t>(korv3::engine_index(300));
     double tons = 0;
@@ -416,7 +424,8 @@ TEST_F(BriefingScreenTest, TwoFieldBasesKeepSixHundredTonsAndFourMechs) {
         engine.show_reallocation(true);
         EXPECT_TRUE(screen.list_shown);
         std::int32_t listable = 0;
-        for (const auto& i : screen.controller->overflow_store.items) listable += i->kind() >= 0 && i->kind() <= 3;
+        for (const auto& i : screen.controller->overflow_store.items)
+            listable += i->kind() >= 0 && i->kind() <= 3;
         EXPECT_EQ(items_listed(screen.realloc_list), listable);
     }
     korv3::current_pilot() = before;
@@ -429,12 +438,8 @@ TEST_F(BriefingScreenTest, TwoFieldBasesKeepSixHundredTonsAndFourMechs) {
 // one's are gone from it, and the script starts again.
 TEST_F(BriefingScreenTest, WhatTheLabLeftInTheWorkStoreGoesBackToTheStores) {
     korv3::PilotFile pilot("Briefed");
-    pilot.changed = false;  // nothing is written
-    korv3::CampaignGame* campaign = pilot.campaign_game();
+    korv3::CampaignGame* campaign = campaign_past_first_mission(pilot);
     ASSERT_NE(campaign, nullptr);
-    pilot.current = campaign;
-    campaign->operation = 2;
-    campaign->mission = 3;
     korv3::Store items(0);
     korv3::ConfigItem* old_weapon = items.add_weapon(6, 1);
     korv3::ConfigItem* new_weapon = items.add_weapon(7, 1);
