@@ -13,6 +13,7 @@
 #include "korv3/app/briefing_screen.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/app/lobby_screen.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/soak_drive.h"
@@ -153,6 +154,8 @@ void note_arrivals(std::int32_t frame, const MenusWorld& world, MenusSoakState& 
     };
     mark(s.players_seen, world.players_in());
     mark(s.sessions_seen, world.sessions_listed());
+    if (s.can_ready_seen < 0 && world.lobby_can_ready && world.lobby_can_ready()) s.can_ready_seen = frame;
+    if (s.can_start_seen < 0 && world.lobby_can_start && world.lobby_can_start()) s.can_start_seen = frame;
     if (const std::int32_t entries = world.lobby_entries(); entries != s.lobby_entries) {
         s.lobby_entries = entries;
         if (entries >= 2) s.return_frame = frame;
@@ -171,7 +174,11 @@ void rebase_click(ScriptedClick& c, const MenusSoakState& s) {
     if (c.sessions > 0) c.frame = after(s.sessions_seen, c.sessions);
     if (c.return_to_menus != 0) c.frame = s.return_frame >= 0 ? s.return_frame + c.frame : kNever;
     if (c.in_game != 0) c.frame = s.soak_in ? s.soak_start_frame + c.frame : kNever;
-    c.players = c.sessions = c.return_to_menus = c.in_game = 0;
+    if (c.lobby != 0) {
+        const std::int32_t seen = c.lobby == kLobbyCanReady ? s.can_ready_seen : s.can_start_seen;
+        c.frame = seen >= 0 ? seen + c.frame : kNever;
+    }
+    c.players = c.sessions = c.return_to_menus = c.in_game = c.lobby = 0;
 }
 
 // A held button whose mission comes back on top (after the fade that opens
@@ -211,6 +218,7 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
         for (const session::ScriptedKey& k : session::scripted_keys_at(args, frame))
             key_event(world, k.scancode, k.down);
         if (args.mission.empty()) soak(args, frame, world, state);
+        if (state.soak_in && counters.game_in_frame < 0) counters.game_in_frame = state.soak_start_frame;
         // Taps counted from the start of a multiplayer mission entered through the menus.
         const std::int32_t n = state.soak_in ? frame - state.soak_start_frame : -1;
         held_over_return(args, frame, n, in_mission, world, state);
@@ -242,9 +250,12 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
         mouse_moves(args, frame, world, state);
         // A screenshot series on the frames before the shot, through the
         // renderer; the shot itself is the session's.
-        if (!args.shot_file.empty() && args.shot_series >= 2 && args.shot_frame - args.shot_series <= frame &&
-            frame < args.shot_frame - 1 && world.next_picture) {
-            state.series.push_back(series_name(args.shot_file, frame));
+        const std::int32_t shot_frame = session::shot_frame_of(args, counters);
+        if (!args.shot_file.empty() && args.shot_series >= 2 && shot_frame >= 0 &&
+            shot_frame - args.shot_series <= frame && frame < shot_frame - 1 && world.next_picture) {
+            // Named by the frame the shot's own frame counts in.
+            const std::int32_t named = args.shot_frame_ingame > 0 ? frame - counters.game_in_frame : frame;
+            state.series.push_back(series_name(args.shot_file, named));
             world.next_picture(state.series.back().c_str());
         }
         // --lab-mech: the mech the lab shows, the first time the lab is up.
@@ -357,6 +368,15 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
     };
     world.sessions_listed = [] { return static_cast<std::int32_t>(qnet::session_state().found.size()); };
     world.lobby_entries = [&engine] { return engine.lobby_entries(); };
+    world.lobby_can_ready = [] {
+        const korv3::LobbyScreen* lobby = korv3::lobby_globals().current;
+        // A lobby just made holds its controls' defaults until its entry sets them.
+        return lobby != nullptr && lobby->locked && lobby->ready.enabled && !lobby->ready.checked;
+    };
+    world.lobby_can_start = [] {
+        const korv3::LobbyScreen* lobby = korv3::lobby_globals().current;
+        return lobby != nullptr && lobby->locked && lobby->all_ready && lobby->start_button.enabled;
+    };
     world.set_inactive = [&app] { app.set_active(false); };
     world.focus_back_after = [](std::uint32_t ms) {
         // Once: the callback pushes the focus event and returns 0.

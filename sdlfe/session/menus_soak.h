@@ -64,6 +64,10 @@ struct MenusWorld {
     std::function<std::int32_t()> players_in;
     std::function<std::int32_t()> sessions_listed;
     std::function<std::int32_t()> lobby_entries;
+    // The lobby's READY box can be checked (the rules locked), its START
+    // pressed (every player ready); false with no lobby up.
+    std::function<bool()> lobby_can_ready;
+    std::function<bool()> lobby_can_start;
     // The application told its window is inactive; a timer that gives the
     // focus back after the milliseconds.
     std::function<void()> set_inactive;
@@ -106,6 +110,10 @@ struct MenusSoakState {
     // The frame at which at least k + 1 players were first in, sessions first listed (-1: not yet).
     std::array<std::int32_t, 8> players_seen{-1, -1, -1, -1, -1, -1, -1, -1};
     std::array<std::int32_t, 8> sessions_seen{-1, -1, -1, -1, -1, -1, -1, -1};
+    // The frame at which the lobby's READY box could first be checked and
+    // its START first pressed (-1: not yet).
+    std::int32_t can_ready_seen = -1;
+    std::int32_t can_start_seen = -1;
     // The frame of the last entry into the lobby from the second on (-1: none yet).
     std::int32_t return_frame = -1;
     std::int32_t lobby_entries = 0;

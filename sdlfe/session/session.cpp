@@ -292,6 +292,11 @@ std::string frame_time_report(std::vector<double> times_ms) {
     return line;
 }
 
+std::int32_t shot_frame_of(const Args& args, const PassCounters& counters) {
+    if (args.shot_frame_ingame <= 0) return args.shot_frame;
+    return counters.game_in_frame >= 0 ? counters.game_in_frame + args.shot_frame_ingame : -1;
+}
+
 void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCounters& counters) {
     if (args.frame_ms != 0 || frame_hook()) {
         pump.idle = [&clock] {
@@ -299,10 +304,13 @@ void install_pass_hooks(SdlPump& pump, const Args& args, SdlClock& clock, PassCo
             if (frame_hook()) frame_hook()();
         };
     }
-    if (args.frames > 0 || !args.shot_file.empty()) {
+    if (args.frames > 0 || args.frames_ingame > 0 || !args.shot_file.empty()) {
         pump.quit_check = [&args, &counters] {
+            const std::int32_t in = counters.game_in_frame;
+            const std::int32_t shot = shot_frame_of(args, counters);
             return (args.frames > 0 && counters.frames >= args.frames) ||
-                   (!args.shot_file.empty() && counters.frames > args.shot_frame);
+                   (args.frames_ingame > 0 && in >= 0 && counters.frames >= in + args.frames_ingame) ||
+                   (!args.shot_file.empty() && shot >= 0 && counters.frames > shot);
         };
     }
     // Unless the menus' test hook counts the presented frames, the session
@@ -340,7 +348,8 @@ std::vector<ScriptedPointer> scripted_pointer_at(const std::vector<ScriptedClick
     // edge; a click's fourth number says which of them its place is on.
     const std::int32_t spare = std::max(0, screen_width - kMenuScreenWidth);
     for (const ScriptedClick& c : clicks) {
-        if (c.in_game != 0 || c.return_to_menus != 0 || c.players != 0 || c.sessions != 0) continue;
+        if (c.in_game != 0 || c.return_to_menus != 0 || c.players != 0 || c.sessions != 0 || c.lobby != 0)
+            continue;
         const std::int32_t x = c.x + (c.lab_default == 2 ? spare : c.lab_default == 1 ? spare / 2 : 0);
         if (c.frame == frame) moves.push_back({x, c.y, c.hover != 0 ? -1 : 1});
         if (c.hover == 0 && c.frame + 2 == frame) moves.push_back({x, c.y, 0});
@@ -805,7 +814,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     if (!args.shot_file.empty() && !start.viewer && !start.mission_start) {
         pump.idle = [&, inner = std::move(pump.idle)] {
             if (inner) inner();
-            if (shot_taken || counters.frames != args.shot_frame) return;
+            if (shot_taken || counters.frames != shot_frame_of(args, counters)) return;
             if (!args.shot_any && app.current_state() != &korv3::GameStates::instance().main) {
                 std::printf("kv3: no screenshot at frame %d: the main menu is not up\n", counters.frames);
                 return;

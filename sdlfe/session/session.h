@@ -103,7 +103,13 @@ struct PassCounters {
     // counter's last reading (0 before the first).
     std::vector<double> frame_times;
     std::uint64_t last_reading = 0;
+    // The frame a multiplayer mission entered through the menus first came
+    // in (-1: not yet), which --frames-ingame and --shot-frame-ingame count from.
+    std::int32_t game_in_frame = -1;
 };
+// The frame of the run's --shot: --shot-frame, or with --shot-frame-ingame
+// that frame of the multiplayer mission (-1 while it has not come in).
+std::int32_t shot_frame_of(const Args& args, const PassCounters& counters);
 // Counts one frame of the session and, from the --frame-times frame on, adds
 // the time since the previous frame (`reading` and `frequency` are the
 // performance counter's value and its ticks per second).

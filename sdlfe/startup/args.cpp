@@ -170,13 +170,14 @@ void entry_mission(Args& a, Values v, bool edit) {
 }
 
 // X,Y@N forms; the click is kept only when all three numbers read.
-void add_click(Args& a, const char* v, int return_to_menus, int in_game, int hover) {
+void add_click(Args& a, const char* v, int return_to_menus, int in_game, int hover, int lobby = 0) {
     ScriptedClick c;
     std::int32_t* outs[] = {&c.x, &c.y, &c.frame};
     if (scan_ints(v, "d,d@d", outs) != 3) return;
     c.return_to_menus = return_to_menus;
     c.in_game = in_game;
     c.hover = hover;
+    c.lobby = lobby;
     a.clicks.push_back(c);
 }
 
@@ -376,9 +377,11 @@ const Option kOptions[] = {
     {"--seed", 1, Int64{&Args::seed}},
     // Test drivers.
     {"--frames", 1, Int{&Args::frames}},
+    {"--frames-ingame", 1, Int{&Args::frames_ingame}},
     {"--frame-times", 1, Int{&Args::frame_times}},
     {"--shot", 1, Text{&Args::shot_file}},
     {"--shot-frame", 1, Int{&Args::shot_frame}},
+    {"--shot-frame-ingame", 1, Int{&Args::shot_frame_ingame}},
     {"--shot-any", 0, Flag{&Args::shot_any}},
     {"--shot-series", 1, Int{&Args::shot_series}},
     {"--fire", 1, Int{&Args::fire}},
@@ -399,6 +402,8 @@ const Option kOptions[] = {
     {"--click-return", 1, Custom{[](Pass& p, Values v) { add_click(p.args, v[0], 1, 0, 0); }}},
     {"--click-players", 1, Custom{[](Pass& p, Values v) { add_waiting_click(p.args, v[0], false); }}},
     {"--click-sessions", 1, Custom{[](Pass& p, Values v) { add_waiting_click(p.args, v[0], true); }}},
+    {"--click-can-ready", 1, Custom{[](Pass& p, Values v) { add_click(p.args, v[0], 0, 0, 0, kLobbyCanReady); }}},
+    {"--click-can-start", 1, Custom{[](Pass& p, Values v) { add_click(p.args, v[0], 0, 0, 0, kLobbyCanStart); }}},
     {"--mouse-at", 1, Custom{[](Pass& p, Values v) { add_mouse(p.args, v[0]); }}},
     {"--tap", 1, Custom{[](Pass& p, Values v) { add_tap(p.args, v[0], 0); }}},
     {"--tap-ingame", 1, Custom{[](Pass& p, Values v) { add_tap(p.args, v[0], 1); }}},

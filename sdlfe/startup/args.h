@@ -32,6 +32,8 @@ struct ScriptedTap {
 };
 
 // A click, or a pointer resting, at a place on a frame (--click-at and its kin).
+inline constexpr std::int32_t kLobbyCanReady = 1;
+inline constexpr std::int32_t kLobbyCanStart = 2;
 struct ScriptedClick {
     std::int32_t frame = 0;
     std::int32_t x = 0;
@@ -42,6 +44,9 @@ struct ScriptedClick {
     std::int32_t in_game = 0;
     std::int32_t hover = 0;
     std::int32_t sessions = 0;  // waits until this many sessions are listed
+    // Waits until the lobby's READY box can be checked (kLobbyCanReady) or
+    // its START pressed (kLobbyCanStart).
+    std::int32_t lobby = 0;
     bool operator==(const ScriptedClick&) const = default;
 };
 
@@ -144,6 +149,11 @@ struct Args {
     float mech_ahead = 0.0f;
     std::int32_t shot_frame = 30;
     std::int32_t frames = 0;
+    // A run into a multiplayer mission through the menus: it ends this many
+    // frames after the mission came in, and its --shot is taken at that frame
+    // of the mission (0: counted from the start of the run only).
+    std::int32_t frames_ingame = 0;
+    std::int32_t shot_frame_ingame = 0;
     std::array<std::int32_t, 2> window_size = {1280, 960};
     std::int32_t fire = 0;
     std::int32_t fire_group = 0;

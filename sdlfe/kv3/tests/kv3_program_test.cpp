@@ -1888,18 +1888,26 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
 // Three games on loopback brought to the lobby by clicks: each start lands on
 // the connect screen in its session, HOST and JOIN go on into the lobby, the
 // host locks the rules, everyone checks READY and the host's START takes all
-// three into the mission's load with the same slots. The frames are paced so
-// that the clicks of the three fall in that order. The games' logs and exit
-// codes, the host's first.
+// three into the mission's load with the same slots. Each game starts its
+// frames at its own time and, on a loaded machine, at its own pace: READY is
+// clicked once the lobby lets it be checked and START once every player is
+// ready, and each run's length counts from its mission's coming in. The
+// games' logs and exit codes, the host's first.
 struct ThreeGames {
     std::string logs[3];
     int codes[3] = {-1, -1, -1};
 };
 
-// The host runs `frames` frames and each joiner `join_frames`: a joiner's
-// frames start later and, on a loaded machine, fall behind the host's.
-// Each joiner takes its own extra options after the shared ones (a later
-// --frames of its own wins).
+// The host runs `frames` frames of the mission and each joiner
+// `join_frames`, with a bound on the lobby's frames before it. Each joiner
+// takes its own extra options after the shared ones (a later
+// --frames-ingame of its own wins).
+// A run's frames in all: the mission's and at most 1200 before it (some
+// 200 when the three keep pace).
+std::string lobby_bound(const std::string& mission_frames) {
+    return std::to_string(std::stoi(mission_frames) + 1200);
+}
+
 ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const std::string& install,
                             const std::string& frames, const std::string& join_frames,
                             const std::vector<std::string>& host_extra,
@@ -1911,9 +1919,10 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
                                           // HOST, LOCK and its question's OK (the message
                                           // box's first button at 190, 265), READY, START.
                                           "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
-                                          "250,280@60", "--click-at", "490,340@130", "--click-at", "540,445@200"};
+                                          "250,280@60", "--click-can-ready", "490,340@20", "--click-can-start",
+                                          "540,445@10"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
-    host_args.insert(host_args.end(), {"--frames", frames});
+    host_args.insert(host_args.end(), {"--frames-ingame", frames, "--frames", lobby_bound(frames)});
     host_args.insert(host_args.end(), host_extra.begin(), host_extra.end());
     ThreeGames out;
     Outcome outcomes[3];
@@ -1942,8 +1951,8 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
         std::vector<std::string> args = {"--write-dir", (dir / names[i]).string(), install, "--join",
                                          "127.0.0.1:" + port, "--net-name", names[i],
                                          // JOIN, READY.
-                                         "--click-at", "480,135@20", "--click-at", "490,340@130",
-                                         "--frames", join_frames};
+                                         "--click-at", "480,135@20", "--click-can-ready", "490,340@20",
+                                         "--frames-ingame", join_frames, "--frames", lobby_bound(join_frames)};
         args.insert(args.end(), paced.begin(), paced.end());
         args.insert(args.end(), join_extra[static_cast<std::size_t>(i)].begin(),
                     join_extra[static_cast<std::size_t>(i)].end());
@@ -2033,7 +2042,7 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
     const ThreeGames g =
-        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "760",
+        play_three_games(doors(kSessionEnv), dir.path(), install, "700", "560",
                          {"--net-seconds", "5", "--net-soak"}, {{{"--net-soak"}, {"--net-soak"}}});
     expect_same_start(g, "\nkv3: state Multi-Exit State");
     for (int i = 0; i < 3; ++i) {
@@ -2066,8 +2075,8 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
 // sets the lobby's kill limit to one kill and its own mech is killed 6 s
 // into the game (the staged kill, credited to the mech nearest it), and the
 // games run on to their end; with them every game's mech is killed 6 s into
-// its own game and each ends with a screenshot at its frame 470, some 3 s
-// after its own kill, while its words show.
+// its own game and each ends with a screenshot at its mission's frame 270,
+// 3 s after its own kill, while its words show.
 ThreeGames play_to_one_kill(const ProgramDoors& t, const fs::path& dir, const std::string& install,
                             const std::string (*shots)[3]) {
     const std::vector<std::string> kill = {"--net-kill-at", "6"};
@@ -2078,9 +2087,9 @@ ThreeGames play_to_one_kill(const ProgramDoors& t, const fs::path& dir, const st
         if (shots == nullptr && i > 0) continue;
         extra[i].insert(extra[i].end(), kill.begin(), kill.end());
         if (shots != nullptr)
-            extra[i].insert(extra[i].end(), {"--shot", (*shots)[i], "--shot-any", "--shot-frame", "470"});
+            extra[i].insert(extra[i].end(), {"--shot", (*shots)[i], "--shot-any", "--shot-frame-ingame", "270"});
     }
-    return play_three_games(t, dir, install, "760", "660", extra[0], {{extra[1], extra[2]}});
+    return play_three_games(t, dir, install, "560", "460", extra[0], {{extra[1], extra[2]}});
 }
 
 // A game's network id: the number its mech was published with ("" when none).
@@ -2193,11 +2202,11 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     for (int i = 0; i < 3; ++i) {
         extra[i] = {
             "--net-soak", "--net-walk",   "4,5", "--shot",        (dir / (names[i] + ".bmp")).string(),
-            "--shot-any", "--shot-frame", "440", "--shot-series", "5"};
+            "--shot-any", "--shot-frame-ingame", "240", "--shot-series", "5"};
         for (const char* frame : {"80", "85", "90", "95"})
             extra[i].insert(extra[i].end(), {"--tap-ingame", std::string("45@") + frame});
     }
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "460", "460", extra[0],
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "260", "260", extra[0],
                                           {{extra[1], extra[2]}});
     expect_same_start(g, "\nkv3: soak menus game in");
     // Left and right of the player's own mech, which the chase camera shows
@@ -2215,7 +2224,7 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
         // The lobby's rows and the HUD's MFD caption ask for no text the message library lacks.
         EXPECT_EQ(text.find("texts asked for that the message library lacks"), std::string::npos) << text;
         kv3test::Picture first_shot, last_shot;
-        const std::string first_file = names[i] + "_436.bmp", last_file = names[i] + ".bmp";
+        const std::string first_file = names[i] + "_236.bmp", last_file = names[i] + ".bmp";
         ASSERT_EQ(kv3test::read_bmp_file(dir / first_file, first_shot), "") << text;
         ASSERT_EQ(kv3test::read_bmp_file(dir / last_file, last_shot), "") << text;
         // Where the game had the mechs by its last state line: a failure says it.
@@ -2266,11 +2275,11 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     std::vector<std::string> joiners[2];
     for (int i = 0; i < 2; ++i)
         joiners[i] = {"--net-soak", "--tap-ingame", "32@100",       "--shot",
-                      shots[i],     "--shot-any",   "--shot-frame", "890"};
+                      shots[i],     "--shot-any",   "--shot-frame-ingame", "690"};
     // The shots some 20 s into the game: a joiner whose game starts late
     // sends its first states from the mission's start place, and the host
     // keeps by that copy until its later states come.
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "1000", "900",
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "800", "700",
                                           {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"},
                                           {{joiners[0], joiners[1]}});
     expect_same_start(g, "\nkv3: soak menus game in");
@@ -2320,8 +2329,8 @@ TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
     // Kell's run ends some 4 s into the mission, the others' some 22 s in:
     // under load the three games' frames drift apart in time.
     const ThreeGames g =
-        play_three_games(doors(kSessionEnv), dir.path(), install, "900", "860", {"--net-soak"},
-                         {{{"--net-soak"}, {"--net-soak", "--frames", "330"}}});
+        play_three_games(doors(kSessionEnv), dir.path(), install, "700", "660", {"--net-soak"},
+                         {{{"--net-soak"}, {"--net-soak", "--frames-ingame", "130"}}});
     expect_same_start(g, "\nkv3: soak menus game in");
     EXPECT_EQ(box_line_with(g.logs[2], "left the game"), std::string::npos) << g.logs[2];
     const std::string kell_id = published_id(g.logs[2]);
@@ -2360,7 +2369,7 @@ TEST_F(Kv3Run, ThreeGamesStartWithTheSameSlotsRoundAfterRound) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const fs::path at = dir / ("round" + std::to_string(round));
-        const ThreeGames g = play_three_games(doors(kSessionEnv), at, install, "300", "260", {});
+        const ThreeGames g = play_three_games(doors(kSessionEnv), at, install, "100", "60", {});
         expect_same_start(g, "\nkv3: state Load State");
         for (int i = 0; i < 3; ++i) EXPECT_EQ(g.codes[i], 0) << g.logs[i];
         if (::testing::Test::HasFailure()) break;

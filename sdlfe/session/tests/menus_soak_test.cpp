@@ -196,6 +196,37 @@ TEST_F(MenusSoak, ClicksWaitingForPlayersOrTheReturnComeAfterThem) {
     EXPECT_EQ(presses, (std::vector<std::int32_t>{55, 63}));
 }
 
+// Clicks that wait for the lobby: its READY box can be checked from frame 40
+// (and not after it was checked at 45), its START pressed from frame 70; a
+// second spell of either does not click again. The mission comes in at frame
+// 80, which --frames-ingame and --shot-frame-ingame count from.
+TEST_F(MenusSoak, ClicksWaitingForTheLobbyComeAfterItAndTheRunCountsFromTheGame) {
+    world.lobby_can_ready = [this] { return (counters.frames >= 40 && counters.frames < 45) || counters.frames >= 90; };
+    world.lobby_can_start = [this] { return counters.frames >= 70 && counters.frames < 75; };
+    sdlfe::ScriptedClick ready;
+    ready.frame = 3;
+    ready.lobby = sdlfe::kLobbyCanReady;
+    sdlfe::ScriptedClick start = ready;
+    start.frame = 10;
+    start.lobby = sdlfe::kLobbyCanStart;
+    clicks = {ready, start};
+    args.frames_ingame = 30;
+    args.shot_frame_ingame = 20;
+    args.shot_file = "x.bmp";
+    EXPECT_EQ(sdlfe::session::shot_frame_of(args, counters), -1);
+    frames(130, 80, 200);
+    std::vector<std::int32_t> presses;
+    for (const Pushed& p : pushed)
+        if (p.type == SDL_EVENT_MOUSE_BUTTON_DOWN) presses.push_back(p.frame);
+    EXPECT_EQ(presses, (std::vector<std::int32_t>{43, 80}));
+    EXPECT_EQ(counters.game_in_frame, 80);
+    EXPECT_EQ(sdlfe::session::shot_frame_of(args, counters), 100);
+    // Without the in-game form the shot keeps its own frame.
+    args.shot_frame_ingame = 0;
+    args.shot_frame = 30;
+    EXPECT_EQ(sdlfe::session::shot_frame_of(args, counters), 30);
+}
+
 TEST_F(MenusSoak, TheSoakLinesComeOnlyWithNetSoakButItsActionsAlways) {
     for (const bool soak : {false, true}) {
         SCOPED_TRACE(soak);

@@ -363,6 +363,21 @@ const std::vector<Case>& field_cases() {
              a.clicks = {c};
          }},
         {{"--click-sessions", "5,6@7/-1"}, [](Args&) {}},
+        {{"--click-can-ready", "490,340@20"},
+         [](Args& a) {
+             ScriptedClick c = click(20, 490, 340);
+             c.lobby = sdlfe::kLobbyCanReady;
+             a.clicks = {c};
+         }},
+        {{"--click-can-start", "540,445@10"},
+         [](Args& a) {
+             ScriptedClick c = click(10, 540, 445);
+             c.lobby = sdlfe::kLobbyCanStart;
+             a.clicks = {c};
+         }},
+        {{"--click-can-start", "540,445"}, [](Args&) {}},
+        {{"--frames-ingame", "120"}, [](Args& a) { a.frames_ingame = 120; }},
+        {{"--shot-frame-ingame", "90"}, [](Args& a) { a.shot_frame_ingame = 90; }},
         {{"--mouse-at", "10,20@5"}, [](Args& a) { a.mouse_moves = {ScriptedMouse{5, 10, 20, 0}}; }},
         {{"--mouse-at", "10,20@5c"}, [](Args& a) { a.mouse_moves = {ScriptedMouse{5, 10, 20, 1}}; }},
         {{"--mouse-at", "10,20@5x"}, [](Args& a) { a.mouse_moves = {ScriptedMouse{5, 10, 20, 0}}; }},
@@ -741,6 +756,8 @@ TEST(Args, ArbitraryCommandLinesAreSafe) {
                                              "--click-at",
                                              "--click-players",
                                              "--click-sessions",
+                                             "--click-can-ready",
+                                             "--click-can-start",
                                              "--mouse-at",
                                              "--net-say",
                                              "--hurt",
