@@ -2299,12 +2299,18 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
         SCOPED_TRACE(i);
         const std::string& text = g.logs[i + 1];
         EXPECT_EQ(g.codes[i + 1], 0) << text;
-        // The health the joiner had when its picture was taken: on a loaded
-        // machine the host's fire may reach a joiner only after its shot.
+        // The health the joiner had a second or more before its picture was taken:
+        // on a loaded machine the host's fire may reach a joiner only after
+        // its shot, and a hit just before it may not be drawn yet. (Soak
+        // lines come every 15 frames.)
         const std::size_t wrote = text.find("kv3: wrote " + shots[i]);
         ASSERT_NE(wrote, std::string::npos) << text;
-        const float health = own_health(text.substr(0, wrote));
-        ASSERT_GE(health, 0.0F) << text;
+        std::size_t before = wrote;
+        for (int back = 0; back < 3 && before != std::string::npos && before > 0; ++back)
+            before = text.rfind("\nkv3: soak menus clock ", before - 1);
+        const float health =
+            before != std::string::npos ? own_health(text.substr(0, text.find('\n', before + 1))) : 1.0F;
+        ASSERT_GE(own_health(text.substr(0, wrote)), 0.0F) << text;
         if (own_health(text) < 1.0F) ++hit_joiners;
         kv3test::Picture shot;
         ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
