@@ -4199,13 +4199,17 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
         EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
 }
 
-// The fight mission with the player kept 80 m from the AI's mech on its way
+// The fight mission with the player kept 40 m from the AI's mech on its way
 // in: the gun emplacement south of that way and the AI's tank on its round
 // by it wake, turn to the player, aim and fire, as the mech does, and their
 // shots are counted apart. The emplacement was never stepped and sensed
 // nothing; the tank never woke (the sensors placed it at the world's origin),
 // never moved its node and never read itself as alive. The report comes at
-// 30 s or at the player's death, whichever is first.
+// 30 s or at the player's death, whichever is first. The tank holds its fire
+// while a friend stands in its line to the target; 80 m from the AI's mech
+// the player stays behind that mech from the tank. (The tank's shots once
+// went at the emplacement, a friend it did not know for one: the brain hooks
+// read no team record of a turret.)
 TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -4224,7 +4228,7 @@ TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
                            "--window",
                            kSmallWindow,
                            "--mech-ahead",
-                           "80",
+                           "40",
                            "--fight-report",
                            "30",
                            "--seed",
