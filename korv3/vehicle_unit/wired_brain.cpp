@@ -1,9 +1,9 @@
 // The brain hooks' handle resolution and the slots it serves: an AI handle
 // is looked up once, in a fixed order (the command target marker, a mission
 // entity (a live turret), a target record, a registered vehicle, any other
-// object), and each slot answers for the first kind that applies. The old-global slots read and write the store
-// of old globals through the engine link; without the old game record they
-// answer as the old code did with an empty record.
+// object), and each slot answers for the first kind that applies. The old-global slots read and write the
+// store of old globals through the engine link; without the old game record they answer as the old code did
+// with an empty record.
 
 #include <algorithm>
 #include <cstring>

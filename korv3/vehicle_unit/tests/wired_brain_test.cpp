@@ -684,7 +684,8 @@ TEST_P(MissionEntityKind, ATurretAnswersByItsOwnRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Brain, MissionEntityKind,
                          ::testing::Values(MissionCase{"awake, all nodes", true, false, true, true, 1.0f},
-                                           MissionCase{"asleep, its node only", true, true, false, false, 1.0f},
+                                           MissionCase{"asleep, its node only", true, true, false, false,
+                                                       1.0f},
                                            MissionCase{"destroyed", false, false, true, false, 0.0f}));
 
 }  // namespace
