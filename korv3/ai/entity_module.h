@@ -57,11 +57,25 @@ VehicleEntityCalls& vehicle_entity_calls();
 // The same for the mission's turrets, which the turret module keeps: a
 // turret's header, whether it is alive, whether it is awake (its sensors
 // reach the player's contact) and its scene node.
+// What the brain hooks read of a mission entity (a live turret): the handles
+// of its node, its centroid node and its target node (0 when it has none),
+// its life and whether it is shut down (asleep).
+struct MissionEntity {
+    std::uint32_t node = 0;
+    std::uint32_t centroid_node = 0;
+    std::uint32_t target_node = 0;
+    bool alive = false;
+    bool shut_down = false;
+};
+
 struct TurretEntityCalls {
     EntityHeader* (*header)(std::uint32_t handle) = nullptr;
     bool (*alive)(std::uint32_t handle) = nullptr;
     bool (*awake)(std::uint32_t handle) = nullptr;
     qcls::Node* (*scene_node)(std::uint32_t handle, int which) = nullptr;
+    // The mission entity of a handle into the record, while it is still live
+    // (false, the record untouched, for any other handle).
+    bool (*mission_entity)(std::uint32_t handle, MissionEntity* out) = nullptr;
 };
 TurretEntityCalls& turret_entity_calls();
 

@@ -172,6 +172,10 @@ bool ammo_level(const WeaponGroups* set, float* level);
 // The world position of the weapon's mount node (zero without one), the
 // shot speed and the flags of its definition (0 without one).
 void mount_position(const Weapon* weapon, float* point);
+// The weapon its group holds as that group's current one: the weapon's group
+// index (0 to 4) picks the entry of its set's group table; null without a
+// set, for a weapon in no group or a group with no current weapon.
+Weapon* mount_element(const Weapon* weapon);
 float definition_float(const Weapon* weapon);
 std::int32_t definition_word(const Weapon* weapon);
 

@@ -119,6 +119,12 @@ void mount_position(const Weapon* weapon, float* point) {
     if (weapon != nullptr) (void)node_point(weapon->mount_node, point);
 }
 
+Weapon* mount_element(const Weapon* weapon) {
+    if (weapon == nullptr || weapon->set == nullptr) return nullptr;
+    if (weapon->group_index < 0 || weapon->group_index >= kGroupCount) return nullptr;
+    return weapon->set->groups[static_cast<std::size_t>(weapon->group_index)].current;
+}
+
 float definition_float(const Weapon* weapon) {
     return weapon != nullptr && weapon->definition != nullptr ? weapon->definition->velocity : 0.0f;
 }

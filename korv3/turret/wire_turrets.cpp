@@ -192,6 +192,17 @@ void wire_turret_module(const EngineLink* link) {
         const std::uint32_t node = which == 0 ? t->node : (t->target_node != 0 ? t->target_node : t->node);
         return static_cast<qcls::Node*>(g_link.object_for_handle(g_link.engine, node));
     };
+    // The brain hooks' mission entity: a sleeping turret stands shut down.
+    sensed.mission_entity = [](std::uint32_t handle, MissionEntity* out) {
+        const tur::Turret* t = turret_of_handle(handle);
+        if (t == nullptr || out == nullptr) return false;
+        out->node = t->node;
+        out->centroid_node = t->centroid_node;
+        out->target_node = t->target_node;
+        out->alive = t->alive != 0;
+        out->shut_down = t->idle != 0;
+        return true;
+    };
     entity_update_steps().mission_entity = [](std::uint32_t handle, float) {
         tur::Turret* turret = turret_of_handle(handle);
         if (turret == nullptr) return false;

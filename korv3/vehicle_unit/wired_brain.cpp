@@ -1,9 +1,9 @@
 // The brain hooks' handle resolution and the slots it serves: an AI handle
-// is looked up once, in a fixed order (the command target marker, a target
-// record, a registered vehicle, any other object), and each slot answers for
-// the first kind that applies. The old-global slots read and write the store
-// of old globals through the engine link; without the old game record they
-// answer as the old code did with an empty record.
+// is looked up once, in a fixed order (the command target marker, a mission
+// entity (a live turret), a target record, a registered vehicle, any other
+// object), and each slot answers for the first kind that applies. The old-global slots read and write the
+// store of old globals through the engine link; without the old game record they answer as the old code did
+// with an empty record.
 
 #include <algorithm>
 #include <cstring>
@@ -59,13 +59,14 @@ void* object_of(std::uint32_t handle) {
     return handle != 0 && h.object_for_handle != nullptr ? h.object_for_handle(h.engine, handle) : nullptr;
 }
 
-enum class Kind { kNone, kMarker, kTarget, kVehicle, kOther };
+enum class Kind { kNone, kMarker, kMission, kTarget, kVehicle, kOther };
 
 struct Entity {
     Kind kind = Kind::kNone;
     void* object = nullptr;
     CommandTarget* marker = nullptr;
     ai::Target* target = nullptr;
+    MissionEntity mission;  // a mission entity's facts
 };
 
 // The first record of the target list with the handle.
@@ -80,6 +81,12 @@ Entity resolve(std::uint32_t handle) {
     if (handle == 0) return e;
     if ((e.marker = ordered_marker(handle)) != nullptr) {
         e.kind = Kind::kMarker;
+        return e;
+    }
+    if (const TurretEntityCalls& t = turret_entity_calls();
+        t.mission_entity != nullptr && t.mission_entity(handle, &e.mission)) {
+        e.kind = Kind::kMission;
+        e.object = object_of(handle);  // for its registered name
         return e;
     }
     if ((e.target = target_of(handle)) != nullptr) {
@@ -98,16 +105,14 @@ void node_point(qcls::Node* node, float* point) {
         std::memcpy(point, at, sizeof at);
 }
 
+// The world position of the node a handle names.
+void node_point_of(std::uint32_t node, float* point) {
+    node_point(static_cast<qcls::Node*>(object_of(node)), point);
+}
+
 VehicleRecord* mech_of(void* object) {
     auto* mech = static_cast<VehicleRecord*>(object);
     return object != nullptr && is_mech(mech) ? mech : nullptr;
-}
-
-// A turret's scene node (0: its node, 1: its target node); null for any
-// other handle.
-qcls::Node* turret_node(std::uint32_t handle, int which) {
-    const TurretEntityCalls& t = turret_entity_calls();
-    return t.scene_node != nullptr && handle != 0 ? t.scene_node(handle, which) : nullptr;
 }
 
 // The registered vehicle a resolved handle names.
@@ -182,6 +187,8 @@ void WiredBrainHooks::lance_order_unheard(std::int32_t order, const char* text) 
 ai::AiTarget* WiredBrainHooks::target_of(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
     switch (e.kind) {
+        case Kind::kMission:
+            return turret_entity_calls().header != nullptr ? turret_entity_calls().header(handle) : nullptr;
         case Kind::kTarget:
             return e.target;
         case Kind::kVehicle:
@@ -200,9 +207,7 @@ bool WiredBrainHooks::is_alive(ai::EntityHandle handle) {
     // A registered vehicle by its alive flag (its AI controls ask it for their own).
     if (e.kind == Kind::kVehicle) return static_cast<const BasicVehicle*>(e.object)->alive != 0;
     if (e.kind == Kind::kTarget) return e.target->alive[0] != 0;
-    if (const TurretEntityCalls& t = turret_entity_calls();
-        e.kind == Kind::kOther && t.header != nullptr && t.header(handle) != nullptr)
-        return t.alive != nullptr && t.alive(handle);
+    if (e.kind == Kind::kMission) return e.mission.alive;
     return ai::BrainHooks::is_alive(handle);
 }
 
@@ -215,6 +220,8 @@ float WiredBrainHooks::health(ai::EntityHandle handle) {
     switch (e.kind) {
         case Kind::kMarker:
             return kMarkerHealth;
+        case Kind::kMission:
+            return e.mission.alive ? 1.0f : 0.0f;
         case Kind::kTarget:
             return e.target->max_health != 0.0f ? e.target->health / e.target->max_health : 0.0f;
         case Kind::kVehicle:
@@ -234,6 +241,9 @@ void WiredBrainHooks::position(ai::EntityHandle handle, float* point) {
     switch (e.kind) {
         case Kind::kMarker:
             node_point(e.marker->node, point);
+            break;
+        case Kind::kMission:
+            node_point_of(e.mission.node, point);
             break;
         case Kind::kTarget:
             node_point(static_cast<qcls::Node*>(object_of(e.target->entity)), point);
@@ -366,6 +376,7 @@ void WiredBrainHooks::set_shut_down(ai::EntityHandle handle, std::int32_t on) {
 
 bool WiredBrainHooks::is_shut_down(ai::EntityHandle handle) {
     const Entity e = resolve(handle);
+    if (e.kind == Kind::kMission) return e.mission.shut_down;
     VehicleRecord* mech = mech_of(e);
     return mech != nullptr && mech->shut_down;
 }
@@ -382,13 +393,15 @@ ai::EntityHandle WiredBrainHooks::node_handle(ai::EntityHandle handle) {
     switch (e.kind) {
         case Kind::kMarker:
             return handle_for(e.marker->node);
+        case Kind::kMission:
+            return e.mission.node;
         case Kind::kTarget:
             return e.target->entity;
         case Kind::kVehicle:
             return handle_for(static_cast<BasicVehicle*>(e.object)->node);
         case Kind::kOther:
             if (VehicleRecord* mech = mech_of(e.object)) return handle_for(mech->root);
-            return handle_for(turret_node(handle, 0));
+            break;
         case Kind::kNone:
             break;
     }
@@ -400,6 +413,8 @@ ai::EntityHandle WiredBrainHooks::target_node_handle(ai::EntityHandle handle) {
     switch (e.kind) {
         case Kind::kMarker:
             return handle_for(e.marker->node);
+        case Kind::kMission:
+            return e.mission.target_node != 0 ? e.mission.target_node : e.mission.node;
         case Kind::kTarget:
             return e.target->target_node != 0 ? e.target->target_node : e.target->entity;
         case Kind::kVehicle:
@@ -407,7 +422,7 @@ ai::EntityHandle WiredBrainHooks::target_node_handle(ai::EntityHandle handle) {
             return handle_for(static_cast<BasicVehicle*>(e.object)->node);
         case Kind::kOther:
             if (VehicleRecord* mech = mech_of(e.object)) return handle_for(mech->target_node);
-            return handle_for(turret_node(handle, 1));
+            break;
         case Kind::kNone:
             break;
     }
@@ -537,6 +552,12 @@ void WiredBrainHooks::mount_position(ai::EntityHandle handle, float* point) {
     ::korv3::mount_position(weapon_of(handle), point);
 }
 
+// Only a weapon a sensed entity's set holds is read; the answer is again such a weapon.
+ai::EntityHandle WiredBrainHooks::mount_element_handle(ai::EntityHandle handle) {
+    Weapon* w = ::korv3::mount_element(weapon_of(handle));
+    return w != nullptr ? handle_for(w) : 0u;
+}
+
 float WiredBrainHooks::definition_float(ai::EntityHandle handle) {
     return ::korv3::definition_float(weapon_of(handle));
 }
@@ -554,6 +575,9 @@ void WiredBrainHooks::centroid_position(ai::EntityHandle handle, float* point) {
     switch (e.kind) {
         case Kind::kMarker:
             node_point(e.marker->node, point);
+            break;
+        case Kind::kMission:
+            node_point_of(e.mission.centroid_node != 0 ? e.mission.centroid_node : e.mission.node, point);
             break;
         case Kind::kTarget: {
             const std::uint32_t n = e.target->centroid_node != 0 ? e.target->centroid_node : e.target->entity;
@@ -673,9 +697,7 @@ ai::EntityHandle WiredBrainHooks::sensed_handle(const ai::Contact* reference) {
 ai::EntityHandle WiredBrainHooks::valid_target_handle(const ai::Contact* reference) {
     if (reference == nullptr || reference->key == 0) return 0;
     const Entity e = resolve(reference->key);
-    if (e.kind == Kind::kMarker || e.kind == Kind::kTarget) return reference->key;
-    const MissionEntityTest mission = mission_entity_test();
-    if (e.object != nullptr && mission != nullptr && mission(e.object)) return reference->key;
+    if (e.kind == Kind::kMarker || e.kind == Kind::kMission || e.kind == Kind::kTarget) return reference->key;
     return sensed_handle(reference);
 }
 

@@ -309,6 +309,7 @@ public:
     std::int32_t fire_solution(ai::EntityHandle h, const void* record) override;
     void reset_centroid(ai::EntityHandle h) override;
     void mount_position(ai::EntityHandle h, float* point) override;
+    ai::EntityHandle mount_element_handle(ai::EntityHandle h) override;
     float definition_float(ai::EntityHandle h) override;
     std::int32_t definition_word(ai::EntityHandle h) override;
     void centroid_position(ai::EntityHandle h, float* point) override;

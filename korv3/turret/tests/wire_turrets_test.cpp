@@ -167,6 +167,23 @@ TEST(WireTurrets, TheEntityPassStepsALiveTurretAndTheSensorsSeeIt) {
     EXPECT_EQ(sensed.header(0x100001u), static_cast<korv3::EntityHeader*>(turret));
     EXPECT_TRUE(sensed.alive(0x100001u));
     EXPECT_FALSE(sensed.awake(0x100001u)) << "no contact of the player";
+    // The brain hooks' mission entity: its node handles, its life, its sleep as its shut-down.
+    turret->node = 0x100011u;
+    turret->centroid_node = 0x100012u;
+    turret->target_node = 0x100013u;
+    korv3::MissionEntity facts;
+    ASSERT_TRUE(sensed.mission_entity(0x100001u, &facts));
+    EXPECT_EQ(facts.node, 0x100011u);
+    EXPECT_EQ(facts.centroid_node, 0x100012u);
+    EXPECT_EQ(facts.target_node, 0x100013u);
+    EXPECT_TRUE(facts.alive);
+    EXPECT_FALSE(facts.shut_down);
+    turret->idle = 1;
+    ASSERT_TRUE(sensed.mission_entity(0x100001u, &facts));
+    EXPECT_TRUE(facts.shut_down);
+    turret->idle = 0;
+    EXPECT_FALSE(sensed.mission_entity(0x200002u, &facts));
+    turret->node = turret->centroid_node = turret->target_node = 0;
     turret->health = 0.0f;
     EXPECT_TRUE(step(0x100001u, 0.1f));
     EXPECT_EQ(turret->alive, 0) << "its update ran: dead, it shut down";

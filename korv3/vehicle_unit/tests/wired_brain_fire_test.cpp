@@ -142,6 +142,36 @@ TEST_F(WiredBrainFire, AWeaponIsReadyUntilItsReloadAndAgainOnceTheReloadHasRun) 
     EXPECT_FALSE(brain->weapon_ready(w));
 }
 
+// The mount element of a held weapon is the weapon its group holds as
+// current: its group index (0 to 4) picks the entry of its set's table. A
+// weapon in no group, a group without a current weapon, the set's handle and
+// handle 0 answer 0; none of it reports.
+TEST_F(WiredBrainFire, AWeaponsMountElementIsItsGroupsCurrentWeapon) {
+    const std::uint32_t set_handle = brain->weapon_set_handle(mech_handle);
+    const std::uint32_t w = brain->selected_weapon_handle(set_handle);
+    ASSERT_NE(w, 0u);
+    struct Case {
+        const char* what;
+        std::int32_t group_index;
+        int current_in;  // the group whose current weapon is the weapon (-1: none)
+        bool found;
+    };
+    for (const Case c : {Case{"group 1", 0, 0, true}, Case{"group 2", 1, 1, true},
+                         Case{"its group has no current weapon", 0, -1, false},
+                         Case{"another group holds it as current", 0, 1, false},
+                         Case{"in no group", -1, 0, false}, Case{"past the fifth group", 5, 0, false}}) {
+        for (korv3::WeaponGroup& g : set->groups) g.current = nullptr;
+        if (c.current_in >= 0) set->groups[static_cast<std::size_t>(c.current_in)].current = weapon;
+        weapon->group_index = c.group_index;
+        EXPECT_EQ(brain->mount_element_handle(w), c.found ? w : 0u) << c.what;
+    }
+    weapon->group_index = 0;
+    set->groups[0].current = weapon;
+    EXPECT_EQ(brain->mount_element_handle(set_handle), 0u);
+    EXPECT_EQ(brain->mount_element_handle(0), 0u);
+    EXPECT_TRUE(g_reports.empty());
+}
+
 TEST_F(WiredBrainFire, FireForStartsTheSetAndTheAimPointIsSetAndCleared) {
     const std::uint32_t set_handle = brain->weapon_set_handle(mech_handle);
     brain->fire_for(set_handle, 0.2f);

@@ -12,6 +12,7 @@
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/call_tables.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-const void* g_mission_entity = nullptr;
+std::uint32_t g_mission_entity = 0;
 
 class WiredBrainMech : public ::testing::Test {
 protected:
@@ -40,10 +41,10 @@ protected:
         mech_handle = handle_of(&mech);
         vehicle_handle = handle_of(&vehicle);
         korv3::vehicle_registry().live_entities.insert(&vehicle);
-        kept_mission_test = korv3::mission_entity_test();
+        kept_mission_calls = korv3::turret_entity_calls();
     }
     void TearDown() override {
-        korv3::mission_entity_test() = kept_mission_test;
+        korv3::turret_entity_calls() = kept_mission_calls;
         korv3::ai::sensor_entities().clear();
         korv3::ai::target_list().clear();
         korv3::vehicle_registry().live_entities.erase(&vehicle);
@@ -61,7 +62,7 @@ protected:
     korv3::ai::BrainHooks* brain = nullptr;
     std::uint32_t mech_handle = 0;
     std::uint32_t vehicle_handle = 0;
-    korv3::MissionEntityTest kept_mission_test = nullptr;
+    korv3::TurretEntityCalls kept_mission_calls;
 };
 
 // What a brain's jumps and aim error read: a mech off the ground, its jump
@@ -181,8 +182,10 @@ TEST_F(WiredBrainMech, TheSensedAndValidHandleOfAContactByKind) {
     korv3::ai::target_list().push_back(&target);
     int turret = 0;
     const std::uint32_t turret_handle = handle_of(&turret);
-    g_mission_entity = &turret;
-    korv3::mission_entity_test() = [](const void* o) { return o == g_mission_entity; };
+    g_mission_entity = turret_handle;
+    korv3::turret_entity_calls().mission_entity = [](std::uint32_t h, korv3::MissionEntity*) {
+        return h == g_mission_entity;
+    };
     int other = 0;
     const std::uint32_t other_handle = handle_of(&other);
     korv3::VehicleRecord unsensed;

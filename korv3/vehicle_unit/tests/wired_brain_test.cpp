@@ -17,9 +17,11 @@
 #include "draxel/qclass/tree.h"
 #include "draxel/qmodel/environment.h"
 #include "korv3/ai/ai_nets.h"
+#include "korv3/ai/ai_target.h"
 #include "korv3/ai/ai_vehicle_controls.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain_hooks.h"
+#include "korv3/ai/entity_module.h"
 #include "korv3/ai/sensor_hooks.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/call_tables.h"
@@ -586,5 +588,104 @@ TEST_F(WiredBrainTest, ARegisteredVehicleAimsItsTurretWithinItsGunsLimits) {
     vehicle.controls = nullptr;
     delete controls;
 }
+
+}  // namespace
+
+namespace {
+
+// A mission entity as the turret module keeps it: its header, its facts.
+struct FakeTurret {
+    korv3::EntityHeader header;
+    korv3::MissionEntity facts;
+};
+FakeTurret* g_turret = nullptr;
+std::uint32_t g_turret_handle = 0;
+
+struct MissionCase {
+    const char* what;
+    bool alive, asleep;
+    bool centroid, target_node;  // whether it has each of them
+    float health;                // slot 26
+};
+
+class MissionEntityKind : public WiredBrainTest, public ::testing::WithParamInterface<MissionCase> {
+protected:
+    void SetUp() override {
+        WiredBrainTest::SetUp();
+        g_turret = &turret_;
+        g_turret_handle = facade_.handle_for(&turret_);
+        korv3::TurretEntityCalls& calls = korv3::turret_entity_calls();
+        calls.header = [](std::uint32_t h) { return h == g_turret_handle ? &g_turret->header : nullptr; };
+        calls.mission_entity = [](std::uint32_t h, korv3::MissionEntity* out) {
+            if (h != g_turret_handle) return false;
+            *out = g_turret->facts;
+            return true;
+        };
+    }
+    void TearDown() override {
+        korv3::turret_entity_calls() = korv3::TurretEntityCalls{};
+        g_turret = nullptr;
+        g_turret_handle = 0;
+        WiredBrainTest::TearDown();
+    }
+    FakeTurret turret_;
+};
+
+// A live turret answers as the mission entity it is, before a target record
+// of the same handle: its life and health by its alive flag, its shut-down
+// by its sleep, its node, centroid node and target node (each falling back
+// on its node), no motion, no weapon set of a mech's, and its own header as
+// its sensing record; none of this reports.
+TEST_P(MissionEntityKind, ATurretAnswersByItsOwnRecord) {
+    const MissionCase& c = GetParam();
+    qcls::Node* node = node_at(1.0f, 2.0f, 3.0f);
+    qcls::Node* centroid = node_at(1.0f, 4.0f, 3.0f);
+    qcls::Node* aim = node_at(1.0f, 6.0f, 3.0f);
+    turret_.facts.node = facade_.handle_for(node);
+    turret_.facts.centroid_node = c.centroid ? facade_.handle_for(centroid) : 0u;
+    turret_.facts.target_node = c.target_node ? facade_.handle_for(aim) : 0u;
+    turret_.facts.alive = c.alive;
+    turret_.facts.shut_down = c.asleep;
+    const std::uint32_t h = g_turret_handle;
+    // A target record that claims the same handle comes after it.
+    korv3::ai::Target* t = add_target(10.0f, 40.0f, nullptr);
+    t->handle = h;
+
+    EXPECT_EQ(brain_->is_alive(h), c.alive) << c.what;
+    EXPECT_EQ(brain_->health(h), c.health) << c.what;
+    EXPECT_EQ(brain_->is_shut_down(h), c.asleep) << c.what;
+    EXPECT_EQ(brain_->target_of(h), &turret_.header) << c.what;
+    EXPECT_EQ(brain_->node_handle(h), turret_.facts.node) << c.what;
+    EXPECT_EQ(brain_->target_node_handle(h), c.target_node ? turret_.facts.target_node : turret_.facts.node)
+        << c.what;
+    float point[3] = {9.0f, 9.0f, 9.0f};
+    brain_->position(h, point);
+    EXPECT_EQ(point[1], 2.0f) << c.what;
+    brain_->centroid_position(h, point);
+    EXPECT_EQ(point[1], c.centroid ? 4.0f : 2.0f) << c.what;
+    brain_->velocity(h, point);
+    EXPECT_EQ(point[0] * point[0] + point[1] * point[1] + point[2] * point[2], 0.0f) << c.what;
+    float m[9] = {};
+    brain_->orientation(h, m);
+    EXPECT_EQ(m[0] + m[4] + m[8], 3.0f) << c.what;
+    EXPECT_EQ(m[1] + m[2] + m[3] + m[5] + m[6] + m[7], 0.0f) << c.what;
+    EXPECT_EQ(brain_->weapon_set_handle(h), 0u) << c.what;
+    korv3::ai::Contact reference;
+    reference.key = h;
+    EXPECT_EQ(brain_->valid_target_handle(&reference), h) << c.what;
+    EXPECT_EQ(brain_->sensed_handle(&reference), 0u) << c.what;
+    EXPECT_TRUE(facade_.reports.empty()) << c.what;
+
+    // Once the turret module lets it go, the target record of that handle answers.
+    g_turret_handle = 0;
+    EXPECT_FLOAT_EQ(brain_->health(h), 0.25f) << c.what;
+    EXPECT_EQ(brain_->target_of(h), t) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Brain, MissionEntityKind,
+                         ::testing::Values(MissionCase{"awake, all nodes", true, false, true, true, 1.0f},
+                                           MissionCase{"asleep, its node only", true, true, false, false,
+                                                       1.0f},
+                                           MissionCase{"destroyed", false, false, true, false, 0.0f}));
 
 }  // namespace

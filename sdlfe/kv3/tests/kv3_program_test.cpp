@@ -4214,13 +4214,17 @@ TEST_F(Kv3Run, TheAisMechFiresAtThePlayerAndHitsIt) {
         EXPECT_EQ(text.find("kv3: not ported: " + std::string(label) + "("), std::string::npos) << label;
 }
 
-// The fight mission with the player kept 80 m from the AI's mech on its way
+// The fight mission with the player kept 40 m from the AI's mech on its way
 // in: the gun emplacement south of that way and the AI's tank on its round
 // by it wake, turn to the player, aim and fire, as the mech does, and their
 // shots are counted apart. The emplacement was never stepped and sensed
 // nothing; the tank never woke (the sensors placed it at the world's origin),
 // never moved its node and never read itself as alive. The report comes at
-// 30 s or at the player's death, whichever is first.
+// 30 s or at the player's death, whichever is first. The tank holds its fire
+// while a friend stands in its line to the target; 80 m from the AI's mech
+// the player stays behind that mech from the tank. (The tank's shots once
+// went at the emplacement, a friend it did not know for one: the brain hooks
+// read no team record of a turret.)
 TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -4239,7 +4243,7 @@ TEST_F(Kv3Run, TheFightsTankAndEmplacementFireAtThePlayerBesideTheAisMech) {
                            "--window",
                            kSmallWindow,
                            "--mech-ahead",
-                           "80",
+                           "40",
                            "--fight-report",
                            "30",
                            "--seed",
@@ -4465,10 +4469,57 @@ TEST_F(Kv3Run, HeldFireShutsThePlayersMechDownAndItRestarts) {
     EXPECT_NE(text.find("the player's mech shut down (heat ", up), std::string::npos) << text;
 }
 
+// The rows of a 640 x 480 mission picture, from below the mechs' feet to
+// above the HUD's foot, that hold two separate streaks of the beam model's red
+// (its lit rod), one left and one right of the middle, at least 30 pixels
+// apart; and the rows that hold any such streak.
+struct BeamRows {
+    int two = 0;
+    int any = 0;
+};
+BeamRows beam_streak_rows(const kv3test::Picture& picture) {
+    BeamRows rows;
+    for (std::int32_t y = 290; y <= 420 && y < picture.height; y += 10) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+        std::int32_t start = -1;
+        for (std::int32_t x = 0; x <= picture.width; ++x) {
+            bool red = false;
+            if (x < picture.width) {
+                const kv3test::Rgb c = picture.at(x, y);
+                red = std::abs(c.r - 155) <= 50 && std::abs(c.g - 45) <= 50 && std::abs(c.b - 25) <= 50;
+            }
+            if (red && start < 0) start = x;
+            if (!red && start >= 0) {
+                if (x - start >= 3) runs.emplace_back(start, x - 1);
+                start = -1;
+            }
+        }
+        bool left = false, right = false;
+        std::int32_t left_end = -1, right_start = picture.width;
+        for (const auto& [a, b] : runs) {
+            if (b < picture.width / 2) {
+                left = true;
+                left_end = std::max(left_end, b);
+            }
+            if (a > picture.width / 2) {
+                right = true;
+                right_start = std::min(right_start, a);
+            }
+        }
+        rows.any += runs.empty() ? 0 : 1;
+        rows.two += left && right && right_start - left_end >= 30 ? 1 : 0;
+    }
+    return rows;
+}
+
 // The Kelvra beams are drawn: six frames into group 1's fire on the AI's mech
 // the picture's lower half holds a band of the beam model's red (the world's
 // beam rod, lit) from the muzzle to the mech, well beyond the red of the mechs'
 // trim that the same frame without the fire shows. The beams' segment nodes stayed inactive and unplaced.
+// The set starts in chain fire, where the group's current weapon fires alone:
+// one streak. With the fire-mode key pressed twice (chain, single, group)
+// both beams of the pair fire together, two streaks from the two arms toward
+// the mech, until their heat shuts the mech down a few frames later.
 TEST_F(Kv3Run, TheBeamsAreDrawnFromTheMuzzleTowardTheMechTheyHit) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -4508,9 +4559,59 @@ TEST_F(Kv3Run, TheBeamsAreDrawnFromTheMuzzleTowardTheMechTheyHit) {
         ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
         const kv3test::Picture lower = kv3test::crop(picture, {0, 240, 640, 240});
         red[fire ? 0 : 1] = kv3test::pixels_near(lower, {155, 45, 25}, 50);
+        const BeamRows rows = beam_streak_rows(picture);
+        if (fire) {
+            EXPECT_GE(rows.any, 10) << "no beam streak";
+            EXPECT_LE(rows.two, 1) << "chain fire fires one beam of the pair";
+        } else {
+            EXPECT_EQ(rows.any, 0);
+        }
     }
     // The mechs' trim is of a like red: the beam adds a band of its own.
     EXPECT_GT(red[0], red[1] + 1000u) << red[0] << " against " << red[1];
+
+    // Group fire: the fire-mode key (backslash) on frames 15 and 20, the
+    // picture four frames into the fire.
+    const std::string w = (dir / "group").string();
+    const fs::path shot = dir / "group.bmp";
+    const Outcome o = run({"--write-dir",
+                           w,
+                           "--install",
+                           (dir / "game").string(),
+                           "--mission",
+                           "c1m1",
+                           "--hidden",
+                           "--nosound",
+                           "--fixed-clock",
+                           "--frame-ms",
+                           "33",
+                           "--window",
+                           kSmallWindow,
+                           "--seed",
+                           "7",
+                           "--mech-ahead",
+                           "80",
+                           "--tap",
+                           "13@10:12",
+                           "--tap",
+                           "43@15",
+                           "--tap",
+                           "43@20",
+                           "--fire",
+                           "30",
+                           "--fire-group",
+                           "1",
+                           "--shot",
+                           shot.string(),
+                           "--shot-frame",
+                           "34"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+    const BeamRows rows = beam_streak_rows(picture);
+    EXPECT_GE(rows.two, 10) << "the pair's two beams, apart, in " << rows.two << " of 14 rows";
 }
 
 // The fight's emplacement drawn once it has turned to the player: with the
