@@ -15,6 +15,7 @@
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qvideo/fog.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/mech/mech_controls.h"
@@ -199,14 +200,16 @@ void GameEngine::spread_frame_step() {
     set_frame_step(game_clock.step, game_clock.game_time);
 }
 
-// Slot 434: the mechs' shading chooses its light source anew (or goes off
-// with the shading switch) and every mech's shade starts again from it.
-void GameEngine::draw_part_shadows(std::int32_t a, std::int32_t b, std::int32_t c) {
-    if (!hud_entries.shade_select) {
-        Engine::draw_part_shadows(a, b, c);
+// Slot 434: the mechs' frame work of each drawing, the part-shadow pass.
+// With the shadow switch on, every entity's shadow is cast and kept (slot
+// 411's pass); with it off they are let go, to be made again once it is on.
+// The three values are the old call's and change nothing.
+void GameEngine::draw_part_shadows(std::int32_t, std::int32_t, std::int32_t) {
+    if (view_draw_switch() == 0) {
+        reset_entity_shadows();
         return;
     }
-    hud_entries.shade_select(a, b, c);
+    draw_entity_shadows();
 }
 
 }  // namespace korv3
