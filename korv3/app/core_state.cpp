@@ -488,6 +488,9 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
         mission_update(dt);
         vehicle_update(dt);
     }
+    // The text box's and the camera's steps: the camera's here; the text box
+    // (and the player's HUD) step once a frame in the HUD frame step below,
+    // which covers the text-box slot.
     g->hud_camera_frame();
     // The first view record for surface 1 and (but in the overlay mode) the
     // 2D frame's end: the camera pass draws the view into its own target.

@@ -186,6 +186,9 @@ void GameEngine::select_sound_set(const char* name) {
 }
 
 // Slot 383: the message text box's blink and the player's HUD, by the frame step.
+// The mission's drawing does not call it: its HUD frame step (slot 425) steps
+// the text box and the player's HUD once a frame already, and this slot as
+// well would run their timers at twice the game's pace.
 void GameEngine::message_blink(std::int32_t a, std::int32_t b, std::int32_t c) {
     if (!hud_entries.message_blink) {
         Engine::message_blink(a, b, c);
