@@ -337,6 +337,8 @@ void stop_all() {
     stop_all_groups();
 }
 
+void ambient_stop(std::int32_t) {}
+
 Snapshot* snapshot_playing() {
     auto* snapshot = new Snapshot;
     snapshot->master_volume = master_volume();

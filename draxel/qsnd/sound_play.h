@@ -40,6 +40,11 @@ void clear_queue(std::int32_t stop_playing);
 void unqueue_sound(Sound* sound);
 // Empties the queue without stopping what plays, and stops every group.
 void stop_all();
+// Stops the ambient sound (the flag is the old call's and changes nothing).
+// This module starts no ambient sound: a mission's sounds are its banks',
+// groups' and 3D sources', which their own stops end, so there is nothing
+// here to stop.
+void ambient_stop(std::int32_t flag);
 
 Snapshot* snapshot_playing();
 std::int32_t stop_snapshot(Snapshot* snapshot);

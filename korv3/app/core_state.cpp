@@ -12,6 +12,7 @@
 #include "draxel/qutil/game_rand.h"
 #include "korv3/app/game_states.h"
 #include "korv3/app/korv3_app.h"
+#include "korv3/engine/entity_registry.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/menu_objects.h"
@@ -233,7 +234,9 @@ public:
         // The order pass puts the player and the squad first, which the contact update relies on;
         // it raises the contacts flag itself, so a launch that already ordered the list skips it.
         if (g->old_read8(kOldSensorEventFlag) == 0) (void)g->sensors_sort();
-        report("mission map start");
+        // The mission map's start step: the mission's map is made ready (an
+        // empty one the first time), where the HUD's map mode looks for it.
+        (void)mission_map();
         // The brains stand their vehicles still until this flag is set.
         g->slot_435();
     }
@@ -253,11 +256,13 @@ public:
         GameEngine* g = e();
         if (g == nullptr) return;
         g->set_view_draw_switch(1);
-        report("HUD text timer");
+        // The old engine's HUD text timer would be cleared here: the HUD's
+        // texts and the message box run their own show timers, reset as
+        // they are shown, so no timer of the engine's is left to clear.
         qin::poll(false);
         qin::reset_all();
         g->centre_pointer();
-        report("mission edit start");
+        mission_edit_start();
     }
     // The engine offers no rear view, so there is none to switch off.
     bool rear_view_option() override { return false; }
@@ -433,22 +438,20 @@ public:
     void push_pause() override { switch_to(kStatePause, 0, true); }
 };
 
-// The old view, overlay and surface routines of the drawings, which this
-// system's camera pass does without, are reported under one name with the
-// step they stand for.
-enum ViewRoutine : std::uint32_t {
-    kClearSurface = 1,
-    kViewReset,
-    kSecondView,
-    kFirstViewRecord,
-    kFrameEnd2d,
-    kViewAndOverlay,
-    kOverlayFade,
-    kAnimatedViews,
-};
-void view_routine(ViewRoutine step) {
-    const qgame::UnportedArg list[] = {qgame::arg(static_cast<std::uint32_t>(step))};
-    EngineCoreOps::report("mission view routines", qgame::UnportedArgs{list, list + 1});
+// The old routines of the drawings that are reported as not carried out,
+// each under its own name: this system's camera pass and 2D host do their
+// work (the screen cleared, the view set up, the overlays drawn).
+constexpr const char* kClearSurfaceRoutine = "mission clear-surface routine";
+constexpr const char* kViewResetRoutine = "mission view-reset routine";
+constexpr const char* kSecondViewRoutine = "mission second-view routines";
+constexpr const char* kOverlayRoutine = "mission overlay routine";
+void view_routine(const char* label, std::uint32_t which = 0) {
+    if (which == 0) {
+        EngineCoreOps::report(label);
+        return;
+    }
+    const qgame::UnportedArg list[] = {qgame::arg(which)};
+    EngineCoreOps::report(label, qgame::UnportedArgs{list, list + 1});
 }
 
 // The three drawings share their opening and their end; kind 1 adds the
@@ -460,15 +463,15 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     if (g == nullptr) return false;
     const float dt = g->frame_step();
     const std::uint32_t mission = mission_record();
-    view_routine(kClearSurface);
+    view_routine(kClearSurfaceRoutine);
     g->clear_canvas();
     report("mission video surface set-up");
     qcls::Node* followed = follow ? node_of(object) : nullptr;
     if (followed != nullptr) gwNodeSetActive(followed, 0);
     (void)g->frame_counter();
     old_call(mission, 4, 0);
-    view_routine(kViewReset);
-    if (kind == 1) view_routine(kSecondView);
+    view_routine(kViewResetRoutine);
+    if (kind == 1) view_routine(kSecondViewRoutine);
     if (kind == 2) (void)g->begin_3d_frame();
     // The viewed vehicle's camera: its controller takes the time in the player
     // node's frame action, once the mech has moved; here its mode and target
@@ -485,13 +488,16 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
         mission_update(dt);
         vehicle_update(dt);
     }
+    // The text box's and the camera's steps: the camera's here; the text box
+    // (and the player's HUD) step once a frame in the HUD frame step below,
+    // which covers the text-box slot.
     g->hud_camera_frame();
-    view_routine(kFirstViewRecord);
-    if (kind != 2) view_routine(kFrameEnd2d);
-    report("mission mechs frame work");
-    // The entities' shadows hang from their nodes before the view draws them.
-    g->draw_entity_shadows();
-    view_routine(kViewAndOverlay);
+    // The first view record for surface 1 and (but in the overlay mode) the
+    // 2D frame's end: the camera pass draws the view into its own target.
+    // The mechs' frame work: the entities' shadows hang from their nodes
+    // before the view draws them (slot 434).
+    g->draw_part_shadows(0, 0, 0);
+    // The view and overlay steps are the camera pass's drawing below.
     if (followed != nullptr) {
         gwNodeSetActive(followed, 1);
         place_view(*g);
@@ -508,8 +514,10 @@ bool EngineCoreOps::draw_view(std::int32_t kind, std::uint32_t object, bool foll
     // The editor's frame (and a MODS mission's edit step) draws its marks into
     // the view just drawn, once a frame.
     (void)g->editor_frame();
-    view_routine(kOverlayFade);
-    view_routine(kAnimatedViews);
+    // The overlay fade and the animated-view steps: the 2D host draws the
+    // overlays; then the two old overlay routines.
+    view_routine(kOverlayRoutine, 1);
+    view_routine(kOverlayRoutine, 2);
     if (kind == 2) g->scene_end();
     // The frame's 2D step (the HUD's instruments, the console) draws into the
     // locked screen, which is laid over the 3D view when it is unlocked.

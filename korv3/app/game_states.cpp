@@ -768,6 +768,7 @@ bool MainState::enter() {
         a->set_return_flag(false);
         click_main_menu(*this, kTraining);
     }
+    mission_edit_start();
     // Without a mod campaign to play, the mod campaign played before (if any) is left.
     const bool campaign_to_play = entry.mode == 1 && !entry.campaign.empty() && !entry.left;
     if (!campaign_to_play && entry.leave_campaign) entry.leave_campaign();

@@ -15,6 +15,7 @@
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qvideo/fog.h"
 #include "korv3/engine/game_clock.h"
+#include "korv3/engine/entity_queries.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/mech/mech_controls.h"
@@ -185,6 +186,9 @@ void GameEngine::select_sound_set(const char* name) {
 }
 
 // Slot 383: the message text box's blink and the player's HUD, by the frame step.
+// The mission's drawing does not call it: its HUD frame step (slot 425) steps
+// the text box and the player's HUD once a frame already, and this slot as
+// well would run their timers at twice the game's pace.
 void GameEngine::message_blink(std::int32_t a, std::int32_t b, std::int32_t c) {
     if (!hud_entries.message_blink) {
         Engine::message_blink(a, b, c);
@@ -199,14 +203,16 @@ void GameEngine::spread_frame_step() {
     set_frame_step(game_clock.step, game_clock.game_time);
 }
 
-// Slot 434: the mechs' shading chooses its light source anew (or goes off
-// with the shading switch) and every mech's shade starts again from it.
-void GameEngine::draw_part_shadows(std::int32_t a, std::int32_t b, std::int32_t c) {
-    if (!hud_entries.shade_select) {
-        Engine::draw_part_shadows(a, b, c);
+// Slot 434: the mechs' frame work of each drawing, the part-shadow pass.
+// With the shadow switch on, every entity's shadow is cast and kept (slot
+// 411's pass); with it off they are let go, to be made again once it is on.
+// The three values are the old call's and change nothing.
+void GameEngine::draw_part_shadows(std::int32_t, std::int32_t, std::int32_t) {
+    if (view_draw_switch() == 0) {
+        reset_entity_shadows();
         return;
     }
-    hud_entries.shade_select(a, b, c);
+    draw_entity_shadows();
 }
 
 }  // namespace korv3

@@ -1466,10 +1466,8 @@ public:
         // slot 383's blink and player HUD step.
         std::function<void(const ScreenRect* first, const ScreenRect* screen)> map_screens;
         std::function<void(float dt)> message_blink;
-        // The mechs' shading by the world's light: slot 434's choice of the
-        // light source (off while the shading switch is off) and the options
-        // hooks' shading switch; each resets every mech's shade.
-        std::function<void(std::int32_t a, std::int32_t b, std::int32_t c)> shade_select;
+        // The mechs' shading by the world's light: the options hooks' shading
+        // switch, which resets every mech's shade.
         std::function<void(bool on)> shading;
         // Slots 373 and 374: a HUD's interference step over the frame time,
         // and its zoom window's draw.

@@ -336,6 +336,13 @@ void part_set_matrix(qcls::Node* node, const float* matrix) {
         (void)qcls::object3d_set_matrix(node, reinterpret_cast<const qmath::Matrix43*>(matrix));
 }
 
+// A part node's world matrix (its rotation rows first), its chain rebuilt
+// first when it is stale: the torso's hit wobble turns the impulse by it.
+// Null for a node that is not a placed 3D object.
+float* part_world_matrix(qcls::Node* node) {
+    return const_cast<float*>(node_world_matrix(node));
+}
+
 // The torso's limits for its free look: the look limits of the vehicle's
 // cockpit mode (camera mode 1): its left limit as the yaw limit, its up and
 // down limits as the pitch's. Nothing without the chassis's camera list or
@@ -456,11 +463,10 @@ void fill_mech_part_entries(bool fill) {
     node.torso_limits = fill ? &torso_look_limits : nullptr;
     PartTransformCalls& transform = part_transform_calls();
     transform.set_matrix = fill ? &part_set_matrix : nullptr;
-    // The matrix read stays empty, so the torso's hit wobble turns on the
-    // identity: the wobble wants the torso's world matrix after a refresh,
-    // and the node's own matrix in its place turned every hit, a mech's own
-    // recoil too, by the torso's aim, which swung the AI's beams off the
-    // player after its first hits.
+    // The world matrix, not the node's own: the node's own matrix turned
+    // every hit, a mech's own recoil too, by the torso's aim, which swung the
+    // AI's beams off the player after its first hits.
+    transform.object_matrix = fill ? &part_world_matrix : nullptr;
     // The shade and brain-link returns are the mech wiring's, kept through the
     // unwiring; these go with it.
     PartReleaseCalls& release = part_release_calls();

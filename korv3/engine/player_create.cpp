@@ -356,6 +356,17 @@ std::int32_t create_mission_vehicles(bool create) {
     // In a campaign the configurable mechs of the player's side become the
     // lance's slots (made at launch), when the player's record has a team.
     const std::uint32_t campaign = kind == kModeCampaign ? h.campaign_game() : 0u;
+    // In a training game the training's player unit takes the stock
+    // configuration of the player's record: the loadout of that number in the
+    // definition of the record's mech, when the definition has it.
+    if (const std::int32_t training = h.training_game(); training != 0 && has_player) {
+        const std::uint32_t definition = h.mech_definition(player.chassis);
+        const std::int32_t loadout = player.p10_flag;
+        if (loadout >= 0 && loadout < h.loadout_count(definition)) {
+            const std::uint32_t config = h.loadout_at(definition, loadout);
+            if (const std::uint32_t unit = h.training_unit(training); unit != 0) h.unit_set_config(unit, config);
+        }
+    }
     auto* game = static_cast<CampaignGame*>(object_of(campaign));
     const bool gather = game != nullptr && has_player && player.team != 0;
     std::size_t lance = 0;

@@ -26,6 +26,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/launch.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/old_globals.h"
 #include "korv3/engine/player_create.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
@@ -39,9 +40,11 @@
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/mechtables/mech_tables.h"
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
+#include "korv3/pilot/pilot_file.h"
 #include "korv3/veh_basic/veh_basic.h"
 #include "korv3/vehicle_unit/vehicle_unit.h"
 #include "korv3/vehicle_unit/waynet_queries.h"
@@ -286,6 +289,34 @@ public:
         game->lance_size = count;
     }
 
+    // The training game: in a training mission the mission object of the
+    // current game's record (the engine's answer for that record), else 0.
+    std::int32_t training_game() override {
+        GameEngine* engine = wired_engine();
+        if (engine == nullptr || engine_mode() != kModeTraining) return 0;
+        return static_cast<std::int32_t>(engine->old_mission_object(engine->old_read32(kOldMissionStartWord)));
+    }
+    // The training's player unit: the player slot of the current pilot's
+    // training game, registered as a unit.
+    std::uint32_t training_unit(std::int32_t value) override {
+        PilotFile* pilot = current_pilot();
+        TrainingGame* game = pilot != nullptr ? pilot->training_game() : nullptr;
+        if (value == 0 || engine_mode() != kModeTraining || game == nullptr)
+            return PlayerHooks::training_unit(value);
+        const std::uint32_t h = handle_of(&game->player);
+        if (h != 0) units_.insert(h);
+        return h;
+    }
+    // A known unit takes a copy of the configuration; one of another mech is
+    // refused and the unit keeps what it had.
+    void unit_set_config(std::uint32_t unit_handle, std::uint32_t config_handle) override {
+        auto* unit = static_cast<MechSlot*>(object_of(unit_handle));
+        if (unit == nullptr || units_.count(unit_handle) == 0) return PlayerHooks::unit_set_config(unit_handle, config_handle);
+        const auto* config = static_cast<const MechConfig*>(object_of(config_handle));
+        if (config == nullptr || config->chassis != unit->mech) return;
+        (void)unit->set_config(config_copy(config->name.c_str(), *config));
+    }
+
     // ---- The vehicle records, the definitions, the nets.
     ai::AivRecord* aiv_find(ai::AivRecord* record, const char* name) override {
         return ai::aiv_record_load(record, name);
@@ -300,6 +331,17 @@ public:
     std::uint32_t entity_definition(std::uint32_t entity) override {
         VehicleRecord* v = mech_entity(object_of(entity));
         return v != nullptr && v->data != nullptr ? mech_definition(v->data->chassis) : 0u;
+    }
+    // A definition's configurations: its stock loadouts in file order, then
+    // the ones the player saved for it.
+    std::int32_t loadout_count(std::uint32_t definition) override {
+        const ChassisConfigs* list = configs_of(definition);
+        return list != nullptr ? static_cast<std::int32_t>(list->configs.size()) : 0;
+    }
+    std::uint32_t loadout_at(std::uint32_t definition, std::int32_t index) override {
+        const ChassisConfigs* list = configs_of(definition);
+        if (list == nullptr || index < 0 || static_cast<std::size_t>(index) >= list->configs.size()) return 0;
+        return handle_of(list->configs[static_cast<std::size_t>(index)].get());
     }
     std::int32_t skin_count(std::uint32_t definition) override {
         const SkinTable* table = skins_of(definition);
@@ -678,6 +720,10 @@ private:
             if (v != nullptr && v->controls != nullptr && handle_of(v->controls) == controls) return v;
         }
         return nullptr;
+    }
+    static const ChassisConfigs* configs_of(std::uint32_t definition) {
+        auto* d = static_cast<MechDefinition*>(object_of(definition));
+        return d != nullptr ? d->configs.get() : nullptr;
     }
     static const SkinTable* skins_of(std::uint32_t definition) {
         auto* d = static_cast<MechDefinition*>(object_of(definition));

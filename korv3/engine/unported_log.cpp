@@ -80,9 +80,13 @@ constexpr KnownRow kKnownRows[] = {
      "own: two qRender buffers ([0x0072c1dc], [0x0072c1e0], 0x00558250) freed at the app's stop (memory "
      "only)"},
     {"0x005646d0", "own: the span fillers' two buffers freed at the app's stop (memory only)"},
-    {"mission view routines",
-     "own: the old view, overlay and surface routines of the mission's drawing; the camera pass draws the view "
-     "and the 2D host its overlays"},
+    {"mission clear-surface routine",
+     "own: the old clear of the mission drawing's surfaces; the 2D screen buffer is cleared beside it"},
+    {"mission view-reset routine", "own: the old view reset of each mission drawing; the camera pass sets its view"},
+    {"mission second-view routines",
+     "own: the old second view's routines; the second view's record is copied and sized by the port"},
+    {"mission overlay routine",
+     "own: the two old overlay routines of each mission drawing (1, 2); the 2D host draws the overlays"},
     {"0x005a8390",
      "own: a target's centroid and target nodes (qent::marker_nodes); its name is 0, its +0x0c unread"},
 };

@@ -51,6 +51,7 @@
 #include "korv3/engine/world_env.h"
 #include "korv3/landmines/landmines.h"
 #include "korv3/mech/call_lists.h"
+#include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
@@ -159,6 +160,10 @@ public:
     // The world's unload releases the mech library, whose close frees the loaded
     // mech definitions: the next world reads them again.
     void release_mech_library() override { mechlib_release(); }
+    // The mission's end: the ambient sound stopped, the control sources'
+    // lists freed.
+    void reset_sound() override { qsnd::ambient_stop(1); }
+    void release_controls() override { control_lists_free(); }
 
     // The load's progress and step lines go to the briefing screen shown while it loads; a
     // progress of exactly 0 starts the load's clock, and each step is logged with the

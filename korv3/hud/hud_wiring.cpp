@@ -758,10 +758,7 @@ void module_wiring(const EngineLink* link) {
             const HudRect b = screen != nullptr ? rect(screen) : HudRect{};
             set_hud_screen(first != nullptr ? &a : nullptr, screen != nullptr ? &b : nullptr);
         };
-        // Slot 434 and the options hooks' shading switch: the shade helpers.
-        engine->hud_entries.shade_select = [](std::int32_t a, std::int32_t b, std::int32_t c) {
-            shade_select(a, b, c);
-        };
+        // The options hooks' shading switch: the shade helpers.
         engine->hud_entries.shading = [](bool on) { shade_enable(on); };
         engine->hud_entries.message_reset = [] { message_panel_clear(); };
         engine->hud_entries.message_switch = [](bool on) { message_panel_set_open(on ? 1 : 0); };

@@ -176,6 +176,8 @@ void player_controls_clear_orders() {
     p->orders_reverse = 0;
 }
 
+void control_lists_free() {}
+
 void MechControls::reset_inputs() {
     throttle_target = turn_target = jump_target = 0.0f;
     throttle = turn = pitch_rate = twist_rate = jump = 0.0f;

@@ -243,6 +243,10 @@ class NetControls : public MechControls {};
 
 // Frees the current player controls' order list and clears its reverse flag.
 void player_controls_clear_orders();
+// Frees the lists of the vehicle control sources at a mission's end. The
+// control sources here are owned by their vehicles and go with them; no list
+// of them is kept, so there is none to free.
+void control_lists_free();
 
 // ---- Analog axes.
 // Look commands the joystick hat issues.

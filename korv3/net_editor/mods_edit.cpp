@@ -174,4 +174,10 @@ void mods_edit_end() {
     }
 }
 
+// A MODS mission's own start work is its record's (begun by the MODS
+// starters, its editor opened on the first frame), and the main shell's
+// entry has ended the record before this step: the step itself has nothing
+// left to do, in either place.
+void mission_edit_start() {}
+
 }  // namespace korv3

@@ -31,5 +31,8 @@ bool editor_is_off();
 bool mods_edit_allowed();
 // The main shell was entered: the record and the copy state end.
 void mods_edit_end();
+// The mission-edit hooks' start step: run by the main shell's entry and at
+// each mission's start.
+void mission_edit_start();
 
 }  // namespace korv3

@@ -406,6 +406,13 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         std::int32_t kind;
         bool scene;
     };
+    const std::int32_t shadow_switch = engine.view_draw_switch();
+    // With the shadow switch off the shadows are let go, not cast.
+    engine.set_view_draw_switch(0);
+    engine.calls.clear();
+    EXPECT_FALSE(ops().draw_view(0, 0, false));
+    EXPECT_FALSE(engine.called("draw_entity_shadows"));
+    engine.set_view_draw_switch(1);
     for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}}) {
         SCOPED_TRACE(c.kind);
         engine.calls.clear();
@@ -415,12 +422,18 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_TRUE(engine.called("hud_camera_frame"));
         EXPECT_TRUE(engine.called("hud_frame"));
         EXPECT_TRUE(engine.called("sensors_step"));  // no fixed steps ran this frame
-        // The entities' shadows are hung after the frame's steps, before the view and the HUD draw.
+        // The entities' shadows are hung after the frame's steps, before the view and the HUD draw
+        // (the mechs' frame work, slot 434, while the shadow switch is on).
         EXPECT_TRUE(engine.called("draw_entity_shadows"));
         EXPECT_LT(engine.index_of("sensors_step"), engine.index_of("draw_entity_shadows"));
         EXPECT_LT(engine.index_of("draw_entity_shadows"), engine.index_of("lock_screen"));
         EXPECT_TRUE(engine.reported("mission video surface set-up"));
-        EXPECT_TRUE(engine.reported("mission view routines"));
+        // The old routines the drawing reports, each by its name; the mechs' frame work is done.
+        EXPECT_TRUE(engine.reported("mission clear-surface routine"));
+        EXPECT_TRUE(engine.reported("mission view-reset routine"));
+        EXPECT_EQ(engine.reported("mission second-view routines"), c.kind == 1);
+        EXPECT_TRUE(engine.reported("mission overlay routine"));
+        EXPECT_FALSE(engine.reported("mission mechs frame work"));
         EXPECT_EQ(engine.called("begin_3d_frame"), c.scene);
         EXPECT_EQ(engine.called("scene_end"), c.scene);
         const std::size_t lock = engine.index_of("lock_screen");
@@ -446,6 +459,7 @@ TEST_F(CoreOpsTest, TheThreeDrawingsAndEscape) {
         EXPECT_FALSE(engine.called("hud_camera_frame"));
         EXPECT_TRUE(engine.called("scene_end"));
     }
+    engine.set_view_draw_switch(shadow_switch);
 }
 
 // Every frame of each drawing clears the 3D view once, to the world's fog
@@ -573,14 +587,13 @@ TEST_F(CoreOpsTest, TheMissionsBeginOrdersTheSensorsWhileTheirFlagIsClearAndLets
         EXPECT_EQ(orders, c.orders) << "contacts flag " << int{c.flag};
         EXPECT_EQ(brains, 1) << "contacts flag " << int{c.flag};
         EXPECT_EQ(contacts_flag, 1);
-        // What is left of the old steps: the mission map's start, which has nothing to start here.
-        EXPECT_EQ(engine.reports, (std::vector<std::string>{"mission map start"}));
+        // The mission map's start readies the mission's map: nothing of the old steps is left.
+        EXPECT_TRUE(engine.reports.empty());
     }
     // Not powered up yet: the vehicle's two power-up routines are reported before the rest.
     engine.reports.clear();
     ops().mission_begin(false);
-    EXPECT_EQ(engine.reports, (std::vector<std::string>{"mission vehicle power-up", "mission vehicle power-up sound",
-                                                        "mission map start"}));
+    EXPECT_EQ(engine.reports, (std::vector<std::string>{"mission vehicle power-up", "mission vehicle power-up sound"}));
     calls = saved;
 }
 
@@ -593,7 +606,9 @@ TEST_F(CoreOpsTest, TheOldRoutinesThatAreReported) {
     for (const std::string& r : engine.reports) EXPECT_EQ(r, "vt+0x7c");
     engine.reports.clear();
     // The drawings' old view routines need no port: the summary lists them as known.
-    EXPECT_NE(engine.known_unported("mission view routines"), nullptr);
+    for (const char* label : {"mission clear-surface routine", "mission view-reset routine",
+                              "mission second-view routines", "mission overlay routine"})
+        EXPECT_NE(engine.known_unported(label), nullptr) << label;
     // Without a player nothing comes back from the lab to be refitted.
     ops().lab_return();
     EXPECT_TRUE(engine.reports.empty());

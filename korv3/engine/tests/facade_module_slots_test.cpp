@@ -309,8 +309,9 @@ TEST_F(FacadeModuleSlotsTest, TheFrameStepIsSpreadAndTheSoundSourcesNeedNoFree) 
 }
 
 // The HUD's slots go through the facade's HUD entries: the screen records by
-// their numbers (another number: none), the blink with the frame step, the
-// shade's three values; without the entries each reports.
+// their numbers (another number: none), the blink with the frame step;
+// without the entries each reports. Slot 434, the drawing's part-shadow pass,
+// is the facade's own and never reports.
 TEST_F(FacadeModuleSlotsTest, TheHudSlotsGoThroughTheHudEntriesAndReportWithoutThem) {
     fakeplat::ReportingEngine engine(fake.platform());
     engine.map_screens(2, 1);
@@ -318,7 +319,7 @@ TEST_F(FacadeModuleSlotsTest, TheHudSlotsGoThroughTheHudEntriesAndReportWithoutT
     engine.draw_part_shadows(4, 5, 6);
     EXPECT_EQ(reports(engine.reports, "engine.vt+0x44c"), 1u);
     EXPECT_EQ(reports(engine.reports, "engine.vt+0x5fc"), 1u);
-    EXPECT_EQ(reports(engine.reports, "engine.vt+0x6c8"), 1u);
+    EXPECT_EQ(reports(engine.reports, "engine.vt+0x6c8"), 0u);
 
     std::vector<std::string> seen;
     engine.hud_entries.map_screens = [&seen](const korv3::ScreenRect* first,
@@ -333,17 +334,12 @@ TEST_F(FacadeModuleSlotsTest, TheHudSlotsGoThroughTheHudEntriesAndReportWithoutT
         seen.push_back(name(first) + " " + name(screen));
     };
     engine.hud_entries.message_blink = [&seen](float dt) { seen.push_back("blink " + std::to_string(dt)); };
-    engine.hud_entries.shade_select = [&seen](std::int32_t a, std::int32_t b, std::int32_t c) {
-        seen.push_back("shade " + std::to_string(a) + std::to_string(b) + std::to_string(c));
-    };
     engine.reports.clear();
     engine.map_screens(2, 1);
     engine.map_screens(3, 7);
     korv3::game_clock.step = 0.25f;
     engine.message_blink(0, 0, 0);
-    engine.draw_part_shadows(4, 5, 6);
-    EXPECT_EQ(seen,
-              (std::vector<std::string>{"display render", "window none", "blink 0.250000", "shade 456"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"display render", "window none", "blink 0.250000"}));
     EXPECT_TRUE(engine.reports.empty());
 }
 

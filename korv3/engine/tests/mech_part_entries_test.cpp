@@ -128,6 +128,7 @@ TEST_F(MechPartEntries, FilledAndClearedTogether) {
             reinterpret_cast<const void*>(anim.remote_step),
             reinterpret_cast<const void*>(node.torso_limits),
             reinterpret_cast<const void*>(korv3::part_transform_calls().set_matrix),
+            reinterpret_cast<const void*>(korv3::part_transform_calls().object_matrix),
             reinterpret_cast<const void*>(korv3::part_release_calls().stop_effect),
             reinterpret_cast<const void*>(korv3::part_release_calls().rename_node),
             reinterpret_cast<const void*>(korv3::part_release_calls().set_node_flag),
@@ -912,6 +913,28 @@ TEST_F(MechPartEntries, TheTransformCallPushesTheObjectsMatrix) {
     for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(read[i], turned[i]) << i;
     calls.set_matrix(nullptr, turned);
     qcls::node_delete_tree(node);
+}
+
+// The torso's hit wobble reads a part node's world matrix: the chain above
+// it composed (here the parent's quarter turn about y), not the node's own
+// matrix (a plain move); no node gives none.
+TEST_F(MechPartEntries, TheMatrixReadGivesThePartNodesWorldMatrix) {
+    qcls::Node* parent = qcls::object3d_create();
+    qcls::Node* child = qcls::object3d_create();
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(child, nullptr);
+    qcls::node_add_child(parent, child);
+    const korv3::PartTransformCalls& calls = korv3::part_transform_calls();
+    const float turned[12] = {0, 0, -1, 0, 1, 0, 1, 0, 0, 0, 0, 0};
+    const float moved[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 3};
+    calls.set_matrix(parent, turned);
+    calls.set_matrix(child, moved);
+    qcls::node_set_tree_valid(parent, 1);
+    const float* world = calls.object_matrix(child);
+    ASSERT_NE(world, nullptr);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(world[i], turned[i], 1e-6f) << i;
+    EXPECT_EQ(calls.object_matrix(nullptr), nullptr);
+    qcls::node_delete_tree(parent);
 }
 
 // The detail switch finds the butt node by name and switches a node off.

@@ -583,6 +583,9 @@ TEST_F(MissionHookSlots, TheSlotsWithNothingLeftToDoReportNothing) {
     hooks->prepare_weapon_calls(0);
     hooks->prepare_mech_data();
     hooks->release_mech_data();
+    // The mission's end: no ambient sound plays, no list of control sources is kept.
+    hooks->reset_sound();
+    hooks->release_controls();
     EXPECT_FALSE(hooks->option_off_switch());
     EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
 }

@@ -1466,6 +1466,7 @@ public:
     KV3_TRACE(void, reader_free, (std::uint32_t n), (n))
     KV3_TRACE(float, reader_list_float, (std::uint32_t l, std::int32_t i), (l, i))
     KV3_TRACE(std::uint32_t, campaign_game, (), ())
+    KV3_TRACE(std::int32_t, training_game, (), ())
     KV3_TRACE(void, campaign_set_lance_size, (std::uint32_t c, std::int32_t n), (c, n))
     KV3_TRACE(korv3::ai::AivRecord*, aiv_find, (korv3::ai::AivRecord * r, const char* n), (r, n))
     KV3_TRACE(korv3::ai::AivRecord*, aiv_at, (korv3::ai::AivRecord * r, std::int32_t i, const char** n),
@@ -1573,6 +1574,7 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
         if (kind == 1 || kind == 4) {
             want.insert(want.end(), {"reader_load", "aiv_find", "aiv_count"});
             if (kind == 1) want.push_back("campaign_game");
+            want.push_back("training_game");
             want.insert(want.end(), {"aiv_at"});
             want.insert(want.end(), record_of.begin(), record_of.end());
             want.insert(want.end(), mech.begin(), mech.end());
@@ -1600,4 +1602,73 @@ TEST_F(PlayerVehicles, TheCreationsHookTracePerGameKind) {
     }
     made_.clear();
     brains = kept;
+}
+
+namespace {
+
+// A training game whose player unit and the player's mech's definition the
+// hooks make up: two loadouts (handles 900 and 901) and the unit 44.
+class TrainingHooks : public TracingPlayerHooks {
+public:
+    explicit TrainingHooks(std::int32_t value) : TracingPlayerHooks(4), value_(value) {}
+    std::int32_t training_game() override { return value_; }
+    std::uint32_t mech_definition(std::int32_t mech) override {
+        training.push_back("definition " + std::to_string(mech));
+        return 77;
+    }
+    std::int32_t loadout_count(std::uint32_t definition) override { return definition == 77 ? 2 : 0; }
+    std::uint32_t loadout_at(std::uint32_t, std::int32_t index) override {
+        return 900u + static_cast<std::uint32_t>(index);
+    }
+    std::uint32_t training_unit(std::int32_t value) override {
+        training.push_back("unit of " + std::to_string(value));
+        return 44;
+    }
+    void unit_set_config(std::uint32_t unit, std::uint32_t config) override {
+        training.push_back("unit " + std::to_string(unit) + " takes " + std::to_string(config));
+    }
+    std::vector<std::string> training;
+
+private:
+    std::int32_t value_;
+};
+
+}  // namespace
+
+// In a training game the training's player unit takes the loadout whose
+// number the player's record gives, from its mech's definition, when the
+// definition has it; no training game, or a number past its loadouts, and
+// the unit is left alone.
+TEST_F(PlayerVehicles, TheTrainingsPlayerUnitTakesThePlayersRecordsLoadout) {
+    struct Case {
+        std::int32_t training;
+        int loadout;
+        std::vector<std::string> want;  // "definition" stands for the record's mech's
+    };
+    const Case cases[] = {
+        {5, 1, {"definition", "unit of 5", "unit 44 takes 901"}},
+        {5, 0, {"definition", "unit of 5", "unit 44 takes 900"}},
+        {5, 2, {"definition"}},
+        {0, 1, {}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.loadout);
+        aiv_text() = "( " + record("player", 0, 290, 740, 1, "p12 ( " + key + " 0 1 ) p10 ( 1.0 " +
+                                                                 std::to_string(c.loadout) + " )") +
+                     " )\n";
+        korv3::ai::aiv_file().unload();
+        korv3::ai::AivRecord player;
+        ASSERT_NE(korv3::ai::aiv_record_load(&player, "player"), nullptr);
+        ASSERT_NE(player.chassis, -1);
+        ASSERT_EQ(player.p10_flag, c.loadout);
+        for (std::string& step : c.want)
+            if (step == "definition") step += " " + std::to_string(player.chassis);
+        TrainingHooks hooks(c.training);
+        korv3::set_player_hooks(&hooks);
+        (void)korv3::create_mission_vehicles(true);
+        korv3::set_player_hooks(&korv3::wired_player_hooks());
+        keep_registered();
+        EXPECT_EQ(hooks.training, c.want) << c.training;
+        korv3::reset_player_maps();
+    }
 }

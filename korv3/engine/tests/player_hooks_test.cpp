@@ -30,6 +30,8 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/ai_controls.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/mechconfig/mech_config.h"
+#include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/player_time.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -645,6 +647,86 @@ TEST_F(WiredPlayerHooksTest, TheRunningInstantActionGamesRoster) {
                                                "0x00436ac0 " + packed(stranger),
                                                "action.vt+0x34 " + packed(stranger) + " 1"};
     EXPECT_EQ(engine.reports, expected);
+}
+
+// The training's player unit: in a training game the current pilot's game
+// gives its player slot as a unit, which takes a copy of a configuration of
+// its own mech (another mech's is refused); in another game kind, or with no
+// value, the old routines are reported. The training game's value is 0
+// outside training, asked of the engine in it.
+TEST_F(WiredPlayerHooksTest, TheTrainingsPlayerUnitTakesAConfigurationOfItsOwnMech) {
+    struct Case {
+        std::int32_t kind;
+        std::int32_t value;
+        bool unit;
+    };
+    for (const Case c : {Case{korv3::kModeTraining, 1, true}, Case{korv3::kModeTraining, 0, false},
+                         Case{korv3::kModeCampaign, 1, false}}) {
+        SCOPED_TRACE(c.kind * 10 + c.value);
+        engine.reports.clear();
+        CurrentPilot current(c.kind);
+        const std::uint32_t unit = hooks.training_unit(c.value);
+        if (!c.unit) {
+            EXPECT_EQ(unit, 0u);
+            EXPECT_EQ(engine.reports, (std::vector<std::string>{"training.vt+0x34 " + std::to_string(c.value) + " 0"}));
+            continue;
+        }
+        korv3::TrainingGame* game = current.pilot.training_game();
+        ASSERT_NE(game, nullptr);
+        ASSERT_NE(unit, 0u);
+        EXPECT_EQ(engine.object_of_any_handle(unit), &game->player);
+        // The unit's fields read as any unit's: its mech index at offset 4.
+        EXPECT_EQ(hooks.peek32(unit, 4), static_cast<std::uint32_t>(game->player.mech));
+        korv3::MechConfig own(game->player.mech, "Trainer");
+        korv3::MechConfig other(game->player.mech + 1, "Other");
+        hooks.unit_set_config(unit, engine.handle_for_any(&own));
+        ASSERT_NE(game->player.config, nullptr);
+        EXPECT_NE(game->player.config.get(), &own);
+        EXPECT_EQ(game->player.config->name, "Trainer");
+        hooks.unit_set_config(unit, engine.handle_for_any(&other));
+        EXPECT_EQ(game->player.config->name, "Trainer");
+        EXPECT_TRUE(engine.reports.empty());
+        game->player.config.reset();
+    }
+    // A unit the hooks do not know is reported with its configuration.
+    engine.reports.clear();
+    korv3::MechSlot stranger(3);
+    hooks.unit_set_config(engine.handle_for_any(&stranger), 7);
+    ASSERT_EQ(engine.reports.size(), 1u);
+    EXPECT_EQ(engine.reports[0].rfind("0x00433df0 ", 0), 0u) << engine.reports[0];
+    EXPECT_EQ(stranger.config, nullptr);
+    // Outside training the training game is 0, asked of nobody.
+    engine.reports.clear();
+    {
+        CurrentPilot current(korv3::kModeCampaign);
+        EXPECT_EQ(hooks.training_game(), 0);
+    }
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+// A definition's configurations through the hooks: their count and each by
+// its place; past the end, and a handle that names no definition, give 0.
+TEST_F(WiredPlayerHooksTest, ADefinitionsLoadoutsByCountAndPlace) {
+    korv3::MechDefinition definition(4, nullptr);
+    definition.configs = std::make_unique<korv3::ChassisConfigs>();
+    definition.configs->configs.push_back(std::make_unique<korv3::MechConfig>(4, "A"));
+    definition.configs->configs.push_back(std::make_unique<korv3::MechConfig>(4, "B"));
+    // Untouched since its "load": nothing is written back when it goes.
+    definition.configs->loaded_count = definition.configs->configs.size();
+    const std::uint32_t h = engine.handle_for_any(&definition);
+    EXPECT_EQ(hooks.loadout_count(h), 2);
+    struct Place {
+        std::int32_t index;
+        const korv3::MechConfig* config;
+    };
+    for (const Place p : {Place{0, definition.configs->configs[0].get()}, Place{1, definition.configs->configs[1].get()},
+                          Place{2, nullptr}, Place{-1, nullptr}}) {
+        const std::uint32_t config = hooks.loadout_at(h, p.index);
+        EXPECT_EQ(config != 0 ? engine.object_of_any_handle(config) : nullptr, p.config) << p.index;
+    }
+    EXPECT_EQ(hooks.loadout_count(0), 0);
+    EXPECT_EQ(hooks.loadout_at(0, 0), 0u);
+    EXPECT_TRUE(engine.reports.empty());
 }
 
 }  // namespace

@@ -699,7 +699,7 @@ public:
     std::vector<bool> shading;
 };
 
-// Slots 275, 383 and 434 and the options hooks' shading switch reach the HUD
+// Slots 275 and 383 and the options hooks' shading switch reach the HUD
 // module once the engine wiring ran: the HUD's screen record, the message
 // box's blink by the frame step, and the shade helpers' switch and light.
 TEST(HudWiring, TheFacadesScreenBlinkAndShadeSlotsReachTheHud) {
@@ -740,19 +740,21 @@ TEST(HudWiring, TheFacadesScreenBlinkAndShadeSlotsReachTheHud) {
     engine.free_message_panel(0, 0, 0);
     korv3::game_clock = korv3::GameClock{};
 
-    // The shading switch chooses the light at once; slot 434 chooses it again
-    // with its three values; switched off, the shading goes off.
+    // The shading switch chooses the light at once; slot 434 (the drawing's
+    // part-shadow pass) leaves the shade alone; switched off, the shading
+    // goes off.
     {
         ShadeSource source;
         korv3::wired_options_hooks().set_shadow_parts(true);
         EXPECT_TRUE(korv3::shade_state().shading_switch);
         EXPECT_EQ(korv3::shade_state().source, 9u);
         engine.draw_part_shadows(1, 2, 3);
+        EXPECT_EQ(korv3::shade_state().source, 9u);
         korv3::wired_options_hooks().set_shadow_parts(false);
         EXPECT_FALSE(korv3::shade_state().shading_switch);
         EXPECT_EQ(korv3::shade_state().source, 0u);
-        EXPECT_EQ(source.asked, (std::vector<std::int32_t>{0, 123}));
-        EXPECT_EQ(source.shading, (std::vector<bool>{true, true, false}));
+        EXPECT_EQ(source.asked, (std::vector<std::int32_t>{0}));
+        EXPECT_EQ(source.shading, (std::vector<bool>{true, false}));
     }
     for (const char* label : {"engine.vt+0x44c", "engine.vt+0x5fc", "engine.vt+0x6c8", "0x004e6920"})
         EXPECT_EQ(engine.unported_log().counts().count(label), 0u) << label;
@@ -760,9 +762,7 @@ TEST(HudWiring, TheFacadesScreenBlinkAndShadeSlotsReachTheHud) {
 
     korv3::wire_engine(nullptr);
     EXPECT_FALSE(engine.hud_entries.map_screens);
-    EXPECT_FALSE(engine.hud_entries.shade_select);
-    engine.draw_part_shadows(1, 2, 3);
-    EXPECT_EQ(engine.unported_log().counts().count("engine.vt+0x6c8"), 1u);
+    EXPECT_FALSE(engine.hud_entries.shading);
     korv3::unregister_hud_wiring();
 }
 

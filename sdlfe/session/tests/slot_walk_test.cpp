@@ -1023,7 +1023,7 @@ const char* const kUnwiredGolden =
     "make_message_box screen_call player_force_set force_start push_fade_in powered_up play_sound "
     "mouse_accel_from_options "
     "set_mouse_accel reset_steps music_stop close_archives finish_animations stop_sounds console_open "
-    "close_console lab_return time_step set_frame_rate "
+    "close_console lab_return time_step set_frame_rate start_input_and_view "
     "rear_view_option rear_view_off scene_update first_view_frame draw_first_frame nav_prebuild "
     "set_mission_started old_object_calls music_track_count named_track mission_number play_track "
     "frame_time poll_input sound_frame viewed_vehicle viewed_object camera_kind "
@@ -1171,7 +1171,7 @@ TEST(SlotWalk, AnOverrideThatOnlyReportsAStepCountsAsEmpty) {
         void mission_prestart() override { korv3::current_engine->unported("a step left undone", {}); }
         void frame_label(const char*) override { korv3::current_engine->unported("engine.vt+0x28c", {}); }
         void time_step() override { korv3::current_engine->unported("0x0048f470", {}); }
-        void set_frame_rate(std::int32_t) override { korv3::current_engine->unported("mission view routines", {}); }
+        void set_frame_rate(std::int32_t) override { korv3::current_engine->unported("mission view-reset routine", {}); }
         void push_fade_in() override { korv3::current_engine->unported("[0x0072f360]", {}); }
         void queue_main_state() override {}
     } ops;
