@@ -2881,54 +2881,60 @@ TEST_F(Kv3Run, TheCampaignChainsKillsModeListsTheEnemyAndShootsIt) {
         << text;
     EXPECT_TRUE(has_line(text, "kv3: chain killed vehicle truck_01 (core frame 60): salvage {}, unarmed"))
         << text;
-    // The kill's salvage is the mech's weapons, nothing more and nothing less.
+    // Each armed kill's salvage is its weapons, nothing more and nothing less.
+    // A salvage list "{K/Txn K/Txn ...}" by kind and type.
+    const auto items_of = [](const std::string& list) {
+        std::map<std::string, std::int32_t> items;
+        std::istringstream in(list);
+        for (std::string entry; in >> entry;)
+            items[entry.substr(0, entry.find('x'))] += std::atoi(entry.c_str() + entry.find('x') + 1);
+        return items;
+    };
+    const auto braces = [](const std::string& line, const std::string& after) {
+        const std::size_t open = line.find(after);
+        if (open == std::string::npos) return std::string();
+        const std::size_t from = open + after.size();
+        return line.substr(from, line.find('}', from) - from);
+    };
     std::string killed;
     std::string debriefing;
+    std::map<std::string, std::int32_t> kill_items;
     int kills = -1;
     int hits = 0;
     for (const std::string& line : lines_of(text)) {
         if (line.rfind("kv3: chain killed mech vexa_01 (core frame ", 0) == 0) killed = line;
+        if (line.rfind("kv3: chain killed ", 0) == 0)
+            for (const auto& [item, count] : items_of(braces(line, "): salvage {"))) kill_items[item] += count;
         if (line.rfind("kv3: chain debriefing salvage {", 0) == 0) debriefing = line;
         if (kills < 0)
             (void)std::sscanf(line.c_str(), "kv3: chain won op 1 mission 1 by %d kills (%d hits", &kills,
                               &hits);
     }
     ASSERT_FALSE(killed.empty()) << text;
-    const std::size_t open = killed.find("): salvage {");
-    ASSERT_NE(open, std::string::npos) << killed;
     EXPECT_TRUE(killed.ends_with("}, its weapons")) << killed;
-    const std::string salvage =
-        killed.substr(open + 12, killed.size() - open - 12 - std::string("}, its weapons").size());
-    EXPECT_NE(salvage.find("1/"), std::string::npos) << "a weapon salvaged: " << killed;
+    EXPECT_NE(braces(killed, "): salvage {").find("1/"), std::string::npos) << "a weapon salvaged: " << killed;
     // The truck, the emplacement, the tank and the mech: the chain's hits
     // kill each enemy it lists before the mech's fall wins the mission.
     EXPECT_EQ(kills, 4) << text;
     EXPECT_GE(hits, 1) << text;
-    // The debriefing shows what the kill left, and nothing else.
-    EXPECT_EQ(debriefing.rfind("kv3: chain debriefing salvage {" + salvage + "} (", 0), 0u) << debriefing;
-    EXPECT_NE(debriefing.find("the mission's store 1): kills {" + salvage +
-                              "} (3 units, 0 not their weapons), objectives {}, "),
-              std::string::npos)
-        << debriefing;
+    // The debriefing shows what the kills left, and nothing else.
+    ASSERT_FALSE(debriefing.empty()) << text;
+    EXPECT_EQ(items_of(braces(debriefing, "kv3: chain debriefing salvage {")), kill_items) << debriefing;
+    EXPECT_EQ(items_of(braces(debriefing, "the mission's store 1): kills {")), kill_items) << debriefing;
+    EXPECT_NE(debriefing.find(" units, 0 not their weapons), objectives {}, "), std::string::npos) << debriefing;
     EXPECT_TRUE(debriefing.ends_with(": matches")) << debriefing;
     // The won mission moves the campaign on, and the next mission's game holds
     // the salvage the debriefing showed. Before, the campaign stayed at the
     // mission just won and its salvage store came back empty.
     std::int32_t units = 0;
     std::int32_t mechs = 0;
-    std::size_t entries = 0;
-    for (std::size_t at = 0; at < salvage.size();) {
-        const std::size_t end = std::min(salvage.find(' ', at), salvage.size());
-        const std::string entry = salvage.substr(at, end - at);
-        const std::int32_t count = std::atoi(entry.c_str() + entry.find('x') + 1);
+    for (const auto& [item, count] : kill_items) {
         units += count;
-        if (entry.rfind("0/", 0) == 0) mechs += count;
-        ++entries;
-        at = end + 1;
+        if (item.rfind("0/", 0) == 0) mechs += count;
     }
     EXPECT_TRUE(has_line(text, "kv3: chain load op 1 mission 2 (before the briefing's lance): salvage {" +
                                    std::to_string(mechs) + " mechs " + std::to_string(units) + " units in " +
-                                   std::to_string(entries) + "}, lancemates [ ]"))
+                                   std::to_string(kill_items.size()) + "}, lancemates [ ]"))
         << text;
     // The player's mech came back whole into the store the next game copied,
     // so the next briefing fits the player's slot with it again and leaves
