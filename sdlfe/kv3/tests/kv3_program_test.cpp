@@ -2181,6 +2181,18 @@ std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area&
     return mech;
 }
 
+// The pixels of a hostile blip's red in `area` of a mission's screenshot.
+std::size_t hostile_blip_pixels(const kv3test::Picture& shot, const kv3test::Area& area) {
+    const kv3test::Picture part = kv3test::crop(shot, area);
+    std::size_t red = 0;
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const kv3test::Rgb c = part.at(x, y);
+            red += c.r > 195 && c.g < 60 && c.b < 60 ? 1U : 0U;
+        }
+    return red;
+}
+
 // Each side sees both other mechs: the three games' spawns stand at the
 // corners of a triangle, each facing its middle, and each player presses
 // the camera key (X) four times, from the cockpit through the modes to the
@@ -2192,7 +2204,12 @@ std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area&
 // enough that the games' drift in time has brought every other mech's state
 // in (a copy waits at the mission's start place until then). Each game's
 // first and last shot, four frames apart, show the brul's colours left and
-// right of its own mech, and they change from one to the other.
+// right of its own mech, and they change from one to the other. Each player
+// also turns the radar to its large size (R) and its short range (Alt+R):
+// 0.5 km over its 180 pixels, where the two others, some 50 m off and 25
+// degrees either side of straight ahead, are two blips in the foes' red just
+// ahead of the centre, one either side of it (a radar on the 50 km a
+// network game's player senses at drew every mech on its centre).
 TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2205,6 +2222,9 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
             "--shot-any", "--shot-frame-ingame", "240", "--shot-series", "5"};
         for (const char* frame : {"80", "85", "90", "95"})
             extra[i].insert(extra[i].end(), {"--tap-ingame", std::string("45@") + frame});
+        // The radar's large size (R) at its short range (Alt+R).
+        extra[i].insert(extra[i].end(),
+                        {"--tap-ingame", "19@100", "--tap-ingame", "56@104:110", "--tap-ingame", "19@106"});
     }
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "260", "260", extra[0],
                                           {{extra[1], extra[2]}});
@@ -2246,6 +2266,14 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
             for (std::size_t at = 0; at < first.size(); ++at) moved += first[at] != last[at] ? 1 : 0;
             EXPECT_GE(moved, 100U) << "the mech on this side stands still from " << first_file << " to "
                                    << last_file;
+        }
+        // Ahead of the large radar's centre (320, 240), either side of the
+        // reticle's upright arm: the two foes' blips.
+        const kv3test::Area blips[2] = {{288, 190, 30, 47}, {322, 190, 30, 47}};
+        for (const kv3test::Area& blip : blips) {
+            SCOPED_TRACE(blip.x);
+            EXPECT_GE(hostile_blip_pixels(first_shot, blip), 16U) << "no foe's blip here in " << first_file;
+            EXPECT_GE(hostile_blip_pixels(last_shot, blip), 16U) << "no foe's blip here in " << last_file;
         }
     }
 }
