@@ -1874,10 +1874,12 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
         ASSERT_NE(published, std::string::npos) << text;
         ASSERT_NE(other, std::string::npos) << text;
         EXPECT_LT(published, other);
-        // The first state is logged once, not again at each full state.
+        // The first state is logged once, not again at each full state, and
+        // goes out from the spawn.
         const std::string first = "kv3: network: the local mech's first state sent\n";
         const std::size_t at = text.find(first);
         ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_LT(published, at) << text;
         EXPECT_EQ(text.find(first, at + 1), std::string::npos) << text;
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
@@ -2054,6 +2056,10 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
         const std::size_t placed = text.find("\nkv3: network: local mech published as player ");
         ASSERT_NE(placed, std::string::npos) << text;
         EXPECT_NE(text.find(", placed at its spawn\n", placed), std::string::npos) << text;
+        // The first state goes out from the spawn, not from the mission's start place before it.
+        const std::size_t first_state = text.find("\nkv3: network: the local mech's first state sent\n");
+        ASSERT_NE(first_state, std::string::npos) << text;
+        EXPECT_LT(placed, first_state) << text;
         std::size_t made = 0;
         for (std::size_t at = text.find("'s mech made (chassis "); at != std::string::npos;
              at = text.find("'s mech made (chassis ", at + 1))
@@ -2304,9 +2310,9 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     for (int i = 0; i < 2; ++i)
         joiners[i] = {"--net-soak", "--tap-ingame", "32@100",       "--shot",
                       shots[i],     "--shot-any",   "--shot-frame-ingame", "690"};
-    // The shots some 20 s into the game: a joiner whose game starts late
-    // sends its first states from the mission's start place, and the host
-    // keeps by that copy until its later states come.
+    // The shots some 20 s into the game: on a loaded machine the games'
+    // frames drift apart, and a joiner whose game starts late is seen (and
+    // so kept by and fired at) only once its first state comes.
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "800", "700",
                                           {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"},
                                           {{joiners[0], joiners[1]}});
