@@ -2208,7 +2208,7 @@ std::size_t hostile_blip_pixels(const kv3test::Picture& shot, const kv3test::Are
 // seconds in, sets all three walking toward the middle for some five
 // seconds, slowing down, and each game's screenshots fall in that walk, late
 // enough that the games' drift in time has brought every other mech's state
-// in (a copy waits at the mission's start place until then). Each game's
+// in (a copy stands at its spawn until then). Each game's
 // first and last shot, four frames apart, show the brul's colours left and
 // right of its own mech, and they change from one to the other. Each player
 // also turns the radar to its large size (R) and its short range (Alt+R):
@@ -2232,12 +2232,16 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
         extra[i].insert(extra[i].end(),
                         {"--tap-ingame", "19@100", "--tap-ingame", "56@104:110", "--tap-ingame", "19@106"});
     }
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "260", "260", extra[0],
+    // Each game plays on some 2.5 s past its last shot: the others' mechs
+    // (and their blips) go when their games end, and the three start their
+    // missions apart.
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "320", "320", extra[0],
                                           {{extra[1], extra[2]}});
     expect_same_start(g, "\nkv3: soak menus game in");
     // Left and right of the player's own mech, which the chase camera shows
     // in the middle, between the top of the view and the foot of the MFD.
     const kv3test::Area sides[2] = {{0, 60, 235, 260}, {405, 60, 235, 260}};
+    int radar_games = 0;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
         const std::string& text = g.logs[i];
@@ -2274,14 +2278,22 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
                                    << last_file;
         }
         // Ahead of the large radar's centre (320, 240), either side of the
-        // reticle's upright arm: the two foes' blips.
+        // reticle's upright arm: the two foes' blips, in every shot taken
+        // while both others still play (a game that runs its frames faster
+        // ends sooner, and its mech goes with it).
         const kv3test::Area blips[2] = {{288, 190, 30, 47}, {322, 190, 30, 47}};
+        // (The series logs its last shot.)
+        const std::size_t wrote = text.find("kv3: wrote " + (dir / last_file).string());
+        ASSERT_NE(wrote, std::string::npos) << text;
+        if (text.find(") left\n") < wrote) continue;
+        ++radar_games;
         for (const kv3test::Area& blip : blips) {
             SCOPED_TRACE(blip.x);
             EXPECT_GE(hostile_blip_pixels(first_shot, blip), 16U) << "no foe's blip here in " << first_file;
             EXPECT_GE(hostile_blip_pixels(last_shot, blip), 16U) << "no foe's blip here in " << last_file;
         }
     }
+    EXPECT_GE(radar_games, 1) << "every game's radar shots came after a player had left";
 }
 
 // The health a game's last soak line gives its own mech (-1 without one).
