@@ -2208,7 +2208,7 @@ std::size_t hostile_blip_pixels(const kv3test::Picture& shot, const kv3test::Are
 // seconds in, sets all three walking toward the middle for some five
 // seconds, slowing down, and each game's screenshots fall in that walk, late
 // enough that the games' drift in time has brought every other mech's state
-// in (a copy stands at its spawn until then). Each game's
+// in (until then a copy stands where it was made). Each game's
 // first and last shot, four frames apart, show the brul's colours left and
 // right of its own mech, and they change from one to the other. Each player
 // also turns the radar to its large size (R) and its short range (Alt+R):
