@@ -8,7 +8,6 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qdeclient/declient.h"
 #include "draxel/qeffect/anim_save.h"
-#include "korv3/ai/targets.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
@@ -16,6 +15,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/team_word.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
@@ -275,7 +275,10 @@ void move_to(VehicleRecord* v, const float* p) {
 // host's id 1 was no side at all: the joiners' radars drew each other as
 // friends and the host as neither.
 void set_team(VehicleRecord* v, std::uint32_t team) {
-    set_team_masks(&v->block, team);
+    const TeamMasks m = team_masks(team);
+    v->block.side = m.own;
+    v->block.friends = m.friends;
+    v->block.hostiles = m.enemies;
 }
 
 // A mech's display name; the player's own mech goes by the player's name in
