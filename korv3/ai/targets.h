@@ -13,18 +13,10 @@
 #include "korv3/ai/ai_target.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/target_record.h"
+#include "korv3/engine/team_word.h"
 
 namespace korv3 {
 
-struct TeamMasks {
-    std::uint32_t own = 1;
-    std::uint32_t friends = 0;
-    std::uint32_t enemies = 0xFFFFFFFEu;
-};
-
-// Decodes a team word: six 5-bit team numbers and a 2-bit seventh; a field
-// counts when a bit at or above it is set (the first always counts).
-TeamMasks team_masks(std::uint32_t team_word);
 // Stores the word's masks and gives the hooks their teams-changed notice.
 void set_team_masks(EntityHeader* entity, std::uint32_t team_word);
 // The set bits of the mask but bit 0, lowest first, in successive 5-bit fields.

@@ -15,6 +15,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/team_word.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_data.h"
@@ -268,11 +269,16 @@ void move_to(VehicleRecord* v, const float* p) {
     v->move_to(p);
 }
 
-// The team word's masks, as the player's mech change keeps them.
+// The masks of a packed team word (a player's id, or its team in the
+// lobby's team game): player n has side bit n, so every other player is a foe
+// unless they share a team. Read as a mask, ids 2 and 3 shared bit 1 and the
+// host's id 1 was no side at all: the joiners' radars drew each other as
+// friends and the host as neither.
 void set_team(VehicleRecord* v, std::uint32_t team) {
-    v->block.side = team;
-    v->block.friends = team & ~1U;
-    v->block.hostiles = ~v->block.friends & ~1U;
+    const TeamMasks m = team_masks(team);
+    v->block.side = m.own;
+    v->block.friends = m.friends;
+    v->block.hostiles = m.enemies;
 }
 
 // A mech's display name; the player's own mech goes by the player's name in

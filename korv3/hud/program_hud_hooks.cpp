@@ -625,8 +625,12 @@ public:
 
     // ---- Radar. Differs from the old game: a null vehicle or a contact index
     // past the list was read through; they answer 0, null or zeros.
+    // The range the vehicle asked for (its radar key's 500 m, 1 km or 2 km),
+    // not the one in force: a network game's or Instant Action's player
+    // senses at 50 km, and a radar of that scale drew every mech within a
+    // kilometre on its centre, on top of each other.
     float radar_range(VehicleRecord* vehicle) override {
-        return vehicle != nullptr ? vehicle->block.range : 0.0f;
+        return vehicle != nullptr ? vehicle->block.range_wanted : 0.0f;
     }
     void vehicle_orientation(VehicleRecord* vehicle, float* out) override {
         for (int i = 0; i < 4; ++i) out[i] = vehicle != nullptr ? vehicle->orientation[i] : 0.0f;

@@ -227,6 +227,7 @@ void net_game_install() {
     wreck_callbacks().respawn = &net_respawn_local;
     r.position_smoothing_rate = -6.5F;
     r.first_state_logged = 0;
+    r.local_published = 0;
     std::puts("kv3: network game: message handling installed");
     std::fflush(stdout);
 }

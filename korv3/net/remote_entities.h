@@ -27,6 +27,9 @@ struct RemoteEntityRegistry {
     float next_entity_report = 0.0f;
     std::uint32_t state_messages_since_full = 0;
     std::uint8_t first_state_logged = 0;
+    // 1 once the local mech is published (and placed at its spawn): its
+    // states go out only from then on.
+    std::uint8_t local_published = 0;
     std::int32_t state_interval_mode = 0;
     std::uint32_t report_sequence = 1;
     std::uint32_t last_reported_entity = 0;

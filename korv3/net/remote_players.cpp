@@ -474,7 +474,10 @@ void net_vehicle_frame(VehicleRecord* vehicle, float dt) {
     }
     // Differs from the old game: only the local player's own vehicle sends, so that another local
     // vehicle's frame cannot speak for the player.
-    if (vehicle == local_vehicle()) net_local_update(vehicle);
+    // Differs from the old game: nor before it is published at its spawn: the launch's own mech
+    // updates came first and sent the mission's start place, where the other machines showed the
+    // copy until the next state.
+    if (vehicle == local_vehicle() && remote_entity_registry().local_published != 0) net_local_update(vehicle);
 }
 
 // ---- Clock pings.
@@ -525,6 +528,8 @@ bool net_local_mech_start(VehicleRecord* vehicle, const std::vector<std::uint32_
     std::memcpy(block.data() + kBlockHead, remote_record.data(), bytes);
     const std::uint32_t me = net_local_player_id();
     if (ops.set_team != nullptr) ops.set_team(vehicle, team_word(me));
+    // Its states go out from here on; the placing below comes before the next frame's first one.
+    r.local_published = 1;
     if (ops.set_weapon_option != nullptr) ops.set_weapon_option(vehicle, weapon_option);
     (void)net_set_player_data(me, block.data(), static_cast<std::uint32_t>(block.size()));
     const NetCallbacks& t = net_callbacks();

@@ -18,10 +18,12 @@
 #include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/net_entries.h"
+#include "korv3/engine/net_game_wiring.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/net/net_game.h"
 #include "korv3/pilot/pilot_file.h"
 #include "testing/testing.h"
 
@@ -317,4 +319,37 @@ TEST_F(ChangePlayerMech, WithoutACameraNoModeIsSetAndNoHudRefreshed) {
     const std::vector<std::string> expected = {"sensor event cleared"};
     EXPECT_EQ(g_change_calls, expected);
     EXPECT_EQ(korv3::mech_player_refs().vehicle, &vehicle);
+}
+
+// A network mech's team word is a packed team number (a player's id, or its
+// team in a team game): player n gets side bit n, so players 1, 2 and 3 are
+// each other's foes, and only players of one team word are friends.
+TEST(NetGameOps, ANetworkMechsTeamWordGivesItsSideBits) {
+    const korv3::NetCallbacks callbacks = korv3::net_callbacks();
+    korv3::fill_net_game_ops(true);
+    const auto set_team = korv3::net_vehicle_ops().set_team;
+    ASSERT_NE(set_team, nullptr);
+    struct Case {
+        std::uint32_t word;
+        std::uint32_t side;
+    };
+    const Case cases[] = {{1, 0x2}, {2, 0x4}, {3, 0x8}, {2 | (3 << 5), 0xC}, {0, 0x1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        korv3::VehicleRecord v;
+        set_team(&v, c.word);
+        EXPECT_EQ(v.block.side, c.side);
+        EXPECT_EQ(v.block.friends, c.side & ~1U);
+        EXPECT_EQ(v.block.hostiles, ~(c.side & ~1U) & ~1U);
+    }
+    korv3::VehicleRecord one, two, three;
+    set_team(&one, 1);
+    set_team(&two, 2);
+    set_team(&three, 3);
+    EXPECT_NE(two.block.side & one.block.hostiles, 0U);
+    EXPECT_NE(three.block.side & two.block.hostiles, 0U);
+    EXPECT_EQ(three.block.side & two.block.friends, 0U);
+    EXPECT_NE(one.block.side & three.block.hostiles, 0U);
+    korv3::fill_net_game_ops(false);
+    korv3::net_callbacks() = callbacks;
 }

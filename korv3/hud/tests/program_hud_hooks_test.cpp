@@ -1620,7 +1620,10 @@ TEST(ProgramHudHooksVehicles, VehicleFieldsAndTheNotYetPortedOnesThroughServices
     vehicle.jump_fuel = 0.4f;
     vehicle.block.friends = 0x6u;
     vehicle.block.hostiles = 0x18u;
-    vehicle.block.range = 1500.0f;
+    // The radar reads the asked range, not the one in force (a network
+    // game's player senses at 50 km).
+    vehicle.block.range_wanted = 1500.0f;
+    vehicle.block.range = 50000.0f;
     vehicle.flat_forward[0] = 0.6f;
     vehicle.flat_forward[1] = 0.3f;  // never answered: the heading is flat
     vehicle.flat_forward[2] = -0.8f;

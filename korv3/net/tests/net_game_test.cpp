@@ -825,6 +825,38 @@ TEST_F(NetGame, TheLaunchPublishesTheBlockAndPlacesAtTheNumberedSpawn) {
     EXPECT_FALSE(net_local_mech_start(me, record, 2, 0, 0)) << "no remote_3: published, not placed";
 }
 
+// The local mech's frames before its launch publishes it (the launch's own
+// mech updates) send nothing; its first state, on the frame after, carries
+// the spawn and not the mission's start place.
+TEST_F(NetGame, TheLocalMechSendsItsFirstStateFromItsSpawn) {
+    machine(3, 1);
+    VehicleRecord* me = as_vehicle(&world->local);
+    world->local.view.has_body = true;
+    world->local.view.chassis = 5;
+    world->local.position[0] = -40.0F;
+    world->record.players = 4;
+    transport.sent.clear();
+    for (int frame = 0; frame < 3; ++frame) {
+        net_vehicle_frame(me, 1.0F / 30.0F);
+        world->game_clock += 1.0F;
+    }
+    EXPECT_TRUE(sent_of(15).empty()) << "a state before the mech is published";
+    world->spawns["remote_3"] = {100.0F, 5.0F, 200.0F, 1.25F};
+    const MechConfig config(5, nullptr);
+    ASSERT_TRUE(net_local_mech_start(me, config.to_remote(), 2, 0, 0));
+    net_vehicle_frame(me, 1.0F / 30.0F);
+    const auto states = sent_of(15);
+    ASSERT_EQ(states.size(), 1U);
+    EXPECT_EQ(getf(states[0].bytes, 4), 110.0F) << "the spawn's x and number 3's +10";
+    EXPECT_EQ(getf(states[0].bytes, 12), 200.0F);
+    // A network game installed again waits for its own launch.
+    net_game_remove();
+    net_game_install();
+    transport.sent.clear();
+    net_vehicle_frame(me, 1.0F / 30.0F);
+    EXPECT_TRUE(sent_of(15).empty());
+}
+
 TEST_F(NetGame, TheRemoteStepBlendsDeadReckonsAndSnapsWhenUnsettled) {
     machine(1, 1);
     VehicleRecord* e = remote(2, 0.0F);

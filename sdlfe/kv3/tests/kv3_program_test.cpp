@@ -1874,10 +1874,12 @@ TEST_F(Kv3Run, TwoGamesPlayTheNetworkMissionAndMakeEachOthersMech) {
         ASSERT_NE(published, std::string::npos) << text;
         ASSERT_NE(other, std::string::npos) << text;
         EXPECT_LT(published, other);
-        // The first state is logged once, not again at each full state.
+        // The first state is logged once, not again at each full state, and
+        // goes out from the spawn.
         const std::string first = "kv3: network: the local mech's first state sent\n";
         const std::size_t at = text.find(first);
         ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_LT(published, at) << text;
         EXPECT_EQ(text.find(first, at + 1), std::string::npos) << text;
         EXPECT_TRUE(closed_with(text, 0)) << text;
     }
@@ -2054,6 +2056,10 @@ TEST_F(Kv3Run, ThreeGamesMeetInTheLobbyByClicksAndStartTogether) {
         const std::size_t placed = text.find("\nkv3: network: local mech published as player ");
         ASSERT_NE(placed, std::string::npos) << text;
         EXPECT_NE(text.find(", placed at its spawn\n", placed), std::string::npos) << text;
+        // The first state goes out from the spawn, not from the mission's start place before it.
+        const std::size_t first_state = text.find("\nkv3: network: the local mech's first state sent\n");
+        ASSERT_NE(first_state, std::string::npos) << text;
+        EXPECT_LT(placed, first_state) << text;
         std::size_t made = 0;
         for (std::size_t at = text.find("'s mech made (chassis "); at != std::string::npos;
              at = text.find("'s mech made (chassis ", at + 1))
@@ -2181,6 +2187,18 @@ std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area&
     return mech;
 }
 
+// The pixels of a hostile blip's red in `area` of a mission's screenshot.
+std::size_t hostile_blip_pixels(const kv3test::Picture& shot, const kv3test::Area& area) {
+    const kv3test::Picture part = kv3test::crop(shot, area);
+    std::size_t red = 0;
+    for (std::int32_t y = 0; y < part.height; ++y)
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const kv3test::Rgb c = part.at(x, y);
+            red += c.r > 195 && c.g < 60 && c.b < 60 ? 1U : 0U;
+        }
+    return red;
+}
+
 // Each side sees both other mechs: the three games' spawns stand at the
 // corners of a triangle, each facing its middle, and each player presses
 // the camera key (X) four times, from the cockpit through the modes to the
@@ -2190,9 +2208,14 @@ std::vector<bool> brul_pixels(const kv3test::Picture& shot, const kv3test::Area&
 // seconds in, sets all three walking toward the middle for some five
 // seconds, slowing down, and each game's screenshots fall in that walk, late
 // enough that the games' drift in time has brought every other mech's state
-// in (a copy waits at the mission's start place until then). Each game's
+// in (until then a copy stands where it was made). Each game's
 // first and last shot, four frames apart, show the brul's colours left and
-// right of its own mech, and they change from one to the other.
+// right of its own mech, and they change from one to the other. Each player
+// also turns the radar to its large size (R) and its short range (Alt+R):
+// 0.5 km over its 180 pixels, where the two others, some 50 m off and 25
+// degrees either side of straight ahead, are two blips in the foes' red just
+// ahead of the centre, one either side of it (a radar on the 50 km a
+// network game's player senses at drew every mech on its centre).
 TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
@@ -2205,13 +2228,20 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
             "--shot-any", "--shot-frame-ingame", "240", "--shot-series", "5"};
         for (const char* frame : {"80", "85", "90", "95"})
             extra[i].insert(extra[i].end(), {"--tap-ingame", std::string("45@") + frame});
+        // The radar's large size (R) at its short range (Alt+R).
+        extra[i].insert(extra[i].end(),
+                        {"--tap-ingame", "19@100", "--tap-ingame", "56@104:110", "--tap-ingame", "19@106"});
     }
-    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "260", "260", extra[0],
+    // Each game plays on some 2.5 s past its last shot: the others' mechs
+    // (and their blips) go when their games end, and the three start their
+    // missions apart.
+    const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "320", "320", extra[0],
                                           {{extra[1], extra[2]}});
     expect_same_start(g, "\nkv3: soak menus game in");
     // Left and right of the player's own mech, which the chase camera shows
     // in the middle, between the top of the view and the foot of the MFD.
     const kv3test::Area sides[2] = {{0, 60, 235, 260}, {405, 60, 235, 260}};
+    int radar_games = 0;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
         const std::string& text = g.logs[i];
@@ -2247,7 +2277,23 @@ TEST_F(Kv3Run, ThreeGamesEachSeeBothOtherMechsMoving) {
             EXPECT_GE(moved, 100U) << "the mech on this side stands still from " << first_file << " to "
                                    << last_file;
         }
+        // Ahead of the large radar's centre (320, 240), either side of the
+        // reticle's upright arm: the two foes' blips, in every shot taken
+        // while both others still play (a game that runs its frames faster
+        // ends sooner, and its mech goes with it).
+        const kv3test::Area blips[2] = {{288, 190, 30, 47}, {322, 190, 30, 47}};
+        // (The series logs its last shot.)
+        const std::size_t wrote = text.find("kv3: wrote " + (dir / last_file).string());
+        ASSERT_NE(wrote, std::string::npos) << text;
+        if (text.find(") left\n") < wrote) continue;
+        ++radar_games;
+        for (const kv3test::Area& blip : blips) {
+            SCOPED_TRACE(blip.x);
+            EXPECT_GE(hostile_blip_pixels(first_shot, blip), 16U) << "no foe's blip here in " << first_file;
+            EXPECT_GE(hostile_blip_pixels(last_shot, blip), 16U) << "no foe's blip here in " << last_file;
+        }
     }
+    EXPECT_GE(radar_games, 1) << "every game's radar shots came after a player had left";
 }
 
 // The health a game's last soak line gives its own mech (-1 without one).
@@ -2276,9 +2322,9 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     for (int i = 0; i < 2; ++i)
         joiners[i] = {"--net-soak", "--tap-ingame", "32@100",       "--shot",
                       shots[i],     "--shot-any",   "--shot-frame-ingame", "690"};
-    // The shots some 20 s into the game: a joiner whose game starts late
-    // sends its first states from the mission's start place, and the host
-    // keeps by that copy until its later states come.
+    // The shots some 20 s into the game: on a loaded machine the games'
+    // frames drift apart, and a joiner whose game starts late is seen (and
+    // so kept by and fired at) only once its first state comes.
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "800", "700",
                                           {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"},
                                           {{joiners[0], joiners[1]}});
