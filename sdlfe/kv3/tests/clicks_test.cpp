@@ -60,21 +60,22 @@ bool display_required() {
 
 // A display and xdotool, or the test is skipped on a developer's machine and
 // fails where the test run asks for every window test (KV3_REQUIRE_DISPLAY).
-#define KV3_NEED_XDOTOOL()                                                                                    \
-    do {                                                                                                      \
-        if (pointer_display().empty()) {                                                                      \
-            if (display_required()) FAIL() << "no display";                                                   \
-            GTEST_SKIP() << "no display; run under xvfb-run";                                                 \
-        }                                                                                                     \
-        if (kv3test::run("command -v xdotool >/dev/null 2>&1") != 0) {                                        \
-            if (display_required()) FAIL() << "xdotool is missing (scripts/setup.sh installs it)";            \
-            GTEST_SKIP() << "xdotool is missing (scripts/setup.sh installs it)";                              \
-        }                                                                                                     \
+#define KV3_NEED_XDOTOOL()                                                                         \
+    do {                                                                                           \
+        if (pointer_display().empty()) {                                                           \
+            if (display_required()) FAIL() << "no display";                                        \
+            GTEST_SKIP() << "no display; run under xvfb-run";                                      \
+        }                                                                                          \
+        if (kv3test::run("command -v xdotool >/dev/null 2>&1") != 0) {                             \
+            if (display_required()) FAIL() << "xdotool is missing (scripts/setup.sh installs it)"; \
+            GTEST_SKIP() << "xdotool is missing (scripts/setup.sh installs it)";                   \
+        }                                                                                          \
     } while (false)
 
 // xdotool on the pointer display; its standard output.
 std::string xdotool(const std::string& words) {
-    const std::string cmd = "DISPLAY=" + kv3test::shell_quote(pointer_display()) + " xdotool " + words + " 2>/dev/null";
+    const std::string cmd =
+        "DISPLAY=" + kv3test::shell_quote(pointer_display()) + " xdotool " + words + " 2>/dev/null";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buffer[512];
@@ -91,7 +92,8 @@ std::map<std::string, long> shell_values(const std::string& text) {
     std::string line;
     while (std::getline(lines, line)) {
         const std::size_t eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = std::strtol(line.c_str() + eq + 1, nullptr, 10);
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = std::strtol(line.c_str() + eq + 1, nullptr, 10);
     }
     return values;
 }
@@ -110,14 +112,19 @@ int ignore_x_error(Display*, XErrorEvent*) {
 // ended by itself.
 class Kv3Window {
 public:
-    Kv3Window(const fs::path& folder, const std::vector<std::string>& env, const std::vector<std::string>& args)
+    Kv3Window(const fs::path& folder, const std::vector<std::string>& env,
+              const std::vector<std::string>& args)
         : folder_(folder) {
         fs::create_directories(folder / "home");
         std::vector<std::string> words = {"env",
-                                          "-u", "KV3_MENU_AT",
-                                          "-u", "KV3_MENU_SHOT",
-                                          "-u", "KV3_EDITOR_AT",
-                                          "-u", "KV3_LAUNCHER_MOUSE",
+                                          "-u",
+                                          "KV3_MENU_AT",
+                                          "-u",
+                                          "KV3_MENU_SHOT",
+                                          "-u",
+                                          "KV3_EDITOR_AT",
+                                          "-u",
+                                          "KV3_LAUNCHER_MOUSE",
                                           "DISPLAY=" + pointer_display(),
                                           "HOME=" + (folder / "home").string(),
                                           "KV3_POINTER_HANDS_OFF=1",
@@ -174,8 +181,8 @@ public:
         std::string id;
         kv3test::wait_until(
             [&] {
-                std::istringstream found(xdotool("search --onlyvisible --pid " + std::to_string(pid_) + " --name " +
-                                                 kv3test::shell_quote("^" + title + "$")));
+                std::istringstream found(xdotool("search --onlyvisible --pid " + std::to_string(pid_) +
+                                                 " --name " + kv3test::shell_quote("^" + title + "$")));
                 found >> id;
                 if (!id.empty()) return true;
                 return waitpid(pid_, nullptr, WNOHANG) != 0;
@@ -219,15 +226,18 @@ Picture capture(const std::string& window) {
     const long x0 = std::max(0L, w.x), y0 = std::max(0L, w.y);
     const long x1 = std::min<long>(sw, w.x + w.width), y1 = std::min<long>(sh, w.y + w.height);
     if (x1 > x0 && y1 > y0) {
-        XImage* image = XGetImage(d, DefaultRootWindow(d), static_cast<int>(x0), static_cast<int>(y0),
-                                  static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(d, DefaultRootWindow(d), static_cast<int>(x0), static_cast<int>(y0),
+                      static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
         if (image != nullptr) {
             for (long y = y0; y < y1; ++y)
                 for (long x = x0; x < x1; ++x) {
-                    const unsigned long px = XGetPixel(image, static_cast<int>(x - x0), static_cast<int>(y - y0));
+                    const unsigned long px =
+                        XGetPixel(image, static_cast<int>(x - x0), static_cast<int>(y - y0));
                     const std::size_t i =
                         (static_cast<std::size_t>(y - w.y) * static_cast<std::size_t>(w.width) +
-                         static_cast<std::size_t>(x - w.x)) * 3;
+                         static_cast<std::size_t>(x - w.x)) *
+                        3;
                     p.rgb[i] = static_cast<std::uint8_t>((px & image->red_mask) >> 16);
                     p.rgb[i + 1] = static_cast<std::uint8_t>((px & image->green_mask) >> 8);
                     p.rgb[i + 2] = static_cast<std::uint8_t>(px & image->blue_mask);
@@ -246,7 +256,8 @@ Picture capture(const std::string& window) {
 // place on the screen.
 std::pair<long, long> into_view(const std::string& window, double x, double y, double unit_w, double unit_h) {
     Place w = window_place(window);
-    const double scale = std::min(static_cast<double>(w.width) / unit_w, static_cast<double>(w.height) / unit_h);
+    const double scale =
+        std::min(static_cast<double>(w.width) / unit_w, static_cast<double>(w.height) / unit_h);
     const long px = static_cast<long>(x * scale), py = static_cast<long>(y * scale);
     const Place s = screen_place();
     if (w.x + px < 8 || w.x + px >= s.width - 8 || w.y + py < 8 || w.y + py >= s.height - 8) {
@@ -319,9 +330,9 @@ TEST_F(Kv3Clicks, TheLaunchersButtonsAnswerTheirClicksInAWindowTwiceTheLayoutsSi
     const fs::path shot = place / "f.bmp";
     const std::string none = "file://" + (place / "offline").string();
     Kv3Window kv3(place,
-                  {"KV3_LAUNCHER_FRAMES=6000", "KV3_LAUNCHER_FRAME_SHOT=" + shot.string(), "KV3_SEARCH_PROGRAM_DIR=",
-                   "KV3_CATALOG_URL=" + none + "/games.json", "KV3_GAMES_API=" + none + "/{repo}",
-                   "KV3_UPDATE_API=" + none + "/releases"},
+                  {"KV3_LAUNCHER_FRAMES=6000", "KV3_LAUNCHER_FRAME_SHOT=" + shot.string(),
+                   "KV3_SEARCH_PROGRAM_DIR=", "KV3_CATALOG_URL=" + none + "/games.json",
+                   "KV3_GAMES_API=" + none + "/{repo}", "KV3_UPDATE_API=" + none + "/releases"},
                   {"--write-dir", (place / "w").string(), "--window", "1708x960", "--nosound", "--setup"});
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash 3");
@@ -342,7 +353,8 @@ TEST_F(Kv3Clicks, TheLaunchersButtonsAnswerTheirClicksInAWindowTwiceTheLayoutsSi
     click(window, 129, 198, 854, 480);
     EXPECT_GT(share_where(kv3test::crop(find, layout_area(60, 186, 140, 22)), amber), 0.5)
         << "no FIND THE GAME under the pointer";
-    const std::string main_screen = "kv3: launcher: screen main: KORVASH 3, KORVASH 3 SETTINGS, VARROW'S REACH";
+    const std::string main_screen =
+        "kv3: launcher: screen main: KORVASH 3, KORVASH 3 SETTINGS, VARROW'S REACH";
     ASSERT_TRUE(logged(main_screen)) << kv3test::read_file(log);
     EXPECT_TRUE(logged("kv3: launcher: find the game: looking for Korvash 3 again"));
 
@@ -352,7 +364,8 @@ TEST_F(Kv3Clicks, TheLaunchersButtonsAnswerTheirClicksInAWindowTwiceTheLayoutsSi
     const std::string text = kv3test::read_file(log) + kv3.output();
     EXPECT_EQ(kv3.code(), 1) << text;
     EXPECT_NE(text.find("kv3: --setup: cancelled"), std::string::npos) << text;
-    EXPECT_EQ(text.find("kv3: launcher: 6000 frames"), std::string::npos) << "the frame limit ended the launcher";
+    EXPECT_EQ(text.find("kv3: launcher: 6000 frames"), std::string::npos)
+        << "the frame limit ended the launcher";
 
     Picture picture;
     ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
@@ -371,10 +384,10 @@ TEST_F(Kv3Clicks, TheLaunchersButtonsAnswerTheirClicksInAWindowTwiceTheLayoutsSi
 // mission; the second opens a window, and the pointer clicks the way there
 // as a player would: the main menu's campaign (70, 60), the pilot and its
 // game on the pilots' screen and its ACCEPT, the briefing's MECHLAB (245,
-// 420; 110 x 36), then the lab's criticals page (ICON_CRITICALS at 170, 8). The unassigned list (440, 90; 190 x 108) shows the store's
-// weapons; its kind buttons (440 + 48 k, 206; 44 x 16) and sort buttons (the
-// same, at 226) each redraw it: SELECT_AMMO after the weapons, SORT_MASS after
-// SORT_QTY and SELECT_ARMOR after that each change the list's pixels.
+// 420; 110 x 36), then the lab's criticals page (ICON_CRITICALS at 170, 8). The unassigned list (440, 90; 190
+// x 108) shows the store's weapons; its kind buttons (440 + 48 k, 206; 44 x 16) and sort buttons (the same,
+// at 226) each redraw it: SELECT_AMMO after the weapons, SORT_MASS after SORT_QTY and SELECT_ARMOR after that
+// each change the list's pixels.
 TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
     KV3_NEED_XDOTOOL();
     const std::string install = game();
@@ -383,16 +396,16 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
     fs::create_directories(place / "w");
     {
         Kv3Window prepare(place / "prepare", {},
-                          {"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frame-ms", "33",
-                           "--briefing", "c1m2", "--frames", "20"});
+                          {"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frame-ms",
+                           "33", "--briefing", "c1m2", "--frames", "20"});
         ASSERT_TRUE(prepare.wait_end(std::chrono::seconds(90))) << prepare.output();
         ASSERT_EQ(prepare.code(), 0) << prepare.output();
     }
     ASSERT_TRUE(fs::exists(place / "w" / "pilots" / "Briefing.kv3"));
     const fs::path log = place / "w" / "kv3.log";
     Kv3Window kv3(place, {},
-                  {"--write-dir", w, "--install", install, "--window", "640x480", "--nosound", "--frame-ms", "33",
-                   "--frames", "30000"});
+                  {"--write-dir", w, "--install", install, "--window", "640x480", "--nosound", "--frame-ms",
+                   "33", "--frames", "30000"});
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash 3");
     ASSERT_FALSE(window.empty()) << kv3.output() << kv3test::read_file(log);
