@@ -500,3 +500,53 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player's first start: no install known, the game's files beside the
+// program. The launcher's find screen offers them on its found plate; INSTALL
+// (the bottom row's left button, 450, 436; 187 x 40) copies them in and the
+// main screen comes up; Korvash 3's PLAY (612, 80; 210 x 34) goes on into the
+// game in the same window. The start's notes (the synthetic files look
+// modded; no music) stand in a "First start" box over the main menu, drawn in
+// the game's own window (the 640 x 480 game centred in the 854 x 480 window):
+// its lines in the box's green, where the main menu draws none.
+TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
+    KV3_NEED_XDOTOOL();
+    const fs::path place = dir / "first";
+    const fs::path beside = place / "apps" / "Korvash 3";
+    fs::create_directories(place / "apps" / "kv3");
+    fs::create_directories(place / "w");
+    fs::copy(game(), beside, fs::copy_options::recursive);
+    const fs::path log = place / "w" / "kv3.log";
+    const std::string none = "file://" + (place / "offline").string();
+    Kv3Window kv3(place,
+                  {"KV3_SEARCH_PROGRAM_DIR=" + (place / "apps" / "kv3").string(),
+                   "KV3_CATALOG_URL=" + none + "/games.json", "KV3_GAMES_API=" + none + "/{repo}",
+                   "KV3_UPDATE_API=" + none + "/releases"},
+                  {"--write-dir", (place / "w").string(), "--window", "854x480", "--nosound"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash 3");
+    ASSERT_FALSE(window.empty()) << kv3.output() << kv3test::read_file(log);
+    const auto logged = [&](const std::string& line) {
+        return kv3test::wait_until([&] { return kv3test::read_file(log).find(line) != std::string::npos; },
+                                   std::chrono::seconds(60));
+    };
+    ASSERT_TRUE(logged("kv3: launcher: found plate: Korvash 3")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK")) << kv3test::read_file(log);
+    click(window, 543, 458, 854, 480);
+    ASSERT_TRUE(logged("kv3: launcher: screen main: KORVASH 3, ")) << kv3test::read_file(log);
+    xdotool("windowfocus --sync " + window);
+    click(window, 717, 97, 854, 480);
+    ASSERT_TRUE(logged("kv3: launcher: its window goes on to the game")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: message box: [First start] ")) << kv3test::read_file(log);
+    // The box's lines from 170, 200 of the game's screen; the menu itself has no green words there.
+    const Area lines = layout_area(107 + 170, 200, 200, 70);
+    const kv3test::Rgb green{57, 231, 57};
+    EXPECT_TRUE(kv3test::wait_until(
+        [&] { return kv3test::pixels_near(kv3test::crop(capture(window), lines), green, 40) > 100; },
+        std::chrono::seconds(30)))
+        << "no First start box over the main menu";
+}
+
+}  // namespace
