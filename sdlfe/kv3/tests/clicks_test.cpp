@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -83,6 +85,13 @@ std::string xdotool(const std::string& words) {
         pclose(p);
     }
     return out;
+}
+
+// A log the running program writes: what it holds now, or nothing while it is not
+// there (the program moves an earlier log aside before it opens its own).
+std::string log_now(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // "NAME=value" lines of `xdotool ... --shell`.
@@ -159,7 +168,7 @@ public:
     Kv3Window& operator=(const Kv3Window&) = delete;
 
     pid_t pid() const { return pid_; }
-    std::string output() const { return kv3test::read_file(folder_ / "out.txt"); }
+    std::string output() const { return log_now(folder_ / "out.txt"); }
 
     // Waits for the program's end; its exit code, or nothing after `limit`.
     bool wait_end(std::chrono::milliseconds limit) {
@@ -275,11 +284,17 @@ std::pair<long, long> into_view(const std::string& window, double x, double y, d
     return {w.x + px, w.y + py};
 }
 
-// A left click there.
+// A left click there, as a hand makes it: the pointer comes to rest first and
+// the button is held for a while, so that a game that reads its input once a
+// frame sees the pointer there, the button down and the button up on frames
+// of their own even when its frames are slow.
 void click(const std::string& window, double x, double y, double unit_w, double unit_h) {
     const auto [sx, sy] = into_view(window, x, y, unit_w, unit_h);
     xdotool("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy));
-    xdotool("click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool("mousedown 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool("mouseup 1");
 }
 
 // An area of the launcher's 854 x 480 layout in the 640 x 480 units the picture checks take.
@@ -337,14 +352,14 @@ TEST_F(Kv3Clicks, TheLaunchersButtonsAnswerTheirClicksInAWindowTwiceTheLayoutsSi
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash 3");
     const fs::path log = place / "w" / "kv3.log";
-    ASSERT_FALSE(window.empty()) << kv3.output() << kv3test::read_file(log);
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
     const auto logged = [&](const std::string& line, std::size_t times = 1) {
-        return kv3test::wait_until([&] { return count_of(kv3test::read_file(log), line) >= times; },
+        return kv3test::wait_until([&] { return count_of(log_now(log), line) >= times; },
                                    std::chrono::seconds(60));
     };
-    ASSERT_TRUE(logged("kv3: launcher: first frame shown")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: launcher: first frame shown")) << log_now(log);
     const std::string find_screen = "kv3: launcher: screen find: FIND THE GAME, PICK A FILE, PICK A FOLDER";
-    ASSERT_TRUE(logged(find_screen)) << kv3test::read_file(log);
+    ASSERT_TRUE(logged(find_screen)) << log_now(log);
     EXPECT_EQ(window_place(window).width, 1708);
 
     // FIND THE GAME, drawn where its click lands: amber in the live window.
@@ -355,13 +370,13 @@ TEST_F(Kv3Clicks, TheLaunchersButtonsAnswerTheirClicksInAWindowTwiceTheLayoutsSi
         << "no FIND THE GAME under the pointer";
     const std::string main_screen =
         "kv3: launcher: screen main: KORVASH 3, KORVASH 3 SETTINGS, VARROW'S REACH";
-    ASSERT_TRUE(logged(main_screen)) << kv3test::read_file(log);
+    ASSERT_TRUE(logged(main_screen)) << log_now(log);
     EXPECT_TRUE(logged("kv3: launcher: find the game: looking for Korvash 3 again"));
 
     click(window, 736, 456, 854, 480);
     ASSERT_TRUE(kv3.wait_end(std::chrono::seconds(60))) << "QUIT did not close the launcher\n"
-                                                        << kv3test::read_file(log);
-    const std::string text = kv3test::read_file(log) + kv3.output();
+                                                        << log_now(log);
+    const std::string text = log_now(log) + kv3.output();
     EXPECT_EQ(kv3.code(), 1) << text;
     EXPECT_NE(text.find("kv3: --setup: cancelled"), std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: launcher: 6000 frames"), std::string::npos)
@@ -408,15 +423,15 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
                    "33", "--frames", "30000"});
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash 3");
-    ASSERT_FALSE(window.empty()) << kv3.output() << kv3test::read_file(log);
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
     // The window has the keyboard's focus and the pointer, as a window the player clicked into.
     xdotool("windowfocus --sync " + window);
     const auto logged = [&](const std::string& line, std::size_t times = 1) {
-        return kv3test::wait_until([&] { return count_of(kv3test::read_file(log), line) >= times; },
+        return kv3test::wait_until([&] { return count_of(log_now(log), line) >= times; },
                                    std::chrono::seconds(60));
     };
     const auto in_game = [&](double x, double y) { click(window, x, y, 640, 480); };
-    ASSERT_TRUE(logged("kv3: state Main State")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: state Main State")) << log_now(log);
     // A picture that stays the same over a few frames in `area`, once it differs from `from` there.
     const auto settled = [&](const Area& area, const Picture* from, const char* what) {
         Picture now;
@@ -433,13 +448,13 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
                 return true;
             },
             std::chrono::seconds(30));
-        EXPECT_TRUE(ok) << what << "\n" << kv3test::read_file(log);
+        EXPECT_TRUE(ok) << what << "\n" << log_now(log);
         return now;
     };
     const Area whole{0, 0, 640, 480};
     Picture before = settled(whole, nullptr, "the main menu");
     in_game(70, 60);
-    ASSERT_TRUE(logged("kv3: state Pilot State")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: state Pilot State")) << log_now(log);
     before = settled(whole, nullptr, "the pilots' screen");
     // The pilots by name (Briefing before the game's own Ranna) from 130, 114 and
     // the chosen one's games from 126, 303, rows 18 apart: Briefing, then its
@@ -451,10 +466,10 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
     }
     // ACCEPT (420, 300; 200 x 36) opens the game at its briefing.
     in_game(520, 318);
-    ASSERT_TRUE(logged("kv3: state Load State")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: state Load State")) << log_now(log);
     // The briefing is up once its mission is ready and its MECHLAB button drawn (the
     // synthetic button's ramp in its light frame: many colours).
-    ASSERT_TRUE(logged("kv3: load: Ready To Launch")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: load: Ready To Launch")) << log_now(log);
     const Area mechlab{245, 420, 110, 36};
     ASSERT_TRUE(kv3test::wait_until(
         [&] { return kv3test::colour_count(kv3test::crop(capture(window), mechlab)) > 8; },
@@ -462,7 +477,7 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
         << "no MECHLAB on the briefing";
     before = settled(mechlab, nullptr, "the briefing");
     in_game(300, 438);
-    ASSERT_TRUE(logged("kv3: the mech lab is open with 1 mechs")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: the mech lab is open with 1 mechs")) << log_now(log);
     const Area list{440, 90, 190, 108};
     // (The mech turns in the view: only the list's place stays still.)
     before = settled(list, nullptr, "the lab");
@@ -527,19 +542,19 @@ TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
                   {"--write-dir", (place / "w").string(), "--window", "854x480", "--nosound"});
     ASSERT_GT(kv3.pid(), 0);
     const std::string window = kv3.find_window("Korvash 3");
-    ASSERT_FALSE(window.empty()) << kv3.output() << kv3test::read_file(log);
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
     const auto logged = [&](const std::string& line) {
-        return kv3test::wait_until([&] { return kv3test::read_file(log).find(line) != std::string::npos; },
+        return kv3test::wait_until([&] { return log_now(log).find(line) != std::string::npos; },
                                    std::chrono::seconds(60));
     };
-    ASSERT_TRUE(logged("kv3: launcher: found plate: Korvash 3")) << kv3test::read_file(log);
-    ASSERT_TRUE(logged("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: launcher: found plate: Korvash 3")) << log_now(log);
+    ASSERT_TRUE(logged("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK")) << log_now(log);
     click(window, 543, 458, 854, 480);
-    ASSERT_TRUE(logged("kv3: launcher: screen main: KORVASH 3, ")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: launcher: screen main: KORVASH 3, ")) << log_now(log);
     xdotool("windowfocus --sync " + window);
     click(window, 717, 97, 854, 480);
-    ASSERT_TRUE(logged("kv3: launcher: its window goes on to the game")) << kv3test::read_file(log);
-    ASSERT_TRUE(logged("kv3: message box: [First start] ")) << kv3test::read_file(log);
+    ASSERT_TRUE(logged("kv3: launcher: its window goes on to the game")) << log_now(log);
+    ASSERT_TRUE(logged("kv3: message box: [First start] ")) << log_now(log);
     // The box's lines from 170, 200 of the game's screen; the menu itself has no green words there.
     const Area lines = layout_area(107 + 170, 200, 200, 70);
     const kv3test::Rgb green{57, 231, 57};
