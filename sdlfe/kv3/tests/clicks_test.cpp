@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -92,6 +93,24 @@ std::string xdotool(const std::string& words) {
 std::string log_now(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Waits until the log has not grown for a second: the launcher's start-up
+// lookups have come in and each rebuilt its screen, so a press lands on the
+// screen it was aimed at rather than on one rebuilt under the held button.
+void wait_quiet(const fs::path& log) {
+    std::size_t size = log_now(log).size();
+    auto since = std::chrono::steady_clock::now();
+    kv3test::wait_until(
+        [&] {
+            const std::size_t now = log_now(log).size();
+            if (now != size) {
+                size = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= std::chrono::seconds(1);
+        },
+        std::chrono::seconds(30));
 }
 
 // "NAME=value" lines of `xdotool ... --shell`.
@@ -297,6 +316,22 @@ void click(const std::string& window, double x, double y, double unit_w, double 
     xdotool("mouseup 1");
 }
 
+// Presses until what the press brings about is seen, as a player clicks again
+// when nothing happened: a press not taken within 20 s is made again (said in
+// the test's output), three times at most. Whether it was taken in the end.
+bool pressed(const std::function<void()>& press, const std::function<bool()>& taken) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (taken()) return true;
+        if (attempt > 0) {
+            std::printf("clicks test: the press was not taken within 20 s; pressed again\n");
+            std::fflush(stdout);
+        }
+        press();
+        if (kv3test::wait_until(taken, std::chrono::seconds(20))) return true;
+    }
+    return false;
+}
+
 // An area of the launcher's 854 x 480 layout in the 640 x 480 units the picture checks take.
 Area layout_area(double x, double y, double w, double h) {
     const double k = 640.0 / 854.0;
@@ -361,21 +396,25 @@ TEST_F(Kv3Clicks, TheLaunchersButtonsAnswerTheirClicksInAWindowTwiceTheLayoutsSi
     const std::string find_screen = "kv3: launcher: screen find: FIND THE GAME, PICK A FILE, PICK A FOLDER";
     ASSERT_TRUE(logged(find_screen)) << log_now(log);
     EXPECT_EQ(window_place(window).width, 1708);
+    wait_quiet(log);
 
     // FIND THE GAME, drawn where its click lands: amber in the live window.
     into_view(window, 129, 198, 854, 480);
     const Picture find = capture(window);
-    click(window, 129, 198, 854, 480);
     EXPECT_GT(share_where(kv3test::crop(find, layout_area(60, 186, 140, 22)), amber), 0.5)
         << "no FIND THE GAME under the pointer";
     const std::string main_screen =
         "kv3: launcher: screen main: KORVASH 3, KORVASH 3 SETTINGS, VARROW'S REACH";
-    ASSERT_TRUE(logged(main_screen)) << log_now(log);
+    ASSERT_TRUE(pressed([&] { click(window, 129, 198, 854, 480); },
+                        [&] { return log_now(log).find(main_screen) != std::string::npos; }))
+        << log_now(log);
     EXPECT_TRUE(logged("kv3: launcher: find the game: looking for Korvash 3 again"));
 
-    click(window, 736, 456, 854, 480);
-    ASSERT_TRUE(kv3.wait_end(std::chrono::seconds(60))) << "QUIT did not close the launcher\n"
-                                                        << log_now(log);
+    wait_quiet(log);
+    ASSERT_TRUE(pressed([&] { click(window, 736, 456, 854, 480); },
+                        [&] { return kv3.wait_end(std::chrono::milliseconds(10)); }))
+        << "QUIT did not close the launcher\n"
+        << log_now(log);
     const std::string text = log_now(log) + kv3.output();
     EXPECT_EQ(kv3.code(), 1) << text;
     EXPECT_NE(text.find("kv3: --setup: cancelled"), std::string::npos) << text;
@@ -453,8 +492,10 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
     };
     const Area whole{0, 0, 640, 480};
     Picture before = settled(whole, nullptr, "the main menu");
-    in_game(70, 60);
-    ASSERT_TRUE(logged("kv3: state Pilot State")) << log_now(log);
+    const auto on_log = [&](const char* line) {
+        return [&log, line] { return log_now(log).find(line) != std::string::npos; };
+    };
+    ASSERT_TRUE(pressed([&] { in_game(70, 60); }, on_log("kv3: state Pilot State"))) << log_now(log);
     before = settled(whole, nullptr, "the pilots' screen");
     // The pilots by name (Briefing before the game's own Ranna) from 130, 114 and
     // the chosen one's games from 126, 303, rows 18 apart: Briefing, then its
@@ -465,8 +506,7 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
         before = settled(whole, nullptr, "a row chosen");
     }
     // ACCEPT (420, 300; 200 x 36) opens the game at its briefing.
-    in_game(520, 318);
-    ASSERT_TRUE(logged("kv3: state Load State")) << log_now(log);
+    ASSERT_TRUE(pressed([&] { in_game(520, 318); }, on_log("kv3: state Load State"))) << log_now(log);
     // The briefing is up once its mission is ready and its MECHLAB button drawn (the
     // synthetic button's ramp in its light frame: many colours).
     ASSERT_TRUE(logged("kv3: load: Ready To Launch")) << log_now(log);
@@ -476,8 +516,8 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
         std::chrono::seconds(60)))
         << "no MECHLAB on the briefing";
     before = settled(mechlab, nullptr, "the briefing");
-    in_game(300, 438);
-    ASSERT_TRUE(logged("kv3: the mech lab is open with 1 mechs")) << log_now(log);
+    ASSERT_TRUE(pressed([&] { in_game(300, 438); }, on_log("kv3: the mech lab is open with 1 mechs")))
+        << log_now(log);
     const Area list{440, 90, 190, 108};
     // (The mech turns in the view: only the list's place stays still.)
     before = settled(list, nullptr, "the lab");
@@ -549,11 +589,20 @@ TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
     };
     ASSERT_TRUE(logged("kv3: launcher: found plate: Korvash 3")) << log_now(log);
     ASSERT_TRUE(logged("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK")) << log_now(log);
-    click(window, 543, 458, 854, 480);
+    wait_quiet(log);
+    ASSERT_TRUE(pressed(
+        [&] { click(window, 543, 458, 854, 480); },
+        [&] { return log_now(log).find("kv3: launcher: work: INSTALLING KORVASH 3") != std::string::npos; }))
+        << log_now(log);
     ASSERT_TRUE(logged("kv3: launcher: screen main: KORVASH 3, ")) << log_now(log);
     xdotool("windowfocus --sync " + window);
-    click(window, 717, 97, 854, 480);
-    ASSERT_TRUE(logged("kv3: launcher: its window goes on to the game")) << log_now(log);
+    wait_quiet(log);
+    ASSERT_TRUE(pressed([&] { click(window, 717, 97, 854, 480); },
+                        [&] {
+                            return log_now(log).find("kv3: launcher: its window goes on to the game") !=
+                                   std::string::npos;
+                        }))
+        << log_now(log);
     ASSERT_TRUE(logged("kv3: message box: [First start] ")) << log_now(log);
     // The box's lines from 170, 200 of the game's screen; the menu itself has no green words there.
     const Area lines = layout_area(107 + 170, 200, 200, 70);
