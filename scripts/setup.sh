@@ -46,6 +46,7 @@ PACKAGES=(
     mesa-vulkan-drivers
     # tools the tests use to make fixtures and to present windows without a display
     xvfb xauth zip unzip xorriso p7zip-full tar gzip xz-utils bzip2 python3
+    xdotool                             # the window tests click the real launcher and lab with it
     # fonts the text tests draw with (never the old game's); sox makes the music tests' tracks
     fonts-liberation fonts-dejavu-core sox libsox-fmt-all
     fonts-dejavu-extra                  # the setup menu's built-in fonts, embedded at build time

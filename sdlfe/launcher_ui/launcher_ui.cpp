@@ -368,7 +368,10 @@ public:
         } else if (id == "game") {
             title();
             y = lines(root, m, y, full, s_.lines, 18, 4) + 6;
-            scroll(root, {m, y, full, 424 - y}, "rows");
+            // The page's own buttons under its rows (link a copy, install from a file): the rows
+            // end above them, so that every button the page offers is drawn and can be pressed.
+            const bool links = s_.buttons.contains("links");
+            scroll(root, {m, y, full, (links ? 378.0f : 424.0f) - y}, "rows");
             const float ph = 56;
             float py = y;
             for (std::size_t i = 0; i < s_.rows.size(); ++i) {
@@ -376,6 +379,7 @@ public:
                 py += ph + 6;
             }
             nodes_[scroll_].content_h = std::max(0.0f, py - 6 - y);
+            if (links) holder(root, {m, 384, full, 40}, "links", false, true);
         } else {
             title();
             words(96);

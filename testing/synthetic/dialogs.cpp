@@ -209,7 +209,10 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                             i % 2 == 0 ? Colour{40, 200, 80} : Colour{200, 60, 50}, kBoxButtons[i].second));
     std::vector<Item> box_texts;
     append(box_texts, DialogItems::words("TITLE", 170, 170, "", "main_red"));
-    append(box_texts, DialogItems::words("MESSAGE", 170, 200, "", "main_green"));
+    // The message wraps in the panel above the buttons, as a box's sentences of any length need.
+    append(box_texts, {text("MESSAGE"),
+                       list({text("POSITION"), DialogItems::at(170, 200), text("TEXT"), text(""),
+                             text("FONT"), text("main_green"), text("WORDWRAP"), DialogItems::at(300, 60)})});
     game.entry(
         "qbd/reader.qbd", "dlgMessage.qrd",
         encode(

@@ -210,6 +210,40 @@ TEST_F(LauncherView, HoveredButtonFromTheDumpedRects) {
     }
 }
 
+// A game's page offers its own buttons beside its rows' (LINK A COPY ALREADY
+// INSTALLED and INSTALL FROM A DOWNLOADED FILE, the group "links"): they are
+// drawn under the rows, inside the layout, above the bottom row's BACK, where
+// the pointer at their middle is over them.
+TEST_F(LauncherView, AGamePagesOwnButtonsAreDrawnUnderItsRows) {
+    for (const auto& [w, h] : {std::pair{854, 480}, std::pair{1708, 960}}) {
+        Canvas canvas(w, h);
+        LauncherUi ui;
+        ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
+        ASSERT_TRUE(ui.open_context(canvas.renderer));
+        UiScreen s = sample("game");
+        s.buttons["links"] = {button(20, "LINK A COPY ALREADY INSTALLED", "flat"),
+                              button(21, "INSTALL FROM A DOWNLOADED FILE", "flat")};
+        frame(ui, s);
+        const float scale = ui.scale();
+        const ViewNode* back = ui.find_button(1);  // the sample's bottom row: QUIT, BACK
+        ASSERT_NE(back, nullptr) << ui.dump();
+        const ViewNode* rows = node(ui, "rows");
+        ASSERT_NE(rows, nullptr);
+        for (const int index : {20, 21}) {
+            SCOPED_TRACE(index);
+            const ViewNode* b = ui.find_button(index);
+            ASSERT_NE(b, nullptr) << ui.dump();
+            EXPECT_GT(b->rect.w, 0.0f);
+            EXPECT_GE(b->rect.x, 0.0f);
+            EXPECT_LE(b->rect.x + b->rect.w, 854.0f);
+            EXPECT_GE(b->rect.y, rows->rect.y + rows->rect.h) << "inside the rows";
+            EXPECT_LE(b->rect.y + b->rect.h, back->rect.y) << "over the foot";
+            ui.mouse_move((b->rect.x + b->rect.w / 2) * scale, (b->rect.y + b->rect.h / 2) * scale);
+            EXPECT_EQ(ui.hovered_button(), index);
+        }
+    }
+}
+
 TEST_F(LauncherView, GearPlateSegOrderFocusMarkAndEscaping) {
     Canvas canvas(854, 480);
     LauncherUi ui;

@@ -1,0 +1,616 @@
+// The launcher and the mech lab worked as a player works them: the real kv3
+// in a window of its own on the virtual display, its buttons pressed by
+// xdotool's pointer, and the window's pixels read back from the display after
+// each press. No test door and no scripted click takes part, so a release
+// build runs these too. The places come from the launcher's 854 x 480 layout
+// (sdlfe/launcher_ui) and the synthetic dialogs (testing/synthetic), never
+// from the program's own pictures.
+//
+// The pointer is the display's one pointer: these tests run where the test run
+// gives the pointer tests a display of their own (KV3_POINTER_DISPLAY), else on
+// DISPLAY, and never beside another pointer test.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdlfe/kv3/tests/shot_test.h"
+#include "testing/picture.h"
+#include "testing/program_run.h"
+#include "testing/testing.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kv3shots;
+using kv3test::Area;
+using kv3test::Picture;
+
+// The display the pointer tests use.
+std::string pointer_display() {
+    if (const char* p = std::getenv("KV3_POINTER_DISPLAY"); p != nullptr && *p != '\0') return p;
+    const char* d = std::getenv("DISPLAY");
+    return d != nullptr ? d : "";
+}
+
+bool display_required() {
+    const char* v = std::getenv("KV3_REQUIRE_DISPLAY");
+    return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
+
+// A display and xdotool, or the test is skipped on a developer's machine and
+// fails where the test run asks for every window test (KV3_REQUIRE_DISPLAY).
+#define KV3_NEED_XDOTOOL()                                                                         \
+    do {                                                                                           \
+        if (pointer_display().empty()) {                                                           \
+            if (display_required()) FAIL() << "no display";                                        \
+            GTEST_SKIP() << "no display; run under xvfb-run";                                      \
+        }                                                                                          \
+        if (kv3test::run("command -v xdotool >/dev/null 2>&1") != 0) {                             \
+            if (display_required()) FAIL() << "xdotool is missing (scripts/setup.sh installs it)"; \
+            GTEST_SKIP() << "xdotool is missing (scripts/setup.sh installs it)";                   \
+        }                                                                                          \
+    } while (false)
+
+// xdotool on the pointer display; its standard output.
+std::string xdotool(const std::string& words) {
+    const std::string cmd =
+        "DISPLAY=" + kv3test::shell_quote(pointer_display()) + " xdotool " + words + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+// A log the running program writes: what it holds now, or nothing while it is not
+// there (the program moves an earlier log aside before it opens its own).
+std::string log_now(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Waits until the log has not grown for a second: the launcher's start-up
+// lookups have come in and each rebuilt its screen, so a press lands on the
+// screen it was aimed at rather than on one rebuilt under the held button.
+void wait_quiet(const fs::path& log) {
+    std::size_t size = log_now(log).size();
+    auto since = std::chrono::steady_clock::now();
+    kv3test::wait_until(
+        [&] {
+            const std::size_t now = log_now(log).size();
+            if (now != size) {
+                size = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= std::chrono::seconds(1);
+        },
+        std::chrono::seconds(30));
+}
+
+// "NAME=value" lines of `xdotool ... --shell`.
+std::map<std::string, long> shell_values(const std::string& text) {
+    std::map<std::string, long> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = std::strtol(line.c_str() + eq + 1, nullptr, 10);
+    }
+    return values;
+}
+
+struct Place {
+    long x = 0, y = 0, width = 0, height = 0;
+};
+
+// The X errors of a read of a window that has just gone are answered here, not by an abort.
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// kv3 started in the background with its own home and write folder, its
+// output in out.txt beside them; stopped at the end of the test if it has not
+// ended by itself.
+class Kv3Window {
+public:
+    Kv3Window(const fs::path& folder, const std::vector<std::string>& env,
+              const std::vector<std::string>& args)
+        : folder_(folder) {
+        fs::create_directories(folder / "home");
+        std::vector<std::string> words = {"env",
+                                          "-u",
+                                          "KV3_MENU_AT",
+                                          "-u",
+                                          "KV3_MENU_SHOT",
+                                          "-u",
+                                          "KV3_EDITOR_AT",
+                                          "-u",
+                                          "KV3_LAUNCHER_MOUSE",
+                                          "DISPLAY=" + pointer_display(),
+                                          "HOME=" + (folder / "home").string(),
+                                          "KV3_POINTER_HANDS_OFF=1",
+                                          "SDL_AUDIO_DRIVER=dummy",
+                                          "KV3_GPU_ANISOTROPY=0",
+                                          "ASAN_OPTIONS=detect_leaks=0"};
+        words.insert(words.end(), env.begin(), env.end());
+        words.push_back(KV3_BINARY);
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        const std::string out = (folder / "out.txt").string();
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        if (posix_spawnp(&pid_, "env", &files, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~Kv3Window() {
+        if (pid_ <= 0 || code_) return;
+        kill(pid_, SIGTERM);
+        if (!wait_end(std::chrono::seconds(10))) {
+            kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    Kv3Window(const Kv3Window&) = delete;
+    Kv3Window& operator=(const Kv3Window&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string output() const { return log_now(folder_ / "out.txt"); }
+
+    // Waits for the program's end; its exit code, or nothing after `limit`.
+    bool wait_end(std::chrono::milliseconds limit) {
+        if (code_) return true;
+        const bool ended = kv3test::wait_until(
+            [&] {
+                int status = 0;
+                const pid_t r = waitpid(pid_, &status, WNOHANG);
+                if (r == pid_) code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return r == pid_ || r < 0;
+            },
+            limit);
+        return ended && code_.has_value();
+    }
+    int code() const { return code_.value_or(-1); }
+
+    // The program's shown window with this title, once it is mapped.
+    std::string find_window(const std::string& title) {
+        std::string id;
+        kv3test::wait_until(
+            [&] {
+                std::istringstream found(xdotool("search --onlyvisible --pid " + std::to_string(pid_) +
+                                                 " --name " + kv3test::shell_quote("^" + title + "$")));
+                found >> id;
+                if (!id.empty()) return true;
+                return waitpid(pid_, nullptr, WNOHANG) != 0;
+            },
+            std::chrono::seconds(90));
+        return id;
+    }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = 0;
+    std::optional<int> code_;
+};
+
+Place window_place(const std::string& window) {
+    const auto v = shell_values(xdotool("getwindowgeometry --shell " + window));
+    const auto at = [&](const char* k) { return v.contains(k) ? v.at(k) : 0L; };
+    return {at("X"), at("Y"), at("WIDTH"), at("HEIGHT")};
+}
+
+Place screen_place() {
+    std::istringstream words(xdotool("getdisplaygeometry"));
+    Place s;
+    words >> s.width >> s.height;
+    return s;
+}
+
+// The window's pixels as the display shows them: the part of it on the
+// screen, read from the root window; what lies off the screen stays black.
+Picture capture(const std::string& window) {
+    Picture p;
+    const Place w = window_place(window);
+    if (w.width <= 0 || w.height <= 0) return p;
+    p.width = static_cast<std::int32_t>(w.width);
+    p.height = static_cast<std::int32_t>(w.height);
+    p.rgb.assign(p.pixels() * 3, 0);
+    Display* d = XOpenDisplay(pointer_display().c_str());
+    if (d == nullptr) return p;
+    XSetErrorHandler(ignore_x_error);
+    const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    const long x0 = std::max(0L, w.x), y0 = std::max(0L, w.y);
+    const long x1 = std::min<long>(sw, w.x + w.width), y1 = std::min<long>(sh, w.y + w.height);
+    if (x1 > x0 && y1 > y0) {
+        XImage* image =
+            XGetImage(d, DefaultRootWindow(d), static_cast<int>(x0), static_cast<int>(y0),
+                      static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+        if (image != nullptr) {
+            for (long y = y0; y < y1; ++y)
+                for (long x = x0; x < x1; ++x) {
+                    const unsigned long px =
+                        XGetPixel(image, static_cast<int>(x - x0), static_cast<int>(y - y0));
+                    const std::size_t i =
+                        (static_cast<std::size_t>(y - w.y) * static_cast<std::size_t>(w.width) +
+                         static_cast<std::size_t>(x - w.x)) *
+                        3;
+                    p.rgb[i] = static_cast<std::uint8_t>((px & image->red_mask) >> 16);
+                    p.rgb[i + 1] = static_cast<std::uint8_t>((px & image->green_mask) >> 8);
+                    p.rgb[i + 2] = static_cast<std::uint8_t>(px & image->blue_mask);
+                }
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(d);
+    return p;
+}
+
+// A point of the window given in `unit_w` x `unit_h` units of a layout scaled
+// to fit the window (the launcher's 854 x 480, the game's 640 x 480), on the
+// screen: a point off the screen (a window larger than the display) is brought
+// onto it first by moving the window, as a player would drag it. The point's
+// place on the screen.
+std::pair<long, long> into_view(const std::string& window, double x, double y, double unit_w, double unit_h) {
+    Place w = window_place(window);
+    const double scale =
+        std::min(static_cast<double>(w.width) / unit_w, static_cast<double>(w.height) / unit_h);
+    const long px = static_cast<long>(x * scale), py = static_cast<long>(y * scale);
+    const Place s = screen_place();
+    if (w.x + px < 8 || w.x + px >= s.width - 8 || w.y + py < 8 || w.y + py >= s.height - 8) {
+        const long to_x = s.width / 2 - px;
+        const long to_y = std::clamp(s.height / 2 - py, std::min(0L, s.height - w.height), 0L);
+        xdotool("windowmove --sync " + window + " " + std::to_string(to_x) + " " + std::to_string(to_y));
+        kv3test::wait_until(
+            [&] {
+                const Place now = window_place(window);
+                return now.x == to_x && now.y == to_y;
+            },
+            std::chrono::seconds(10));
+        w = window_place(window);
+    }
+    return {w.x + px, w.y + py};
+}
+
+// A left click there, as a hand makes it: the pointer comes to rest first and
+// the button is held for a while, so that a game that reads its input once a
+// frame sees the pointer there, the button down and the button up on frames
+// of their own even when its frames are slow.
+void click(const std::string& window, double x, double y, double unit_w, double unit_h) {
+    const auto [sx, sy] = into_view(window, x, y, unit_w, unit_h);
+    xdotool("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool("mousedown 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool("mouseup 1");
+}
+
+// Presses until what the press brings about is seen, as a player clicks again
+// when nothing happened: a press not taken within 20 s is made again (said in
+// the test's output), three times at most. Whether it was taken in the end.
+bool pressed(const std::function<void()>& press, const std::function<bool()>& taken) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (taken()) return true;
+        if (attempt > 0) {
+            std::printf("clicks test: the press was not taken within 20 s; pressed again\n");
+            std::fflush(stdout);
+        }
+        press();
+        if (kv3test::wait_until(taken, std::chrono::seconds(20))) return true;
+    }
+    return false;
+}
+
+// An area of the launcher's 854 x 480 layout in the 640 x 480 units the picture checks take.
+Area layout_area(double x, double y, double w, double h) {
+    const double k = 640.0 / 854.0;
+    return {static_cast<std::int32_t>(x * k), static_cast<std::int32_t>(y), static_cast<std::int32_t>(w * k),
+            static_cast<std::int32_t>(h)};
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The share of the picture's pixels for which `pred` holds.
+template <typename Pred>
+double share_where(const Picture& p, Pred pred) {
+    if (p.pixels() == 0) return 0.0;
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < p.height; ++y)
+        for (std::int32_t x = 0; x < p.width; ++x)
+            if (pred(p.at(x, y))) ++n;
+    return static_cast<double>(n) / static_cast<double>(p.pixels());
+}
+
+// The launcher's amber button (a game's PLAY, the find screen's buttons): far redder than blue.
+bool amber(const kv3test::Rgb& c) {
+    return c.r > 120 && c.r > c.b + 60 && c.g > c.b + 20;
+}
+
+class Kv3Clicks : public ShotTest {};
+
+// The launcher at twice its layout's size, worked by real clicks. With a
+// known copy (kv3.cfg's install) --setup opens the find screen; FIND THE GAME
+// (the find group's first button, below the screen's words: 24, 178 in the
+// 854 x 480 layout) looks again, finds the copy and goes on to the main
+// screen; its QUIT (the right one of the bottom row's two, 450, 436; 380 x 40)
+// closes the launcher long before its frame limit. The picture written when the
+// loop ends is of the layout's 854 x 480, not the window's 1708 x 960, and shows
+// the main screen with the game's PLAY in amber at the right of its row.
+TEST_F(Kv3Clicks, TheLaunchersButtonsAnswerTheirClicksInAWindowTwiceTheLayoutsSize) {
+    KV3_NEED_XDOTOOL();
+    const std::string install = game();
+    const fs::path place = dir / "launcher";
+    fs::create_directories(place / "w");
+    kv3test::write_file(place / "w" / "kv3.cfg", "install=" + install + "\n");
+    const fs::path shot = place / "f.bmp";
+    const std::string none = "file://" + (place / "offline").string();
+    Kv3Window kv3(place,
+                  {"KV3_LAUNCHER_FRAMES=6000", "KV3_LAUNCHER_FRAME_SHOT=" + shot.string(),
+                   "KV3_SEARCH_PROGRAM_DIR=", "KV3_CATALOG_URL=" + none + "/games.json",
+                   "KV3_GAMES_API=" + none + "/{repo}", "KV3_UPDATE_API=" + none + "/releases"},
+                  {"--write-dir", (place / "w").string(), "--window", "1708x960", "--nosound", "--setup"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash 3");
+    const fs::path log = place / "w" / "kv3.log";
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
+    const auto logged = [&](const std::string& line, std::size_t times = 1) {
+        return kv3test::wait_until([&] { return count_of(log_now(log), line) >= times; },
+                                   std::chrono::seconds(60));
+    };
+    ASSERT_TRUE(logged("kv3: launcher: first frame shown")) << log_now(log);
+    const std::string find_screen = "kv3: launcher: screen find: FIND THE GAME, PICK A FILE, PICK A FOLDER";
+    ASSERT_TRUE(logged(find_screen)) << log_now(log);
+    EXPECT_EQ(window_place(window).width, 1708);
+    wait_quiet(log);
+
+    // FIND THE GAME, drawn where its click lands: amber in the live window.
+    into_view(window, 129, 198, 854, 480);
+    const Picture find = capture(window);
+    EXPECT_GT(share_where(kv3test::crop(find, layout_area(60, 186, 140, 22)), amber), 0.5)
+        << "no FIND THE GAME under the pointer";
+    const std::string main_screen =
+        "kv3: launcher: screen main: KORVASH 3, KORVASH 3 SETTINGS, VARROW'S REACH";
+    ASSERT_TRUE(pressed([&] { click(window, 129, 198, 854, 480); },
+                        [&] { return log_now(log).find(main_screen) != std::string::npos; }))
+        << log_now(log);
+    EXPECT_TRUE(logged("kv3: launcher: find the game: looking for Korvash 3 again"));
+
+    wait_quiet(log);
+    ASSERT_TRUE(pressed([&] { click(window, 736, 456, 854, 480); },
+                        [&] { return kv3.wait_end(std::chrono::milliseconds(10)); }))
+        << "QUIT did not close the launcher\n"
+        << log_now(log);
+    const std::string text = log_now(log) + kv3.output();
+    EXPECT_EQ(kv3.code(), 1) << text;
+    EXPECT_NE(text.find("kv3: --setup: cancelled"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: launcher: 6000 frames"), std::string::npos)
+        << "the frame limit ended the launcher";
+
+    Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
+    EXPECT_EQ(picture.width, 854);
+    EXPECT_EQ(picture.height, 480);
+    // Korvash 3's row: PLAY at the right of its panel (612, 80; 210 x 34).
+    EXPECT_GT(share_where(kv3test::crop(picture, layout_area(640, 86, 160, 22)), amber), 0.6)
+        << "no PLAY in Korvash 3's row";
+    // The find screen's words are gone: the main screen's rows stand there.
+    EXPECT_LT(share_where(kv3test::crop(picture, layout_area(24, 181, 210, 34)), amber), 0.1)
+        << "FIND THE GAME is still drawn";
+}
+
+// The mech lab of c1m2's briefing, reached and worked by real clicks. A first,
+// hidden run makes the pilot "Briefing" with c1m2 as its campaign's current
+// mission; the second opens a window, and the pointer clicks the way there
+// as a player would: the main menu's campaign (70, 60), the pilot and its
+// game on the pilots' screen and its ACCEPT, the briefing's MECHLAB (245,
+// 420; 110 x 36), then the lab's criticals page (ICON_CRITICALS at 170, 8). The unassigned list (440, 90; 190
+// x 108) shows the store's weapons; its kind buttons (440 + 48 k, 206; 44 x 16) and sort buttons (the same,
+// at 226) each redraw it: SELECT_AMMO after the weapons, SORT_MASS after SORT_QTY and SELECT_ARMOR after that
+// each change the list's pixels.
+TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
+    KV3_NEED_XDOTOOL();
+    const std::string install = game();
+    const fs::path place = dir / "lab";
+    const std::string w = (place / "w").string();
+    fs::create_directories(place / "w");
+    {
+        Kv3Window prepare(place / "prepare", {},
+                          {"--write-dir", w, "--install", install, "--hidden", "--nosound", "--frame-ms",
+                           "33", "--briefing", "c1m2", "--frames", "20"});
+        ASSERT_TRUE(prepare.wait_end(std::chrono::seconds(90))) << prepare.output();
+        ASSERT_EQ(prepare.code(), 0) << prepare.output();
+    }
+    ASSERT_TRUE(fs::exists(place / "w" / "pilots" / "Briefing.kv3"));
+    const fs::path log = place / "w" / "kv3.log";
+    Kv3Window kv3(place, {},
+                  {"--write-dir", w, "--install", install, "--window", "640x480", "--nosound", "--frame-ms",
+                   "33", "--frames", "30000"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash 3");
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
+    // The window has the keyboard's focus and the pointer, as a window the player clicked into.
+    xdotool("windowfocus --sync " + window);
+    const auto logged = [&](const std::string& line, std::size_t times = 1) {
+        return kv3test::wait_until([&] { return count_of(log_now(log), line) >= times; },
+                                   std::chrono::seconds(60));
+    };
+    const auto in_game = [&](double x, double y) { click(window, x, y, 640, 480); };
+    ASSERT_TRUE(logged("kv3: state Main State")) << log_now(log);
+    // A picture that stays the same over a few frames in `area`, once it differs from `from` there.
+    const auto settled = [&](const Area& area, const Picture* from, const char* what) {
+        Picture now;
+        const bool ok = kv3test::wait_until(
+            [&] {
+                Picture a = capture(window);
+                if (from != nullptr &&
+                    kv3test::share_off(kv3test::crop(a, area), kv3test::crop(*from, area)) <= 0.01)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                const Picture b = capture(window);
+                if (kv3test::share_off(kv3test::crop(a, area), kv3test::crop(b, area)) > 0.001) return false;
+                now = b;
+                return true;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(ok) << what << "\n" << log_now(log);
+        return now;
+    };
+    const Area whole{0, 0, 640, 480};
+    Picture before = settled(whole, nullptr, "the main menu");
+    const auto on_log = [&](const char* line) {
+        return [&log, line] { return log_now(log).find(line) != std::string::npos; };
+    };
+    ASSERT_TRUE(pressed([&] { in_game(70, 60); }, on_log("kv3: state Pilot State"))) << log_now(log);
+    before = settled(whole, nullptr, "the pilots' screen");
+    // The pilots by name (Briefing before the game's own Ranna) from 130, 114 and
+    // the chosen one's games from 126, 303, rows 18 apart: Briefing, then its
+    // second game, Operation 1, Mission 2; each is marked in place.
+    for (const auto& [x, y] : {std::pair{150.0, 114.0}, std::pair{150.0, 321.0}}) {
+        in_game(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        before = settled(whole, nullptr, "a row chosen");
+    }
+    // ACCEPT (420, 300; 200 x 36) opens the game at its briefing.
+    ASSERT_TRUE(pressed([&] { in_game(520, 318); }, on_log("kv3: state Load State"))) << log_now(log);
+    // The briefing is up once its mission is ready and its MECHLAB button drawn (the
+    // synthetic button's ramp in its light frame: many colours).
+    ASSERT_TRUE(logged("kv3: load: Ready To Launch")) << log_now(log);
+    const Area mechlab{245, 420, 110, 36};
+    ASSERT_TRUE(kv3test::wait_until(
+        [&] { return kv3test::colour_count(kv3test::crop(capture(window), mechlab)) > 8; },
+        std::chrono::seconds(60)))
+        << "no MECHLAB on the briefing";
+    before = settled(mechlab, nullptr, "the briefing");
+    ASSERT_TRUE(pressed([&] { in_game(300, 438); }, on_log("kv3: the mech lab is open with 1 mechs")))
+        << log_now(log);
+    const Area list{440, 90, 190, 108};
+    // (The mech turns in the view: only the list's place stays still.)
+    before = settled(list, nullptr, "the lab");
+    in_game(188, 26);
+    const Picture weapons = settled(list, &before, "the criticals page's list");
+    ASSERT_GT(weapons.pixels(), 0u);
+    EXPECT_TRUE(kv3test::holds_text(weapons, list, font("main_green"))) << "no weapon rows";
+
+    struct Step {
+        const char* button;
+        double x, y;
+        bool changes;  // the list is drawn anew with other rows
+    };
+    const Step steps[] = {{"SELECT_AMMO", 510, 214, true},
+                          {"SELECT_WEAPON", 462, 214, true},
+                          {"SORT_QTY", 510, 234, false},
+                          {"SORT_MASS", 558, 234, true},
+                          {"SELECT_ARMOR", 606, 214, true}};
+    Picture last = weapons;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.button);
+        in_game(s.x, s.y);
+        if (s.changes) {
+            const Picture after = settled(list, &last, s.button);
+            ASSERT_GT(after.pixels(), 0u) << "the list did not change";
+            ASSERT_GT(kv3test::share_off(kv3test::crop(last, list), kv3test::crop(after, list)), 0.01)
+                << "the list stayed as it was";
+            last = after;
+        } else {
+            // A sort that keeps the rows' order: the list settles as it was or redrawn.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            last = settled(list, nullptr, s.button);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A player's first start: no install known, the game's files beside the
+// program. The launcher's find screen offers them on its found plate; INSTALL
+// (the bottom row's left button, 450, 436; 187 x 40) copies them in and the
+// main screen comes up; Korvash 3's PLAY (612, 80; 210 x 34) goes on into the
+// game in the same window. The start's notes (the synthetic files look
+// modded; no music) stand in a "First start" box over the main menu, drawn in
+// the game's own window (the 640 x 480 game centred in the 854 x 480 window):
+// its lines in the box's green, where the main menu draws none.
+TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
+    KV3_NEED_XDOTOOL();
+    const fs::path place = dir / "first";
+    const fs::path beside = place / "apps" / "Korvash 3";
+    fs::create_directories(place / "apps" / "kv3");
+    fs::create_directories(place / "w");
+    fs::copy(game(), beside, fs::copy_options::recursive);
+    const fs::path log = place / "w" / "kv3.log";
+    const std::string none = "file://" + (place / "offline").string();
+    Kv3Window kv3(place,
+                  {"KV3_SEARCH_PROGRAM_DIR=" + (place / "apps" / "kv3").string(),
+                   "KV3_CATALOG_URL=" + none + "/games.json", "KV3_GAMES_API=" + none + "/{repo}",
+                   "KV3_UPDATE_API=" + none + "/releases"},
+                  {"--write-dir", (place / "w").string(), "--window", "854x480", "--nosound"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash 3");
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
+    const auto logged = [&](const std::string& line) {
+        return kv3test::wait_until([&] { return log_now(log).find(line) != std::string::npos; },
+                                   std::chrono::seconds(60));
+    };
+    ASSERT_TRUE(logged("kv3: launcher: found plate: Korvash 3")) << log_now(log);
+    ASSERT_TRUE(logged("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK")) << log_now(log);
+    wait_quiet(log);
+    ASSERT_TRUE(pressed(
+        [&] { click(window, 543, 458, 854, 480); },
+        [&] { return log_now(log).find("kv3: launcher: work: INSTALLING KORVASH 3") != std::string::npos; }))
+        << log_now(log);
+    ASSERT_TRUE(logged("kv3: launcher: screen main: KORVASH 3, ")) << log_now(log);
+    xdotool("windowfocus --sync " + window);
+    wait_quiet(log);
+    ASSERT_TRUE(pressed([&] { click(window, 717, 97, 854, 480); },
+                        [&] {
+                            return log_now(log).find("kv3: launcher: its window goes on to the game") !=
+                                   std::string::npos;
+                        }))
+        << log_now(log);
+    ASSERT_TRUE(logged("kv3: message box: [First start] ")) << log_now(log);
+    // The box's lines from 170, 200 of the game's screen; the menu itself has no green words there.
+    const Area lines = layout_area(107 + 170, 200, 200, 70);
+    const kv3test::Rgb green{57, 231, 57};
+    EXPECT_TRUE(kv3test::wait_until(
+        [&] { return kv3test::pixels_near(kv3test::crop(capture(window), lines), green, 40) > 100; },
+        std::chrono::seconds(30)))
+        << "no First start box over the main menu";
+}
+
+}  // namespace
