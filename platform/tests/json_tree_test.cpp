@@ -46,7 +46,7 @@ void expect_small_tree(const JsonTree& top, const std::string& name, const std::
 
 TEST(JsonTree, TextsAroundTheInsideLimitReadBackWhole) {
     // Twelve bytes are kept inside the value, thirteen in the arena.
-    for (const std::string text : {std::string(), std::string("a"), std::string(12, 'x'), std::string(13, 'y'),
+    for (const std::string& text : {std::string(), std::string("a"), std::string(12, 'x'), std::string(13, 'y'),
                                    std::string("with\0zero", 9), std::string(5000, 'z')}) {
         const JsonTree v = text_value(text);
         EXPECT_EQ(v.text(), text) << text.size();
@@ -69,7 +69,8 @@ TEST(JsonTree, ACopyOutlivesTheTreeItCameFrom) {
     expect_small_tree(whole, name, a, "b");
     // A copy of a copy, and a value copied onto itself.
     JsonTree again(whole);
-    again = again;
+    JsonTree& same = again;
+    again = same;
     expect_small_tree(again, name, a, "b");
 }
 

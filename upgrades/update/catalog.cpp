@@ -98,7 +98,7 @@ bool read_game(const JsonValue& v, std::string path, const GamesCatalog& accepte
         if (needs->kind != kJsonList) return f.fail("needs is not a list");
         for (const JsonValue& need : needs->items()) {
             if (need.kind != kJsonString || need.text().empty()) return f.fail("needs holds a non-key");
-            game.needs.push_back(need.text());
+            game.needs.emplace_back(need.text());
         }
     }
     if (const JsonValue* panel = json_find(v, "panel_before_release")) {
