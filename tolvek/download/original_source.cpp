@@ -110,7 +110,7 @@ bool read_catalog_sources(const JsonValue& entry, std::string_view list, bool co
             return false;
         }
         if (!is_source_address(url->text(), allow_file)) {
-            error = label + url->text() + " is not an https:// address";
+            error = label + std::string(url->text()) + " is not an https:// address";
             return false;
         }
         if (sha->text().size() != 64 || !std::all_of(sha->text().begin(), sha->text().end(), is_hex)) {
@@ -118,7 +118,7 @@ bool read_catalog_sources(const JsonValue& entry, std::string_view list, bool co
             return false;
         }
         if (!is_plain_file_name(name->text())) {
-            error = label + "its name " + name->text() + " is not a plain file name";
+            error = label + "its name " + std::string(name->text()) + " is not a plain file name";
             return false;
         }
         std::string game_min;

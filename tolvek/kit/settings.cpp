@@ -88,13 +88,13 @@ void read_number_setting(const JsonValue& object, std::string_view name, double 
     const JsonValue* member = first_member(object, name);
     if (!member) return;
     double number = 0;
-    if (member->kind != kJsonNumber || !read_double(member->text(), number)) {
+    if (member->kind != kJsonNumber || !read_double(std::string(member->text()), number)) {
         say(log, std::string(name) + " is not a number: " + number_text(value) + " kept");
         return;
     }
     if (number < lower || number > upper) {
         const double bound = number < lower ? lower : upper;
-        say(log, std::string(name) + " " + member->text() + (number < lower ? " is below " : " is above ") +
+        say(log, std::string(name) + " " + std::string(member->text()) + (number < lower ? " is below " : " is above ") +
                      number_text(bound) + ": " + number_text(bound) + " used");
         number = bound;
     }
@@ -126,7 +126,7 @@ SetupSettings read_setup_settings(std::string_view text, const SetupSettings& ba
         }
         if (good) {
             s.catalogs.clear();
-            for (const JsonValue& item : catalogs->items()) s.catalogs.push_back(item.text());
+            for (const JsonValue& item : catalogs->items()) s.catalogs.emplace_back(item.text());
         } else {
             say(log, "catalogs is not a list of up to 5 https:// addresses: the list kept");
         }

@@ -12,7 +12,7 @@ namespace {
 
 std::string string_member(const JsonValue& object, std::string_view name) {
     const JsonValue* v = json_first_member(object, name);
-    return v && v->kind == kJsonString ? v->text() : std::string();
+    return v && v->kind == kJsonString ? std::string(v->text()) : std::string();
 }
 
 bool true_member(const JsonValue& object, std::string_view name) {

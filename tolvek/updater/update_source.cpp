@@ -18,7 +18,7 @@ void replace_all(std::string& text, std::string_view what, std::string_view with
 
 std::string string_member(const JsonValue& object, std::string_view name) {
     const JsonValue* v = json_first_member(object, name);
-    return v && v->kind == kJsonString ? v->text() : std::string();
+    return v && v->kind == kJsonString ? std::string(v->text()) : std::string();
 }
 
 bool host_ok(std::string_view host) {
