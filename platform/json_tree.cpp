@@ -5,53 +5,19 @@
 #include <new>
 #include <utility>
 
+#include "platform/chunk_arena.h"
+
 namespace platform {
 
 // The arena of a top value: the value's own contents (`body`) and the chunks
 // that hold everything below it. Nothing in a chunk is destroyed one by one:
 // the values there own nothing.
-struct JsonTree::Arena {
-    struct Chunk {
-        Chunk* next;
-    };
-    static constexpr std::size_t kChunkHeader = 16;
+struct JsonTree::Arena : ChunkArena {
     static constexpr std::size_t kFirstChunk = 1024;
-    static constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
 
     JsonTree body;
-    Chunk* chunks = nullptr;
-    char* at = nullptr;
-    char* end = nullptr;
-    std::size_t next_chunk = kFirstChunk;
 
-    explicit Arena(std::size_t first_chunk = kFirstChunk) : next_chunk(first_chunk) {}
-    Arena(const Arena&) = delete;
-    Arena& operator=(const Arena&) = delete;
-    ~Arena() {
-        while (chunks != nullptr) {
-            Chunk* next = chunks->next;
-            std::free(chunks);
-            chunks = next;
-        }
-    }
-
-    // `bytes` at an 8-byte boundary.
-    void* allocate(std::size_t bytes) {
-        bytes = (bytes + 7) & ~std::size_t{7};
-        if (static_cast<std::size_t>(end - at) < bytes) {
-            const std::size_t size = std::max(bytes, next_chunk);
-            auto* chunk = static_cast<Chunk*>(std::malloc(kChunkHeader + size));
-            if (chunk == nullptr) throw std::bad_alloc();
-            chunk->next = chunks;
-            chunks = chunk;
-            at = reinterpret_cast<char*>(chunk) + kChunkHeader;
-            end = at + size;
-            next_chunk = std::min(next_chunk * 2, kLargestChunk);
-        }
-        void* out = at;
-        at += bytes;
-        return out;
-    }
+    explicit Arena(std::size_t first_chunk = kFirstChunk) : ChunkArena(first_chunk) {}
 };
 
 namespace {
