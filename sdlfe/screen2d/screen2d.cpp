@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace sdlfe {
 
@@ -107,13 +108,32 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     staging_.resize(row_bytes * static_cast<std::size_t>(height));
     const std::uint32_t* table = colour_table(is565);
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint16_t p = pixel_at(pixels, pitch, x, y);
-            const std::uint32_t value = key_on && p == key ? 0u : table[p];
-            std::memcpy(out + static_cast<std::size_t>(x) * 4, &value, 4);
+    // Each row is taken out whole (a row need not be 2-byte aligned) and its
+    // channels widened as the table does, in a loop the compiler can run
+    // several pixels at a time: a lookup a pixel in the 256 KiB table was most
+    // of a mission frame's own time.
+    row_.resize(static_cast<std::size_t>(width));
+    const auto* base = reinterpret_cast<const unsigned char*>(pixels);
+    const auto convert = [&](auto red_at, auto green_at, auto green_bits) {
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::memcpy(row_.data(), base + static_cast<std::ptrdiff_t>(y) * pitch, row_.size() * 2);
+            std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
+            for (std::size_t x = 0; x < row_.size(); ++x) {
+                const std::uint32_t p = row_[x];
+                const bool shown = !key_on || p != key;
+                out[4 * x + 0] = shown ? widen((p >> red_at) & 0x1F, 5) : 0;
+                out[4 * x + 1] = shown ? widen((p >> green_at) & ((1u << green_bits) - 1), green_bits) : 0;
+                out[4 * x + 2] = shown ? widen(p & 0x1F, 5) : 0;
+                out[4 * x + 3] = shown ? 255 : 0;
+            }
         }
+    };
+    if (is565) {
+        convert(std::integral_constant<int, 11>{}, std::integral_constant<int, 5>{},
+                std::integral_constant<int, 6>{});
+    } else {
+        convert(std::integral_constant<int, 10>{}, std::integral_constant<int, 5>{},
+                std::integral_constant<int, 5>{});
     }
     // The map alone names no pixel: which ones it applies to is told by the
     // reference, so without one there is nothing to blend.

@@ -69,6 +69,8 @@ private:
     std::int32_t texture_width_ = 0;
     std::int32_t texture_height_ = 0;
     std::vector<std::uint8_t> staging_;
+    // One row of the frame being converted.
+    std::vector<std::uint16_t> row_;
     // The last frame put into the frame texture, as upload was given it.
     struct LastFrame {
         std::vector<std::uint8_t> bytes;
