@@ -62,13 +62,13 @@ void fuzz_catalog(std::string_view text) {
     std::string errors;
     std::vector<std::string> notes;
     JsonFields fields{value, "the catalog", errors};
-    for (const JsonMember& m : value.members) {
+    for (const JsonMember& m : value.members()) {
         std::int32_t n = 0;
         std::string s;
-        (void)json_find(value, m.name);
-        fields.number(m.name, n);
-        fields.text(m.name, s, true);
-        fields.text(m.name, s, false);
+        (void)json_find(value, m.name());
+        fields.number(m.name(), n);
+        fields.text(m.name(), s, true);
+        fields.text(m.name(), s, false);
         json_note(&notes, errors);
     }
 }

@@ -13,6 +13,7 @@
 #include "draxel/qreader/key_observer.h"
 #include "draxel/qutil/cp1252.h"
 #include "draxel/qutil/utf8.h"
+#include "platform/chunk_arena.h"
 #include "platform/json_string.h"
 
 namespace qutl_json {
@@ -22,48 +23,15 @@ namespace qutl_json {
 // elements or bytes), so that reading a value never asks where its block is.
 class TreeBuilder {
 public:
-    struct Arena {
-        struct Chunk {
-            Chunk* next;
-        };
-        static constexpr std::size_t kChunkHeader = 16;
-        static constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
-
+    struct Arena : platform::ChunkArena {
         Value body;
-        Chunk* chunks = nullptr;
-        char* at = nullptr;
-        char* end = nullptr;
-        std::size_t next_chunk;
 
-        explicit Arena(std::size_t first_chunk) : next_chunk(first_chunk) {}
-        Arena(const Arena&) = delete;
-        Arena& operator=(const Arena&) = delete;
-        // Nothing in a chunk owns anything: the values there are not
-        // destroyed one by one.
-        ~Arena() {
-            while (chunks != nullptr) {
-                Chunk* next = chunks->next;
-                std::free(chunks);
-                chunks = next;
-            }
-        }
+        explicit Arena(std::size_t first_chunk) : ChunkArena(first_chunk) {}
 
         // A block of `count` elements of `element_bytes` at an 8-byte
         // boundary, its count written.
         void* block(std::size_t count, std::size_t element_bytes) {
-            const std::size_t bytes = (8 + count * element_bytes + 7) & ~std::size_t{7};
-            if (static_cast<std::size_t>(end - at) < bytes) {
-                const std::size_t size = std::max(bytes, next_chunk);
-                auto* chunk = static_cast<Chunk*>(std::malloc(kChunkHeader + size));
-                if (chunk == nullptr) throw std::bad_alloc();
-                chunk->next = chunks;
-                chunks = chunk;
-                at = reinterpret_cast<char*>(chunk) + kChunkHeader;
-                end = at + size;
-                next_chunk = std::min(next_chunk * 2, kLargestChunk);
-            }
-            void* out = at;
-            at += bytes;
+            void* out = allocate(8 + count * element_bytes);
             *static_cast<std::uint64_t*>(out) = count;
             return out;
         }
@@ -111,7 +79,9 @@ public:
         v.held_ = form;
     }
     void set_items(Value& v, std::vector<Value>& items) { set_elements(v, items, Value::kArenaItems); }
-    void set_members(Value& v, std::vector<Member>& members) { set_elements(v, members, Value::kArenaMembers); }
+    void set_members(Value& v, std::vector<Member>& members) {
+        set_elements(v, members, Value::kArenaMembers);
+    }
 
 private:
     Value& top_;

@@ -28,15 +28,18 @@ std::uint16_t pixel_at(const qimg::Image* image, std::size_t i) {
     return static_cast<std::uint16_t>(image->pixels[2 * i] | (image->pixels[2 * i + 1] << 8));
 }
 
-// The field of `mask` in the pixel, shifted down to bit 0, and its width.
-std::uint32_t field(std::uint32_t pixel, std::uint32_t mask, std::int32_t* bits) {
-    if (mask == 0) {
-        *bits = 0;
-        return 0;
-    }
-    *bits = std::popcount(mask);
-    return (pixel & mask) >> std::countr_zero(mask);
-}
+// One channel's field of a pixel: its mask, the mask's lowest bit and its
+// width, worked out once for every pixel of an image.
+struct Field {
+    std::uint32_t mask = 0;
+    std::int32_t shift = 0;
+    std::int32_t bits = 0;
+
+    explicit Field(std::uint32_t m)
+        : mask(m), shift(m == 0 ? 0 : std::countr_zero(m)), bits(m == 0 ? 0 : std::popcount(m)) {}
+    // The field in the pixel, shifted down to bit 0.
+    std::uint32_t of(std::uint32_t pixel) const { return (pixel & mask) >> shift; }
+};
 
 std::size_t pixel_count(const qimg::Image* image) {
     if (image->width <= 0 || image->height <= 0) return 0;
@@ -67,18 +70,18 @@ void image_to_rgba(const qimg::Image* image, bool alpha, std::uint8_t* texels) {
     const std::size_t n = pixel_count(image);
     if (image->pixels == nullptr) return;
     const ChannelMasks& masks = pixel_format();
-    const auto rm = static_cast<std::uint32_t>(masks.red);
-    const auto gm = static_cast<std::uint32_t>(masks.green);
-    const auto bm = static_cast<std::uint32_t>(masks.blue);
+    const Field red(static_cast<std::uint32_t>(masks.red));
+    const Field green(static_cast<std::uint32_t>(masks.green));
+    const Field blue(static_cast<std::uint32_t>(masks.blue));
+    const std::int32_t rb = red.bits;
+    const std::int32_t gb = green.bits;
+    const std::int32_t bb = blue.bits;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t p = pixel_at(image, i);
         std::uint8_t* t = texels + 4 * i;
-        std::int32_t rb = 0;
-        std::int32_t gb = 0;
-        std::int32_t bb = 0;
-        const std::uint32_t r = field(p, rm, &rb);
-        const std::uint32_t g = field(p, gm, &gb);
-        const std::uint32_t b = field(p, bm, &bb);
+        const std::uint32_t r = red.of(p);
+        const std::uint32_t g = green.of(p);
+        const std::uint32_t b = blue.of(p);
         if (!alpha) {
             t[0] = widen_field(r, rb);
             t[1] = widen_field(g, gb);

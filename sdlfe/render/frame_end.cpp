@@ -362,9 +362,14 @@ void SdlRender3D::end_frame() {
     if (scene_target_ == nullptr || device_ == nullptr) {
         return;
     }
-    // A frame nobody will see waits, a few at most: frames that never clear
-    // build on each other and are drawn together.
-    constexpr std::int32_t kMostFramesWaiting = 8;
+    // A frame nobody will see waits: frames that never clear build on each
+    // other and are drawn together when a picture is needed, or never when a
+    // clear of colour and depth or the end of the run comes first. What waits
+    // is bounded by what it holds (its vertices here, the textures copied for
+    // it in draw_scenes_using), not by a few frames: a screen that keeps
+    // drawing over itself (the menus after a mission) was drawn every eighth
+    // frame for nobody, most of a hidden run's time on a software GPU.
+    constexpr std::int32_t kMostFramesWaiting = std::int32_t{1} << 16;
     constexpr std::size_t kMostVerticesWaiting = std::size_t{1} << 20;
     if (!draw_unseen_frames && screenshot_path == nullptr && window_hidden() && !frame_passes_.empty() &&
         frames_waiting_ + 1 < kMostFramesWaiting && frame_vertices_.size() < kMostVerticesWaiting) {

@@ -558,7 +558,10 @@ void SdlRender3D::draw_scenes_using(std::int32_t id) {
     if (!used) {
         return;
     }
-    if (frames_waiting_ == 0 || !texture_exists(id)) {
+    // The copies the waiting frames hold are bounded; past that they are
+    // drawn now instead.
+    constexpr std::uint64_t kMostCopyBytesWaiting = std::uint64_t{64} << 20;
+    if (frames_waiting_ == 0 || !texture_exists(id) || copy_bytes_waiting_ >= kMostCopyBytesWaiting) {
         draw_frame_scenes();
         return;
     }
@@ -601,6 +604,7 @@ void SdlRender3D::draw_scenes_using(std::int32_t id) {
     }
     SDL_EndGPUCopyPass(pass);
     texture_copies_.push_back(copy);
+    copy_bytes_waiting_ += std::uint64_t{width} * height * (levels > 1 ? 16u : 12u) / 3u;
     for (FrameRun& f : frame_runs_) {
         if (f.copy == nullptr && f.run.state.texture == id) {
             f.copy = copy;
@@ -621,6 +625,7 @@ void SdlRender3D::drop_frame_scenes() {
         }
     }
     texture_copies_.clear();
+    copy_bytes_waiting_ = 0;
 }
 
 bool SdlRender3D::window_hidden() const {

@@ -250,6 +250,9 @@ private:
     std::size_t frame_scenes_ = 0;
     std::int32_t frames_waiting_ = 0;
     std::vector<SDL_GPUTexture*> texture_copies_;
+    // The bytes of those copies, about: past a bound the waiting frames are
+    // drawn instead of copied for.
+    std::uint64_t copy_bytes_waiting_ = 0;
     std::int32_t viewport_x_ = 0;
     std::int32_t viewport_y_ = 0;
     std::int32_t viewport_width_ = 640;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace sdlfe {
 
@@ -96,16 +97,43 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     if (pixels == nullptr || width <= 0 || height <= 0) {
         return;
     }
+    // A frame the same as the one the texture holds changes nothing: the
+    // menus and the screens after a mission give the same frame again and
+    // again, and each conversion and upload of it (and, in a hidden run, each
+    // copy of the texture that the frames still waiting to be drawn keep) was
+    // work for the same pixels.
+    if (same_as_last(pixels, width, height, pitch, is565, key_on, key, alpha_map, reference)) {
+        return;
+    }
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     staging_.resize(row_bytes * static_cast<std::size_t>(height));
     const std::uint32_t* table = colour_table(is565);
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint16_t p = pixel_at(pixels, pitch, x, y);
-            const std::uint32_t value = key_on && p == key ? 0u : table[p];
-            std::memcpy(out + static_cast<std::size_t>(x) * 4, &value, 4);
+    // Each row is taken out whole (a row need not be 2-byte aligned) and its
+    // channels widened as the table does, in a loop the compiler can run
+    // several pixels at a time: a lookup a pixel in the 256 KiB table was most
+    // of a mission frame's own time.
+    row_.resize(static_cast<std::size_t>(width));
+    const auto* base = reinterpret_cast<const unsigned char*>(pixels);
+    const auto convert = [&](auto red_at, auto green_at, auto green_bits) {
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::memcpy(row_.data(), base + static_cast<std::ptrdiff_t>(y) * pitch, row_.size() * 2);
+            std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
+            for (std::size_t x = 0; x < row_.size(); ++x) {
+                const std::uint32_t p = row_[x];
+                const bool shown = !key_on || p != key;
+                out[4 * x + 0] = shown ? widen((p >> red_at) & 0x1F, 5) : 0;
+                out[4 * x + 1] = shown ? widen((p >> green_at) & ((1u << green_bits) - 1), green_bits) : 0;
+                out[4 * x + 2] = shown ? widen(p & 0x1F, 5) : 0;
+                out[4 * x + 3] = shown ? 255 : 0;
+            }
         }
+    };
+    if (is565) {
+        convert(std::integral_constant<int, 11>{}, std::integral_constant<int, 5>{},
+                std::integral_constant<int, 6>{});
+    } else {
+        convert(std::integral_constant<int, 10>{}, std::integral_constant<int, 5>{},
+                std::integral_constant<int, 5>{});
     }
     // The map alone names no pixel: which ones it applies to is told by the
     // reference, so without one there is nothing to blend.
@@ -133,6 +161,7 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     }
     if (frame_texture_ >= 0 && texture_width_ == width && texture_height_ == height) {
         renderer_->update_texture(frame_texture_, width, height, staging_.data());
+        last_.held = true;
         return;
     }
     if (frame_texture_ >= 0) {
@@ -142,6 +171,49 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     frame_texture_ = renderer_->create_texture_no_mips(width, height, staging_.data());
     texture_width_ = width;
     texture_height_ = height;
+    last_.held = frame_texture_ >= 0;
+}
+
+bool SdlScreen2D::same_as_last(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                               std::int32_t pitch, bool is565, bool key_on, std::uint16_t key,
+                               const std::uint8_t* alpha_map, const std::uint16_t* reference) {
+    // The frame's own bytes, row by row without the pitch's padding, then
+    // those of its alpha map and its reference when both are given (the map
+    // alone is not used).
+    const bool blended = alpha_map != nullptr && reference != nullptr;
+    const auto rows = static_cast<std::size_t>(height);
+    const std::size_t pixel_row = static_cast<std::size_t>(width) * 2;
+    const std::size_t map_row = static_cast<std::size_t>(width);
+    const std::size_t bytes = rows * pixel_row * (blended ? 2 : 1) + (blended ? rows * map_row : 0);
+    const bool held = last_.held && frame_texture_ >= 0 && texture_width_ == width && texture_height_ == height &&
+                      last_.is565 == is565 && last_.key_on == key_on && (!key_on || last_.key == key) &&
+                      last_.blended == blended && last_.bytes.size() == bytes;
+    bool same = held;
+    std::size_t at = 0;
+    const auto rows_of = [&](const void* base, std::ptrdiff_t stride, std::size_t row) {
+        const auto* from = static_cast<const unsigned char*>(base);
+        for (std::size_t y = 0; y < rows; ++y, at += row) {
+            const unsigned char* line = from + static_cast<std::ptrdiff_t>(y) * stride;
+            if (same && std::memcmp(last_.bytes.data() + at, line, row) == 0) continue;
+            // From the first row that differs, what is kept is this frame's.
+            same = false;
+            std::memcpy(last_.bytes.data() + at, line, row);
+        }
+    };
+    if (!held) last_.bytes.resize(bytes);
+    rows_of(pixels, pitch, pixel_row);
+    if (blended) {
+        rows_of(alpha_map, pitch / 2, map_row);
+        rows_of(reference, pitch, pixel_row);
+    }
+    if (same) return true;
+    // Kept as this frame's; `held` is set again once the texture has it.
+    last_.held = false;
+    last_.is565 = is565;
+    last_.key_on = key_on;
+    last_.key = key;
+    last_.blended = blended;
+    return false;
 }
 
 void SdlScreen2D::draw_quad(std::int32_t width, std::int32_t height, bool blend) {

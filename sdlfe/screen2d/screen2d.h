@@ -57,6 +57,11 @@ private:
     // The screen-sized quad over the frame texture, inside its own scene with
     // the viewport set to the frame's size.
     void draw_quad(std::int32_t width, std::int32_t height, bool blend);
+    // Whether the frame is the one the frame texture holds already; when it
+    // is not, it is kept as the last one asked for.
+    bool same_as_last(const std::uint16_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                      bool is565, bool key_on, std::uint16_t key, const std::uint8_t* alpha_map,
+                      const std::uint16_t* reference);
 
     std::int32_t frames_presented_ = 0;
     platform::Render3D* renderer_ = nullptr;
@@ -64,6 +69,17 @@ private:
     std::int32_t texture_width_ = 0;
     std::int32_t texture_height_ = 0;
     std::vector<std::uint8_t> staging_;
+    // One row of the frame being converted.
+    std::vector<std::uint16_t> row_;
+    // The last frame put into the frame texture, as upload was given it.
+    struct LastFrame {
+        std::vector<std::uint8_t> bytes;
+        bool held = false;  // the frame texture holds it
+        bool is565 = false;
+        bool key_on = false;
+        std::uint16_t key = 0;
+        bool blended = false;
+    } last_;
 };
 
 }  // namespace sdlfe

@@ -27,13 +27,13 @@ bool absent_or_text(const JsonValue& item, std::string_view name) {
 
 const JsonValue* non_empty_text(const JsonValue& item, std::string_view name) {
     const JsonValue* v = first_member(item, name);
-    return v && v->kind == kJsonString && !v->text.empty() ? v : nullptr;
+    return v && v->kind == kJsonString && !v->text().empty() ? v : nullptr;
 }
 
 // 1 to 12 decimal digits, not 0.
 bool read_size(const JsonValue* size, std::uint64_t& out) {
     if (!size || size->kind != kJsonNumber) return false;
-    const std::string& t = size->text;
+    const std::string_view t = size->text();
     if (t.empty() || t.size() > 12) return false;
     for (char c : t)
         if (c < '0' || c > '9') return false;
@@ -84,17 +84,17 @@ bool read_catalog_sources(const JsonValue& entry, std::string_view list, bool co
     const JsonValue* items = first_member(entry, list);
     if (!items) return true;
     const std::string its = "its " + std::string(list);
-    if (items->kind != kJsonList || items->items.empty()) {
+    if (items->kind != kJsonList || items->items().empty()) {
         error = its + " is not a list of sources";
         return false;
     }
-    if (items->items.size() > kMaxListSources) {
+    if (items->items().size() > kMaxListSources) {
         error = its + " lists more than " + std::to_string(kMaxListSources);
         return false;
     }
     std::vector<OriginalSource> used;
-    for (std::size_t i = 0; i < items->items.size(); ++i) {
-        const JsonValue& item = items->items[i];
+    for (std::size_t i = 0; i < items->items().size(); ++i) {
+        const JsonValue& item = items->items()[i];
         const std::string label = its + "[" + std::to_string(i) + "]: ";
         const JsonValue* url = non_empty_text(item, "url");
         const JsonValue* sha = non_empty_text(item, "sha256");
@@ -109,33 +109,33 @@ bool read_catalog_sources(const JsonValue& entry, std::string_view list, bool co
             error = label + "no size in bytes";
             return false;
         }
-        if (!is_source_address(url->text, allow_file)) {
-            error = label + url->text + " is not an https:// address";
+        if (!is_source_address(url->text(), allow_file)) {
+            error = label + std::string(url->text()) + " is not an https:// address";
             return false;
         }
-        if (sha->text.size() != 64 || !std::all_of(sha->text.begin(), sha->text.end(), is_hex)) {
+        if (sha->text().size() != 64 || !std::all_of(sha->text().begin(), sha->text().end(), is_hex)) {
             error = label + "its sha256 is not 64 hex digits";
             return false;
         }
-        if (!is_plain_file_name(name->text)) {
-            error = label + "its name " + name->text + " is not a plain file name";
+        if (!is_plain_file_name(name->text())) {
+            error = label + "its name " + std::string(name->text()) + " is not a plain file name";
             return false;
         }
         std::string game_min;
         if (compact) {
-            if (const JsonValue* v = first_member(item, "game_min")) game_min = v->text;
+            if (const JsonValue* v = first_member(item, "game_min")) game_min = v->text();
         }
         if (!game_min.empty() && compare_versions(game_min, "0") == -2) {
             error = label + "its game_min " + game_min + " is not a version";
             return false;
         }
-        source.url = url->text;
-        source.sha256 = sha->text;
+        source.url = url->text();
+        source.sha256 = sha->text();
         for (char& c : source.sha256)
             if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-        source.name = name->text;
+        source.name = name->text();
         source.compact = compact;
-        if (const JsonValue* note = first_member(item, "note")) source.note = note->text;
+        if (const JsonValue* note = first_member(item, "note")) source.note = note->text();
         if (!game_min.empty()) {
             const int order = version.empty() ? -2 : compare_versions(version, game_min);
             if (order != 0 && order != 1) continue;

@@ -53,9 +53,9 @@ std::int64_t catalog_revision(std::string_view catalog) {
     JsonParser parser(catalog);
     JsonValue top;
     if (!json_parse_value(parser, top, 0) || top.kind != kJsonObject) return -1;
-    for (const JsonMember& m : top.members) {
-        if (m.name != "revision") continue;
-        const std::string& t = m.value.text;
+    for (const JsonMember& m : top.members()) {
+        if (m.name() != "revision") continue;
+        const std::string_view t = m.value.text();
         if (m.value.kind != kJsonNumber || t.empty() || t.size() > 18) return -1;
         std::int64_t value = 0;
         const auto result = std::from_chars(t.data(), t.data() + t.size(), value);

@@ -1,7 +1,6 @@
 #include "tolvek/json/json.h"
 
 #include "platform/json_string.h"
-#include "upgrades/update/json.h"
 
 namespace tolvek {
 
@@ -31,7 +30,17 @@ void skip_space(JsonParser& p) {
     while (!at_end(p) && is_space(p.text[p.pos])) ++p.pos;
 }
 
-bool parse_list(JsonParser& p, JsonValue& value, int depth) {
+// One reading: the tree's builder and a text reused for each string.
+struct Reading {
+    JsonParser& p;
+    platform::JsonTreeBuilder& tree;
+    std::string scratch;
+};
+
+bool parse_value(Reading& r, JsonValue& value, int depth);
+
+bool parse_list(Reading& r, JsonValue& value, int depth) {
+    JsonParser& p = r.p;
     value.kind = kJsonList;
     ++p.pos;
     skip_space(p);
@@ -39,15 +48,16 @@ bool parse_list(JsonParser& p, JsonValue& value, int depth) {
         ++p.pos;
         return true;
     }
+    std::vector<JsonValue>& items = r.tree.scratch_items(depth);
+    items.clear();
     while (true) {
-        if (!json_parse_value(p, value.items.emplace_back(), depth + 1)) return false;
+        if (!parse_value(r, items.emplace_back(), depth + 1)) return false;
         skip_space(p);
         if (at_end(p)) return false;
         char c = p.text[p.pos];
         if (c == ']') {
             ++p.pos;
-            // A document read whole holds many containers: each keeps only what it holds.
-            value.items.shrink_to_fit();
+            r.tree.set_items(value, items);
             return true;
         }
         if (c != ',') return false;
@@ -55,7 +65,8 @@ bool parse_list(JsonParser& p, JsonValue& value, int depth) {
     }
 }
 
-bool parse_object(JsonParser& p, JsonValue& value, int depth) {
+bool parse_object(Reading& r, JsonValue& value, int depth) {
+    JsonParser& p = r.p;
     value.kind = kJsonObject;
     ++p.pos;
     skip_space(p);
@@ -63,26 +74,57 @@ bool parse_object(JsonParser& p, JsonValue& value, int depth) {
         ++p.pos;
         return true;
     }
+    std::vector<JsonMember>& members = r.tree.scratch_members(depth);
+    members.clear();
     while (true) {
         skip_space(p);
-        JsonMember& member = value.members.emplace_back();
-        if (!json_parse_string(p, member.name)) return false;
+        JsonMember& member = members.emplace_back();
+        if (!json_parse_string(p, r.scratch)) return false;
+        r.tree.set_text(r.tree.member_name(member), r.scratch);
         skip_space(p);
         if (at_end(p) || p.text[p.pos] != ':') return false;
         ++p.pos;
-        if (!json_parse_value(p, member.value, depth + 1)) return false;
+        if (!parse_value(r, member.value, depth + 1)) return false;
         skip_space(p);
         if (at_end(p)) return false;
         char c = p.text[p.pos];
         if (c == '}') {
             ++p.pos;
-            // A document read whole holds many containers: each keeps only what it holds.
-            value.members.shrink_to_fit();
+            r.tree.set_members(value, members);
             return true;
         }
         if (c != ',') return false;
         ++p.pos;
     }
+}
+
+bool parse_value(Reading& r, JsonValue& value, int depth) {
+    JsonParser& p = r.p;
+    if (depth > kMaxDepth) return false;
+    skip_space(p);
+    if (at_end(p)) return false;
+    char c = p.text[p.pos];
+    if (c == '"') {
+        value.kind = kJsonString;
+        if (!json_parse_string(p, r.scratch)) return false;
+        r.tree.set_text(value, r.scratch);
+        return true;
+    }
+    if (c == '[') return parse_list(r, value, depth);
+    if (c == '{') return parse_object(r, value, depth);
+    std::uint64_t start = p.pos;
+    while (!at_end(p) && is_word_byte(p.text[p.pos])) ++p.pos;
+    if (p.pos == start) return false;
+    const std::string_view word = p.text.substr(start, p.pos - start);
+    r.tree.set_text(value, word);
+    if (word == "true" || word == "false") {
+        value.kind = kJsonBool;
+    } else if (word == "null") {
+        value.kind = kJsonNull;
+    } else {
+        value.kind = kJsonNumber;
+    }
+    return true;
 }
 
 }  // namespace
@@ -115,28 +157,9 @@ bool json_parse_string(JsonParser& p, std::string& out) {
 }
 
 bool json_parse_value(JsonParser& p, JsonValue& value, int depth) {
-    if (depth > kMaxDepth) return false;
-    skip_space(p);
-    if (at_end(p)) return false;
-    char c = p.text[p.pos];
-    if (c == '"') {
-        value.kind = kJsonString;
-        return json_parse_string(p, value.text);
-    }
-    if (c == '[') return parse_list(p, value, depth);
-    if (c == '{') return parse_object(p, value, depth);
-    std::uint64_t start = p.pos;
-    while (!at_end(p) && is_word_byte(p.text[p.pos])) ++p.pos;
-    if (p.pos == start) return false;
-    value.text.assign(p.text.substr(start, p.pos - start));
-    if (value.text == "true" || value.text == "false") {
-        value.kind = kJsonBool;
-    } else if (value.text == "null") {
-        value.kind = kJsonNull;
-    } else {
-        value.kind = kJsonNumber;
-    }
-    return true;
+    platform::JsonTreeBuilder tree(value);
+    Reading r{p, tree, {}};
+    return parse_value(r, tree.top_body(), depth);
 }
 
 bool json_parse_document(std::string_view document, JsonValue& value) {
@@ -148,8 +171,8 @@ bool json_parse_document(std::string_view document, JsonValue& value) {
 
 const JsonValue* json_first_member(const JsonValue& object, std::string_view name) {
     if (object.kind != kJsonObject) return nullptr;
-    for (const JsonMember& m : object.members) {
-        if (m.name == name) return &m.value;
+    for (const JsonMember& m : object.members()) {
+        if (m.name() == name) return &m.value;
     }
     return nullptr;
 }

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvek {
+#include "platform/json_tree.h"
 
-struct JsonMember;
+namespace tolvek {
 
 // Codes of JsonValue::kind.
 enum : std::int32_t {
@@ -24,20 +24,12 @@ enum : std::int32_t {
     kJsonObject = 5,
 };
 
-struct JsonValue {
-    std::int32_t kind = kJsonNull;
-    // A bare word exactly as written ("true", "null", a number, any other word),
-    // or a string's contents in UTF-8.
-    std::string text;
-    std::vector<JsonValue> items;
-    // In document order, duplicates included.
-    std::vector<JsonMember> members;
-};
-
-struct JsonMember {
-    std::string name;
-    JsonValue value;
-};
+// A value: its kind; text() is a bare word exactly as written ("true",
+// "null", a number, any other word) or a string's contents in UTF-8; items()
+// a list's elements; members() an object's members in document order,
+// duplicates included.
+using JsonValue = platform::JsonTree;
+using JsonMember = platform::JsonTreeMember;
 
 // The state of one parse. The caller keeps the document alive while it is read.
 struct JsonParser {

@@ -20,8 +20,8 @@ bool parse_json_object(std::string_view text, JsonValue& value) {
 
 const JsonValue* first_member(const JsonValue& object, std::string_view name) {
     if (object.kind != kJsonObject) return nullptr;
-    for (const JsonMember& m : object.members)
-        if (m.name == name) return &m.value;
+    for (const JsonMember& m : object.members())
+        if (m.name() == name) return &m.value;
     return nullptr;
 }
 
@@ -29,9 +29,9 @@ const JsonValue* catalog_game_entry(const JsonValue& games, std::string_view gam
                                     const std::function<void(const std::string&)>& log) {
     const JsonValue* chosen = nullptr;
     std::size_t count = 0;
-    for (const JsonValue& item : games.items) {
+    for (const JsonValue& item : games.items()) {
         const JsonValue* key = first_member(item, "key");
-        if (!key || key->kind != kJsonString || key->text != game_key) continue;
+        if (!key || key->kind != kJsonString || key->text() != game_key) continue;
         chosen = &item;
         ++count;
     }

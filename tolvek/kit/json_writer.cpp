@@ -26,26 +26,26 @@ void write_json_value(const JsonValue& value, std::string& out) {
             break;
         case kJsonBool:
         case kJsonNumber:
-            out += value.text;
+            out += value.text();
             break;
         case kJsonString:
-            write_json_text(value.text, out);
+            write_json_text(value.text(), out);
             break;
         case kJsonList:
             out += '[';
-            for (std::size_t i = 0; i < value.items.size(); ++i) {
+            for (std::size_t i = 0; i < value.items().size(); ++i) {
                 if (i) out += ',';
-                write_json_value(value.items[i], out);
+                write_json_value(value.items()[i], out);
             }
             out += ']';
             break;
         case kJsonObject:
             out += '{';
-            for (std::size_t i = 0; i < value.members.size(); ++i) {
+            for (std::size_t i = 0; i < value.members().size(); ++i) {
                 if (i) out += ',';
-                write_json_text(value.members[i].name, out);
+                write_json_text(value.members()[i].name(), out);
                 out += ':';
-                write_json_value(value.members[i].value, out);
+                write_json_value(value.members()[i].value, out);
             }
             out += '}';
             break;

@@ -51,8 +51,8 @@ bool write_live_settings(std::string_view catalog, const std::string& game_key, 
                 layer.kind = kJsonObject;
                 JsonValue url;
                 url.kind = kJsonString;
-                url.text = report->text;
-                layer.members.push_back({"report_url", std::move(url)});
+                url.set_text(report->text());
+                layer.set_members({JsonMember("report_url", std::move(url))});
                 append_layer(layers, layer);
             }
             if (const JsonValue* kit = first_member(*entry, "setup_kit"); kit && kit->kind == kJsonObject)
@@ -83,7 +83,7 @@ bool read_live_settings_time(const std::string& kit_folder, std::int64_t now,
     const JsonValue* read = first_member(top, "read");
     if (!read || read->kind != kJsonNumber) return true;
     errno = 0;
-    const long long stamp = std::strtoll(read->text.c_str(), nullptr, 10);
+    const long long stamp = std::strtoll(std::string(read->text()).c_str(), nullptr, 10);
     if (now < stamp) return true;
     std::int64_t age = 0;
     // Differs from the old game: an age past the 64-bit range (a stamp far in

@@ -88,13 +88,13 @@ void read_number_setting(const JsonValue& object, std::string_view name, double 
     const JsonValue* member = first_member(object, name);
     if (!member) return;
     double number = 0;
-    if (member->kind != kJsonNumber || !read_double(member->text, number)) {
+    if (member->kind != kJsonNumber || !read_double(std::string(member->text()), number)) {
         say(log, std::string(name) + " is not a number: " + number_text(value) + " kept");
         return;
     }
     if (number < lower || number > upper) {
         const double bound = number < lower ? lower : upper;
-        say(log, std::string(name) + " " + member->text + (number < lower ? " is below " : " is above ") +
+        say(log, std::string(name) + " " + std::string(member->text()) + (number < lower ? " is below " : " is above ") +
                      number_text(bound) + ": " + number_text(bound) + " used");
         number = bound;
     }
@@ -118,22 +118,22 @@ SetupSettings read_setup_settings(std::string_view text, const SetupSettings& ba
         }
     }
     if (const JsonValue* catalogs = first_member(root, "catalogs")) {
-        bool good = catalogs->kind == kJsonList && catalogs->items.size() <= 5;
+        bool good = catalogs->kind == kJsonList && catalogs->items().size() <= 5;
         if (good) {
-            for (const JsonValue& item : catalogs->items) {
-                if (item.kind != kJsonString || !https_address(item.text)) good = false;
+            for (const JsonValue& item : catalogs->items()) {
+                if (item.kind != kJsonString || !https_address(item.text())) good = false;
             }
         }
         if (good) {
             s.catalogs.clear();
-            for (const JsonValue& item : catalogs->items) s.catalogs.push_back(item.text);
+            for (const JsonValue& item : catalogs->items()) s.catalogs.emplace_back(item.text());
         } else {
             say(log, "catalogs is not a list of up to 5 https:// addresses: the list kept");
         }
     }
     if (const JsonValue* url = first_member(root, "report_url")) {
-        if (url->kind == kJsonString && (url->text.empty() || https_address(url->text))) {
-            s.report_url = url->text;
+        if (url->kind == kJsonString && (url->text().empty() || https_address(url->text()))) {
+            s.report_url = url->text();
         } else {
             say(log, "report_url is not an https:// address: " + (s.report_url.empty() ? "the game's" : s.report_url) +
                          " kept");
@@ -174,7 +174,7 @@ void SetupSettingsStore::read_layers(std::vector<std::string>& messages) {
         if (parse_json_object(read_whole_file(join_path(kit_folder_, kLiveSettingsFileName)), live)) {
             const JsonValue* layers = first_member(live, "layers");
             if (layers && layers->kind == kJsonList) {
-                for (const JsonValue& layer : layers->items) {
+                for (const JsonValue& layer : layers->items()) {
                     std::string text;
                     write_json_value(layer, text);
                     s = read_setup_settings(text, s, [&](const std::string& m) { note("the catalog's values: " + m); });

@@ -12,12 +12,12 @@ namespace {
 
 std::string string_member(const JsonValue& object, std::string_view name) {
     const JsonValue* v = json_first_member(object, name);
-    return v && v->kind == kJsonString ? v->text : std::string();
+    return v && v->kind == kJsonString ? std::string(v->text()) : std::string();
 }
 
 bool true_member(const JsonValue& object, std::string_view name) {
     const JsonValue* v = json_first_member(object, name);
-    return v && v->kind == kJsonBool && v->text == "true";
+    return v && v->kind == kJsonBool && v->text() == "true";
 }
 
 void replace_all(std::string& text, std::string_view what, std::string_view with) {
@@ -77,7 +77,7 @@ bool read_update_releases(std::string_view text, std::vector<UpdateRelease>& rel
         error = "the releases list is not a list";
         return false;
     }
-    for (const JsonValue& item : top.items) {
+    for (const JsonValue& item : top.items()) {
         if (item.kind != kJsonObject) continue;
         UpdateRelease release;
         release.tag = string_member(item, "tag_name");
@@ -88,13 +88,13 @@ bool read_update_releases(std::string_view text, std::vector<UpdateRelease>& rel
         release.prerelease = true_member(item, "prerelease");
         const JsonValue* assets = json_first_member(item, "assets");
         if (assets && assets->kind == kJsonList) {
-            for (const JsonValue& a : assets->items) {
+            for (const JsonValue& a : assets->items()) {
                 UpdateAsset asset;
                 asset.name = string_member(a, "name");
                 asset.url = string_member(a, "browser_download_url");
                 if (asset.name.empty() || asset.url.empty()) continue;
                 const JsonValue* size = json_first_member(a, "size");
-                if (size && size->kind == kJsonNumber) plain_digits(size->text, asset.size);
+                if (size && size->kind == kJsonNumber) plain_digits(size->text(), asset.size);
                 release.assets.push_back(std::move(asset));
             }
         }
@@ -117,9 +117,9 @@ std::string release_files(std::string_view catalog, std::string_view game, std::
     if (!json_parse_document(catalog, top) || top.kind != kJsonObject) return {};
     const JsonValue* games = json_first_member(top, "games");
     if (!games || games->kind != kJsonList) return {};
-    for (const JsonValue& entry : games->items) {
+    for (const JsonValue& entry : games->items()) {
         const JsonValue* k = json_first_member(entry, "key");
-        if (!k || k->kind != kJsonString || k->text != game) continue;
+        if (!k || k->kind != kJsonString || k->text() != game) continue;
         std::string name = mapped_name(entry, "files", key);
         // A bad name under "files" is not made good by "assets": the game's own pattern stays.
         if (name.empty()) name = mapped_name(entry, "assets", key);

@@ -18,7 +18,7 @@ void replace_all(std::string& text, std::string_view what, std::string_view with
 
 std::string string_member(const JsonValue& object, std::string_view name) {
     const JsonValue* v = json_first_member(object, name);
-    return v && v->kind == kJsonString ? v->text : std::string();
+    return v && v->kind == kJsonString ? std::string(v->text()) : std::string();
 }
 
 bool host_ok(std::string_view host) {
@@ -78,13 +78,13 @@ bool read_update_catalog(std::string_view text, bool allow_file, UpdateCatalog& 
         error = "the catalog lists no homes";
         return false;
     }
-    for (const JsonValue& item : homes->items) {
+    for (const JsonValue& item : homes->items()) {
         UpdateHome home;
         home.key = string_member(item, "key");
         home.releases = string_member(item, "releases");
         const JsonValue* order = json_first_member(item, "order");
         std::uint64_t value = 0;
-        if (order && order->kind == kJsonNumber && plain_digits(order->text, value))
+        if (order && order->kind == kJsonNumber && plain_digits(order->text(), value))
             home.order = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
         if (home.key.empty() || home.releases.size() < 6 || home.releases.find("{repo}") == std::string::npos)
             continue;
@@ -95,8 +95,8 @@ bool read_update_catalog(std::string_view text, bool allow_file, UpdateCatalog& 
     std::stable_sort(catalog.homes.begin(), catalog.homes.end(),
                      [](const UpdateHome& a, const UpdateHome& b) { return a.order < b.order; });
     const JsonValue* counts = json_first_member(top, "counts");
-    if (counts && counts->kind == kJsonString && address_ok(counts->text, allow_file))
-        catalog.counts = counts->text;
+    if (counts && counts->kind == kJsonString && address_ok(counts->text(), allow_file))
+        catalog.counts = counts->text();
     if (catalog.homes.empty()) {
         error = "the catalog lists no usable home";
         return false;

@@ -96,9 +96,9 @@ bool read_game(const JsonValue& v, std::string path, const GamesCatalog& accepte
     }
     if (const JsonValue* needs = json_find(v, "needs")) {
         if (needs->kind != kJsonList) return f.fail("needs is not a list");
-        for (const JsonValue& need : needs->items) {
-            if (need.kind != kJsonString || need.text.empty()) return f.fail("needs holds a non-key");
-            game.needs.push_back(need.text);
+        for (const JsonValue& need : needs->items()) {
+            if (need.kind != kJsonString || need.text().empty()) return f.fail("needs holds a non-key");
+            game.needs.emplace_back(need.text());
         }
     }
     if (const JsonValue* panel = json_find(v, "panel_before_release")) {
@@ -181,19 +181,19 @@ bool parse_games_catalog(std::string_view text, GamesCatalog& catalog, std::stri
     if (!games || games->kind != kJsonList) return top.fail("no games list");
 
     const bool strict = problems == nullptr;
-    for (std::size_t i = 0; i < families->items.size(); ++i) {
+    for (std::size_t i = 0; i < families->items().size(); ++i) {
         CatalogFamily family;
         const std::string path = "families[" + std::to_string(i) + "]";
-        if (read_family(families->items[i], path, catalog.families, family, error)) {
+        if (read_family(families->items()[i], path, catalog.families, family, error)) {
             catalog.families.push_back(std::move(family));
         } else if (!json_note(problems, error)) {
             return false;
         }
     }
-    for (std::size_t i = 0; i < games->items.size(); ++i) {
+    for (std::size_t i = 0; i < games->items().size(); ++i) {
         CatalogGame game;
         const std::string path = "games[" + std::to_string(i) + "]";
-        if (read_game(games->items[i], path, catalog, strict, game, error)) {
+        if (read_game(games->items()[i], path, catalog, strict, game, error)) {
             catalog.games.push_back(std::move(game));
         } else if (!json_note(problems, error)) {
             return false;

@@ -72,7 +72,17 @@ bool parse_string(JsonParser& p, std::string& out) {
     }
 }
 
-bool parse_list(JsonParser& p, JsonValue& value, int depth) {
+// One reading: the tree's builder and a text reused for each string.
+struct Reading {
+    JsonParser& p;
+    platform::JsonTreeBuilder& tree;
+    std::string scratch;
+};
+
+bool parse_value(Reading& r, JsonValue& value, int depth);
+
+bool parse_list(Reading& r, JsonValue& value, int depth) {
+    JsonParser& p = r.p;
     value.kind = kJsonList;
     ++p.pos;
     skip_space(p);
@@ -80,9 +90,11 @@ bool parse_list(JsonParser& p, JsonValue& value, int depth) {
         ++p.pos;
         return true;
     }
+    std::vector<JsonValue>& items = r.tree.scratch_items(depth);
+    items.clear();
     while (true) {
-        value.items.emplace_back();
-        if (!json_parse(p, value.items.back(), depth + 1)) return false;
+        items.emplace_back();
+        if (!parse_value(r, items.back(), depth + 1)) return false;
         skip_space(p);
         if (at_end(p)) return p.fail("',' or ']' expected");
         char c = p.text[p.pos];
@@ -92,15 +104,15 @@ bool parse_list(JsonParser& p, JsonValue& value, int depth) {
         }
         if (c == ']') {
             ++p.pos;
-            // A document read whole holds many containers: each keeps only what it holds.
-            value.items.shrink_to_fit();
+            r.tree.set_items(value, items);
             return true;
         }
         return p.fail("',' or ']' expected");
     }
 }
 
-bool parse_object(JsonParser& p, JsonValue& value, int depth) {
+bool parse_object(Reading& r, JsonValue& value, int depth) {
+    JsonParser& p = r.p;
     value.kind = kJsonObject;
     ++p.pos;
     skip_space(p);
@@ -108,15 +120,18 @@ bool parse_object(JsonParser& p, JsonValue& value, int depth) {
         ++p.pos;
         return true;
     }
+    std::vector<JsonMember>& members = r.tree.scratch_members(depth);
+    members.clear();
     while (true) {
         skip_space(p);
         if (at_end(p) || peek(p) != '"') return p.fail("a key expected");
-        JsonMember& member = value.members.emplace_back();
-        if (!parse_string(p, member.name)) return false;
+        JsonMember& member = members.emplace_back();
+        if (!parse_string(p, r.scratch)) return false;
+        r.tree.set_text(r.tree.member_name(member), r.scratch);
         skip_space(p);
         if (at_end(p) || peek(p) != ':') return p.fail("':' expected");
         ++p.pos;
-        if (!json_parse(p, member.value, depth + 1)) return false;
+        if (!parse_value(r, member.value, depth + 1)) return false;
         skip_space(p);
         if (at_end(p)) return p.fail("',' or '}' expected");
         char c = p.text[p.pos];
@@ -126,36 +141,27 @@ bool parse_object(JsonParser& p, JsonValue& value, int depth) {
         }
         if (c == '}') {
             ++p.pos;
-            // A document read whole holds many containers: each keeps only what it holds.
-            value.members.shrink_to_fit();
+            r.tree.set_members(value, members);
             return true;
         }
         return p.fail("',' or '}' expected");
     }
 }
 
-}  // namespace
-
-bool JsonParser::fail(std::string_view message) {
-    if (error.empty()) {
-        error.assign(message);
-        error += " at byte ";
-        error += std::to_string(pos);
-    }
-    return false;
-}
-
-bool json_parse(JsonParser& p, JsonValue& value, int depth) {
+bool parse_value(Reading& r, JsonValue& value, int depth) {
+    JsonParser& p = r.p;
     if (depth > kMaxDepth) return p.fail("nested too deep");
     skip_space(p);
     if (at_end(p)) return p.fail("ends early");
     char c = peek(p);
     if (c == '"') {
         value.kind = kJsonString;
-        return parse_string(p, value.text);
+        if (!parse_string(p, r.scratch)) return false;
+        r.tree.set_text(value, r.scratch);
+        return true;
     }
-    if (c == '[') return parse_list(p, value, depth);
-    if (c == '{') return parse_object(p, value, depth);
+    if (c == '[') return parse_list(r, value, depth);
+    if (c == '{') return parse_object(r, value, depth);
     if (next_is(p, "true")) {
         value.kind = kJsonBool;
         value.truth = true;
@@ -182,10 +188,27 @@ bool json_parse(JsonParser& p, JsonValue& value, int depth) {
             if (!is_digit(d) && d != '+' && d != '-' && d != '.' && d != 'e' && d != 'E') break;
             ++p.pos;
         }
-        value.text.assign(p.text.substr(start, p.pos - start));
+        r.tree.set_text(value, p.text.substr(start, p.pos - start));
         return true;
     }
     return p.fail("not JSON");
+}
+
+}  // namespace
+
+bool JsonParser::fail(std::string_view message) {
+    if (error.empty()) {
+        error.assign(message);
+        error += " at byte ";
+        error += std::to_string(pos);
+    }
+    return false;
+}
+
+bool json_parse(JsonParser& p, JsonValue& value, int depth) {
+    platform::JsonTreeBuilder tree(value);
+    Reading r{p, tree, {}};
+    return parse_value(r, tree.top_body(), depth);
 }
 
 bool json_parse_document(std::string_view text, JsonValue& value, std::string& error) {
@@ -199,8 +222,8 @@ bool json_parse_document(std::string_view text, JsonValue& value, std::string& e
 }
 
 const JsonValue* json_find(const JsonValue& object, std::string_view key) {
-    for (const JsonMember& m : object.members) {
-        if (m.name == key) return &m.value;
+    for (const JsonMember& m : object.members()) {
+        if (m.name() == key) return &m.value;
     }
     return nullptr;
 }
@@ -220,7 +243,7 @@ bool JsonFields::number(std::string_view name, std::int32_t& out) {
     // The leading integer part, as atoi reads it. A value past the 32-bit range
     // saturates at INT_MIN or INT_MAX, as the Windows C library's atoi answers,
     // instead of the undefined result the C standard allows.
-    std::string_view t = v->text;
+    std::string_view t = v->text();
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
@@ -247,9 +270,9 @@ bool JsonFields::text(std::string_view name, std::string& out, bool required) {
         if (!required) return true;
         return fail("no " + std::string(name));
     }
-    if (v->kind != kJsonString || (required && v->text.empty()))
+    if (v->kind != kJsonString || (required && v->text().empty()))
         return fail(std::string(name) + " is not a text");
-    out = v->text;
+    out = v->text();
     return true;
 }
 

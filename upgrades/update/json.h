@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "draxel/qutil/utf8.h"
+#include "platform/json_tree.h"
 
 namespace upgrades::update {
-
-struct JsonMember;
 
 // Codes of JsonValue::kind.
 enum : std::int32_t {
@@ -25,20 +24,11 @@ enum : std::int32_t {
     kJsonObject = 5,
 };
 
-struct JsonValue {
-    std::int32_t kind = kJsonNull;
-    bool truth = false;
-    // A number's characters as written, or a string's contents in UTF-8.
-    std::string text;
-    std::vector<JsonValue> items;
-    // In document order, duplicates included.
-    std::vector<JsonMember> members;
-};
-
-struct JsonMember {
-    std::string name;
-    JsonValue value;
-};
+// A value: its kind, its truth (a bool's), text() a number's characters as
+// written or a string's contents in UTF-8, items() a list's elements and
+// members() an object's members in document order, duplicates included.
+using JsonValue = platform::JsonTree;
+using JsonMember = platform::JsonTreeMember;
 
 // The state of one parse. The caller keeps the document alive while it is read.
 struct JsonParser {

@@ -42,17 +42,17 @@ std::uint64_t leading_whole(std::string_view text) {
 
 Release read_release(const JsonValue& object) {
     Release r;
-    if (const JsonValue* v = member_of(object, "tag_name", kJsonString)) r.tag = v->text;
-    if (const JsonValue* v = member_of(object, "body", kJsonString)) r.notes = v->text;
+    if (const JsonValue* v = member_of(object, "tag_name", kJsonString)) r.tag = v->text();
+    if (const JsonValue* v = member_of(object, "body", kJsonString)) r.notes = v->text();
     if (const JsonValue* v = member_of(object, "draft", kJsonBool)) r.draft = v->truth;
     if (const JsonValue* v = member_of(object, "prerelease", kJsonBool)) r.prerelease = v->truth;
     if (const JsonValue* list = member_of(object, "assets", kJsonList)) {
-        for (const JsonValue& item : list->items) {
+        for (const JsonValue& item : list->items()) {
             if (item.kind != kJsonObject) continue;
             Asset& a = r.assets.emplace_back();
-            if (const JsonValue* v = member_of(item, "name", kJsonString)) a.name = v->text;
-            if (const JsonValue* v = member_of(item, "browser_download_url", kJsonString)) a.url = v->text;
-            if (const JsonValue* v = member_of(item, "size", kJsonNumber)) a.size = leading_whole(v->text);
+            if (const JsonValue* v = member_of(item, "name", kJsonString)) a.name = v->text();
+            if (const JsonValue* v = member_of(item, "browser_download_url", kJsonString)) a.url = v->text();
+            if (const JsonValue* v = member_of(item, "size", kJsonNumber)) a.size = leading_whole(v->text());
         }
     }
     return r;
@@ -68,7 +68,7 @@ bool read_releases(std::string_view text, std::vector<Release>& releases, std::s
         error = "not a list of releases";
         return false;
     }
-    for (const JsonValue& item : root.items) {
+    for (const JsonValue& item : root.items()) {
         if (item.kind != kJsonObject) continue;
         Release r = read_release(item);
         if (!r.tag.empty()) releases.push_back(std::move(r));

@@ -226,9 +226,11 @@ TEST(Present, SizeChangeRecreatesSameSizeUpdates) {
     sdlfe::SdlScreen2D screen(&renderer);
     std::vector<std::uint16_t> pixels(64, 0xF800);
     screen.present(pixels.data(), 4, 2, 8, true);
+    pixels.assign(64, 0x07E0);
     screen.present(pixels.data(), 4, 2, 8, true);
-    pixels.assign(64, 0x001F);
+    pixels.assign(64, 0xF800);
     screen.present(pixels.data(), 3, 2, 6, true);
+    pixels.assign(64, 0x001F);
     screen.present(pixels.data(), 3, 2, 6, true);
 
     std::vector<std::string> texture_calls;
@@ -399,6 +401,109 @@ TEST(Overlay, SharesTheFrameTextureWithPresent) {
               std::vector<std::string>({"create_texture_no_mips 2 2 -> 0", "update_texture 0 2 2",
                                         "release_texture 0", "create_texture_no_mips 4 2 -> 1"}));
     EXPECT_EQ(screen.frames_presented(), 1);
+}
+
+// Every 16-bit value of both formats becomes its colour of the table, and the
+// key only its own value, in a frame whose rows are not 2-byte aligned.
+TEST(Upload, EveryValueConvertsAsTheTableSays) {
+    std::vector<unsigned char> bytes(1 + 65536 * 2);
+    for (std::uint32_t v = 0; v < 65536; ++v) {
+        bytes[1 + 2 * v] = static_cast<unsigned char>(v & 0xFF);
+        bytes[2 + 2 * v] = static_cast<unsigned char>(v >> 8);
+    }
+    const auto* pixels = reinterpret_cast<const std::uint16_t*>(bytes.data() + 1);
+    for (const bool is565 : {true, false}) {
+        for (const bool key_on : {false, true}) {
+            sdlfe::SdlScreen2D screen(nullptr);
+            const std::uint16_t key = 0x1234;
+            screen.upload(pixels, 256, 256, 512, is565, key_on, key, nullptr, nullptr);
+            const std::uint32_t* table = sdlfe::colour_table(is565);
+            std::size_t wrong = 0;
+            for (std::uint32_t v = 0; v < 65536; ++v) {
+                const Rgba want = key_on && v == key ? Rgba{0, 0, 0, 0} : bytes_of(table[v]);
+                wrong += staged(screen, 256, static_cast<std::int32_t>(v % 256), static_cast<std::int32_t>(v / 256)) !=
+                                 want
+                             ? 1
+                             : 0;
+            }
+            EXPECT_EQ(wrong, 0u) << (is565 ? "5-6-5" : "5-5-5") << (key_on ? ", keyed" : "");
+        }
+    }
+}
+
+// A frame the texture holds already is neither converted nor sent again;
+// anything that changes what the texture would hold sends it.
+TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
+    struct Frame {
+        std::vector<std::uint16_t> rows;
+        std::int32_t padding = 2;
+        std::uint16_t rubbish = 0x1234;
+        bool is565 = true;
+        bool key_on = false;
+        std::uint16_t key = 0;
+        std::vector<std::uint8_t> map;  // with a reference of the same rows
+    };
+    Frame plain;
+    plain.rows = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    Frame keyed = plain;
+    keyed.key_on = true;
+    keyed.key = 0x07E0;
+    Frame mapped = plain;
+    mapped.map = {0, 128, 0, 255};
+    struct Case {
+        const char* what;
+        Frame first;
+        Frame second;
+        bool sent;
+    };
+    std::vector<Case> cases = {
+        {"the same frame", plain, plain, false},
+        {"the same pixels at another pitch", plain, plain, false},
+        {"the same keyed frame", keyed, keyed, false},
+        {"the same blended frame", mapped, mapped, false},
+        {"a pixel changed", plain, plain, true},
+        {"the other format", plain, plain, true},
+        {"the key turned on", plain, keyed, true},
+        {"another key", keyed, keyed, true},
+        {"an alpha map given", plain, mapped, true},
+        {"an alpha byte changed", mapped, mapped, true},
+    };
+    cases[1].second.padding = 5;
+    cases[1].second.rubbish = 0x4321;
+    cases[4].second.rows[3] = 0xFFFE;
+    cases[5].second.is565 = false;
+    cases[7].second.key = 0x001F;
+    cases[9].second.map[1] = 127;
+    for (const Case& c : cases) {
+        RecordingRenderer renderer;
+        sdlfe::SdlScreen2D screen(&renderer);
+        std::vector<Rgba> staged_first;
+        for (const Frame* f : {&c.first, &c.second}) {
+            const Surface surface(2, 2, f->rows, f->padding, f->rubbish);
+            const std::vector<std::uint8_t> map_rows = [&] {
+                // One byte a pixel, rows pitch / 2 bytes apart.
+                std::vector<std::uint8_t> out(static_cast<std::size_t>(surface.pitch() / 2 * 2), 0xEE);
+                for (std::size_t y = 0; y < 2 && !f->map.empty(); ++y)
+                    for (std::size_t x = 0; x < 2; ++x)
+                        out[y * static_cast<std::size_t>(surface.pitch() / 2) + x] = f->map[y * 2 + x];
+                return out;
+            }();
+            screen.upload(surface.pixels.data(), 2, 2, surface.pitch(), f->is565, f->key_on, f->key,
+                          f->map.empty() ? nullptr : map_rows.data(),
+                          f->map.empty() ? nullptr : surface.pixels.data());
+            if (f == &c.first)
+                for (std::int32_t i = 0; i < 4; ++i) staged_first.push_back(staged(screen, 2, i % 2, i / 2));
+        }
+        std::size_t updates = 0;
+        for (const std::string& call : renderer.calls) updates += call.rfind("update_texture", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(updates, c.sent ? 1u : 0u) << c.what;
+        ASSERT_EQ(renderer.textures.size(), c.sent ? 2u : 1u) << c.what;
+        EXPECT_EQ(renderer.textures.back().pixels, screen.staging()) << c.what;
+        if (!c.sent) {
+            for (std::int32_t i = 0; i < 4; ++i)
+                EXPECT_EQ(staged(screen, 2, i % 2, i / 2), staged_first[static_cast<std::size_t>(i)]) << c.what;
+        }
+    }
 }
 
 TEST(Upload, StagingKeptAndGrownWithZeroes) {

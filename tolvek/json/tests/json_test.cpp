@@ -41,10 +41,10 @@ TEST(KitJson, ThirtyTwoLevelsBelowTheTopParse) {
     const JsonValue* v = &value;
     for (int level = 0; level < 32; ++level) {
         ASSERT_EQ(v->kind, tolvek::kJsonList);
-        ASSERT_EQ(v->items.size(), 1u);
-        v = &v->items[0];
+        ASSERT_EQ(v->items().size(), 1u);
+        v = &v->items()[0];
     }
-    EXPECT_TRUE(v->items.empty());
+    EXPECT_TRUE(v->items().empty());
     JsonValue with_word;
     EXPECT_TRUE(read_document(nested_lists(32, "x"), with_word));
     kv3test::save_seed("fuzz_json", "kit-33-lists", nested_lists(33));
@@ -88,16 +88,16 @@ TEST(KitJson, BareWords) {
         JsonValue value;
         ASSERT_TRUE(read_document(c.text, value)) << c.text;
         EXPECT_EQ(value.kind, c.kind) << c.text;
-        EXPECT_EQ(value.text, c.word) << c.text;
+        EXPECT_EQ(value.text(), c.word) << c.text;
         kv3test::save_seed("fuzz_json", "kit-word-" + c.word, c.text);
     }
     JsonValue list;
     ASSERT_TRUE(read_document("[true,yes , False,null]", list));
-    ASSERT_EQ(list.items.size(), 4u);
-    EXPECT_EQ(list.items[0].kind, kJsonBool);
-    EXPECT_EQ(list.items[1].text, "yes");
-    EXPECT_EQ(list.items[2].kind, kJsonNumber);
-    EXPECT_EQ(list.items[3].kind, kJsonNull);
+    ASSERT_EQ(list.items().size(), 4u);
+    EXPECT_EQ(list.items()[0].kind, kJsonBool);
+    EXPECT_EQ(list.items()[1].text(), "yes");
+    EXPECT_EQ(list.items()[2].kind, kJsonNumber);
+    EXPECT_EQ(list.items()[3].kind, kJsonNull);
 }
 
 struct FailCase {
@@ -176,7 +176,7 @@ TEST(KitJson, Strings) {
         JsonValue value;
         ASSERT_TRUE(read_document(c.text, value)) << c.name;
         EXPECT_EQ(value.kind, tolvek::kJsonString) << c.name;
-        EXPECT_EQ(value.text, c.value) << c.name;
+        EXPECT_EQ(value.text(), c.value) << c.name;
         kv3test::save_seed("fuzz_json", std::string("kit-") + c.name, c.text);
     }
 }
@@ -190,16 +190,16 @@ TEST(KitJson, ObjectsKeepOrderAndDuplicates) {
     JsonValue doc;
     ASSERT_TRUE(read_document(text, doc));
     ASSERT_EQ(doc.kind, kJsonObject);
-    ASSERT_EQ(doc.members.size(), 4u);
-    EXPECT_EQ(doc.members[0].name, "install");
-    EXPECT_EQ(doc.members[0].value.members[0].value.text, "C:\\Games");
-    EXPECT_EQ(doc.members[0].value.members[1].value.text, "12");
-    EXPECT_EQ(doc.members[1].value.items.size(), 4u);
-    EXPECT_EQ(doc.members[1].value.items[1].kind, kJsonString);
-    EXPECT_EQ(doc.members[2].name, "install");
-    EXPECT_EQ(doc.members[2].value.kind, kJsonNull);
-    EXPECT_EQ(doc.members[3].name, "ab");
-    EXPECT_EQ(doc.members[3].value.text, "yes");
+    ASSERT_EQ(doc.members().size(), 4u);
+    EXPECT_EQ(doc.members()[0].name(), "install");
+    EXPECT_EQ(doc.members()[0].value.members()[0].value.text(), "C:\\Games");
+    EXPECT_EQ(doc.members()[0].value.members()[1].value.text(), "12");
+    EXPECT_EQ(doc.members()[1].value.items().size(), 4u);
+    EXPECT_EQ(doc.members()[1].value.items()[1].kind, kJsonString);
+    EXPECT_EQ(doc.members()[2].name(), "install");
+    EXPECT_EQ(doc.members()[2].value.kind, kJsonNull);
+    EXPECT_EQ(doc.members()[3].name(), "ab");
+    EXPECT_EQ(doc.members()[3].value.text(), "yes");
 }
 
 TEST(KitJson, Hex4) {
@@ -262,9 +262,9 @@ TEST(KitJson, WholeDocumentsAndFirstMembers) {
     ASSERT_TRUE(tolvek::json_parse_document("{\"k\": \"first\", \"k\": \"second\"}", v));
     const tolvek::JsonValue* k = tolvek::json_first_member(v, "k");
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(k->text, "first");
+    EXPECT_EQ(k->text(), "first");
     EXPECT_EQ(tolvek::json_first_member(v, "K"), nullptr);
-    EXPECT_EQ(tolvek::json_first_member(v.members[0].value, "k"), nullptr);  // a string has no members
+    EXPECT_EQ(tolvek::json_first_member(v.members()[0].value, "k"), nullptr);  // a string has no members
 }
 
 }  // namespace

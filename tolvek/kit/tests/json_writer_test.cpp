@@ -24,13 +24,13 @@ std::string written(const JsonValue& v) {
 
 void expect_same_tree(const JsonValue& a, const JsonValue& b) {
     EXPECT_EQ(a.kind, b.kind);
-    EXPECT_EQ(a.text, b.text);
-    ASSERT_EQ(a.items.size(), b.items.size());
-    for (std::size_t i = 0; i < a.items.size(); ++i) expect_same_tree(a.items[i], b.items[i]);
-    ASSERT_EQ(a.members.size(), b.members.size());
-    for (std::size_t i = 0; i < a.members.size(); ++i) {
-        EXPECT_EQ(a.members[i].name, b.members[i].name);
-        expect_same_tree(a.members[i].value, b.members[i].value);
+    EXPECT_EQ(a.text(), b.text());
+    ASSERT_EQ(a.items().size(), b.items().size());
+    for (std::size_t i = 0; i < a.items().size(); ++i) expect_same_tree(a.items()[i], b.items()[i]);
+    ASSERT_EQ(a.members().size(), b.members().size());
+    for (std::size_t i = 0; i < a.members().size(); ++i) {
+        EXPECT_EQ(a.members()[i].name(), b.members()[i].name());
+        expect_same_tree(a.members()[i].value, b.members()[i].value);
     }
 }
 

@@ -109,11 +109,11 @@ TEST(CatalogJson, SixtyFourLevelsBelowTheTopParse) {
     const JsonValue* v = &value;
     for (int level = 0; level < 64; ++level) {
         ASSERT_EQ(v->kind, upgrades::update::kJsonList);
-        ASSERT_EQ(v->items.size(), 1u);
-        v = &v->items[0];
+        ASSERT_EQ(v->items().size(), 1u);
+        v = &v->items()[0];
     }
     EXPECT_EQ(v->kind, upgrades::update::kJsonList);
-    EXPECT_TRUE(v->items.empty());
+    EXPECT_TRUE(v->items().empty());
 
     JsonValue with_value;
     EXPECT_EQ(read_document(nested_lists(64, "7"), with_value), "");
@@ -163,7 +163,7 @@ TEST(CatalogJson, Scalars) {
         ASSERT_EQ(read_document(c.text, value), "") << c.name;
         EXPECT_EQ(value.kind, c.kind) << c.name;
         EXPECT_EQ(value.truth, c.truth) << c.name;
-        EXPECT_EQ(value.text, c.value) << c.name;
+        EXPECT_EQ(value.text(), c.value) << c.name;
         kv3test::save_seed("fuzz_json", std::string("catalog-") + c.name, c.text);
     }
 }
@@ -177,25 +177,25 @@ TEST(CatalogJson, ListsAndObjectsKeepOrderAndDuplicates) {
     JsonValue doc;
     ASSERT_EQ(read_document(text, doc), "");
     ASSERT_EQ(doc.kind, kJsonObject);
-    ASSERT_EQ(doc.members.size(), 6u);
+    ASSERT_EQ(doc.members().size(), 6u);
     const char* names[] = {"name", "id", "tags", "key", "name", "n"};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(doc.members[i].name, names[i]);
-    EXPECT_EQ(doc.members[4].value.text, "second");
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(doc.members()[i].name(), names[i]);
+    EXPECT_EQ(doc.members()[4].value.text(), "second");
 
     const JsonValue* name = json_find(doc, "name");
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text, "Korvash");
+    EXPECT_EQ(name->text(), "Korvash");
     EXPECT_EQ(json_find(doc, "Name"), nullptr);
     EXPECT_EQ(json_find(doc, "nam"), nullptr);
     ASSERT_NE(json_find(doc, "key"), nullptr);
 
     const JsonValue* tags = json_find(doc, "tags");
     ASSERT_NE(tags, nullptr);
-    ASSERT_EQ(tags->items.size(), 6u);
+    ASSERT_EQ(tags->items().size(), 6u);
     const std::int32_t kinds[] = {kJsonBool, kJsonBool, kJsonNull, kJsonString, kJsonList, kJsonObject};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(tags->items[i].kind, kinds[i]) << i;
-    EXPECT_TRUE(tags->items[0].truth);
-    EXPECT_FALSE(tags->items[1].truth);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(tags->items()[i].kind, kinds[i]) << i;
+    EXPECT_TRUE(tags->items()[0].truth);
+    EXPECT_FALSE(tags->items()[1].truth);
     // A list has no members, so nothing is found in it.
     EXPECT_EQ(json_find(*tags, "name"), nullptr);
 
@@ -203,8 +203,8 @@ TEST(CatalogJson, ListsAndObjectsKeepOrderAndDuplicates) {
     ASSERT_NE(n, nullptr);
     const JsonValue* deep = json_find(*n, "deep");
     ASSERT_NE(deep, nullptr);
-    ASSERT_EQ(deep->items.size(), 2u);
-    EXPECT_EQ(deep->items[1].text, "2");
+    ASSERT_EQ(deep->items().size(), 2u);
+    EXPECT_EQ(deep->items()[1].text(), "2");
 }
 
 TEST(CatalogJson, ParserKeepsTheFirstError) {
