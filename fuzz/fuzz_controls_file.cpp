@@ -24,18 +24,31 @@
 
 namespace {
 
-// Reads a text as the file reader reads a loose text file into the current
-// bindings.
-void apply_text(const void* text, std::size_t size) {
+// Reads a text as the file reader reads a loose text file: its root list, or
+// null when it does not read.
+qrdr::Node* read_text(const void* text, std::size_t size) {
     static std::uint8_t none = 0;
     std::FILE* in = fmemopen(size > 0 ? const_cast<void*>(text) : &none, size, "rb");
-    if (in == nullptr) return;
-    if (qrdr::Node* root = qrdr::read_text_file(in)) {
-        qin::controls_apply(root);
-        qrdr::free_node(root);
-    }
+    if (in == nullptr) return nullptr;
+    qrdr::Node* root = qrdr::read_text_file(in);
     std::fclose(in);
+    return root;
 }
+
+// The tree of one text, freed with it.
+struct Tree {
+    qrdr::Node* root;
+    Tree(const void* text, std::size_t size) : root(read_text(text, size)) {}
+    ~Tree() {
+        if (root != nullptr) qrdr::free_node(root);
+    }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+    // Reads the tree into the current bindings.
+    void apply() const {
+        if (root != nullptr) qin::controls_apply(root);
+    }
+};
 
 struct Bindings {
     std::vector<std::uint32_t> words;
@@ -85,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ~Forget() { qin::command_names_forget_added(); }
     } forget;
     // The input is read where it lies, as the file reader reads a loose file.
-    apply_text(data, size);
+    Tree(data, size).apply();
     const Bindings start = bindings();
     std::uint64_t key = 0xCBF29CE484222325ull;
     for (const auto& [name, command] : qin::command_names()) {
@@ -97,11 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static RoundTrips* const made = new RoundTrips;
     if (made->made(key)) return 0;
     const std::string first = qin::controls_text();
-    apply_text(first.data(), first.size());
+    const Tree written(first.data(), first.size());
+    written.apply();
     const Bindings once = bindings();
-    const std::string second = qin::controls_text();
-    apply_text(second.data(), second.size());
-    if (!(bindings() == once) || first != second) std::abort();
+    // The second file must be the first byte for byte; then its reading is
+    // the first file's tree read again (the reader gives the same tree for
+    // the same bytes), so that tree is read into the bindings a second time
+    // rather than the same text parsed twice.
+    if (qin::controls_text() != first) std::abort();
+    written.apply();
+    if (!(bindings() == once)) std::abort();
     made->add(key);
     return 0;
 }
