@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Tree(data, size).apply();
     const Bindings start = bindings();
     std::uint64_t key = 0xCBF29CE484222325ull;
-    for (const auto& [name, command] : qin::command_names()) {
+    for (const auto& [name, command] : qin::command_name_table()) {
         key = fnv(key, name.data(), name.size() + 1);  // with its end
         key = fnv(key, &command, sizeof command);
     }

@@ -199,7 +199,7 @@ AxisBindings& axis_bindings() {
 
 std::string controls_text() {
     std::string out = "(\n\tKEYS (\n";
-    for (const auto& [name, c] : command_names()) {
+    for (const auto& [name, c] : command_name_table()) {
         out += "\t\t(";
         out += name;
         const std::int32_t values[4] = {command_key(c), command_key2(c), command_mouse_button(c),

@@ -126,7 +126,7 @@ struct CommandGroup {
 
 struct Tables {
     // Byte for byte, shorter first on a tie: std::string's own order.
-    std::map<std::string, std::int32_t, std::less<>> names;
+    CommandNameTable names;
     std::vector<CommandGroup> groups;
     std::array<CommandInfo, 167> info;
 };
@@ -194,6 +194,10 @@ std::int32_t command_index(const char* name) {
 std::vector<std::pair<std::string, std::int32_t>> command_names() {
     const auto& names = tables().names;
     return {names.begin(), names.end()};
+}
+
+const CommandNameTable& command_name_table() {
+    return tables().names;
 }
 
 void command_names_forget_added() {
