@@ -1,16 +1,22 @@
 // Feeds arbitrary bytes to the chassis configuration reader (as a chassis
-// archive) and to the loadout importer (as a loadout file in "import").
+// archive) and to the loadout reader (as a loadout file in "import"). Both
+// read the input where it lies: the chassis file is opened through a
+// game-file opener that answers its path from memory (every other path goes
+// to the game paths' own), and the loadout through the loadout reader's
+// stream entry, so no input is written to the disk and read back.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "draxel/qarchive/archive.h"
+#include "draxel/qpaths/mounts.h"
 #include "fuzz/fuzz_input.h"
 #include "korv3/mechdef/chassis_files.h"
 #include "korv3/mechtables/mech_tables.h"
-#include "draxel/qpaths/mounts.h"
 
 namespace {
 
@@ -23,28 +29,45 @@ const korv3::StockTables& tables() {
     return t;
 }
 
+const std::uint8_t* g_data = nullptr;
+std::size_t g_size = 0;
+
+// The input as a read-only stream; null for an empty input (no stream stands
+// on an empty buffer), which reads as a missing file.
+std::FILE* input_stream() {
+    if (g_size == 0) return nullptr;
+    return fmemopen(const_cast<std::uint8_t*>(g_data), g_size, "rb");
+}
+
+std::FILE* memory_opener(const char* path, const char* mode) {
+    static const std::string chassis = korv3::chassis_file_path(0);
+    if (path != nullptr && chassis == path && mode != nullptr && std::strcmp(mode, "rb") == 0)
+        return input_stream();
+    return korv3::open_game_file(path, mode);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;
     static const fs::path root = [] {
         const fs::path p = kv3fuzz::input_path("fuzz_chassis_file") + ".root";
-        fs::create_directories(p / "configs");
-        fs::create_directories(p / "import");
+        fs::create_directories(p);
         return p;
     }();
+    g_data = data;
+    g_size = size;
     korv3::set_stock_tables(&tables());
     korv3::set_mount_list({});
     korv3::set_write_folder(root.string());
     korv3::install_game_paths();
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::ofstream(root / "configs" / "anvil.kv3", std::ios::binary | std::ios::trunc) << bytes;
+    qutl::set_game_file_opener(&memory_opener);
     korv3::ChassisConfigs list;
     list.mech = 0;
     (void)korv3::chassis_configs_load(list);
-    std::ofstream(root / "import" / "x.k3c", std::ios::binary | std::ios::trunc) << bytes;
-    (void)korv3::loadout_import();
-    std::error_code ec;
-    fs::remove(root / "import" / "x.k3c.done", ec);
+    if (std::FILE* loadout = input_stream()) {
+        (void)korv3::loadout_read(loadout, "import\\x.k3c");
+        std::fclose(loadout);
+    }
     return 0;
 }

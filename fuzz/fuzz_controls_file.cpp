@@ -4,14 +4,15 @@
 // trip depend only on what the input's reading left (the command names, the
 // bindings and the axes), and most inputs leave what an earlier input left
 // too; a round trip already made from the same start is not made again, which
-// is where nearly all of an input's time went.
+// is where nearly all of an input's time went. The round trip stays in memory:
+// the file's text as the writer makes it, read back as the file reader reads
+// a loose text file (the writing to disk under a temporary name and the
+// rename are the unit tests' concern, and cost more than the reading).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,34 @@
 #include "draxel/qin/default_commands.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
-#include "fuzz/fuzz_input.h"
 
 namespace {
 
-std::string read_back(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// Reads a text as the file reader reads a loose text file: its root list, or
+// null when it does not read.
+qrdr::Node* read_text(const void* text, std::size_t size) {
+    static std::uint8_t none = 0;
+    std::FILE* in = fmemopen(size > 0 ? const_cast<void*>(text) : &none, size, "rb");
+    if (in == nullptr) return nullptr;
+    qrdr::Node* root = qrdr::read_text_file(in);
+    std::fclose(in);
+    return root;
 }
+
+// The tree of one text, freed with it.
+struct Tree {
+    qrdr::Node* root;
+    Tree(const void* text, std::size_t size) : root(read_text(text, size)) {}
+    ~Tree() {
+        if (root != nullptr) qrdr::free_node(root);
+    }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+    // Reads the tree into the current bindings.
+    void apply() const {
+        if (root != nullptr) qin::controls_apply(root);
+    }
+};
 
 struct Bindings {
     std::vector<std::uint32_t> words;
@@ -78,22 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     struct Forget {
         ~Forget() { qin::command_names_forget_added(); }
     } forget;
-    // The input is read where it lies, as the file reader reads a loose file;
-    // only a round trip not made before writes and reads files.
-    static std::uint8_t none = 0;
-    std::FILE* in = fmemopen(size > 0 ? const_cast<std::uint8_t*>(data) : &none, size, "rb");
-    if (in == nullptr) return 0;
-    if (qrdr::Node* root = qrdr::read_text_file(in)) {
-        qin::controls_apply(root);
-        qrdr::free_node(root);
-    }
-    std::fclose(in);
-    const std::string& path = kv3fuzz::input_path("fuzz_controls_file");
-    const std::string first = path + ".first";
-    const std::string second = path + ".second";
+    // The input is read where it lies, as the file reader reads a loose file.
+    Tree(data, size).apply();
     const Bindings start = bindings();
     std::uint64_t key = 0xCBF29CE484222325ull;
-    for (const auto& [name, command] : qin::command_names()) {
+    for (const auto& [name, command] : qin::command_name_table()) {
         key = fnv(key, name.data(), name.size() + 1);  // with its end
         key = fnv(key, &command, sizeof command);
     }
@@ -101,14 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     key = fnv(key, start.axes.data(), start.axes.size() * sizeof start.axes[0]);
     static RoundTrips* const made = new RoundTrips;
     if (made->made(key)) return 0;
-    if (!qin::controls_write(first.c_str())) return 0;
-    qin::controls_read(first.c_str());
+    const std::string first = qin::controls_text();
+    const Tree written(first.data(), first.size());
+    written.apply();
     const Bindings once = bindings();
-    if (!qin::controls_write(second.c_str())) return 0;
-    qin::controls_read(second.c_str());
-    if (!(bindings() == once) || read_back(first) != read_back(second)) std::abort();
+    // The second file must be the first byte for byte; then its reading is
+    // the first file's tree read again (the reader gives the same tree for
+    // the same bytes), so that tree is read into the bindings a second time
+    // rather than the same text parsed twice.
+    if (qin::controls_text() != first) std::abort();
+    written.apply();
+    if (!(bindings() == once)) std::abort();
     made->add(key);
-    std::remove(first.c_str());
-    std::remove(second.c_str());
     return 0;
 }

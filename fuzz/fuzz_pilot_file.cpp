@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
@@ -41,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korv3::set_mount_list({});
     korv3::set_write_folder(root.string());
     korv3::install_game_paths();
-    std::ofstream(root / "pilots" / "Fz.kv3", std::ios::binary | std::ios::trunc)
-        << std::string(reinterpret_cast<const char*>(data), size);
+    static const std::string file = (root / "pilots" / "Fz.kv3").string();
+    if (!kv3fuzz::write_input(file, data, size)) return 0;
     if (korv3::PilotFile* p = korv3::pilot_register("Fz")) {
         p->save();
         forget_pilots();

@@ -275,11 +275,13 @@ void command_map_release() {
 }
 
 void command_map_virirod(CmdMap& map) {
-    map.key_table.fill(0);
-    map.key2_table.fill(0);
-    map.button_table.fill(0);
-    map.mouse_table.fill(0);
-    map.button_table_high.fill(0);
+    // Cleared whole at once: the map is rebuilt at every map change and twice
+    // for every controls file read.
+    std::memset(map.key_table.data(), 0, sizeof map.key_table);
+    std::memset(map.key2_table.data(), 0, sizeof map.key2_table);
+    std::memset(map.button_table.data(), 0, sizeof map.button_table);
+    std::memset(map.mouse_table.data(), 0, sizeof map.mouse_table);
+    std::memset(map.button_table_high.data(), 0, sizeof map.button_table_high);
     keyboard_clear_handlers();
     InputState& s = input_state();
     for (std::int32_t i = 1; i < map.count; ++i) {

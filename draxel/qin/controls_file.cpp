@@ -187,10 +187,19 @@ void append(std::string& out, const char* format, auto... values) {
     if (n > 0) out.append(piece, static_cast<std::size_t>(std::min<int>(n, sizeof piece - 1)));
 }
 
-// The controls file's text for the current bindings.
+}  // namespace
+
+void set_axis_bindings(AxisBindings* record) {
+    g_axes = record;
+}
+
+AxisBindings& axis_bindings() {
+    return g_axes != nullptr ? *g_axes : g_own_axes;
+}
+
 std::string controls_text() {
     std::string out = "(\n\tKEYS (\n";
-    for (const auto& [name, c] : command_names()) {
+    for (const auto& [name, c] : command_name_table()) {
         out += "\t\t(";
         out += name;
         const std::int32_t values[4] = {command_key(c), command_key2(c), command_mouse_button(c),
@@ -219,16 +228,6 @@ std::string controls_text() {
     }
     out += "\t)\n)\n";
     return out;
-}
-
-}  // namespace
-
-void set_axis_bindings(AxisBindings* record) {
-    g_axes = record;
-}
-
-AxisBindings& axis_bindings() {
-    return g_axes != nullptr ? *g_axes : g_own_axes;
 }
 
 void controls_read(const char* entry) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "draxel/qin/host.h"
 
@@ -49,6 +50,10 @@ AxisBindings& axis_bindings();
 void controls_read(const char* entry);
 // The same for a file already loaded (its root list).
 void controls_apply(const qrdr::Node* root);
+
+// The controls file's text for the current bindings: what `controls_write`
+// writes, and what `controls_apply` takes back to the same bindings.
+std::string controls_text();
 
 // Writes the current bindings to the game path; false, said once in the log,
 // when the file could not be written whole (the old file then stays).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "draxel/qin/command_map.h"
@@ -125,7 +126,7 @@ struct CommandGroup {
 
 struct Tables {
     // Byte for byte, shorter first on a tie: std::string's own order.
-    std::map<std::string, std::int32_t, std::less<>> names;
+    CommandNameTable names;
     std::vector<CommandGroup> groups;
     std::array<CommandInfo, 167> info;
 };
@@ -183,12 +184,20 @@ std::int32_t command_map_defaults() {
 
 std::int32_t command_index(const char* name) {
     if (name == nullptr) return 0;
-    return tables().names.try_emplace(name, 0).first->second;
+    // Looked for first: a name met again (every name of a controls file read
+    // back) makes no key of its own.
+    auto& names = tables().names;
+    if (const auto found = names.find(std::string_view(name)); found != names.end()) return found->second;
+    return names.try_emplace(name, 0).first->second;
 }
 
 std::vector<std::pair<std::string, std::int32_t>> command_names() {
     const auto& names = tables().names;
     return {names.begin(), names.end()};
+}
+
+const CommandNameTable& command_name_table() {
+    return tables().names;
 }
 
 void command_names_forget_added() {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <utility>
@@ -51,6 +53,10 @@ std::int32_t command_index(const char* name);
 // Every name of the name table with its command (0 for a name that is no
 // command), in the byte order of the names.
 std::vector<std::pair<std::string, std::int32_t>> command_names();
+// The same table itself, read without a copy (the controls file's writer
+// walks it for every file it writes).
+using CommandNameTable = std::map<std::string, std::int32_t, std::less<>>;
+const CommandNameTable& command_name_table();
 // Forgets the names that lookups added (those of command 0); the commands'
 // own names stay. The program keeps every name it met until it ends; the
 // controls file's fuzz target forgets them between inputs, so that one input's

@@ -109,6 +109,9 @@ struct InputState {
     std::uint32_t modifiers = 0;
     std::uint32_t first_key = 0;
     std::array<KeyRecord, kKeyCodes> keys{};
+    // How many of `keys` may hold a handler: none when 0, so clearing the
+    // handlers (every map change, every controls file read) walks no table.
+    std::int32_t handlers_bound = 0;
     std::array<std::uint8_t, kKeyCodes> swallowed{};
     CharCallback char_callback = nullptr;
     std::uint64_t context = 0;

@@ -425,11 +425,15 @@ std::int32_t key_bind_handler(std::int32_t code, Handler handler) {
     KeyRecord& k = input_state().keys[static_cast<std::size_t>(code)];
     if (k.handler != nullptr) return -1;
     k.handler = handler;
+    if (handler != nullptr) ++input_state().handlers_bound;
     return 0;
 }
 
 void keyboard_clear_handlers() {
-    for (KeyRecord& k : input_state().keys) k.handler = nullptr;
+    InputState& s = input_state();
+    if (s.handlers_bound == 0) return;
+    for (KeyRecord& k : s.keys) k.handler = nullptr;
+    s.handlers_bound = 0;
 }
 
 void set_char_callback(CharCallback callback, std::uint64_t context) {

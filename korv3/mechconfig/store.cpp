@@ -155,6 +155,10 @@ bool Store::has_items(std::int32_t mech, const ItemList* a, const ItemList* b) c
 void Store::fill_all() {
     empty();
     unlimited = true;
+    // Every mech, up to three items a weapon and two an equipment: set aside
+    // once (each pilot's games fill a store of their own when it is read).
+    items.reserve(static_cast<std::size_t>(std::max(0, mech_count())) +
+                  3 * static_cast<std::size_t>(std::max(0, weapon_count())) + 2 * kEquipmentCount);
     auto put = [this](std::int32_t kind, std::int32_t type, std::int32_t variant) {
         std::unique_ptr<ConfigItem> item = probe(kind, type, variant);
         item->count = 1;

@@ -201,19 +201,27 @@ bool loadout_export(const MechConfig& config, std::string* reason) {
     return true;
 }
 
+LoadoutRead loadout_read(std::FILE* file, const std::string& path) {
+    LoadoutRead got;
+    char* text = nullptr;
+    qutl::read_counted_text(file, &text);
+    got.config = std::make_unique<MechConfig>(-1, text ? text : "");
+    std::free(text);
+    mod_numbers_begin(path);
+    const bool ok = got.config->read(file);
+    got.mods_known = mod_numbers_end();
+    got.usable = usable(*got.config, ok);
+    return got;
+}
+
 std::unique_ptr<MechConfig> loadout_import() {
     for (const std::string& name : mount_list_dir("import\\*.k3c")) {
         const std::string path = "import\\" + name;
         std::FILE* file = open_game_file(path, "rb");
         if (!file) continue;
-        char* text = nullptr;
-        qutl::read_counted_text(file, &text);
-        auto config = std::make_unique<MechConfig>(-1, text ? text : "");
-        std::free(text);
-        mod_numbers_begin(path);
-        const bool ok = config->read(file);
+        LoadoutRead got = loadout_read(file, path);
         std::fclose(file);
-        if (!mod_numbers_end()) continue;  // kept under its name for a later import
+        if (!got.mods_known) continue;  // kept under its name for a later import
         const std::string from = write_path(path);
         const std::string to = write_path(path + ".done");
         if (!from.empty() && !to.empty()) {
@@ -221,7 +229,7 @@ std::unique_ptr<MechConfig> loadout_import() {
             std::rename(from.c_str(), to.c_str());
             move_number_file(path, path + ".done");
         }
-        if (usable(*config, ok)) return config;
+        if (got.usable) return std::move(got.config);
     }
     return nullptr;
 }

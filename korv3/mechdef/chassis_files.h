@@ -42,4 +42,15 @@ bool loadout_export(const MechConfig& config, std::string* reason = nullptr);
 // The first valid loadout of "import", or null.
 std::unique_ptr<MechConfig> loadout_import();
 
+// One loadout file read from an open stream (`path` its game path, whose mod
+// numbers are recorded beside it): the configuration, whether it read whole
+// and is valid, and whether the mods it names were all known (a loadout that
+// names others is kept under its name for a later import).
+struct LoadoutRead {
+    std::unique_ptr<MechConfig> config;
+    bool usable = false;
+    bool mods_known = false;
+};
+LoadoutRead loadout_read(std::FILE* file, const std::string& path);
+
 }  // namespace korv3
