@@ -175,24 +175,25 @@ void JsonTree::set_text(std::string_view text) {
     set_block(kOwner, 0, arena);
 }
 
+void JsonTree::own_payload(JsonTree& holder) {
+    auto* arena = new Arena();
+    arena->body.clone_payload(holder, *arena);
+    // The holder only pointed at the caller's elements: nothing of its own to release.
+    holder.form_ = kEmpty;
+    release();
+    set_block(kOwner, 0, arena);
+}
+
 void JsonTree::set_items(const std::vector<JsonTree>& items) {
     JsonTree list;
     list.set_block(kItems, items.size(), items.data());
-    auto* arena = new Arena();
-    arena->body.clone_payload(list, *arena);
-    list.form_ = kEmpty;
-    release();
-    set_block(kOwner, 0, arena);
+    own_payload(list);
 }
 
 void JsonTree::set_members(const std::vector<JsonTreeMember>& members) {
     JsonTree object;
     object.set_block(kMembers, members.size(), members.data());
-    auto* arena = new Arena();
-    arena->body.clone_payload(object, *arena);
-    object.form_ = kEmpty;
-    release();
-    set_block(kOwner, 0, arena);
+    own_payload(object);
 }
 
 JsonTreeMember::JsonTreeMember(std::string_view member_name, JsonTree member_value)

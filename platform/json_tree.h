@@ -79,6 +79,8 @@ private:
         std::memcpy(payload_ + 4, &block, sizeof block);
     }
     void release() noexcept;
+    // This value takes `holder`'s list or object, copied into an arena of its own.
+    void own_payload(JsonTree& holder);
     Arena& own_arena();
     // Copies what `from` holds into `arena`, deeply; this value's own payload
     // is overwritten, not released.
