@@ -124,15 +124,6 @@ std::int32_t MechBuildHooks::set_polygon_material(qmod::Model* model, std::uint3
         model->polygons[i].priority = static_cast<std::int32_t>(value);
     return 0;
 }
-const char* MechBuildHooks::text_or_empty(const char* text) {
-    return text != nullptr ? text : "";
-}
-void* MechBuildHooks::node_data(qcls::Node* node) {
-    return node != nullptr ? node->class_data : nullptr;
-}
-qmod::Model* MechBuildHooks::node_model(qcls::Node* node) {
-    return node != nullptr ? node->model : nullptr;
-}
 qcls::Node* MechBuildHooks::child_at(qcls::Node* node, std::int32_t index) {
     if (node == nullptr || node->children == nullptr || index < 0 || index >= node->child_count)
         return nullptr;
@@ -140,9 +131,6 @@ qcls::Node* MechBuildHooks::child_at(qcls::Node* node, std::int32_t index) {
 }
 std::int32_t MechBuildHooks::child_count(qcls::Node* node) {
     return node != nullptr && node->children != nullptr ? node->child_count : 0;
-}
-float MechBuildHooks::float_at(const float* value) {
-    return value != nullptr ? *value : 0.0f;
 }
 // The body nodes from the model root: the root, its 3D object matrix as the
 // vehicle's transform, and the "centroid" and "target" nodes below it (the

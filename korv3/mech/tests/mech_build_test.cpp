@@ -611,9 +611,9 @@ TEST_F(BuildTest, AChassisWithoutAFallCannotQueueIt) {
     korv3::VehicleRecord::free(v);
 }
 
-// The build hooks' own null-safe readers of texts, nodes and floats, and the
+// The build hooks' own null-safe readers of a node's children, and the
 // body nodes a model root gives a vehicle record.
-TEST(MechBuildHookDefaults, TheNullSafeReadersOfTextsNodesAndFloats) {
+TEST(MechBuildHookDefaults, TheNullSafeReadersOfANodesChildren) {
     korv3::MechBuildHooks hooks;
     qcls::Node* root = qcls::object3d_create();
     qcls::Node* first = qcls::object3d_create();
@@ -621,12 +621,6 @@ TEST(MechBuildHookDefaults, TheNullSafeReadersOfTextsNodesAndFloats) {
     ASSERT_TRUE(root != nullptr && first != nullptr && second != nullptr);
     qcls::node_add_child(root, first);
     qcls::node_add_child(root, second);
-    EXPECT_STREQ(hooks.text_or_empty("lthigh"), "lthigh");
-    EXPECT_STREQ(hooks.text_or_empty(nullptr), "");
-    EXPECT_EQ(hooks.node_data(root), root->class_data);
-    EXPECT_EQ(hooks.node_data(nullptr), nullptr);
-    EXPECT_EQ(hooks.node_model(root), nullptr);
-    EXPECT_EQ(hooks.node_model(nullptr), nullptr);
     struct Case {
         qcls::Node* node;
         std::int32_t index;
@@ -638,9 +632,6 @@ TEST(MechBuildHookDefaults, TheNullSafeReadersOfTextsNodesAndFloats) {
     EXPECT_EQ(hooks.child_count(root), 2);
     EXPECT_EQ(hooks.child_count(first), 0);
     EXPECT_EQ(hooks.child_count(nullptr), 0);
-    const float value = 2.5f;
-    EXPECT_FLOAT_EQ(hooks.float_at(&value), 2.5f);
-    EXPECT_FLOAT_EQ(hooks.float_at(nullptr), 0.0f);
     // No blend without both motions, no valid configuration and no group
     // selected without their records.
     EXPECT_EQ(hooks.blend(nullptr, nullptr), nullptr);
