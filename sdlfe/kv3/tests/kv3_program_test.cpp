@@ -6650,6 +6650,28 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     EXPECT_FALSE(fs::exists(bad));
 }
 
+// The launcher's own pictures lie in assets/launcher beside the program, in
+// the build folder as in an install: the main screen's Korvash 3 card shows
+// the badge, an orange hexagon, left of the game's name (36, 70; 48 x 52 of
+// the 854 x 480 shot), and the log names no picture of its own as missing.
+TEST_F(Kv3Run, TheLaunchersMainScreenShowsTheGamesBadgeFromBesideTheProgram) {
+    const std::string w = (dir / "w").string();
+    const fs::path shot = dir / "main.bmp";
+    const Outcome o = run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", "main"},
+                          launcher_offline_env(dir.path()));
+    ASSERT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    EXPECT_FALSE(has_line(text, "kv3: launcher: picture badge_kv3.png not found")) << text;
+    EXPECT_FALSE(has_line(text, "kv3: launcher: picture cog.png not found")) << text;
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "");
+    ASSERT_EQ(picture.width, 854);
+    const kv3test::Picture badge = kv3test::crop(picture, {36, 70, 48, 52});
+    EXPECT_GT(kv3test::pixels_near(badge, {242, 165, 31}, 40), 200u) << "no badge on the Korvash 3 card";
+    // The other cards' badges come with the catalog's art: none here, and the place stays the panel's.
+    EXPECT_EQ(kv3test::pixels_near(kv3test::crop(picture, {36, 152, 48, 52}), {242, 165, 31}, 40), 0u);
+}
+
 // The original files' catalog of the player's choosing is a test build's
 // alone: there KV3_ORIGINAL_CATALOG set to nothing switches the lookup off; a
 // release build asks its built-in catalog whatever the variable says (in a
