@@ -563,9 +563,11 @@ namespace {
 // (the bottom row's left button, 450, 436; 187 x 40) copies them in and the
 // main screen comes up; Korvash 3's PLAY (612, 80; 210 x 34) goes on into the
 // game in the same window. The start's notes (the synthetic files look
-// modded; no music) stand in a "First start" box over the main menu, drawn in
+// modded; no music) stand in "First start" boxes over the main menu, drawn in
 // the game's own window (the 640 x 480 game centred in the 854 x 480 window):
-// its lines in the box's green, where the main menu draws none.
+// their lines in the box's green, where the main menu draws none. Together
+// they are longer than one box holds, so each note has a box of its own, the
+// second after the first one's OK (190, 365; 120 x 30), and each is whole.
 TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
     KV3_NEED_XDOTOOL();
     const fs::path place = dir / "first";
@@ -603,14 +605,29 @@ TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
                                    std::string::npos;
                         }))
         << log_now(log);
-    ASSERT_TRUE(logged("kv3: message box: [First start] ")) << log_now(log);
-    // The box's lines from 170, 200 of the game's screen; the menu itself has no green words there.
-    const Area lines = layout_area(107 + 170, 200, 200, 70);
+    ASSERT_TRUE(logged("kv3: message box: [First start] Some files look modded")) << log_now(log);
+    // The box's lines from 70, 155 of the game's screen; the menu itself has no green words there.
+    const Area lines = layout_area(107 + 70, 155, 500, 100);
     const kv3test::Rgb green{57, 231, 57};
-    EXPECT_TRUE(kv3test::wait_until(
-        [&] { return kv3test::pixels_near(kv3test::crop(capture(window), lines), green, 40) > 100; },
-        std::chrono::seconds(30)))
+    const auto green_words = [&] { return kv3test::pixels_near(kv3test::crop(capture(window), lines), green, 40); };
+    EXPECT_TRUE(kv3test::wait_until([&] { return green_words() > 100; }, std::chrono::seconds(30)))
         << "no First start box over the main menu";
+    wait_quiet(log);
+    ASSERT_TRUE(pressed([&] { click(window, 107 + 250, 380, 854, 480); },
+                        [&] { return log_now(log).find("kv3: message box: [First start] No music: ") !=
+                                     std::string::npos; }))
+        << log_now(log);
+    EXPECT_TRUE(kv3test::wait_until([&] { return green_words() > 100; }, std::chrono::seconds(30)))
+        << "no second First start box";
+    // Each note stands whole in a box of its own: its log line is the box's text.
+    const std::string text = log_now(log);
+    for (const char* start : {"Some files look modded", "No music: "}) {
+        const std::size_t at = text.find(std::string("kv3: note: ") + start);
+        ASSERT_NE(at, std::string::npos) << start << "\n" << text;
+        const std::string note = text.substr(at + 11, text.find('\n', at) - at - 11);
+        EXPECT_NE(text.find("kv3: message box: [First start] " + note + "\n"), std::string::npos)
+            << note << "\n" << text;
+    }
 }
 
 }  // namespace

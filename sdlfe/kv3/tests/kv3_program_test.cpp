@@ -1919,9 +1919,9 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
     std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
                                           "--net-wait", "3", "--net-name", "Hosta",
                                           // HOST, LOCK and its question's OK (the message
-                                          // box's first button at 190, 265), READY, START.
+                                          // box's first button at 190, 365), READY, START.
                                           "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
-                                          "250,280@60", "--click-can-ready", "490,340@20", "--click-can-start",
+                                          "250,380@60", "--click-can-ready", "490,340@20", "--click-can-start",
                                           "540,445@10"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
     host_args.insert(host_args.end(), {"--frames-ingame", frames, "--frames", lobby_bound(frames)});
@@ -5264,8 +5264,8 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
          {{"CAMPAIGNS", 28, 98, 120, 20, red}, {"MISSIONS", 28, 336, 76, 17, red}, {"PLAY", 420, 305, 60, 20, red},
           {"BACK", 490, 392, 120, 20, red}}},
         {"quit box", {"520,367@20"}, {},
-         {{"OK", 190, 265, 120, 30, words}, {"CANCEL", 330, 265, 120, 30, words},
-          {"the title", 170, 170, 100, 20, red}, {"the question", 170, 200, 160, 20, green}}},
+         {{"OK", 190, 365, 120, 30, words}, {"CANCEL", 330, 365, 120, 30, words},
+          {"the title", 70, 125, 100, 20, red}, {"the question", 70, 155, 160, 20, green}}},
         {"briefing", {"120,67@20", "150,135@35", "470,320@50"}, {},
          {{"ABORT", 20, 420, 110, 36, words}, {"LAUNCH", 510, 420, 110, 36, words}}},
     };
