@@ -630,4 +630,54 @@ TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
     }
 }
 
+// A press that reaches the window in one batch of events with the focus it is
+// given is a click all the same: a busy machine brings both at once (here the
+// program is held still while the focus goes back to its window and INSTALL,
+// 450, 436; 187 x 40, is pressed and released), and one press, made once,
+// starts the install.
+TEST_F(Kv3Clicks, APressThatComesWithTheWindowsFocusIsTaken) {
+    KV3_NEED_XDOTOOL();
+    const fs::path place = dir / "focus";
+    fs::create_directories(place / "apps" / "kv3");
+    fs::create_directories(place / "w");
+    fs::copy(game(), place / "apps" / "Korvash 3", fs::copy_options::recursive);
+    const fs::path log = place / "w" / "kv3.log";
+    const std::string none = "file://" + (place / "offline").string();
+    Kv3Window kv3(place,
+                  {"KV3_SEARCH_PROGRAM_DIR=" + (place / "apps" / "kv3").string(),
+                   "KV3_CATALOG_URL=" + none + "/games.json", "KV3_GAMES_API=" + none + "/{repo}",
+                   "KV3_UPDATE_API=" + none + "/releases"},
+                  {"--write-dir", (place / "w").string(), "--window", "854x480", "--nosound"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash 3");
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
+    ASSERT_TRUE(kv3test::wait_until(
+        [&] {
+            return log_now(log).find("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK") != std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << log_now(log);
+    wait_quiet(log);
+    const auto [x, y] = into_view(window, 543, 458, 854, 480);
+    xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    // The focus goes to the display's root window, and back to ours while the program stands still.
+    const std::string root = xdotool("search --maxdepth 0 --name \"\"");
+    ASSERT_FALSE(root.empty());
+    xdotool("windowfocus --sync " + root.substr(0, root.find('\n')));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(kill(kv3.pid(), SIGSTOP), 0);
+    xdotool("windowfocus " + window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    xdotool("mousedown 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    xdotool("mouseup 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(kill(kv3.pid(), SIGCONT), 0);
+    EXPECT_TRUE(kv3test::wait_until(
+        [&] { return log_now(log).find("kv3: launcher: work: INSTALLING KORVASH 3") != std::string::npos; },
+        std::chrono::seconds(30)))
+        << "the press was not taken\n"
+        << log_now(log);
+}
+
 }  // namespace
