@@ -609,13 +609,15 @@ TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
     // The box's lines from 70, 155 of the game's screen; the menu itself has no green words there.
     const Area lines = layout_area(107 + 70, 155, 500, 100);
     const kv3test::Rgb green{57, 231, 57};
-    const auto green_words = [&] { return kv3test::pixels_near(kv3test::crop(capture(window), lines), green, 40); };
+    const auto green_words = [&] {
+        return kv3test::pixels_near(kv3test::crop(capture(window), lines), green, 40);
+    };
     EXPECT_TRUE(kv3test::wait_until([&] { return green_words() > 100; }, std::chrono::seconds(30)))
         << "no First start box over the main menu";
     wait_quiet(log);
-    ASSERT_TRUE(pressed([&] { click(window, 107 + 250, 380, 854, 480); },
-                        [&] { return log_now(log).find("kv3: message box: [First start] No music: ") !=
-                                     std::string::npos; }))
+    ASSERT_TRUE(pressed(
+        [&] { click(window, 107 + 250, 380, 854, 480); },
+        [&] { return log_now(log).find("kv3: message box: [First start] No music: ") != std::string::npos; }))
         << log_now(log);
     EXPECT_TRUE(kv3test::wait_until([&] { return green_words() > 100; }, std::chrono::seconds(30)))
         << "no second First start box";
@@ -626,7 +628,8 @@ TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
         ASSERT_NE(at, std::string::npos) << start << "\n" << text;
         const std::string note = text.substr(at + 11, text.find('\n', at) - at - 11);
         EXPECT_NE(text.find("kv3: message box: [First start] " + note + "\n"), std::string::npos)
-            << note << "\n" << text;
+            << note << "\n"
+            << text;
     }
 }
 
@@ -653,7 +656,8 @@ TEST_F(Kv3Clicks, APressThatComesWithTheWindowsFocusIsTaken) {
     ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
     ASSERT_TRUE(kv3test::wait_until(
         [&] {
-            return log_now(log).find("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK") != std::string::npos;
+            return log_now(log).find("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK") !=
+                   std::string::npos;
         },
         std::chrono::seconds(60)))
         << log_now(log);
