@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "draxel/qin/input_state.h"
 #include "draxel/qin/keyboard.h"
@@ -29,6 +30,57 @@ namespace korv3 {
 std::string& first_start_note() {
     static std::string note;
     return note;
+}
+
+namespace {
+
+// Where a text too long for one box is broken: after the last sentence end,
+// else the last line end, else the last space within the limit; a text with
+// none of them is cut at the limit, never inside a UTF-8 character.
+std::size_t break_at(std::string_view text, std::size_t limit) {
+    const std::string_view head = text.substr(0, limit + 1);
+    if (const std::size_t at = head.rfind(". "); at != std::string_view::npos) return at + 1;
+    for (const char mark : {'\n', ' '})
+        if (const std::size_t at = head.rfind(mark); at != std::string_view::npos && at > 0) return at;
+    std::size_t at = limit;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at > 0 ? at : limit;
+}
+
+}  // namespace
+
+std::vector<std::string> first_start_boxes_of(const std::string& note, std::size_t limit) {
+    std::vector<std::string> boxes;
+    if (note.empty()) return boxes;
+    if (limit == 0 || note.size() <= limit) return {note};
+    // Differs from the old game: a box's message holds 511 bytes, so the joined
+    // notes were cut and the last of them never read; they are shown in as many
+    // boxes as they fill, one after the other.
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    while (from <= note.size()) {
+        const std::size_t gap = note.find("\n\n", from);
+        std::string_view one =
+            std::string_view(note).substr(from, gap == std::string::npos ? std::string::npos : gap - from);
+        while (one.size() > limit) {
+            const std::size_t at = break_at(one, limit);
+            std::string_view part = one.substr(0, at);
+            while (!part.empty() && (part.back() == ' ' || part.back() == '\n')) part.remove_suffix(1);
+            pieces.emplace_back(part);
+            one.remove_prefix(at);
+            while (!one.empty() && (one.front() == ' ' || one.front() == '\n')) one.remove_prefix(1);
+        }
+        if (!one.empty()) pieces.emplace_back(one);
+        if (gap == std::string::npos) break;
+        from = gap + 2;
+    }
+    for (std::string& piece : pieces) {
+        if (!boxes.empty() && boxes.back().size() + 2 + piece.size() <= limit)
+            boxes.back() += "\n\n" + piece;
+        else
+            boxes.push_back(std::move(piece));
+    }
+    return boxes;
 }
 
 StartEntry& start_entry() {
@@ -726,7 +778,7 @@ bool MainState::enter() {
     if (!first_start_note().empty() && e != nullptr) {
         // Differs from the old game: the box waits for the menu's first frames; asked here, before any
         // frame, it froze a black screen behind it.
-        first_start_text = first_start_note();
+        first_start_boxes = first_start_boxes_of(first_start_note());
         first_start_note().clear();
         first_start_wait = 3;
     }
@@ -805,9 +857,11 @@ bool MainState::frame() {
     GameEngine* e = engine();
     if (entry.mode == 0) {
         ShellState::frame();
-        if (!first_start_text.empty() && --first_start_wait <= 0 && e != nullptr) {
-            const std::string notice = std::move(first_start_text);
-            first_start_text.clear();
+        if (!first_start_boxes.empty() && --first_start_wait <= 0 && e != nullptr) {
+            const std::string notice = std::move(first_start_boxes.front());
+            first_start_boxes.erase(first_start_boxes.begin());
+            // The next box waits for the menu to be drawn again without this one.
+            first_start_wait = 3;
             e->message_box_titled(0, "First start", notice.c_str());
         }
         attract_timer -= e != nullptr ? e->frame_step() : 0.0f;

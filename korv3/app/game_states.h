@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draxel/qgame/app.h"
 #include "draxel/qtwod/text.h"
@@ -134,9 +135,10 @@ public:
     void resume(std::int32_t value) override;
     void back() override;
     float attract_timer = 60.0f;
-    // The start-up's "First start" note, held until the menu has been shown
-    // (frames to wait), so the box stands over the menu and not a blank screen.
-    std::string first_start_text;
+    // The start-up's "First start" note in the boxes it takes, held until the
+    // menu has been shown (frames to wait), so each box stands over the menu
+    // and not a blank screen.
+    std::vector<std::string> first_start_boxes;
     std::int32_t first_start_wait = 0;
 };
 
@@ -416,6 +418,13 @@ void push_state_handle(std::uint32_t handle, std::int32_t value);
 // The start-up's note for the main menu ("First start"): written at most once
 // per start, shown and emptied by the main menu's first entry; empty when none.
 std::string& first_start_note();
+
+// The note's texts, one a box: the whole note when a box's message holds it
+// (at most `limit` bytes), else its notes (parted by a blank line) gathered
+// into as few texts as hold them, a note longer than that broken after the
+// last sentence, line or word that fits.
+std::vector<std::string> first_start_boxes_of(const std::string& note,
+                                              std::size_t limit = qtwod::kTextCapacity - 1);
 
 // The campaign entry this process was started into, and how far the main
 // menu has got with it. Mode 0 (no entry) keeps every other field at its

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shown_path.h"
 #include "sdlfe/launcher/action_steps.h"
 #include "sdlfe/launcher/launcher.h"
 #include "sdlfe/launcher_screens/screens.h"
@@ -18,11 +19,6 @@ namespace sdlfe {
 namespace {
 
 constexpr const char* kFoundNotSetUp = "found by the search, not set up yet";
-
-std::string backslashes(std::string text) {
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
 
 int title_width(const Launcher& l, const std::string& text, int size) {
     return l.title_text.ui ? l.title_text.ui->text_width(text, size, false) : 0;
@@ -56,7 +52,7 @@ void compose_confirm(const Launcher& l, UiScreen& s) {
         const std::string folder = l.place_folder.empty()
                                        ? l.games_folder + "/" + upgrades::update::catalog_game(g).key
                                        : action_steps().game_folder_for_pick(l.place_folder, g);
-        s.path = l.title_text.fit(backslashes(folder), 14, 440, 3);
+        s.path = l.title_text.fit(platform::shown_path(folder), 14, 440, 3);
         return;
     }
     s.status.clear();
@@ -80,7 +76,7 @@ void compose_game(const Launcher& l, UiScreen& s) {
     if (l.uninstall_asked) {
         const std::string name = upper_bytes(upgrades::update::catalog_game(g).name);
         const std::string root = l.game_folder[i].empty() ? l.games_folder : l.game_folder[i];
-        const std::string folder = backslashes(root + "/" + upgrades::update::catalog_game(g).key);
+        const std::string folder = platform::shown_path(root + "/" + upgrades::update::catalog_game(g).key);
         s.variant = "ask";
         s.title = "UNINSTALL " + name + "?";
         const GameUninstaller& plan = l.game_uninstaller[i];
@@ -190,7 +186,7 @@ void compose_update(const Launcher& l, UiScreen& s) {
 
 std::string using_words(const Launcher& l) {
     std::string words =
-        "Using Korvash 3 " + l.korv3_install_data + " at " + backslashes(l.korv3_install_folder);
+        "Using Korvash 3 " + l.korv3_install_data + " at " + platform::shown_path(l.korv3_install_folder);
     if (l.korv3_movies_lacking && l.korv3_music_lacking)
         words += ". No movies or music.";
     else if (l.korv3_movies_lacking)

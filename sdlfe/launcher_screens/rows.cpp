@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/shown_path.h"
 #include "sdlfe/launcher/settings_key.h"
 #include "sdlfe/launcher_installs/status.h"
 #include "sdlfe/launcher_screens/screens.h"
@@ -20,11 +21,6 @@ namespace sdlfe {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string backslashes(std::string text) {
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
 
 fs::path weakly_canonical_or_normal(const fs::path& p) {
     std::error_code ec;
@@ -61,7 +57,7 @@ void launcher_copy_row(Launcher& l, const std::string& title, std::int32_t g,
                        const std::string& folder_name) {
     const std::size_t i = static_cast<std::size_t>(g);
     const std::string& root = l.game_folder[i].empty() ? l.games_folder : l.game_folder[i];
-    const std::string folder = backslashes(tolvek::join_path(root, folder_name));
+    const std::string folder = platform::shown_path(tolvek::join_path(root, folder_name));
     const std::string text =
         first_capital(version_prefix(l.game_record[i].tag) + "installed by the launcher");
     add_row(l, title, text, folder);

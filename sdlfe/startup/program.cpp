@@ -283,9 +283,18 @@ void leave_stop_signals_to_the_system() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
+void take_the_click_that_comes_with_the_focus() {
+    // A press that reaches a window in the same batch of events as the focus
+    // it is given (the window just shown, or brought forward, while the
+    // program was busy for a moment) is the player's click on a button: SDL
+    // would drop it, its release with it, and the press was lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
 int program(int argc, const char* const* argv) {
     // Before the command line.
     leave_stop_signals_to_the_system();
+    take_the_click_that_comes_with_the_focus();
     save_arguments(argc, argv);
     if (crash_box_mode(argc, argv)) return 0;
     // Pointers that earlier versions wrote in the system's code page are read through the repair.

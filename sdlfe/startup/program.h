@@ -61,6 +61,9 @@ bool hand_over_plain_start(const std::function<void(const std::string&)>& log, s
 // files never looks at. Called before anything starts SDL.
 void leave_stop_signals_to_the_system();
 
+// Before any window: a click that arrives with the window's focus counts.
+void take_the_click_that_comes_with_the_focus();
+
 // The whole run; the result is the process's exit code.
 int program(int argc, const char* const* argv);
 

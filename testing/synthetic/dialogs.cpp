@@ -197,27 +197,28 @@ Item gfx_audio_section(DialogItems& items) {
 void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     DialogItems items(pictures);
     // The message box: a panel with its title and message, and every button a
-    // box of any style shows, the two of each style side by side.
-    items.picture("msg_panel", 340, 170, {24, 28, 44});
+    // box of any style shows, the two of each style side by side under the
+    // message. The message wraps in 500 x 200 above the buttons: room for the
+    // longest text a box holds (511 characters), as a first start's notes need.
+    items.picture("msg_panel", 540, 300, {24, 28, 44});
     std::vector<Item> box_buttons;
     static constexpr std::pair<const char*, const char*> kBoxButtons[] = {
         {"MB_OK", "OK"},       {"MB_CANCEL", "CANCEL"}, {"MB_YES", "YES"},       {"MB_NO", "NO"},
         {"MB_ABORT", "ABORT"}, {"MB_RETRY", "RETRY"},   {"MB_IGNORE", "IGNORE"}, {"MB_USERBTN", "MORE"}};
     for (int i = 0; i < 8; ++i)
         append(box_buttons,
-               items.button(kBoxButtons[i].first, i % 2 == 0 ? 190 : 330, 265, 120, 30,
+               items.button(kBoxButtons[i].first, i % 2 == 0 ? 190 : 330, 365, 120, 30,
                             i % 2 == 0 ? Colour{40, 200, 80} : Colour{200, 60, 50}, kBoxButtons[i].second));
     std::vector<Item> box_texts;
-    append(box_texts, DialogItems::words("TITLE", 170, 170, "", "main_red"));
-    // The message wraps in the panel above the buttons, as a box's sentences of any length need.
+    append(box_texts, DialogItems::words("TITLE", 70, 125, "", "main_red"));
     append(box_texts, {text("MESSAGE"),
-                       list({text("POSITION"), DialogItems::at(170, 200), text("TEXT"), text(""),
-                             text("FONT"), text("main_green"), text("WORDWRAP"), DialogItems::at(300, 60)})});
+                       list({text("POSITION"), DialogItems::at(70, 155), text("TEXT"), text(""),
+                             text("FONT"), text("main_green"), text("WORDWRAP"), DialogItems::at(500, 200)})});
     game.entry(
         "qbd/reader.qbd", "dlgMessage.qrd",
         encode(
             list({text("MESSAGEBOX"),
-                  list({text("BACKGROUND_IMAGES"), list({list({text("msg_panel"), whole(150), whole(150)})}),
+                  list({text("BACKGROUND_IMAGES"), list({list({text("msg_panel"), whole(50), whole(110)})}),
                         text("PRIMITIVES"), list(box_texts), text("BUTTONS"), list(box_buttons)})})));
 
     // The pause menu: its title and a column of four buttons; the reader adds

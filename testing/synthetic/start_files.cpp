@@ -210,9 +210,12 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         buttons.push_back(list({text("POSITION"), at(400 + 58 * i, 8), text("BITMAP"),
                                 list({text("lab_mech_empty")}), text("GLOW_OFFSET"), at(-4, -4)}));
     }
+    // The page's title and the mech's name over the centre panel, above the
+    // mech: the lab draws its mech after the screen, over (210, 52)-(430, 288),
+    // so the centre panel's own controls stand under that square.
     buttons.push_back(text("CURRENT_CHASSIS"));
     buttons.push_back(
-        list({text("POSITION"), at(220, 64), text("LABEL"),
+        list({text("POSITION"), at(220, 52), text("LABEL"),
               list({list({text("-"), whole(0), whole(0)}), list({text("-"), whole(0), whole(14)})})}));
     // The chassis and configuration lists take clicks within their picture.
     pictures.push_back({"lab_choices", button_picture(190, 6 * 18 + 12, 16, 20, 40)});
@@ -232,15 +235,16 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     buttons.push_back(choice_list(20, 90));
     buttons.push_back(text("CONFIG_LIST"));
     buttons.push_back(choice_list(20, 240));
-    // The pages' other controls: the body parts in the middle, the item
-    // lists on the right, the chassis sorts over the chassis list, the
-    // configuration's name bar, the skins and the data blocks.
+    // The pages' other controls: the body parts at the foot of the middle
+    // panel, in two rows of four under the mech data, the item lists on the
+    // right, the chassis sorts over the chassis list, the configuration's
+    // name bar, the skins and the data blocks.
     DialogItems items(pictures);
     static constexpr std::pair<const char*, const char*> kParts[8] = {
         {"PART_HEAD", "HEAD"}, {"PART_TORSO", "TORSO"}, {"PART_LTORSO", "L TORSO"}, {"PART_RTORSO", "R TORSO"},
         {"PART_LLEG", "L LEG"}, {"PART_RLEG", "R LEG"},  {"PART_LARM", "L ARM"},     {"PART_RARM", "R ARM"}};
     for (int i = 0; i < 8; ++i)
-        append(buttons, items.button(kParts[i].first, 232 + 92 * (i % 2), 100 + 40 * (i / 2), 84, 30, {60, 90, 60},
+        append(buttons, items.button(kParts[i].first, 224 + 49 * (i % 4), 364 + 22 * (i / 4), 44, 20, {60, 90, 60},
                                      kParts[i].second));
     append(buttons, items.button("SORT_CHASSISNAME", 20, 66, 70, 18, {80, 80, 120}, "NAME"));
     append(buttons, items.button("SORT_CHASSISMASS", 100, 66, 70, 18, {80, 80, 120}, "MASS"));
@@ -257,8 +261,13 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     // The unassigned list, with its kind and sort buttons below it and its
     // space titles above it.
     // The item lists take their area's width and height and their rows' height.
+    // A lookup walks into the children of a list that lacks the key, so the
+    // list has a LABEL of its own (one empty text) ahead of its titles': else
+    // it would take their FREE, ENDO and FERRO as its own labels, drawn over
+    // its first row.
     std::vector<Item> unassigned = {text("POSITION"), at(440, 90), text("SIZE"), at(190, 108), text("HEIGHT"),
-                                    whole(18), text("NORMAL_FONT"),
+                                    whole(18), text("LABEL"),
+                                    list({DialogItems::label("", 0, 0, "lab_small_white")}), text("NORMAL_FONT"),
                                     text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"),
                                     at(0, 18), text("OFFSET"), at(6, 6), text("BAR"),
                                     list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})};
@@ -282,15 +291,31 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                             text("NORMAL_FONT"), text("main_green"), text("SELECTED_FONT"), text("main_red"),
                             text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6)}));
     append(buttons, items.toggle("SKIN_LIST", 300, 380, "SKIN", -70));
-    std::vector<Item> armour = {text("POSITION"), at(232, 100), text("LABEL"),
-                                list({DialogItems::label("ARMOR", 0, 0, "main_red")})};
-    append(armour, items.button("ARMOR_REMOVE", 232, 330, 84, 24, {200, 60, 50}, "REMOVE"));
-    append(armour, items.button("ARMOR_DISTRIBUTE", 324, 330, 84, 24, {60, 200, 80}, "SPREAD"));
-    append(armour, items.toggle("ARMOR_TOGGLE", 0, 0, ""));
+    // The armour block of armour mode, in the right panel under the item
+    // list's buttons, where the assigned list, hidden then, stands otherwise:
+    // the lab sets its eleven toggles in two columns from the block's place
+    // plus (112, 145) and (172, 145), 15 apart, so the block's place lies up
+    // and to the left of them. A lookup walks into the children of a control
+    // that lacks the key, so the block has a picture of its own (one dark
+    // point, under the mech), not its remove button's.
+    items.backdrop("lab_armor_mark", 1, 1, {20, 20, 20});
+    std::vector<Item> armour = {text("POSITION"), at(330, 117), text("BITMAP"), list({text("lab_armor_mark")}),
+                                text("LABEL"), list({DialogItems::label("ARMOR", 112, 131, "main_red")})};
+    append(armour, items.button("ARMOR_REMOVE", 442, 384, 84, 20, {200, 60, 50}, "REMOVE"));
+    append(armour, items.button("ARMOR_DISTRIBUTE", 536, 384, 84, 20, {60, 200, 80}, "SPREAD"));
+    // Each toggle narrow enough for its column: its points between its arrows.
+    const auto arrow = [&](int x, int y, const std::string& picture) {
+        return list({text("POSITION"), at(x, y), text("BITMAP"), list({text(picture)}), text("ROLLOVER"),
+                     list({text("BITMAP"), list({text(picture + "_r")})})});
+    };
+    armour.push_back(text("ARMOR_TOGGLE"));
+    armour.push_back(list({text("POSITION"), at(0, 0), text("LABEL"),
+                           list({DialogItems::label("", 11, 3, "ia_small_green")}), text("TOGGLE_LEFT"),
+                           arrow(-2, 2, "arrowleft"), text("TOGGLE_RIGHT"), arrow(40, 2, "arrowright")}));
     buttons.push_back(text("ARMOR_TITLES"));
     buttons.push_back(list(armour));
     buttons.push_back(text("MECH_DATA"));
-    buttons.push_back(list({text("POSITION"), at(232, 90), text("LABEL"),
+    buttons.push_back(list({text("POSITION"), at(232, 292), text("LABEL"),
                             list({DialogItems::label("MECH", 0, 0, "lab_small_white")})}));
     buttons.push_back(text("CHASSIS_DATA"));
     buttons.push_back(list({text("POSITION"), at(440, 120), text("LABEL"),

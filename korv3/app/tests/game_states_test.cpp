@@ -385,6 +385,60 @@ TEST_F(States, TheFirstStartNoteIsShownOnceAndEmptied) {
     engine.message_box_override = nullptr;
 }
 
+// A note longer than a box's message holds (511 bytes) is shown in boxes one
+// after the other, each whole: nothing of any note is cut away.
+TEST_F(States, ALongFirstStartNoteIsShownInBoxesOneAfterTheOther) {
+    app.skip_intro = true;
+    make_states_as(0);
+    std::vector<std::string> shown;
+    engine.message_box_override = [&](std::int32_t, std::int32_t, std::int32_t) {
+        shown.push_back(engine.last_override_text);
+        return 1u;
+    };
+    const std::string data = "Some files look modded. " + std::string(300, 'd');
+    const std::string music = "No music: " + std::string(300, 'm');
+    korv3::first_start_note() = data + "\n\n" + music;
+    run(12);
+    EXPECT_EQ(shown, (std::vector<std::string>{data, music}));
+    engine.message_box_override = nullptr;
+}
+
+// The boxes of a first start's note: the note itself when it fits, else its
+// notes gathered into as few boxes as hold them, a note too long for one box
+// broken after a sentence, a line or a word, never inside a character.
+TEST(FirstStartBoxes, EachBoxHoldsWholeNotesOrTheLongOnesInParts) {
+    const std::string e = "\xC3\xA9";  // one character in two bytes
+    struct Case {
+        std::string name, note;
+        std::size_t limit;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases{
+        {"none", "", 20, {}},
+        {"fits whole, blank line kept", "One.\n\nTwo.", 20, {"One.\n\nTwo."}},
+        {"exactly the limit", std::string(20, 'a'), 20, {std::string(20, 'a')}},
+        {"two notes, one a box", "First note.\n\nSecond note.", 20, {"First note.", "Second note."}},
+        {"short ones gathered",
+         "Aa.\n\nBb.\n\n" + std::string(18, 'c'),
+         12,
+         {"Aa.\n\nBb.", std::string(18, 'c').substr(0, 12), std::string(6, 'c')}},
+        {"after a sentence", "One two. Three four five.", 16, {"One two.", "Three four five."}},
+        {"after a line", "one two\n    three", 12, {"one two", "three"}},
+        {"after a word", "alpha beta gamma", 12, {"alpha beta", "gamma"}},
+        {"no break: cut before a character", "abcdefghij" + e + e, 11, {"abcdefghij", e + e}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> boxes = korv3::first_start_boxes_of(c.note, c.limit);
+        EXPECT_EQ(boxes, c.boxes);
+        for (const std::string& box : boxes) EXPECT_LE(box.size(), c.limit);
+    }
+    // The box's own limit: the text a message holds.
+    const std::string whole(511, 'x');
+    EXPECT_EQ(korv3::first_start_boxes_of(whole), std::vector<std::string>{whole});
+    EXPECT_EQ(korv3::first_start_boxes_of(whole + "x").size(), 2u);
+}
+
 TEST_F(States, UnknownFactoryKeysAreReportedWithHandleZero) {
     app.skip_intro = true;
     // Without the shell's makers of these states their routines are unknown.

@@ -1,8 +1,9 @@
-// Build-time generator of the game's own badge, the picture the in-game setup
-// menu shows beside its title: a hexagon in the menu's accent orange around a
-// dark field with a slanted "3". Drawn here sample by sample, so the tree
-// holds no picture bytes. Usage:
-//   make_badge <out.png>
+// Build-time generator of the game's own pictures: the badge, which the
+// in-game setup menu shows beside its title and the launcher beside the
+// game's name (a hexagon in the menu's accent orange around a dark field with
+// a slanted "3"), and the cog of the launcher's settings buttons. Drawn here
+// sample by sample, so the tree holds no picture bytes. Usage:
+//   make_badge <out.png> [badge|cog]
 #include <zlib.h>
 
 #include <array>
@@ -47,7 +48,24 @@ bool in_three(double x, double y) {
            in_box(sx, y, 74, 32, 86, 96);
 }
 
-Rgba sample(double x, double y) {
+// A cog of eight teeth with a hole, in the text colour, centred on the picture.
+bool in_cog(double x, double y) {
+    const double dx = x - kSide / 2.0;
+    const double dy = y - kSide / 2.0;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    if (r < 18.0) return false;
+    if (r <= 46.0) return true;
+    if (r > 62.0) return false;
+    // Eight teeth, each a little under half of its step wide.
+    const double step = 2.0 * 3.14159265358979323846 / 8.0;
+    double a = std::atan2(dy, dx) / step;
+    a -= std::floor(a);
+    return a < 0.42;
+}
+
+Rgba sample_cog(double x, double y) { return in_cog(x, y) ? kFigure : kClear; }
+
+Rgba sample_badge(double x, double y) {
     if (in_three(x, y)) return kFigure;
     if (in_hexagon(x, y, 52)) return kField;
     if (in_hexagon(x, y, 62)) return kAccent;
@@ -69,7 +87,7 @@ std::string chunk(const char* type, const std::string& body) {
 }
 
 // 8-bit RGBA, every row unfiltered.
-std::string badge_png() {
+std::string picture_png(Rgba (*shade)(double, double)) {
     std::string rows;
     for (int y = 0; y < kSide; ++y) {
         rows.push_back('\0');
@@ -77,7 +95,7 @@ std::string badge_png() {
             Rgba sum = kClear;
             for (int j = 0; j < kSamples; ++j)
                 for (int i = 0; i < kSamples; ++i) {
-                    const Rgba s = sample(x + (i + 0.5) / kSamples, y + (j + 0.5) / kSamples);
+                    const Rgba s = shade(x + (i + 0.5) / kSamples, y + (j + 0.5) / kSamples);
                     sum = {sum.r + s.r * s.a, sum.g + s.g * s.a, sum.b + s.b * s.a, sum.a + s.a};
                 }
             const std::array<double, 4> px = {sum.a > 0 ? sum.r / sum.a : 0, sum.a > 0 ? sum.g / sum.a : 0,
@@ -103,11 +121,12 @@ std::string badge_png() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_badge <out.png>\n");
+    const std::string kind = argc == 3 ? argv[2] : "badge";
+    if ((argc != 2 && argc != 3) || (kind != "badge" && kind != "cog")) {
+        std::fprintf(stderr, "usage: make_badge <out.png> [badge|cog]\n");
         return 2;
     }
-    const std::string png = badge_png();
+    const std::string png = picture_png(kind == "cog" ? sample_cog : sample_badge);
     const std::filesystem::path out = argv[1];
     const std::filesystem::path part = out.string() + ".part";
     {

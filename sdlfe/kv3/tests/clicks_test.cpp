@@ -563,9 +563,11 @@ namespace {
 // (the bottom row's left button, 450, 436; 187 x 40) copies them in and the
 // main screen comes up; Korvash 3's PLAY (612, 80; 210 x 34) goes on into the
 // game in the same window. The start's notes (the synthetic files look
-// modded; no music) stand in a "First start" box over the main menu, drawn in
+// modded; no music) stand in "First start" boxes over the main menu, drawn in
 // the game's own window (the 640 x 480 game centred in the 854 x 480 window):
-// its lines in the box's green, where the main menu draws none.
+// their lines in the box's green, where the main menu draws none. Together
+// they are longer than one box holds, so each note has a box of its own, the
+// second after the first one's OK (190, 365; 120 x 30), and each is whole.
 TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
     KV3_NEED_XDOTOOL();
     const fs::path place = dir / "first";
@@ -603,14 +605,83 @@ TEST_F(Kv3Clicks, TheFirstStartsNotesStandInABoxOverTheMainMenuAfterPlay) {
                                    std::string::npos;
                         }))
         << log_now(log);
-    ASSERT_TRUE(logged("kv3: message box: [First start] ")) << log_now(log);
-    // The box's lines from 170, 200 of the game's screen; the menu itself has no green words there.
-    const Area lines = layout_area(107 + 170, 200, 200, 70);
+    ASSERT_TRUE(logged("kv3: message box: [First start] Some files look modded")) << log_now(log);
+    // The box's lines from 70, 155 of the game's screen; the menu itself has no green words there.
+    const Area lines = layout_area(107 + 70, 155, 500, 100);
     const kv3test::Rgb green{57, 231, 57};
-    EXPECT_TRUE(kv3test::wait_until(
-        [&] { return kv3test::pixels_near(kv3test::crop(capture(window), lines), green, 40) > 100; },
-        std::chrono::seconds(30)))
+    const auto green_words = [&] {
+        return kv3test::pixels_near(kv3test::crop(capture(window), lines), green, 40);
+    };
+    EXPECT_TRUE(kv3test::wait_until([&] { return green_words() > 100; }, std::chrono::seconds(30)))
         << "no First start box over the main menu";
+    wait_quiet(log);
+    ASSERT_TRUE(pressed(
+        [&] { click(window, 107 + 250, 380, 854, 480); },
+        [&] { return log_now(log).find("kv3: message box: [First start] No music: ") != std::string::npos; }))
+        << log_now(log);
+    EXPECT_TRUE(kv3test::wait_until([&] { return green_words() > 100; }, std::chrono::seconds(30)))
+        << "no second First start box";
+    // Each note stands whole in a box of its own: its log line is the box's text.
+    const std::string text = log_now(log);
+    for (const char* start : {"Some files look modded", "No music: "}) {
+        const std::size_t at = text.find(std::string("kv3: note: ") + start);
+        ASSERT_NE(at, std::string::npos) << start << "\n" << text;
+        const std::string note = text.substr(at + 11, text.find('\n', at) - at - 11);
+        EXPECT_NE(text.find("kv3: message box: [First start] " + note + "\n"), std::string::npos)
+            << note << "\n"
+            << text;
+    }
+}
+
+// A press that reaches the window in one batch of events with the focus it is
+// given is a click all the same: a busy machine brings both at once (here the
+// program is held still while the focus goes back to its window and INSTALL,
+// 450, 436; 187 x 40, is pressed and released), and one press, made once,
+// starts the install.
+TEST_F(Kv3Clicks, APressThatComesWithTheWindowsFocusIsTaken) {
+    KV3_NEED_XDOTOOL();
+    const fs::path place = dir / "focus";
+    fs::create_directories(place / "apps" / "kv3");
+    fs::create_directories(place / "w");
+    fs::copy(game(), place / "apps" / "Korvash 3", fs::copy_options::recursive);
+    const fs::path log = place / "w" / "kv3.log";
+    const std::string none = "file://" + (place / "offline").string();
+    Kv3Window kv3(place,
+                  {"KV3_SEARCH_PROGRAM_DIR=" + (place / "apps" / "kv3").string(),
+                   "KV3_CATALOG_URL=" + none + "/games.json", "KV3_GAMES_API=" + none + "/{repo}",
+                   "KV3_UPDATE_API=" + none + "/releases"},
+                  {"--write-dir", (place / "w").string(), "--window", "854x480", "--nosound"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash 3");
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
+    ASSERT_TRUE(kv3test::wait_until(
+        [&] {
+            return log_now(log).find("kv3: launcher: screen confirm: Korvash 3, INSTALL, BACK") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << log_now(log);
+    wait_quiet(log);
+    const auto [x, y] = into_view(window, 543, 458, 854, 480);
+    xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    // The focus goes to the display's root window, and back to ours while the program stands still.
+    const std::string root = xdotool("search --maxdepth 0 --name \"\"");
+    ASSERT_FALSE(root.empty());
+    xdotool("windowfocus --sync " + root.substr(0, root.find('\n')));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(kill(kv3.pid(), SIGSTOP), 0);
+    xdotool("windowfocus " + window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    xdotool("mousedown 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    xdotool("mouseup 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(kill(kv3.pid(), SIGCONT), 0);
+    EXPECT_TRUE(kv3test::wait_until(
+        [&] { return log_now(log).find("kv3: launcher: work: INSTALLING KORVASH 3") != std::string::npos; },
+        std::chrono::seconds(30)))
+        << "the press was not taken\n"
+        << log_now(log);
 }
 
 }  // namespace

@@ -145,9 +145,9 @@ TEST_F(Kv3Pictures, FreeLookZoomsTheCockpitViewAndItsEndPutsItBack) {
 // A mech whose chassis model the mech library lacks cannot be set up: the
 // mission's AI mech (the synthetic game's "vexa") comes up as the mech data's
 // box over the first frame, titled by text 480 with text 3884 naming the
-// chassis. The box is the synthetic dialogs': its panel at 150, 150 (340 x
-// 170), the title in main_red at 170, 170, the message in main_green at 170,
-// 200 and OK at 190, 265.
+// chassis. The box is the synthetic dialogs': its panel at 50, 110 (540 x
+// 300), the title in main_red at 70, 125, the message in main_green at 70,
+// 155 and OK at 190, 365.
 TEST_F(Kv3Pictures, AMechWithoutItsChassisModelShowsTheMechBoxWithItsName) {
     KV3_NEED_DISPLAY();
     kv3test::GameFolderOptions options;
@@ -155,7 +155,7 @@ TEST_F(Kv3Pictures, AMechWithoutItsChassisModelShowsTheMechBoxWithItsName) {
     // The box waits for its OK, which a click at frame 20 gives; the mission then goes on without the mech.
     const Run r = shoot("missing", 2,
                         {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--frames", "40", "--shot-any",
-                         "--click-at", "250,280@20"},
+                         "--click-at", "250,380@20"},
                         game_folder("missing", options));
     ASSERT_EQ(r.read, "") << r.log;
     EXPECT_NE(r.log.find("kv3: message box answered "), std::string::npos) << r.log;
@@ -164,9 +164,9 @@ TEST_F(Kv3Pictures, AMechWithoutItsChassisModelShowsTheMechBoxWithItsName) {
               std::string::npos)
         << r.log;
     EXPECT_FALSE(kv3test::blank(r.picture));
-    EXPECT_TRUE(kv3test::holds_text(r.picture, {165, 165, 300, 28}, font("main_red"))) << "no title";
-    EXPECT_TRUE(kv3test::holds_text(r.picture, {165, 195, 310, 40}, font("main_green"))) << "no message";
-    EXPECT_EQ(button_fault(r.picture, {"MB_OK", {190, 265, 120, 30}, {40, 200, 80}}), "");
+    EXPECT_TRUE(kv3test::holds_text(r.picture, {65, 120, 300, 28}, font("main_red"))) << "no title";
+    EXPECT_TRUE(kv3test::holds_text(r.picture, {65, 150, 310, 40}, font("main_green"))) << "no message";
+    EXPECT_EQ(button_fault(r.picture, {"MB_OK", {190, 365, 120, 30}, {40, 200, 80}}), "");
 }
 
 // A mission entered through the menus (the briefing's LAUNCH at 510, 420,

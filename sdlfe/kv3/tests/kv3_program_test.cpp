@@ -1919,9 +1919,9 @@ ThreeGames play_three_games(const ProgramDoors& t, const fs::path& dir, const st
     std::vector<std::string> host_args = {"--write-dir", host_dir, install, "--host", "--net-port", "0",
                                           "--net-wait", "3", "--net-name", "Hosta",
                                           // HOST, LOCK and its question's OK (the message
-                                          // box's first button at 190, 265), READY, START.
+                                          // box's first button at 190, 365), READY, START.
                                           "--click-at", "480,185@20", "--click-at", "480,385@40", "--click-at",
-                                          "250,280@60", "--click-can-ready", "490,340@20", "--click-can-start",
+                                          "250,380@60", "--click-can-ready", "490,340@20", "--click-can-start",
                                           "540,445@10"};
     host_args.insert(host_args.end(), paced.begin(), paced.end());
     host_args.insert(host_args.end(), {"--frames-ingame", frames, "--frames", lobby_bound(frames)});
@@ -5264,8 +5264,8 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
          {{"CAMPAIGNS", 28, 98, 120, 20, red}, {"MISSIONS", 28, 336, 76, 17, red}, {"PLAY", 420, 305, 60, 20, red},
           {"BACK", 490, 392, 120, 20, red}}},
         {"quit box", {"520,367@20"}, {},
-         {{"OK", 190, 265, 120, 30, words}, {"CANCEL", 330, 265, 120, 30, words},
-          {"the title", 170, 170, 100, 20, red}, {"the question", 170, 200, 160, 20, green}}},
+         {{"OK", 190, 365, 120, 30, words}, {"CANCEL", 330, 365, 120, 30, words},
+          {"the title", 70, 125, 100, 20, red}, {"the question", 70, 155, 160, 20, green}}},
         {"briefing", {"120,67@20", "150,135@35", "470,320@50"}, {},
          {{"ABORT", 20, 420, 110, 36, words}, {"LAUNCH", 510, 420, 110, 36, words}}},
     };
@@ -6648,6 +6648,28 @@ TEST_F(Kv3Run, EachLauncherTestScreenDrawsItsOwnPicture) {
     EXPECT_EQ(o.err.rfind("kv3: --launcher-screen finder: no such launcher screen (main, pick, ", 0), 0u)
         << o.err;
     EXPECT_FALSE(fs::exists(bad));
+}
+
+// The launcher's own pictures lie in assets/launcher beside the program, in
+// the build folder as in an install: the main screen's Korvash 3 card shows
+// the badge, an orange hexagon, left of the game's name (36, 70; 48 x 52 of
+// the 854 x 480 shot), and the log names no picture of its own as missing.
+TEST_F(Kv3Run, TheLaunchersMainScreenShowsTheGamesBadgeFromBesideTheProgram) {
+    const std::string w = (dir / "w").string();
+    const fs::path shot = dir / "main.bmp";
+    const Outcome o = run({"--write-dir", w, "--launcher-shot", shot.string(), "--launcher-screen", "main"},
+                          launcher_offline_env(dir.path()));
+    ASSERT_EQ(o.code, 0) << o.out << o.err;
+    const std::string text = log(w);
+    EXPECT_FALSE(has_line(text, "kv3: launcher: picture badge_kv3.png not found")) << text;
+    EXPECT_FALSE(has_line(text, "kv3: launcher: picture cog.png not found")) << text;
+    kv3test::Picture picture;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "");
+    ASSERT_EQ(picture.width, 854);
+    const kv3test::Picture badge = kv3test::crop(picture, {36, 70, 48, 52});
+    EXPECT_GT(kv3test::pixels_near(badge, {242, 165, 31}, 40), 200u) << "no badge on the Korvash 3 card";
+    // The other cards' badges come with the catalog's art: none here, and the place stays the panel's.
+    EXPECT_EQ(kv3test::pixels_near(kv3test::crop(picture, {36, 152, 48, 52}), {242, 165, 31}, 40), 0u);
 }
 
 // The original files' catalog of the player's choosing is a test build's

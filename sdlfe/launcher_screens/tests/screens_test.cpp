@@ -18,6 +18,13 @@
 namespace sdlfe::screens_test {
 namespace {
 
+// A path as this system writes it for the player: its own separator in place of every "/".
+std::string native(std::string text) {
+    for (char& c : text)
+        if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+    return text;
+}
+
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 const std::string dot = kDot;
@@ -316,11 +323,11 @@ TEST_F(ScreensTest, CopyRowsOfTheLauncherAndLinked) {
     l->game_record[2].tag = "kv1-v1.2.0";
     launcher_copy_row(*l, "KORVASH 1", 2, "kv1");
     EXPECT_EQ(l->rows[0].lines[0].text, "Version 1.2.0, installed by the launcher");
-    EXPECT_EQ(l->rows[0].lines[1].text, "C:\\Users\\p\\AppData\\Local\\Vornhold\\games\\kv1");
+    EXPECT_EQ(l->rows[0].lines[1].text, native("C:/Users/p/AppData/Local/Vornhold/games/kv1"));
     l->game_folder[3] = "D:/Mine";
     launcher_copy_row(*l, "KV1 ORIGINAL", 3, "kv1r");
     EXPECT_EQ(l->rows[1].lines[0].text, "Installed by the launcher");
-    EXPECT_EQ(l->rows[1].lines[1].text, "D:\\Mine\\kv1r");
+    EXPECT_EQ(l->rows[1].lines[1].text, native("D:/Mine/kv1r"));
     EXPECT_EQ(l->buttons[1].action, 182);
     EXPECT_EQ(l->buttons[1].group, "r1");
 
@@ -941,7 +948,8 @@ TEST_F(ScreensTest, ConfirmScreenByKind) {
 }
 
 TEST_F(ScreensTest, TheQuestionsOfTheConfirmAndGamePages) {
-    // The download place: the games folder's game folder with backslashes, cut in the middle past 440 px.
+    // The download place: the games folder's game folder in the system's separators, cut in the middle
+    // past 440 px.
     l->screen = screen_confirm;
     l->question_kind = 7;
     l->place_game = 1;
@@ -950,10 +958,10 @@ TEST_F(ScreensTest, TheQuestionsOfTheConfirmAndGamePages) {
     UiScreen s = build_dialog_screens(*l);
     EXPECT_EQ(s.variant, "place");
     EXPECT_EQ(s.title, "DOWNLOAD VARROW'S REACH 2.0.0?");
-    EXPECT_EQ(s.path, "\\games\\vr");
+    EXPECT_EQ(s.path, native("/games/vr"));
     l->games_folder = "/" + std::string(100, 'a');
     s = build_dialog_screens(*l);
-    EXPECT_EQ(s.path.substr(0, 3), "\\aa");
+    EXPECT_EQ(s.path.substr(0, 3), native("/aa"));
     EXPECT_NE(s.path.find("..."), std::string::npos);
     EXPECT_LE(static_cast<int>(s.path.size()) * 7, 440);  // 7 px a byte at size 14 here
     l->place_game = -1;
@@ -973,7 +981,7 @@ TEST_F(ScreensTest, TheQuestionsOfTheConfirmAndGamePages) {
     };
     const std::vector<Case> cases{
         {"own, remake installed", 0, false, true, "/kv1/kv1.exe", {}, {
-             "Removes \\games\\kv3",
+             "Removes " + native("/games/kv3"),
              "Korvash 1 Remake plays these game files too, so they stay.",
              "Your pilots, saves, settings and mods stay."}},
         {"linked, its uninstaller", 4, true, false, "", {1, "C:/G/unins000.exe", ""}, {
@@ -983,7 +991,7 @@ TEST_F(ScreensTest, TheQuestionsOfTheConfirmAndGamePages) {
              "Moves /a/gls.AppImage to the trash",
              "Your pilots, saves, settings and mods stay."}},
         {"own and linked", 4, false, true, "", {1, "C:/G/unins000.exe", ""}, {
-             "Removes \\games\\gls",
+             "Removes " + native("/games/gls"),
              "Your other copy, pilots, saves, settings and mods stay."}},
     };
     for (const Case& c : cases) {
@@ -1063,7 +1071,7 @@ TEST_F(ScreensTest, GamePageRowsAndButtonsByHowTheGameIsInstalled) {
          },
          {{"GAME FILES", "Not found yet", "PLAY finds them"},
           {"INSTALLED GAME", "Version 2.0.0, linked", "/mine/kv1r.exe"},
-          {"OTHER COPY", "Version 1.0.0, installed by the launcher", "\\games\\kv1r"}},
+          {"OTHER COPY", "Version 1.0.0, installed by the launcher", native("/games/kv1r")}},
          {"UNLINK", "UNINSTALL", "LINK ANOTHER COPY", "INSTALL FROM A DOWNLOADED FILE", "BACK"}},
         {"the launcher's copy, linked one not in use, files not ready but served",
          3,
@@ -1080,7 +1088,7 @@ TEST_F(ScreensTest, GamePageRowsAndButtonsByHowTheGameIsInstalled) {
              x.status[3].where = answer_where;
          },
          {{"GAME FILES", "Not found yet", "PLAY finds them, or pick them here"},
-          {"INSTALLED GAME", "Version 3.0.0, installed by the launcher", "\\games\\kv1r"},
+          {"INSTALLED GAME", "Version 3.0.0, installed by the launcher", native("/games/kv1r")},
           {"OTHER COPY", "Version 2.0.0, linked, not in use", "/mine/kv1r.exe"}},
          {"GAME FILES", "UNINSTALL", "UNLINK", "LINK ANOTHER COPY", "INSTALL FROM A DOWNLOADED FILE", "BACK"}},
         {"its program's files ready",
@@ -1443,7 +1451,7 @@ TEST_F(ScreensTest, FindScreenWordsAndUseLine) {
     l->korv3_install_folder = "C:/Games/K3";
     l->korv3_music_lacking = true;
     s = build_dialog_screens(*l);
-    EXPECT_EQ(s.status, "Using Korvash 3 1.2 at C:\\Games\\K3. No music.");
+    EXPECT_EQ(s.status, "Using Korvash 3 1.2 at " + native("C:/Games/K3") + ". No music.");
     // A status already set stays, with its own kind.
     l->message = "That file is not the game.";
     l->message_good = false;
@@ -1485,8 +1493,12 @@ TEST_F(ScreensTest, UsingWords) {
                                            {true, true, ". No movies or music."}}) {
         l->korv3_movies_lacking = c.movies;
         l->korv3_music_lacking = c.music;
-        EXPECT_EQ(using_words(*l), "Using Korvash 3 1.2 at C:\\Games\\K3" + c.tail);
+        EXPECT_EQ(using_words(*l), "Using Korvash 3 1.2 at " + native("C:/Games/K3") + c.tail);
     }
+    // A folder of this system reads as the system writes it: no "\tmp\..." on Linux.
+    l->korv3_install_folder = "/tmp/kv3 game/K3";
+    l->korv3_movies_lacking = l->korv3_music_lacking = false;
+    EXPECT_EQ(using_words(*l), "Using Korvash 3 1.2 at " + native("/tmp/kv3 game/K3"));
 }
 
 TEST_F(ScreensTest, WorkScreenProgress) {
