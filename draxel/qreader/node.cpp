@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -1023,6 +1024,20 @@ constexpr std::size_t kShortText = 64;
            (static_cast<std::uint32_t>(x[2]) << 16) | (static_cast<std::uint32_t>(x[3]) << 24);
 }
 
+// Writes a node in one store: the building of an entry's tree is bound by its
+// stores, not its loads. The four bytes after the type word are zero.
+[[gnu::always_inline]] inline void put_node(Node* node, std::uint32_t type, std::uint64_t value) {
+    if constexpr (std::endian::native == std::endian::little && sizeof(Node) == 16 &&
+                  offsetof(Node, value) == 8) {
+        using Pair = std::uint64_t __attribute__((vector_size(16)));
+        const Pair pair = {type, value};
+        std::memcpy(static_cast<void*>(node), &pair, sizeof pair);
+    } else {
+        node->type = type;
+        node->value.raw = value;
+    }
+}
+
 }  // namespace
 
 bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, std::uint32_t* used) {
@@ -1075,6 +1090,84 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
     bool clean = false;
     bool out_of_memory = false;
     for (;;) {
+        if (depth > 0) {
+            // Inside a list, numbers, short texts and lists that fit the room
+            // (the bulk of an entry) are read in a run of their own that keeps
+            // its state in registers (a position kept on the stack costs a
+            // store and a load on every node). A short text is copied as a run
+            // of 16 bytes, or of kShortText, into its room and the room not yet
+            // carved after it (the bytes after the text are the entry's own).
+            // The run ends at any other node, which the steps below read, or
+            // when the root's list is whole.
+            bool done = false;
+            for (;;) {
+                if (static_cast<std::size_t>(stop - at) < kShortText + 8 ||
+                    static_cast<std::size_t>(room_end - room_next) < kShortText)
+                    break;
+                const std::uint32_t type = word_at(at);
+                const std::uint32_t value = word_at(at + 4);
+                if (type == kWhole || type == kDecimal) {
+                    // The word is the number's bits either way.
+                    put_node(target, type, value);
+                    at += 8;
+                } else if (type == kText && value < kShortText) {
+                    char* const text = room_next;
+                    // Most texts are keys and names, which one run of 16 bytes
+                    // takes with their terminator.
+                    std::memcpy(text, at + 8, 16);
+                    if (value >= 16) {
+                        for (std::size_t k = 16; k < kShortText; k += 16) std::memcpy(text + k, at + 8 + k, 16);
+                    }
+                    text[value] = '\0';
+                    put_node(target, kText, reinterpret_cast<std::uintptr_t>(text));
+                    room_next += (std::size_t{value} + 8) & ~std::size_t{7};
+                    ++carved;
+                    at += 8 + std::size_t{value};
+                } else if (type == kList) {
+                    const auto items = static_cast<std::int32_t>(value);
+                    const std::size_t bytes_needed = (static_cast<std::size_t>(value) + 1) * sizeof(Node);
+                    if (items < 1 || depth >= kMaxDepth ||
+                        static_cast<std::size_t>(items - 1) >
+                            static_cast<std::size_t>(stop - at - 8) / static_cast<std::size_t>(kSmallestNode) ||
+                        bytes_needed > static_cast<std::size_t>(room_end - room_next))
+                        break;
+                    auto* list = reinterpret_cast<Node*>(room_next);
+                    room_next += bytes_needed;
+                    ++carved;
+                    put_node(list, kWhole, value);
+                    put_node(list + items, kNone, 0);
+                    put_node(target, kList, reinterpret_cast<std::uintptr_t>(list));
+                    at += 8;
+                    if (items > 1) {
+                        waiting[depth - 1] = {array, target, last};
+                        ++depth;
+                        array = list;
+                        target = list + 1;
+                        last = list + items;
+                        continue;
+                    }
+                } else {
+                    break;
+                }
+                // The node is whole: on to the next item of the lists it closes.
+                if (++target < last) continue;
+                for (;;) {
+                    if (--depth == 0) {
+                        done = true;
+                        break;
+                    }
+                    array = waiting[depth - 1].array;
+                    target = waiting[depth - 1].target;
+                    last = waiting[depth - 1].last;
+                    if (++target < last) break;
+                }
+                if (done) break;
+            }
+            if (done) {
+                clean = true;
+                break;
+            }
+        }
         if (stop - at < 8) break;
         const std::uint32_t type = word_at(at);
         const std::uint32_t value = word_at(at + 4);
