@@ -239,10 +239,20 @@ void carver_close() {
     c = Carver{};
 }
 
+#ifdef KV3_TEST_DOORS
+// The entry blocks that may still be made before one is refused as if memory
+// had run out; -1 for no limit.
+int g_blocks_before_refusal = -1;
+#endif
+
 // A new block of `size` bytes in the entry's arena. Throws std::bad_alloc
 // when memory runs out.
 Blocks::iterator carver_block(std::size_t size) {
     Carver& c = g_carver;
+#ifdef KV3_TEST_DOORS
+    if (g_blocks_before_refusal == 0) throw std::bad_alloc();
+    if (g_blocks_before_refusal > 0) --g_blocks_before_refusal;
+#endif
     auto* memory = static_cast<char*>(std::malloc(size));
     if (memory == nullptr) throw std::bad_alloc();
     if (c.arena == nullptr) c.arena = take_arena();
@@ -874,6 +884,12 @@ void free_node(Node* node) {
     std::free(node);
 }
 
+#ifdef KV3_TEST_DOORS
+void test_refuse_blocks_after(int blocks) {
+    g_blocks_before_refusal = blocks;
+}
+#endif
+
 void note_tree_edit(const void* address) {
     if (address == nullptr) return;
     const Blocks::iterator it = block_of(address);
@@ -1126,7 +1142,7 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
                 } else if (type == kList) {
                     const auto items = static_cast<std::int32_t>(value);
                     const std::size_t bytes_needed = (static_cast<std::size_t>(value) + 1) * sizeof(Node);
-                    if (items < 1 || depth >= kMaxDepth ||
+                    if (items < 1 || depth >= kMaxDepth || bytes_needed > kLargestCarved ||
                         static_cast<std::size_t>(items - 1) >
                             static_cast<std::size_t>(stop - at - 8) / static_cast<std::size_t>(kSmallestNode) ||
                         bytes_needed > static_cast<std::size_t>(room_end - room_next))

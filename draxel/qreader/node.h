@@ -78,6 +78,12 @@ void free_node(Node* node);
 // Null-safe; does nothing for memory no entry's tree holds.
 void note_tree_edit(const void* address);
 
+#ifdef KV3_TEST_DOORS
+// Test builds: after `blocks` more blocks for entries' trees, the next is
+// refused as if memory had run out (-1: no limit).
+void test_refuse_blocks_after(int blocks);
+#endif
+
 // Called for every node that free_children visits. Empty unless installed;
 // installing replaces the previous hook, installing null clears it.
 using NodeFreeHook = void (*)(Node* node);
