@@ -143,10 +143,10 @@ Blocks::iterator g_last_block;
 bool g_last_block_set = false;
 
 struct Arena {
-    const void* root = nullptr;        // the first piece carved: the root's list array
-    std::vector<const char*> blocks;   // the first bytes of its blocks still held
-    bool whole = true;                 // the tree is as it was read
-    bool carving = false;              // its entry is being read
+    const void* root = nullptr;       // the first piece carved: the root's list array
+    std::vector<const char*> blocks;  // the first bytes of its blocks still held
+    bool whole = true;                // the tree is as it was read
+    bool carving = false;             // its entry is being read
 };
 // Arenas whose blocks all went, kept for the next entries (with their lists' room).
 std::vector<Arena*>& g_spare_arenas = *new std::vector<Arena*>();
@@ -1132,7 +1132,8 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
                     // takes with their terminator.
                     std::memcpy(text, at + 8, 16);
                     if (value >= 16) {
-                        for (std::size_t k = 16; k < kShortText; k += 16) std::memcpy(text + k, at + 8 + k, 16);
+                        for (std::size_t k = 16; k < kShortText; k += 16)
+                            std::memcpy(text + k, at + 8 + k, 16);
                     }
                     text[value] = '\0';
                     put_node(target, kText, reinterpret_cast<std::uintptr_t>(text));
@@ -1143,8 +1144,8 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
                     const auto items = static_cast<std::int32_t>(value);
                     const std::size_t bytes_needed = (static_cast<std::size_t>(value) + 1) * sizeof(Node);
                     if (items < 1 || depth >= kMaxDepth || bytes_needed > kLargestCarved ||
-                        static_cast<std::size_t>(items - 1) >
-                            static_cast<std::size_t>(stop - at - 8) / static_cast<std::size_t>(kSmallestNode) ||
+                        static_cast<std::size_t>(items - 1) > static_cast<std::size_t>(stop - at - 8) /
+                                                                  static_cast<std::size_t>(kSmallestNode) ||
                         bytes_needed > static_cast<std::size_t>(room_end - room_next))
                         break;
                     auto* list = reinterpret_cast<Node*>(room_next);

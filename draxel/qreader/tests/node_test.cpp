@@ -948,7 +948,8 @@ TEST_F(NodeTest, EntryTreesFreeWholeOrPieceByPiece) {
     const Case cases[] = {
         {"as read", [](Node*, Node*) {}, nullptr},
         {"a record freed alone",
-         [](Node* root, Node*) { EXPECT_EQ(qrdr::free_children(&root->value.list[2]), qrdr::kList); }, nullptr},
+         [](Node* root, Node*) { EXPECT_EQ(qrdr::free_children(&root->value.list[2]), qrdr::kList); },
+         nullptr},
         {"a text freed alone",
          [](Node* root, Node*) {
              Node& text = root->value.list[1].value.list[2];
@@ -956,8 +957,8 @@ TEST_F(NodeTest, EntryTreesFreeWholeOrPieceByPiece) {
              text.value.text = nullptr;
          },
          nullptr},
-        {"a record removed",
-         [](Node* root, Node*) { EXPECT_TRUE(qrdr::node_remove_items(root, 3, 1)); }, nullptr},
+        {"a record removed", [](Node* root, Node*) { EXPECT_TRUE(qrdr::node_remove_items(root, 3, 1)); },
+         nullptr},
         {"a record moved out with node_replace",
          [](Node* root, Node* kept) { qrdr::node_replace(kept, &root->value.list[2]); }, "record 1"},
         {"a record moved out by hand, told",
@@ -1049,8 +1050,8 @@ TEST_F(NodeTest, FreeHookSeesEntryTreesInTheOrderOfARecursiveWalk) {
     const std::string long_text(40, 'x');
     const std::string entry =
         encode(list({text("a"), list({whole(1), decimal(2.5f), text(long_text)}), list({}), whole(9)}));
-    const std::vector<std::string> expected = {"L",  "W5", "Ta", "L",  "W4", "W1",
-                                               "D",  "T" + long_text, "L", "W1", "W9"};
+    const std::vector<std::string> expected = {"L", "W5", "Ta", "L", "W4", "W1", "D", "T" + long_text,
+                                               "L", "W1", "W9"};
     for (bool moved_first : {false, true}) {
         SCOPED_TRACE(moved_first ? "after an edit" : "as read");
         Tree root = read_from_memory(entry);
@@ -1075,9 +1076,9 @@ TEST_F(NodeTest, BigEntriesReadFromMemoryAsFromTheFile) {
     for (int r = 0; r < 3000; ++r) {
         std::vector<Item> items;
         for (int k = 0; k < r % 9; ++k) items.push_back(k % 2 == 0 ? whole(k * r) : decimal(0.25f * k));
-        records.push_back(list({text(std::string(static_cast<std::size_t>(r % 90), static_cast<char>('a' + r % 26))),
-                                whole(r), list(std::move(items)),
-                                text(std::string(static_cast<std::size_t>(r * 7 % 70), 'z'))}));
+        records.push_back(list(
+            {text(std::string(static_cast<std::size_t>(r % 90), static_cast<char>('a' + r % 26))), whole(r),
+             list(std::move(items)), text(std::string(static_cast<std::size_t>(r * 7 % 70), 'z'))}));
     }
     std::vector<Item> wide;
     for (int k = 0; k < 2000; ++k) wide.push_back(whole(k));
