@@ -318,7 +318,7 @@ struct NameIndex {
 
     // Forgets the view and a piece read ahead (waiting for a read in flight).
     void empty_view() {
-        if (ahead != nullptr && ahead->asked()) spare = ahead->drop();
+        if (ahead != nullptr) ahead->drop();
         view_begin = 0;
         view_size = 0;
         view_start = 0;
@@ -410,7 +410,7 @@ bool view_from_piece_ahead(const qutl::Archive& archive, NameIndex& index, long 
     const long long tail = std::max(held_end - from, 0LL);
     if (ahead.offset() != held_end || index.ahead_bound != bound || archive.index_dirty != 0 ||
         tail > kViewHead || to > held_end + index.ahead_size) {
-        index.spare = ahead.drop();
+        ahead.drop();
         return false;
     }
     std::size_t got = 0;
@@ -457,7 +457,7 @@ const unsigned char* view_bytes(const qutl::Archive& archive, long start, std::u
     if (index.ahead != nullptr && index.ahead->asked()) {
         if (forward && view_from_piece_ahead(archive, index, from, to, bound))
             return index.view.bytes.get() + index.view_begin;
-        if (index.ahead->asked()) index.spare = index.ahead->drop();
+        index.ahead->drop();
     }
     const long long want = std::min(std::max(kViewPiece, static_cast<long long>(size)), bound - from);
     index.view.reserve(static_cast<std::size_t>(want));

@@ -22,21 +22,33 @@ PieceAhead::~PieceAhead() {
     }
     changed_.notify_all();
     thread_.join();
+    // A piece asked and never begun: its descriptor is still here.
     close_piece_source(fd_);
 }
 
 bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::size_t head,
                      PieceBuffer& room) {
-    if (asked_) room = drop();
+    asked_ = false;
     if (offset < 0) return false;
     const int source = piece_source_of(file);
     if (source < 0) return false;
     try {
-        room.reserve(head + size);
         if (!threaded_) {
             thread_ = std::thread([this] { run(); });
             threaded_ = true;
         }
+        std::unique_lock<std::mutex> hold(lock_);
+        // A piece dropped while it was read is waited for here, not earlier:
+        // its buffer is the one this piece may be read into.
+        changed_.wait(hold, [this] { return !pending_; });
+        if (room.capacity > buffer_.capacity) std::swap(room, buffer_);
+        buffer_.reserve(head + size);
+        fd_ = source;
+        read_offset_ = offset;
+        read_size_ = size;
+        into_ = buffer_.bytes.get() + head;
+        got_ = 0;
+        pending_ = true;
     } catch (const std::bad_alloc&) {
         close_piece_source(source);
         return false;
@@ -44,47 +56,33 @@ bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::s
         close_piece_source(source);
         return false;
     }
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        buffer_ = std::move(room);
-        room = PieceBuffer();
-        fd_ = source;
-        read_offset_ = offset;
-        read_size_ = size;
-        into_ = buffer_.bytes.get() + head;
-        got_ = 0;
-        pending_ = true;
-    }
     changed_.notify_all();
     asked_ = true;
     offset_ = offset;
     return true;
 }
 
-void PieceAhead::wait_read(std::unique_lock<std::mutex>& hold) {
-    changed_.wait(hold, [this] { return !pending_; });
-}
-
-void PieceAhead::forget() {
-    close_piece_source(fd_);
-    fd_ = -1;
-    into_ = nullptr;
-    asked_ = false;
-}
-
 PieceBuffer PieceAhead::take(std::size_t& got) {
     got = 0;
     if (!asked_) return PieceBuffer();
+    asked_ = false;
     std::unique_lock<std::mutex> hold(lock_);
-    wait_read(hold);
+    if (pending_ && !reading_) {
+        // The thread has not begun it (a busy system gave it no processor
+        // yet): the piece is not read here, and the caller reads what it
+        // needs itself rather than wait for the thread's turn.
+        pending_ = false;
+        close_piece_source(fd_);
+        fd_ = -1;
+        return std::move(buffer_);
+    }
+    changed_.wait(hold, [this] { return !pending_; });
     got = got_;
-    forget();
     return std::move(buffer_);
 }
 
-PieceBuffer PieceAhead::drop() {
-    std::size_t got = 0;
-    return take(got);
+void PieceAhead::drop() {
+    asked_ = false;
 }
 
 void PieceAhead::run() {
@@ -93,13 +91,17 @@ void PieceAhead::run() {
         changed_.wait(hold, [this] { return stop_ || pending_; });
         if (stop_) return;  // a piece still asked is not wanted any more
         const int source = fd_;
+        fd_ = -1;
         const long long offset = read_offset_;
         const std::size_t size = read_size_;
         unsigned char* into = into_;
+        reading_ = true;
         hold.unlock();
         const std::size_t got = read_piece_at(source, offset, into, size);
+        close_piece_source(source);
         hold.lock();
         got_ = got;
+        reading_ = false;
         pending_ = false;
         changed_.notify_all();
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -20,6 +21,16 @@ namespace platform {
 struct PieceBuffer {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t capacity = 0;
+
+    PieceBuffer() = default;
+    // A buffer moved from is left empty.
+    PieceBuffer(PieceBuffer&& other) noexcept
+        : bytes(std::move(other.bytes)), capacity(std::exchange(other.capacity, 0)) {}
+    PieceBuffer& operator=(PieceBuffer&& other) noexcept {
+        bytes = std::move(other.bytes);
+        capacity = std::exchange(other.capacity, 0);
+        return *this;
+    }
     // Makes room for at least `size` bytes; what it held is not kept.
     void reserve(std::size_t size);
 };
@@ -32,32 +43,33 @@ public:
     PieceAhead(const PieceAhead&) = delete;
     PieceAhead& operator=(const PieceAhead&) = delete;
 
-    // Starts reading up to `size` bytes of `file` at `offset` into `room`
-    // (made large enough), `head` bytes into it, which leaves room before the
-    // piece for bytes the caller puts in front. A piece asked before and not
-    // taken is dropped first. False, with `room` left to the caller, when
-    // there is no descriptor of `file` to read on another thread (a memory
-    // stream, or a system where it is read when asked) or no thread.
+    // Starts reading up to `size` bytes of `file` at `offset`, `head` bytes
+    // into a buffer large enough, which leaves room before the piece for
+    // bytes the caller puts in front. The buffer is the larger of `room` and
+    // the one the last piece dropped was read into (the other is left in
+    // `room`, the caller's). A piece asked before and not taken is dropped
+    // first (a read of it in flight is waited for). False, with nothing
+    // asked, when there is no descriptor of `file` to read on another thread
+    // (a memory stream, or a system where pieces are read when asked), no
+    // thread or no memory.
     bool ask(std::FILE* file, long long offset, std::size_t size, std::size_t head, PieceBuffer& room);
 
     // Whether a piece is asked and not yet taken or dropped, and where it starts.
     bool asked() const { return asked_; }
     long long offset() const { return offset_; }
 
-    // Waits for the piece asked and hands back its buffer, the bytes `head`
+    // Waits for the piece asked and hands over its buffer, the bytes `head`
     // bytes into it, and in `got` how many the file held there (as few as the
-    // file's end leaves; none when the read failed). Only when asked().
+    // file's end leaves; none when the read failed, or when the thread had not
+    // begun the read, which is then not made). Only when asked().
     PieceBuffer take(std::size_t& got);
 
-    // Waits for a read in flight and forgets the piece, handing its buffer
-    // back for a later piece (empty when none was asked).
-    PieceBuffer drop();
+    // Forgets the piece asked without waiting for its read: what it reads is
+    // never handed out, and its buffer serves the next piece asked.
+    void drop();
 
 private:
     void run();
-    // Waits until the piece asked is read (the lock held).
-    void wait_read(std::unique_lock<std::mutex>& hold);
-    void forget();
 
     // Set and read by the caller's thread only.
     bool asked_ = false;
@@ -69,7 +81,8 @@ private:
     std::condition_variable changed_;
     bool stop_ = false;
     bool pending_ = false;  // asked and not yet read
-    int fd_ = -1;           // the piece's own descriptor, closed once taken
+    bool reading_ = false;  // the thread is reading it
+    int fd_ = -1;           // the piece's own descriptor, the thread's to close once read
     long long read_offset_ = 0;
     std::size_t read_size_ = 0;
     unsigned char* into_ = nullptr;

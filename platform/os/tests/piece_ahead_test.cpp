@@ -64,30 +64,38 @@ TEST(PieceAhead, APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas)
     std::fclose(file);
 }
 
-TEST(PieceAhead, APieceAskedAgainOrDroppedGivesItsBufferBack) {
+// A piece dropped, or asked over, is never handed out: the next piece taken
+// holds its own bytes, read into the buffer the dropped one had.
+TEST(PieceAhead, APieceDroppedOrAskedOverIsNeverTakenAndItsBufferServesTheNext) {
     kv3test::TempDir tmp;
-    kv3test::write_file(tmp / "data.bin", pattern());
+    const std::string bytes(3 << 20, 'a');
+    std::string file_bytes = bytes;
+    for (std::size_t i = 1 << 20; i < file_bytes.size(); ++i) file_bytes[i] = 'b';
+    kv3test::write_file(tmp / "data.bin", file_bytes);
     std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
     ASSERT_NE(file, nullptr);
     platform::PieceAhead ahead;
-    platform::PieceBuffer room;
-    ASSERT_TRUE(ahead.ask(file, 0, 500, 0, room));
-    EXPECT_EQ(room.capacity, 0u) << "the buffer goes with the piece";
-    room = ahead.drop();
-    EXPECT_FALSE(ahead.asked());
-    EXPECT_GE(room.capacity, 500u);
-    const unsigned char* kept = room.bytes.get();
-    // A second piece asked over one not taken: the first is dropped.
-    ASSERT_TRUE(ahead.ask(file, 0, 100, 0, room));
-    platform::PieceBuffer other;
-    ASSERT_TRUE(ahead.ask(file, 200, 100, 0, other));
-    std::size_t got = 0;
-    platform::PieceBuffer piece = ahead.take(got);
-    EXPECT_EQ(got, 100u);
-    EXPECT_EQ(piece.bytes[0], static_cast<unsigned char>(pattern()[200]));
-    EXPECT_TRUE(piece.bytes.get() == kept || other.bytes.get() == kept) << "no buffer lost";
-    // Nothing asked: nothing to take or drop.
-    EXPECT_EQ(ahead.drop().capacity, 0u);
+    for (int round = 0; round < 10; ++round) {
+        platform::PieceBuffer room;
+        ASSERT_TRUE(ahead.ask(file, 0, 1 << 20, 0, room));
+        EXPECT_EQ(room.capacity, 0u) << "the buffer goes with the piece";
+        if (round % 2 == 0) {
+            ahead.drop();
+            EXPECT_FALSE(ahead.asked());
+        }
+        // Asked over the one before (dropped or not), and with no buffer of its own.
+        ASSERT_TRUE(ahead.ask(file, 2 << 20, 1 << 20, 0, room));
+        EXPECT_EQ(room.capacity, 0u);
+        std::size_t got = 0;
+        const platform::PieceBuffer piece = ahead.take(got);
+        ASSERT_EQ(got, std::size_t{1} << 20);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.bytes.get()), got), std::string(got, 'b'));
+        EXPECT_GE(piece.capacity, got);
+    }
+    // Nothing asked: nothing to take.
+    std::size_t got = 99;
+    EXPECT_EQ(ahead.take(got).capacity, 0u);
+    EXPECT_EQ(got, 0u);
     std::fclose(file);
 }
 
