@@ -414,7 +414,7 @@ bool view_from_piece_ahead(const qutl::Archive& archive, NameIndex& index, long 
         return false;
     }
     std::size_t got = 0;
-    platform::PieceBuffer piece = ahead.take(got);
+    platform::PieceBuffer piece = ahead.take(got, true);
     if (to > held_end + static_cast<long long>(got)) {
         // The file ends sooner than the data said (cut short since it was
         // opened), or the read failed: the plain read tells what is there.

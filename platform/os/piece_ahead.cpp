@@ -62,15 +62,13 @@ bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::s
     return true;
 }
 
-PieceBuffer PieceAhead::take(std::size_t& got) {
+PieceBuffer PieceAhead::take(std::size_t& got, bool begun_only) {
     got = 0;
     if (!asked_) return PieceBuffer();
     asked_ = false;
     std::unique_lock<std::mutex> hold(lock_);
-    if (pending_ && !reading_) {
-        // The thread has not begun it (a busy system gave it no processor
-        // yet): the piece is not read here, and the caller reads what it
-        // needs itself rather than wait for the thread's turn.
+    if (begun_only && pending_ && !reading_) {
+        // Not begun: not made.
         pending_ = false;
         close_piece_source(fd_);
         fd_ = -1;

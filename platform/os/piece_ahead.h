@@ -60,9 +60,11 @@ public:
 
     // Waits for the piece asked and hands over its buffer, the bytes `head`
     // bytes into it, and in `got` how many the file held there (as few as the
-    // file's end leaves; none when the read failed, or when the thread had not
-    // begun the read, which is then not made). Only when asked().
-    PieceBuffer take(std::size_t& got);
+    // file's end leaves; none when the read failed). With `begun_only`, a read
+    // the thread has not begun (a busy system gave it no processor yet) is not
+    // waited for, nor made: `got` is none, and the caller reads what it needs
+    // itself rather than wait for the thread's turn. Only when asked().
+    PieceBuffer take(std::size_t& got, bool begun_only = false);
 
     // Forgets the piece asked without waiting for its read: what it reads is
     // never handed out, and its buffer serves the next piece asked.

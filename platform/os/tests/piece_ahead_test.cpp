@@ -133,6 +133,31 @@ TEST(PieceAhead, TheStreamClosedOrTheReaderLetGoWithAPieceInFlight) {
     }
 }
 
+// A piece taken without waiting for a read not yet begun is the whole piece
+// or nothing, and the piece after it is read as asked either way.
+TEST(PieceAhead, APieceTakenWithoutWaitingForItsBeginningIsWholeOrNothing) {
+    kv3test::TempDir tmp;
+    const std::string bytes = pattern();
+    kv3test::write_file(tmp / "data.bin", bytes);
+    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    platform::PieceAhead ahead;
+    platform::PieceBuffer room;
+    for (int round = 0; round < 200; ++round) {
+        const long long offset = round % 900;
+        ASSERT_TRUE(ahead.ask(file, offset, 100, 8, room));
+        std::size_t got = 99;
+        room = ahead.take(got, true);
+        EXPECT_FALSE(ahead.asked());
+        ASSERT_TRUE(got == 0 || got == 100) << got;
+        if (got == 100) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + 8, got),
+                      bytes.substr(static_cast<std::size_t>(offset), 100));
+        }
+    }
+    std::fclose(file);
+}
+
 TEST(PieceAhead, AStreamWithNoDescriptorIsNotReadAhead) {
     char text[] = "in memory";
     std::FILE* memory = fmemopen(text, sizeof text - 1, "rb");
