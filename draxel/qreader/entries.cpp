@@ -316,7 +316,8 @@ struct NameIndex {
     long long ahead_size = 0;  // the bytes asked
     platform::PieceBuffer spare;
 
-    // Forgets the view and a piece read ahead (waiting for a read in flight).
+    // Forgets the view and a piece read ahead (what a read in flight brings
+    // is never used).
     void empty_view() {
         if (ahead != nullptr) ahead->drop();
         view_begin = 0;
