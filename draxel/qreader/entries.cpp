@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "draxel/qreader/text_form.h"
 #include "draxel/qutil/compat.h"
 #include "draxel/qutil/stdio_nolock.h"
+#include "platform/os/piece_ahead.h"
 #include "platform/os/regular_file.h"
 #include "upgrades/switches/switches.h"
 
@@ -290,7 +292,9 @@ bool entry_readable(qutl::Archive& archive, std::int32_t i, std::uint32_t* size,
 // it, a view of the archive's data: a piece of the file read at once, from
 // which the entries that lie in it are read without a call to the system, so
 // that loading the entries in file order reads the file through in large
-// reads. An archive's data is never rewritten (entries are only added past
+// reads. While the loads walk the file forward, the piece after the view is
+// read ahead on a thread of the archive's own as the entries of the view are
+// built. An archive's data is never rewritten (entries are only added past
 // its end), so what the view holds stays what the file holds.
 struct NameIndex {
     const qutl::Archive* archive = nullptr;
@@ -298,8 +302,28 @@ struct NameIndex {
     std::int32_t count = 0;
     std::FILE* file = nullptr;  // the file it was built for
     std::unordered_map<std::string, std::int32_t> first;
-    std::vector<unsigned char> view;  // the file's bytes from view_start on
-    long view_start = 0;
+    // The file's bytes from view_start on, view_size of them, view_begin
+    // bytes into the buffer.
+    platform::PieceBuffer view;
+    std::size_t view_begin = 0;
+    std::size_t view_size = 0;
+    long long view_start = 0;
+    // The piece after the view, read ahead (made at the first step forward),
+    // for an archive whose data ended at ahead_bound; spare is the buffer the
+    // next piece is read into while none is asked.
+    std::unique_ptr<platform::PieceAhead> ahead;
+    long long ahead_bound = 0;
+    long long ahead_size = 0;  // the bytes asked
+    platform::PieceBuffer spare;
+
+    // Forgets the view and a piece read ahead (what a read in flight brings
+    // is never used).
+    void empty_view() {
+        if (ahead != nullptr) ahead->drop();
+        view_begin = 0;
+        view_size = 0;
+        view_start = 0;
+    }
 };
 // Kept for the whole process: the reader's archives may be freed by the
 // reader state's own destruction at exit, which asks for it.
@@ -330,8 +354,7 @@ NameIndex& name_index(const qutl::Archive& archive) {
         index->records = archive.index;
         index->count = archive.count;
         index->file = archive.file;
-        index->view.clear();
-        index->view_start = 0;
+        index->empty_view();
         index->first.clear();
         index->first.reserve(static_cast<std::size_t>(std::max(archive.count, 0)));
         for (std::int32_t i = 0; i < archive.count; ++i) {
@@ -356,6 +379,65 @@ std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
 // How much of the file the view reads at once, and the largest entry it takes.
 constexpr long long kViewPiece = 256 * 1024;
 constexpr long long kViewLargest = 4 * 1024 * 1024;
+// How much a piece read ahead holds: a walk through the file is read in
+// fewer, larger reads, each handed over between the threads once.
+constexpr long long kAheadPiece = 1024 * 1024;
+// Room before a piece read ahead for the end of the view that it continues
+// (an entry that begins in the view and ends in the piece): an entry's rest
+// longer than this is read again from the file with the rest of the piece.
+constexpr long long kViewHead = 64 * 1024;
+
+// Asks for the piece after the view when the view holds all it was to hold and
+// the data goes on past it, in an archive read as it is (one being written
+// has its data end still moving).
+void ask_next_piece(const qutl::Archive& archive, NameIndex& index, long long bound, bool full) {
+    const long long next = index.view_start + static_cast<long long>(index.view_size);
+    if (!full || archive.index_dirty != 0 || next >= bound) return;
+    if (index.ahead == nullptr) index.ahead = std::make_unique<platform::PieceAhead>();
+    const long long size = std::min(kAheadPiece, bound - next);
+    if (index.ahead->ask(archive.file, next, static_cast<std::size_t>(size), kViewHead, index.spare)) {
+        index.ahead_bound = bound;
+        index.ahead_size = size;
+    }
+}
+
+// The view made of its own end from `from` on and the piece read ahead after
+// it, when that piece holds the rest of [from, to); false (the piece dropped)
+// when it does not.
+bool view_from_piece_ahead(const qutl::Archive& archive, NameIndex& index, long long from, long long to,
+                           long long bound) {
+    platform::PieceAhead& ahead = *index.ahead;
+    const long long held_end = index.view_start + static_cast<long long>(index.view_size);
+    const long long tail = std::max(held_end - from, 0LL);
+    if (ahead.offset() != held_end || index.ahead_bound != bound || archive.index_dirty != 0 ||
+        tail > kViewHead || to > held_end + index.ahead_size) {
+        ahead.drop();
+        return false;
+    }
+    std::size_t got = 0;
+    platform::PieceBuffer piece = ahead.take(got, true);
+    if (to > held_end + static_cast<long long>(got)) {
+        // The file ends sooner than the data said (cut short since it was
+        // opened), or the read failed: the plain read tells what is there.
+        index.spare = std::move(piece);
+        return false;
+    }
+    const std::size_t begin = static_cast<std::size_t>(kViewHead - tail);
+    if (tail > 0) {
+        std::memcpy(
+            piece.bytes.get() + begin,
+            index.view.bytes.get() + index.view_begin + static_cast<std::size_t>(from - index.view_start),
+            static_cast<std::size_t>(tail));
+    }
+    const long long skip = std::max(from - held_end, 0LL);
+    index.spare = std::move(index.view);
+    index.view = std::move(piece);
+    index.view_begin = begin + static_cast<std::size_t>(skip);
+    index.view_size = static_cast<std::size_t>(held_end + static_cast<long long>(got) - from);
+    index.view_start = from;
+    ask_next_piece(archive, index, bound, static_cast<long long>(got) == index.ahead_size);
+    return true;
+}
 
 // The `size` bytes at `start` of an archive whose data ends at `bound`, from
 // the view (read on from `start` when it does not hold them); null when they
@@ -367,16 +449,26 @@ const unsigned char* view_bytes(const qutl::Archive& archive, long start, std::u
     if (archive.file == nullptr || archive.index == nullptr || from < 0 || size > kViewLargest || to > bound)
         return nullptr;
     NameIndex& index = name_index(archive);
-    std::vector<unsigned char>& view = index.view;
     const long long held_from = index.view_start;
-    if (from >= held_from && to <= held_from + static_cast<long long>(view.size()))
-        return view.data() + (from - held_from);
+    if (from >= held_from && to <= held_from + static_cast<long long>(index.view_size))
+        return index.view.bytes.get() + index.view_begin + (from - held_from);
+    // A step forward from the view: the piece after it is read ahead from
+    // here on (random loads read only what they ask for).
+    const bool forward = index.view_size > 0 && from >= held_from;
+    if (index.ahead != nullptr && index.ahead->asked()) {
+        if (forward && view_from_piece_ahead(archive, index, from, to, bound))
+            return index.view.bytes.get() + index.view_begin;
+        index.ahead->drop();
+    }
     const long long want = std::min(std::max(kViewPiece, static_cast<long long>(size)), bound - from);
-    view.resize(static_cast<std::size_t>(want));
-    const std::size_t got = compat::read_at(archive.file, from, view.data(), view.size());
-    view.resize(got);
-    index.view_start = start;
-    return got >= size ? view.data() : nullptr;
+    index.view.reserve(static_cast<std::size_t>(want));
+    const std::size_t got =
+        compat::read_at(archive.file, from, index.view.bytes.get(), static_cast<std::size_t>(want));
+    index.view_begin = 0;
+    index.view_size = got;
+    index.view_start = from;
+    if (forward) ask_next_piece(archive, index, bound, static_cast<long long>(got) == want);
+    return got >= size ? index.view.bytes.get() : nullptr;
 }
 
 // Drops the index of an archive that is being freed: a later archive may get

@@ -28,12 +28,22 @@ char* copy_text(const char* text, std::size_t n) {
     return copy;
 }
 
+// A node and what it owns change trees: the trees read from entries that held
+// or now hold them are freed node by node.
+void note_move(const Node& node) {
+    note_tree_edit(&node);
+    if (node.type == kText || node.type == kList) note_tree_edit(node.value.list);
+}
+
 // A list array of `count` holding `items` (moved in) from element 1.
 Node make_list_of(const Node* items, std::int32_t n) {
     Node* array = new_list_array(n + 1);
     array[0].type = kWhole;
     array[0].value.i = n + 1;
-    for (std::int32_t i = 0; i < n; ++i) array[i + 1] = items[i];
+    for (std::int32_t i = 0; i < n; ++i) {
+        note_move(items[i]);
+        array[i + 1] = items[i];
+    }
     Node node{};
     node.type = kList;
     node.value.list = array;
@@ -115,7 +125,11 @@ bool node_insert_items(Node* list, std::int32_t position, std::span<const Node> 
     Node* old = list->value.list;
     // The nodes move shallowly: what they own now belongs to the new array.
     for (std::int32_t i = 0; i < position; ++i) array[i] = old[i];
-    for (std::int32_t i = 0; i < n; ++i) array[position + i] = items[i];
+    note_tree_edit(list);
+    for (std::int32_t i = 0; i < n; ++i) {
+        note_move(items[i]);
+        array[position + i] = items[i];
+    }
     for (std::int32_t i = position; i < count; ++i) array[i + n] = old[i];
     array[0].type = kWhole;
     array[0].value.i = new_count;
@@ -141,6 +155,8 @@ bool node_remove_items(Node* list, std::int32_t position, std::int32_t n) {
 void node_replace(Node* node, Node* other) {
     if (node == other) return;
     free_children(node);
+    note_tree_edit(node);
+    note_move(*other);
     node->type = other->type;
     node->value = other->value;
     *other = Node{};

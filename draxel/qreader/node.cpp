@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -120,9 +121,17 @@ void window_close() {
 // allocation each. A block counts its pieces still alive and goes when the
 // last of them is freed, so freeing a part of a tree, or moving a part into
 // another tree, works as it does with pieces of their own.
+//
+// The blocks of one entry make its arena. While the tree stays as it was read
+// (no piece of it freed alone, none moved in or out through the edit
+// functions), freeing its root without a free hook gives the arena's blocks
+// back at once instead of visiting every node: the blocks hold that tree's
+// pieces and nothing else.
+struct Arena;
 struct Block {
     char* end = nullptr;
     std::size_t live = 0;
+    Arena* arena = nullptr;
 };
 using Blocks = std::map<const char*, Block>;
 // By the block's first byte. Kept for the whole process: trees held by other
@@ -133,27 +142,89 @@ Blocks& g_blocks = *new Blocks();
 Blocks::iterator g_last_block;
 bool g_last_block_set = false;
 
+struct Arena {
+    const void* root = nullptr;       // the first piece carved: the root's list array
+    std::vector<const char*> blocks;  // the first bytes of its blocks still held
+    bool whole = true;                // the tree is as it was read
+    bool carving = false;             // its entry is being read
+};
+// Arenas whose blocks all went, kept for the next entries (with their lists' room).
+std::vector<Arena*>& g_spare_arenas = *new std::vector<Arena*>();
+
+Arena* take_arena() {
+    Arena* arena = nullptr;
+    if (g_spare_arenas.empty()) {
+        arena = new Arena();
+    } else {
+        arena = g_spare_arenas.back();
+        g_spare_arenas.pop_back();
+    }
+    arena->root = nullptr;
+    arena->blocks.clear();
+    arena->whole = true;
+    arena->carving = true;
+    return arena;
+}
+
+void put_back_arena(Arena* arena) {
+    // A few are enough: entries are read one after the other.
+    if (g_spare_arenas.size() < 8) {
+        g_spare_arenas.push_back(arena);
+    } else {
+        delete arena;
+    }
+}
+
+// The block holding `p`, or the map's end.
+Blocks::iterator block_of(const void* p) {
+    const auto* c = static_cast<const char*>(p);
+    auto it = g_blocks.upper_bound(c);
+    if (it == g_blocks.begin() || (--it, c >= it->second.end)) return g_blocks.end();
+    return it;
+}
+
+// A piece of the block was freed alone (or the tree changed shape around
+// it): the block's tree is no longer the one read.
+[[gnu::always_inline]] inline void break_arena(Block& block) {
+    if (block.arena != nullptr) block.arena->whole = false;
+}
+
 struct Carver {
     bool active = false;
     char* next = nullptr;  // the free room of the current block
     char* end = nullptr;
     Blocks::iterator block;
     std::size_t block_bytes = 0;  // the size of the next block
+    Arena* arena = nullptr;       // the entry's blocks, made with its first block
 };
 Carver g_carver;
 
-// Pieces larger than this get an allocation of their own.
+// Pieces larger than this get a block of their own.
 constexpr std::size_t kLargestCarved = 16 * 1024;
 
+void carver_close();
+
 void carver_open(std::size_t entry_bytes) {
+    // An entry read while another is being read (from a hook) leaves the other's
+    // tree to be freed piece by piece: its pieces may now lie anywhere.
+    if (Arena* other = g_carver.active ? g_carver.arena : nullptr) {
+        other->whole = false;
+        other->carving = false;
+        if (other->blocks.empty()) put_back_arena(other);
+    }
     g_carver.active = true;
     g_carver.next = g_carver.end = nullptr;
+    g_carver.arena = nullptr;
     // The tree of an entry takes about twice its bytes.
     g_carver.block_bytes = std::clamp<std::size_t>(entry_bytes * 5 / 2, 4096, 1u << 20);
 }
 
 void release_block(Blocks::iterator it) {
     if (g_last_block_set && g_last_block == it) g_last_block_set = false;
+    if (Arena* arena = it->second.arena) {
+        std::erase(arena->blocks, it->first);
+        if (arena->blocks.empty() && !arena->carving) put_back_arena(arena);
+    }
     std::free(const_cast<char*>(it->first));
     g_blocks.erase(it);
 }
@@ -161,7 +232,40 @@ void release_block(Blocks::iterator it) {
 void carver_close() {
     Carver& c = g_carver;
     if (c.next != nullptr && c.block->second.live == 0) release_block(c.block);
+    if (c.arena != nullptr) {
+        c.arena->carving = false;
+        if (c.arena->blocks.empty()) put_back_arena(c.arena);
+    }
     c = Carver{};
+}
+
+#ifdef KV3_TEST_DOORS
+// The entry blocks that may still be made before one is refused as if memory
+// had run out; -1 for no limit.
+int g_blocks_before_refusal = -1;
+#endif
+
+// A new block of `size` bytes in the entry's arena. Throws std::bad_alloc
+// when memory runs out.
+Blocks::iterator carver_block(std::size_t size) {
+    Carver& c = g_carver;
+#ifdef KV3_TEST_DOORS
+    if (g_blocks_before_refusal == 0) throw std::bad_alloc();
+    if (g_blocks_before_refusal > 0) --g_blocks_before_refusal;
+#endif
+    auto* memory = static_cast<char*>(std::malloc(size));
+    if (memory == nullptr) throw std::bad_alloc();
+    if (c.arena == nullptr) c.arena = take_arena();
+    Blocks::iterator it;
+    try {
+        c.arena->blocks.push_back(memory);
+        it = g_blocks.emplace(memory, Block{memory + size, 0, c.arena}).first;
+    } catch (const std::bad_alloc&) {
+        std::erase(c.arena->blocks, memory);
+        std::free(memory);
+        throw;
+    }
+    return it;
 }
 
 // Zeroed room for `bytes` bytes (left as it is when `zeroed` is false):
@@ -169,24 +273,31 @@ void carver_close() {
 // std::bad_alloc when memory runs out.
 void* new_piece(std::size_t bytes, bool zeroed = true) {
     Carver& c = g_carver;
-    if (!c.active || bytes > kLargestCarved) {
+    if (!c.active) {
         void* piece = std::calloc(bytes == 0 ? 1 : bytes, 1);
         if (piece == nullptr) throw std::bad_alloc();
         return piece;
     }
     const std::size_t rounded = ((bytes == 0 ? 1 : bytes) + 7) & ~std::size_t{7};
-    if (c.next == nullptr || static_cast<std::size_t>(c.end - c.next) < rounded) {
-        if (c.next != nullptr && c.block->second.live == 0) release_block(c.block);
-        const std::size_t size = std::max(c.block_bytes, rounded);
-        auto* memory = static_cast<char*>(std::malloc(size));
-        if (memory == nullptr) throw std::bad_alloc();
-        c.block = g_blocks.emplace(memory, Block{memory + size, 0}).first;
-        c.next = memory;
-        c.end = memory + size;
+    char* piece = nullptr;
+    if (rounded > kLargestCarved) {
+        // A large piece is a block of its own in the entry's arena.
+        const Blocks::iterator it = carver_block(rounded);
+        it->second.live = 1;
+        piece = const_cast<char*>(it->first);
+    } else {
+        if (c.next == nullptr || static_cast<std::size_t>(c.end - c.next) < rounded) {
+            if (c.next != nullptr && c.block->second.live == 0) release_block(c.block);
+            c.next = c.end = nullptr;
+            c.block = carver_block(std::max(c.block_bytes, rounded));
+            c.next = const_cast<char*>(c.block->first);
+            c.end = c.block->second.end;
+        }
+        piece = c.next;
+        c.next += rounded;
+        ++c.block->second.live;
     }
-    char* piece = c.next;
-    c.next += rounded;
-    ++c.block->second.live;
+    if (c.arena->root == nullptr) c.arena->root = piece;
     if (zeroed) std::memset(piece, 0, rounded);
     return piece;
 }
@@ -194,8 +305,22 @@ void* new_piece(std::size_t bytes, bool zeroed = true) {
 void release_piece_slow(void* piece);
 
 void release_in(Blocks::iterator it) {
+    break_arena(it->second);
     // The block being carved stays until its entry is read.
     if (--it->second.live == 0 && !(g_carver.next != nullptr && g_carver.block == it)) release_block(it);
+}
+
+// Gives back the blocks of the tree whose root list array is `array` when the
+// tree is as it was read and its entry is no longer being read; false (and
+// nothing done) for any other array.
+bool release_whole_tree(const Node* array) {
+    const Blocks::iterator it = block_of(array);
+    if (it == g_blocks.end()) return false;
+    Arena* arena = it->second.arena;
+    if (arena == nullptr || !arena->whole || arena->carving || arena->root != array) return false;
+    // release_block takes each block off the arena's list; the last puts the arena back.
+    for (std::size_t n = arena->blocks.size(); n > 0; --n) release_block(g_blocks.find(arena->blocks[n - 1]));
+    return true;
 }
 
 // Frees a piece made by new_piece (or by the C allocator).
@@ -204,6 +329,7 @@ void release_in(Blocks::iterator it) {
     const auto* p = static_cast<const char*>(piece);
     if (g_last_block_set && p >= g_last_block->first && p < g_last_block->second.end) {
         if (g_last_block->second.live > 1) {
+            break_arena(g_last_block->second);
             --g_last_block->second.live;
         } else {
             release_in(g_last_block);
@@ -541,6 +667,7 @@ public:
         const std::size_t n = pending_;
         pending_ = 0;
         begin_ = end_ = nullptr;
+        break_arena(block_->second);
         block_->second.live -= n;
         // The block being carved stays until its entry is read.
         if (block_->second.live == 0 && !(g_carver.next != nullptr && g_carver.block == block_))
@@ -736,6 +863,12 @@ void free_walk(Node* node, PieceBatch& batch) {
 std::uint32_t free_children(Node* node) {
     if (node == nullptr) return kNone;
     const std::uint32_t type = node->type;
+    // A tree as it was read from an entry goes in one step when no hook is told of its nodes.
+    if (g_free_hook == nullptr && type == kList && node->value.list != nullptr &&
+        release_whole_tree(node->value.list)) {
+        node->value.list = nullptr;
+        return type;
+    }
     PieceBatch batch;
     if (g_free_hook != nullptr) {
         free_walk<true>(node, batch);
@@ -749,6 +882,18 @@ void free_node(Node* node) {
     if (node == nullptr) return;
     free_children(node);
     std::free(node);
+}
+
+#ifdef KV3_TEST_DOORS
+void test_refuse_blocks_after(int blocks) {
+    g_blocks_before_refusal = blocks;
+}
+#endif
+
+void note_tree_edit(const void* address) {
+    if (address == nullptr) return;
+    const Blocks::iterator it = block_of(address);
+    if (it != g_blocks.end()) break_arena(it->second);
 }
 
 NodeFreeHook* node_free_hook() {
@@ -895,6 +1040,20 @@ constexpr std::size_t kShortText = 64;
            (static_cast<std::uint32_t>(x[2]) << 16) | (static_cast<std::uint32_t>(x[3]) << 24);
 }
 
+// Writes a node in one store: the building of an entry's tree is bound by its
+// stores, not its loads. The four bytes after the type word are zero.
+[[gnu::always_inline]] inline void put_node(Node* node, std::uint32_t type, std::uint64_t value) {
+    if constexpr (std::endian::native == std::endian::little && sizeof(Node) == 16 &&
+                  offsetof(Node, value) == 8) {
+        using Pair = std::uint64_t __attribute__((vector_size(16)));
+        const Pair pair = {type, value};
+        std::memcpy(static_cast<void*>(node), &pair, sizeof pair);
+    } else {
+        node->type = type;
+        node->value.raw = value;
+    }
+}
+
 }  // namespace
 
 bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, std::uint32_t* used) {
@@ -947,6 +1106,85 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
     bool clean = false;
     bool out_of_memory = false;
     for (;;) {
+        if (depth > 0) {
+            // Inside a list, numbers, short texts and lists that fit the room
+            // (the bulk of an entry) are read in a run of their own that keeps
+            // its state in registers (a position kept on the stack costs a
+            // store and a load on every node). A short text is copied as a run
+            // of 16 bytes, or of kShortText, into its room and the room not yet
+            // carved after it (the bytes after the text are the entry's own).
+            // The run ends at any other node, which the steps below read, or
+            // when the root's list is whole.
+            bool done = false;
+            for (;;) {
+                if (static_cast<std::size_t>(stop - at) < kShortText + 8 ||
+                    static_cast<std::size_t>(room_end - room_next) < kShortText)
+                    break;
+                const std::uint32_t type = word_at(at);
+                const std::uint32_t value = word_at(at + 4);
+                if (type == kWhole || type == kDecimal) {
+                    // The word is the number's bits either way.
+                    put_node(target, type, value);
+                    at += 8;
+                } else if (type == kText && value < kShortText) {
+                    char* const text = room_next;
+                    // Most texts are keys and names, which one run of 16 bytes
+                    // takes with their terminator.
+                    std::memcpy(text, at + 8, 16);
+                    if (value >= 16) {
+                        for (std::size_t k = 16; k < kShortText; k += 16)
+                            std::memcpy(text + k, at + 8 + k, 16);
+                    }
+                    text[value] = '\0';
+                    put_node(target, kText, reinterpret_cast<std::uintptr_t>(text));
+                    room_next += (std::size_t{value} + 8) & ~std::size_t{7};
+                    ++carved;
+                    at += 8 + std::size_t{value};
+                } else if (type == kList) {
+                    const auto items = static_cast<std::int32_t>(value);
+                    const std::size_t bytes_needed = (static_cast<std::size_t>(value) + 1) * sizeof(Node);
+                    if (items < 1 || depth >= kMaxDepth || bytes_needed > kLargestCarved ||
+                        static_cast<std::size_t>(items - 1) > static_cast<std::size_t>(stop - at - 8) /
+                                                                  static_cast<std::size_t>(kSmallestNode) ||
+                        bytes_needed > static_cast<std::size_t>(room_end - room_next))
+                        break;
+                    auto* list = reinterpret_cast<Node*>(room_next);
+                    room_next += bytes_needed;
+                    ++carved;
+                    put_node(list, kWhole, value);
+                    put_node(list + items, kNone, 0);
+                    put_node(target, kList, reinterpret_cast<std::uintptr_t>(list));
+                    at += 8;
+                    if (items > 1) {
+                        waiting[depth - 1] = {array, target, last};
+                        ++depth;
+                        array = list;
+                        target = list + 1;
+                        last = list + items;
+                        continue;
+                    }
+                } else {
+                    break;
+                }
+                // The node is whole: on to the next item of the lists it closes.
+                if (++target < last) continue;
+                for (;;) {
+                    if (--depth == 0) {
+                        done = true;
+                        break;
+                    }
+                    array = waiting[depth - 1].array;
+                    target = waiting[depth - 1].target;
+                    last = waiting[depth - 1].last;
+                    if (++target < last) break;
+                }
+                if (done) break;
+            }
+            if (done) {
+                clean = true;
+                break;
+            }
+        }
         if (stop - at < 8) break;
         const std::uint32_t type = word_at(at);
         const std::uint32_t value = word_at(at + 4);

@@ -9,7 +9,10 @@
 // Nodes come from malloc. Texts and list arrays come from malloc too, or, for
 // the trees read from archive entries, from blocks shared by one entry's
 // pieces; free them only with `free_node` / `free_children`, or a lone text or
-// list array with `free_piece`, never with the C library's free.
+// list array with `free_piece`, never with the C library's free. Such a tree,
+// while it stays as it was read, is freed in one step; a text or list array
+// moved out of it or into it by hand is told with `note_tree_edit` (the edit
+// functions of entry_edits.h tell it themselves).
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +71,18 @@ std::uint32_t free_children(Node* node);
 
 // Null-safe: free_children, then frees the node.
 void free_node(Node* node);
+
+// Tells the allocator that the tree holding `address` (a node, or a text or
+// list array) no longer has the shape it was read with: a piece moved in or
+// out. Such a tree is then freed node by node, each piece where it now lies.
+// Null-safe; does nothing for memory no entry's tree holds.
+void note_tree_edit(const void* address);
+
+#ifdef KV3_TEST_DOORS
+// Test builds: after `blocks` more blocks for entries' trees, the next is
+// refused as if memory had run out (-1: no limit).
+void test_refuse_blocks_after(int blocks);
+#endif
 
 // Called for every node that free_children visits. Empty unless installed;
 // installing replaces the previous hook, installing null clears it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -283,6 +284,142 @@ TEST_F(EntriesTest, EntriesReadTheirOwnBytesInAnyOrderAndAfterTheArchiveIsReplac
     open_one(rows_for(500), name);
     check_all(500, true);
     check_all(500, false);
+}
+
+// A tree written out whole (kinds, numbers, texts), to compare two readings.
+std::string tree_text(const qrdr::Node* node) {
+    if (node == nullptr) return "null";
+    switch (node->type) {
+        case qrdr::kWhole:
+            return "i" + std::to_string(node->value.i);
+        case qrdr::kDecimal:
+            return "f" + std::to_string(node->value.f);
+        case qrdr::kText:
+            return "t'" + std::string(node->value.text) + "'";
+        case qrdr::kList: {
+            std::string out = "(";
+            for (int k = 1; k <= items(node); ++k) out += tree_text(&node->value.list[k]) + " ";
+            return out + ")";
+        }
+        default:
+            return "?" + std::to_string(node->type);
+    }
+}
+
+// Entries of many sizes: small ones, ones about as long as the room a piece
+// read ahead keeps for the end of the one before, ones longer than a piece.
+std::vector<QbdRow> mixed_rows(int count) {
+    std::vector<QbdRow> rows;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        const std::size_t sizes[] = {40, 3000, 20000, 64 * 1024 - 20, 64 * 1024 + 20, 200000, 300 * 1024};
+        const std::size_t length = sizes[(state >> 16) % 7];
+        std::string body(length, '\0');
+        for (std::size_t k = 0; k < length; ++k) body[k] = static_cast<char>('a' + (k * 31 + i) % 26);
+        rows.push_back({"m" + std::to_string(i) + ".qrd",
+                        encode(list({whole(i), decimal(static_cast<float>(i) / 4.0f), text(body)}))});
+    }
+    return rows;
+}
+
+// What each entry reads as (its tree and what the load said), loaded in `order`.
+std::vector<std::string> load_in_order(const std::vector<int>& order, std::size_t count) {
+    std::vector<std::string> seen(count);
+    for (const int i : order) {
+        testing::internal::CaptureStdout();
+        qrdr::Node* node = qrdr::load_entry(("m" + std::to_string(i) + ".qrd").c_str());
+        const std::string said = testing::internal::GetCapturedStdout();
+        seen[static_cast<std::size_t>(i)] = tree_text(node) + " / " + said;
+        qrdr::free_node(node);
+    }
+    return seen;
+}
+
+// Loads in file order, with gaps, at random and backwards read each entry as
+// loading them from the last to the first does, where every load is read from
+// the file when it is asked for (nothing is read ahead of a step back); so
+// also with the file cut short after it was opened, where the pieces come
+// short.
+TEST_F(EntriesTest, EveryOrderOfLoadsReadsWhatReadsOfTheFileAsAskedGive) {
+    constexpr int kCount = 90;
+    const std::vector<QbdRow> rows = mixed_rows(kCount);
+    std::vector<int> backwards, forwards, strided, shuffled;
+    for (int i = kCount - 1; i >= 0; --i) backwards.push_back(i);
+    for (int i = 0; i < kCount; ++i) forwards.push_back(i);
+    for (int i = 0; i < kCount; i += 3) strided.push_back(i);
+    for (int i = 1; i < kCount; i += 3) strided.push_back(i);
+    for (int i = 2; i < kCount; i += 3) strided.push_back(i);
+    shuffled = forwards;
+    std::uint32_t state = 99;
+    for (int i = kCount - 1; i > 0; --i) {
+        state = state * 1103515245u + 12345u;
+        std::swap(shuffled[static_cast<std::size_t>(i)],
+                  shuffled[(state >> 16) % static_cast<std::uint32_t>(i + 1)]);
+    }
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "the file cut short" : "the file whole");
+        const std::string name = open_one(rows);
+        if (cut) {
+            const auto path = dir / name;
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) * 3 / 5);
+        }
+        const std::vector<std::string> want = load_in_order(backwards, kCount);
+        if (!cut) {
+            for (int i = 0; i < kCount; ++i) {
+                ASSERT_EQ(want[static_cast<std::size_t>(i)].rfind("(i" + std::to_string(i) + " ", 0), 0u)
+                    << i;
+            }
+        }
+        for (const std::vector<int>* order : {&forwards, &strided, &shuffled, &forwards, &backwards}) {
+            const std::vector<std::string> got = load_in_order(*order, kCount);
+            for (int i = 0; i < kCount; ++i) {
+                EXPECT_EQ(got[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)])
+                    << "entry " << i;
+            }
+        }
+        qrdr::archives_end();
+    }
+}
+
+// An archive let go while the piece after the view is being read, in every
+// way the reader lets archives go; then the file replaced (as a save replaces
+// it) and opened again at the same path: its new bytes are read.
+TEST_F(EntriesTest, AnArchiveLetGoWhileAPieceIsReadAheadAndReplacedReadsItsNewBytes) {
+    std::vector<QbdRow> rows = mixed_rows(30);
+    const std::string name = open_one(rows);
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 3; ++i)
+            qrdr::free_node(qrdr::load_entry(("m" + std::to_string(i) + ".qrd").c_str()));
+        if (round % 3 == 0) {
+            qrdr::archives_end();
+            qrdr::archives_reset();
+        } else if (round % 3 == 1) {
+            qrdr::archives_close(true);
+        } else {
+            // The primary kept, the others let go.
+            ASSERT_TRUE(qrdr::archive_open(name.c_str(), true));
+            qrdr::archives_close(false);
+            for (int i = 0; i < 3; ++i)
+                qrdr::free_node(qrdr::load_entry(("m" + std::to_string(i) + ".qrd").c_str()));
+            qrdr::archives_close(true);
+        }
+        // The same entries at the same offsets, other numbers.
+        for (int i = 0; i < 30; ++i) {
+            rows[static_cast<std::size_t>(i)].bytes =
+                encode(list({whole(1000 * (round + 1) + i), decimal(0.5f), text(std::string(20000, 'z'))}));
+        }
+        const std::string bytes = kv3test::build_qbd(rows);
+        kv3test::write_file(dir / "replacement.qbd", bytes);
+        std::filesystem::rename(dir / "replacement.qbd", dir / name);
+        ASSERT_TRUE(qrdr::archive_open(name.c_str(), false));
+        for (int i = 0; i < 30; ++i) {
+            qrdr::Node* node = qrdr::load_entry(("m" + std::to_string(i) + ".qrd").c_str());
+            ASSERT_EQ(items(node), 3) << i;
+            EXPECT_EQ(node->value.list[1].value.i, 1000 * (round + 1) + i);
+            qrdr::free_node(node);
+        }
+    }
 }
 
 TEST_F(EntriesTest, FirstOpenedArchiveWinsAndTheNameIsItsLastComponent) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qreader/entry_edits.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
@@ -894,6 +895,218 @@ TEST_F(NodeTest, TreesOfMixedPiecesFreeWithoutAHook) {
     EXPECT_EQ(dump(other->value.list[1]), "(1 0.5f ('deep'))");
     read.reset();
     EXPECT_EQ(dump(*other), "((1 0.5f ('deep')))");
+}
+
+// ---- Trees of entries read from memory: freed in one step while they stay as
+// read, piece by piece once a piece went or came (AddressSanitizer reports a
+// leak, a second free or a read of freed memory).
+
+// The nodes a free walk visits: the node, and for a list its array's elements
+// 0 to C - 1, each followed by what it holds.
+int count_nodes(const Node& node) {
+    int n = 1;
+    if (node.type == qrdr::kList && node.value.list != nullptr)
+        for (std::int32_t i = 0; i < node.value.list[0].value.i; ++i) n += count_nodes(node.value.list[i]);
+    return n;
+}
+
+Tree read_from_memory(const std::string& entry) {
+    Tree tree(qrdr::new_nodes(qrdr::kList, 1));
+    std::uint32_t used = 0;
+    EXPECT_TRUE(qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(entry.data()), entry.size(),
+                                       tree.get(), &used));
+    EXPECT_EQ(used, entry.size());
+    return tree;
+}
+
+// Records long enough that the reader's run of numbers, short texts and lists
+// takes them, texts of 16 bytes and more among them.
+std::string records_entry() {
+    std::vector<Item> records;
+    for (int r = 0; r < 4; ++r)
+        records.push_back(list({text("name"), text(std::string(static_cast<std::size_t>(10 + 9 * r), 'n')),
+                                list({decimal(0.5f * static_cast<float>(r)), whole(r)}), text("desc"),
+                                text(std::string(static_cast<std::size_t>(20 + 15 * r), 'd'))}));
+    return encode(list(std::move(records)));
+}
+
+std::string record_dump(int r) {
+    return "('name' '" + std::string(static_cast<std::size_t>(10 + 9 * r), 'n') + "' (" +
+           dump(Node{qrdr::kDecimal, {.f = 0.5f * static_cast<float>(r)}}) + " " + std::to_string(r) +
+           ") 'desc' '" + std::string(static_cast<std::size_t>(20 + 15 * r), 'd') + "')";
+}
+
+TEST_F(NodeTest, EntryTreesFreeWholeOrPieceByPiece) {
+    // Each edit leaves the tree to be freed with its root (no hook); what an
+    // edit moved out is then still whole, and freed on its own.
+    struct Case {
+        const char* name;
+        // Changes the tree; may move a part of it into `kept` (else leaves it kNone).
+        void (*edit)(Node* root, Node* kept);
+        const char* kept_dump;  // dump of `kept` after the root is freed, or null
+    };
+    const Case cases[] = {
+        {"as read", [](Node*, Node*) {}, nullptr},
+        {"a record freed alone",
+         [](Node* root, Node*) { EXPECT_EQ(qrdr::free_children(&root->value.list[2]), qrdr::kList); },
+         nullptr},
+        {"a text freed alone",
+         [](Node* root, Node*) {
+             Node& text = root->value.list[1].value.list[2];
+             qrdr::free_piece(text.value.text);
+             text.value.text = nullptr;
+         },
+         nullptr},
+        {"a record removed", [](Node* root, Node*) { EXPECT_TRUE(qrdr::node_remove_items(root, 3, 1)); },
+         nullptr},
+        {"a record moved out with node_replace",
+         [](Node* root, Node* kept) { qrdr::node_replace(kept, &root->value.list[2]); }, "record 1"},
+        {"a record moved out by hand, told",
+         [](Node* root, Node* kept) {
+             Node& record = root->value.list[4];
+             *kept = record;
+             record = Node{};
+             qrdr::note_tree_edit(&record);
+         },
+         "record 3"},
+        {"a text of its own replacing one",
+         [](Node* root, Node*) {
+             Node own = qrdr::make_text_node("own");
+             qrdr::node_replace(&root->value.list[1].value.list[1], &own);
+         },
+         nullptr},
+        {"items of their own inserted",
+         [](Node* root, Node*) {
+             const Node items[] = {qrdr::make_text_node("added"), qrdr::make_int_node(5)};
+             EXPECT_TRUE(qrdr::node_insert_items(&root->value.list[1], 2, items));
+         },
+         nullptr},
+        {"a record moved into a list of its own",
+         [](Node* root, Node* kept) {
+             Node items[] = {root->value.list[3]};
+             *kept = qrdr::make_list_node(items);
+             root->value.list[3] = Node{};
+         },
+         "(record 2)"},
+        {"the whole array moved to another root",
+         [](Node* root, Node* kept) {
+             *kept = *root;
+             root->value.list = nullptr;
+         },
+         "all"},
+    };
+    const std::string entry = records_entry();
+    std::string all = "(";
+    for (int r = 0; r < 4; ++r) all += (r > 0 ? " " : "") + record_dump(r);
+    all += ")";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree root = read_from_memory(entry);
+        ASSERT_EQ(dump(*root), all);
+        Node kept{};
+        c.edit(root.get(), &kept);
+        root.reset();
+        if (c.kept_dump == nullptr) {
+            EXPECT_EQ(kept.type, qrdr::kNone);
+            continue;
+        }
+        std::string expected = c.kept_dump;
+        if (expected == "all") expected = all;
+        for (int r = 0; r < 4; ++r) {
+            const std::string name = "record " + std::to_string(r);
+            if (const std::size_t at = expected.find(name); at != std::string::npos)
+                expected.replace(at, name.size(), record_dump(r));
+        }
+        EXPECT_EQ(dump(kept), expected);
+        qrdr::free_children(&kept);
+    }
+}
+
+// What the hook saw: a letter for the type, then the number or the text.
+std::vector<std::string> g_hook_seen;
+void record_free(Node* node) {
+    switch (node->type) {
+        case qrdr::kWhole:
+            g_hook_seen.push_back("W" + std::to_string(node->value.i));
+            break;
+        case qrdr::kDecimal:
+            g_hook_seen.push_back("D");
+            break;
+        case qrdr::kText:
+            g_hook_seen.push_back(std::string("T") + node->value.text);
+            break;
+        case qrdr::kList:
+            g_hook_seen.push_back("L");
+            break;
+        default:
+            g_hook_seen.push_back("?");
+    }
+}
+
+TEST_F(NodeTest, FreeHookSeesEntryTreesInTheOrderOfARecursiveWalk) {
+    // Read from memory, the tree is freed node by node while a hook is set:
+    // the root, then each list's count and items, a list's contents right
+    // after the list, every text still readable when its node is told.
+    const std::string long_text(40, 'x');
+    const std::string entry =
+        encode(list({text("a"), list({whole(1), decimal(2.5f), text(long_text)}), list({}), whole(9)}));
+    const std::vector<std::string> expected = {"L", "W5", "Ta", "L", "W4", "W1", "D", "T" + long_text,
+                                               "L", "W1", "W9"};
+    for (bool moved_first : {false, true}) {
+        SCOPED_TRACE(moved_first ? "after an edit" : "as read");
+        Tree root = read_from_memory(entry);
+        if (moved_first) {
+            Node same = qrdr::make_int_node(9);
+            qrdr::node_replace(&root->value.list[4], &same);
+        }
+        g_hook_seen.clear();
+        qrdr::set_node_free_hook(&record_free);
+        root.reset();
+        qrdr::set_node_free_hook(nullptr);
+        EXPECT_EQ(g_hook_seen, expected);
+    }
+}
+
+TEST_F(NodeTest, BigEntriesReadFromMemoryAsFromTheFile) {
+    // An entry whose tree takes several blocks and holds a list too large to
+    // share one (2,000 items), texts of every length up to past the copied
+    // runs, lists nested ten deep: the memory reader's tree is the file
+    // reader's, and it frees whole, with a hook, or after a part went alone.
+    std::vector<Item> records;
+    for (int r = 0; r < 3000; ++r) {
+        std::vector<Item> items;
+        for (int k = 0; k < r % 9; ++k) items.push_back(k % 2 == 0 ? whole(k * r) : decimal(0.25f * k));
+        records.push_back(list(
+            {text(std::string(static_cast<std::size_t>(r % 90), static_cast<char>('a' + r % 26))), whole(r),
+             list(std::move(items)), text(std::string(static_cast<std::size_t>(r * 7 % 70), 'z'))}));
+    }
+    std::vector<Item> wide;
+    for (int k = 0; k < 2000; ++k) wide.push_back(whole(k));
+    records.push_back(list(std::move(wide)));
+    records.push_back(nested(10, {text("deep"), whole(1)}));
+    const std::string entry = encode(list(std::move(records)));
+    ASSERT_GT(entry.size(), 300000u);
+
+    file_ = std::make_unique<ByteFile>(entry);
+    ReadResult from_file = read_root(file_->get(), Mode::kGuarded, 0, static_cast<long>(entry.size()),
+                                     static_cast<long>(entry.size()));
+    const std::string expected = dump(*from_file.root);
+    const int nodes = count_nodes(*from_file.root);
+    from_file.root.reset();
+
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way == 0 ? "whole" : way == 1 ? "with a hook" : "after a part");
+        Tree root = read_from_memory(entry);
+        EXPECT_EQ(dump(*root), expected);
+        if (way == 1) {
+            qrdr::set_node_free_hook(&count_free);
+            root.reset();
+            qrdr::set_node_free_hook(nullptr);
+            EXPECT_EQ(g_freed, nodes);
+        } else if (way == 2) {
+            EXPECT_EQ(qrdr::free_children(&root->value.list[3001]), qrdr::kList);
+        }
+    }
 }
 
 TEST_F(NodeTest, ResetReadingStateClearsEverything) {

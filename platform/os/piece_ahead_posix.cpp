@@ -1,0 +1,36 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os/piece_ahead.h"
+
+namespace platform {
+
+int piece_source_of(std::FILE* file) {
+    if (file == nullptr) return -1;
+    const int fd = ::fileno(file);
+    if (fd < 0) return -1;
+    // A copy of the descriptor: the stream may be closed, and its number
+    // given to another file, while the piece is read.
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+std::size_t read_piece_at(int source, long long offset, unsigned char* into, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(source, into + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void close_piece_source(int source) {
+    if (source >= 0) ::close(source);
+}
+
+}  // namespace platform

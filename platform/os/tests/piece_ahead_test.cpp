@@ -1,0 +1,174 @@
+// A piece of a file read ahead on a thread of its own: exactly the bytes a
+// plain read at the same offset gives (a short piece at the file's end), the
+// stream's position untouched, and the reader safe to let go, or the stream to
+// close, with a piece in flight.
+
+#include "platform/os/piece_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "testing/testing.h"
+
+namespace {
+
+// 1000 bytes that differ at every offset a test reads from.
+std::string pattern() {
+    std::string bytes(1000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
+    return bytes;
+}
+
+struct Piece {
+    long long offset;
+    std::size_t size;
+    std::size_t head;
+    std::size_t want;  // the bytes the file holds there
+};
+
+TEST(PieceAhead, APieceHoldsTheFilesBytesAtItsOffsetAndTheStreamStaysWhereItWas) {
+    kv3test::TempDir tmp;
+    const std::string bytes = pattern();
+    kv3test::write_file(tmp / "data.bin", bytes);
+    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, 123, SEEK_SET), 0);
+
+    const Piece pieces[] = {
+        {0, 256, 0, 256},     // the start
+        {256, 256, 16, 256},  // the next, with room before it
+        {900, 256, 4, 100},   // the last, short: the file ends
+        {1000, 64, 0, 0},     // at the end: nothing
+        {5000, 64, 0, 0},     // past the end
+        {999, 1, 8, 1},
+    };
+    platform::PieceAhead ahead;
+    platform::PieceBuffer room;
+    for (const Piece& p : pieces) {
+        SCOPED_TRACE("offset " + std::to_string(p.offset));
+        ASSERT_TRUE(ahead.ask(file, p.offset, p.size, p.head, room));
+        EXPECT_TRUE(ahead.asked());
+        EXPECT_EQ(ahead.offset(), p.offset);
+        std::size_t got = 99;
+        room = ahead.take(got);
+        EXPECT_FALSE(ahead.asked());
+        ASSERT_EQ(got, p.want);
+        ASSERT_GE(room.capacity, p.head + p.size);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + p.head, got),
+                  bytes.substr(static_cast<std::size_t>(std::min<long long>(p.offset, 1000)), p.want));
+    }
+    EXPECT_EQ(std::ftell(file), 123);
+    EXPECT_EQ(std::fgetc(file), static_cast<unsigned char>(bytes[123]));
+    std::fclose(file);
+}
+
+// A piece dropped, or asked over, is never handed out: the next piece taken
+// holds its own bytes, read into the buffer the dropped one had.
+TEST(PieceAhead, APieceDroppedOrAskedOverIsNeverTakenAndItsBufferServesTheNext) {
+    kv3test::TempDir tmp;
+    const std::string bytes(3 << 20, 'a');
+    std::string file_bytes = bytes;
+    for (std::size_t i = 1 << 20; i < file_bytes.size(); ++i) file_bytes[i] = 'b';
+    kv3test::write_file(tmp / "data.bin", file_bytes);
+    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    platform::PieceAhead ahead;
+    for (int round = 0; round < 10; ++round) {
+        platform::PieceBuffer room;
+        ASSERT_TRUE(ahead.ask(file, 0, 1 << 20, 0, room));
+        EXPECT_EQ(room.capacity, 0u) << "the buffer goes with the piece";
+        if (round % 2 == 0) {
+            ahead.drop();
+            EXPECT_FALSE(ahead.asked());
+        }
+        // Asked over the one before (dropped or not), and with no buffer of its own.
+        ASSERT_TRUE(ahead.ask(file, 2 << 20, 1 << 20, 0, room));
+        EXPECT_EQ(room.capacity, 0u);
+        std::size_t got = 0;
+        const platform::PieceBuffer piece = ahead.take(got);
+        ASSERT_EQ(got, std::size_t{1} << 20);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.bytes.get()), got), std::string(got, 'b'));
+        EXPECT_GE(piece.capacity, got);
+    }
+    // Nothing asked: nothing to take.
+    std::size_t got = 99;
+    EXPECT_EQ(ahead.take(got).capacity, 0u);
+    EXPECT_EQ(got, 0u);
+    std::fclose(file);
+}
+
+TEST(PieceAhead, TheStreamClosedOrTheReaderLetGoWithAPieceInFlight) {
+    kv3test::TempDir tmp;
+    const std::string bytes(4 << 20, 'k');
+    kv3test::write_file(tmp / "big.bin", bytes);
+    kv3test::write_file(tmp / "other.bin", std::string(4 << 20, 'o'));
+    {
+        std::FILE* file = std::fopen((tmp / "big.bin").string().c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        platform::PieceAhead ahead;
+        platform::PieceBuffer room;
+        ASSERT_TRUE(ahead.ask(file, 0, bytes.size(), 0, room));
+        // The stream's descriptor number goes to another file: the piece is
+        // still read from the file it was asked of.
+        std::fclose(file);
+        std::FILE* other = std::fopen((tmp / "other.bin").string().c_str(), "rb");
+        ASSERT_NE(other, nullptr);
+        std::size_t got = 0;
+        const platform::PieceBuffer piece = ahead.take(got);
+        ASSERT_EQ(got, bytes.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.bytes.get()), got), bytes);
+        std::fclose(other);
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::FILE* file = std::fopen((tmp / "big.bin").string().c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        {
+            platform::PieceAhead ahead;
+            platform::PieceBuffer room;
+            ASSERT_TRUE(ahead.ask(file, round * 1000, bytes.size(), 0, room));
+        }  // let go at once: the read in flight is waited for, or not made
+        std::fclose(file);
+    }
+}
+
+// A piece taken without waiting for a read not yet begun is the whole piece
+// or nothing, and the piece after it is read as asked either way.
+TEST(PieceAhead, APieceTakenWithoutWaitingForItsBeginningIsWholeOrNothing) {
+    kv3test::TempDir tmp;
+    const std::string bytes = pattern();
+    kv3test::write_file(tmp / "data.bin", bytes);
+    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    platform::PieceAhead ahead;
+    platform::PieceBuffer room;
+    for (int round = 0; round < 200; ++round) {
+        const long long offset = round % 900;
+        ASSERT_TRUE(ahead.ask(file, offset, 100, 8, room));
+        std::size_t got = 99;
+        room = ahead.take(got, true);
+        EXPECT_FALSE(ahead.asked());
+        ASSERT_TRUE(got == 0 || got == 100) << got;
+        if (got == 100) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + 8, got),
+                      bytes.substr(static_cast<std::size_t>(offset), 100));
+        }
+    }
+    std::fclose(file);
+}
+
+TEST(PieceAhead, AStreamWithNoDescriptorIsNotReadAhead) {
+    char text[] = "in memory";
+    std::FILE* memory = fmemopen(text, sizeof text - 1, "rb");
+    ASSERT_NE(memory, nullptr);
+    platform::PieceAhead ahead;
+    platform::PieceBuffer room;
+    room.reserve(10);
+    EXPECT_FALSE(ahead.ask(memory, 0, 4, 0, room));
+    EXPECT_FALSE(ahead.asked());
+    EXPECT_EQ(room.capacity, 10u) << "the buffer stays with the caller";
+    std::fclose(memory);
+}
+
+}  // namespace
