@@ -152,6 +152,14 @@ private:
     void draw_scenes_using(std::int32_t id);
     // The scenes waiting forgotten, with their copies of textures.
     void drop_frame_scenes();
+    // Whether the scene just recorded (vertices_ and runs_) replaces every
+    // pixel of the target's colour: one quad over the whole viewport that
+    // neither blends nor lets anything of the target through.
+    bool scene_covers_target() const;
+    // The waiting runs whose only work is colour, which a scene covering the
+    // target overwrites, forgotten; the runs that write depth stay, and so do
+    // the passes that clear it.
+    void forget_covered_runs();
     bool window_hidden() const;
     // textures.cpp
     std::int32_t create_texture_levels(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
@@ -196,6 +204,9 @@ private:
     // Texture table: index = id; ids are never reused.
     std::vector<SDL_GPUTexture*> textures_;
     std::vector<bool> mipmapped_;
+    // Whether every texel's alpha was 255 in the pixels the texture was last
+    // given; only worked out where no frame is shown (see forget_covered_runs).
+    std::vector<bool> opaque_;
     std::vector<std::uint64_t> byte_estimates_;
     // Where no frame is shown (draw_unseen_frames off), a texture's newest
     // pixels wait here, by id, until a picture that samples the texture is
@@ -250,6 +261,7 @@ private:
     std::size_t frame_scenes_ = 0;
     std::int32_t frames_waiting_ = 0;
     std::vector<SDL_GPUTexture*> texture_copies_;
+    std::vector<std::uint64_t> texture_copy_bytes_;  // each copy's bytes, about
     // The bytes of those copies, about: past a bound the waiting frames are
     // drawn instead of copied for.
     std::uint64_t copy_bytes_waiting_ = 0;

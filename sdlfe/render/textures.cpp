@@ -22,6 +22,13 @@ constexpr std::uint32_t kStagingMinimum = 4u << 20;
 constexpr std::uint32_t kStagingStep = 512;
 constexpr std::int32_t kUploadsPerBatch = 64;
 
+// Whether every pixel of `count` RGBA pixels has an alpha of 255.
+bool all_opaque(const std::uint8_t* pixels, std::size_t count) {
+    std::uint8_t all = 0xFF;
+    for (std::size_t i = 0; i < count; ++i) all &= pixels[4 * i + 3];
+    return all == 0xFF;
+}
+
 // Direct3D 12 wants padded rows and aligned levels in the staging memory.
 // Asked once: the process has one device.
 bool direct3d12_rules(SDL_GPUDevice* device) {
@@ -69,6 +76,7 @@ std::int32_t SdlRender3D::create_texture_levels(std::int32_t width, std::int32_t
     upload_pixels(texture, w, h, pixels, mipmapped);
     textures_.push_back(texture);
     mipmapped_.push_back(mipmapped);
+    opaque_.push_back(!draw_unseen_frames && all_opaque(pixels, std::size_t{w} * h));
     // 4 bytes a pixel, plus a third for the chain.
     byte_estimates_.push_back(std::uint64_t{w} * h * (mipmapped ? 16u : 12u) / 3u);
     texture_widths_.push_back(width);
@@ -96,14 +104,16 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
         if (waiting_pixels_.size() <= index) waiting_pixels_.resize(index + 1);
         std::vector<std::uint8_t>& waiting = waiting_pixels_[index];
         if (waiting.empty()) ++textures_waiting_;
-        waiting.assign(pixels, pixels + std::size_t{4} * static_cast<std::size_t>(width) *
-                                            static_cast<std::size_t>(height));
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        waiting.assign(pixels, pixels + std::size_t{4} * count);
+        opaque_[index] = all_opaque(pixels, count);
         return;
     }
     if (index < waiting_pixels_.size() && !waiting_pixels_[index].empty()) {
         waiting_pixels_[index].clear();
         --textures_waiting_;
     }
+    opaque_[index] = false;
     upload_pixels(textures_[id], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                   pixels, mipmapped_[id]);
 }
