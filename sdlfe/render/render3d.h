@@ -127,6 +127,8 @@ public:
     std::size_t scenes_waiting() const { return frame_scenes_; }
     // Whole frames ended without being drawn (see draw_unseen_frames).
     std::int32_t frames_waiting() const { return frames_waiting_; }
+    // The triangle runs of the scenes waiting.
+    std::size_t runs_waiting() const { return frame_runs_.size(); }
 
     // False where no frame is ever shown (a hidden window): a frame that is
     // neither shot nor read back is not drawn when it ends; its scenes wait,
