@@ -559,7 +559,7 @@ void SdlRender3D::end_scene() {
 void SdlRender3D::draw_scenes_using(std::int32_t id) {
     bool used = false;
     for (const FrameRun& f : frame_runs_) {
-        used = used || (f.copy == nullptr && f.run.state.texture == id);
+        used = used || (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id);
     }
     if (!used) {
         return;
@@ -613,7 +613,7 @@ void SdlRender3D::draw_scenes_using(std::int32_t id) {
     texture_copy_bytes_.push_back(std::uint64_t{width} * height * (levels > 1 ? 16u : 12u) / 3u);
     copy_bytes_waiting_ += texture_copy_bytes_.back();
     for (FrameRun& f : frame_runs_) {
-        if (f.copy == nullptr && f.run.state.texture == id) {
+        if (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id) {
             f.copy = copy;
         }
     }
@@ -713,6 +713,17 @@ void SdlRender3D::forget_covered_runs() {
     }
     texture_copies_ = std::move(kept_copies);
     texture_copy_bytes_ = std::move(kept_bytes);
+    for (std::size_t k = 0; k < kept_pixels_.size(); ++k) {
+        KeptPixels& kept = kept_pixels_[k];
+        bool used = false;
+        for (const FrameRun& f : frame_runs_) {
+            used = used || f.kept == static_cast<std::int32_t>(k);
+        }
+        if (!used && !kept.pixels.empty()) {
+            copy_bytes_waiting_ -= kept.bytes;
+            kept.pixels = {};
+        }
+    }
 }
 
 void SdlRender3D::drop_frame_scenes() {
@@ -729,6 +740,7 @@ void SdlRender3D::drop_frame_scenes() {
     }
     texture_copies_.clear();
     texture_copy_bytes_.clear();
+    kept_pixels_.clear();
     copy_bytes_waiting_ = 0;
 }
 
@@ -749,6 +761,7 @@ void SdlRender3D::draw_frame_scenes() {
         return;
     }
     // The pixels that waited for these scenes reach their textures first.
+    make_kept_copies();
     send_all_waiting_pixels();
     submit_uploads();
 

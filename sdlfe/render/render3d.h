@@ -247,6 +247,7 @@ private:
     struct FrameRun {
         TriangleRun run;
         SDL_GPUTexture* copy = nullptr;  // the texture as it was when the scene ended, when it changed since
+        std::int32_t kept = -1;          // or, until it is drawn, those pixels in kept_pixels_
         std::int32_t viewport[4] = {0, 0, 0, 0};
         float lod_bias = 0.0f;
     };
@@ -263,6 +264,18 @@ private:
     std::size_t frame_scenes_ = 0;
     std::int32_t frames_waiting_ = 0;
     std::vector<SDL_GPUTexture*> texture_copies_;
+    // Pixels a texture had, not yet sent to the GPU, when an update replaced
+    // them under waiting frames: they reach a copy of the texture only if
+    // those frames are ever drawn.
+    struct KeptPixels {
+        std::vector<std::uint8_t> pixels;
+        std::int32_t id = -1;
+        std::uint64_t bytes = 0;
+    };
+    std::vector<KeptPixels> kept_pixels_;
+    bool runs_sample(std::int32_t id) const;
+    bool keep_waiting_pixels(std::int32_t id);
+    void make_kept_copies();
     std::vector<std::uint64_t> texture_copy_bytes_;  // each copy's bytes, about
     // The bytes of those copies, about: past a bound the waiting frames are
     // drawn instead of copied for.

@@ -96,9 +96,14 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
         return;
     }
     // The frame's scenes drawn so far see the texture as it was: what waited
-    // for it is sent first when they use it.
-    if (scenes_use(id)) send_waiting_pixels(id);
-    draw_scenes_using(id);
+    // for it is sent first when they use it. Under whole frames waiting that
+    // may never be drawn, those pixels are kept for them instead: the
+    // textures a mission changes every frame were sent, and copied on the
+    // GPU, each frame for frames the next frame's clear made moot.
+    if (!keep_waiting_pixels(id)) {
+        if (scenes_use(id)) send_waiting_pixels(id);
+        draw_scenes_using(id);
+    }
     const auto index = static_cast<std::size_t>(id);
     if (!draw_unseen_frames) {
         if (waiting_pixels_.size() <= index) waiting_pixels_.resize(index + 1);
@@ -119,10 +124,75 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
 }
 
 bool SdlRender3D::scenes_use(std::int32_t id) const {
+    return runs_sample(id);
+}
+
+bool SdlRender3D::runs_sample(std::int32_t id) const {
     for (const FrameRun& f : frame_runs_) {
-        if (f.copy == nullptr && f.run.state.texture == id) return true;
+        if (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id) return true;
     }
     return false;
+}
+
+bool SdlRender3D::keep_waiting_pixels(std::int32_t id) {
+    // The bound of the copies the waiting frames hold (draw_scenes_using).
+    constexpr std::uint64_t kMostCopyBytesWaiting = std::uint64_t{64} << 20;
+    const auto index = static_cast<std::size_t>(id);
+    if (draw_unseen_frames || frames_waiting_ == 0 || index >= waiting_pixels_.size() ||
+        waiting_pixels_[index].empty() || !runs_sample(id)) {
+        return false;
+    }
+    const std::uint64_t bytes = std::uint64_t{waiting_pixels_[index].size()} * (mipmapped_[index] ? 4u : 3u) / 3u;
+    if (copy_bytes_waiting_ + bytes > kMostCopyBytesWaiting) return false;
+    KeptPixels kept;
+    kept.pixels = std::move(waiting_pixels_[index]);
+    kept.id = id;
+    kept.bytes = bytes;
+    waiting_pixels_[index] = {};
+    --textures_waiting_;
+    copy_bytes_waiting_ += bytes;
+    const auto at = static_cast<std::int32_t>(kept_pixels_.size());
+    kept_pixels_.push_back(std::move(kept));
+    for (FrameRun& f : frame_runs_) {
+        if (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id) f.kept = at;
+    }
+    return true;
+}
+
+void SdlRender3D::make_kept_copies() {
+    for (std::size_t k = 0; k < kept_pixels_.size(); ++k) {
+        KeptPixels& kept = kept_pixels_[k];
+        if (kept.pixels.empty()) continue;
+        const auto index = static_cast<std::size_t>(kept.id);
+        const auto width = static_cast<std::uint32_t>(texture_widths_[index]);
+        const auto height = static_cast<std::uint32_t>(texture_heights_[index]);
+        const bool mipmapped = mipmapped_[index];
+        SDL_GPUTextureCreateInfo info{};
+        info.type = SDL_GPU_TEXTURETYPE_2D;
+        info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+        info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+        info.width = width;
+        info.height = height;
+        info.layer_count_or_depth = 1;
+        info.num_levels = mipmapped ? mip_level_count(width, height) : 1;
+        info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+        SDL_GPUTexture* copy = SDL_CreateGPUTexture(device_, &info);
+        if (copy != nullptr) {
+            upload_pixels(copy, width, height, kept.pixels.data(), mipmapped);
+            texture_copies_.push_back(copy);
+            texture_copy_bytes_.push_back(0);  // counted with the kept pixels
+        }
+        // A copy that could not be made leaves its runs untextured, as a
+        // texture that could not be made does.
+        for (FrameRun& f : frame_runs_) {
+            if (f.kept == static_cast<std::int32_t>(k)) {
+                f.copy = copy;
+                f.kept = -1;
+                if (copy == nullptr) f.run.state.texture = -1;
+            }
+        }
+        kept.pixels = {};
+    }
 }
 
 void SdlRender3D::send_waiting_pixels(std::int32_t id) {

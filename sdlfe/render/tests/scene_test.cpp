@@ -1118,6 +1118,43 @@ TEST(Render3DPixels, UnseenFramesUnderAWholeOpaquePictureAreForgotten) {
     EXPECT_FALSE(near_colour(waited.unit(100, 50), 0xFF00FF00u));
 }
 
+// A texture changed every frame under frames that each clear (a mission's
+// shadows) is sent to the GPU only for the picture finally read: the pixels
+// the waiting frames saw are kept for them and go with them at the clear.
+TEST(Render3DPixels, UnseenFramesKeepTheirTexturePixelsUntilTheyAreDrawn) {
+    OFFSCREEN_RENDERER(r);
+    r.draw_unseen_frames = false;
+    const std::uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    const std::int32_t id = r.create_texture_no_mips(1, 1, colours[0]);
+    ASSERT_GE(id, 0);
+    const std::int32_t sent_at_start = r.pending_uploads();
+    Render3DState textured = opaque();
+    textured.texture = id;
+    for (int frame = 1; frame < 4; ++frame) {
+        r.update_texture(id, 1, 1, colours[frame]);
+        r.clear(1, 0, 0, 0);
+        r.begin_scene();
+        rect(r, 0, 0, 100, 100, 0.5f, 0xFFFFFFFFu, textured);
+        r.end_scene();
+        r.end_frame();
+        EXPECT_EQ(r.pending_uploads(), sent_at_start) << "frame " << frame;
+    }
+    // Two frames that build on each other: the first keeps yellow, the second
+    // is drawn with red, and the picture shows both.
+    r.begin_scene();
+    rect(r, 100, 0, 200, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    r.end_frame();
+    r.update_texture(id, 1, 1, colours[0]);
+    r.begin_scene();
+    rect(r, 200, 0, 300, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    const Frame f = read(r);
+    EXPECT_TRUE(near_colour(f.unit(50, 50), 0xFFFFFF00u));
+    EXPECT_TRUE(near_colour(f.unit(150, 50), 0xFFFFFF00u));
+    EXPECT_TRUE(near_colour(f.unit(250, 50), 0xFFFF0000u));
+}
+
 // Where no frame is shown, a texture's updates wait for a picture that samples
 // it: each scene still sees the texture as it was when it was drawn, through
 // updates that replace one another unseen and a texture made anew.
