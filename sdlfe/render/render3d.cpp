@@ -721,7 +721,7 @@ void SdlRender3D::forget_covered_runs() {
         }
         if (!used && !kept.pixels.empty()) {
             copy_bytes_waiting_ -= kept.bytes;
-            kept.pixels = {};
+            spare(kept.pixels);
         }
     }
 }
@@ -740,6 +740,9 @@ void SdlRender3D::drop_frame_scenes() {
     }
     texture_copies_.clear();
     texture_copy_bytes_.clear();
+    for (KeptPixels& kept : kept_pixels_) {
+        spare(kept.pixels);
+    }
     kept_pixels_.clear();
     copy_bytes_waiting_ = 0;
 }

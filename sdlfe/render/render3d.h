@@ -273,6 +273,10 @@ private:
         std::uint64_t bytes = 0;
     };
     std::vector<KeptPixels> kept_pixels_;
+    // Buffers of kept pixels that went, for the next texture updates to fill
+    // (a fresh buffer for each update was most of a fade frame's own time).
+    std::vector<std::vector<std::uint8_t>> spare_pixels_;
+    void spare(std::vector<std::uint8_t>& pixels);
     bool runs_sample(std::int32_t id) const;
     bool keep_waiting_pixels(std::int32_t id);
     void make_kept_copies();

@@ -110,6 +110,14 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
         std::vector<std::uint8_t>& waiting = waiting_pixels_[index];
         if (waiting.empty()) ++textures_waiting_;
         const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        // A spare buffer that fits, not one far larger than the texture.
+        for (std::size_t k = 0; waiting.capacity() == 0 && k < spare_pixels_.size(); ++k) {
+            const std::size_t capacity = spare_pixels_[k].capacity();
+            if (capacity >= 4 * count && capacity <= 8 * count) {
+                waiting = std::move(spare_pixels_[k]);
+                spare_pixels_.erase(spare_pixels_.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+        }
         waiting.assign(pixels, pixels + std::size_t{4} * count);
         opaque_[index] = all_opaque(pixels, count);
         return;
@@ -159,6 +167,15 @@ bool SdlRender3D::keep_waiting_pixels(std::int32_t id) {
     return true;
 }
 
+void SdlRender3D::spare(std::vector<std::uint8_t>& pixels) {
+    constexpr std::size_t kMostSpares = 8;
+    if (pixels.capacity() > 0 && spare_pixels_.size() < kMostSpares) {
+        pixels.clear();
+        spare_pixels_.push_back(std::move(pixels));
+    }
+    pixels = {};
+}
+
 void SdlRender3D::make_kept_copies() {
     for (std::size_t k = 0; k < kept_pixels_.size(); ++k) {
         KeptPixels& kept = kept_pixels_[k];
@@ -191,7 +208,7 @@ void SdlRender3D::make_kept_copies() {
                 if (copy == nullptr) f.run.state.texture = -1;
             }
         }
-        kept.pixels = {};
+        spare(kept.pixels);
     }
 }
 
