@@ -631,7 +631,8 @@ bool SdlRender3D::scene_covers_target() const {
         // Blending lets nothing through only where every output alpha is 1:
         // the texel's own, from a texture whose every texel is opaque.
         const auto id = static_cast<std::size_t>(state.texture);
-        if (!texture_exists(state.texture) || state.alpha_modulate != 0 || id >= opaque_.size() || !opaque_[id]) {
+        if (!texture_exists(state.texture) || state.alpha_modulate != 0 || id >= opaque_.size() ||
+            !opaque_[id]) {
             return false;
         }
     }
@@ -641,8 +642,10 @@ bool SdlRender3D::scene_covers_target() const {
     // The corners in clip space as the vertex program works them out: the
     // two triangles must be the rectangle from -1 to 1 split along a diagonal.
     const auto corner = [this](const platform::Render3DVertex& v) {
-        const float cx = (v.x - static_cast<float>(viewport_x_)) / static_cast<float>(viewport_width_) * 2.0f - 1.0f;
-        const float cy = 1.0f - (v.y - static_cast<float>(viewport_y_)) / static_cast<float>(viewport_height_) * 2.0f;
+        const float cx =
+            (v.x - static_cast<float>(viewport_x_)) / static_cast<float>(viewport_width_) * 2.0f - 1.0f;
+        const float cy =
+            1.0f - (v.y - static_cast<float>(viewport_y_)) / static_cast<float>(viewport_height_) * 2.0f;
         const bool on_x = cx == -1.0f || cx == 1.0f;
         const bool on_y = cy == -1.0f || cy == 1.0f;
         const bool depth_inside = v.z >= 0.0f && v.z <= 1.0f;

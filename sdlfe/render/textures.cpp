@@ -150,7 +150,8 @@ bool SdlRender3D::keep_waiting_pixels(std::int32_t id) {
         waiting_pixels_[index].empty() || !runs_sample(id)) {
         return false;
     }
-    const std::uint64_t bytes = std::uint64_t{waiting_pixels_[index].size()} * (mipmapped_[index] ? 4u : 3u) / 3u;
+    const std::uint64_t bytes =
+        std::uint64_t{waiting_pixels_[index].size()} * (mipmapped_[index] ? 4u : 3u) / 3u;
     if (copy_bytes_waiting_ + bytes > kMostCopyBytesWaiting) return false;
     KeptPixels kept;
     kept.pixels = std::move(waiting_pixels_[index]);

@@ -128,16 +128,16 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
                 const bool shown = !key_on || p != key;
                 if constexpr (std::endian::native == std::endian::little) {
                     // The four bytes red, green, blue, alpha as one word.
-                    const std::uint32_t word = widen((p >> red_at) & 0x1F, 5) |
-                                               std::uint32_t{widen((p >> green_at) & ((1u << green_bits) - 1),
-                                                                   green_bits)}
-                                                   << 8 |
-                                               std::uint32_t{widen(p & 0x1F, 5)} << 16 | 0xFF000000u;
+                    const std::uint32_t word =
+                        widen((p >> red_at) & 0x1F, 5) |
+                        std::uint32_t{widen((p >> green_at) & ((1u << green_bits) - 1), green_bits)} << 8 |
+                        std::uint32_t{widen(p & 0x1F, 5)} << 16 | 0xFF000000u;
                     const std::uint32_t value = shown ? word : 0u;
                     std::memcpy(out + 4 * x, &value, 4);
                 } else {
                     out[4 * x + 0] = shown ? widen((p >> red_at) & 0x1F, 5) : 0;
-                    out[4 * x + 1] = shown ? widen((p >> green_at) & ((1u << green_bits) - 1), green_bits) : 0;
+                    out[4 * x + 1] =
+                        shown ? widen((p >> green_at) & ((1u << green_bits) - 1), green_bits) : 0;
                     out[4 * x + 2] = shown ? widen(p & 0x1F, 5) : 0;
                     out[4 * x + 3] = shown ? 255 : 0;
                 }

@@ -233,7 +233,7 @@ TEST(BlitImage, APlainPictureCopiesClippedRowsAndClearsTheirCoverage) {
     std::fill(map.coverage.begin(), map.coverage.end(), 9);
     std::vector<std::uint16_t> values;
     for (int i = 0; i < 4 * 6; ++i) values.push_back(static_cast<std::uint16_t>(0x100 + i));
-    Picture pic(4, 6, values);  // 4 wide, 6 high
+    Picture pic(4, 6, values);          // 4 wide, 6 high
     const qvid::Rect part{1, 1, 4, 6};  // columns 1 to 3, rows 1 to 5
     EXPECT_EQ(qvid::blit_image(&pic.image, 3, -2, 0, &part), 1);
     // Rows 3 to 5 of the picture land on surface rows 0 to 2, columns 1 and 2
@@ -241,7 +241,8 @@ TEST(BlitImage, APlainPictureCopiesClippedRowsAndClearsTheirCoverage) {
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 7; ++x) {
             const bool drawn = y < 3 && (x == 3 || x == 4);
-            const std::uint16_t want = drawn ? static_cast<std::uint16_t>(0x100 + (y + 3) * 4 + (x - 2)) : 0x5555;
+            const std::uint16_t want =
+                drawn ? static_cast<std::uint16_t>(0x100 + (y + 3) * 4 + (x - 2)) : 0x5555;
             EXPECT_EQ(c.at(x, y), want) << x << "," << y;
             const std::size_t index = static_cast<std::size_t>(y * 7 + x);
             if (index < map.coverage.size()) {

@@ -1124,7 +1124,8 @@ TEST(Render3DPixels, UnseenFramesUnderAWholeOpaquePictureAreForgotten) {
 TEST(Render3DPixels, UnseenFramesKeepTheirTexturePixelsUntilTheyAreDrawn) {
     OFFSCREEN_RENDERER(r);
     r.draw_unseen_frames = false;
-    const std::uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    const std::uint8_t colours[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
     const std::int32_t id = r.create_texture_no_mips(1, 1, colours[0]);
     ASSERT_GE(id, 0);
     const std::int32_t sent_at_start = r.pending_uploads();
