@@ -22,11 +22,17 @@ constexpr std::uint32_t kStagingMinimum = 4u << 20;
 constexpr std::uint32_t kStagingStep = 512;
 constexpr std::int32_t kUploadsPerBatch = 64;
 
-// Whether every pixel of `count` RGBA pixels has an alpha of 255.
+// Whether every pixel of `count` RGBA pixels has an alpha of 255; a block
+// of pixels at a time, so that a picture with holes (a HUD) is told at once.
 bool all_opaque(const std::uint8_t* pixels, std::size_t count) {
-    std::uint8_t all = 0xFF;
-    for (std::size_t i = 0; i < count; ++i) all &= pixels[4 * i + 3];
-    return all == 0xFF;
+    constexpr std::size_t kBlock = 256;
+    for (std::size_t from = 0; from < count; from += kBlock) {
+        const std::size_t to = std::min(count, from + kBlock);
+        std::uint8_t all = 0xFF;
+        for (std::size_t i = from; i < to; ++i) all &= pixels[4 * i + 3];
+        if (all != 0xFF) return false;
+    }
+    return true;
 }
 
 // Direct3D 12 wants padded rows and aligned levels in the staging memory.
