@@ -216,21 +216,40 @@ bool SdlScreen2D::same_as_last(const std::uint16_t* pixels, std::int32_t width, 
                       last_.blended == blended && last_.bytes.size() == bytes;
     bool same = held;
     std::size_t at = 0;
-    const auto rows_of = [&](const void* base, std::ptrdiff_t stride, std::size_t row) {
+    // `matters(y)` false: the row cannot change what the texture holds, so
+    // while the frame is still the same it is not compared.
+    const auto rows_of = [&](const void* base, std::ptrdiff_t stride, std::size_t row, auto matters) {
         const auto* from = static_cast<const unsigned char*>(base);
         for (std::size_t y = 0; y < rows; ++y, at += row) {
             const unsigned char* line = from + static_cast<std::ptrdiff_t>(y) * stride;
-            if (same && std::memcmp(last_.bytes.data() + at, line, row) == 0) continue;
+            if (same && (!matters(y) || std::memcmp(last_.bytes.data() + at, line, row) == 0)) continue;
             // From the first row that differs, what is kept is this frame's.
             same = false;
             std::memcpy(last_.bytes.data() + at, line, row);
         }
     };
+    const auto every_row = [](std::size_t) { return true; };
     if (!held) last_.bytes.resize(bytes);
-    rows_of(pixels, pitch, pixel_row);
+    rows_of(pixels, pitch, pixel_row, every_row);
     if (blended) {
-        rows_of(alpha_map, pitch / 2, map_row);
-        rows_of(reference, pitch, pixel_row);
+        rows_of(alpha_map, pitch / 2, map_row, every_row);
+        // The reference is read only where the map is not 0: a row of the
+        // map all 0 (most of a HUD's) leaves its reference row unread. The
+        // map's rows are the kept ones here, as the frame is still the same.
+        const auto map_row_set = [&](std::size_t y) {
+            const std::uint8_t* line = alpha_map + static_cast<std::ptrdiff_t>(y) * (pitch / 2);
+            std::size_t x = 0;
+            for (; x + 8 <= map_row; x += 8) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, line + x, 8);
+                if (eight != 0) return true;
+            }
+            for (; x < map_row; ++x) {
+                if (line[x] != 0) return true;
+            }
+            return false;
+        };
+        rows_of(reference, pitch, pixel_row, map_row_set);
     }
     if (same) return true;
     // Kept as this frame's; `held` is set again once the texture has it.
