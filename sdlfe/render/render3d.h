@@ -277,7 +277,6 @@ private:
     // (a fresh buffer for each update was most of a fade frame's own time).
     std::vector<std::vector<std::uint8_t>> spare_pixels_;
     void spare(std::vector<std::uint8_t>& pixels);
-    bool runs_sample(std::int32_t id) const;
     bool keep_waiting_pixels(std::int32_t id);
     void make_kept_copies();
     std::vector<std::uint64_t> texture_copy_bytes_;  // each copy's bytes, about

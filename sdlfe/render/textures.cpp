@@ -138,10 +138,7 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
 }
 
 bool SdlRender3D::scenes_use(std::int32_t id) const {
-    return runs_sample(id);
-}
-
-bool SdlRender3D::runs_sample(std::int32_t id) const {
+    // A run that holds a copy of the texture, or the pixels it saw, samples it no more.
     for (const FrameRun& f : frame_runs_) {
         if (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id) return true;
     }
@@ -153,7 +150,7 @@ bool SdlRender3D::keep_waiting_pixels(std::int32_t id) {
     constexpr std::uint64_t kMostCopyBytesWaiting = std::uint64_t{64} << 20;
     const auto index = static_cast<std::size_t>(id);
     if (draw_unseen_frames || frames_waiting_ == 0 || index >= waiting_pixels_.size() ||
-        waiting_pixels_[index].empty() || !runs_sample(id)) {
+        waiting_pixels_[index].empty() || !scenes_use(id)) {
         return false;
     }
     const std::uint64_t bytes =
