@@ -169,11 +169,42 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
     const std::int32_t threshold = rgb565 ? 3 : 7;
     const std::uint32_t key_value = static_cast<std::uint32_t>(key) & (entries > 0 ? 0xffu : 0xffffu);
 
+    // Each written pixel is marked as fully covered in the alpha map, as alpha_clear does; the map's
+    // entry is found from the row's start here instead of once per pixel.
+    const AlphaMap& map = alpha_map();
+    std::uint8_t* const coverage = map.coverage;
+    const std::size_t covered = map.size;
+    const auto clear_span = [&](std::int64_t from, std::int64_t to) {
+        if (coverage == nullptr) return;
+        const auto end = std::min<std::size_t>(static_cast<std::size_t>(to), covered);
+        const auto begin = static_cast<std::size_t>(from);
+        if (begin < end) std::memset(coverage + begin, 0, end - begin);
+    };
+    const auto clear_one = [&](std::int64_t at) {
+        if (coverage != nullptr && static_cast<std::size_t>(at) < covered) coverage[at] = 0;
+    };
+    // A plain picture of 16-bit pixels is copied a row at a time, unless its pixels lie in the
+    // surface itself (a row copied onto itself keeps the pixel-by-pixel order).
+    const auto surface_begin = reinterpret_cast<std::uintptr_t>(s.pixels);
+    const auto surface_end = surface_begin + static_cast<std::uintptr_t>(stride * s.height * 2);
+    const auto picture_begin = reinterpret_cast<std::uintptr_t>(image->pixels);
+    const auto picture_end = picture_begin + static_cast<std::uintptr_t>((top + h) * row_length * 2);
+    const bool apart = picture_end <= surface_begin || picture_begin >= surface_end;
+    const bool copied = entries == 0 && image->alpha == nullptr && !keyed && apart &&
+                        std::endian::native == std::endian::little;
+
     for (std::int64_t py = y0; py < y1; ++py) {
         const std::int64_t row = top + (py - dy);
         std::uint16_t* out = s.pixels + py * stride;
+        const std::int64_t first = py * stride;  // the row's first entry in the alpha map
+        const std::int64_t base = row * row_length + left - dx;
+        if (copied) {
+            std::memcpy(out + x0, image->pixels + 2 * (base + x0), static_cast<std::size_t>(x1 - x0) * 2);
+            clear_span(first + x0, first + x1);
+            continue;
+        }
         for (std::int64_t px = x0; px < x1; ++px) {
-            const std::int64_t offset = row * row_length + left + (px - dx);
+            const std::int64_t offset = base + px;
             std::uint32_t raw = 0;
             std::uint16_t colour = 0;
             if (!source.at(offset, raw, colour)) continue;
@@ -182,13 +213,13 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
                 if (a <= threshold) continue;
                 if (a >= 252) {
                     out[px] = colour;
-                    alpha_clear(&out[px]);
+                    clear_one(first + px);
                 } else {
                     blend_pixel(&out[px], colour, a, rgb565);
                 }
             } else if (!(keyed && raw == key_value)) {
                 out[px] = colour;
-                alpha_clear(&out[px]);
+                clear_one(first + px);
             }
         }
     }

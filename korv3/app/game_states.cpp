@@ -1009,17 +1009,25 @@ bool FadeState::step(float dt) {
     e->restore_picture(static_cast<std::int32_t>(picture), 0, 0, 0, 0);
     // The colour laid over the still at the level.
     const std::span<std::uint16_t> pixels = e->canvas_pixels();
-    const auto mix = [this](std::uint16_t p) {
-        const auto channel = [this](std::uint32_t from, std::uint32_t to) {
-            return static_cast<std::uint32_t>(static_cast<float>(from) +
-                                              (static_cast<float>(to) - static_cast<float>(from)) * level);
-        };
-        const std::uint32_t r = channel(p >> 11, colour >> 11u) & 31u;
-        const std::uint32_t g = channel((p >> 5) & 63u, (colour >> 5u) & 63u) & 63u;
-        const std::uint32_t b = channel(p & 31u, colour & 31u) & 31u;
-        return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+    const auto channel = [this](std::uint32_t from, std::uint32_t to) {
+        return static_cast<std::uint32_t>(static_cast<float>(from) +
+                                          (static_cast<float>(to) - static_cast<float>(from)) * level);
     };
-    for (std::uint16_t& p : pixels) p = mix(p);
+    // Each channel has 32 or 64 values: their mixes are worked out once a
+    // step, each as the pixel would, and every pixel looks its three up.
+    std::uint16_t reds[32];
+    std::uint16_t greens[64];
+    std::uint16_t blues[32];
+    for (std::uint32_t v = 0; v < 64; ++v) {
+        if (v < 32) {
+            reds[v] = static_cast<std::uint16_t>((channel(v, colour >> 11u) & 31u) << 11);
+            blues[v] = static_cast<std::uint16_t>(channel(v, colour & 31u) & 31u);
+        }
+        greens[v] = static_cast<std::uint16_t>((channel(v, (colour >> 5u) & 63u) & 63u) << 5);
+    }
+    for (std::uint16_t& p : pixels) {
+        p = static_cast<std::uint16_t>(reds[p >> 11] | greens[(p >> 5) & 63u] | blues[p & 31u]);
+    }
     e->unlock_screen(0, 0, 0);
     e->present_frame(0, 1, 1);
     return running;

@@ -9,6 +9,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -517,6 +518,11 @@ void SdlRender3D::end_scene() {
     // A clear of colour and depth leaves nothing of the scenes before it.
     if (clear_colour && clear_depth) {
         drop_frame_scenes();
+    } else if (!draw_unseen_frames && !frame_runs_.empty() && scene_covers_target()) {
+        // Where frames wait unseen, a screen that lays a whole opaque picture
+        // over the last one each frame without a clear (a fade) would keep
+        // every earlier picture waiting: only their depth can still matter.
+        forget_covered_runs();
     }
     if (frame_passes_.empty() || clear_colour || clear_depth) {
         FramePass pass;
@@ -553,7 +559,7 @@ void SdlRender3D::end_scene() {
 void SdlRender3D::draw_scenes_using(std::int32_t id) {
     bool used = false;
     for (const FrameRun& f : frame_runs_) {
-        used = used || (f.copy == nullptr && f.run.state.texture == id);
+        used = used || (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id);
     }
     if (!used) {
         return;
@@ -604,10 +610,121 @@ void SdlRender3D::draw_scenes_using(std::int32_t id) {
     }
     SDL_EndGPUCopyPass(pass);
     texture_copies_.push_back(copy);
-    copy_bytes_waiting_ += std::uint64_t{width} * height * (levels > 1 ? 16u : 12u) / 3u;
+    texture_copy_bytes_.push_back(std::uint64_t{width} * height * (levels > 1 ? 16u : 12u) / 3u);
+    copy_bytes_waiting_ += texture_copy_bytes_.back();
     for (FrameRun& f : frame_runs_) {
-        if (f.copy == nullptr && f.run.state.texture == id) {
+        if (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id) {
             f.copy = copy;
+        }
+    }
+}
+
+bool SdlRender3D::scene_covers_target() const {
+    if (runs_.size() != 1 || vertices_.size() != 6) {
+        return false;
+    }
+    const platform::Render3DState& state = runs_.front().state;
+    if (state.multiply != 0 || state.wireframe != 0) {
+        return false;
+    }
+    if (state.blend != 0) {
+        // Blending lets nothing through only where every output alpha is 1:
+        // the texel's own, from a texture whose every texel is opaque.
+        const auto id = static_cast<std::size_t>(state.texture);
+        if (!texture_exists(state.texture) || state.alpha_modulate != 0 || id >= opaque_.size() ||
+            !opaque_[id]) {
+            return false;
+        }
+    }
+    if (!(viewport_width_ > 0) || !(viewport_height_ > 0)) {
+        return false;
+    }
+    // The corners in clip space as the vertex program works them out: the
+    // two triangles must be the rectangle from -1 to 1 split along a diagonal.
+    const auto corner = [this](const platform::Render3DVertex& v) {
+        const float cx =
+            (v.x - static_cast<float>(viewport_x_)) / static_cast<float>(viewport_width_) * 2.0f - 1.0f;
+        const float cy =
+            1.0f - (v.y - static_cast<float>(viewport_y_)) / static_cast<float>(viewport_height_) * 2.0f;
+        const bool on_x = cx == -1.0f || cx == 1.0f;
+        const bool on_y = cy == -1.0f || cy == 1.0f;
+        const bool depth_inside = v.z >= 0.0f && v.z <= 1.0f;
+        const bool w_sound = !(v.rhw > 0.0f) || (std::isfinite(v.rhw) && std::isfinite(1.0f / v.rhw));
+        if (!on_x || !on_y || !depth_inside || !w_sound) {
+            return -1;
+        }
+        return (cx > 0.0f ? 1 : 0) | (cy > 0.0f ? 2 : 0);
+    };
+    int triangle_corners[2] = {0, 0};
+    for (std::size_t t = 0; t < 2; ++t) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int c = corner(vertices_[3 * t + k]);
+            if (c < 0 || (triangle_corners[t] & (1 << c)) != 0) {
+                return false;
+            }
+            triangle_corners[t] |= 1 << c;
+        }
+    }
+    // Each triangle leaves out one corner; together they cover the rectangle
+    // when those two are opposite corners (0 and 3, or 1 and 2).
+    const int missing_a = 0xF & ~triangle_corners[0];
+    const int missing_b = 0xF & ~triangle_corners[1];
+    return (missing_a | missing_b) == 0x9 || (missing_a | missing_b) == 0x6;
+}
+
+void SdlRender3D::forget_covered_runs() {
+    std::vector<FrameRun> kept_runs;
+    std::vector<FramePass> kept_passes;
+    for (const FramePass& pass : frame_passes_) {
+        FramePass kept = pass;
+        kept.first_run = kept_runs.size();
+        for (std::size_t i = 0; i < pass.run_count; ++i) {
+            const FrameRun& f = frame_runs_[pass.first_run + i];
+            if (f.run.state.depth_write != 0) {
+                kept_runs.push_back(f);
+            }
+        }
+        kept.run_count = kept_runs.size() - kept.first_run;
+        // A pass left with nothing to draw matters only for the depth it clears.
+        if (kept.run_count > 0 || kept.clear_depth) {
+            kept_passes.push_back(kept);
+        }
+    }
+    if (kept_runs.size() == frame_runs_.size()) {
+        return;
+    }
+    frame_runs_ = std::move(kept_runs);
+    frame_passes_ = std::move(kept_passes);
+    // The copies of textures that only the forgotten runs sampled go with them.
+    std::vector<SDL_GPUTexture*> kept_copies;
+    std::vector<std::uint64_t> kept_bytes;
+    for (std::size_t i = 0; i < texture_copies_.size(); ++i) {
+        SDL_GPUTexture* copy = texture_copies_[i];
+        bool used = false;
+        for (const FrameRun& f : frame_runs_) {
+            used = used || f.copy == copy;
+        }
+        if (used) {
+            kept_copies.push_back(copy);
+            kept_bytes.push_back(texture_copy_bytes_[i]);
+        } else {
+            copy_bytes_waiting_ -= texture_copy_bytes_[i];
+            if (device_ != nullptr) {
+                SDL_ReleaseGPUTexture(device_, copy);
+            }
+        }
+    }
+    texture_copies_ = std::move(kept_copies);
+    texture_copy_bytes_ = std::move(kept_bytes);
+    for (std::size_t k = 0; k < kept_pixels_.size(); ++k) {
+        KeptPixels& kept = kept_pixels_[k];
+        bool used = false;
+        for (const FrameRun& f : frame_runs_) {
+            used = used || f.kept == static_cast<std::int32_t>(k);
+        }
+        if (!used && !kept.pixels.empty()) {
+            copy_bytes_waiting_ -= kept.bytes;
+            spare(kept.pixels);
         }
     }
 }
@@ -625,6 +742,11 @@ void SdlRender3D::drop_frame_scenes() {
         }
     }
     texture_copies_.clear();
+    texture_copy_bytes_.clear();
+    for (KeptPixels& kept : kept_pixels_) {
+        spare(kept.pixels);
+    }
+    kept_pixels_.clear();
     copy_bytes_waiting_ = 0;
 }
 
@@ -645,6 +767,7 @@ void SdlRender3D::draw_frame_scenes() {
         return;
     }
     // The pixels that waited for these scenes reach their textures first.
+    make_kept_copies();
     send_all_waiting_pixels();
     submit_uploads();
 

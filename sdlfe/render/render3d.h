@@ -127,6 +127,8 @@ public:
     std::size_t scenes_waiting() const { return frame_scenes_; }
     // Whole frames ended without being drawn (see draw_unseen_frames).
     std::int32_t frames_waiting() const { return frames_waiting_; }
+    // The triangle runs of the scenes waiting.
+    std::size_t runs_waiting() const { return frame_runs_.size(); }
 
     // False where no frame is ever shown (a hidden window): a frame that is
     // neither shot nor read back is not drawn when it ends; its scenes wait,
@@ -152,6 +154,14 @@ private:
     void draw_scenes_using(std::int32_t id);
     // The scenes waiting forgotten, with their copies of textures.
     void drop_frame_scenes();
+    // Whether the scene just recorded (vertices_ and runs_) replaces every
+    // pixel of the target's colour: one quad over the whole viewport that
+    // neither blends nor lets anything of the target through.
+    bool scene_covers_target() const;
+    // The waiting runs whose only work is colour, which a scene covering the
+    // target overwrites, forgotten; the runs that write depth stay, and so do
+    // the passes that clear it.
+    void forget_covered_runs();
     bool window_hidden() const;
     // textures.cpp
     std::int32_t create_texture_levels(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
@@ -196,6 +206,9 @@ private:
     // Texture table: index = id; ids are never reused.
     std::vector<SDL_GPUTexture*> textures_;
     std::vector<bool> mipmapped_;
+    // Whether every texel's alpha was 255 in the pixels the texture was last
+    // given; only worked out where no frame is shown (see forget_covered_runs).
+    std::vector<bool> opaque_;
     std::vector<std::uint64_t> byte_estimates_;
     // Where no frame is shown (draw_unseen_frames off), a texture's newest
     // pixels wait here, by id, until a picture that samples the texture is
@@ -234,6 +247,7 @@ private:
     struct FrameRun {
         TriangleRun run;
         SDL_GPUTexture* copy = nullptr;  // the texture as it was when the scene ended, when it changed since
+        std::int32_t kept = -1;          // or, until it is drawn, those pixels in kept_pixels_
         std::int32_t viewport[4] = {0, 0, 0, 0};
         float lod_bias = 0.0f;
     };
@@ -250,6 +264,22 @@ private:
     std::size_t frame_scenes_ = 0;
     std::int32_t frames_waiting_ = 0;
     std::vector<SDL_GPUTexture*> texture_copies_;
+    // Pixels a texture had, not yet sent to the GPU, when an update replaced
+    // them under waiting frames: they reach a copy of the texture only if
+    // those frames are ever drawn.
+    struct KeptPixels {
+        std::vector<std::uint8_t> pixels;
+        std::int32_t id = -1;
+        std::uint64_t bytes = 0;
+    };
+    std::vector<KeptPixels> kept_pixels_;
+    // Buffers of kept pixels that went, for the next texture updates to fill
+    // (a fresh buffer for each update was most of a fade frame's own time).
+    std::vector<std::vector<std::uint8_t>> spare_pixels_;
+    void spare(std::vector<std::uint8_t>& pixels);
+    bool keep_waiting_pixels(std::int32_t id);
+    void make_kept_copies();
+    std::vector<std::uint64_t> texture_copy_bytes_;  // each copy's bytes, about
     // The bytes of those copies, about: past a bound the waiting frames are
     // drawn instead of copied for.
     std::uint64_t copy_bytes_waiting_ = 0;

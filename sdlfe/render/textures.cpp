@@ -22,6 +22,19 @@ constexpr std::uint32_t kStagingMinimum = 4u << 20;
 constexpr std::uint32_t kStagingStep = 512;
 constexpr std::int32_t kUploadsPerBatch = 64;
 
+// Whether every pixel of `count` RGBA pixels has an alpha of 255; a block
+// of pixels at a time, so that a picture with holes (a HUD) is told at once.
+bool all_opaque(const std::uint8_t* pixels, std::size_t count) {
+    constexpr std::size_t kBlock = 256;
+    for (std::size_t from = 0; from < count; from += kBlock) {
+        const std::size_t to = std::min(count, from + kBlock);
+        std::uint8_t all = 0xFF;
+        for (std::size_t i = from; i < to; ++i) all &= pixels[4 * i + 3];
+        if (all != 0xFF) return false;
+    }
+    return true;
+}
+
 // Direct3D 12 wants padded rows and aligned levels in the staging memory.
 // Asked once: the process has one device.
 bool direct3d12_rules(SDL_GPUDevice* device) {
@@ -69,6 +82,7 @@ std::int32_t SdlRender3D::create_texture_levels(std::int32_t width, std::int32_t
     upload_pixels(texture, w, h, pixels, mipmapped);
     textures_.push_back(texture);
     mipmapped_.push_back(mipmapped);
+    opaque_.push_back(!draw_unseen_frames && all_opaque(pixels, std::size_t{w} * h));
     // 4 bytes a pixel, plus a third for the chain.
     byte_estimates_.push_back(std::uint64_t{w} * h * (mipmapped ? 16u : 12u) / 3u);
     texture_widths_.push_back(width);
@@ -88,31 +102,118 @@ void SdlRender3D::update_texture(std::int32_t id, std::int32_t width, std::int32
         return;
     }
     // The frame's scenes drawn so far see the texture as it was: what waited
-    // for it is sent first when they use it.
-    if (scenes_use(id)) send_waiting_pixels(id);
-    draw_scenes_using(id);
+    // for it is sent first when they use it. Under whole frames waiting that
+    // may never be drawn, those pixels are kept for them instead: the
+    // textures a mission changes every frame were sent, and copied on the
+    // GPU, each frame for frames the next frame's clear made moot.
+    if (!keep_waiting_pixels(id)) {
+        if (scenes_use(id)) send_waiting_pixels(id);
+        draw_scenes_using(id);
+    }
     const auto index = static_cast<std::size_t>(id);
     if (!draw_unseen_frames) {
         if (waiting_pixels_.size() <= index) waiting_pixels_.resize(index + 1);
         std::vector<std::uint8_t>& waiting = waiting_pixels_[index];
         if (waiting.empty()) ++textures_waiting_;
-        waiting.assign(pixels, pixels + std::size_t{4} * static_cast<std::size_t>(width) *
-                                            static_cast<std::size_t>(height));
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        // A spare buffer that fits, not one far larger than the texture.
+        for (std::size_t k = 0; waiting.capacity() == 0 && k < spare_pixels_.size(); ++k) {
+            const std::size_t capacity = spare_pixels_[k].capacity();
+            if (capacity >= 4 * count && capacity <= 8 * count) {
+                waiting = std::move(spare_pixels_[k]);
+                spare_pixels_.erase(spare_pixels_.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+        }
+        waiting.assign(pixels, pixels + std::size_t{4} * count);
+        opaque_[index] = all_opaque(pixels, count);
         return;
     }
     if (index < waiting_pixels_.size() && !waiting_pixels_[index].empty()) {
         waiting_pixels_[index].clear();
         --textures_waiting_;
     }
+    opaque_[index] = false;
     upload_pixels(textures_[id], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                   pixels, mipmapped_[id]);
 }
 
 bool SdlRender3D::scenes_use(std::int32_t id) const {
+    // A run that holds a copy of the texture, or the pixels it saw, samples it no more.
     for (const FrameRun& f : frame_runs_) {
-        if (f.copy == nullptr && f.run.state.texture == id) return true;
+        if (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id) return true;
     }
     return false;
+}
+
+bool SdlRender3D::keep_waiting_pixels(std::int32_t id) {
+    // The bound of the copies the waiting frames hold (draw_scenes_using).
+    constexpr std::uint64_t kMostCopyBytesWaiting = std::uint64_t{64} << 20;
+    const auto index = static_cast<std::size_t>(id);
+    if (draw_unseen_frames || frames_waiting_ == 0 || index >= waiting_pixels_.size() ||
+        waiting_pixels_[index].empty() || !scenes_use(id)) {
+        return false;
+    }
+    const std::uint64_t bytes =
+        std::uint64_t{waiting_pixels_[index].size()} * (mipmapped_[index] ? 4u : 3u) / 3u;
+    if (copy_bytes_waiting_ + bytes > kMostCopyBytesWaiting) return false;
+    KeptPixels kept;
+    kept.pixels = std::move(waiting_pixels_[index]);
+    kept.id = id;
+    kept.bytes = bytes;
+    waiting_pixels_[index] = {};
+    --textures_waiting_;
+    copy_bytes_waiting_ += bytes;
+    const auto at = static_cast<std::int32_t>(kept_pixels_.size());
+    kept_pixels_.push_back(std::move(kept));
+    for (FrameRun& f : frame_runs_) {
+        if (f.copy == nullptr && f.kept < 0 && f.run.state.texture == id) f.kept = at;
+    }
+    return true;
+}
+
+void SdlRender3D::spare(std::vector<std::uint8_t>& pixels) {
+    constexpr std::size_t kMostSpares = 8;
+    if (pixels.capacity() > 0 && spare_pixels_.size() < kMostSpares) {
+        pixels.clear();
+        spare_pixels_.push_back(std::move(pixels));
+    }
+    pixels = {};
+}
+
+void SdlRender3D::make_kept_copies() {
+    for (std::size_t k = 0; k < kept_pixels_.size(); ++k) {
+        KeptPixels& kept = kept_pixels_[k];
+        if (kept.pixels.empty()) continue;
+        const auto index = static_cast<std::size_t>(kept.id);
+        const auto width = static_cast<std::uint32_t>(texture_widths_[index]);
+        const auto height = static_cast<std::uint32_t>(texture_heights_[index]);
+        const bool mipmapped = mipmapped_[index];
+        SDL_GPUTextureCreateInfo info{};
+        info.type = SDL_GPU_TEXTURETYPE_2D;
+        info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+        info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+        info.width = width;
+        info.height = height;
+        info.layer_count_or_depth = 1;
+        info.num_levels = mipmapped ? mip_level_count(width, height) : 1;
+        info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+        SDL_GPUTexture* copy = SDL_CreateGPUTexture(device_, &info);
+        if (copy != nullptr) {
+            upload_pixels(copy, width, height, kept.pixels.data(), mipmapped);
+            texture_copies_.push_back(copy);
+            texture_copy_bytes_.push_back(0);  // counted with the kept pixels
+        }
+        // A copy that could not be made leaves its runs untextured, as a
+        // texture that could not be made does.
+        for (FrameRun& f : frame_runs_) {
+            if (f.kept == static_cast<std::int32_t>(k)) {
+                f.copy = copy;
+                f.kept = -1;
+                if (copy == nullptr) f.run.state.texture = -1;
+            }
+        }
+        spare(kept.pixels);
+    }
 }
 
 void SdlRender3D::send_waiting_pixels(std::int32_t id) {

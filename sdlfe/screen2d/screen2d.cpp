@@ -1,5 +1,6 @@
 #include "sdlfe/screen2d/screen2d.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -114,17 +115,32 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     // of a mission frame's own time.
     row_.resize(static_cast<std::size_t>(width));
     const auto* base = reinterpret_cast<const unsigned char*>(pixels);
+    // Locals, so that the stores into the staging bytes are not taken to
+    // change the row's own pointers: the loop then runs on whole registers.
+    std::uint16_t* const row = row_.data();
+    const std::size_t count = row_.size();
     const auto convert = [&](auto red_at, auto green_at, auto green_bits) {
         for (std::int32_t y = 0; y < height; ++y) {
-            std::memcpy(row_.data(), base + static_cast<std::ptrdiff_t>(y) * pitch, row_.size() * 2);
-            std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
-            for (std::size_t x = 0; x < row_.size(); ++x) {
-                const std::uint32_t p = row_[x];
+            std::memcpy(row, base + static_cast<std::ptrdiff_t>(y) * pitch, count * 2);
+            std::uint8_t* const out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
+            for (std::size_t x = 0; x < count; ++x) {
+                const std::uint32_t p = row[x];
                 const bool shown = !key_on || p != key;
-                out[4 * x + 0] = shown ? widen((p >> red_at) & 0x1F, 5) : 0;
-                out[4 * x + 1] = shown ? widen((p >> green_at) & ((1u << green_bits) - 1), green_bits) : 0;
-                out[4 * x + 2] = shown ? widen(p & 0x1F, 5) : 0;
-                out[4 * x + 3] = shown ? 255 : 0;
+                if constexpr (std::endian::native == std::endian::little) {
+                    // The four bytes red, green, blue, alpha as one word.
+                    const std::uint32_t word =
+                        widen((p >> red_at) & 0x1F, 5) |
+                        std::uint32_t{widen((p >> green_at) & ((1u << green_bits) - 1), green_bits)} << 8 |
+                        std::uint32_t{widen(p & 0x1F, 5)} << 16 | 0xFF000000u;
+                    const std::uint32_t value = shown ? word : 0u;
+                    std::memcpy(out + 4 * x, &value, 4);
+                } else {
+                    out[4 * x + 0] = shown ? widen((p >> red_at) & 0x1F, 5) : 0;
+                    out[4 * x + 1] =
+                        shown ? widen((p >> green_at) & ((1u << green_bits) - 1), green_bits) : 0;
+                    out[4 * x + 2] = shown ? widen(p & 0x1F, 5) : 0;
+                    out[4 * x + 3] = shown ? 255 : 0;
+                }
             }
         }
     };
@@ -141,8 +157,18 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
         const std::ptrdiff_t map_stride = pitch / 2;
         for (std::int32_t y = 0; y < height; ++y) {
             std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
+            const std::uint8_t* const map_row = alpha_map + static_cast<std::ptrdiff_t>(y) * map_stride;
             for (std::int32_t x = 0; x < width; ++x) {
-                const std::uint8_t a = alpha_map[static_cast<std::ptrdiff_t>(y) * map_stride + x];
+                // Most of a map is 0: eight entries of it are passed over at once.
+                if (x + 8 <= width) {
+                    std::uint64_t eight = 0;
+                    std::memcpy(&eight, map_row + x, 8);
+                    if (eight == 0) {
+                        x += 7;
+                        continue;
+                    }
+                }
+                const std::uint8_t a = map_row[x];
                 if (a == 0) {
                     continue;
                 }
@@ -190,21 +216,40 @@ bool SdlScreen2D::same_as_last(const std::uint16_t* pixels, std::int32_t width, 
                       last_.blended == blended && last_.bytes.size() == bytes;
     bool same = held;
     std::size_t at = 0;
-    const auto rows_of = [&](const void* base, std::ptrdiff_t stride, std::size_t row) {
+    // `matters(y)` false: the row cannot change what the texture holds, so
+    // while the frame is still the same it is not compared.
+    const auto rows_of = [&](const void* base, std::ptrdiff_t stride, std::size_t row, auto matters) {
         const auto* from = static_cast<const unsigned char*>(base);
         for (std::size_t y = 0; y < rows; ++y, at += row) {
             const unsigned char* line = from + static_cast<std::ptrdiff_t>(y) * stride;
-            if (same && std::memcmp(last_.bytes.data() + at, line, row) == 0) continue;
+            if (same && (!matters(y) || std::memcmp(last_.bytes.data() + at, line, row) == 0)) continue;
             // From the first row that differs, what is kept is this frame's.
             same = false;
             std::memcpy(last_.bytes.data() + at, line, row);
         }
     };
+    const auto every_row = [](std::size_t) { return true; };
     if (!held) last_.bytes.resize(bytes);
-    rows_of(pixels, pitch, pixel_row);
+    rows_of(pixels, pitch, pixel_row, every_row);
     if (blended) {
-        rows_of(alpha_map, pitch / 2, map_row);
-        rows_of(reference, pitch, pixel_row);
+        rows_of(alpha_map, pitch / 2, map_row, every_row);
+        // The reference is read only where the map is not 0: a row of the
+        // map all 0 (most of a HUD's) leaves its reference row unread. The
+        // map's rows are the kept ones here, as the frame is still the same.
+        const auto map_row_set = [&](std::size_t y) {
+            const std::uint8_t* line = alpha_map + static_cast<std::ptrdiff_t>(y) * (pitch / 2);
+            std::size_t x = 0;
+            for (; x + 8 <= map_row; x += 8) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, line + x, 8);
+                if (eight != 0) return true;
+            }
+            for (; x < map_row; ++x) {
+                if (line[x] != 0) return true;
+            }
+            return false;
+        };
+        rows_of(reference, pitch, pixel_row, map_row_set);
     }
     if (same) return true;
     // Kept as this frame's; `held` is set again once the texture has it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -221,6 +222,52 @@ TEST(BlitImage, CopiedPixelsClearTheirCoverage) {
     pic.with_alpha({0x01, 252, 255});
     qvid::blit_image(&pic.image, 0, 0, 0, nullptr);
     EXPECT_EQ(map.coverage, (std::vector<std::uint8_t>{9, 0, 0}));
+}
+
+// A plain picture is copied a row at a time: clipped on every side, onto a
+// surface whose rows are longer than its width, each drawn pixel's coverage
+// cleared and no other, and nothing marked past the end of a short map.
+TEST(BlitImage, APlainPictureCopiesClippedRowsAndClearsTheirCoverage) {
+    Canvas c(5, 4, 7, 0x5555);
+    AlphaMapOn map(7 * 4 - 3);  // the last three pixels of the surface lie past the map
+    std::fill(map.coverage.begin(), map.coverage.end(), 9);
+    std::vector<std::uint16_t> values;
+    for (int i = 0; i < 4 * 6; ++i) values.push_back(static_cast<std::uint16_t>(0x100 + i));
+    Picture pic(4, 6, values);          // 4 wide, 6 high
+    const qvid::Rect part{1, 1, 4, 6};  // columns 1 to 3, rows 1 to 5
+    EXPECT_EQ(qvid::blit_image(&pic.image, 3, -2, 0, &part), 1);
+    // Rows 3 to 5 of the picture land on surface rows 0 to 2, columns 1 and 2
+    // on surface columns 3 and 4; column 3 falls past the width.
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            const bool drawn = y < 3 && (x == 3 || x == 4);
+            const std::uint16_t want =
+                drawn ? static_cast<std::uint16_t>(0x100 + (y + 3) * 4 + (x - 2)) : 0x5555;
+            EXPECT_EQ(c.at(x, y), want) << x << "," << y;
+            const std::size_t index = static_cast<std::size_t>(y * 7 + x);
+            if (index < map.coverage.size()) {
+                EXPECT_EQ(map.coverage[index], drawn ? 0 : 9) << x << "," << y;
+            }
+        }
+    }
+}
+
+// A picture whose pixels are the surface's own row, moved one pixel right
+// over itself, is copied pixel by pixel as before: each pixel reads the one
+// just written, so the first colour runs along the row.
+TEST(BlitImage, APictureInsideTheSurfaceCopiesInTheSameOrder) {
+    Canvas c(4, 2, 4, 0);
+    for (int x = 0; x < 4; ++x) c.at(x, 0) = static_cast<std::uint16_t>(x + 1);
+    qimg::Image view;
+    view.width = 4;
+    view.height = 1;
+    view.pixel_count = 4;
+    view.row_length = 4;
+    view.flags = qimg::kImage16Bit;
+    view.pixels = reinterpret_cast<std::uint8_t*>(&c.at(0, 0));
+    qvid::blit_image(&view, 1, 0, 0, nullptr);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(c.at(x, 0), 1) << x;
+    EXPECT_EQ(c.count(0), 4);
 }
 
 TEST(BlitImage, AlphaSkipsFaintPixelsCopiesNearlyOpaqueOnesAndBlendsTheRest) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -79,7 +81,10 @@ public:
     void load_mission(std::uint32_t address) override { mission_calls.push_back("load " + std::to_string(address)); }
     std::vector<std::string> mission_calls;
     void drop_picture(std::int32_t) override {}
-    void restore_picture(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void restore_picture(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        if (restored) restored();
+    }
+    std::function<void()> restored;  // what the still puts on the screen, when a test gives one
 
     std::int32_t pass = 0;
     std::set<std::int32_t> keys;
@@ -872,6 +877,47 @@ TEST_F(States, ATwoSecondFadeLastsAboutSixtyFramesAndALongerFrameEndsItSooner) {
     f.progress = 0.0f;
     EXPECT_FALSE(f.step(1.0f / 30.0f)) << "a fade without a still ends at once";
     EXPECT_EQ(f.progress, 0.0f);
+}
+
+// Each fade step lays the colour over the still at the step's level, channel
+// by channel as a float mix cut to whole units: every one of the 65,536
+// colours, towards two colours at two levels.
+TEST_F(States, AFadeStepMixesEveryColourTowardsTheFadeColour) {
+    korv3::FadeState& f = GameStates::instance().fade;
+    const std::span<std::uint16_t> canvas = engine.canvas_pixels();
+    ASSERT_GE(canvas.size(), 65536u);
+    // The still: every colour once.
+    engine.restored = [&] {
+        for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = static_cast<std::uint16_t>(i);
+    };
+    const auto mixed = [](std::uint32_t p, std::uint32_t colour, float level) {
+        const auto channel = [level](std::uint32_t from, std::uint32_t to) {
+            return static_cast<std::uint32_t>(static_cast<float>(from) +
+                                              (static_cast<float>(to) - static_cast<float>(from)) * level);
+        };
+        const std::uint32_t r = channel(p >> 11, colour >> 11u) & 31u;
+        const std::uint32_t g = channel((p >> 5) & 63u, (colour >> 5u) & 63u) & 63u;
+        const std::uint32_t b = channel(p & 31u, colour & 31u) & 31u;
+        return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+    };
+    struct Case {
+        std::uint16_t colour;
+        float progress;
+    };
+    for (const Case c : {Case{0x0000, 0.3f}, Case{0xF81F, 0.77f}, Case{0x07E0, 0.0f}}) {
+        f.picture = 7;
+        f.direction = 1;
+        f.rate = 1.0f;
+        f.colour = c.colour;
+        f.progress = c.progress;
+        f.step(0.0f);
+        for (std::uint32_t p = 0; p < 65536; ++p) {
+            ASSERT_EQ(canvas[p], mixed(p, c.colour, f.level)) << std::hex << p << " towards " << c.colour;
+        }
+    }
+    f.picture = 0;
+    f.progress = 0.0f;
+    engine.restored = nullptr;
 }
 
 // The load state after a direct start (a --mission start) loads that

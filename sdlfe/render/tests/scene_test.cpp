@@ -1028,6 +1028,134 @@ TEST(Render3DPixels, UnseenFramesWaitAndGiveTheSamePicture) {
     EXPECT_EQ(r.scenes_waiting(), 0u);
 }
 
+// A fade lays a whole opaque picture over the last one each frame without a
+// clear. Where frames wait unseen, what such a picture hides is forgotten, but
+// the depth the earlier scenes wrote still counts, and a picture that lets
+// anything through (a transparent texel, a quad short of the edge) keeps what
+// is under it: the picture read is the one drawing every frame gives.
+TEST(Render3DPixels, UnseenFramesUnderAWholeOpaquePictureAreForgotten) {
+    OFFSCREEN_RENDERER(r);
+    const std::uint8_t shades[3][16] = {
+        {200, 10, 10, 255, 10, 200, 10, 255, 10, 10, 200, 255, 90, 90, 90, 255},
+        {10, 200, 10, 255, 10, 10, 200, 255, 200, 10, 10, 255, 30, 30, 30, 255},
+        {40, 40, 200, 255, 200, 200, 10, 255, 10, 200, 200, 255, 60, 60, 60, 255},
+    };
+    // The last texel lets the target through.
+    const std::uint8_t holed[16] = {250, 250, 250, 255, 250, 250, 250, 255, 250, 250, 250, 255, 0, 0, 0, 0};
+    const std::int32_t canvas = r.create_texture_no_mips(2, 2, shades[0]);
+    ASSERT_GE(canvas, 0);
+    Render3DState write;
+    write.depth_write = 1;
+    Render3DState layer = opaque();
+    layer.texture = canvas;
+    layer.blend = 1;
+    layer.screen_space = 1;
+    layer.address_u = 3;
+    layer.address_v = 3;
+    Render3DState tested;  // drawn where it is nearer than what is there
+
+    // Each step ends a frame; `waiting` is what the unseen run keeps after it.
+    struct Step {
+        const char* what;
+        std::size_t waiting;
+    };
+    const auto play = [&](std::vector<Step>* steps) {
+        const auto step = [&](const char* what) {
+            r.end_frame();
+            if (steps != nullptr) steps->push_back({what, r.runs_waiting()});
+        };
+        r.clear(1, 0, 0, 0);
+        r.begin_scene();
+        rect(r, 0, 0, 320, 480, 0.6f, 0xFFFF0000u, write);
+        r.end_scene();
+        step("the world");
+        for (const auto& shade : shades) {
+            r.update_texture(canvas, 2, 2, shade);
+            r.begin_scene();
+            full(r, 0.0f, 0xFFFFFFFFu, layer);
+            r.end_scene();
+            step("a whole picture");
+        }
+        r.begin_scene();
+        rect(r, 0, 0, 639, 480, 0.0f, 0xFFFFFFFFu, layer);
+        r.end_scene();
+        step("a picture short of the edge");
+        r.update_texture(canvas, 2, 2, holed);
+        r.begin_scene();
+        full(r, 0.0f, 0xFFFFFFFFu, layer);
+        r.end_scene();
+        step("a picture with a hole");
+        r.update_texture(canvas, 2, 2, shades[1]);
+        r.begin_scene();
+        full(r, 0.0f, 0xFFFFFFFFu, layer);
+        rect(r, 0, 0, 640, 100, 0.5f, 0xFF00FF00u, tested);  // hidden on the left by the world's depth
+        r.end_scene();
+        return read(r);
+    };
+    r.draw_unseen_frames = true;
+    const Frame drawn = play(nullptr);
+    r.draw_unseen_frames = false;
+    std::vector<Step> steps;
+    const Frame waited = play(&steps);
+
+    ASSERT_EQ(drawn.pixels.size(), waited.pixels.size());
+    EXPECT_TRUE(drawn.pixels == waited.pixels);
+    const std::vector<std::pair<const char*, std::size_t>> expected = {
+        {"the world", 1},
+        {"a whole picture", 2},  // the world's run writes depth and stays
+        {"a whole picture", 2},
+        {"a whole picture", 2},
+        {"a picture short of the edge", 3},
+        {"a picture with a hole", 4},
+    };
+    ASSERT_EQ(steps.size(), expected.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_STREQ(steps[i].what, expected[i].first);
+        EXPECT_EQ(steps[i].waiting, expected[i].second) << steps[i].what << " (step " << i << ")";
+    }
+    // The green band shows only where the world wrote no depth.
+    EXPECT_TRUE(near_colour(waited.unit(500, 50), 0xFF00FF00u));
+    EXPECT_FALSE(near_colour(waited.unit(100, 50), 0xFF00FF00u));
+}
+
+// A texture changed every frame under frames that each clear (a mission's
+// shadows) is sent to the GPU only for the picture finally read: the pixels
+// the waiting frames saw are kept for them and go with them at the clear.
+TEST(Render3DPixels, UnseenFramesKeepTheirTexturePixelsUntilTheyAreDrawn) {
+    OFFSCREEN_RENDERER(r);
+    r.draw_unseen_frames = false;
+    const std::uint8_t colours[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    const std::int32_t id = r.create_texture_no_mips(1, 1, colours[0]);
+    ASSERT_GE(id, 0);
+    const std::int32_t sent_at_start = r.pending_uploads();
+    Render3DState textured = opaque();
+    textured.texture = id;
+    for (int frame = 1; frame < 4; ++frame) {
+        r.update_texture(id, 1, 1, colours[frame]);
+        r.clear(1, 0, 0, 0);
+        r.begin_scene();
+        rect(r, 0, 0, 100, 100, 0.5f, 0xFFFFFFFFu, textured);
+        r.end_scene();
+        r.end_frame();
+        EXPECT_EQ(r.pending_uploads(), sent_at_start) << "frame " << frame;
+    }
+    // Two frames that build on each other: the first keeps yellow, the second
+    // is drawn with red, and the picture shows both.
+    r.begin_scene();
+    rect(r, 100, 0, 200, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    r.end_frame();
+    r.update_texture(id, 1, 1, colours[0]);
+    r.begin_scene();
+    rect(r, 200, 0, 300, 100, 0.5f, 0xFFFFFFFFu, textured);
+    r.end_scene();
+    const Frame f = read(r);
+    EXPECT_TRUE(near_colour(f.unit(50, 50), 0xFFFFFF00u));
+    EXPECT_TRUE(near_colour(f.unit(150, 50), 0xFFFFFF00u));
+    EXPECT_TRUE(near_colour(f.unit(250, 50), 0xFFFF0000u));
+}
+
 // Where no frame is shown, a texture's updates wait for a picture that samples
 // it: each scene still sees the texture as it was when it was drawn, through
 // updates that replace one another unseen and a texture made anew.

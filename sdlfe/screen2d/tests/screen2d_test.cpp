@@ -442,6 +442,7 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
         bool key_on = false;
         std::uint16_t key = 0;
         std::vector<std::uint8_t> map;  // with a reference of the same rows
+        std::vector<std::uint16_t> reference;  // or of these, when given
     };
     Frame plain;
     plain.rows = {0xF800, 0x07E0, 0x001F, 0xFFFF};
@@ -467,6 +468,8 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
         {"another key", keyed, keyed, true},
         {"an alpha map given", plain, mapped, true},
         {"an alpha byte changed", mapped, mapped, true},
+        {"the reference changed in a row the map leaves out", mapped, mapped, false},
+        {"the reference changed where the map is set", mapped, mapped, true},
     };
     cases[1].second.padding = 5;
     cases[1].second.rubbish = 0x4321;
@@ -474,6 +477,14 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
     cases[5].second.is565 = false;
     cases[7].second.key = 0x001F;
     cases[9].second.map[1] = 127;
+    for (const std::size_t i : {std::size_t{10}, std::size_t{11}}) {
+        for (Frame* f : {&cases[i].first, &cases[i].second}) {
+            f->map = {0, 0, 0, 255};
+            f->reference = f->rows;
+        }
+    }
+    cases[10].second.reference[0] = 0x0001;  // row 0: its map is all 0
+    cases[11].second.reference[3] = 0x0001;  // the pixel the map blends
     for (const Case& c : cases) {
         RecordingRenderer renderer;
         sdlfe::SdlScreen2D screen(&renderer);
@@ -488,9 +499,10 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
                         out[y * static_cast<std::size_t>(surface.pitch() / 2) + x] = f->map[y * 2 + x];
                 return out;
             }();
+            const Surface reference(2, 2, f->reference.empty() ? f->rows : f->reference, f->padding, f->rubbish);
             screen.upload(surface.pixels.data(), 2, 2, surface.pitch(), f->is565, f->key_on, f->key,
                           f->map.empty() ? nullptr : map_rows.data(),
-                          f->map.empty() ? nullptr : surface.pixels.data());
+                          f->map.empty() ? nullptr : reference.pixels.data());
             if (f == &c.first)
                 for (std::int32_t i = 0; i < 4; ++i) staged_first.push_back(staged(screen, 2, i % 2, i / 2));
         }
