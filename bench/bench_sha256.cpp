@@ -207,19 +207,19 @@ void file_versus_program(benchmark::State& state, std::string (*digest)(const fs
 void BM_Sha256File(benchmark::State& state) {
     file_versus_program(state, tolvek::sha256_file, "sha256sum");
 }
-BENCHMARK(BM_Sha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Sha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same beside openssl's SHA-256, which uses the processor's SHA
 // instructions as ours does (sha256sum does not); "-r" prints the digest first.
 void BM_Sha256FileBesideOpenssl(benchmark::State& state) {
     file_versus_program(state, tolvek::sha256_file, "openssl", {"dgst", "-sha256", "-r"}, "openssl_sha256");
 }
-BENCHMARK(BM_Sha256FileBesideOpenssl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Sha256FileBesideOpenssl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Md5File(benchmark::State& state) {
     file_versus_program(state, tolvek::md5_file, "md5sum");
 }
-BENCHMARK(BM_Md5File)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Md5File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
