@@ -145,15 +145,23 @@ Run run_reader(const char* reader) {
     return run_program({"/proc/self/exe", "--read-json-child", reader, document().string()});
 }
 
+// python3's json.load of the document in a process of its own. Its peak is
+// the same beside each of the three readers, so it is measured once a run:
+// that spares two loads of 50 MB a round, some seconds each.
+const Run& python_run() {
+    static const Run run = run_program(
+        {"python3", "-c", "import json, sys\nwith open(sys.argv[1], encoding='utf-8') as f: json.load(f)",
+         document().string()});
+    return run;
+}
+
 void BM_JsonReaderPeakMemory(benchmark::State& state, const char* reader) {
     const std::string file = document().string();
     double ours = 0;
     double theirs = 0;
     for (auto _ : state) {
         const Run mine = run_reader(reader);
-        const Run python = run_program(
-            {"python3", "-c", "import json, sys\nwith open(sys.argv[1], encoding='utf-8') as f: json.load(f)",
-             file});
+        const Run& python = python_run();
         if (!mine.ok) {
             state.SkipWithError("the reader did not read the document");
             return;
