@@ -134,7 +134,10 @@ void BM_HashFilesPlainly(benchmark::State& state) {
                                                          ("f" + std::to_string(i) + ".dat")));
     }
 }
-KV3_BASELINE(BM_CheckMyFiles, BM_HashFilesPlainly);
+// Both in wall time: the check runs on its job thread, so the menu thread's
+// processor time would be only its wait (and Google Benchmark would run the
+// check a hundred times to gather a tenth of a second of it).
+KV3_BASELINE(BM_CheckMyFiles, BM_HashFilesPlainly)->UseRealTime();
 
 void BM_CheckMyFiles(benchmark::State& state) {
     Video video;
@@ -152,7 +155,7 @@ void BM_CheckMyFiles(benchmark::State& state) {
     if (impl.check_job->results.front().files.as_installed != kCheckedFiles)
         state.SkipWithError("not all files matched");
 }
-BENCHMARK(BM_CheckMyFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckMyFiles)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 40 KB of release notes: headings, list lines with bold words and plain lines.
 const std::string& forty_kb_of_notes() {

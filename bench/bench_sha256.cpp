@@ -36,7 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kTextSize = 64u << 20;
-constexpr std::size_t kFileSize = 256u << 20;
+// 128 MiB: 128 of the digest's pieces, enough to hold the per-piece cost
+// against the programs' while each file case takes a few seconds a round.
+constexpr std::size_t kFileSize = 128u << 20;
 
 // A fixed pseudo-random sequence, so that every run digests the same bytes.
 std::string make_bytes(std::size_t size) {
@@ -51,7 +53,7 @@ std::string make_bytes(std::size_t size) {
 
 const fs::path& big_file() {
     static const fs::path path = [] {
-        fs::path p = kv3test::bench_dir() / "sha256-256MiB.bin";
+        fs::path p = kv3test::bench_dir() / "sha256-128MiB.bin";
         if (!fs::exists(p) || fs::file_size(p) != kFileSize) {
             const std::string piece = make_bytes(16u << 20);
             std::ofstream out(p, std::ios::binary | std::ios::trunc);
