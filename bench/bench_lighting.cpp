@@ -204,7 +204,7 @@ void BM_ClipPatchThousandthCall(benchmark::State& state) {
     kv3bench::report_baseline_seconds(state, "BM_ClipPatchFirstCall", first_seconds);
     state.counters["materials"] = static_cast<double>(qmod::material_table().used);
 }
-BENCHMARK(BM_ClipPatchThousandthCall)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClipPatchThousandthCall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 void BM_WeilerClipOfItsPolygons(benchmark::State& state) {
     Terrain& t = terrain();

@@ -71,7 +71,8 @@ void BM_MissionLoad(benchmark::State& state) {
     }
     state.SetLabel("c1m1 to its Ready To Launch line");
 }
-BENCHMARK(BM_MissionLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// Three starts a round: each runs the program for about a second.
+BENCHMARK(BM_MissionLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadTheMissionsArchives(benchmark::State& state) {
     const std::vector<std::string> paths = mission_archives();
