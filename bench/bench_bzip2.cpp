@@ -5,13 +5,16 @@
 #include <bzlib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/baseline.h"
+#include "testing/testing.h"
 #include "tolvek/bzip2/bzip2.h"
 
 namespace {
@@ -37,27 +40,29 @@ Bytes input(bool noise) {
     return out;
 }
 
+// The stream of `input(noise)` packed by the system's library, at block size
+// 1 for noise and 9 for text. Packing 16 MiB takes seconds, so the streams are
+// made once and kept in KV3_BENCH_DIR when it is set.
+Bytes packed(bool noise) {
+    const std::filesystem::path path =
+        kv3test::bench_dir() / (noise ? "bzip2-noise-8MiB.bz2" : "bzip2-text-8MiB.bz2");
+    if (std::filesystem::exists(path)) {
+        const std::string kept = kv3test::read_file(path);
+        return Bytes(kept.begin(), kept.end());
+    }
+    const Bytes in = input(noise);
+    unsigned int size = static_cast<unsigned int>(kSize + kSize / 50 + 600);
+    Bytes out(size);
+    BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
+                             const_cast<char*>(reinterpret_cast<const char*>(in.data())),
+                             static_cast<unsigned int>(in.size()), noise ? 1 : 9, 0, 30);
+    out.resize(size);
+    kv3test::write_file(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+    return out;
+}
+
 const Bytes& stream(bool noise) {
-    static const Bytes streams[2] = {[] {
-                                         const Bytes in = input(false);
-                                         unsigned int size = static_cast<unsigned int>(kSize + kSize / 50 + 600);
-                                         Bytes out(size);
-                                         BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
-                                                                  const_cast<char*>(reinterpret_cast<const char*>(in.data())),
-                                                                  static_cast<unsigned int>(in.size()), 9, 0, 30);
-                                         out.resize(size);
-                                         return out;
-                                     }(),
-                                     [] {
-                                         const Bytes in = input(true);
-                                         unsigned int size = static_cast<unsigned int>(kSize + kSize / 50 + 600);
-                                         Bytes out(size);
-                                         BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
-                                                                  const_cast<char*>(reinterpret_cast<const char*>(in.data())),
-                                                                  static_cast<unsigned int>(in.size()), 1, 0, 30);
-                                         out.resize(size);
-                                         return out;
-                                     }()};
+    static const Bytes streams[2] = {packed(false), packed(true)};
     return streams[noise ? 1 : 0];
 }
 

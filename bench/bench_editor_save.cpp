@@ -1,11 +1,17 @@
 // The editor's saves: an AI net file of 500 nodes rewritten with 10 edits
-// (korv3::write_net_file) beside a plain copy of its bytes, and Save Changes
-// of one entry into a 20 MB reader.qbd (korv3::editor_save_changes: read,
-// rebuild, write through ".saving", keep ".bak") beside a plain copy of the
-// file. Each pair is read as a ratio.
+// (korv3::write_net_file) beside the same rewrite done the plain way (the top
+// list walked entry by entry, each untouched entry copied, each changed node
+// encoded anew) and beside a copy of its bytes; and Save Changes of one entry
+// into a 20 MB reader.qbd (korv3::editor_save_changes: read, rebuild, write
+// through ".saving", keep ".bak") beside the same steps done plainly (the file
+// read whole, written whole through ".saving", the old one renamed to ".bak")
+// and beside the system's copy of the file. Each pair is read as a ratio.
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +19,7 @@
 
 #include "bench/baseline.h"
 #include "draxel/qpaths/mounts.h"
+#include "draxel/qreader/node_skip.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/mods/campaigns.h"
 #include "testing/qbd_writer.h"
@@ -88,6 +95,81 @@ void BM_PlainCopyOfTheNetBytes(benchmark::State& state) {
 }
 KV3_BASELINE(BM_WriteNetFile500NodesWith10Edits, BM_PlainCopyOfTheNetBytes);
 
+void put_word(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put_decimal(std::vector<std::uint8_t>& out, float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, 4);
+    put_word(out, 2);
+    put_word(out, b);
+}
+void put_text(std::vector<std::uint8_t>& out, const std::string& t) {
+    put_word(out, 3);
+    put_word(out, static_cast<std::uint32_t>(t.size()));
+    out.insert(out.end(), t.begin(), t.end());
+}
+
+// The rewrite the plain way: the two list heads copied, then each entry's name
+// and value found with the reader's node walker; a value whose name is edited
+// is written anew (its kind, place, links and name), any other copied.
+void BM_PlainNetRewrite(benchmark::State& state) {
+    const NetFixture& f = net_fixture();
+    const std::uint8_t* bytes = f.file.data();
+    const std::size_t size = f.file.size();
+    for (auto _ : state) {
+        std::vector<std::uint8_t> out;
+        out.reserve(size + 1024);
+        out.insert(out.end(), bytes, bytes + 16);
+        std::size_t at = 16;
+        bool ok = true;
+        while (ok && at < size) {
+            const std::optional<std::size_t> name_end = qrdr::skip_reader_node(bytes, size, at, 2);
+            const std::optional<std::size_t> value_end =
+                name_end ? qrdr::skip_reader_node(bytes, size, *name_end, 2) : std::nullopt;
+            if (!value_end) {
+                ok = false;
+                break;
+            }
+            const std::string name(reinterpret_cast<const char*>(bytes + at + 8), *name_end - at - 8);
+            out.insert(out.end(), bytes + at, bytes + *name_end);
+            const korv3::ai::NodeRecord* edit = nullptr;
+            for (const korv3::NetEdit& e : f.edits)
+                if (e.first == name) edit = e.second;
+            if (edit == nullptr) {
+                out.insert(out.end(), bytes + *name_end, bytes + *value_end);
+            } else {
+                std::vector<std::uint8_t> node;
+                put_word(node, 1);
+                put_word(node, static_cast<std::uint32_t>(edit->kind));
+                put_word(node, 4);
+                put_word(node, 4);
+                put_decimal(node, edit->x);
+                put_decimal(node, edit->y);
+                put_decimal(node, edit->z);
+                put_word(node, 4);
+                put_word(node, static_cast<std::uint32_t>(edit->links.size() + 1));
+                for (const std::int32_t link : edit->links) {
+                    put_word(node, 1);
+                    put_word(node, static_cast<std::uint32_t>(link));
+                }
+                put_text(node, "name");
+                put_word(node, 4);
+                put_word(node, 2);
+                put_text(node, edit->display_name.value_or(""));
+                put_word(out, 4);
+                put_word(out, 5);
+                out.insert(out.end(), node.begin(), node.end());
+            }
+            at = *value_end;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+KV3_BASELINE(BM_WriteNetFile500NodesWith10Edits, BM_PlainNetRewrite);
+
 // A write folder whose copy folder the editor made, over a game folder with
 // a reader.qbd of 200 entries of 100 kB.
 struct SaveFixture {
@@ -139,6 +221,43 @@ void BM_PlainCopyOfThe20MBFile(benchmark::State& state) {
                             static_cast<std::int64_t>(fs::file_size(f.archive)));
 }
 KV3_BASELINE(BM_SaveChangesInto20MBArchive, BM_PlainCopyOfThe20MBFile)->Unit(benchmark::kMillisecond);
+
+// Save Changes' file steps the plain way: the archive read whole with fread,
+// written whole with fwrite to ".saving", the old one renamed to ".bak" and
+// the new one into its place, then the old name given back for the next run.
+void BM_PlainReadWriteAndRenames(benchmark::State& state) {
+    const SaveFixture& f = save_fixture();
+    const fs::path copy = f.root / "plain" / "reader.qbd";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(f.archive, copy, fs::copy_options::overwrite_existing);
+    const fs::path saving = copy.string() + ".saving";
+    const fs::path bak = copy.string() + ".bak";
+    std::vector<char> bytes;
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(copy.string().c_str(), "rb");
+        if (in == nullptr) {
+            state.SkipWithError("the archive does not open");
+            break;
+        }
+        bytes.resize(static_cast<std::size_t>(fs::file_size(copy)));
+        const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+        std::fclose(in);
+        std::FILE* out = std::fopen(saving.string().c_str(), "wb");
+        const bool written = out != nullptr && got == bytes.size() &&
+                             std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (out != nullptr) std::fclose(out);
+        if (!written) {
+            state.SkipWithError("the copy cannot be written");
+            break;
+        }
+        fs::rename(copy, bak);
+        fs::rename(saving, copy);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(f.archive)));
+}
+KV3_BASELINE(BM_SaveChangesInto20MBArchive, BM_PlainReadWriteAndRenames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // One cockpit HUD frame (the refresh, the layer's update and the overlay pass)
-// with sixteen weapon lines in three groups, beside as many plain 2D objects
-// ticked once each. The ratio of the two is what a HUD frame costs over the
-// 2D objects' own bookkeeping.
+// with sixteen weapon lines in three groups, beside the same frame's work done
+// the plain way (as many 2D objects ticked as the HUD holds, each weapon line's
+// and status readout's text formatted anew) and beside sixteen plain 2D
+// objects ticked once each, the least of the 2D objects' own bookkeeping.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,43 @@ void BM_SixteenPlainObjectTicks(benchmark::State& state) {
     }
 }
 KV3_BASELINE(BM_HudFrameWith16WeaponLines, BM_SixteenPlainObjectTicks);
+
+// The frame the plain way: the HUD's 60 or so 2D objects ticked once each, and
+// every text it shows formatted again with snprintf into a string of its own:
+// sixteen weapon lines (group, name, ammunition, recharge), the two equipment
+// lines and eight readouts (timer, speed, throttle, heat, armour, range, target
+// and its distance).
+void BM_PlainHudFrame(benchmark::State& state) {
+    CountingHost host;
+    FrameHooks hooks;
+    std::vector<qtwod::Object2D> objects(60);
+    std::vector<std::string> lines(26);
+    float clock = 0.0f;
+    for (auto _ : state) {
+        clock += 1.0f / 30.0f;
+        for (qtwod::Object2D& object : objects) object.tick(1.0f / 30.0f);
+        char text[96];
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(text, sizeof text, "%d %s %3d %3.0f%%", hooks.weapons[i].group + 1,
+                          hooks.weapons[i].name.c_str(), 12, 50.0);
+            lines[static_cast<std::size_t>(i)] = text;
+        }
+        for (int i = 0; i < 2; ++i) {
+            std::snprintf(text, sizeof text, "equipment %d: %d", i, 2);
+            lines[static_cast<std::size_t>(16 + i)] = text;
+        }
+        for (int i = 0; i < 8; ++i) {
+            std::snprintf(text, sizeof text, "%02d:%05.2f %4.0f", static_cast<int>(clock) / 60,
+                          static_cast<double>(clock) - 60.0 * (static_cast<int>(clock) / 60), 20.0 * i);
+            lines[static_cast<std::size_t>(18 + i)] = text;
+        }
+        host.calls.clear();
+        hooks.calls.clear();
+        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(objects.data());
+    }
+}
+KV3_BASELINE(BM_HudFrameWith16WeaponLines, BM_PlainHudFrame);
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 // One radar frame with 256 sensor contacts (their blips placed and updated,
-// the target's triangle, the nav point, the circle and its lines), beside 256
-// plain crosses of two lines each, the radar's cheapest mark. The ratio is
-// what a contact costs over drawing a mark for it.
+// the target's triangle, the nav point, the circle and its lines), beside the
+// same frame done the plain way (each contact's offset turned by the
+// vehicle's heading, scaled to the radar, held to its circle, coloured by its
+// side and its blip moved and ticked) and beside 256 plain crosses of two
+// lines each, the radar's cheapest mark.
 
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -142,6 +145,51 @@ void BM_256PlainCrosses(benchmark::State& state) {
     }
 }
 KV3_BASELINE(BM_RadarFrame256Contacts, BM_256PlainCrosses);
+
+// The radar frame the plain way, asking the same hooks the radar asks: the
+// heading's turn worked out once, then for each contact its place and side
+// from the game, its offset turned and scaled to the radar's radius, kept
+// when inside the circle, its colour picked by side and its icon placed and
+// updated; the circle and its two lines drawn.
+void BM_PlainRadarFrame(benchmark::State& state) {
+    CountingHost host;
+    RadarHooks hooks;
+    // Through the hooks the radar asks, as the game installs them.
+    korv3::HudHooks& h = korv3::hud_hooks();
+    const std::int32_t cx = 55, cy = 55, radius = 50;
+    for (auto _ : state) {
+        float q[4];
+        h.vehicle_orientation(nullptr, q);
+        float own[3];
+        h.motion_position(nullptr, own);
+        const float yaw = 2.0f * std::atan2(q[2], q[0]);
+        const float c = std::cos(yaw), sn = std::sin(yaw);
+        const float scale = static_cast<float>(radius) / h.radar_range(nullptr);
+        host.circle(cx, cy, radius, 0x07E0, nullptr);
+        host.line(cx, cy, cx - radius / 2, cy - radius, 0x07E0);
+        host.line(cx, cy, cx + radius / 2, cy - radius, 0x07E0);
+        std::int32_t shown = 0;
+        const std::int32_t count = h.contact_count(nullptr);
+        for (std::int32_t i = 0; i < count; ++i) {
+            korv3::ai::EntityRecord* e = h.target_entity_c(h.contact_at(nullptr, i));
+            float p[3];
+            h.entity_world_position(reinterpret_cast<korv3::VehicleRecord*>(e), p);
+            const float dx = p[0] - own[0], dz = p[2] - own[2];
+            const float rx = (c * dx - sn * dz) * scale, rz = (sn * dx + c * dz) * scale;
+            if (rx * rx + rz * rz > static_cast<float>(radius * radius)) continue;
+            const std::int32_t side = h.entity_side_bits(e);
+            const std::uint16_t colour = (side & 1) != 0 ? 0x07E0 : (side & 2) != 0 ? 0xF800 : 0xFFE0;
+            void* icon = h.entity_icon(e, colour);
+            h.icon_place(icon, cx + static_cast<std::int32_t>(rx), cy - static_cast<std::int32_t>(rz));
+            shown += h.icon_update(icon) + 1;
+        }
+        host.calls.clear();
+        hooks.calls.clear();
+        benchmark::DoNotOptimize(shown);
+        benchmark::DoNotOptimize(hooks.placed);
+    }
+}
+KV3_BASELINE(BM_RadarFrame256Contacts, BM_PlainRadarFrame);
 
 }  // namespace
 

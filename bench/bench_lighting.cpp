@@ -2,8 +2,8 @@
 // loop of the same lights' falloffs; and the patch clipping of a cell of 16 x
 // 16 terrain squares, beside the Weiler clips of its polygons alone. The
 // ratios are the cost of the engine's bookkeeping over the bare arithmetic.
-// BM_ClipPatchFirstCall and BM_ClipPatchThousandthCall time the first and the
-// 1,000th of a run of 1,000 patch clippings (each patch freed unapplied, as
+// BM_ClipPatchThousandthCall times the 1,000th of a run of 1,000 patch
+// clippings beside the first of the same run (each patch freed unapplied, as
 // BM_ClipPatchCell does): their ratio stays near 1 while a patch leaves
 // nothing behind in the material table.
 
@@ -179,10 +179,14 @@ BENCHMARK(BM_ClipPatchCell);
 
 constexpr int kCallsInARun = 1000;
 
-// Runs 1,000 clippings per iteration and reports the time of call `timed`.
-void clip_run(benchmark::State& state, int timed) {
+// Runs 1,000 clippings per iteration and times the first call and the last:
+// the last is the iteration's time, the first its reference in the same run
+// (the counter baseline:BM_ClipPatchFirstCall), so one run of 1,000 calls
+// gives both.
+void BM_ClipPatchThousandthCall(benchmark::State& state) {
     Terrain& t = terrain();
     const std::vector<float> outline = crater();
+    double first_seconds = 0;
     for (auto _ : state) {
         double seconds = 0;
         for (int call = 1; call <= kCallsInARun; ++call) {
@@ -190,23 +194,17 @@ void clip_run(benchmark::State& state, int timed) {
             qgeo::Patch* patch = qgeo::patch_create();
             benchmark::DoNotOptimize(qgeo::ClipPatch(outline.data(), 12, &t.cell, patch));
             qgeo::patch_free(patch);
-            if (call == timed)
-                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (call == 1 || call == kCallsInARun) {
+                const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                (call == 1 ? first_seconds : seconds) += took;
+            }
         }
         state.SetIterationTime(seconds);
     }
+    kv3bench::report_baseline_seconds(state, "BM_ClipPatchFirstCall", first_seconds);
     state.counters["materials"] = static_cast<double>(qmod::material_table().used);
 }
-
-void BM_ClipPatchFirstCall(benchmark::State& state) {
-    clip_run(state, 1);
-}
-KV3_BASELINE(BM_ClipPatchThousandthCall, BM_ClipPatchFirstCall)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
-
-void BM_ClipPatchThousandthCall(benchmark::State& state) {
-    clip_run(state, kCallsInARun);
-}
-BENCHMARK(BM_ClipPatchThousandthCall)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClipPatchThousandthCall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 void BM_WeilerClipOfItsPolygons(benchmark::State& state) {
     Terrain& t = terrain();

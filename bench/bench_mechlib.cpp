@@ -1,12 +1,15 @@
 // Reading a mech library model tree of 20,000 polygons (20 nodes of 1,000
-// triangles each) with every count and index bounded, against reading the
-// same entry's bytes straight through with fread. The ratio of the two is the
-// cost of the reader's checks and the node and model set-up.
+// triangles each) with every count and index bounded, against the same tree
+// read the plain way (the entry read whole, each node and model set up in
+// standard containers, two lists allocated per polygon, every count and index
+// held against what is there) and against reading the entry's bytes straight
+// through with fread, the least any reader does.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -130,6 +133,97 @@ void BM_PlainRead(benchmark::State& state) {
     }
 }
 KV3_BASELINE(BM_MechlibModel, BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+// The tree the plain way, from the same bytes: each node's name and matrices,
+// each model's points in one vector, each polygon's word list and index list
+// a vector of its own, every count and index bounded.
+struct PlainPolygon {
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint32_t> indices;
+};
+struct PlainNode {
+    std::string name;
+    std::vector<float> frame;
+    std::vector<float> points;
+    std::vector<PlainPolygon> polygons;
+};
+
+std::uint32_t word_at(const std::string& b, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+void BM_PlainTreeRead(benchmark::State& state) {
+    const std::string& path = library_path();
+    std::string buffer;
+    for (auto _ : state) {
+        qutl::Archive a{};
+        a.init();
+        a.open(path.c_str());
+        const std::int32_t i = a.find_entry("mech_bench.flt");
+        std::uint32_t size = 0;
+        std::FILE* f = a.seek_entry(i, &size);
+        buffer.resize(size);
+        const bool read = std::fread(buffer.data(), 1, size, f) == size;
+        a.destroy();
+        std::vector<PlainNode> nodes;
+        std::size_t at = 0;
+        bool ok = read;
+        for (int n = 0; ok && n <= kNodes; ++n) {
+            if (at + 208 + 144 > buffer.size()) {
+                ok = false;
+                break;
+            }
+            PlainNode& node = nodes.emplace_back();
+            node.name.assign(buffer.data() + at, strnlen(buffer.data() + at, 52));
+            const bool has_model = word_at(buffer, at + 60) != 0;
+            at += 208 + 4;
+            node.frame.resize(35);
+            std::memcpy(node.frame.data(), buffer.data() + at, 35 * 4);
+            at += 35 * 4;
+            if (!has_model) continue;
+            if (at + 92 > buffer.size()) {
+                ok = false;
+                break;
+            }
+            const std::uint32_t polygons = word_at(buffer, at + 16);
+            const std::uint32_t points = word_at(buffer, at + 20);
+            at += 92;
+            if ((buffer.size() - at) / 12 < points) {
+                ok = false;
+                break;
+            }
+            node.points.resize(3 * static_cast<std::size_t>(points));
+            std::memcpy(node.points.data(), buffer.data() + at, 12 * static_cast<std::size_t>(points));
+            at += 12 * static_cast<std::size_t>(points);
+            if ((buffer.size() - at) / 48 < polygons) {
+                ok = false;
+                break;
+            }
+            node.polygons.resize(polygons);
+            for (PlainPolygon& p : node.polygons) {
+                const std::uint32_t corners = word_at(buffer, at);
+                if (corners != 3) ok = false;
+                p.words.resize(8);
+                std::memcpy(p.words.data(), buffer.data() + at + 4, 32);
+                at += 36;
+            }
+            for (PlainPolygon& p : node.polygons) {
+                p.indices.resize(3);
+                std::memcpy(p.indices.data(), buffer.data() + at, 12);
+                for (const std::uint32_t index : p.indices) ok &= index < points;
+                at += 12;
+            }
+        }
+        if (!ok || nodes.size() != kNodes + 1) {
+            state.SkipWithError("the plain read does not read the tree");
+            break;
+        }
+        benchmark::DoNotOptimize(nodes.data());
+    }
+}
+KV3_BASELINE(BM_MechlibModel, BM_PlainTreeRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,16 +1,13 @@
-// The synthetic game's mission c1m1 loaded and unloaded by the kv3 program
-// (started with the mission, left 30 fixed frames later, so the load runs
-// once and the unload once) beside a plain read of the archives that mission
-// reads (every .qbd file of the game folder) in the same run. The program's
-// own start and end are taken out: each iteration also runs the same program
-// for the same frames without the mission, and the figure is the difference.
-// The counter load_ms gives the load's own milliseconds from its "Ready To
-// Launch" line.
+// The synthetic game's mission c1m1 loaded by the kv3 program (started with
+// the mission and left 30 fixed frames later): the figure is the load itself,
+// the milliseconds of its "Ready To Launch" line, so the program's start, its
+// menus' set-up and its end stay out. Beside it a plain read of the archives
+// the load reads (the game's shared .qbd files and campaign c1's), each opened
+// and read whole, in the same run.
 //
 // Needs a display (run it under xvfb-run on a machine without one).
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,19 +36,15 @@ const fs::path& game_folder() {
     return folder;
 }
 
+// The archives the load opens: the shared ones at the top of qbd and the
+// campaign's own folder.
 std::vector<std::string> mission_archives() {
     std::vector<std::string> paths;
-    for (const auto& e : fs::recursive_directory_iterator(game_folder()))
-        if (e.is_regular_file() && e.path().extension() == ".qbd") paths.push_back(e.path().string());
+    for (const fs::path& folder : {game_folder() / "qbd", game_folder() / "qbd" / "c1"})
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.is_regular_file() && e.path().extension() == ".qbd") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
     return paths;
-}
-
-// Runs the program, on the mission or to its menus; true when it ended with 0.
-bool run_program(const fs::path& write_dir, bool mission) {
-    fs::remove_all(write_dir);
-    std::vector<std::string> extra;
-    if (mission) extra = {"--mission", "c1m1"};
-    return kv3bench::run_kv3(KV3_BINARY, write_dir.string(), game_folder().string(), 30, extra) == 0;
 }
 
 // The load's milliseconds on its last step line; -1 without one.
@@ -62,38 +55,33 @@ double ready_ms(const fs::path& write_dir) {
     return at == std::string::npos ? -1.0 : std::atof(log.c_str() + at + step.size());
 }
 
-void BM_MissionLoadAndUnload(benchmark::State& state) {
+void BM_MissionLoad(benchmark::State& state) {
     const fs::path w = kv3test::bench_dir() / "mission-load-write";
-    double load_ms = 0;
-    double start_ms = 0;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        const auto before = Clock::now();
-        const bool started = run_program(w, false);
-        const auto middle = Clock::now();
-        const bool played = started && run_program(w, true);
-        const auto after = Clock::now();
-        if (!played) {
-            state.SkipWithError("kv3 did not end with 0 (no display?)");
+        fs::remove_all(w);
+        const bool ran =
+            kv3bench::run_kv3(KV3_BINARY, w.string(), game_folder().string(), 30, {"--mission", "c1m1"}) == 0;
+        const double ms = ran ? ready_ms(w) : -1.0;
+        if (ms < 0) {
+            state.SkipWithError("kv3 did not load c1m1 (no display?)");
             break;
         }
-        load_ms += ready_ms(w);
-        const double plain = std::chrono::duration<double>(middle - before).count();
-        start_ms += 1000.0 * plain;
-        state.SetIterationTime(std::max(0.0, std::chrono::duration<double>(after - middle).count() - plain));
+        // The line gives whole milliseconds: a load under one counts as half of one.
+        state.SetIterationTime((ms > 0 ? ms : 0.5) / 1000.0);
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["load_ms"] = runs > 0 ? load_ms / runs : 0.0;
-    state.counters["start_ms"] = runs > 0 ? start_ms / runs : 0.0;
-    state.SetLabel("kv3 with mission c1m1 less kv3 to its menus, 30 frames each");
+    state.SetLabel("c1m1 to its Ready To Launch line");
 }
-BENCHMARK(BM_MissionLoadAndUnload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// Three starts a round: each runs the program for about a second.
+BENCHMARK(BM_MissionLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadTheMissionsArchives(benchmark::State& state) {
     const std::vector<std::string> paths = mission_archives();
+    std::int64_t bytes = 0;
+    for (const std::string& p : paths) bytes += static_cast<std::int64_t>(fs::file_size(p));
     kv3bench::read_files_through(state, paths);
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
-KV3_BASELINE(BM_MissionLoadAndUnload, BM_ReadTheMissionsArchives)->Unit(benchmark::kMillisecond);
+KV3_BASELINE(BM_MissionLoad, BM_ReadTheMissionsArchives)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Exporting a mod of 2,000 files and about 200 MB as one checked zip beside a
+// Exporting a mod of 2,000 files and about 50 MB as one checked zip beside a
 // plain libarchive zip of the same files (the ratio is what the checksums,
 // the folder check and the entry bookkeeping cost), and comparing a modded
 // copy of the game of 2,000 files with the install beside reading both trees
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr int kFiles = 2000;
 
-// About 100 KiB of words and some noise from a fixed seed.
+// About `size` bytes of words and some noise from a fixed seed.
 std::string file_bytes(std::mt19937& rng, std::size_t size) {
     static const char* words[] = {"mech ", "armor ", "heat ", "laser ", "missile ", "jump ", "torso ", "\n"};
     std::string out;
@@ -50,7 +50,9 @@ void make_tree(const fs::path& root, bool game) {
         kv3test::write_file_once(root / "mod.txt", "name=Big Mod\n");
     }
     for (int i = 0; i < kFiles; ++i) {
-        const std::string bytes = file_bytes(rng, game ? 4096 : 100 << 10);
+        // A mod's files of 25 KiB: the export's cost per byte is the deflate's,
+        // so a quarter of the old 100 KiB keeps the ratio and saves seconds.
+        const std::string bytes = file_bytes(rng, game ? 4096 : 25 << 10);
         char name[64];
         std::snprintf(name, sizeof name, "qbd/part%02d/entry%04d.qrd", i / 100, i);
         kv3test::write_file_once(root / name, bytes);
@@ -59,7 +61,7 @@ void make_tree(const fs::path& root, bool game) {
 
 const fs::path& export_mod() {
     static const fs::path p = [] {
-        const fs::path dir = kv3test::bench_dir() / "export-mod";
+        const fs::path dir = kv3test::bench_dir() / "export-mod-25k";
         make_tree(dir, false);
         return dir;
     }();

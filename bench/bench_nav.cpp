@@ -4,14 +4,18 @@
 // question: the ratio is what sampling and linking add to asking the world.
 // `BM_NavSearchOpenField` finds a route across an open field of 256 x 256
 // cells (the tiles built once, outside the loop) beside `BM_NavPlainHeap`,
+// the same route found by a plain A* over a grid of the same 256 x 256 cells
+// (`BM_NavPlainGridSearch`: eight neighbours, each step's 3 x 3 footprint
+// read from a flat array, the octile distance as the estimate), and beside
 // as many pushes and pops on a plain binary heap as the search makes
-// expansions: the ratio is what the cell predicates, the costs and the
-// smoothing add to the heap work every A* does.
+// expansions: the ratios are what the cell predicates, the costs and the
+// smoothing add to a plain search and to the heap work every A* does.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <vector>
 
@@ -124,6 +128,76 @@ void BM_NavPlainHeap(benchmark::State& state) {
     state.counters["expansions"] = static_cast<double>(n);
 }
 KV3_BASELINE(BM_NavSearchOpenField, BM_NavPlainHeap);
+
+// A* the plain way over the field's cells: walkable cells in one flat array
+// (with a margin of blocked cells round them), a step's footprint its 3 x 3
+// cells read from it, costs 1 and sqrt 2, the octile distance to the goal,
+// std::priority_queue, and the route read back through the parents.
+void BM_NavPlainGridSearch(benchmark::State& state) {
+    constexpr std::int32_t kSide = 256 + 2;
+    std::vector<std::uint8_t> walkable(static_cast<std::size_t>(kSide * kSide), 0);
+    for (std::int32_t z = 1; z < kSide - 1; ++z)
+        for (std::int32_t x = 1; x < kSide - 1; ++x) walkable[static_cast<std::size_t>(z * kSide + x)] = 1;
+    auto cell = [](float v) { return static_cast<std::int32_t>(v / kCellSize) + 1; };
+    const std::int32_t start = cell(6) * kSide + cell(6);
+    const std::int32_t goal = cell(602) * kSide + cell(1018);
+    const float diagonal = std::sqrt(2.0f);
+    auto estimate = [&](std::int32_t c) {
+        const float dx = std::fabs(static_cast<float>(c % kSide - goal % kSide));
+        const float dz = std::fabs(static_cast<float>(c / kSide - goal / kSide));
+        return std::max(dx, dz) + (diagonal - 1.0f) * std::min(dx, dz);
+    };
+    auto fits = [&](std::int32_t c) {
+        for (std::int32_t dz = -1; dz <= 1; ++dz)
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                const std::int32_t n = c + dz * kSide + dx;
+                if (n < 0 || n >= kSide * kSide || walkable[static_cast<std::size_t>(n)] == 0) return false;
+            }
+        return true;
+    };
+    std::vector<float> cost(walkable.size());
+    std::vector<std::int32_t> parent(walkable.size());
+    std::vector<std::uint8_t> closed(walkable.size());
+    std::vector<std::int32_t> route;
+    std::int32_t expansions = 0;
+    for (auto _ : state) {
+        std::fill(cost.begin(), cost.end(), std::numeric_limits<float>::infinity());
+        std::fill(closed.begin(), closed.end(), 0);
+        using Entry = std::pair<float, std::int32_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+        cost[static_cast<std::size_t>(start)] = 0;
+        parent[static_cast<std::size_t>(start)] = -1;
+        open.emplace(estimate(start), start);
+        expansions = 0;
+        while (!open.empty()) {
+            const std::int32_t c = open.top().second;
+            open.pop();
+            if (closed[static_cast<std::size_t>(c)] != 0) continue;
+            closed[static_cast<std::size_t>(c)] = 1;
+            ++expansions;
+            if (c == goal) break;
+            for (std::int32_t dz = -1; dz <= 1; ++dz)
+                for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dz == 0) continue;
+                    const std::int32_t n = c + dz * kSide + dx;
+                    if (closed[static_cast<std::size_t>(n)] != 0 || !fits(n)) continue;
+                    const float g = cost[static_cast<std::size_t>(c)] + (dx != 0 && dz != 0 ? diagonal : 1.0f);
+                    if (g < cost[static_cast<std::size_t>(n)]) {
+                        cost[static_cast<std::size_t>(n)] = g;
+                        parent[static_cast<std::size_t>(n)] = c;
+                        open.emplace(g + estimate(n), n);
+                    }
+                }
+        }
+        route.clear();
+        for (std::int32_t c = goal; c >= 0 && closed[static_cast<std::size_t>(c)] != 0;
+             c = parent[static_cast<std::size_t>(c)])
+            route.push_back(c);
+        benchmark::DoNotOptimize(route.data());
+    }
+    state.counters["expansions"] = static_cast<double>(expansions);
+}
+KV3_BASELINE(BM_NavSearchOpenField, BM_NavPlainGridSearch);
 
 }  // namespace
 

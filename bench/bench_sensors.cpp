@@ -1,10 +1,11 @@
 // The per-step contact update (korv3::ai::sensors_update) over 200 entities
-// spread on a 400 × 400 square with the default range of 1000, beside a plain
-// double loop over the same pairs that only computes their squared distances.
-// The ratio of the two is what the update costs over the arithmetic it cannot
-// avoid: every pair is tested once in both directions and every contact is a
-// record of its own.
+// spread on a 400 × 400 square with the default range of 1000, beside the same
+// work done the plain way: every pair tested once, a contact record made in
+// each direction in range, and each entity's list sorted by distance. A second
+// reference, a double loop that only computes the pairs' squared distances,
+// shows the arithmetic the update cannot avoid.
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -111,6 +112,51 @@ void BM_PlainPairDistances(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEntities * (kEntities - 1) / 2);
 }
 KV3_BASELINE(BM_SensorsUpdate, BM_PlainPairDistances);
+
+// The update's work the plain way: one record for each of the 200 x 199
+// contacts, each entity's list kept in a vector reused from frame to frame,
+// then each list sorted nearest first.
+void BM_PlainContactLists(benchmark::State& state) {
+    BenchHooks hooks(kEntities);
+    const float range_sq = 1000.0f * 1000.0f;
+    std::vector<std::vector<Contact>> lists(static_cast<std::size_t>(kEntities));
+    auto record = [](std::uint32_t observer, std::uint32_t entity, const float* d, float s) {
+        Contact c;
+        c.observer = observer;
+        c.key = entity;
+        c.entity = entity;
+        c.dist_sq = s;
+        c.dx = d[0];
+        c.dy = d[1];
+        c.dz = d[2];
+        c.flags = 1;
+        return c;
+    };
+    for (auto _ : state) {
+        for (auto& l : lists) l.clear();
+        for (std::size_t i = 0; i < hooks.entities.size(); ++i) {
+            const float* a = hooks.entities[i].pos;
+            const std::uint32_t ha = kFirst + static_cast<std::uint32_t>(i);
+            for (std::size_t j = i + 1; j < hooks.entities.size(); ++j) {
+                const float* b = hooks.entities[j].pos;
+                const std::uint32_t hb = kFirst + static_cast<std::uint32_t>(j);
+                const float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const float back[3] = {-d[0], -d[1], -d[2]};
+                const float s = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                if (s < range_sq) {
+                    lists[i].push_back(record(ha, hb, d, s));
+                    lists[j].push_back(record(hb, ha, back, s));
+                }
+            }
+        }
+        for (auto& l : lists)
+            std::sort(l.begin(), l.end(), [](const Contact& x, const Contact& y) { return x.dist_sq < y.dist_sq; });
+        benchmark::DoNotOptimize(lists.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntities * (kEntities - 1) / 2);
+}
+KV3_BASELINE(BM_SensorsUpdate, BM_PlainContactLists);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -112,13 +112,15 @@ BENCHMARK(BM_RepaintPage)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
 constexpr int kCheckedFiles = 2000;
 
-// 2,000 files of 4 KiB in 20 folders, with their record; made once.
+// 2,000 files of 4 KiB in 20 folders, with their record; made once, and kept
+// in KV3_BENCH_DIR (writing over the files again would make the file system
+// flush each of them: seconds of waiting every run).
 const std::filesystem::path& checked_folder() {
     static const std::filesystem::path folder = [] {
         const std::filesystem::path root = kv3test::bench_dir() / "menu-check";
         for (int i = 0; i < kCheckedFiles; ++i)
-            kv3test::write_file(root / ("d" + std::to_string(i % 20)) / ("f" + std::to_string(i) + ".dat"),
-                                std::string(4096, static_cast<char>('a' + i % 26)));
+            kv3test::write_file_once(root / ("d" + std::to_string(i % 20)) / ("f" + std::to_string(i) + ".dat"),
+                                     std::string(4096, static_cast<char>('a' + i % 26)));
         std::string error;
         tolvek::write_manifest(root.string(), {}, {}, &error);
         return root;
@@ -134,7 +136,10 @@ void BM_HashFilesPlainly(benchmark::State& state) {
                                                          ("f" + std::to_string(i) + ".dat")));
     }
 }
-KV3_BASELINE(BM_CheckMyFiles, BM_HashFilesPlainly);
+// Both in wall time: the check runs on its job thread, so the menu thread's
+// processor time would be only its wait (and Google Benchmark would run the
+// check a hundred times to gather a tenth of a second of it).
+KV3_BASELINE(BM_CheckMyFiles, BM_HashFilesPlainly)->UseRealTime();
 
 void BM_CheckMyFiles(benchmark::State& state) {
     Video video;
@@ -152,7 +157,7 @@ void BM_CheckMyFiles(benchmark::State& state) {
     if (impl.check_job->results.front().files.as_installed != kCheckedFiles)
         state.SkipWithError("not all files matched");
 }
-BENCHMARK(BM_CheckMyFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckMyFiles)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 40 KB of release notes: headings, list lines with bold words and plain lines.
 const std::string& forty_kb_of_notes() {

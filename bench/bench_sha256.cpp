@@ -36,7 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kTextSize = 64u << 20;
-constexpr std::size_t kFileSize = 256u << 20;
+// 128 MiB: 128 of the digest's pieces, enough to hold the per-piece cost
+// against the programs' while each file case takes a few seconds a round.
+constexpr std::size_t kFileSize = 128u << 20;
 
 // A fixed pseudo-random sequence, so that every run digests the same bytes.
 std::string make_bytes(std::size_t size) {
@@ -51,7 +53,7 @@ std::string make_bytes(std::size_t size) {
 
 const fs::path& big_file() {
     static const fs::path path = [] {
-        fs::path p = kv3test::bench_dir() / "sha256-256MiB.bin";
+        fs::path p = kv3test::bench_dir() / "sha256-128MiB.bin";
         if (!fs::exists(p) || fs::file_size(p) != kFileSize) {
             const std::string piece = make_bytes(16u << 20);
             std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -207,19 +209,20 @@ void file_versus_program(benchmark::State& state, std::string (*digest)(const fs
 void BM_Sha256File(benchmark::State& state) {
     file_versus_program(state, tolvek::sha256_file, "sha256sum");
 }
-BENCHMARK(BM_Sha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Three runs: each also runs sha256sum, which takes some five times as long.
+BENCHMARK(BM_Sha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same beside openssl's SHA-256, which uses the processor's SHA
 // instructions as ours does (sha256sum does not); "-r" prints the digest first.
 void BM_Sha256FileBesideOpenssl(benchmark::State& state) {
     file_versus_program(state, tolvek::sha256_file, "openssl", {"dgst", "-sha256", "-r"}, "openssl_sha256");
 }
-BENCHMARK(BM_Sha256FileBesideOpenssl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Sha256FileBesideOpenssl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Md5File(benchmark::State& state) {
     file_versus_program(state, tolvek::md5_file, "md5sum");
 }
-BENCHMARK(BM_Md5File)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Md5File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The games folder's unpacking of a ~200 MB game zip into its staging folder
+// The games folder's unpacking of a ~100 MB game zip into its staging folder
 // (two passes, every path checked, written through one 1 MiB buffer), beside a
 // plain read of every entry of the same zip through the archive reader; and
 // the whole install of the same zip into a games folder beside that unpacking.
@@ -24,12 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 48;
-constexpr std::size_t kFileBytes = 6u << 20;  // 288 MiB in all, about 200 MB zipped
+// 144 MiB in all, about 100 MB zipped: half the zip the table first used, so
+// each of its four runs takes about a second; the ratios are per byte.
+constexpr int kFiles = 24;
+constexpr std::size_t kFileBytes = 6u << 20;
 
 fs::path make_zip() {
-    const fs::path path = kv3test::bench_dir() / "Bench-Game-kv3.zip";
+    const fs::path path = kv3test::bench_dir() / "game-zip-100MB" / "Bench-Game-kv3.zip";
     if (fs::exists(path)) return path;
+    fs::create_directories(path.parent_path());
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
     archive_write_set_options(a, "zip:compression-level=1");

@@ -84,6 +84,6 @@ void BM_VersionLine(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_VersionLine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VersionLine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 BENCHMARK_MAIN();

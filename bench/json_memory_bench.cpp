@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,8 +142,24 @@ Run run_program(std::vector<std::string> words) {
     return run;
 }
 
-Run run_reader(const char* reader) {
-    return run_program({"/proc/self/exe", "--read-json-child", reader, document().string()});
+// One child's reading of the document with `reader`: both its peak and its
+// tree's bytes come from that one process, so each reader's child runs once a
+// run, for the peak and the tree benchmarks alike.
+const Run& run_reader(const char* reader) {
+    static std::map<std::string, Run> runs;
+    const auto known = runs.find(reader);
+    if (known != runs.end()) return known->second;
+    return runs[reader] = run_program({"/proc/self/exe", "--read-json-child", reader, document().string()});
+}
+
+// python3's json.load of the document in a process of its own. Its peak is
+// the same beside each of the three readers, so it is measured once a run:
+// that spares two loads of 50 MB a round, some seconds each.
+const Run& python_run() {
+    static const Run run = run_program(
+        {"python3", "-c", "import json, sys\nwith open(sys.argv[1], encoding='utf-8') as f: json.load(f)",
+         document().string()});
+    return run;
 }
 
 void BM_JsonReaderPeakMemory(benchmark::State& state, const char* reader) {
@@ -150,10 +167,8 @@ void BM_JsonReaderPeakMemory(benchmark::State& state, const char* reader) {
     double ours = 0;
     double theirs = 0;
     for (auto _ : state) {
-        const Run mine = run_reader(reader);
-        const Run python = run_program(
-            {"python3", "-c", "import json, sys\nwith open(sys.argv[1], encoding='utf-8') as f: json.load(f)",
-             file});
+        const Run& mine = run_reader(reader);
+        const Run& python = python_run();
         if (!mine.ok) {
             state.SkipWithError("the reader did not read the document");
             return;
@@ -189,7 +204,7 @@ void BM_JsonReaderTreeMemory(benchmark::State& state, const char* reader) {
     const double text = static_cast<double>(fs::file_size(document()));
     double ours = 0;
     for (auto _ : state) {
-        const Run mine = run_reader(reader);
+        const Run& mine = run_reader(reader);
         if (!mine.ok) {
             state.SkipWithError("the reader did not read the document");
             return;

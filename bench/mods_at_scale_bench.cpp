@@ -128,7 +128,7 @@ BENCHMARK(BM_StartWithMods)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(3);
 
 void BM_StartWithNoMods(benchmark::State& state) {
     time_start(state, 0);
@@ -136,18 +136,20 @@ void BM_StartWithNoMods(benchmark::State& state) {
 KV3_BASELINE(BM_StartWithMods, BM_StartWithNoMods)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(3);
 
 void BM_MissionLoadWithMods(benchmark::State& state) {
     time_load(state, static_cast<int>(state.range(0)));
 }
+// Two runs a round for the loads: each runs the program through the mission's
+// first frames, about a second.
 BENCHMARK(BM_MissionLoadWithMods)
     ->Arg(1)
     ->Arg(10)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(2);
 
 void BM_MissionLoadWithNoMods(benchmark::State& state) {
     time_load(state, 0);
@@ -155,7 +157,7 @@ void BM_MissionLoadWithNoMods(benchmark::State& state) {
 KV3_BASELINE(BM_MissionLoadWithMods, BM_MissionLoadWithNoMods)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(2);
 
 }  // namespace
 

@@ -433,14 +433,14 @@ void BM_BareClearAndPresent(benchmark::State& state) {
 }
 
 // The GPU works on its own threads; wall time is what a frame costs.
-BENCHMARK(BM_Render3DTexturedTriangles)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Render3DTexturedTriangles)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 KV3_BASELINE(BM_Render3DTexturedTriangles, BM_PlainGpuTexturedTriangles)
     ->Arg(0)
     ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0);
-KV3_BASELINE(BM_Render3DTexturedTriangles, BM_BareClearAndPresent)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+    ->MinTime(0.5);
+KV3_BASELINE(BM_Render3DTexturedTriangles, BM_BareClearAndPresent)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 

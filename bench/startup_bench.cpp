@@ -83,7 +83,7 @@ void time_starts(benchmark::State& state, bool (*start)(struct rusage&), const c
 void BM_StartToFirstFrame(benchmark::State& state) {
     time_starts(state, start_kv3, "kv3 --hidden --frames 1 on the synthetic game, start to exit");
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_BareSdlStart(benchmark::State& state) {
     time_starts(state, start_bare, "a bare SDL GPU program: window, device, one cleared frame, exit");
@@ -91,7 +91,7 @@ void BM_BareSdlStart(benchmark::State& state) {
 KV3_BASELINE(BM_StartToFirstFrame, BM_BareSdlStart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(6);
 
 }  // namespace
 

@@ -7,15 +7,17 @@
 #
 #   bash scripts/bench.sh [--quick]
 #
-# --quick runs three rounds with a short minimum time per benchmark instead of
-# five of Google Benchmark's default. Timings are only worth comparing on the
-# same machine; CI does not run this.
+# A full run is five rounds of at least 0.1 s of each benchmark's own time
+# (a benchmark that sets its own iterations or time keeps them): the median of
+# five such rounds holds a figure about as well as one long run does, and the
+# whole run ends within some fifteen minutes. --quick runs three rounds of 0.05 s instead.
+# Timings are only worth comparing on the same machine; CI does not run this.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$KV3_ROOT"
 
 rounds=5
-min_time=()
+min_time=(--benchmark_min_time=0.1)
 for arg in "$@"; do
     case "$arg" in
         --quick) rounds=3; min_time=(--benchmark_min_time=0.05) ;;
