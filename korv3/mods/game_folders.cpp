@@ -1,6 +1,7 @@
 #include "korv3/mods/game_folders.h"
 
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace korv3 {
@@ -55,19 +56,24 @@ bool remove_tree(const fs::path& folder, std::string* reason) {
         if (reason && reason->empty()) *reason = "could not remove " + text_of(folder);
         return false;
     }
-    std::vector<fs::path> entries;
+    // Each entry's own kind comes with the listing (where the file system
+    // tells it), so a tree is removed without asking for every entry's kind
+    // twice more. An entry that became a link since it was listed is removed
+    // as itself by the call that takes it as a folder.
+    std::vector<std::pair<fs::path, bool>> entries;  // path, is a folder (a link never is)
     {
         std::error_code ec;
         fs::directory_iterator it(folder, ec), end;
         while (!ec && it != end) {
-            entries.push_back(it->path());
+            std::error_code sec;
+            entries.emplace_back(it->path(), fs::is_directory(it->symlink_status(sec)));
             it.increment(ec);
         }
     }
-    for (const fs::path& entry : entries) {
+    for (const auto& [entry, is_folder] : entries) {
         bool ok = true;
         std::error_code ec;
-        if (is_link(entry) || !own_status_is_folder(entry)) {
+        if (!is_folder) {
             // A link goes as itself; its target is never touched.
             ok = fs::remove(entry, ec) && !ec;
         } else {

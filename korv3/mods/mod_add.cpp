@@ -189,11 +189,10 @@ struct FileCloser {
 // the sizes they state add up to more than the limit, or a zip entry states
 // more bytes than its packed data can inflate to (a zip bomb, which would
 // otherwise fill the staging folder up to the limit before it was refused).
-// Empty when neither holds, also when the archive cannot be listed (the
-// unpack says why).
-std::string stated_size_problem(const std::string& picked, const AddLimits& limits) {
-    tolvek::ArchiveReader reader;
-    if (!reader.open(picked, mod_archive_kinds())) return {};
+// Empty when neither holds. `reader` has the archive open and is stepped to
+// its end.
+std::string stated_size_problem(tolvek::ArchiveReader& reader, const std::string& picked,
+                                const AddLimits& limits) {
     std::int64_t total = 0;
     tolvek::ArchiveReader::Entry entry;
     while (reader.next(entry)) {
@@ -217,14 +216,20 @@ std::string stated_size_problem(const std::string& picked, const AddLimits& limi
 }
 
 std::string unpack_archive(const std::string& picked, const fs::path& files, const AddLimits& limits) {
-    // Differs from the old game: the archive's stated sizes are checked
-    // before a byte of it is written.
-    if (std::string why = stated_size_problem(picked, limits); !why.empty()) return why;
+    // A file that does not open as an archive is refused at the first try:
+    // the second would fail alike.
     tolvek::ArchiveReader reader;
     if (!reader.open(picked, mod_archive_kinds()))
         return "cannot read it as an archive" +
                (reader.error().empty() ? std::string() : ": " + reader.error());
-    std::vector<char> buffer(kBuffer);
+    // Differs from the old game: the archive's stated sizes are checked
+    // before a byte of it is written.
+    if (std::string why = stated_size_problem(reader, picked, limits); !why.empty()) return why;
+    if (!reader.open(picked, mod_archive_kinds()))
+        return "cannot read it as an archive" +
+               (reader.error().empty() ? std::string() : ": " + reader.error());
+    // Taken when the first file is written: most refused archives never need it.
+    std::unique_ptr<char[]> buffer;
     CaseTwins twins;
     std::int64_t count = 0, total = 0;
     tolvek::ArchiveReader::Entry entry;
@@ -255,8 +260,9 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
         if (is_folder(target)) return "it holds a file and a folder of the same name (" + clean + ")";
         std::unique_ptr<std::FILE, FileCloser> out(std::fopen(native_text(target).c_str(), "wb"));
         if (!out) return "cannot write " + clean;
+        if (!buffer) buffer.reset(new char[kBuffer]);
         for (;;) {
-            const std::int64_t got = reader.read(buffer.data(), buffer.size());
+            const std::int64_t got = reader.read(buffer.get(), kBuffer);
             if (got == 0) break;
             if (got < 0)
                 return "a damaged entry (" + clean + ")" +
@@ -265,7 +271,7 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
             entry_bytes += got;
             if (total > limits.max_bytes) return "it unpacks to more than " + size_text(limits.max_bytes);
             if (std::string why = oversized_mod_txt(clean, entry_bytes); !why.empty()) return why;
-            if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out.get()) !=
+            if (std::fwrite(buffer.get(), 1, static_cast<std::size_t>(got), out.get()) !=
                 static_cast<std::size_t>(got))
                 return "cannot write " + clean + " (is the disk full?)";
         }
