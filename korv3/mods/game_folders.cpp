@@ -77,7 +77,9 @@ bool remove_tree(const fs::path& folder, std::string* reason) {
             // A link goes as itself; its target is never touched.
             ok = fs::remove(entry, ec) && !ec;
         } else {
-            ok = remove_tree(entry, reason);
+            // An empty folder goes at once (removing a folder never takes one
+            // that holds anything); one that holds entries is emptied first.
+            ok = (fs::remove(entry, ec) && !ec) || remove_tree(entry, reason);
         }
         if (!ok) {
             if (reason && reason->empty()) *reason = "could not remove " + text_of(entry);
