@@ -44,7 +44,8 @@ bool is_plain_name(std::string_view name) {
 
 bool is_plain_file(const fs::path& path) {
     std::error_code ec;
-    return !is_link(path) && fs::is_regular_file(fs::symlink_status(path, ec));
+    // The entry's own status: a link is never a regular file by it.
+    return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
 bool remove_tree(const fs::path& folder, std::string* reason) {
@@ -104,8 +105,10 @@ bool remove_marked_folder(std::string_view folder, const char* marker, std::stri
         return refuse("no folder or marker named");
     const fs::path path = to_path(folder);
     const std::string shown(folder);
-    if (is_link(path)) return refuse(shown + " is a link: not removed");
-    if (!own_status_is_folder(path)) return refuse(shown + " is not there");
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(path, ec);
+    if (fs::is_symlink(own)) return refuse(shown + " is a link: not removed");
+    if (!fs::is_directory(own)) return refuse(shown + " is not there");
     if (!is_plain_file(path / marker))
         return refuse(shown + " has no " + marker + ": not made by the game, so not removed");
     return remove_tree(path, reason);

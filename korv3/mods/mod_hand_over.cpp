@@ -97,11 +97,11 @@ bool hand_over_mod(const StagedMod& staged, const OtherGameFolders& other, std::
 
 ModAddDone import_mod(const std::string& write_dir, const std::string& picked, const std::string& install,
                       const WhichGame& which_game, std::vector<std::string>* campaign_mods,
-                      const std::string& source, const ArchiveOpener* archive) {
+                      const std::string& source, const ArchiveOpener* archive, const AddLimits& limits) {
     ModAddDone done;
     const auto stage = [&](const std::string& against) {
-        return archive != nullptr ? add_mod_from(write_dir, picked, against, AddLimits{}, *archive)
-                                  : add_mod_from(write_dir, picked, against, AddLimits{});
+        return archive != nullptr ? add_mod_from(write_dir, picked, against, limits, *archive)
+                                  : add_mod_from(write_dir, picked, against, limits);
     };
     StagedMod staged = stage(install);
     if (staged.refusal == "a loadout") {
