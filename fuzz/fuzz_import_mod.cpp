@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // towards the game's 4 GiB is stopped at 4 MiB, which every refusal and
     // every shaping step is reached well within.
     const korv3::MemoryArchive archive(data, size);
-    korv3::import_mod(write.string(), pick.string(), "", {}, nullptr, {}, &archive, korv3::AddLimits{1 << 22, 512});
+    korv3::import_mod(write.string(), pick.string(), "", {}, nullptr, {}, &archive,
+                      korv3::AddLimits{1 << 22, 512});
     std::error_code ec;
     for (fs::directory_iterator it(root(), ec), end; !ec && it != end; it.increment(ec))
         if (it->path() != write) __builtin_trap();

@@ -885,8 +885,8 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
     fs::create_directory(files, ec);
 
     const std::string why = fs::is_directory(kind) ? copy_folder(pick, files, limits)
-                            : archive != nullptr ? unpack_archive(*archive, files, limits)
-                                                 : unpack_archive(DiskArchive(picked), files, limits);
+                            : archive != nullptr   ? unpack_archive(*archive, files, limits)
+                                                   : unpack_archive(DiskArchive(picked), files, limits);
     if (!why.empty()) return refuse(why);
     shape(m, write_dir, picked, install);
     return m;

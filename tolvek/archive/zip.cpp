@@ -223,8 +223,9 @@ bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
     zip.file = platform::open_regular_file(path.c_str());
     if (!zip.file) return false;
     std::FILE* f = zip.file;
-    return list_entries(zip, file_size(f),
-                        [f](long pos, void* buffer, std::size_t size) { return read_at(f, pos, buffer, size); });
+    return list_entries(zip, file_size(f), [f](long pos, void* buffer, std::size_t size) {
+        return read_at(f, pos, buffer, size);
+    });
 }
 
 bool zip_list_memory(ZipFile& zip, const void* data, std::size_t size) {

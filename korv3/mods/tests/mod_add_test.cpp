@@ -351,9 +351,12 @@ TEST_F(Staging, BytesInMemoryStageAsTheFileDoes) {
         std::string bytes;
         korv3::AddLimits limits;
     } cases[] = {
-        {"m.zip", modadd::archive_bytes({{"Wrap/My Mod/mod.txt", "name=Mine\n"}, {"Wrap/My Mod/qbd/x.qbd", "q"}}),
+        {"m.zip",
+         modadd::archive_bytes({{"Wrap/My Mod/mod.txt", "name=Mine\n"}, {"Wrap/My Mod/qbd/x.qbd", "q"}}),
          {}},
-        {"m.tar.gz", modadd::archive_bytes({{"m/mod.txt", "name=Gz\n"}, {"m/a.txt", "a"}}, "gnutar", "gzip"), {}},
+        {"m.tar.gz",
+         modadd::archive_bytes({{"m/mod.txt", "name=Gz\n"}, {"m/a.txt", "a"}}, "gnutar", "gzip"),
+         {}},
         {"plain.zip", "not an archive at all", {}},
         {"cut.tar", damaged, {}},
         {"big.tar", modadd::tar_header_only("big.bin", 4294967297LL), {}},
@@ -365,8 +368,8 @@ TEST_F(Staging, BytesInMemoryStageAsTheFileDoes) {
         SCOPED_TRACE(c.name);
         auto from_disk = add(pick_file(c.name, c.bytes), c.limits);
         const std::vector<std::string> disk_files = korv3::list_files(from_disk.folder);
-        const std::string disk_folder = from_disk.folder.empty() ? std::string()
-                                            : fs::path(from_disk.folder).filename().string();
+        const std::string disk_folder =
+            from_disk.folder.empty() ? std::string() : fs::path(from_disk.folder).filename().string();
         from_disk.drop_staging();
 
         const korv3::MemoryArchive archive(c.bytes.data(), c.bytes.size());
@@ -375,8 +378,9 @@ TEST_F(Staging, BytesInMemoryStageAsTheFileDoes) {
         EXPECT_EQ(from_memory.refusal, from_disk.refusal);
         EXPECT_EQ(from_memory.name, from_disk.name);
         EXPECT_EQ(korv3::list_files(from_memory.folder), disk_files);
-        EXPECT_EQ(from_memory.folder.empty() ? std::string() : fs::path(from_memory.folder).filename().string(),
-                  disk_folder);
+        EXPECT_EQ(
+            from_memory.folder.empty() ? std::string() : fs::path(from_memory.folder).filename().string(),
+            disk_folder);
         EXPECT_EQ(from_memory.source, nowhere);
         from_memory.drop_staging();
         EXPECT_FALSE(fs::exists(staging_root()));

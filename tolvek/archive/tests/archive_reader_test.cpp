@@ -418,7 +418,8 @@ TEST(ArchiveReader, KindsLimitWhatOpens) {
         // The same bytes from memory open under the same kinds alone.
         const std::string bytes = kv3test::read_file(c.path);
         ArchiveReader in_memory;
-        EXPECT_EQ(in_memory.open_memory(bytes.data(), bytes.size(), c.kinds) && in_memory.next(entry), c.opens)
+        EXPECT_EQ(in_memory.open_memory(bytes.data(), bytes.size(), c.kinds) && in_memory.next(entry),
+                  c.opens)
             << c.path << " " << in_memory.error();
     }
     // Every format, as before, for callers that name none.
