@@ -151,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const std::string game = game_archive();
         expected.assign(game.begin(), game.end());
         // The entries file holds the input's bytes: read from them, as the file reads.
-        if (korv3::archive_entries_of_bytes(
-                std::string_view(reinterpret_cast<const char*>(data), size), changes))
+        if (korv3::archive_entries_of_bytes(std::string_view(reinterpret_cast<const char*>(data), size),
+                                            changes))
             for (const korv3::ArchiveEntry& e : changes)
                 expected = korv3::archive_set_entry(expected, e.name, e.data, true);
         const std::string got = read(fs::path(merged) / "qbd" / "reader.qbd");

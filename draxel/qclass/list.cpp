@@ -570,7 +570,8 @@ void release_pool_pages() {
         const std::int32_t touched = std::min(pool.touched, pool.capacity);
         for (std::int32_t i = 0; i < touched; ++i) {
             Node* node = &pool.pages[i / kNodesPerPage][i % kNodesPerPage];
-            if (node->children == nullptr && node->parents == nullptr && node->class_data == nullptr) continue;
+            if (node->children == nullptr && node->parents == nullptr && node->class_data == nullptr)
+                continue;
             delete[] node->children;
             delete[] node->parents;
             node->children = node->parents = nullptr;
