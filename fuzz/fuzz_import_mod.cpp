@@ -1,5 +1,6 @@
 // Imports fuzzed bytes picked as a mod zip and checks that nothing was
-// written outside the write folder, and that no staging folder is left.
+// written outside the write folder, and that no staging folder is left. The
+// bytes are read from memory: the pick makes no round trip through the disk.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,12 +35,17 @@ const fs::path& root() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path pick = root() / "pick.zip";
     const fs::path write = root() / "write";
-    kv3fuzz::write_input(pick.string(), data, size);
-    korv3::import_mod(write.string(), pick.string(), "");
+    // The limits of the staging target: an input of a few KiB that inflates
+    // towards the game's 4 GiB is stopped at 4 MiB, which every refusal and
+    // every shaping step is reached well within.
+    const korv3::MemoryArchive archive(data, size);
+    korv3::import_mod(write.string(), pick.string(), "", {}, nullptr, {}, &archive,
+                      korv3::AddLimits{1 << 22, 512});
     std::error_code ec;
     for (fs::directory_iterator it(root(), ec), end; !ec && it != end; it.increment(ec))
-        if (it->path() != pick && it->path() != write) __builtin_trap();
+        if (it->path() != write) __builtin_trap();
     if (fs::exists(write / "mod-staging", ec)) __builtin_trap();
-    fs::remove_all(write, ec);
+    // A refused mod leaves the write folder empty, which goes at once.
+    if (!fs::remove(write, ec)) fs::remove_all(write, ec);
     return 0;
 }

@@ -150,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> expected;
         static const std::string game = game_archive();
         expected.assign(game.begin(), game.end());
-        if (korv3::read_archive_entries(entries.string(), changes))
+        // The entries file holds the input's bytes: read from them, as the file reads.
+        if (korv3::archive_entries_of_bytes(std::string_view(reinterpret_cast<const char*>(data), size),
+                                            changes))
             for (const korv3::ArchiveEntry& e : changes)
                 expected = korv3::archive_set_entry(expected, e.name, e.data, true);
         const std::string got = read(fs::path(merged) / "qbd" / "reader.qbd");

@@ -1,5 +1,6 @@
 // Stages fuzzed bytes picked as a mod archive and checks that nothing was
-// written anywhere but the staging folder's "files" (and its marker).
+// written anywhere but the staging folder's "files" (and its marker). The
+// bytes are read from memory: the pick makes no round trip through the disk.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,8 @@ const fs::path& root() {
 }
 
 bool allowed(const fs::path& p, const fs::path& staging) {
-    const fs::path pick = root() / "pick.bin";
     const fs::path write = root() / "write";
-    if (p == pick || p == write || p == write / "mod-staging") return true;
+    if (p == write || p == write / "mod-staging") return true;
     if (staging.empty()) return false;
     if (p == staging || p == staging / "kv3-mod-staging.txt" || p == staging / "files") return true;
     const std::string files = (staging / "files").string() + "/";
@@ -44,9 +44,9 @@ bool allowed(const fs::path& p, const fs::path& staging) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path pick = root() / "pick.bin";
-    kv3fuzz::write_input(pick.string(), data, size);
-    korv3::StagedMod m =
-        korv3::add_mod_from((root() / "write").string(), pick.string(), "", korv3::AddLimits{1 << 22, 512});
+    const korv3::MemoryArchive archive(data, size);
+    korv3::StagedMod m = korv3::add_mod_from((root() / "write").string(), pick.string(), "",
+                                             korv3::AddLimits{1 << 22, 512}, archive);
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root(), fs::directory_options::none, ec), end; !ec && it != end;
          it.increment(ec)) {

@@ -562,12 +562,16 @@ void release_pool_pages() {
     NodePool& pool = node_pool();
     if (pool.capacity > 0) {
         // Nodes still in use (those whose deletion was refused) go with the
-        // pages; their arrays and class data go with them.
-        const std::vector<std::uint8_t> used = slots_in_use();
-        for (std::int32_t i = 0; i < pool.capacity; ++i) {
-            if (!used[static_cast<std::size_t>(i)]) continue;
+        // pages; their arrays and class data go with them. A slot on the free
+        // chain holds none (a released node's are freed, a slot read from a
+        // world file that kept any is taken off the chain), so the slots are
+        // told by what they hold, without walking the chain, and only those
+        // the pool has handed out or read.
+        const std::int32_t touched = std::min(pool.touched, pool.capacity);
+        for (std::int32_t i = 0; i < touched; ++i) {
             Node* node = &pool.pages[i / kNodesPerPage][i % kNodesPerPage];
-            forget_list_entries(node);
+            if (node->children == nullptr && node->parents == nullptr && node->class_data == nullptr)
+                continue;
             delete[] node->children;
             delete[] node->parents;
             node->children = node->parents = nullptr;
@@ -585,6 +589,7 @@ void release_pool_pages() {
         pool.capacity = 0;
         pool.used = 0;
         pool.free_head = -1;
+        pool.touched = 0;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "draxel/qclass/node.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@ namespace qcls {
 
 namespace {
 
-NodePool g_pool{nullptr, 0, kNodesPerPage, 0, 0, -1};
+NodePool g_pool{nullptr, 0, kNodesPerPage, 0, 0, -1, 0};
 ClassState g_state{0, 0, 1, 0, 0};
 std::int32_t g_serial = 0;
 bool g_index_notice_given = false;
@@ -118,6 +119,7 @@ Node* node_alloc() {
     if (g_pool.free_head == -1)
         fatal("Draxel node resource failure: restarting your game usually solves this.");
     Node* node = slot_at(g_pool.free_head);
+    g_pool.touched = std::max(g_pool.touched, g_pool.free_head + 1);
     g_pool.free_head = pool_link_next(node->pool_link);
     const std::uint32_t link = node->pool_link;
     std::memset(static_cast<void*>(node), 0, sizeof(Node));

@@ -186,6 +186,10 @@ struct NodePool {
     std::int32_t capacity;
     std::int32_t used;
     std::int32_t free_head;
+    // One past the last slot handed out or read from a world file since the
+    // pool was last emptied. The slots from it on are as the pool's growth
+    // left them: zero, on the free chain, holding nothing to release.
+    std::int32_t touched;
 };
 
 // The scene counters.

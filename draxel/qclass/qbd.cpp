@@ -554,6 +554,7 @@ std::int32_t qbd_read_nodes(std::int32_t count, std::FILE* f) {
             node->name[kNameSize - 1] = '\0';
         }
     }
+    pool.touched = std::max(pool.touched, count);
     // The slots past the file's start empty; they join the free list once the
     // file's own list has been checked, so that check walks the file's slots only.
     for (std::int32_t i = count; i < pool.capacity;) {

@@ -1,6 +1,7 @@
 #include "korv3/mods/game_folders.h"
 
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace korv3 {
@@ -43,7 +44,8 @@ bool is_plain_name(std::string_view name) {
 
 bool is_plain_file(const fs::path& path) {
     std::error_code ec;
-    return !is_link(path) && fs::is_regular_file(fs::symlink_status(path, ec));
+    // The entry's own status: a link is never a regular file by it.
+    return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
 bool remove_tree(const fs::path& folder, std::string* reason) {
@@ -55,23 +57,30 @@ bool remove_tree(const fs::path& folder, std::string* reason) {
         if (reason && reason->empty()) *reason = "could not remove " + text_of(folder);
         return false;
     }
-    std::vector<fs::path> entries;
+    // Each entry's own kind comes with the listing (where the file system
+    // tells it), so a tree is removed without asking for every entry's kind
+    // twice more. An entry that became a link since it was listed is removed
+    // as itself by the call that takes it as a folder.
+    std::vector<std::pair<fs::path, bool>> entries;  // path, is a folder (a link never is)
     {
         std::error_code ec;
         fs::directory_iterator it(folder, ec), end;
         while (!ec && it != end) {
-            entries.push_back(it->path());
+            std::error_code sec;
+            entries.emplace_back(it->path(), fs::is_directory(it->symlink_status(sec)));
             it.increment(ec);
         }
     }
-    for (const fs::path& entry : entries) {
+    for (const auto& [entry, is_folder] : entries) {
         bool ok = true;
         std::error_code ec;
-        if (is_link(entry) || !own_status_is_folder(entry)) {
+        if (!is_folder) {
             // A link goes as itself; its target is never touched.
             ok = fs::remove(entry, ec) && !ec;
         } else {
-            ok = remove_tree(entry, reason);
+            // An empty folder goes at once (removing a folder never takes one
+            // that holds anything); one that holds entries is emptied first.
+            ok = (fs::remove(entry, ec) && !ec) || remove_tree(entry, reason);
         }
         if (!ok) {
             if (reason && reason->empty()) *reason = "could not remove " + text_of(entry);
@@ -96,8 +105,10 @@ bool remove_marked_folder(std::string_view folder, const char* marker, std::stri
         return refuse("no folder or marker named");
     const fs::path path = to_path(folder);
     const std::string shown(folder);
-    if (is_link(path)) return refuse(shown + " is a link: not removed");
-    if (!own_status_is_folder(path)) return refuse(shown + " is not there");
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(path, ec);
+    if (fs::is_symlink(own)) return refuse(shown + " is a link: not removed");
+    if (!fs::is_directory(own)) return refuse(shown + " is not there");
     if (!is_plain_file(path / marker))
         return refuse(shown + " has no " + marker + ": not made by the game, so not removed");
     return remove_tree(path, reason);

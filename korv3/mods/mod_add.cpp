@@ -189,11 +189,10 @@ struct FileCloser {
 // the sizes they state add up to more than the limit, or a zip entry states
 // more bytes than its packed data can inflate to (a zip bomb, which would
 // otherwise fill the staging folder up to the limit before it was refused).
-// Empty when neither holds, also when the archive cannot be listed (the
-// unpack says why).
-std::string stated_size_problem(const std::string& picked, const AddLimits& limits) {
-    tolvek::ArchiveReader reader;
-    if (!reader.open(picked, mod_archive_kinds())) return {};
+// Empty when neither holds. `reader` has the archive open and is stepped to
+// its end.
+std::string stated_size_problem(tolvek::ArchiveReader& reader, const ArchiveOpener& picked,
+                                const AddLimits& limits) {
     std::int64_t total = 0;
     tolvek::ArchiveReader::Entry entry;
     while (reader.next(entry)) {
@@ -204,7 +203,7 @@ std::string stated_size_problem(const std::string& picked, const AddLimits& limi
     }
     tolvek::ZipFile zip;
     std::string why;
-    if (tolvek::zip_open(zip, to_path(picked))) {
+    if (picked.list_zip(zip)) {
         for (const tolvek::ZipEntry& e : zip.entries) {
             if (e.method != 8 || e.size <= std::uint64_t{e.packed_size} * tolvek::kMaxDeflateRatio + 1024)
                 continue;
@@ -216,15 +215,21 @@ std::string stated_size_problem(const std::string& picked, const AddLimits& limi
     return why;
 }
 
-std::string unpack_archive(const std::string& picked, const fs::path& files, const AddLimits& limits) {
-    // Differs from the old game: the archive's stated sizes are checked
-    // before a byte of it is written.
-    if (std::string why = stated_size_problem(picked, limits); !why.empty()) return why;
+std::string unpack_archive(const ArchiveOpener& picked, const fs::path& files, const AddLimits& limits) {
+    // A file that does not open as an archive is refused at the first try:
+    // the second would fail alike.
     tolvek::ArchiveReader reader;
-    if (!reader.open(picked, mod_archive_kinds()))
+    if (!picked.open(reader, mod_archive_kinds()))
         return "cannot read it as an archive" +
                (reader.error().empty() ? std::string() : ": " + reader.error());
-    std::vector<char> buffer(kBuffer);
+    // Differs from the old game: the archive's stated sizes are checked
+    // before a byte of it is written.
+    if (std::string why = stated_size_problem(reader, picked, limits); !why.empty()) return why;
+    if (!picked.open(reader, mod_archive_kinds()))
+        return "cannot read it as an archive" +
+               (reader.error().empty() ? std::string() : ": " + reader.error());
+    // Taken when the first file is written: most refused archives never need it.
+    std::unique_ptr<char[]> buffer;
     CaseTwins twins;
     std::int64_t count = 0, total = 0;
     tolvek::ArchiveReader::Entry entry;
@@ -255,8 +260,9 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
         if (is_folder(target)) return "it holds a file and a folder of the same name (" + clean + ")";
         std::unique_ptr<std::FILE, FileCloser> out(std::fopen(native_text(target).c_str(), "wb"));
         if (!out) return "cannot write " + clean;
+        if (!buffer) buffer.reset(new char[kBuffer]);
         for (;;) {
-            const std::int64_t got = reader.read(buffer.data(), buffer.size());
+            const std::int64_t got = reader.read(buffer.get(), kBuffer);
             if (got == 0) break;
             if (got < 0)
                 return "a damaged entry (" + clean + ")" +
@@ -265,7 +271,7 @@ std::string unpack_archive(const std::string& picked, const fs::path& files, con
             entry_bytes += got;
             if (total > limits.max_bytes) return "it unpacks to more than " + size_text(limits.max_bytes);
             if (std::string why = oversized_mod_txt(clean, entry_bytes); !why.empty()) return why;
-            if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out.get()) !=
+            if (std::fwrite(buffer.get(), 1, static_cast<std::size_t>(got), out.get()) !=
                 static_cast<std::size_t>(got))
                 return "cannot write " + clean + " (is the disk full?)";
         }
@@ -542,8 +548,8 @@ void StagedMod::drop_staging() {
     claim(staging, false);
     const fs::path parent = path.parent_path();
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(parent, ec)) && fs::is_empty(parent, ec) && !ec)
-        fs::remove(parent, ec);
+    // Removing a folder takes it only when it is empty.
+    if (fs::is_directory(fs::symlink_status(parent, ec))) fs::remove(parent, ec);
     staging.clear();
 }
 
@@ -807,8 +813,12 @@ void remove_empty_folders(const std::string& folder) {
     }
 }
 
-StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, const std::string& install,
-                       const AddLimits& limits) {
+namespace {
+
+// Stages the picked item; an archive is read through `archive` when given,
+// else the pick is looked at on the disk.
+StagedMod add_mod(const std::string& write_dir, const std::string& picked, const std::string& install,
+                  const AddLimits& limits, const ArchiveOpener* archive) {
     StagedMod m;
     m.source = picked;
     auto refuse = [&](std::string why) {
@@ -818,7 +828,8 @@ StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, 
     };
     const fs::path pick = to_path(picked);
     std::error_code ec;
-    const fs::file_status kind = fs::status(pick, ec);
+    const fs::file_status kind =
+        archive != nullptr ? fs::file_status(fs::file_type::regular) : fs::status(pick, ec);
     if (picked.empty() || (!fs::is_directory(kind) && !fs::is_regular_file(kind)))
         return refuse("it is not there any more");
     if (fs::is_regular_file(kind) && is_loadout_name(native_text(pick.filename()))) {
@@ -841,8 +852,8 @@ StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, 
     }
 
     const fs::path staging_root = to_path(write_dir) / "mod-staging";
-    fs::create_directories(staging_root, ec);
-    {
+    // A folder made just now holds no leftovers to sweep.
+    if (!fs::create_directories(staging_root, ec)) {
         std::error_code sec;
         fs::directory_iterator it(staging_root, sec), end;
         std::vector<fs::path> leftovers;
@@ -873,11 +884,40 @@ StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, 
     const fs::path files = staging / "files";
     fs::create_directory(files, ec);
 
-    const std::string why =
-        fs::is_directory(kind) ? copy_folder(pick, files, limits) : unpack_archive(picked, files, limits);
+    const std::string why = fs::is_directory(kind) ? copy_folder(pick, files, limits)
+                            : archive != nullptr   ? unpack_archive(*archive, files, limits)
+                                                   : unpack_archive(DiskArchive(picked), files, limits);
     if (!why.empty()) return refuse(why);
     shape(m, write_dir, picked, install);
     return m;
+}
+
+}  // namespace
+
+bool DiskArchive::open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const {
+    return reader.open(path_, kinds);
+}
+
+bool DiskArchive::list_zip(tolvek::ZipFile& zip) const {
+    return tolvek::zip_open(zip, to_path(path_));
+}
+
+bool MemoryArchive::open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const {
+    return reader.open_memory(data_, size_, kinds);
+}
+
+bool MemoryArchive::list_zip(tolvek::ZipFile& zip) const {
+    return tolvek::zip_list_memory(zip, data_, size_);
+}
+
+StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, const std::string& install,
+                       const AddLimits& limits) {
+    return add_mod(write_dir, picked, install, limits, nullptr);
+}
+
+StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, const std::string& install,
+                       const AddLimits& limits, const ArchiveOpener& archive) {
+    return add_mod(write_dir, picked, install, limits, &archive);
 }
 
 }  // namespace korv3

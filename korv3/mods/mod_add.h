@@ -10,13 +10,56 @@
 // folders holding it are ever removed, so a folder the user put under
 // "mod-staging" stays.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+namespace tolvek {
+class ArchiveReader;
+struct ArchiveKinds;
+struct ZipFile;
+}  // namespace tolvek
+
 namespace korv3 {
+
+// Where an add reads a picked archive from: the picked file on the disk in the
+// game, or bytes a caller already holds (the fuzz targets), which then make no
+// round trip through the disk. Each pass over the archive opens it anew.
+class ArchiveOpener {
+public:
+    virtual ~ArchiveOpener() = default;
+    // Opens the archive in `reader` with only the given formats and filters.
+    virtual bool open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const = 0;
+    // Lists it as a zip in `zip`; false when it is none.
+    virtual bool list_zip(tolvek::ZipFile& zip) const = 0;
+};
+
+// The picked file on the disk, by its UTF-8 path.
+class DiskArchive final : public ArchiveOpener {
+public:
+    explicit DiskArchive(std::string path) : path_(std::move(path)) {}
+    bool open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const override;
+    bool list_zip(tolvek::ZipFile& zip) const override;
+
+private:
+    std::string path_;
+};
+
+// Bytes in memory, which must outlive the add.
+class MemoryArchive final : public ArchiveOpener {
+public:
+    MemoryArchive(const void* data, std::size_t size) : data_(data), size_(size) {}
+    bool open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const override;
+    bool list_zip(tolvek::ZipFile& zip) const override;
+
+private:
+    const void* data_;
+    std::size_t size_;
+};
 
 // The most a mod may hold. The picked-item import passes the defaults.
 struct AddLimits {
@@ -72,6 +115,11 @@ struct StagedMod {
 // Stages the picked item. `install` may be empty when not known.
 StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, const std::string& install,
                        const AddLimits& limits);
+// Stages an archive that `archive` opens, picked as the file `picked`: the
+// name the mod gets and the loadout rule go by `picked`, whose kind is taken
+// to be a regular file; its bytes are read only through `archive`.
+StagedMod add_mod_from(const std::string& write_dir, const std::string& picked, const std::string& install,
+                       const AddLimits& limits, const ArchiveOpener& archive);
 
 // Removes a staging folder only while it holds "kv3-mod-staging.txt".
 void remove_staging_folder(std::string_view path);

@@ -97,9 +97,13 @@ bool hand_over_mod(const StagedMod& staged, const OtherGameFolders& other, std::
 
 ModAddDone import_mod(const std::string& write_dir, const std::string& picked, const std::string& install,
                       const WhichGame& which_game, std::vector<std::string>* campaign_mods,
-                      const std::string& source) {
+                      const std::string& source, const ArchiveOpener* archive, const AddLimits& limits) {
     ModAddDone done;
-    StagedMod staged = add_mod_from(write_dir, picked, install, AddLimits{});
+    const auto stage = [&](const std::string& against) {
+        return archive != nullptr ? add_mod_from(write_dir, picked, against, limits, *archive)
+                                  : add_mod_from(write_dir, picked, against, limits);
+    };
+    StagedMod staged = stage(install);
     if (staged.refusal == "a loadout") {
         for (const std::string& l : staged.loadouts.added)
             std::printf("kv3: import: mech loadout %s added to the import folder\n", l.c_str());
@@ -216,7 +220,7 @@ ModAddDone import_mod(const std::string& write_dir, const std::string& picked, c
         const std::string name = staged.name;
         const std::string src = staged.source;
         staged.drop_staging();
-        staged = add_mod_from(write_dir, picked, folders.install, AddLimits{});
+        staged = stage(folders.install);
         if (!staged.refusal.empty()) {
             staged.drop_staging();
             done.message = "Not added: " + staged.refusal + ".";

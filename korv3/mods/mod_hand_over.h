@@ -23,10 +23,14 @@ using WhichGame = std::function<std::int32_t(const std::string&)>;
 
 // `campaign_mods`, when given, receives a newly added mod and is written back
 // as the current campaign's mods. `source`, when not empty, is named in the
-// bookkeeping files instead of `picked`.
+// bookkeeping files instead of `picked`. `archive`, when given, is where the
+// picked archive's bytes are read (see add_mod_from); else the pick is read
+// from the disk. `limits` bounds what the mod may hold (the game passes the
+// defaults).
 ModAddDone import_mod(const std::string& write_dir, const std::string& picked, const std::string& install,
                       const WhichGame& which_game = {}, std::vector<std::string>* campaign_mods = nullptr,
-                      const std::string& source = {});
+                      const std::string& source = {}, const ArchiveOpener* archive = nullptr,
+                      const AddLimits& limits = AddLimits{});
 
 // Copies the staged mod into <other write dir>/mods-incoming/<name>/files
 // beside the marker kv3-mod-incoming.txt. `outcome` receives the new folder's

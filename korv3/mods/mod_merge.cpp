@@ -217,8 +217,10 @@ bool lay_pieces(const std::uint8_t* base, std::size_t base_size,
 // mebibyte, large ones written where they lie. False when a write fails.
 bool write_laid(std::ostream& out, const LaidImage& image) {
     constexpr std::size_t kGather = 1 << 20;
+    // No more room than the image needs: a small archive does not ask for a
+    // whole gathering buffer.
     std::vector<char> gathered;
-    gathered.reserve(kGather);
+    gathered.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kGather, image.size)));
     const auto flush = [&] {
         out.write(gathered.data(), static_cast<std::streamsize>(gathered.size()));
         gathered.clear();

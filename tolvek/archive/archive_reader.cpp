@@ -192,6 +192,24 @@ bool ArchiveReader::open_path(const std::string& path, const ArchiveKinds* kinds
     return true;
 }
 
+bool ArchiveReader::open_memory(const void* data, std::size_t size, const ArchiveKinds& kinds) {
+    [[maybe_unused]] Utf8Names utf8;
+    state_.reset();
+    state_ = std::make_unique<State>();
+    state_->handle = archive_read_new();
+    if (!state_->handle) {
+        error_ = "cannot open";
+        return false;
+    }
+    add_support(state_->handle, &kinds);
+    // The library only reads the bytes; its signature predates const.
+    if (!succeeded(archive_read_open_memory(state_->handle, const_cast<void*>(data), size))) {
+        error_ = error_or(state_->handle, "cannot open");
+        return false;
+    }
+    return true;
+}
+
 bool ArchiveReader::open_source(ByteSource source, bool iso_only, const ArchiveKinds* kinds,
                                 const char* fallback) {
     [[maybe_unused]] Utf8Names utf8;

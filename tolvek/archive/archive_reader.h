@@ -50,6 +50,9 @@ public:
     // The same with only the given formats and filters; a filter the library
     // could only offer through an outside program is left out.
     bool open(const std::string& path, const ArchiveKinds& kinds);
+    // Reads the archive from bytes in memory, which must outlive the reader,
+    // with only the given formats and filters; it can seek as in a file.
+    bool open_memory(const void* data, std::size_t size, const ArchiveKinds& kinds);
     // Reads the archive from a byte source, any format and compression.
     bool open_stream(ByteSource source);
     bool open_stream(ByteSource source, const ArchiveKinds& kinds);

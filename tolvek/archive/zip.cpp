@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -150,13 +151,12 @@ bool inflate_counting(const std::uint8_t* data, std::size_t size, std::vector<st
     return ok;
 }
 
-bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
-    zip_close(zip);
-    zip.file = platform::open_regular_file(path.c_str());
-    if (!zip.file) return false;
-    std::FILE* f = zip.file;
+namespace {
 
-    const long end = file_size(f);
+// Lists the zip's entries into `zip` from a file (or bytes) of `end` bytes
+// whose bytes `read_at(pos, buffer, size)` gives.
+template <typename ReadAt>
+bool list_entries(ZipFile& zip, long end, const ReadAt& read_at) {
     if (end < 0) return false;
     // Differs from the old game: its size and offsets were signed 32-bit values
     // that a zip of 2 GiB or more overflowed; such a zip is refused here.
@@ -164,7 +164,7 @@ bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
     const long tail_size = std::min(end, kTailRead);
     if (tail_size < static_cast<long>(kEndRecordSize)) return false;
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(tail_size));
-    if (!read_at(f, end - tail_size, tail.data(), tail.size())) return false;
+    if (!read_at(end - tail_size, tail.data(), tail.size())) return false;
 
     long at = tail_size - static_cast<long>(kEndRecordSize);
     while (at >= 0 && rd32(&tail[static_cast<std::size_t>(at)]) != kEndSignature) --at;
@@ -183,7 +183,7 @@ bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
     const std::int64_t dir_pos = record_pos - dir_size;
     const std::int64_t shift = dir_pos - dir_recorded;
     std::vector<std::uint8_t> dir(dir_size);
-    if (!read_at(f, static_cast<long>(dir_pos), dir.data(), dir.size())) return false;
+    if (!read_at(static_cast<long>(dir_pos), dir.data(), dir.size())) return false;
 
     zip.entries.reserve(std::min<std::size_t>(count, dir.size() / kDirectoryHeaderSize));
     std::size_t pos = 0;
@@ -214,6 +214,30 @@ bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
         pos = next;
     }
     return true;
+}
+
+}  // namespace
+
+bool zip_open(ZipFile& zip, const std::filesystem::path& path) {
+    zip_close(zip);
+    zip.file = platform::open_regular_file(path.c_str());
+    if (!zip.file) return false;
+    std::FILE* f = zip.file;
+    return list_entries(zip, file_size(f), [f](long pos, void* buffer, std::size_t size) {
+        return read_at(f, pos, buffer, size);
+    });
+}
+
+bool zip_list_memory(ZipFile& zip, const void* data, std::size_t size) {
+    zip_close(zip);
+    if (size > static_cast<std::size_t>(kMaxSigned32)) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return list_entries(zip, static_cast<long>(size), [bytes, size](long pos, void* buffer, std::size_t n) {
+        if (pos < 0 || static_cast<std::size_t>(pos) > size || n > size - static_cast<std::size_t>(pos))
+            return false;
+        if (n != 0) std::memcpy(buffer, bytes + pos, n);
+        return true;
+    });
 }
 
 bool zip_read_entry(ZipFile& zip, const ZipEntry& entry, std::vector<std::uint8_t>& out, std::string& error) {

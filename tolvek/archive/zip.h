@@ -37,6 +37,10 @@ struct ZipFile {
 // Call zip_close afterwards whether or not the open succeeded.
 bool zip_open(ZipFile& zip, const std::filesystem::path& path);
 
+// Lists the entries of a zip held in memory, by the same rules as zip_open;
+// no file is opened, so its entries cannot be read with zip_read_entry.
+bool zip_list_memory(ZipFile& zip, const void* data, std::size_t size);
+
 // Replaces `out` with the entry's uncompressed bytes. On failure sets `error` to
 // the entry's name followed by what went wrong, and leaves `out` unspecified.
 // An entry whose stated size is above `max_bytes`, or above what deflate can

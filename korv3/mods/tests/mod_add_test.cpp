@@ -339,6 +339,55 @@ TEST_F(Staging, SweepAndCleanUp) {
     EXPECT_FALSE(fs::exists(staging_root()));
 }
 
+// An archive handed in as bytes in memory stages as the same file on the disk
+// does: the same refusal, the same name and the same staged files, and no
+// file is looked for at the picked path.
+TEST_F(Staging, BytesInMemoryStageAsTheFileDoes) {
+    std::string damaged = modadd::archive_bytes(
+        {{"a.txt", std::string(5000, 'a')}, {"b.txt", std::string(5000, 'b')}}, "gnutar");
+    damaged.resize(1200);
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        korv3::AddLimits limits;
+    } cases[] = {
+        {"m.zip",
+         modadd::archive_bytes({{"Wrap/My Mod/mod.txt", "name=Mine\n"}, {"Wrap/My Mod/qbd/x.qbd", "q"}}),
+         {}},
+        {"m.tar.gz",
+         modadd::archive_bytes({{"m/mod.txt", "name=Gz\n"}, {"m/a.txt", "a"}}, "gnutar", "gzip"),
+         {}},
+        {"plain.zip", "not an archive at all", {}},
+        {"cut.tar", damaged, {}},
+        {"big.tar", modadd::tar_header_only("big.bin", 4294967297LL), {}},
+        {"three.zip", modadd::archive_bytes({{"a", "1"}, {"b", "2"}, {"c", "3"}}), {1 << 20, 2}},
+        {"out.zip", modadd::archive_bytes({{"ok.txt", "a"}, {"../x", "a"}}), {}},
+        {"twins.tar", modadd::archive_bytes({{"Data/a.txt", "1"}, {"data/A.TXT", "2"}}, "gnutar"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto from_disk = add(pick_file(c.name, c.bytes), c.limits);
+        const std::vector<std::string> disk_files = korv3::list_files(from_disk.folder);
+        const std::string disk_folder =
+            from_disk.folder.empty() ? std::string() : fs::path(from_disk.folder).filename().string();
+        from_disk.drop_staging();
+
+        const korv3::MemoryArchive archive(c.bytes.data(), c.bytes.size());
+        const std::string nowhere = (tmp / "not-there" / c.name).string();
+        auto from_memory = korv3::add_mod_from(write(), nowhere, "", c.limits, archive);
+        EXPECT_EQ(from_memory.refusal, from_disk.refusal);
+        EXPECT_EQ(from_memory.name, from_disk.name);
+        EXPECT_EQ(korv3::list_files(from_memory.folder), disk_files);
+        EXPECT_EQ(
+            from_memory.folder.empty() ? std::string() : fs::path(from_memory.folder).filename().string(),
+            disk_folder);
+        EXPECT_EQ(from_memory.source, nowhere);
+        from_memory.drop_staging();
+        EXPECT_FALSE(fs::exists(staging_root()));
+        EXPECT_FALSE(fs::exists(tmp / "not-there"));
+    }
+}
+
 TEST_F(Staging, NoFolderCanBeMade) {
     kv3test::write_file(staging_root(), "a file where the folder belongs");
     const auto m = add(pick_file("ok.zip", modadd::archive_bytes({{"m/mod.txt", "name=M\n"}})));

@@ -207,6 +207,16 @@ TEST_P(Formats, ReadsNamesSizesFoldersAndContents) {
         expect_tree(read_all(by_stream), "open_stream", is_iso);
     }
 
+    if (!is_iso) {
+        // From memory the library can seek as in a file: a 7-Zip archive reads too.
+        using K = tolvek::ArchiveKinds;
+        ArchiveReader in_memory;
+        ASSERT_TRUE(in_memory.open_memory(bytes.data(), bytes.size(),
+                                          {K::zip | K::sevenzip | K::tar, K::gzip | K::bzip2 | K::xz}))
+            << in_memory.error();
+        expect_tree(read_all(in_memory), "open_memory", false);
+    }
+
     if (is_iso) {
         ArchiveReader iso;
         ASSERT_TRUE(iso.open_iso(memory_source(bytes))) << iso.error();
@@ -405,6 +415,12 @@ TEST(ArchiveReader, KindsLimitWhatOpens) {
         ArchiveReader::Entry entry;
         const bool opened = reader.open(c.path.string(), c.kinds) && reader.next(entry);
         EXPECT_EQ(opened, c.opens) << c.path << " " << reader.error();
+        // The same bytes from memory open under the same kinds alone.
+        const std::string bytes = kv3test::read_file(c.path);
+        ArchiveReader in_memory;
+        EXPECT_EQ(in_memory.open_memory(bytes.data(), bytes.size(), c.kinds) && in_memory.next(entry),
+                  c.opens)
+            << c.path << " " << in_memory.error();
     }
     // Every format, as before, for callers that name none.
     ArchiveReader all;

@@ -579,6 +579,24 @@ TEST(ZipOpen, WhatOpensAndWhatNot) {
             EXPECT_EQ(o.names(), c.names);
         }
         for (const auto& n : o.names()) EXPECT_EQ(o.read(n), n == "one.txt" ? "one" : "two two");
+        // The same bytes listed from memory answer alike, entry for entry.
+        const std::string bytes = c.bytes();
+        tolvek::ZipFile m;
+        EXPECT_EQ(tolvek::zip_list_memory(m, bytes.data(), bytes.size()), c.opens);
+        EXPECT_EQ(m.file, nullptr);
+        if (c.opens) {
+            ASSERT_EQ(m.entries.size(), o.zip.entries.size());
+            for (std::size_t i = 0; i < m.entries.size(); ++i) {
+                const tolvek::ZipEntry &a = m.entries[i], &b = o.zip.entries[i];
+                EXPECT_EQ(a.name, b.name);
+                EXPECT_EQ(a.method, b.method);
+                EXPECT_EQ(a.crc, b.crc);
+                EXPECT_EQ(a.packed_size, b.packed_size);
+                EXPECT_EQ(a.size, b.size);
+                EXPECT_EQ(a.header_offset, b.header_offset);
+            }
+        }
+        tolvek::zip_close(m);
     }
 }
 
@@ -590,6 +608,17 @@ TEST(ZipOpen, BytesInFront) {
     OpenZip o(make_zip(z), "prefix");
     ASSERT_TRUE(o.ok);
     EXPECT_EQ(o.zip.entries[0].header_offset, 100);
+    const std::string bytes = make_zip(z);
+    tolvek::ZipFile m;
+    ASSERT_TRUE(tolvek::zip_list_memory(m, bytes.data(), bytes.size()));
+    ASSERT_EQ(m.entries.size(), 2u);
+    EXPECT_EQ(m.entries[0].header_offset, 100);
+    // Listed from memory, an entry cannot be read: no file is open.
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_FALSE(tolvek::zip_read_entry(m, m.entries[0], out, error));
+    EXPECT_EQ(error, "a.txt: no local header");
+    tolvek::zip_close(m);
     EXPECT_EQ(o.read("a.txt"), prose(3000));
     EXPECT_EQ(o.read("b.txt"), "bee");
 }
