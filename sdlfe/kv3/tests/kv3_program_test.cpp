@@ -2416,7 +2416,8 @@ TEST_F(Kv3Run, ThreeGamesEndAtTheKillLimitByTheHostsOwnFire) {
             EXPECT_GE(health, 0.0F) << text;
             EXPECT_LT(health, 1.0F) << text;
         }
-        EXPECT_NE(text.find(i == 0 ? "\nkv3: network: scores sent: 1 1/0 " : "\nkv3: network: scores received: 1 1/0 "),
+        EXPECT_NE(text.find(i == 0 ? "\nkv3: network: scores sent: 1 1/0 "
+                                   : "\nkv3: network: scores received: 1 1/0 "),
                   std::string::npos)
             << text;
         const std::size_t words = box_line_with(text, victim_name + " was destroyed by Hosta");
@@ -2426,7 +2427,8 @@ TEST_F(Kv3Run, ThreeGamesEndAtTheKillLimitByTheHostsOwnFire) {
         ASSERT_NE(limit, std::string::npos) << text;
         const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
         EXPECT_LT(limit, exit) << text;
-        EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit), std::string::npos)
+        EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit),
+                  std::string::npos)
             << text;
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(g.codes[i], 0) << text;
