@@ -2393,7 +2393,7 @@ TEST_F(Kv3Run, ThreeGamesEndAtTheKillLimitByTheHostsOwnFire) {
     // The victim: the joiner whose machine sent the kill notice, killed by the host.
     const std::string kill = " killed by player ";
     const std::size_t by = g.logs[0].find(kill);
-    ASSERT_NE(by, std::string::npos) << g.logs[0];
+    ASSERT_NE(by, std::string::npos) << "no kill\n" << g.logs[0] << g.logs[1] << g.logs[2];
     const std::string victim = g.logs[0].substr(by - 1, 1);
     ASSERT_TRUE(victim == "2" || victim == "3") << g.logs[0].substr(by - 30, 80);
     const std::string killed = "\nkv3: network: player " + victim + kill + "1\n";
