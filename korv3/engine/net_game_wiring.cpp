@@ -29,6 +29,7 @@
 #include "korv3/net/net_game.h"
 #include "korv3/net/session.h"
 #include "korv3/pilot/game.h"
+#include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
 
 namespace korv3 {
@@ -347,7 +348,13 @@ std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other
             const auto& list = groups->weapons;
             const auto it = std::find(list.begin(), list.end(), static_cast<Weapon*>(other));
             if (it == list.end()) return 0;
-            net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->trigger_state, nullptr);
+            // A shot at a locked target that is another player's mech says so: the
+            // other machines' copy locks the same shot on that mech (the state's target).
+            VehicleRecord* target = nullptr;
+            const auto target_player = net_callbacks().remote_player_id;
+            if ((*it)->locked_last != 0 && target_player != nullptr)
+                target = remote_entity_by_id(target_player(v, 0, 0, 0));
+            net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->trigger_state, target);
             return 0;
         }
         case kNetMarkPart:

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "draxel/qclass/update.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/net_entries.h"
@@ -191,6 +192,15 @@ bool soak_place_near(float distance) {
     const float offset[2] = {dir[0] * distance, dir[1] * distance};
     const float place[3] = {at[0] + offset[0], at[1], at[2] + offset[1]};
     player->place(place, std::atan2(offset[0], offset[1]));
+    // The player holds its reticle on the mech's torso, as a player fighting
+    // it would. The reticle's own point lies far ahead on the mech's forward
+    // line: a side-mounted weapon's shots ran beside that line and only
+    // grazed the other mech, and on its owner's machine, where each hit
+    // shakes its torso, the grazing shots missed what its copy here took.
+    float aim[3] = {at[0], at[1], at[2]};
+    if (nearest->torso != nullptr && nearest->torso->node != nullptr)
+        (void)qcls::node_world_position(nearest->torso->node, aim);
+    (void)player->aim_at(aim, nullptr, false);
     return true;
 }
 

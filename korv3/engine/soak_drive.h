@@ -55,7 +55,8 @@ bool soak_command(std::int32_t command, double seconds, std::uint32_t seed);
 
 // Places the player's live mech `distance` from the nearest remote entity
 // that is not leaving, at its height, on the side the player first came from,
-// turned to face it. False without a live player mech or a remote entity.
+// turned to face it, its weapons aimed at the entity's torso (its root
+// without one). False without a live player mech or a remote entity.
 bool soak_place_near(float distance);
 
 // The staged kill of the soak: for a live player mech, its target becomes the

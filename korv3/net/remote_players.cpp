@@ -26,6 +26,7 @@ constexpr std::uint32_t kBlockKind = 2;
 constexpr std::uint32_t kBlockHead = 12;
 constexpr std::uint32_t kSmallestConfigBlock = 64;
 constexpr std::uint32_t kFullPartMarks = 0x1FE;  // types 1 to 8
+constexpr std::int32_t kDeadMotionState = 10;
 
 NetVehicleView view_of(VehicleRecord* v) {
     // Copied from a made view rather than built field by field: every remote
@@ -639,7 +640,15 @@ void net_remote_mech_renew(VehicleRecord* vehicle) {
 
 void net_on_respawn(VehicleRecord* vehicle, const float* position) {
     if (vehicle == nullptr || position == nullptr) return;
-    if (view_of(vehicle).alive) return;
+    // Differs from the old game: a remote mech destroyed here (motion state
+    // 10) keeps its alive flag, which the mech update clears for local mechs
+    // only, so the test on the flag alone never renewed it: a copy killed on
+    // this machine while its owner lived stayed a wreck at no health for the
+    // rest of the game, and its owner's shots were no longer replayed here.
+    // The owner's own state is what counts: a copy at motion state 10 is
+    // made whole when a respawn or a state that leaves motion state 10 comes.
+    const NetVehicleView view = view_of(vehicle);
+    if (view.alive && view.motion_state != kDeadMotionState) return;
     net_remote_mech_renew(vehicle);
     if (const auto f = net_vehicle_ops().move_to) f(vehicle, position);
 }

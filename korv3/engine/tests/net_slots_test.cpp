@@ -17,6 +17,7 @@
 #include "korv3/camera/camera_mode.h"
 #include "korv3/camera/view_hooks.h"
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/entry_services.h"
 #include "korv3/engine/net_entries.h"
 #include "korv3/engine/net_game_wiring.h"
 #include "korv3/engine/query_entries.h"
@@ -24,7 +25,11 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net/net_game.h"
+#include "korv3/net/net_game_bytes.h"
+#include "korv3/net/remote_entities.h"
 #include "korv3/pilot/pilot_file.h"
+#include "korv3/weapon/weapon.h"
+#include "korv3/weapon/weapon_groups.h"
 #include "testing/testing.h"
 
 namespace {
@@ -353,3 +358,66 @@ TEST(NetGameOps, ANetworkMechsTeamWordGivesItsSideBits) {
     korv3::fill_net_game_ops(false);
     korv3::net_callbacks() = callbacks;
 }
+
+namespace {
+
+std::uint32_t g_target_player = 0;
+
+// A fired weapon's event rides in the mech's next state message: its place in
+// the weapon list and the trigger's state, and bit 6 when the shot went at a
+// locked target that is another player's mech, so that the other machines
+// lock the replayed shot on the state's target. A shot without a lock, or at
+// a target that is no other player's mech, leaves the bit clear.
+TEST(NetGameOps, AShotAtALockedRemoteTargetRidesInTheStateAsSuch) {
+    const korv3::NetCallbacks callbacks = korv3::net_callbacks();
+    korv3::fill_net_game_ops(true);
+    korv3::remote_handlers_installed(true);
+    korv3::VehicleRecord local;
+    korv3::VehicleRecord remote;
+    korv3::net_state(&remote).player_id = 7;
+    korv3::remote_entity_registry().remote_entities = {&remote};
+    korv3::net_callbacks().remote_player_id = [](korv3::VehicleRecord*, std::int32_t, std::int32_t,
+                                                 std::int32_t) { return g_target_player; };
+    korv3::WeaponGroups groups;
+    local.weapon_groups = &groups;
+    auto* locked = new korv3::Weapon(static_cast<korv3::MountRecord*>(nullptr), &groups, true);
+    auto* unlocked = new korv3::Weapon(static_cast<korv3::MountRecord*>(nullptr), &groups, true);
+    groups.weapons = {locked, unlocked};
+    locked->locked_last = 1;
+    const auto send = korv3::net_vehicle_sender();
+    ASSERT_NE(send, nullptr);
+    struct Case {
+        korv3::Weapon* weapon;
+        std::uint32_t target;  // the player id the mech's target has (0: none)
+        std::int32_t trigger;
+        std::uint8_t event;
+    };
+    const Case cases[] = {
+        {locked, 7, 1, 0x40 | 0x10 | 0},  // locked on player 7's mech
+        {unlocked, 7, 2, 0x20 | 1},       // the same target, no lock
+        {locked, 0, 2, 0x20 | 0},         // locked, but not on another player's mech
+        {locked, 9, 3, 0x30 | 0},         // a player without a mech here
+    };
+    for (const Case& c : cases) {
+        g_target_player = c.target;
+        groups.trigger_state = c.trigger;
+        EXPECT_EQ(send(&local, korv3::kNetWeaponFired, c.weapon), 0);
+    }
+    g_target_player = 7;
+    const std::vector<std::uint8_t> m = korv3::net_build_state(&local);
+    ASSERT_EQ(m.size(), 60U + std::size(cases));
+    EXPECT_EQ(korv3::rd32(m.data(), 52), 7U);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m[60 + i], cases[i].event);
+    }
+    local.weapon_groups = nullptr;
+    korv3::forget_net_state(&local);
+    korv3::forget_net_state(&remote);
+    korv3::remote_entity_registry().remote_entities.clear();
+    korv3::remote_handlers_installed(false);
+    korv3::fill_net_game_ops(false);
+    korv3::net_callbacks() = callbacks;
+}
+
+}  // namespace

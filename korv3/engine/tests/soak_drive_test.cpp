@@ -14,6 +14,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net/remote_entities.h"
+#include "korv3/weapon/weapon_groups.h"
 
 namespace {
 
@@ -138,13 +139,15 @@ struct PlacedMech {
 
 // The player's mech goes to the distance from the nearest remote entity, at
 // its height, on the side it first came from (kept for later placings),
-// turned to face it.
+// turned to face it, its weapons aimed at it.
 TEST(SoakDrive, PlacingNearPutsThePlayerAtTheDistanceOnItsFirstSide) {
     qcls::scene_reset();
     korv3::soak_reset();
     PlacedMech player(0.0f, 0.0f, 0.0f);
     PlacedMech remote(100.0f, 5.0f, 0.0f);
     PlacedMech far_away(1000.0f, 0.0f, 0.0f);
+    korv3::WeaponGroups groups;
+    player.record.weapon_groups = &groups;
     korv3::mech_player_refs().vehicle = &player.record;
     EXPECT_FALSE(korv3::soak_place_near(30.0f));  // not a mech yet
     korv3::mech_set_add(&player.record);
@@ -158,6 +161,12 @@ TEST(SoakDrive, PlacingNearPutsThePlayerAtTheDistanceOnItsFirstSide) {
     // Facing the entity: its forward vector (the negated third row) points east.
     EXPECT_NEAR(-m[6], 1.0f, 1e-4f);
     EXPECT_NEAR(-m[8], 0.0f, 1e-4f);
+    // Its weapons aim at the entity itself (this one has no torso: its root),
+    // not at a point far along the forward line.
+    ASSERT_EQ(groups.aim.valid, 1);
+    EXPECT_NEAR(groups.aim.position[0], 100.0f, 1e-4f);
+    EXPECT_NEAR(groups.aim.position[1], 5.0f, 1e-4f);
+    EXPECT_NEAR(groups.aim.position[2], 0.0f, 1e-4f);
     // The side is kept: from the other side, it comes back to the first.
     qcls::object3d_set_translate(player.record.root, 200.0f, 0.0f, 0.0f);
     ASSERT_TRUE(korv3::soak_place_near(10.0f));
@@ -166,6 +175,7 @@ TEST(SoakDrive, PlacingNearPutsThePlayerAtTheDistanceOnItsFirstSide) {
     player.record.motion_state = 10;
     EXPECT_FALSE(korv3::soak_place_near(10.0f));
     korv3::remote_entity_registry().remote_entities.clear();
+    player.record.weapon_groups = nullptr;
     korv3::mech_set_clear();
     korv3::mech_player_refs() = korv3::MechPlayerRefs{};
     korv3::soak_reset();

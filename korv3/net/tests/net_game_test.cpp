@@ -953,6 +953,44 @@ TEST_F(NetGame, LeavingMotionStateTenRenewsTheEntityInPlaceAtTheStatesPosition) 
     EXPECT_EQ(remote_entity_by_id(2), e);
 }
 
+// A copy destroyed on this machine keeps its alive flag (the mech update
+// clears it for local mechs only). Its owner's state decides: one that
+// leaves motion state 10, or a respawn, makes the copy whole again; a state
+// that stays at 10 leaves the wreck, and a live copy is never rebuilt.
+TEST_F(NetGame, ACopyDestroyedHereIsMadeWholeByItsOwnersLiveState) {
+    machine(1, 1);
+    VehicleRecord* e = remote(2);
+    ASSERT_NE(e, nullptr);
+    const float at[3] = {7.0F, 8.0F, 9.0F};
+    const struct {
+        const char* what;
+        std::int32_t motion;   // the copy's motion state here
+        bool respawn;          // a type-18 respawn, else the owner's state
+        std::uint32_t word;    // that state's word
+        int builds;
+    } cases[] = {
+        {"killed here, owner walks on", 10, false, 1U << 2, 2},
+        {"killed here, owner respawned", 10, true, 0, 2},
+        {"killed here, owner dead too", 10, false, 10U << 2, 1},
+        {"live copy, owner respawned", 1, true, 0, 1},
+        {"live copy, owner stands", 1, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        as_mech(e)->builds = 1;
+        as_mech(e)->view.alive = true;
+        as_mech(e)->view.motion_state = c.motion;
+        if (c.respawn) {
+            net_on_respawn(e, at);
+        } else {
+            const Bytes s = state_at(at[0], at[1], at[2], c.word);
+            net_dispatch(2, s.data(), s.size());
+        }
+        EXPECT_EQ(as_mech(e)->builds, c.builds);
+        EXPECT_EQ(remote_entity_by_id(2), e);
+    }
+}
+
 TEST_F(NetGame, APlayerWhoLeavesTakesItsEntityAndRemoveFreesTheRest) {
     machine(1, 1);
     ASSERT_NE(remote(2), nullptr);
