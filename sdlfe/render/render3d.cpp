@@ -577,16 +577,7 @@ void SdlRender3D::draw_scenes_using(std::int32_t id) {
     const auto width = static_cast<std::uint32_t>(texture_widths_[index]);
     const auto height = static_cast<std::uint32_t>(texture_heights_[index]);
     const std::uint32_t levels = mipmapped_[index] ? mip_level_count(width, height) : 1;
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
-    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
-    info.width = width;
-    info.height = height;
-    info.layer_count_or_depth = 1;
-    info.num_levels = levels;
-    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
-    SDL_GPUTexture* copy = SDL_CreateGPUTexture(device_, &info);
+    SDL_GPUTexture* copy = make_sampled_texture(width, height, levels);
     if (pending_upload_ == nullptr) {
         pending_upload_ = SDL_AcquireGPUCommandBuffer(device_);
     }

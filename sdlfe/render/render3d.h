@@ -166,6 +166,9 @@ private:
     // textures.cpp
     std::int32_t create_texture_levels(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
                                        bool mipmaps);
+    // A 2D RGBA texture the scenes sample, of that size and number of levels;
+    // null when the device cannot make it.
+    SDL_GPUTexture* make_sampled_texture(std::uint32_t width, std::uint32_t height, std::uint32_t levels);
     void upload_pixels(SDL_GPUTexture* texture, std::uint32_t width, std::uint32_t height,
                        const std::uint8_t* pixels, bool mipmapped);
     std::uint8_t* staging_memory(std::uint32_t bytes, std::uint32_t& offset);

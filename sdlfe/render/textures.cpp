@@ -57,6 +57,20 @@ std::int32_t SdlRender3D::create_texture_no_mips(std::int32_t width, std::int32_
     return create_texture_levels(width, height, pixels, false);
 }
 
+SDL_GPUTexture* SdlRender3D::make_sampled_texture(std::uint32_t width, std::uint32_t height,
+                                                  std::uint32_t levels) {
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
+    info.width = width;
+    info.height = height;
+    info.layer_count_or_depth = 1;
+    info.num_levels = levels;
+    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+    return SDL_CreateGPUTexture(device_, &info);
+}
+
 std::int32_t SdlRender3D::create_texture_levels(std::int32_t width, std::int32_t height,
                                                 const std::uint8_t* pixels, bool mipmaps) {
     // Differs from the old game: null pixels or a size of 0 or less reached the copy; now nothing is made.
@@ -66,16 +80,7 @@ std::int32_t SdlRender3D::create_texture_levels(std::int32_t width, std::int32_t
     const auto h = static_cast<std::uint32_t>(height);
     const std::uint32_t levels = mipmaps ? mip_level_count(w, h) : 1;
 
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
-    info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
-    info.width = w;
-    info.height = h;
-    info.layer_count_or_depth = 1;
-    info.num_levels = levels;
-    info.sample_count = SDL_GPU_SAMPLECOUNT_1;
-    SDL_GPUTexture* texture = SDL_CreateGPUTexture(device_, &info);
+    SDL_GPUTexture* texture = make_sampled_texture(w, h, levels);
     if (texture == nullptr) return -1;
 
     const bool mipmapped = levels >= 2;
@@ -188,16 +193,8 @@ void SdlRender3D::make_kept_copies() {
         const auto width = static_cast<std::uint32_t>(texture_widths_[index]);
         const auto height = static_cast<std::uint32_t>(texture_heights_[index]);
         const bool mipmapped = mipmapped_[index];
-        SDL_GPUTextureCreateInfo info{};
-        info.type = SDL_GPU_TEXTURETYPE_2D;
-        info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
-        info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
-        info.width = width;
-        info.height = height;
-        info.layer_count_or_depth = 1;
-        info.num_levels = mipmapped ? mip_level_count(width, height) : 1;
-        info.sample_count = SDL_GPU_SAMPLECOUNT_1;
-        SDL_GPUTexture* copy = SDL_CreateGPUTexture(device_, &info);
+        SDL_GPUTexture* copy =
+            make_sampled_texture(width, height, mipmapped ? mip_level_count(width, height) : 1);
         if (copy != nullptr) {
             upload_pixels(copy, width, height, kept.pixels.data(), mipmapped);
             texture_copies_.push_back(copy);

@@ -169,8 +169,9 @@ bool ArchiveReader::open(const std::string& path, const ArchiveKinds& kinds) {
     return open_path(path, &kinds);
 }
 
-bool ArchiveReader::open_path(const std::string& path, const ArchiveKinds* kinds) {
-    [[maybe_unused]] Utf8Names utf8;
+// A fresh reading state with a handle that reads the kinds asked for; false,
+// with the error set, when the library cannot make one.
+bool ArchiveReader::new_handle(const ArchiveKinds* kinds) {
     state_.reset();
     state_ = std::make_unique<State>();
     state_->handle = archive_read_new();
@@ -179,6 +180,12 @@ bool ArchiveReader::open_path(const std::string& path, const ArchiveKinds* kinds
         return false;
     }
     add_support(state_->handle, kinds);
+    return true;
+}
+
+bool ArchiveReader::open_path(const std::string& path, const ArchiveKinds* kinds) {
+    [[maybe_unused]] Utf8Names utf8;
+    if (!new_handle(kinds)) return false;
     // Only a regular file: a fifo or a device would block the reader for good.
     state_->fd = platform::open_regular_fd(path.c_str());
     if (state_->fd < 0) {
@@ -194,14 +201,7 @@ bool ArchiveReader::open_path(const std::string& path, const ArchiveKinds* kinds
 
 bool ArchiveReader::open_memory(const void* data, std::size_t size, const ArchiveKinds& kinds) {
     [[maybe_unused]] Utf8Names utf8;
-    state_.reset();
-    state_ = std::make_unique<State>();
-    state_->handle = archive_read_new();
-    if (!state_->handle) {
-        error_ = "cannot open";
-        return false;
-    }
-    add_support(state_->handle, &kinds);
+    if (!new_handle(&kinds)) return false;
     // The library only reads the bytes; its signature predates const.
     if (!succeeded(archive_read_open_memory(state_->handle, const_cast<void*>(data), size))) {
         error_ = error_or(state_->handle, "cannot open");

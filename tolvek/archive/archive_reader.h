@@ -76,6 +76,7 @@ private:
     struct State;
     bool open_source(ByteSource source, bool iso_only, const ArchiveKinds* kinds, const char* fallback);
     bool open_path(const std::string& path, const ArchiveKinds* kinds);
+    bool new_handle(const ArchiveKinds* kinds);
 
     std::unique_ptr<State> state_;
     std::string error_;
