@@ -74,7 +74,8 @@ void tell_destroyed(VehicleRecord* mech, const BodyParts& parts, const std::arra
     const auto send = mech_part_callbacks().net_send;
     if (send == nullptr) return;
     for (std::size_t i = 0; i < parts.size(); ++i)
-        if (parts[i] != nullptr && !before[i] && parts[i]->destroyed != 0) (void)send(mech, kNetPartDestroyed, parts[i]);
+        if (parts[i] != nullptr && !before[i] && parts[i]->destroyed != 0)
+            (void)send(mech, kNetPartDestroyed, parts[i]);
 }
 
 }  // namespace
@@ -91,7 +92,8 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
     const MechPartCallbacks& calls = mech_part_callbacks();
     const BodyParts parts = body_parts(*mech);
     std::array<bool, 6> destroyed_before{};
-    for (std::size_t i = 0; i < parts.size(); ++i) destroyed_before[i] = parts[i] != nullptr && parts[i]->destroyed != 0;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        destroyed_before[i] = parts[i] != nullptr && parts[i]->destroyed != 0;
     void* attacker =
         calls.projectile_node_owner != nullptr
             ? calls.projectile_node_owner(mech, weapon, const_cast<MechHitLocation*>(&hit), damage)

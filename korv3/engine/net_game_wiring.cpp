@@ -382,7 +382,8 @@ std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other
             // copy's replayed fire, the owner's own part words) is the owner's to tell about.
             const auto* lost = static_cast<const MechPart*>(other);
             VehicleRecord* own = mech_player_refs().vehicle;
-            if (lost == nullptr || remote_entity_find(v) == nullptr || own == nullptr || v->killer != own) return 0;
+            if (lost == nullptr || remote_entity_find(v) == nullptr || own == nullptr || v->killer != own)
+                return 0;
             return static_cast<std::int32_t>(net_send_part_destroyed(v, lost->type));
         }
         case kNetMarkPart:

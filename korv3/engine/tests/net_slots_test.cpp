@@ -26,8 +26,8 @@
 #include "korv3/engine/wiring.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
-#include "korv3/net/net_game.h"
 #include "korv3/net/message_layer.h"
+#include "korv3/net/net_game.h"
 #include "korv3/net/net_game_bytes.h"
 #include "korv3/net/remote_entities.h"
 #include "korv3/net/session.h"
@@ -424,7 +424,6 @@ TEST(NetGameOps, AShotAtALockedRemoteTargetRidesInTheStateAsSuch) {
     korv3::fill_net_game_ops(false);
     korv3::net_callbacks() = callbacks;
 }
-
 
 // The local mech's torso turn rides in its state as pitch (at 28) and yaw (at
 // 32), and the other machine's copy takes it as its torso's turn: yaw about the
