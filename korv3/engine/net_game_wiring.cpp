@@ -201,8 +201,8 @@ void push(VehicleRecord* v, VehicleRecord* attacker, float damage, float dx, flo
     v->world_velocity[2] += dz;
 }
 
-// A part the other machine's weapon destroyed: its structure goes to 0 at
-// location 0, which destroys it, credited to that machine's mech.
+// A part the other machine's weapon destroyed: its structure goes to 0 at the
+// type's location, which destroys it, credited to that machine's mech.
 // Differs from the old game: the side torsos (types 7 and 8) lose their own
 // section (1 or 2, with the arm on that side), where location 0 of the torso
 // they share destroyed the centre and with it the whole mech.
