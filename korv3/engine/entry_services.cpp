@@ -5,6 +5,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net/message_layer.h"
+#include "korv3/net/net_game.h"
 
 namespace korv3 {
 namespace {
@@ -33,8 +34,9 @@ NetVehicleSend& net_vehicle_sender() {
 
 std::int32_t net_send_vehicle(VehicleRecord* vehicle, std::int32_t type, void* other) {
     if (vehicle == nullptr || g_net_vehicle_sender == nullptr || !net_session_up()) return 0;
-    // A vehicle driven from the network is the other player's to tell about.
-    if (vehicle->network_peer != nullptr) return 0;
+    // A vehicle driven from the network is the other player's to tell about,
+    // but for the part this machine's weapon destroyed on it.
+    if (vehicle->network_peer != nullptr && type != kNetPartDestroyed) return 0;
     return g_net_vehicle_sender(vehicle, type, other);
 }
 

@@ -1,5 +1,6 @@
 #include "korv3/engine/mech_hit.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/net/net_game.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon_file.h"
 #include "korv3/weapon/weapon_keys.h"
@@ -58,6 +60,24 @@ void damage_body(VehicleRecord& mech, float amount) {
         if (part != nullptr) part->apply_damage(amount, 0);
 }
 
+// The body parts a hit can destroy, whose loss the network game tells:
+// torso, head, arms and legs (hands, calves and feet go with their limbs).
+using BodyParts = std::array<MechPart*, 6>;
+BodyParts body_parts(const VehicleRecord& mech) {
+    return {mech.torso, mech.head, mech.arms[0], mech.arms[1], mech.legs[0], mech.legs[1]};
+}
+
+// Each part the hit has destroyed goes out as the vehicle's part-destroyed
+// event (the game wiring sends it for a remote player's mech that this
+// machine's mech hit; nothing otherwise).
+void tell_destroyed(VehicleRecord* mech, const BodyParts& parts, const std::array<bool, 6>& before) {
+    const auto send = mech_part_callbacks().net_send;
+    if (send == nullptr) return;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (parts[i] != nullptr && !before[i] && parts[i]->destroyed != 0)
+            (void)send(mech, kNetPartDestroyed, parts[i]);
+}
+
 }  // namespace
 
 MechHitRules& mech_hit_rules() {
@@ -70,6 +90,10 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
     if (mech == nullptr || mech->down_flag != 0 || mech->motion_state == kDestroyed || mech->alive == 0)
         return 0;
     const MechPartCallbacks& calls = mech_part_callbacks();
+    const BodyParts parts = body_parts(*mech);
+    std::array<bool, 6> destroyed_before{};
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        destroyed_before[i] = parts[i] != nullptr && parts[i]->destroyed != 0;
     void* attacker =
         calls.projectile_node_owner != nullptr
             ? calls.projectile_node_owner(mech, weapon, const_cast<MechHitLocation*>(&hit), damage)
@@ -146,6 +170,7 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
     }
     mech->hit_heat += heat;
     mech->refresh_body_frame();
+    tell_destroyed(mech, parts, destroyed_before);
     return 0;
 }
 

@@ -118,11 +118,27 @@ bool view(VehicleRecord* v, NetVehicleView& out) {
     out.crouched = motion.crouched != 0;
     out.has_body = v->data != nullptr;
     out.chassis = v->data != nullptr ? v->data->chassis : 0;
+    // The torso's turn as it is drawn and fires: the other machines twist their copy by it.
+    if (v->torso != nullptr) {
+        out.has_torso = true;
+        std::copy_n(v->torso->aim_rotation, 4, out.torso);
+    }
     return true;
 }
 
 void set_orientation(VehicleRecord* v, const float* q) {
     for (int i = 0; i < 4; ++i) v->orientation[i] = q[i];
+}
+
+// The torso of a remote mech follows its owner's: a torso held forward is
+// turned by nothing of its own (no inputs, no aim), so the received turn stays.
+constexpr std::int32_t kTorsoHeldForward = 2;
+void remote_torso(VehicleRecord* v) {
+    if (v->torso != nullptr) v->torso->set_mode(kTorsoHeldForward);
+}
+
+void set_torso(VehicleRecord* v, const float* q) {
+    if (v->torso != nullptr) v->torso->hold_orientation(q);
 }
 
 void set_drive(VehicleRecord* v, float throttle, float turn) {
@@ -185,13 +201,16 @@ void push(VehicleRecord* v, VehicleRecord* attacker, float damage, float dx, flo
     v->world_velocity[2] += dz;
 }
 
-// A part the other machine's weapon destroyed: its structure goes to 0 at
-// location 0, which destroys it, credited to that machine's mech.
+// A part the other machine's weapon destroyed: its structure goes to 0 at the
+// type's location, which destroys it, credited to that machine's mech.
+// Differs from the old game: the side torsos (types 7 and 8) lose their own
+// section (1 or 2, with the arm on that side), where location 0 of the torso
+// they share destroyed the centre and with it the whole mech.
 bool destroy_part(VehicleRecord* v, std::int32_t type, VehicleRecord* attacker) {
     MechPart* p = v->part(type);
     if (p == nullptr) return false;
     v->killer = attacker;
-    p->set_structure(0.0F, 0);
+    p->set_structure(0.0F, part_location(type));
     return true;
 }
 
@@ -357,6 +376,16 @@ std::int32_t send_vehicle_event(VehicleRecord* v, std::int32_t type, void* other
             net_queue_fire(v, static_cast<std::int32_t>(it - list.begin()), groups->trigger_state, target);
             return 0;
         }
+        case kNetPartDestroyed: {
+            // This machine's mech destroyed a part of another player's mech: its owner is told,
+            // and loses the part on its own machine. A part lost here to anything else (another
+            // copy's replayed fire, the owner's own part words) is the owner's to tell about.
+            const auto* lost = static_cast<const MechPart*>(other);
+            VehicleRecord* own = mech_player_refs().vehicle;
+            if (lost == nullptr || remote_entity_find(v) == nullptr || own == nullptr || v->killer != own)
+                return 0;
+            return static_cast<std::int32_t>(net_send_part_destroyed(v, lost->type));
+        }
         case kNetMarkPart:
         case kNetAction:
             return static_cast<std::int32_t>(
@@ -410,6 +439,8 @@ void fill_net_game_ops(bool fill) {
     o.set_velocity = &set_velocity;
     o.set_aim_point = &set_aim_point;
     o.fire_remote = &fire_remote;
+    o.set_torso = &set_torso;
+    o.remote_torso = &remote_torso;
     o.push = &push;
     o.destroy_part = &destroy_part;
     o.before_remove = &before_remove;

@@ -175,6 +175,9 @@ public:
     static bool in_arc(VehicleRecord* vehicle, const float* direction, bool* yaw_within);
     // Aims the vehicle's torso at a world direction (null clears the aim).
     static void aim_world(VehicleRecord* vehicle, const float* direction);
+    // Holds the torso at an orientation another machine sent (w, x, y, z):
+    // its aim rotation, yaw and pitch take it and the node is posed with it.
+    void hold_orientation(const float* quaternion);
     // Hangs the chassis's mount model under the torso node or takes it off.
     void mount_model(bool on);
     // The torso rotation the motion gives.

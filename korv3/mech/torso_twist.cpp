@@ -403,6 +403,17 @@ void Torso::aim_world(VehicleRecord* v, const float* direction) {
     v->torso->aim_at(direction, false);
 }
 
+void Torso::hold_orientation(const float* q) {
+    if (q == nullptr) return;
+    std::copy(q, q + 4, aim_rotation);
+    quat_normalise(aim_rotation);
+    const float w = aim_rotation[0], x = aim_rotation[1], y = aim_rotation[2], z = aim_rotation[3];
+    pitch = std::asin(std::clamp(2.0f * (w * x - y * z), -1.0f, 1.0f));
+    yaw = std::atan2(2.0f * (w * y + x * z), 1.0f - 2.0f * (x * x + y * y));
+    directions(aim_rotation, forward_direction, flat_forward_direction);
+    push_transform();
+}
+
 void Torso::mount_model(bool on) {
     if (vehicle == nullptr || vehicle->data == nullptr || vehicle->data->mounts.empty()) return;
     qcls::Node* mount = vehicle->data->mounts.front();

@@ -163,6 +163,9 @@ struct NetVehicleOps {
     // Stores the orientation, writes it into the body frame and syncs the record from its node.
     void (*set_orientation)(VehicleRecord* vehicle, const float* quaternion) = nullptr;
     void (*set_torso)(VehicleRecord* vehicle, const float* quaternion) = nullptr;
+    // Puts the torso under the state messages' control, so that its own step
+    // no longer turns it (the remote mech's set-up).
+    void (*remote_torso)(VehicleRecord* vehicle) = nullptr;
     // The controls' throttle command (through set_drive_axis) and turn command.
     void (*set_drive)(VehicleRecord* vehicle, float throttle, float turn) = nullptr;
     // The controls' third-axis command; its hold flag cleared.

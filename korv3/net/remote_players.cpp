@@ -609,6 +609,7 @@ void net_remote_mech_init(VehicleRecord* vehicle, std::uint32_t player_id) {
     s.player_id = player_id;
     remote_entity_registry().remote_entities.push_back(vehicle);
     if (const auto add = net_callbacks().add_to_world) add(vehicle);
+    if (const auto torso = net_vehicle_ops().remote_torso) torso(vehicle);
     change(vehicle, NetChange::shut_down, 0);
 }
 

@@ -28,12 +28,21 @@ struct Taken {
 };
 std::vector<Taken> g_taken;
 std::vector<std::string> g_hits;
+// The parts the next hit destroys, whichever part takes it.
+std::vector<korv3::MechPart*> g_lost;
+void lose_parts() {
+    for (korv3::MechPart* p : g_lost) p->destroyed = 1;
+}
 
 template <class Part>
 struct Recording : Part {
     explicit Recording(const char* n) : name(n) {}
-    void apply_damage(float amount, std::int32_t zone) override { g_taken.push_back({name, amount, zone}); }
+    void apply_damage(float amount, std::int32_t zone) override {
+        g_taken.push_back({name, amount, zone});
+        lose_parts();
+    }
     void on_hit(void*, void*, float damage, const float* impulse) override {
+        lose_parts();
         g_hits.push_back(name + " " + std::to_string(static_cast<int>(damage)) + (impulse ? " knocked" : ""));
     }
     std::string name;
@@ -53,6 +62,7 @@ public:
     void SetUp() override {
         g_taken.clear();
         g_hits.clear();
+        g_lost.clear();
         controls.taken.clear();
         kept_parts = korv3::mech_part_callbacks();
         kept_refs = korv3::mech_player_refs();
@@ -283,6 +293,53 @@ TEST_F(MechHit, TheWiringPutsTheHandlerBehindTheWeaponTablesHit) {
     EXPECT_EQ(korv3::mech_take_hit(&mech, &weapon, {nullptr, &node}, 100.0f), 0);
     EXPECT_EQ(g_taken.size(), 10u);
     korv3::mech_take_hit_handler() = nullptr;
+}
+
+struct Told {
+    korv3::VehicleRecord* vehicle;
+    std::int32_t type;
+    void* part;
+    bool operator==(const Told&) const = default;
+};
+std::vector<Told> g_told;
+
+// Each body part a hit destroys goes out once as the mech's part-destroyed
+// event (type 33) with the part, in body order; a part already destroyed
+// before the hit is not told again, and a hit that destroys nothing tells nothing.
+TEST_F(MechHit, EachPartTheHitDestroysIsToldOnce) {
+    korv3::mech_part_callbacks().net_send = [](korv3::VehicleRecord* v, std::int32_t type, void* part) {
+        g_told.push_back({v, type, part});
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        korv3::MechPart* hit_part;  // null: a hit on no part
+        std::vector<korv3::MechPart*> lost;
+        korv3::MechPart* lost_before;
+        std::vector<korv3::MechPart*> told;
+    };
+    korv3::MechPart* const t = &torso;
+    korv3::MechPart* const al = &arm_l;
+    korv3::MechPart* const ar = &arm_r;
+    korv3::MechPart* const ll = &leg_l;
+    const Case cases[] = {
+        {"a hit on the right arm that destroys it", ar, {ar}, nullptr, {ar}},
+        {"a hit on no part that destroys the left leg and the torso", nullptr, {ll, t}, nullptr, {t, ll}},
+        {"a left arm lost before", al, {al}, al, {}},
+        {"a hit that destroys nothing", ar, {}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (korv3::MechPart* p : {t, al, ar, ll, static_cast<korv3::MechPart*>(&leg_r)}) p->destroyed = 0;
+        if (c.lost_before != nullptr) c.lost_before->destroyed = 1;
+        g_told.clear();
+        g_lost = c.lost;
+        g_hit_part = c.hit_part;
+        EXPECT_EQ(hit(50.0f), 0);
+        std::vector<Told> want;
+        for (korv3::MechPart* p : c.told) want.push_back({&mech, 33, p});
+        EXPECT_EQ(g_told, want);
+    }
 }
 
 }  // namespace

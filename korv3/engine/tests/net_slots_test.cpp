@@ -12,6 +12,7 @@
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qmath/rotation.h"
 #include "draxel/qpaths/mounts.h"
 #include "korv3/camera/camera_control.h"
 #include "korv3/camera/camera_mode.h"
@@ -23,10 +24,14 @@
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/net/message_layer.h"
 #include "korv3/net/net_game.h"
 #include "korv3/net/net_game_bytes.h"
 #include "korv3/net/remote_entities.h"
+#include "korv3/net/session.h"
+#include "korv3/net/tests/fake_transport.h"
 #include "korv3/pilot/pilot_file.h"
 #include "korv3/weapon/weapon.h"
 #include "korv3/weapon/weapon_groups.h"
@@ -418,6 +423,209 @@ TEST(NetGameOps, AShotAtALockedRemoteTargetRidesInTheStateAsSuch) {
     korv3::remote_handlers_installed(false);
     korv3::fill_net_game_ops(false);
     korv3::net_callbacks() = callbacks;
+}
+
+// The local mech's torso turn rides in its state as pitch (at 28) and yaw (at
+// 32), and the other machine's copy takes it as its torso's turn: yaw about the
+// vertical axis with the pitch about x. The copy's torso is held under the
+// state's control, so its own step (inputs, aim) leaves the received turn.
+TEST(NetGameOps, ATwistedTorsoRidesInTheStateAndTwistsTheCopy) {
+    const korv3::NetCallbacks callbacks = korv3::net_callbacks();
+    korv3::fill_net_game_ops(true);
+    korv3::VehicleRecord local, copy;
+    korv3::Torso own, held;
+    local.torso = &own;
+    copy.torso = &held;
+    korv3::net_remote_mech_init(&copy, 4);
+    EXPECT_EQ(held.twist_mode, 2) << "a remote mech's torso is held by the state messages";
+    struct Case {
+        float yaw, pitch;
+    };
+    const Case cases[] = {{0.0F, 0.0F}, {0.6F, -0.15F}, {-1.2F, 0.3F}, {1.7F, 0.2F}, {-0.05F, -0.2F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch);
+        qmath::quaternion_from_yaw_pitch(c.yaw, c.pitch, own.aim_rotation);
+        const std::vector<std::uint8_t> m = korv3::net_build_state(&local);
+        ASSERT_EQ(m.size(), 60U);
+        EXPECT_NEAR(korv3::rdf(m.data(), 28), c.pitch, 1e-5F);
+        EXPECT_NEAR(korv3::rdf(m.data(), 32), c.yaw, 1e-5F);
+        korv3::net_apply_state(&copy, m.data(), m.size());
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(held.aim_rotation[i], own.aim_rotation[i], 1e-5F) << i;
+        EXPECT_NEAR(held.yaw, c.yaw, 1e-5F);
+        EXPECT_NEAR(held.pitch, c.pitch, 1e-5F);
+        // The copy's own step: twist inputs and an aim do not turn it away.
+        held.yaw_input = 1.0F;
+        held.pitch_input = -1.0F;
+        const float ahead[3] = {0.7F, 0.0F, -0.7F};
+        (void)held.aim_at(ahead, false);
+        held.twist_step(0.5F);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(held.aim_rotation[i], own.aim_rotation[i], 1e-5F) << i;
+    }
+    local.torso = nullptr;
+    copy.torso = nullptr;
+    korv3::forget_net_state(&local);
+    korv3::forget_net_state(&copy);
+    korv3::remote_entity_registry().remote_entities.clear();
+    korv3::fill_net_game_ops(false);
+    korv3::net_callbacks() = callbacks;
+}
+
+// A body part that writes down the structure it is given, by section.
+template <class Part>
+struct Struck : Part {
+    void set_structure(float value, std::int32_t section) override { seen.emplace_back(value, section); }
+    std::vector<std::pair<float, std::int32_t>> seen;
+};
+
+korv3::VehicleRecord* g_local = nullptr;
+
+// One machine of a session (player 1, the host) over the in-memory transport,
+// with the network game's operations and the parts' event entry filled as a
+// game has them, player 2's mech a copy here and player 1's mech the local one.
+class PartDestroyed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        callbacks = korv3::net_callbacks();
+        parts = korv3::mech_part_callbacks();
+        refs = korv3::mech_player_refs();
+        korv3::net_session_init(&transport);
+        qnet::SessionState& s = qnet::session_state();
+        s.in_session = true;
+        s.local_player = std::make_unique<korv3::LocalPlayer>();
+        s.local_player->id = 1;
+        s.host_player_id = 1;
+        transport.host_id = 1;
+        for (std::uint32_t id = 1; id <= 3; ++id) korv3::net_add_player(id, "P" + std::to_string(id), "");
+        korv3::fill_net_game_ops(true);
+        korv3::net_game_install();
+        korv3::remote_handlers_installed(true);
+        korv3::mech_part_callbacks().net_send = &korv3::net_send_vehicle;
+        korv3::mech_player_refs().vehicle = &local;
+        g_local = &local;
+        korv3::net_callbacks().player_vehicle = [] { return g_local; };
+        for (const auto& [v, id] : {std::pair{&two, 2U}, std::pair{&three, 3U}}) {
+            korv3::net_state(v).player_id = id;
+            korv3::net_state(v).remote = true;
+            v->network_peer = &korv3::net_state(v);
+        }
+        korv3::remote_entity_registry().remote_entities = {&two, &three};
+        transport.sent.clear();
+    }
+    void TearDown() override {
+        for (korv3::VehicleRecord* v : {&local, &two, &three}) {
+            v->torso = nullptr;
+            v->arms[0] = v->arms[1] = nullptr;
+            v->network_peer = nullptr;
+            v->killer = nullptr;
+            korv3::forget_net_state(v);
+        }
+        korv3::remote_entity_registry().remote_entities.clear();
+        korv3::remote_handlers_installed(false);
+        korv3::net_game_remove();
+        korv3::fill_net_game_ops(false);
+        korv3::net_shutdown();
+        qnet::session_state() = qnet::SessionState{};
+        korv3::net_clear_tables();
+        korv3::net_callbacks() = callbacks;
+        korv3::mech_part_callbacks() = parts;
+        korv3::mech_player_refs() = refs;
+        g_local = nullptr;
+    }
+    std::vector<kv3test::Sent> sent_of(std::uint16_t type) const {
+        std::vector<kv3test::Sent> out;
+        for (const kv3test::Sent& s : transport.sent)
+            if (s.bytes.size() >= 2 && korv3::rd16(s.bytes.data(), 0) == type) out.push_back(s);
+        return out;
+    }
+
+    korv3::NetCallbacks callbacks;
+    korv3::MechPartCallbacks parts;
+    korv3::MechPlayerRefs refs;
+    kv3test::FakeTransport transport;
+    korv3::VehicleRecord local, two, three;
+};
+
+// A part lost on another player's mech goes out (type 33, unguaranteed, to
+// all: attacker, owner, part type) only when this machine's mech destroyed it;
+// a part that another copy's replayed fire destroyed here, or one of this
+// machine's own mech, is not this machine's to tell.
+TEST_F(PartDestroyed, APartThisMachinesMechDestroyedOnACopyIsSentToItsOwner) {
+    korv3::Arm arm;
+    struct Case {
+        const char* name;
+        korv3::VehicleRecord* owner;
+        korv3::VehicleRecord* killer;
+        std::int32_t type;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"player 2's copy, hit by the local mech", &two, &local, 2, true},
+        {"a part not set up from a definition", &two, &local, -1, true},
+        {"player 2's copy, hit by player 3's copy", &two, &three, 3, false},
+        {"player 2's copy, no attacker known", &two, nullptr, 4, false},
+        {"the local mech's own part", &local, &two, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.sent.clear();
+        c.owner->killer = c.killer;
+        arm.type = c.type;
+        (void)korv3::mech_part_callbacks().net_send(c.owner, korv3::kNetPartDestroyed, &arm);
+        const std::vector<kv3test::Sent> sent = sent_of(33);
+        ASSERT_EQ(sent.size(), c.sent ? 1U : 0U);
+        if (!c.sent) continue;
+        const std::vector<std::uint8_t>& m = sent[0].bytes;
+        ASSERT_EQ(m.size(), 16U);
+        EXPECT_EQ(korv3::rd16(m.data(), 2), 16U);
+        EXPECT_EQ(korv3::rd32(m.data(), 4), 1U) << "the attacker: this machine's player";
+        EXPECT_EQ(korv3::rd32(m.data(), 8), 2U) << "the owner of the copy";
+        EXPECT_EQ(korv3::rd32(m.data(), 12), static_cast<std::uint32_t>(c.type));
+        EXPECT_FALSE(sent[0].guaranteed);
+        EXPECT_EQ(sent[0].to, 0U);
+    }
+}
+
+// The owner's machine takes the loss on its own mech: the part of the type
+// loses its structure, the sender's mech becomes its last attacker. The side
+// torsos lose their own section, not the centre (which would end the mech).
+TEST_F(PartDestroyed, TheOwnerLosesThePartOnItsOwnMech) {
+    Struck<korv3::Torso> torso;
+    Struck<korv3::Arm> arm;
+    local.torso = &torso;
+    local.arms[0] = &arm;
+    struct Case {
+        const char* name;
+        std::uint32_t sender, attacker, owner, type;
+        Struck<korv3::Torso>* torso_hit;
+        Struck<korv3::Arm>* arm_hit;
+        std::int32_t section;
+    };
+    const Case cases[] = {
+        {"the centre torso", 2, 2, 1, 1, &torso, nullptr, 0},
+        {"the left torso", 2, 2, 1, 7, &torso, nullptr, 1},
+        {"the right torso", 3, 3, 1, 8, &torso, nullptr, 2},
+        {"the left arm", 2, 2, 1, 2, nullptr, &arm, 0},
+        {"a right arm the mech has not", 2, 2, 1, 3, nullptr, nullptr, 0},
+        {"another player's part", 2, 2, 3, 2, nullptr, nullptr, 0},
+        {"an attacker that is not the sender", 2, 3, 1, 2, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        torso.seen.clear();
+        arm.seen.clear();
+        local.killer = nullptr;
+        std::vector<std::uint8_t> m = korv3::message(korv3::kNetPartDestroyed, 16);
+        korv3::wr32(m, 4, c.attacker);
+        korv3::wr32(m, 8, c.owner);
+        korv3::wr32(m, 12, c.type);
+        korv3::net_dispatch(c.sender, m.data(), m.size());
+        using Seen = std::vector<std::pair<float, std::int32_t>>;
+        const Seen lost = {{0.0F, c.section}};
+        EXPECT_EQ(torso.seen, c.torso_hit != nullptr ? lost : Seen{});
+        EXPECT_EQ(arm.seen, c.arm_hit != nullptr ? lost : Seen{});
+        const bool applied = c.torso_hit != nullptr || c.arm_hit != nullptr;
+        EXPECT_EQ(local.killer, applied ? korv3::remote_entity_by_id(c.sender) : nullptr);
+    }
 }
 
 }  // namespace
