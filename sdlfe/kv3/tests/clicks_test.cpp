@@ -8,7 +8,8 @@
 //
 // The pointer is the display's one pointer: these tests run where the test run
 // gives the pointer tests a display of their own (KV3_POINTER_DISPLAY), else on
-// DISPLAY, and never beside another pointer test.
+// a virtual display each starts for itself (DISPLAY where none can start), and
+// never beside another pointer test.
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,64 @@ using namespace kv3shots;
 using kv3test::Area;
 using kv3test::Picture;
 
-// The display the pointer tests use.
+// A virtual display of this test's own, started at its first use and ended
+// with the process: on a display the other tests share (a plain xvfb-run), a
+// window another test opens takes the focus from kv3's window, since no window
+// manager decides, and a press then goes nowhere. Empty when Xvfb cannot start.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&files, fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> words = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                          "0",    "1920x1080x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const bool started = posix_spawnp(&pid_, "Xvfb", &files, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+        close(fds[1]);
+        if (!started) {
+            pid_ = -1;
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number and a newline once it takes connections.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~OwnDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The display the pointer tests use: the one the test run gives them
+// (KV3_POINTER_DISPLAY), else one of this test's own where the machine has
+// Xvfb, else DISPLAY.
 std::string pointer_display() {
     if (const char* p = std::getenv("KV3_POINTER_DISPLAY"); p != nullptr && *p != '\0') return p;
     const char* d = std::getenv("DISPLAY");
-    return d != nullptr ? d : "";
+    if (d == nullptr || *d == '\0') return "";
+    static const OwnDisplay own;
+    return own.name().empty() ? std::string(d) : own.name();
 }
 
 bool display_required() {
