@@ -50,7 +50,7 @@ function(kv3_library name)
   endif()
 endfunction()
 
-# kv3_test(<name> [SDL] [POINTER] [DOORS] [PREFIX <text>] SOURCES ... DEPS ...)
+# kv3_test(<name> [SDL] [POINTER] [SERIAL] [DOORS] [PREFIX <text>] SOURCES ... DEPS ...)
 # A GoogleTest program beside its module; each test case becomes one CTest test
 # so that ctest -j runs them in parallel. SDL marks programs that open SDL's
 # video, GPU or audio: they get testing/sdl_test_env.cpp (the leak checker's
@@ -61,7 +61,9 @@ endfunction()
 # (KV3_POINTER_DISPLAY) they use it, so that no other test's window can take the
 # focus from them in the middle of a check. DOORS marks programs whose tests
 # need the test doors (KV3_TEST_DOORS): they are built only where the doors are
-# compiled in. PREFIX is put before
+# compiled in. SERIAL marks programs whose tests run with no other test beside
+# them (real clicks on a real window, which a busy machine can make the window
+# miss). PREFIX is put before
 # each CTest name, so that a module's tests can be picked together with -R.
 # LABELS puts CTest labels on every test of the program ("slow" for the few
 # that wait out a real time limit, so that a quick run can leave them out).
@@ -76,7 +78,7 @@ function(kv3_test name)
   if(NOT KV3_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "SDL;POINTER;DOORS" "PREFIX;LABELS;ENV_MOD;POINTER_TESTS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SDL;POINTER;SERIAL;DOORS" "PREFIX;LABELS;ENV_MOD;POINTER_TESTS" "SOURCES;DEPS" ${ARGN})
   if(A_DOORS AND NOT KV3_TEST_DOORS)
     return()
   endif()
@@ -99,6 +101,9 @@ function(kv3_test name)
   if(A_POINTER)
     set(lock RESOURCE_LOCK display_pointer)
     target_compile_definitions(${name} PRIVATE KV3_POINTER_TEST=1)
+  endif()
+  if(A_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   if(A_LABELS)
     list(APPEND lock LABELS ${A_LABELS})
