@@ -117,20 +117,25 @@ void BM_MechlibModel(benchmark::State& state) {
 }
 BENCHMARK(BM_MechlibModel)->Unit(benchmark::kMillisecond);
 
+// The model's bytes read out of the library, as both plain references read them:
+// the archive opened, the entry found and read whole, the archive closed.
+bool read_model_bytes(const std::string& path, std::string& buffer) {
+    qutl::Archive a{};
+    a.init();
+    a.open(path.c_str());
+    const std::int32_t i = a.find_entry("mech_bench.flt");
+    std::uint32_t size = 0;
+    std::FILE* f = a.seek_entry(i, &size);
+    buffer.resize(size);
+    const bool read = std::fread(buffer.data(), 1, size, f) == size;
+    a.destroy();
+    return read;
+}
+
 void BM_PlainRead(benchmark::State& state) {
     const std::string& path = library_path();
     std::string buffer;
-    for (auto _ : state) {
-        qutl::Archive a{};
-        a.init();
-        a.open(path.c_str());
-        const std::int32_t i = a.find_entry("mech_bench.flt");
-        std::uint32_t size = 0;
-        std::FILE* f = a.seek_entry(i, &size);
-        buffer.resize(size);
-        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, size, f));
-        a.destroy();
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(read_model_bytes(path, buffer));
 }
 KV3_BASELINE(BM_MechlibModel, BM_PlainRead)->Unit(benchmark::kMillisecond);
 
@@ -158,15 +163,7 @@ void BM_PlainTreeRead(benchmark::State& state) {
     const std::string& path = library_path();
     std::string buffer;
     for (auto _ : state) {
-        qutl::Archive a{};
-        a.init();
-        a.open(path.c_str());
-        const std::int32_t i = a.find_entry("mech_bench.flt");
-        std::uint32_t size = 0;
-        std::FILE* f = a.seek_entry(i, &size);
-        buffer.resize(size);
-        const bool read = std::fread(buffer.data(), 1, size, f) == size;
-        a.destroy();
+        const bool read = read_model_bytes(path, buffer);
         std::vector<PlainNode> nodes;
         std::size_t at = 0;
         bool ok = read;
