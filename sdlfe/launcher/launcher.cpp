@@ -718,10 +718,15 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
         steps.build_screen(l);
     }
     steps.build_screen(l);
-    SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE;
+    // The window is shown only once its renderer stands: making the renderer may
+    // make the window again (a renderer that needs other window flags), and a
+    // window shown before that is seen to appear, vanish and come back, and is
+    // not the window the desktop and its tools found first.
+    SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (l.opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     l.window = SDL_CreateWindow("Korvash 3", l.opts.window_width, l.opts.window_height, flags);
     if (l.window) l.renderer = SDL_CreateRenderer(l.window, nullptr);
+    if (l.renderer) SDL_ShowWindow(l.window);
     if (!l.window || !l.renderer || !l.ui.open_context(l.renderer)) {
         std::fprintf(stderr, "kv3: launcher: no window (%s): straight to the game\n", SDL_GetError());
         l.ui.close_context();
