@@ -48,9 +48,8 @@ TEST(CriticalKind, TheThresholdsHoldInDouble) {
         float draw;
         std::int32_t kind;
     } cases[] = {
-        {0.0f, 0},      {0.0079f, 0}, {0.008f, 2},  {0.0129f, 2}, {0.013f, 3}, {0.0159f, 3},
-        {0.016f, 1},    {0.0189f, 1}, {0.019f, 4},  {0.0199f, 4}, {0.02f, -1}, {0.5f, -1},
-        {1.0f, -1},
+        {0.0f, 0},    {0.0079f, 0}, {0.008f, 2},  {0.0129f, 2}, {0.013f, 3}, {0.0159f, 3}, {0.016f, 1},
+        {0.0189f, 1}, {0.019f, 4},  {0.0199f, 4}, {0.02f, -1},  {0.5f, -1},  {1.0f, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(korv3::critical_kind(c.draw), c.kind) << c.draw;
 }
@@ -84,19 +83,19 @@ TEST(HitSection, TheEightEdgesInTheirOrder) {
         bool right_alive;
         std::int32_t section;
     } cases[] = {
-        {{0, 0, -5}, {0, 0, 0}, true, true, 0},          // centre front
-        {{0, 0, 5}, {0, 0, 0}, true, true, 3},           // centre rear
-        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, true, true, 1},  // left front
-        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, true, true, 4},   // left rear
-        {{0.6f, 0, -5}, {0.6f, 0, 0}, true, true, 2},    // right front
-        {{0.6f, 0, 5}, {0.6f, 0, 0}, true, true, 5},     // right rear
-        {{-5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 1},    // left flank
-        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 2},     // right flank
-        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, false, true, 0}, // dead left side, front
-        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, false, true, 3},  // dead left side, rear
-        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, false, 0},    // dead right side, flank
-        {{-5, 0, 3}, {5, 0, 3}, true, true, 0},          // passes behind: no edge
-        {{0, 0, -5}, {0, 0, -4}, true, true, 0},         // short shot, extended
+        {{0, 0, -5}, {0, 0, 0}, true, true, 0},           // centre front
+        {{0, 0, 5}, {0, 0, 0}, true, true, 3},            // centre rear
+        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, true, true, 1},   // left front
+        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, true, true, 4},    // left rear
+        {{0.6f, 0, -5}, {0.6f, 0, 0}, true, true, 2},     // right front
+        {{0.6f, 0, 5}, {0.6f, 0, 0}, true, true, 5},      // right rear
+        {{-5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 1},     // left flank
+        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 2},      // right flank
+        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, false, true, 0},  // dead left side, front
+        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, false, true, 3},   // dead left side, rear
+        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, false, 0},     // dead right side, flank
+        {{-5, 0, 3}, {5, 0, 3}, true, true, 0},           // passes behind: no edge
+        {{0, 0, -5}, {0, 0, -4}, true, true, 0},          // short shot, extended
     };
     for (const auto& c : cases)
         EXPECT_EQ(korv3::hit_section(1.0f, 1.0f, nullptr, c.a, c.b, c.left_alive, c.right_alive), c.section)
@@ -369,6 +368,56 @@ TEST_F(HitTest, LosingTheLeftTorsoTakesTheLeftArmAndTheCentreKillsTheMech) {
     EXPECT_EQ(v->own_node(2), nullptr);
     EXPECT_EQ(v->damage_node(), v->torso->node);
     korv3::VehicleRecord::free(v);
+}
+
+// What this machine does to a copy of another machine's mech (a heavy hit,
+// a head critical, a hit on a side torso) leaves its part at the least
+// structure and the mech alive: only the owner's word, its part at no
+// structure, destroys it here. The machine's own mech is destroyed at once.
+TEST_F(HitTest, OnlyItsOwnersWordDestroysACopyOfAnotherMachinesMech) {
+    struct Case {
+        const char* name;
+        void (*hit)(korv3::VehicleRecord*);
+        korv3::MechPart* (*part)(korv3::VehicleRecord*);
+        std::int32_t section;
+        bool kills;  // else it takes the arm on that side
+    };
+    const Case cases[] = {
+        {"a heavy hit on the torso",
+         [](korv3::VehicleRecord* v) { v->torso->on_hit(nullptr, nullptr, 1e7f, nullptr); },
+         [](korv3::VehicleRecord* v) -> korv3::MechPart* { return v->torso; }, 0, true},
+        {"a heavy hit on a leg",
+         [](korv3::VehicleRecord* v) { v->legs[1]->on_hit(nullptr, nullptr, 1e7f, nullptr); },
+         [](korv3::VehicleRecord* v) -> korv3::MechPart* { return v->legs[1]; }, 0, true},
+        {"a critical on the head", [](korv3::VehicleRecord* v) { (void)v->head->critical_hit(4, 0); },
+         [](korv3::VehicleRecord* v) -> korv3::MechPart* { return v->head; }, 0, true},
+        {"damage on the left torso", [](korv3::VehicleRecord* v) { v->torso->apply_damage(1e5f, 1); },
+         [](korv3::VehicleRecord* v) -> korv3::MechPart* { return v->torso; }, 1, false},
+    };
+    int peer = 0;
+    for (const Case& c : cases) {
+        for (const bool copy : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (copy ? ", on a copy" : ", on this machine's mech"));
+            korv3::VehicleRecord* v = build();
+            ASSERT_NE(c.part(v), nullptr);
+            if (copy) v->network_peer = &peer;
+            EXPECT_EQ(korv3::is_copy_of_remote(v), copy);
+            c.hit(v);
+            korv3::MechPart* part = c.part(v);
+            const bool lost = c.kills ? v->motion_state == 10u : v->arms[0]->destroyed != 0;
+            EXPECT_EQ(lost, !copy);
+            if (copy) {
+                EXPECT_FLOAT_EQ(part->structure(c.section), korv3::kCopyLeastStructure);
+                EXPECT_EQ(part->destroyed, 0);
+                EXPECT_NE(v->motion_state, 10u);
+                // The owner's part word: no structure left.
+                part->set_structure(0.0f, c.section);
+                EXPECT_EQ(c.kills ? v->motion_state == 10u : v->arms[0]->destroyed != 0, true);
+            }
+            v->network_peer = nullptr;
+            korv3::VehicleRecord::free(v);
+        }
+    }
 }
 
 TEST_F(HitTest, ATorsoHitFromBehindDamagesTheRearFace) {
@@ -766,10 +815,10 @@ TEST_F(MechDeath, TorsoDestroyedAbortsThePlayersMissionOutsideStates12And13) {
         bool entry;
         bool aborts;
     } cases[] = {
-        {"player walking", true, 1, true, true},   {"player in state 12", true, 12, true, false},
+        {"player walking", true, 1, true, true},       {"player in state 12", true, 12, true, false},
         {"player in state 13", true, 13, true, false}, {"player dead", true, 10, true, true},
         {"player in state 11", true, 11, true, true},  {"player in state 14", true, 14, true, true},
-        {"another mech", false, 1, true, false},   {"no abort entry", true, 1, false, false},
+        {"another mech", false, 1, true, false},       {"no abort entry", true, 1, false, false},
     };
     const auto kept = korv3::mech_part_callbacks().mission_abort;
     for (const auto& c : cases) {
@@ -779,7 +828,8 @@ TEST_F(MechDeath, TorsoDestroyedAbortsThePlayersMissionOutsideStates12And13) {
         v.motion_state = c.state;
         korv3::mech_player_refs().vehicle = c.player ? &v : nullptr;
         v.torso_destroyed();
-        EXPECT_EQ(g_feedback, c.aborts ? std::vector<std::string>{"mission abort"} : std::vector<std::string>{})
+        EXPECT_EQ(g_feedback,
+                  c.aborts ? std::vector<std::string>{"mission abort"} : std::vector<std::string>{})
             << c.name;
         EXPECT_EQ(v.motion_state, c.state) << c.name;
         korv3::mech_player_refs().vehicle = nullptr;
@@ -1087,7 +1137,8 @@ TEST_F(HitTest, AMechSinkingWithBothFeetInWaterSplashes) {
         data_hooks.calls.clear();
         v->torso->destroy(c.variant, 0);
         std::size_t played = 0;
-        for (const mechtest::Call& call : data_hooks.calls) played += call.label == "qeff.anim_play" ? 1u : 0u;
+        for (const mechtest::Call& call : data_hooks.calls)
+            played += call.label == "qeff.anim_play" ? 1u : 0u;
         EXPECT_EQ(played, c.splashes) << c.left << c.right << " variant " << c.variant;
         korv3::VehicleRecord::free(v);
     }
