@@ -115,8 +115,7 @@ float limp_chance(float s, float b) {
 
 // ---- The hit body.
 
-void part_hit(MechPart& part, const PartShot* shot, const PartHitLine* hit, float damage,
-              const float* impulse) {
+void part_hit(MechPart& part, const PartShot* shot, const PartHitLine* hit, float damage, const float* impulse) {
     VehicleRecord* v = part.vehicle;
     damage *= g_rules.damage_scale;
     WreckCallbacks& w = wreck_callbacks();
@@ -179,8 +178,7 @@ void MechPart::on_hit(void* shot, void* hit, float damage, const float* impulse)
         if (void* hud = player_mech_hud(vehicle); hud != nullptr && call != nullptr)
             call(hud, s->feedback, type == 2 || type == 3 ? 3 : 4, s->feedback_peak);
     }
-    part_hit(*this, static_cast<const PartShot*>(shot), static_cast<const PartHitLine*>(hit), damage,
-             impulse);
+    part_hit(*this, static_cast<const PartShot*>(shot), static_cast<const PartHitLine*>(hit), damage, impulse);
 }
 void Head::on_hit(void* shot, void* hit, float damage, const float* impulse) {
     MechPart::on_hit(shot, hit, damage, impulse);
@@ -279,10 +277,10 @@ std::int32_t hit_section(float w, float h, const float* m, const float* a3, cons
         bool rear;
     };
     const Edge edges[8] = {
-        {{-c, -H}, {c, -H}, {0, -H - 1}, 0, false},   {{-c, H}, {c, H}, {0, H + 1}, 3, true},
+        {{-c, -H}, {c, -H}, {0, -H - 1}, 0, false},  {{-c, H}, {c, H}, {0, H + 1}, 3, true},
         {{-W, -H}, {-c, -H}, {-W, -H - 1}, 1, false}, {{-W, H}, {-c, H}, {-W, H + 1}, 4, true},
-        {{c, -H}, {W, -H}, {W, -H - 1}, 2, false},    {{c, H}, {W, H}, {W, H + 1}, 5, true},
-        {{-W, -H}, {-W, H}, {-W - 1, 0}, 1, false},   {{W, -H}, {W, H}, {W + 1, 0}, 2, false},
+        {{c, -H}, {W, -H}, {W, -H - 1}, 2, false},   {{c, H}, {W, H}, {W, H + 1}, 5, true},
+        {{-W, -H}, {-W, H}, {-W - 1, 0}, 1, false},  {{W, -H}, {W, H}, {W + 1, 0}, 2, false},
     };
     for (const Edge& e : edges) {
         // The shot runs from its first end to its second.
@@ -350,8 +348,7 @@ bool MechPart::critical_hit(std::int32_t kind, std::int32_t) {
                 }
             }
             const std::int32_t index = chosen->type();
-            if (index >= 0 && index < 15)
-                v->equipment_counts[index] = std::max(0, v->equipment_counts[index] - 1);
+            if (index >= 0 && index < 15) v->equipment_counts[index] = std::max(0, v->equipment_counts[index] - 1);
             if (hud != nullptr) {
                 equipment_sound(index);
                 refresh_weapon_list(hud);
@@ -406,8 +403,7 @@ bool Calf::critical_hit(std::int32_t kind, std::int32_t section) {
 bool VehicleRecord::has_equipment(std::int32_t kind, std::int32_t location) const {
     if (config == nullptr) return false;
     for (const auto& item : config->items)
-        if (item != nullptr && item->kind() == 3 && item->type() == kind &&
-            item->location(config->chassis) == location)
+        if (item != nullptr && item->kind() == 3 && item->type() == kind && item->location(config->chassis) == location)
             return true;
     return false;
 }
@@ -512,8 +508,7 @@ qcls::Node* MechPart::blow_off(float* out, std::int32_t* flag) {
     if (stub == nullptr || node == nullptr) {
         char text[192];
         std::snprintf(text, sizeof text, "Failed to copy stub for %s partId %d",
-                      v != nullptr && v->data != nullptr ? v->data->key.c_str() : "",
-                      node != nullptr ? type : -1);
+                      v != nullptr && v->data != nullptr ? v->data->key.c_str() : "", node != nullptr ? type : -1);
         if (c.report) c.report(text);
         return nullptr;
     }
@@ -814,8 +809,7 @@ void VehicleRecord::die() {
         if (Foot* f = foot(leg); f != nullptr && f->wake != nullptr && calls.wake_stop != nullptr)
             calls.wake_stop(f->wake);
     // The player's HUD closes its zoom window at the death of the mech.
-    if (void* hud = player_mech_hud(this); hud != nullptr && calls.zoom_close != nullptr)
-        calls.zoom_close(hud);
+    if (void* hud = player_mech_hud(this); hud != nullptr && calls.zoom_close != nullptr) calls.zoom_close(hud);
     // A get-up under way plays backwards: the mech sinks down again.
     if (!mech_motion.queue.empty()) {
         const std::int32_t first = mech_motion.queue.front();

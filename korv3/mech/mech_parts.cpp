@@ -406,6 +406,7 @@ void Torso::update(float t) {
     submerged_test();
 }
 
+
 float Torso::armour(std::int32_t s) {
     if (s == 0) return armour_value;
     return s > 0 && s < 6 ? faces[s] : armour_value;
@@ -614,6 +615,7 @@ bool Leg::attach() {
 void Leg::update(float t) {
     if (foot != nullptr) foot->update(t);
 }
+
 
 bool Leg::solve(const float* target) {
     const float ty = position != nullptr ? position[1] : 0.0f;

@@ -48,8 +48,9 @@ TEST(CriticalKind, TheThresholdsHoldInDouble) {
         float draw;
         std::int32_t kind;
     } cases[] = {
-        {0.0f, 0},    {0.0079f, 0}, {0.008f, 2},  {0.0129f, 2}, {0.013f, 3}, {0.0159f, 3}, {0.016f, 1},
-        {0.0189f, 1}, {0.019f, 4},  {0.0199f, 4}, {0.02f, -1},  {0.5f, -1},  {1.0f, -1},
+        {0.0f, 0},      {0.0079f, 0}, {0.008f, 2},  {0.0129f, 2}, {0.013f, 3}, {0.0159f, 3},
+        {0.016f, 1},    {0.0189f, 1}, {0.019f, 4},  {0.0199f, 4}, {0.02f, -1}, {0.5f, -1},
+        {1.0f, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(korv3::critical_kind(c.draw), c.kind) << c.draw;
 }
@@ -83,19 +84,19 @@ TEST(HitSection, TheEightEdgesInTheirOrder) {
         bool right_alive;
         std::int32_t section;
     } cases[] = {
-        {{0, 0, -5}, {0, 0, 0}, true, true, 0},           // centre front
-        {{0, 0, 5}, {0, 0, 0}, true, true, 3},            // centre rear
-        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, true, true, 1},   // left front
-        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, true, true, 4},    // left rear
-        {{0.6f, 0, -5}, {0.6f, 0, 0}, true, true, 2},     // right front
-        {{0.6f, 0, 5}, {0.6f, 0, 0}, true, true, 5},      // right rear
-        {{-5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 1},     // left flank
-        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 2},      // right flank
-        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, false, true, 0},  // dead left side, front
-        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, false, true, 3},   // dead left side, rear
-        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, false, 0},     // dead right side, flank
-        {{-5, 0, 3}, {5, 0, 3}, true, true, 0},           // passes behind: no edge
-        {{0, 0, -5}, {0, 0, -4}, true, true, 0},          // short shot, extended
+        {{0, 0, -5}, {0, 0, 0}, true, true, 0},          // centre front
+        {{0, 0, 5}, {0, 0, 0}, true, true, 3},           // centre rear
+        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, true, true, 1},  // left front
+        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, true, true, 4},   // left rear
+        {{0.6f, 0, -5}, {0.6f, 0, 0}, true, true, 2},    // right front
+        {{0.6f, 0, 5}, {0.6f, 0, 0}, true, true, 5},     // right rear
+        {{-5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 1},    // left flank
+        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, true, 2},     // right flank
+        {{-0.6f, 0, -5}, {-0.6f, 0, 0}, false, true, 0}, // dead left side, front
+        {{-0.6f, 0, 5}, {-0.6f, 0, 0}, false, true, 3},  // dead left side, rear
+        {{5, 0, 0.5f}, {0, 0, 0.5f}, true, false, 0},    // dead right side, flank
+        {{-5, 0, 3}, {5, 0, 3}, true, true, 0},          // passes behind: no edge
+        {{0, 0, -5}, {0, 0, -4}, true, true, 0},         // short shot, extended
     };
     for (const auto& c : cases)
         EXPECT_EQ(korv3::hit_section(1.0f, 1.0f, nullptr, c.a, c.b, c.left_alive, c.right_alive), c.section)
@@ -815,10 +816,10 @@ TEST_F(MechDeath, TorsoDestroyedAbortsThePlayersMissionOutsideStates12And13) {
         bool entry;
         bool aborts;
     } cases[] = {
-        {"player walking", true, 1, true, true},       {"player in state 12", true, 12, true, false},
+        {"player walking", true, 1, true, true},   {"player in state 12", true, 12, true, false},
         {"player in state 13", true, 13, true, false}, {"player dead", true, 10, true, true},
         {"player in state 11", true, 11, true, true},  {"player in state 14", true, 14, true, true},
-        {"another mech", false, 1, true, false},       {"no abort entry", true, 1, false, false},
+        {"another mech", false, 1, true, false},   {"no abort entry", true, 1, false, false},
     };
     const auto kept = korv3::mech_part_callbacks().mission_abort;
     for (const auto& c : cases) {
@@ -828,8 +829,7 @@ TEST_F(MechDeath, TorsoDestroyedAbortsThePlayersMissionOutsideStates12And13) {
         v.motion_state = c.state;
         korv3::mech_player_refs().vehicle = c.player ? &v : nullptr;
         v.torso_destroyed();
-        EXPECT_EQ(g_feedback,
-                  c.aborts ? std::vector<std::string>{"mission abort"} : std::vector<std::string>{})
+        EXPECT_EQ(g_feedback, c.aborts ? std::vector<std::string>{"mission abort"} : std::vector<std::string>{})
             << c.name;
         EXPECT_EQ(v.motion_state, c.state) << c.name;
         korv3::mech_player_refs().vehicle = nullptr;
@@ -1137,8 +1137,7 @@ TEST_F(HitTest, AMechSinkingWithBothFeetInWaterSplashes) {
         data_hooks.calls.clear();
         v->torso->destroy(c.variant, 0);
         std::size_t played = 0;
-        for (const mechtest::Call& call : data_hooks.calls)
-            played += call.label == "qeff.anim_play" ? 1u : 0u;
+        for (const mechtest::Call& call : data_hooks.calls) played += call.label == "qeff.anim_play" ? 1u : 0u;
         EXPECT_EQ(played, c.splashes) << c.left << c.right << " variant " << c.variant;
         korv3::VehicleRecord::free(v);
     }
