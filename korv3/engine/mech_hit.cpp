@@ -67,15 +67,36 @@ BodyParts body_parts(const VehicleRecord& mech) {
     return {mech.torso, mech.head, mech.arms[0], mech.arms[1], mech.legs[0], mech.legs[1]};
 }
 
+// What a body part was before the hit: destroyed, or its structure.
+struct PartBefore {
+    bool destroyed = false;
+    float structure = 0.0f;
+};
+using PartsBefore = std::array<PartBefore, 6>;
+
+PartsBefore parts_before(const BodyParts& parts) {
+    PartsBefore before{};
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (parts[i] != nullptr) before[i] = {parts[i]->destroyed != 0, parts[i]->structure(0)};
+    return before;
+}
+
 // Each part the hit has destroyed goes out as the vehicle's part-destroyed
 // event (the game wiring sends it for a remote player's mech that this
-// machine's mech hit; nothing otherwise).
-void tell_destroyed(VehicleRecord* mech, const BodyParts& parts, const std::array<bool, 6>& before) {
+// machine's mech hit; nothing otherwise). A copy of another machine's mech
+// is not destroyed here: a part of it that the hit brought to the least
+// structure is the one its owner is told of, and destroys at home.
+void tell_destroyed(VehicleRecord* mech, const BodyParts& parts, const PartsBefore& before) {
     const auto send = mech_part_callbacks().net_send;
     if (send == nullptr) return;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        if (parts[i] != nullptr && !before[i] && parts[i]->destroyed != 0)
-            (void)send(mech, kNetPartDestroyed, parts[i]);
+    const bool copy = is_copy_of_remote(mech);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        MechPart* part = parts[i];
+        if (part == nullptr || before[i].destroyed) continue;
+        const bool lost = part->destroyed != 0 || (copy && before[i].structure > kCopyLeastStructure &&
+                                                   part->structure(0) <= kCopyLeastStructure);
+        if (lost) (void)send(mech, kNetPartDestroyed, part);
+    }
 }
 
 }  // namespace
@@ -91,9 +112,7 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
         return 0;
     const MechPartCallbacks& calls = mech_part_callbacks();
     const BodyParts parts = body_parts(*mech);
-    std::array<bool, 6> destroyed_before{};
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        destroyed_before[i] = parts[i] != nullptr && parts[i]->destroyed != 0;
+    const PartsBefore before = parts_before(parts);
     void* attacker =
         calls.projectile_node_owner != nullptr
             ? calls.projectile_node_owner(mech, weapon, const_cast<MechHitLocation*>(&hit), damage)
@@ -170,7 +189,7 @@ std::int32_t take_hit_on_mech(VehicleRecord* mech, WeaponDefinition* weapon, con
     }
     mech->hit_heat += heat;
     mech->refresh_body_frame();
-    tell_destroyed(mech, parts, destroyed_before);
+    tell_destroyed(mech, parts, before);
     return 0;
 }
 

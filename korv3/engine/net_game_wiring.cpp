@@ -132,7 +132,6 @@ void set_orientation(VehicleRecord* v, const float* q) {
 
 // The torso of a remote mech follows its owner's: a torso held forward is
 // turned by nothing of its own (no inputs, no aim), so the received turn stays.
-constexpr std::int32_t kTorsoHeldForward = 2;
 void remote_torso(VehicleRecord* v) {
     if (v->torso != nullptr) v->torso->set_mode(kTorsoHeldForward);
 }

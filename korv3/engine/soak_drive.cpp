@@ -68,6 +68,23 @@ VehicleRecord* nearest_remote(float px, float pz, float& d) {
     return nearest;
 }
 
+// The remote entity kept as the mark while it is still listed and lives, and
+// its ground distance; null otherwise.
+const VehicleRecord* kept_target(const void* kept, float px, float pz, float& d) {
+    if (kept == nullptr) return nullptr;
+    for (void* entity : remote_entity_registry().remote_entities) {
+        if (entity != kept) continue;
+        const auto* remote = static_cast<const VehicleRecord*>(entity);
+        float x = 0.0f;
+        float z = 0.0f;
+        if (remote->alive == 0 || remote->motion_state == kDeadState || !ground_position(remote, x, z))
+            return nullptr;
+        d = std::hypot(px - x, pz - z);
+        return remote;
+    }
+    return nullptr;
+}
+
 void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void append(std::string& out, const char* format, ...) {
     char piece[256];
@@ -180,8 +197,13 @@ bool soak_place_near(float distance) {
     float pz = 0.0f;
     if (!ground_position(player, px, pz)) return false;
     float d = 0.0f;
-    const VehicleRecord* nearest = nearest_remote(px, pz, d);
+    // The mech it came to stays its mark while that mech lives: the nearest
+    // one changes as the mechs move, and a change mid-fight spread the fire
+    // over two of them.
+    const VehicleRecord* nearest = kept_target(g_memory.ahead, px, pz, d);
+    if (nearest == nullptr) nearest = nearest_remote(px, pz, d);
     if (nearest == nullptr) return false;
+    g_memory.ahead = nearest;
     const float* at = &nearest->transform[9];
     float* dir = g_memory.approach;
     if (dir[0] == 0.0f && dir[1] == 0.0f) {

@@ -41,6 +41,9 @@ struct SoakMemory {
     // The direction from the remote entity to the player that the placing
     // keeps once it is set (0, 0 until then).
     float approach[2] = {0.0f, 0.0f};
+    // The remote entity the placing keeps to while it lives (null until the
+    // first placing, and again once it died or went).
+    const void* ahead = nullptr;
 };
 
 // Whether the command is pressed at `seconds` into the run with the seed:

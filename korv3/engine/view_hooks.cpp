@@ -50,8 +50,6 @@ constexpr std::uint8_t kNoZone = 255;
 constexpr float kViewOffsetFactor = 0.15f;
 // The player's mech's motion state while the view is away from it.
 constexpr std::uint32_t kUnviewedMotionState = 14;
-// The torso's state word while the mech's heat override is on: held forward.
-constexpr std::int32_t kTorsoHeldForward = 2;
 
 Hud* hud_for(VehicleRecord* vehicle) {
     if (g_engine == nullptr || vehicle == nullptr || !g_engine->hud_entries.hud_of) return nullptr;

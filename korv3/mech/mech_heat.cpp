@@ -9,6 +9,7 @@
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/weapon/shot.h"
 #include "korv3/weapon/weapon.h"
@@ -49,6 +50,10 @@ void cockpit(std::int32_t sound) {
 }
 
 void die_of_heat(VehicleRecord* v, std::int32_t kind) {
+    // Differs from the old game: a copy of another machine's mech does not
+    // die of the heat it gathers here (its owner's heat is not sent); its
+    // owner's state and part words tell when it dies.
+    if (is_copy_of_remote(v)) return;
     if (heat_calls().heat_death) {
         heat_calls().heat_death(v, kind);
     } else if (v->torso != nullptr) {

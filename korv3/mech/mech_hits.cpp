@@ -361,7 +361,13 @@ bool MechPart::critical_hit(std::int32_t kind, std::int32_t) {
                 v->scale_knockback(0.85f);
                 if (hit_draw() < (100.0f - v->mass_tons()) * 0.01f) v->knock_down_by_speed();
             } else if (type == 6) {
-                if (!v->no_criticals) destroy(0, 1);
+                // Differs from the old game: a copy of another machine's mech
+                // keeps its head here; the head falls to the least structure,
+                // which its owner is told of, and the owner's words destroy it.
+                if (is_copy_of_remote(v))
+                    set_structure(kCopyLeastStructure, 0);
+                else if (!v->no_criticals)
+                    destroy(0, 1);
             } else if (type == 1) {
                 if (hud != nullptr) {
                     if (auto* call = mech_part_callbacks().play_equipment_sound_raw; call != nullptr) call(6);

@@ -96,6 +96,10 @@ void world_position(qcls::Node* node, float* out) {
 
 }  // namespace
 
+bool is_copy_of_remote(const VehicleRecord* vehicle) {
+    return vehicle != nullptr && vehicle->network_peer != nullptr;
+}
+
 const char* body_part_name(std::int32_t type) {
     return type >= 1 && type <= 15 ? kPartNames[type] : "none";
 }
@@ -259,6 +263,13 @@ void MechPart::apply_damage(float d, std::int32_t s) {
         if (dynamic_cast<Torso*>(this) != nullptr) floor = std::min(a2, armour(s < 3 ? s + 3 : s - 3));
         s2 = clamp(s2, floor, 1.0f);
     }
+    // Differs from the old game: a copy of another machine's mech is not
+    // destroyed here ahead of its owner. Its structure stops at the least
+    // (the hit's maker tells the owner, whose own machine decides), and the
+    // owner's part words bring it to no structure when the owner lost it.
+    // Destroyed here first, the copy was a wreck while its owner lived and
+    // fought on, and came back only at the owner's next state, elsewhere.
+    if (is_copy_of_remote(vehicle)) s2 = std::max(s2, kCopyLeastStructure);
     set_armour(a2, s);
     set_structure(s2, s);
 }

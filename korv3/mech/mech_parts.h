@@ -21,6 +21,20 @@ struct VehicleRecord;
 class MechPart;
 class Leg;
 
+// The least structure a part of another machine's mech (its copy here,
+// marked by its network peer) keeps under what happens on this machine: a
+// hit, a fall or a critical brings it there, never to no structure. Only
+// its owner's part words destroy it here, after the owner was told.
+constexpr float kCopyLeastStructure = 0.001f;
+
+// Whether the vehicle is a copy of another machine's mech.
+bool is_copy_of_remote(const VehicleRecord* vehicle);
+
+// The torso's twist mode that turns it by nothing of its own (no inputs, no
+// aim): the heat override holds it forward, and a copy of another machine's
+// mech holds it at the turn its owner sent.
+constexpr std::int32_t kTorsoHeldForward = 2;
+
 // Part types 1..15 (their names are the body part names), -1 none.
 const char* body_part_name(std::int32_t type);
 

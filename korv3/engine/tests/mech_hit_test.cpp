@@ -30,8 +30,11 @@ std::vector<Taken> g_taken;
 std::vector<std::string> g_hits;
 // The parts the next hit destroys, whichever part takes it.
 std::vector<korv3::MechPart*> g_lost;
+// The parts the next hit brings to the least structure a copy keeps.
+std::vector<korv3::MechPart*> g_worn;
 void lose_parts() {
     for (korv3::MechPart* p : g_lost) p->destroyed = 1;
+    for (korv3::MechPart* p : g_worn) p->set_structure(korv3::kCopyLeastStructure, 0);
 }
 
 template <class Part>
@@ -63,6 +66,7 @@ public:
         g_taken.clear();
         g_hits.clear();
         g_lost.clear();
+        g_worn.clear();
         controls.taken.clear();
         kept_parts = korv3::mech_part_callbacks();
         kept_refs = korv3::mech_player_refs();
@@ -340,6 +344,53 @@ TEST_F(MechHit, EachPartTheHitDestroysIsToldOnce) {
         for (korv3::MechPart* p : c.told) want.push_back({&mech, 33, p});
         EXPECT_EQ(g_told, want);
     }
+}
+
+// A copy of another machine's mech keeps its parts here: each part that the
+// hit brings to the least structure is the one its owner is told of, once
+// (a part already there is not told again); on this machine's own mech a
+// part there is not lost and not told.
+TEST_F(MechHit, EachPartOfACopyTheHitWearsDownIsToldOnce) {
+    korv3::mech_part_callbacks().net_send = [](korv3::VehicleRecord* v, std::int32_t type, void* part) {
+        g_told.push_back({v, type, part});
+        return 0;
+    };
+    korv3::MechPart* const t = &torso;
+    korv3::MechPart* const al = &arm_l;
+    korv3::MechPart* const ll = &leg_l;
+    struct Case {
+        const char* name;
+        bool copy;
+        korv3::MechPart* hit_part;
+        std::vector<korv3::MechPart*> worn;
+        korv3::MechPart* worn_before;
+        std::vector<korv3::MechPart*> told;
+    };
+    const Case cases[] = {
+        {"a copy's torso worn down", true, t, {t}, nullptr, {t}},
+        {"a copy's leg and arm by a hit on no part", true, nullptr, {ll, al}, nullptr, {al, ll}},
+        {"a copy's arm worn down before", true, al, {al}, al, {}},
+        {"this machine's mech at the least structure", false, t, {t}, nullptr, {}},
+    };
+    int peer = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (korv3::MechPart* p :
+             {t, al, static_cast<korv3::MechPart*>(&arm_r), ll, static_cast<korv3::MechPart*>(&leg_r)}) {
+            p->destroyed = 0;
+            p->set_structure(1.0f, 0);
+        }
+        if (c.worn_before != nullptr) c.worn_before->set_structure(korv3::kCopyLeastStructure, 0);
+        mech.network_peer = c.copy ? &peer : nullptr;
+        g_told.clear();
+        g_worn = c.worn;
+        g_hit_part = c.hit_part;
+        EXPECT_EQ(hit(50.0f), 0);
+        std::vector<Told> want;
+        for (korv3::MechPart* p : c.told) want.push_back({&mech, 33, p});
+        EXPECT_EQ(g_told, want);
+    }
+    mech.network_peer = nullptr;
 }
 
 }  // namespace

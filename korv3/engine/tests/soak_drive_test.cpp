@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <list>
 #include <string>
 #include <vector>
@@ -176,6 +178,55 @@ TEST(SoakDrive, PlacingNearPutsThePlayerAtTheDistanceOnItsFirstSide) {
     EXPECT_FALSE(korv3::soak_place_near(10.0f));
     korv3::remote_entity_registry().remote_entities.clear();
     player.record.weapon_groups = nullptr;
+    korv3::mech_set_clear();
+    korv3::mech_player_refs() = korv3::MechPlayerRefs{};
+    korv3::soak_reset();
+    qcls::scene_reset();
+}
+
+// The placing keeps to the mech it first came to while that mech lives,
+// though another comes nearer; once it is dead or gone, the nearest live one.
+TEST(SoakDrive, PlacingNearKeepsToItsMechWhileThatMechLives) {
+    qcls::scene_reset();
+    PlacedMech player(0.0f, 0.0f, 0.0f);
+    PlacedMech first(100.0f, 0.0f, 0.0f);
+    PlacedMech second(-150.0f, 0.0f, 0.0f);
+    korv3::mech_player_refs().vehicle = &player.record;
+    korv3::mech_set_add(&player.record);
+    auto& remotes = korv3::remote_entity_registry().remote_entities;
+    struct Case {
+        const char* name;
+        void (*end)(korv3::VehicleRecord&);
+    };
+    const Case cases[] = {
+        {"dead", [](korv3::VehicleRecord& v) { v.motion_state = 10; }},
+        {"leaving", [](korv3::VehicleRecord& v) { v.alive = 0; }},
+        {"gone",
+         [](korv3::VehicleRecord& v) {
+             auto& list = korv3::remote_entity_registry().remote_entities;
+             list.erase(std::remove(list.begin(), list.end(), &v), list.end());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korv3::soak_reset();
+        remotes = {&second.record, &first.record};
+        first.record.motion_state = 0;
+        first.record.alive = 1;
+        qcls::object3d_set_translate(player.record.root, 0.0f, 0.0f, 0.0f);
+        qcls::object3d_set_translate(second.record.root, -150.0f, 0.0f, 0.0f);
+        ASSERT_TRUE(korv3::soak_place_near(30.0f));
+        EXPECT_NEAR(player.record.transform[9], 70.0f, 1e-4f) << "the nearest: the first mech";
+        // The second mech walks up to 10 m from the player: still the first.
+        qcls::object3d_set_translate(second.record.root, 60.0f, 0.0f, 0.0f);
+        ASSERT_TRUE(korv3::soak_place_near(30.0f));
+        EXPECT_NEAR(player.record.transform[9], 70.0f, 1e-4f) << "still the first mech";
+        c.end(first.record);
+        ASSERT_TRUE(korv3::soak_place_near(30.0f));
+        // On the side kept from the first placing: 30 m west of the second mech.
+        EXPECT_NEAR(player.record.transform[9], 30.0f, 1e-4f) << "now the second mech";
+    }
+    remotes.clear();
     korv3::mech_set_clear();
     korv3::mech_player_refs() = korv3::MechPlayerRefs{};
     korv3::soak_reset();

@@ -203,6 +203,19 @@ TEST_F(Heat, AnAiMechNeverWarnsAndDiesOnlyAtTwo) {
     EXPECT_EQ(g_events[0].what, -1);
 }
 
+// A copy of another machine's mech does not die of the heat it gathers
+// here: its owner's state says when it dies.
+TEST_F(Heat, ACopyOfAnotherMachinesMechIsSparedAtTwo) {
+    korv3::heat_calls().heat_death = &death;
+    int peer = 0;
+    v.network_peer = &peer;
+    v.heat_sinks = 0;
+    v.heat = 2.0f;
+    tick();
+    EXPECT_EQ(first(-1), -1.0f);
+    v.network_peer = nullptr;
+}
+
 TEST_F(Heat, TheWarningStartsStrictlyAboveSevenTenths) {
     korv3::heat_calls().sound_start = &start;
     korv3::mech_player_refs().mech = &v;

@@ -371,6 +371,56 @@ TEST_F(HitTest, LosingTheLeftTorsoTakesTheLeftArmAndTheCentreKillsTheMech) {
     korv3::VehicleRecord::free(v);
 }
 
+// What this machine does to a copy of another machine's mech (a heavy hit,
+// a head critical, a hit on a side torso) leaves its part at the least
+// structure and the mech alive: only the owner's word, its part at no
+// structure, destroys it here. The machine's own mech is destroyed at once.
+TEST_F(HitTest, OnlyItsOwnersWordDestroysACopyOfAnotherMachinesMech) {
+    struct Case {
+        const char* name;
+        void (*hit)(korv3::VehicleRecord*);
+        korv3::MechPart* (*part)(korv3::VehicleRecord*);
+        std::int32_t section;
+        bool kills;  // else it takes the arm on that side
+    };
+    const Case cases[] = {
+        {"a heavy hit on the torso",
+         [](korv3::VehicleRecord* v) { v->torso->on_hit(nullptr, nullptr, 1e7f, nullptr); },
+         [](korv3::VehicleRecord* v) -> korv3::MechPart* { return v->torso; }, 0, true},
+        {"a heavy hit on a leg",
+         [](korv3::VehicleRecord* v) { v->legs[1]->on_hit(nullptr, nullptr, 1e7f, nullptr); },
+         [](korv3::VehicleRecord* v) -> korv3::MechPart* { return v->legs[1]; }, 0, true},
+        {"a critical on the head", [](korv3::VehicleRecord* v) { (void)v->head->critical_hit(4, 0); },
+         [](korv3::VehicleRecord* v) -> korv3::MechPart* { return v->head; }, 0, true},
+        {"damage on the left torso", [](korv3::VehicleRecord* v) { v->torso->apply_damage(1e5f, 1); },
+         [](korv3::VehicleRecord* v) -> korv3::MechPart* { return v->torso; }, 1, false},
+    };
+    int peer = 0;
+    for (const Case& c : cases) {
+        for (const bool copy : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (copy ? ", on a copy" : ", on this machine's mech"));
+            korv3::VehicleRecord* v = build();
+            ASSERT_NE(c.part(v), nullptr);
+            if (copy) v->network_peer = &peer;
+            EXPECT_EQ(korv3::is_copy_of_remote(v), copy);
+            c.hit(v);
+            korv3::MechPart* part = c.part(v);
+            const bool lost = c.kills ? v->motion_state == 10u : v->arms[0]->destroyed != 0;
+            EXPECT_EQ(lost, !copy);
+            if (copy) {
+                EXPECT_FLOAT_EQ(part->structure(c.section), korv3::kCopyLeastStructure);
+                EXPECT_EQ(part->destroyed, 0);
+                EXPECT_NE(v->motion_state, 10u);
+                // The owner's part word: no structure left.
+                part->set_structure(0.0f, c.section);
+                EXPECT_EQ(c.kills ? v->motion_state == 10u : v->arms[0]->destroyed != 0, true);
+            }
+            v->network_peer = nullptr;
+            korv3::VehicleRecord::free(v);
+        }
+    }
+}
+
 TEST_F(HitTest, ATorsoHitFromBehindDamagesTheRearFace) {
     korv3::VehicleRecord* v = build();
     korv3::Torso* torso = v->torso;

@@ -2372,6 +2372,69 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
     EXPECT_GE(hit_joiners, 1) << "the host's fire hit no joiner\n" << g.logs[1] << g.logs[2];
 }
 
+// A kill by the host's own fire, with no staged kill: the host sets the
+// lobby's kill limit to one kill, keeps 40 m from the nearest mech with its
+// weapons on that mech's torso and holds its fire from the start. The
+// victim's machine replays the host's shots at its own mech, whose health
+// falls until it dies there; its kill notice goes to all, every HUD message
+// panel shows it with the two names (text 3849), the host sends the scores,
+// and the limit ends every game (text 2475, the fade to the Multi-Exit
+// state, the main menu, exit 0). The mission's 60 s leave room for the kill,
+// which comes some 40 s in; the limit's end comes well before them.
+TEST_F(Kv3Run, ThreeGamesEndAtTheKillLimitByTheHostsOwnFire) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const ThreeGames g = play_three_games(
+        doors(kSessionEnv), dir.path(), install, "1800", "1800",
+        {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000", "--click-at", "412,95@36"},
+        {{{"--net-soak"}, {"--net-soak"}}});
+    expect_same_start(g, "\nkv3: state Multi-Exit State");
+    // The victim: the joiner whose machine sent the kill notice, killed by the host.
+    const std::string kill = " killed by player ";
+    const std::size_t by = g.logs[0].find(kill);
+    ASSERT_NE(by, std::string::npos) << "no kill\n" << g.logs[0] << g.logs[1] << g.logs[2];
+    const std::string victim = g.logs[0].substr(by - 1, 1);
+    ASSERT_TRUE(victim == "2" || victim == "3") << g.logs[0].substr(by - 30, 80);
+    const std::string killed = "\nkv3: network: player " + victim + kill + "1\n";
+    const char* names[3] = {"Hosta", "Jory", "Kell"};
+    std::string victim_name;
+    for (int i = 1; i < 3; ++i)
+        if (published_id(g.logs[i]) == victim) victim_name = names[i];
+    ASSERT_FALSE(victim_name.empty());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = g.logs[i];
+        EXPECT_EQ(text.find("staged kill"), std::string::npos) << text;
+        const std::size_t kill_at = text.find(killed);
+        ASSERT_NE(kill_at, std::string::npos) << text;
+        // One kill only: the limit of one ends the game.
+        EXPECT_EQ(text.find(kill, kill_at + killed.size()), std::string::npos) << text;
+        if (published_id(text) == victim) {
+            // The victim's own health fell before it died.
+            const float health = own_health(text.substr(0, kill_at));
+            EXPECT_GE(health, 0.0F) << text;
+            EXPECT_LT(health, 1.0F) << text;
+        }
+        EXPECT_NE(text.find(i == 0 ? "\nkv3: network: scores sent: 1 1/0 "
+                                   : "\nkv3: network: scores received: 1 1/0 "),
+                  std::string::npos)
+            << text;
+        const std::size_t words = box_line_with(text, victim_name + " was destroyed by Hosta");
+        ASSERT_NE(words, std::string::npos) << text;
+        EXPECT_LT(kill_at, words) << text;
+        const std::size_t limit = box_line_with(text, "The kill limit is reached");
+        ASSERT_NE(limit, std::string::npos) << text;
+        const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
+        EXPECT_LT(limit, exit) << text;
+        EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit),
+                  std::string::npos)
+            << text;
+        EXPECT_TRUE(closed_with(text, 0)) << text;
+        EXPECT_EQ(g.codes[i], 0) << text;
+    }
+}
+
 // A joiner that quits in the middle of the mission: the two others show
 // that it left (text 618 with its name) and lose its mech, and play on.
 TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
