@@ -26,10 +26,14 @@ std::int32_t& cap_reports() {
     return n;
 }
 
-// Smallest f on top; on equal f the smaller node number.
-bool lower_priority(const std::pair<float, std::int32_t>& a, const std::pair<float, std::int32_t>& b) {
-    return a.first > b.first || (a.first == b.first && a.second > b.second);
-}
+// Smallest f on top; on equal f the smaller node number. A type of its own,
+// so the heap's sift loops compare inline rather than through a pointer.
+struct LowerPriority {
+    bool operator()(const std::pair<float, std::int32_t>& a, const std::pair<float, std::int32_t>& b) const {
+        return a.first > b.first || (a.first == b.first && a.second > b.second);
+    }
+};
+constexpr LowerPriority lower_priority{};
 
 std::uint16_t flags_of(const Layer* l) {
     return l == nullptr ? kEmpty : l->flags;
@@ -85,8 +89,12 @@ bool edge_blocked(TileStore& store, float height, std::int32_t cx, std::int32_t 
     return false;
 }
 
-std::int32_t try_step(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer, std::int32_t dx,
-                      std::int32_t dz) {
+namespace {
+
+// The layer a step reaches in the neighbour before the footprint test there,
+// -1 none.
+std::int32_t step_reach(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer,
+                        std::int32_t dx, std::int32_t dz) {
     const Layer* here = store.layer_at(cx, cz, layer);
     if (here == nullptr) return -1;
     const std::int32_t nx = cx + dx;
@@ -130,12 +138,71 @@ std::int32_t try_step(TileStore& store, std::int32_t cx, std::int32_t cz, std::i
         if (edge_blocked(store, h, cx, wz, kBlockedZ) || edge_blocked(store, h, cx + dx, wz, kBlockedZ))
             return -1;
     }
-    return is_standable(store, nx, nz, reached) ? reached : -1;
+    return reached;
 }
 
-bool near_rise(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
-    Layer* here = store.layer_at(cx, cz, layer);
-    if (here == nullptr) return false;
+// A cell's layers' walls against a height, as edge_blocked reads them.
+bool cell_edge_blocked(const Cell& cell, float height, std::uint16_t bit) {
+    for (const Layer& l : cell.layers) {
+        if ((l.flags & kEmpty) == 0 && (l.flags & bit) != 0 && std::fabs(l.height - height) < kOverhead)
+            return true;
+    }
+    return false;
+}
+
+// step_reach for a cell at least one cell inside a complete tile, whose cell
+// `c` is: every cell the step reads lies beside it in the same tile, read in
+// place. Answers what step_reach answers.
+std::int32_t step_reach_in_tile(const Cell* c, std::int32_t layer, std::int32_t dx, std::int32_t dz) {
+    const Layer* here = &c->layers[layer];
+    const Cell* next = c + dz * kTileCells + dx;
+    if (dx == 0 || dz == 0) {
+        const bool along_x = dz == 0;
+        if (dx < 0 || dz < 0) {
+            for (std::int32_t i = 0; i < kLayers; ++i) {
+                const Layer& l = next->layers[i];
+                if ((along_x ? l.link_x : l.link_z) == layer) return i;
+            }
+            return -1;
+        }
+        return along_x ? here->link_x : here->link_z;
+    }
+    const float h0 = here->height;
+    // The nearest non-empty layer, the earlier on a tie.
+    std::int32_t reached = -1;
+    float best = 0;
+    for (std::int32_t i = 0; i < kLayers; ++i) {
+        const Layer& l = next->layers[i];
+        if ((l.flags & kEmpty) != 0) continue;
+        const float d = std::fabs(l.height - h0);
+        if (reached < 0 || d < best) {
+            reached = i;
+            best = d;
+        }
+    }
+    if (reached < 0) return -1;
+    const Layer& there = next->layers[reached];
+    if (std::fabs(there.height - h0) > kDiagonalStep) return -1;
+    const float h = std::max(h0, there.height);
+    for (const Cell* side : {c + dx, c + dz * kTileCells}) {
+        for (const Layer& l : side->layers) {
+            if ((l.flags & kEmpty) != 0) continue;
+            const float d = l.height - h;
+            if ((kAxisStep < d && d < kOverhead) ||
+                ((l.flags & kObstacle) != 0 && std::fabs(d) < kOverhead)) {
+                return -1;
+            }
+        }
+    }
+    const Cell* wx = dx < 0 ? c - 1 : c;
+    if (cell_edge_blocked(*wx, h, kBlockedX) || cell_edge_blocked(wx[dz * kTileCells], h, kBlockedX))
+        return -1;
+    const Cell* wz = dz < 0 ? c - kTileCells : c;
+    if (cell_edge_blocked(*wz, h, kBlockedZ) || cell_edge_blocked(wz[dx], h, kBlockedZ)) return -1;
+    return reached;
+}
+
+bool layer_near_rise(TileStore& store, Layer* here, std::int32_t cx, std::int32_t cz) {
     if ((here->flags & kRiseTested) != 0) return (here->flags & kNearRise) != 0;
     here->flags = static_cast<std::uint16_t>(here->flags | kRiseTested);
     const float h = here->height;
@@ -158,9 +225,7 @@ bool near_rise(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t 
     return false;
 }
 
-bool is_outside(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
-    Layer* l = store.layer_at(cx, cz, layer);
-    if (l == nullptr) return false;
+bool layer_outside(TileStore& store, Layer* l, std::int32_t cx, std::int32_t cz) {
     if ((l->flags & kOutsideTested) == 0) {
         l->flags = static_cast<std::uint16_t>(l->flags | kOutsideTested);
         if (store.world != nullptr && store.world->outside(cell_centre(cx), l->height, cell_centre(cz))) {
@@ -168,6 +233,24 @@ bool is_outside(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t
         }
     }
     return (l->flags & kOutside) != 0;
+}
+
+}  // namespace
+
+std::int32_t try_step(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer, std::int32_t dx,
+                      std::int32_t dz) {
+    const std::int32_t reached = step_reach(store, cx, cz, layer, dx, dz);
+    return reached >= 0 && is_standable(store, cx + dx, cz + dz, reached) ? reached : -1;
+}
+
+bool near_rise(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
+    Layer* here = store.layer_at(cx, cz, layer);
+    return here != nullptr && layer_near_rise(store, here, cx, cz);
+}
+
+bool is_outside(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
+    Layer* l = store.layer_at(cx, cz, layer);
+    return l != nullptr && layer_outside(store, l, cx, cz);
 }
 
 bool outside_at(TileStore& store, const Point& p) {
@@ -260,7 +343,7 @@ void Search::start(const Point& a, const Point& b, bool avoid) {
 
 std::size_t Search::held_bytes() const {
     return cost.capacity() * sizeof(float) + parent.capacity() * sizeof(std::int32_t) +
-           open.capacity() * sizeof(std::pair<float, std::int32_t>);
+           open.capacity() * sizeof(std::pair<float, std::int32_t>) + standable.capacity();
 }
 
 std::int32_t Search::end(std::int32_t result) {
@@ -271,6 +354,7 @@ std::int32_t Search::end(std::int32_t result) {
     std::vector<float>().swap(cost);
     std::vector<std::int32_t>().swap(parent);
     std::vector<std::pair<float, std::int32_t>>().swap(open);
+    std::vector<std::uint8_t>().swap(standable);
     return result;
 }
 
@@ -280,9 +364,27 @@ std::int32_t Search::node_of(std::int32_t cx, std::int32_t cz, std::int32_t laye
 
 float Search::heuristic(std::int32_t node) const {
     const std::int32_t cell = node / kLayers;
-    const std::int32_t dx = std::abs(x0 + cell % width - to.cx);
-    const std::int32_t dz = std::abs(z0 + cell / width - to.cz);
+    return heuristic_at(x0 + cell % width, z0 + cell / width);
+}
+
+float Search::heuristic_at(std::int32_t cx, std::int32_t cz) const {
+    const std::int32_t dx = std::abs(cx - to.cx);
+    const std::int32_t dz = std::abs(cz - to.cz);
     return 4.0f * (static_cast<float>(std::max(dx, dz)) + kOctile * static_cast<float>(std::min(dx, dz)));
+}
+
+// A node is reached from up to eight neighbours: its footprint is read once a
+// call. Nothing the search does in a call changes what the footprint reads
+// (it sets only the outside and rise marks, and completes promised cells
+// before they are read); between calls the tiles may change, so each call
+// starts afresh.
+bool Search::standable_node(TileStore& store, std::int32_t node, std::int32_t cx, std::int32_t cz,
+                            std::int32_t layer) {
+    std::uint8_t& known = standable[static_cast<std::size_t>(node)];
+    if ((known >> 1) == standable_mark) return (known & 1) != 0;
+    const bool answer = is_standable(store, cx, cz, layer);
+    known = static_cast<std::uint8_t>(standable_mark << 1 | (answer ? 1 : 0));
+    return answer;
 }
 
 std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Point>& out) {
@@ -311,6 +413,12 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
         prepared = 1;
     } else if (store.resets != resets_seen) {
         return end(kNotNow);
+    }
+    // A fresh mark for this call's footprint answers; after 127 calls the
+    // array is cleared and the marks begin again.
+    if (++standable_mark > 127) {
+        std::fill(standable.begin(), standable.end(), std::uint8_t{0});
+        standable_mark = 1;
     }
 
     for (;;) {
@@ -341,6 +449,7 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
             }
             cost.assign(nodes, 1e30f);
             parent.assign(nodes, -1);
+            standable.assign(nodes, 0);
             open.clear();
             const std::int32_t start_node = node_of(from.cx, from.cz, from.layer);
             cost[static_cast<std::size_t>(start_node)] = 0;
@@ -354,23 +463,40 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
             std::pop_heap(open.begin(), open.end(), lower_priority);
             const auto [f, node] = open.back();
             open.pop_back();
-            if (f - heuristic(node) > cost[static_cast<std::size_t>(node)] + kStale) continue;
-            if (node == goal_node) return finish_path(store, out) ? end(kFound) : end(kNotNow);
-            ++expansions;
-            --budget;
             const std::int32_t cell = node / kLayers;
             const std::int32_t layer = node % kLayers;
             const std::int32_t cx = x0 + cell % width;
             const std::int32_t cz = z0 + cell / width;
+            const float node_cost = cost[static_cast<std::size_t>(node)];
+            if (f - heuristic_at(cx, cz) > node_cost + kStale) continue;
+            if (node == goal_node) return finish_path(store, out) ? end(kFound) : end(kNotNow);
+            ++expansions;
+            --budget;
+            // A cell at least one cell inside a complete tile has every cell
+            // its steps read beside it in that tile. The tile asked last is
+            // the one at hand; reading the cell makes its tile that one (and
+            // completes a promised cell, as the first read of a step would).
+            Cell* centre = store.complete_cell_at(cx, cz);
+            if (centre == nullptr && store.layer_at(cx, cz, layer) != nullptr)
+                centre = store.complete_cell_at(cx, cz);
+            if (centre != nullptr) {
+                const std::int32_t in_x = cx - kTileCells * tile_of(cx);
+                const std::int32_t in_z = cz - kTileCells * tile_of(cz);
+                if (in_x < 1 || in_x > kTileCells - 2 || in_z < 1 || in_z > kTileCells - 2) centre = nullptr;
+            }
             for (std::int32_t dz = -1; dz <= 1; ++dz) {
                 for (std::int32_t dx = -1; dx <= 1; ++dx) {
                     if (dx == 0 && dz == 0) continue;
                     const std::int32_t nx = cx + dx;
                     const std::int32_t nz = cz + dz;
                     if (nx < x0 || nx > x1 || nz < z0 || nz > z1) continue;
-                    const std::int32_t n = try_step(store, cx, cz, layer, dx, dz);
+                    const std::int32_t n = centre != nullptr ? step_reach_in_tile(centre, layer, dx, dz)
+                                                             : step_reach(store, cx, cz, layer, dx, dz);
                     if (n < 0) continue;
-                    const Layer* next = store.layer_at(nx, nz, n);
+                    const std::int32_t neighbour = node + (dz * width + dx) * kLayers + (n - layer);
+                    if (!standable_node(store, neighbour, nx, nz, n)) continue;
+                    Layer* next = centre != nullptr ? &centre[dz * kTileCells + dx].layers[n]
+                                                    : store.layer_at(nx, nz, n);
                     float step_cost = (dx != 0 && dz != 0) ? kDiagonalCost : kAxisCost;
                     if (next->depth > 1.2f) {
                         step_cost *= next->depth >= 12.0f
@@ -378,14 +504,13 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
                                          : 1.0f / (1.0f - 0.3f * (next->depth - 1.2f) / 10.8f);
                     }
                     if ((next->flags & kNearObstacle) != 0) step_cost *= 8.0f;
-                    if (avoid_outside && is_outside(store, nx, nz, n)) step_cost *= 20.0f;
-                    if (near_rise(store, nx, nz, n)) step_cost *= 3.0f;
-                    const float total = cost[static_cast<std::size_t>(node)] + step_cost;
-                    const std::int32_t neighbour = node_of(nx, nz, n);
+                    if (avoid_outside && layer_outside(store, next, nx, nz)) step_cost *= 20.0f;
+                    if (layer_near_rise(store, next, nx, nz)) step_cost *= 3.0f;
+                    const float total = node_cost + step_cost;
                     if (cost[static_cast<std::size_t>(neighbour)] > total) {
                         cost[static_cast<std::size_t>(neighbour)] = total;
                         parent[static_cast<std::size_t>(neighbour)] = node;
-                        open.emplace_back(total + heuristic(neighbour), neighbour);
+                        open.emplace_back(total + heuristic_at(nx, nz), neighbour);
                         std::push_heap(open.begin(), open.end(), lower_priority);
                     }
                 }

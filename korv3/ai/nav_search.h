@@ -62,7 +62,7 @@ struct Search {
     std::int32_t step(TileStore& store, std::int32_t& budget, std::vector<Point>& out);
     // Starts a fresh search between two points.
     void start(const Point& from, const Point& to, bool avoid = true);
-    // Bytes held by the cost, parent and open arrays.
+    // Bytes held by the cost, parent, open and standable arrays.
     std::size_t held_bytes() const;
 
     std::uint8_t active = 0;
@@ -83,6 +83,11 @@ struct Search {
     std::vector<float> cost;
     std::vector<std::int32_t> parent;
     std::vector<std::pair<float, std::int32_t>> open;
+    // Per node, whether a mech's footprint stands there, as found in the
+    // current call of step (the tiles may change between calls): 0 not yet
+    // known, else twice the call's mark plus the answer.
+    std::vector<std::uint8_t> standable;
+    std::uint8_t standable_mark = 0;
     // The cost of the last route found (what the follower may compare routes by).
     float found_cost = 0;
 
@@ -90,6 +95,9 @@ private:
     std::int32_t end(std::int32_t result);
     std::int32_t node_of(std::int32_t cx, std::int32_t cz, std::int32_t layer) const;
     float heuristic(std::int32_t node) const;
+    float heuristic_at(std::int32_t cx, std::int32_t cz) const;
+    bool standable_node(TileStore& store, std::int32_t node, std::int32_t cx, std::int32_t cz,
+                        std::int32_t layer);
     bool finish_path(TileStore& store, std::vector<Point>& out);
     bool hop_passes(TileStore& store, const Point& a, const Point& p) const;
 };

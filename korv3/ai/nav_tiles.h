@@ -128,7 +128,10 @@ public:
     // The cell when its tile is the one asked last and complete (every cell
     // of a complete tile is whole, so its neighbours in the tile may be read
     // straight from it), else null.
-    const Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) const { return cached_complete_cell(cx, cz); }
+    const Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) const {
+        return cached_complete_cell(cx, cz);
+    }
+    Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) { return cached_complete_cell(cx, cz); }
     // The non-empty layer whose height is nearest y (the earlier on a tie), -1 none.
     std::int32_t nearest_layer(std::int32_t cx, std::int32_t cz, float y);
     void promise_tile(std::int32_t tx, std::int32_t tz);
@@ -163,7 +166,8 @@ private:
     void forget_cached() { cached_tile_ = nullptr; }
     Cell* cached_complete_cell(std::int32_t cx, std::int32_t cz) const {
         Tile* last = cached_tile_;
-        if (last == nullptr || cached_key_ != tile_key(tile_of(cx), tile_of(cz)) || last->progress < kTileUnits)
+        if (last == nullptr || cached_key_ != tile_key(tile_of(cx), tile_of(cz)) ||
+            last->progress < kTileUnits)
             return nullptr;
         return &last->cells[static_cast<std::size_t>(cell_index(cx, cz))];
     }
