@@ -45,21 +45,72 @@ std::int32_t window_cap_reports() {
     return cap_reports();
 }
 
+namespace {
+
+// The 3 x 3 cells round (cx, cz), row by row from (cx - 1, cz - 1), when
+// every one lies in a complete tile: such cells are whole and are read in
+// place. False (and nothing completed) when one does not.
+bool cells_around(TileStore& store, std::int32_t cx, std::int32_t cz, Cell* around[9]) {
+    const std::int32_t in_x = cx - kTileCells * tile_of(cx);
+    const std::int32_t in_z = cz - kTileCells * tile_of(cz);
+    if (in_x >= 1 && in_x <= kTileCells - 2 && in_z >= 1 && in_z <= kTileCells - 2) {
+        Cell* c = store.complete_cell(cx, cz);
+        if (c == nullptr) return false;
+        for (std::int32_t dz = -1; dz <= 1; ++dz)
+            for (std::int32_t dx = -1; dx <= 1; ++dx)
+                around[(dz + 1) * 3 + dx + 1] = c + dz * kTileCells + dx;
+        return true;
+    }
+    for (std::int32_t dz = -1; dz <= 1; ++dz) {
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            Cell* c = store.complete_cell(cx + dx, cz + dz);
+            if (c == nullptr) return false;
+            around[(dz + 1) * 3 + dx + 1] = c;
+        }
+    }
+    return true;
+}
+
+// is_standable over cells read in place.
+bool standable_in(Cell* const around[9], std::int32_t layer) {
+    const Layer& centre = around[4]->layers[layer];
+    if ((centre.flags & (kEmpty | kObstacle | kNoHeadroom)) != 0) return false;
+    const float h = centre.height;
+    for (std::int32_t dz = -1; dz <= 1; ++dz) {
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            const Layer* layers = around[(dz + 1) * 3 + dx + 1]->layers;
+            for (std::int32_t i = 0; i < kLayers; ++i) {
+                const Layer* l = layers + i;
+                if ((l->flags & kEmpty) != 0) continue;
+                const float d = l->height - h;
+                const bool level = std::fabs(d) < kOverhead;
+                if ((l->flags & kObstacle) != 0 && level) return false;
+                if (dx != 0 || dz != 0) {
+                    const float e = (dx != 0 && dz != 0) ? kDiagonalStep : kAxisStep;
+                    if (e < d && d < kOverhead) return false;
+                }
+                if (level && (l->flags & kBlockedX) != 0 && dx != 1) return false;
+                if (level && (l->flags & kBlockedZ) != 0 && dz != 1) return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool is_standable(TileStore& store, std::int32_t cx, std::int32_t cz, std::int32_t layer) {
+    if (layer < 0 || layer >= kLayers) return false;
+    Cell* around[9];
+    if (cells_around(store, cx, cz, around)) return standable_in(around, layer);
+    // Some cell lies in a promised tile (read, it is completed) or in none.
     const Layer* centre = store.layer_at(cx, cz, layer);
     if (centre == nullptr || (centre->flags & (kEmpty | kObstacle | kNoHeadroom)) != 0) return false;
     const float h = centre->height;
-    // Away from its tile's edge the cell's eight neighbours lie in the same
-    // complete tile, read without a lookup each.
-    const Cell* cell = store.complete_cell_at(cx, cz);
-    const std::int32_t in_x = cx - kTileCells * tile_of(cx);
-    const std::int32_t in_z = cz - kTileCells * tile_of(cz);
-    if (in_x == 0 || in_x == kTileCells - 1 || in_z == 0 || in_z == kTileCells - 1) cell = nullptr;
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
             // The three layers of a cell lie side by side.
-            const Layer* layers =
-                cell != nullptr ? cell[dz * kTileCells + dx].layers : store.layer_at(cx + dx, cz + dz, 0);
+            const Layer* layers = store.layer_at(cx + dx, cz + dz, 0);
             if (layers == nullptr) return false;
             for (std::int32_t i = 0; i < kLayers; ++i) {
                 const Layer* l = layers + i;
@@ -150,12 +201,11 @@ bool cell_edge_blocked(const Cell& cell, float height, std::uint16_t bit) {
     return false;
 }
 
-// step_reach for a cell at least one cell inside a complete tile, whose cell
-// `c` is: every cell the step reads lies beside it in the same tile, read in
-// place. Answers what step_reach answers.
-std::int32_t step_reach_in_tile(const Cell* c, std::int32_t layer, std::int32_t dx, std::int32_t dz) {
-    const Layer* here = &c->layers[layer];
-    const Cell* next = c + dz * kTileCells + dx;
+// step_reach over the 3 x 3 cells round the step's cell, read in place
+// (cells_around): answers what step_reach answers.
+std::int32_t step_reach_in(Cell* const around[9], std::int32_t layer, std::int32_t dx, std::int32_t dz) {
+    const Layer* here = &around[4]->layers[layer];
+    const Cell* next = around[(dz + 1) * 3 + dx + 1];
     if (dx == 0 || dz == 0) {
         const bool along_x = dz == 0;
         if (dx < 0 || dz < 0) {
@@ -184,7 +234,7 @@ std::int32_t step_reach_in_tile(const Cell* c, std::int32_t layer, std::int32_t 
     const Layer& there = next->layers[reached];
     if (std::fabs(there.height - h0) > kDiagonalStep) return -1;
     const float h = std::max(h0, there.height);
-    for (const Cell* side : {c + dx, c + dz * kTileCells}) {
+    for (const Cell* side : {around[4 + dx], around[(dz + 1) * 3 + 1]}) {
         for (const Layer& l : side->layers) {
             if ((l.flags & kEmpty) != 0) continue;
             const float d = l.height - h;
@@ -194,11 +244,16 @@ std::int32_t step_reach_in_tile(const Cell* c, std::int32_t layer, std::int32_t 
             }
         }
     }
-    const Cell* wx = dx < 0 ? c - 1 : c;
-    if (cell_edge_blocked(*wx, h, kBlockedX) || cell_edge_blocked(wx[dz * kTileCells], h, kBlockedX))
+    // The walls between the cells the step passes: across x in the two rows,
+    // across z in the two columns.
+    const std::int32_t wx = dx < 0 ? 0 : 1;
+    if (cell_edge_blocked(*around[3 + wx], h, kBlockedX) ||
+        cell_edge_blocked(*around[(dz + 1) * 3 + wx], h, kBlockedX))
         return -1;
-    const Cell* wz = dz < 0 ? c - kTileCells : c;
-    if (cell_edge_blocked(*wz, h, kBlockedZ) || cell_edge_blocked(wz[dx], h, kBlockedZ)) return -1;
+    const std::int32_t wz = dz < 0 ? 0 : 3;
+    if (cell_edge_blocked(*around[wz + 1], h, kBlockedZ) ||
+        cell_edge_blocked(*around[wz + 1 + dx], h, kBlockedZ))
+        return -1;
     return reached;
 }
 
@@ -472,31 +527,23 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
             if (node == goal_node) return finish_path(store, out) ? end(kFound) : end(kNotNow);
             ++expansions;
             --budget;
-            // A cell at least one cell inside a complete tile has every cell
-            // its steps read beside it in that tile. The tile asked last is
-            // the one at hand; reading the cell makes its tile that one (and
-            // completes a promised cell, as the first read of a step would).
-            Cell* centre = store.complete_cell_at(cx, cz);
-            if (centre == nullptr && store.layer_at(cx, cz, layer) != nullptr)
-                centre = store.complete_cell_at(cx, cz);
-            if (centre != nullptr) {
-                const std::int32_t in_x = cx - kTileCells * tile_of(cx);
-                const std::int32_t in_z = cz - kTileCells * tile_of(cz);
-                if (in_x < 1 || in_x > kTileCells - 2 || in_z < 1 || in_z > kTileCells - 2) centre = nullptr;
-            }
+            // Where the cells round this one lie in complete tiles, its
+            // steps read them in place.
+            Cell* around[9];
+            const bool in_place = cells_around(store, cx, cz, around);
             for (std::int32_t dz = -1; dz <= 1; ++dz) {
                 for (std::int32_t dx = -1; dx <= 1; ++dx) {
                     if (dx == 0 && dz == 0) continue;
                     const std::int32_t nx = cx + dx;
                     const std::int32_t nz = cz + dz;
                     if (nx < x0 || nx > x1 || nz < z0 || nz > z1) continue;
-                    const std::int32_t n = centre != nullptr ? step_reach_in_tile(centre, layer, dx, dz)
-                                                             : step_reach(store, cx, cz, layer, dx, dz);
+                    const std::int32_t n = in_place ? step_reach_in(around, layer, dx, dz)
+                                                    : step_reach(store, cx, cz, layer, dx, dz);
                     if (n < 0) continue;
                     const std::int32_t neighbour = node + (dz * width + dx) * kLayers + (n - layer);
                     if (!standable_node(store, neighbour, nx, nz, n)) continue;
-                    Layer* next = centre != nullptr ? &centre[dz * kTileCells + dx].layers[n]
-                                                    : store.layer_at(nx, nz, n);
+                    Layer* next =
+                        in_place ? &around[(dz + 1) * 3 + dx + 1]->layers[n] : store.layer_at(nx, nz, n);
                     float step_cost = (dx != 0 && dz != 0) ? kDiagonalCost : kAxisCost;
                     if (next->depth > 1.2f) {
                         step_cost *= next->depth >= 12.0f
@@ -504,8 +551,14 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
                                          : 1.0f / (1.0f - 0.3f * (next->depth - 1.2f) / 10.8f);
                     }
                     if ((next->flags & kNearObstacle) != 0) step_cost *= 8.0f;
-                    if (avoid_outside && layer_outside(store, next, nx, nz)) step_cost *= 20.0f;
-                    if (layer_near_rise(store, next, nx, nz)) step_cost *= 3.0f;
+                    // Both marks are nearly always tested already.
+                    const std::uint16_t marks = next->flags;
+                    if (avoid_outside && ((marks & kOutsideTested) != 0 ? (marks & kOutside) != 0
+                                                                        : layer_outside(store, next, nx, nz)))
+                        step_cost *= 20.0f;
+                    if ((marks & kRiseTested) != 0 ? (marks & kNearRise) != 0
+                                                   : layer_near_rise(store, next, nx, nz))
+                        step_cost *= 3.0f;
                     const float total = node_cost + step_cost;
                     if (cost[static_cast<std::size_t>(neighbour)] > total) {
                         cost[static_cast<std::size_t>(neighbour)] = total;
