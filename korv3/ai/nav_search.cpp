@@ -50,24 +50,38 @@ namespace {
 // The 3 x 3 cells round (cx, cz), row by row from (cx - 1, cz - 1), when
 // every one lies in a complete tile: such cells are whole and are read in
 // place. False (and nothing completed) when one does not.
-bool cells_around(TileStore& store, std::int32_t cx, std::int32_t cz, Cell* around[9]) {
-    const std::int32_t in_x = cx - kTileCells * tile_of(cx);
-    const std::int32_t in_z = cz - kTileCells * tile_of(cz);
-    if (in_x >= 1 && in_x <= kTileCells - 2 && in_z >= 1 && in_z <= kTileCells - 2) {
-        Cell* c = store.complete_cell(cx, cz);
-        if (c == nullptr) return false;
-        for (std::int32_t dz = -1; dz <= 1; ++dz)
-            for (std::int32_t dx = -1; dx <= 1; ++dx)
-                around[(dz + 1) * 3 + dx + 1] = c + dz * kTileCells + dx;
-        return true;
-    }
+// Across a tile's edge the cells lie in two or four tiles: each is looked up once.
+bool cells_around_edge(TileStore& store, std::int32_t cx, std::int32_t cz, Cell* around[9]) {
+    const std::int32_t tx = tile_of(cx - 1);
+    const std::int32_t tz = tile_of(cz - 1);
+    Cell* tiles[4] = {};
+    bool looked[4] = {};
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
-            Cell* c = store.complete_cell(cx + dx, cz + dz);
-            if (c == nullptr) return false;
-            around[(dz + 1) * 3 + dx + 1] = c;
+            const std::int32_t x = cx + dx;
+            const std::int32_t z = cz + dz;
+            const std::int32_t k = (tile_of(x) != tx ? 1 : 0) + (tile_of(z) != tz ? 2 : 0);
+            if (!looked[k]) {
+                looked[k] = true;
+                Cell* c = store.complete_cell(x, z);
+                tiles[k] = c != nullptr ? c - cell_index(x, z) : nullptr;
+            }
+            if (tiles[k] == nullptr) return false;
+            around[(dz + 1) * 3 + dx + 1] = tiles[k] + cell_index(x, z);
         }
     }
+    return true;
+}
+
+inline bool cells_around(TileStore& store, std::int32_t cx, std::int32_t cz, Cell* around[9]) {
+    const std::int32_t in_x = cx - kTileCells * tile_of(cx);
+    const std::int32_t in_z = cz - kTileCells * tile_of(cz);
+    if (in_x < 1 || in_x > kTileCells - 2 || in_z < 1 || in_z > kTileCells - 2)
+        return cells_around_edge(store, cx, cz, around);
+    Cell* c = store.complete_cell(cx, cz);
+    if (c == nullptr) return false;
+    for (std::int32_t dz = -1; dz <= 1; ++dz)
+        for (std::int32_t dx = -1; dx <= 1; ++dx) around[(dz + 1) * 3 + dx + 1] = c + dz * kTileCells + dx;
     return true;
 }
 
@@ -194,6 +208,8 @@ std::int32_t step_reach(TileStore& store, std::int32_t cx, std::int32_t cz, std:
 
 // A cell's layers' walls against a height, as edge_blocked reads them.
 bool cell_edge_blocked(const Cell& cell, float height, std::uint16_t bit) {
+    // Nearly every cell has no wall at all.
+    if (((cell.layers[0].flags | cell.layers[1].flags | cell.layers[2].flags) & bit) == 0) return false;
     for (const Layer& l : cell.layers) {
         if ((l.flags & kEmpty) == 0 && (l.flags & bit) != 0 && std::fabs(l.height - height) < kOverhead)
             return true;
@@ -398,7 +414,7 @@ void Search::start(const Point& a, const Point& b, bool avoid) {
 
 std::size_t Search::held_bytes() const {
     return cost.capacity() * sizeof(float) + parent.capacity() * sizeof(std::int32_t) +
-           open.capacity() * sizeof(std::pair<float, std::int32_t>) + standable.capacity();
+           open.capacity() * sizeof(std::pair<float, std::int32_t>) + node_state.capacity();
 }
 
 std::int32_t Search::end(std::int32_t result) {
@@ -406,10 +422,10 @@ std::int32_t Search::end(std::int32_t result) {
     expanding = 0;
     // Differs from the old game: the arrays are given back when a search
     // ends, so idle followers hold no window's worth of memory.
-    std::vector<float>().swap(cost);
-    std::vector<std::int32_t>().swap(parent);
+    decltype(cost)().swap(cost);
+    decltype(parent)().swap(parent);
     std::vector<std::pair<float, std::int32_t>>().swap(open);
-    std::vector<std::uint8_t>().swap(standable);
+    std::vector<std::uint8_t>().swap(node_state);
     return result;
 }
 
@@ -435,10 +451,10 @@ float Search::heuristic_at(std::int32_t cx, std::int32_t cz) const {
 // starts afresh.
 bool Search::standable_node(TileStore& store, std::int32_t node, std::int32_t cx, std::int32_t cz,
                             std::int32_t layer) {
-    std::uint8_t& known = standable[static_cast<std::size_t>(node)];
-    if ((known >> 1) == standable_mark) return (known & 1) != 0;
+    std::uint8_t& known = node_state[static_cast<std::size_t>(node)];
+    if (((known >> 1) & 63) == standable_mark) return (known & 1) != 0;
     const bool answer = is_standable(store, cx, cz, layer);
-    known = static_cast<std::uint8_t>(standable_mark << 1 | (answer ? 1 : 0));
+    known = static_cast<std::uint8_t>((known & kReached) | standable_mark << 1 | (answer ? 1 : 0));
     return answer;
 }
 
@@ -469,10 +485,10 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
     } else if (store.resets != resets_seen) {
         return end(kNotNow);
     }
-    // A fresh mark for this call's footprint answers; after 127 calls the
-    // array is cleared and the marks begin again.
-    if (++standable_mark > 127) {
-        std::fill(standable.begin(), standable.end(), std::uint8_t{0});
+    // A fresh mark for this call's footprint answers; after 63 calls the
+    // marks are cleared and begin again.
+    if (++standable_mark > 63) {
+        for (std::uint8_t& state : node_state) state = static_cast<std::uint8_t>(state & kReached);
         standable_mark = 1;
     }
 
@@ -502,12 +518,17 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
                     }
                 }
             }
-            cost.assign(nodes, 1e30f);
-            parent.assign(nodes, -1);
-            standable.assign(nodes, 0);
+            // Emptied first, so a wider window copies nothing over.
+            cost.clear();
+            cost.resize(nodes);
+            parent.clear();
+            parent.resize(nodes);
+            node_state.assign(nodes, 0);
             open.clear();
             const std::int32_t start_node = node_of(from.cx, from.cz, from.layer);
             cost[static_cast<std::size_t>(start_node)] = 0;
+            parent[static_cast<std::size_t>(start_node)] = -1;
+            node_state[static_cast<std::size_t>(start_node)] = kReached;
             open.emplace_back(heuristic(start_node), start_node);
             expansions = 0;
             expanding = 1;
@@ -560,9 +581,10 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
                                                    : layer_near_rise(store, next, nx, nz))
                         step_cost *= 3.0f;
                     const float total = node_cost + step_cost;
-                    if (cost[static_cast<std::size_t>(neighbour)] > total) {
+                    if (cost_of(neighbour) > total) {
                         cost[static_cast<std::size_t>(neighbour)] = total;
                         parent[static_cast<std::size_t>(neighbour)] = node;
+                        node_state[static_cast<std::size_t>(neighbour)] |= kReached;
                         open.emplace_back(total + heuristic_at(nx, nz), neighbour);
                         std::push_heap(open.begin(), open.end(), lower_priority);
                     }
