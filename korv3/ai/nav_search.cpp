@@ -562,10 +562,16 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
                                                     : step_reach(store, cx, cz, layer, dx, dz);
                     if (n < 0) continue;
                     const std::int32_t neighbour = node + (dz * width + dx) * kLayers + (n - layer);
+                    // Every factor of a step's cost is at least 1, so a node
+                    // already reached for no more than this step's base cost
+                    // cannot be bettered: it is left before its footprint and
+                    // its marks are read (as a plain search skips a closed node).
+                    const float base_cost = (dx != 0 && dz != 0) ? kDiagonalCost : kAxisCost;
+                    if (cost_of(neighbour) <= node_cost + base_cost) continue;
                     if (!standable_node(store, neighbour, nx, nz, n)) continue;
                     Layer* next =
                         in_place ? &around[(dz + 1) * 3 + dx + 1]->layers[n] : store.layer_at(nx, nz, n);
-                    float step_cost = (dx != 0 && dz != 0) ? kDiagonalCost : kAxisCost;
+                    float step_cost = base_cost;
                     if (next->depth > 1.2f) {
                         step_cost *= next->depth >= 12.0f
                                          ? 1.4285715f
