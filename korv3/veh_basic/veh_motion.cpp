@@ -82,7 +82,8 @@ void matrix_point(const float* m, const float* p, float* out) {
 
 void vehicle_matrix_from_angles(BasicVehicle* v) {
     float r[9];
-    euler_matrix(v->controls->angles, r);
+    float sin_heading = 0.0f, cos_heading = 0.0f;
+    euler_matrix(v->controls->angles, r, sin_heading, cos_heading);
     std::memcpy(v->matrix, r, sizeof r);
     std::memcpy(v->matrix + 9, v->position, sizeof v->position);
     // Forward is the back row turned round; the heading direction is its
@@ -90,9 +91,8 @@ void vehicle_matrix_from_angles(BasicVehicle* v) {
     v->forward[0] = -r[6];
     v->forward[1] = -r[7];
     v->forward[2] = -r[8];
-    const float h = v->controls->angles[1];
-    v->heading_dir[0] = -std::sin(h);
-    v->heading_dir[1] = -std::cos(h);
+    v->heading_dir[0] = -sin_heading;
+    v->heading_dir[1] = -cos_heading;
 }
 
 void turn_update(VehicleControls* c, float dt) {
