@@ -4,8 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -527,13 +525,6 @@ TEST_F(NavSearch, RoutesOverCompleteAndPromisedTilesAgree) {
                     EXPECT_EQ(a.points[i].y, other->points[i].y);
                     EXPECT_EQ(a.points[i].z, other->points[i].z);
                 }
-            }
-            if (std::getenv("KV3_NAV_ROUTE_DUMP") != nullptr) {
-                std::printf("route %u %d %.9g %d", seed, a.result, static_cast<double>(a.cost), a.expansions);
-                for (const Point& p : a.points)
-                    std::printf(" %.9g,%.9g,%.9g", static_cast<double>(p.x), static_cast<double>(p.y),
-                                static_cast<double>(p.z));
-                std::printf("\n");
             }
         }
         // The country must leave ways through, or the agreement says little.
