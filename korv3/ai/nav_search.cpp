@@ -558,16 +558,29 @@ std::int32_t Search::step(TileStore& store, std::int32_t& budget, std::vector<Po
                     const std::int32_t nx = cx + dx;
                     const std::int32_t nz = cz + dz;
                     if (nx < x0 || nx > x1 || nz < z0 || nz > z1) continue;
-                    const std::int32_t n = in_place ? step_reach_in(around, layer, dx, dz)
-                                                    : step_reach(store, cx, cz, layer, dx, dz);
-                    if (n < 0) continue;
-                    const std::int32_t neighbour = node + (dz * width + dx) * kLayers + (n - layer);
                     // Every factor of a step's cost is at least 1, so a node
                     // already reached for no more than this step's base cost
                     // cannot be bettered: it is left before its footprint and
                     // its marks are read (as a plain search skips a closed node).
                     const float base_cost = (dx != 0 && dz != 0) ? kDiagonalCost : kAxisCost;
-                    if (cost_of(neighbour) <= node_cost + base_cost) continue;
+                    const float bound = node_cost + base_cost;
+                    const std::int32_t cell_node = node - layer + (dz * width + dx) * kLayers;
+                    if (in_place) {
+                        // A step reaches only a surface of the cell (a layer
+                        // that is not empty): when each is settled so, the
+                        // step itself need not be tried.
+                        const Cell* target = around[(dz + 1) * 3 + dx + 1];
+                        bool open_layer = false;
+                        for (std::int32_t i = 0; i < kLayers && !open_layer; ++i)
+                            open_layer =
+                                (target->layers[i].flags & kEmpty) == 0 && cost_of(cell_node + i) > bound;
+                        if (!open_layer) continue;
+                    }
+                    const std::int32_t n = in_place ? step_reach_in(around, layer, dx, dz)
+                                                    : step_reach(store, cx, cz, layer, dx, dz);
+                    if (n < 0) continue;
+                    const std::int32_t neighbour = cell_node + n;
+                    if (cost_of(neighbour) <= bound) continue;
                     if (!standable_node(store, neighbour, nx, nz, n)) continue;
                     Layer* next =
                         in_place ? &around[(dz + 1) * 3 + dx + 1]->layers[n] : store.layer_at(nx, nz, n);
