@@ -44,7 +44,9 @@ std::vector<std::unique_ptr<MechPart>>& discarded_parts() {
 }  // namespace
 
 bool is_mech(const VehicleRecord* vehicle) {
-    return vehicle != nullptr && mech_set().contains(vehicle);
+    // No set yet holds no mech: asking makes none.
+    const auto& set = mech_set_storage();
+    return vehicle != nullptr && set != nullptr && set->contains(vehicle);
 }
 
 VehicleRecord* mech_entity(void* entity) {
