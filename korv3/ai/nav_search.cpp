@@ -85,30 +85,32 @@ inline bool cells_around(TileStore& store, std::int32_t cx, std::int32_t cz, Cel
     return true;
 }
 
-// is_standable over cells read in place.
+// is_standable over cells read in place. Nearly every footprint stands, so
+// each of its 27 layers is tested without a branch and the answers are
+// gathered: the same answer as stopping at the first that fails.
 bool standable_in(Cell* const around[9], std::int32_t layer) {
     const Layer& centre = around[4]->layers[layer];
     if ((centre.flags & (kEmpty | kObstacle | kNoHeadroom)) != 0) return false;
     const float h = centre.height;
+    bool fails = false;
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
             const Layer* layers = around[(dz + 1) * 3 + dx + 1]->layers;
+            const bool beside = dx != 0 || dz != 0;
+            const float e = (dx != 0 && dz != 0) ? kDiagonalStep : kAxisStep;
             for (std::int32_t i = 0; i < kLayers; ++i) {
-                const Layer* l = layers + i;
-                if ((l->flags & kEmpty) != 0) continue;
-                const float d = l->height - h;
+                const Layer& l = layers[i];
+                const std::uint16_t f = l.flags;
+                const float d = l.height - h;
                 const bool level = std::fabs(d) < kOverhead;
-                if ((l->flags & kObstacle) != 0 && level) return false;
-                if (dx != 0 || dz != 0) {
-                    const float e = (dx != 0 && dz != 0) ? kDiagonalStep : kAxisStep;
-                    if (e < d && d < kOverhead) return false;
-                }
-                if (level && (l->flags & kBlockedX) != 0 && dx != 1) return false;
-                if (level && (l->flags & kBlockedZ) != 0 && dz != 1) return false;
+                const bool fail = ((f & kObstacle) != 0 && level) | (beside && e < d && d < kOverhead) |
+                                  (level && (f & kBlockedX) != 0 && dx != 1) |
+                                  (level && (f & kBlockedZ) != 0 && dz != 1);
+                fails |= (f & kEmpty) == 0 && fail;
             }
         }
     }
-    return true;
+    return !fails;
 }
 
 }  // namespace
