@@ -58,8 +58,11 @@ struct World {
             mechs.push_back(std::move(mech));
         }
         korv3::install_vehicle_unit_calls(&link);
+        // The hooks resolve handles through the vehicles' host link.
+        korv3::vehicle_host() = link;
     }
     ~World() {
+        korv3::vehicle_host() = korv3::EngineLink{};
         korv3::install_vehicle_unit_calls(nullptr);
         for (auto& mech : mechs) korv3::mech_set_remove(mech.get());
         korv3::ai::target_list().clear();
@@ -71,6 +74,14 @@ void BM_BrainPositions(benchmark::State& state) {
     World world;
     korv3::ai::BrainHooks* brain = korv3::ai::brain_hooks();
     float point[3];
+    // Every handle must reach its mech's node, or the loop measures a miss.
+    for (int i = 0; i < kMechs; ++i) {
+        brain->position(world.handles[static_cast<std::size_t>(i)], point);
+        if (point[0] != static_cast<float>(i) || point[1] != 1.0f || point[2] != 2.0f) {
+            state.SkipWithError("a handle did not resolve to its mech's position");
+            return;
+        }
+    }
     for (auto _ : state) {
         for (int i = 0; i < kCalls; ++i) {
             brain->position(world.handles[static_cast<std::size_t>(i % kMechs)], point);

@@ -44,6 +44,9 @@ void BM_TrackStepOf100Vehicles(benchmark::State& state) {
     for (auto _ : state) {
         for (auto& t : fleet.vehicles) korv3::vehicle_motion_step(&t->vehicle);
         benchmark::ClobberMemory();
+        // The fake world records every swept segment for the tests; kept for
+        // the whole run, that record would grow by 14 KB an iteration.
+        fleet.world.swept.clear();
     }
     korv3::set_veh_basic_hooks(nullptr);
     state.SetItemsProcessed(state.iterations() * kVehicles);

@@ -9,6 +9,9 @@
 // waypoints. Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,13 +59,36 @@ inline constexpr std::size_t kMaxWindowNodes = std::size_t{1} << 22;
 // How often a capped window has been logged (once per process).
 std::int32_t window_cap_reports();
 
+// An allocator whose resize leaves new elements as the memory holds them:
+// a search writes a node's cost and parent when it first reaches the node
+// and reads only those, so the pages of a wide window it never reaches are
+// never written (nor faulted in).
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct Search {
     // One step of the search: 0 found (`out` holds the waypoints), 1 not now,
     // 2 no path, 3 out of budget (call again).
     std::int32_t step(TileStore& store, std::int32_t& budget, std::vector<Point>& out);
     // Starts a fresh search between two points.
     void start(const Point& from, const Point& to, bool avoid = true);
-    // Bytes held by the cost, parent and open arrays.
+    // Bytes held by the cost, parent, open and node state arrays.
     std::size_t held_bytes() const;
 
     std::uint8_t active = 0;
@@ -80,9 +106,24 @@ struct Search {
     std::int32_t width = 0;
     std::int32_t expansions = 0;
     std::int32_t resets_seen = 0;
-    std::vector<float> cost;
-    std::vector<std::int32_t> parent;
+    // A node's cost and parent hold a value only once the node is reached
+    // (its state's kReached bit); until then its cost counts as 1e30 and its
+    // parent as -1.
+    std::vector<float, UninitAllocator<float>> cost;
+    std::vector<std::int32_t, UninitAllocator<std::int32_t>> parent;
     std::vector<std::pair<float, std::int32_t>> open;
+    // Per node: kReached, and whether a mech's footprint stands there as
+    // found in the current call of step (the tiles may change between
+    // calls): the call's mark (1-63) in bits 1-6 and the answer in bit 0, or
+    // another mark when not yet known in this call.
+    std::vector<std::uint8_t> node_state;
+    std::uint8_t standable_mark = 0;
+    static constexpr std::uint8_t kReached = 0x80;
+    float cost_of(std::int32_t node) const {
+        return (node_state[static_cast<std::size_t>(node)] & kReached) != 0
+                   ? cost[static_cast<std::size_t>(node)]
+                   : 1e30f;
+    }
     // The cost of the last route found (what the follower may compare routes by).
     float found_cost = 0;
 
@@ -90,6 +131,9 @@ private:
     std::int32_t end(std::int32_t result);
     std::int32_t node_of(std::int32_t cx, std::int32_t cz, std::int32_t layer) const;
     float heuristic(std::int32_t node) const;
+    float heuristic_at(std::int32_t cx, std::int32_t cz) const;
+    bool standable_node(TileStore& store, std::int32_t node, std::int32_t cx, std::int32_t cz,
+                        std::int32_t layer);
     bool finish_path(TileStore& store, std::vector<Point>& out);
     bool hop_passes(TileStore& store, const Point& a, const Point& p) const;
 };

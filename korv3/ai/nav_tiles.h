@@ -128,7 +128,18 @@ public:
     // The cell when its tile is the one asked last and complete (every cell
     // of a complete tile is whole, so its neighbours in the tile may be read
     // straight from it), else null.
-    const Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) const { return cached_complete_cell(cx, cz); }
+    const Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) const {
+        return cached_complete_cell(cx, cz);
+    }
+    Cell* complete_cell_at(std::int32_t cx, std::int32_t cz) { return cached_complete_cell(cx, cz); }
+    // The cell when its tile is ready and complete, else null; completes
+    // nothing (the tile becomes the one asked last).
+    Cell* complete_cell(std::int32_t cx, std::int32_t cz) {
+        if (Cell* cell = cached_complete_cell(cx, cz)) return cell;
+        Tile* tile = ready_tile(tile_key(tile_of(cx), tile_of(cz)));
+        if (tile == nullptr || tile->progress < kTileUnits) return nullptr;
+        return &tile->cells[static_cast<std::size_t>(cell_index(cx, cz))];
+    }
     // The non-empty layer whose height is nearest y (the earlier on a tie), -1 none.
     std::int32_t nearest_layer(std::int32_t cx, std::int32_t cz, float y);
     void promise_tile(std::int32_t tx, std::int32_t tz);
@@ -163,7 +174,8 @@ private:
     void forget_cached() { cached_tile_ = nullptr; }
     Cell* cached_complete_cell(std::int32_t cx, std::int32_t cz) const {
         Tile* last = cached_tile_;
-        if (last == nullptr || cached_key_ != tile_key(tile_of(cx), tile_of(cz)) || last->progress < kTileUnits)
+        if (last == nullptr || cached_key_ != tile_key(tile_of(cx), tile_of(cz)) ||
+            last->progress < kTileUnits)
             return nullptr;
         return &last->cells[static_cast<std::size_t>(cell_index(cx, cz))];
     }

@@ -4,25 +4,27 @@
 #include "korv3/engine/entity_queries.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/old_globals.h"
+#include "korv3/engine/pointer_set.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
 
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 
 namespace korv3 {
 namespace {
 
-std::unique_ptr<std::unordered_set<const VehicleRecord*>>& mech_set_storage() {
-    static std::unique_ptr<std::unordered_set<const VehicleRecord*>> set;
+// Made on first use, and again if asked after the exit's destructors ran.
+// The brain hooks ask it for every handle they resolve, many times a frame.
+std::unique_ptr<PointerSet>& mech_set_storage() {
+    static std::unique_ptr<PointerSet> set;
     return set;
 }
 
-std::unordered_set<const VehicleRecord*>& mech_set() {
+PointerSet& mech_set() {
     auto& set = mech_set_storage();
-    if (set == nullptr) set = std::make_unique<std::unordered_set<const VehicleRecord*>>();
+    if (set == nullptr) set = std::make_unique<PointerSet>();
     return *set;
 }
 
@@ -42,7 +44,9 @@ std::vector<std::unique_ptr<MechPart>>& discarded_parts() {
 }  // namespace
 
 bool is_mech(const VehicleRecord* vehicle) {
-    return vehicle != nullptr && mech_set().count(vehicle) != 0;
+    // No set yet holds no mech: asking makes none.
+    const auto& set = mech_set_storage();
+    return vehicle != nullptr && set != nullptr && set->contains(vehicle);
 }
 
 VehicleRecord* mech_entity(void* entity) {

@@ -82,7 +82,8 @@ void matrix_point(const float* m, const float* p, float* out) {
 
 void vehicle_matrix_from_angles(BasicVehicle* v) {
     float r[9];
-    euler_matrix(v->controls->angles, r);
+    float sin_heading = 0.0f, cos_heading = 0.0f;
+    euler_matrix(v->controls->angles, r, sin_heading, cos_heading);
     std::memcpy(v->matrix, r, sizeof r);
     std::memcpy(v->matrix + 9, v->position, sizeof v->position);
     // Forward is the back row turned round; the heading direction is its
@@ -90,9 +91,8 @@ void vehicle_matrix_from_angles(BasicVehicle* v) {
     v->forward[0] = -r[6];
     v->forward[1] = -r[7];
     v->forward[2] = -r[8];
-    const float h = v->controls->angles[1];
-    v->heading_dir[0] = -std::sin(h);
-    v->heading_dir[1] = -std::cos(h);
+    v->heading_dir[0] = -sin_heading;
+    v->heading_dir[1] = -cos_heading;
 }
 
 void turn_update(VehicleControls* c, float dt) {
@@ -186,9 +186,15 @@ bool ground_probe(BasicVehicle* v, bool track, float dy, float margin, float* he
     if (v->node != nullptr) h->set_intersect(v->node, 0);
     float points[kSupportPoints * 3];
     for (std::int32_t i = 0; i < n; ++i) {
-        matrix_point(v->matrix, c->support_points[i], c->support_points_world[i]);
-        if (!track) c->support_points_world[i][1] += dy;
-        std::memcpy(points + 3 * i, c->support_points_world[i], 3 * sizeof(float));
+        // Worked out in registers and stored to both places: reading the
+        // world point back as it was being stored stalled each copy.
+        float p[3];
+        matrix_point(v->matrix, c->support_points[i], p);
+        if (!track) p[1] += dy;
+        for (int k = 0; k < 3; ++k) {
+            c->support_points_world[i][k] = p[k];
+            points[3 * i + k] = p[k];
+        }
     }
     // The results are 12 KiB of hits, nearly all unused: one set is kept and
     // only the hits the last query wrote are made fresh again, so each query
@@ -202,13 +208,14 @@ bool ground_probe(BasicVehicle* v, bool track, float dy, float margin, float* he
     if (v->node != nullptr) h->set_intersect(v->node, 1);
     std::fill(std::begin(c->class_counts), std::end(c->class_counts), 0);
     bool ok = true;
+    // Kept from call to call: each point's pick reads only the hits it wrote.
+    thread_local PickHit hits[kProbeHits];
     for (std::int32_t i = 0; i < n; ++i) {
         const ProbeResult& r = results.points[i];
         const float y = c->support_points_world[i][1];
         // Water is the kind-1 surface: BASIC floats on it, TRACK drives on the
         // bottom; either way a point within the margin above it is in water.
         const std::int32_t count = std::clamp(r.count, 0, kProbeHits);
-        PickHit hits[kProbeHits];
         for (std::int32_t k = 0; k < count; ++k) hits[k] = {r.hits[k].height, r.hits[k].water != 0};
         std::int32_t pick = 0, in_band = 0;
         float water = 0.0f;
@@ -462,7 +469,9 @@ void collision_sweep(BasicVehicle* v) {
         if (c->side_speed > 1.0f) side_points({6, 7, 8});
         if (c->side_speed < -1.0f) side_points({9, 10, 11});
     }
-    SweepSegment segments[kCollisionPoints];
+    // Kept from call to call: the query and the hits read only the segments
+    // written for this sweep.
+    thread_local SweepSegment segments[kCollisionPoints];
     std::int32_t count = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         if (!test[i]) continue;
@@ -471,7 +480,12 @@ void collision_sweep(BasicVehicle* v) {
         ++count;
     }
     if (count == 0) return;
-    SweepResults results;
+    // As with the ground probe's results: one set is kept and only the hits
+    // the last sweep wrote are made fresh again, so each sweep finds every
+    // hit as a new one.
+    thread_local SweepResults results;
+    std::fill(results.hits, results.hits + std::clamp(results.count, 0, kSweepHits), SweepHit{});
+    results.count = 0;
     if (v->node != nullptr) h->set_intersect(v->node, 0);
     h->test_point_list(segments, count, &results);
     if (v->node != nullptr) h->set_intersect(v->node, 1);

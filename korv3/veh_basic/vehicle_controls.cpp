@@ -212,8 +212,14 @@ std::int32_t TurretLimits::clamp(const float* d, float* out) const {
 }
 
 float euler_matrix(const float a[3], float m[9]) {
+    float sy = 0.0f, cy = 0.0f;
+    return euler_matrix(a, m, sy, cy);
+}
+
+float euler_matrix(const float a[3], float m[9], float& sy, float& cy) {
     const float sx = std::sin(a[0]), cx = std::cos(a[0]);
-    const float sy = std::sin(a[1]), cy = std::cos(a[1]);
+    sy = std::sin(a[1]);
+    cy = std::cos(a[1]);
     const float sz = std::sin(a[2]), cz = std::cos(a[2]);
     m[0] = sx * sy * sz + cy * cz;
     m[1] = cx * sz;

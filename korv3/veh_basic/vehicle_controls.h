@@ -243,6 +243,8 @@ std::int32_t& vehicle_counter();
 
 // The rotation matrix of a rotation triple; returns m[4].
 float euler_matrix(const float angles[3], float m[9]);
+// The same, with the sine and cosine of the heading (angles[1]) it worked out.
+float euler_matrix(const float angles[3], float m[9], float& sin_heading, float& cos_heading);
 // Divides by the length when it is not 0; returns the length.
 float normalize3(float v[3]);
 

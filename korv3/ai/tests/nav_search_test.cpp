@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -418,3 +419,115 @@ TEST_F(NavSearch, EqualCostsPopInOrderOfNodeNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rough synthetic country: ground in blocks of 8 units at heights from a
+// hash (some steps climbable, some not), a deck over part of it (in places
+// too low to stand under), a pond, walls, an area out of bounds, and nothing
+// past the map's edge.
+std::uint32_t mix(std::uint32_t seed, std::int32_t a, std::int32_t b) {
+    std::uint32_t h = seed * 0x9E3779B1u ^ static_cast<std::uint32_t>(a) * 0x85EBCA6Bu ^
+                      static_cast<std::uint32_t>(b) * 0xC2B2AE35u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+void rough_country(TestWorld& world, std::uint32_t seed) {
+    world.ground = [seed](float x, float z) {
+        if (x < -200 || z < -200 || x >= 900 || z >= 900) return kNone;
+        static constexpr float kLevels[] = {0.0f, 0.0f, 0.0f, 1.5f, 2.5f, 3.5f, 2.0f, 6.0f, 0.5f, 14.0f};
+        const std::uint32_t h = mix(seed, static_cast<std::int32_t>(std::floor(x / 8)),
+                                    static_cast<std::int32_t>(std::floor(z / 8)));
+        // Mostly gentle ground, with a rise or a cliff here and there.
+        return h % 7 == 0 ? kLevels[(h >> 8) % 10] : static_cast<float>((h >> 8) % 3) * 0.5f;
+    };
+    world.deck = [seed](float x, float z) {
+        if (x < 300 || x >= 420 || z < 100 || z >= 260) return kNone;
+        return (mix(seed, 1, static_cast<std::int32_t>(x / 40)) & 1) != 0 ? 16.0f : 9.0f;
+    };
+    world.water = [](float x, float z) { return x >= 100 && x < 180 && z >= 300 && z < 380 ? 6.0f : kNone; };
+    world.walls.clear();
+    for (std::int32_t i = 0; i < 6; ++i) {
+        const std::uint32_t h = mix(seed, 100 + i, 7);
+        const float x = static_cast<float>(h % 700);
+        const float z = static_cast<float>((h >> 10) % 700);
+        const float length = 40.0f + static_cast<float>((h >> 20) % 120);
+        world.walls.push_back((h & 1) != 0 ? wall_x(x, z, z + length) : wall_z(z, x, x + length));
+    }
+    world.out_of_area = [](float x, float, float z) { return x > 600 && z > 600; };
+}
+
+struct Route {
+    std::int32_t result = -1;
+    std::vector<Point> points;
+    float cost = 0;
+    std::int32_t expansions = 0;
+};
+
+// A search run to its end over the tiles as they are, `budget` expansions a call.
+Route route_on(TileStore& store, const Point& from, const Point& to, std::int32_t budget_per_call) {
+    Search search;
+    search.start(from, to);
+    Route r;
+    for (int calls = 0; calls < 100000; ++calls) {
+        std::int32_t budget = budget_per_call;
+        r.result = search.step(store, budget, r.points);
+        if (r.result != kOutOfBudget) break;
+    }
+    r.cost = search.found_cost;
+    r.expansions = search.expansions;
+    return r;
+}
+
+}  // namespace
+
+// A complete tile is read in place, a promised one a cell at a time as the
+// search completes it, and a search split over many calls sees the tiles
+// afresh in each: over rough country, between many pairs of points, the three
+// give the same routes, costs and expansions.
+TEST_F(NavSearch, RoutesOverCompleteAndPromisedTilesAgree) {
+    const std::pair<Point, Point> trips[] = {
+        {{6, 0, 6}, {700, 0, 500}},     {{700, 0, 500}, {6, 0, 6}},    {{50, 0, 640}, {640, 0, 40}},
+        {{350, 0, 180}, {120, 0, 340}}, {{20, 0, 400}, {760, 0, 760}}, {{400, 20, 200}, {10, 0, 10}},
+        {{250, 0, 250}, {262, 0, 250}}, {{500, 0, 60}, {520, 0, 700}},
+    };
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        rough_country(world, seed);
+        TileStore complete;
+        complete.reset(&world);
+        TileStore promised;
+        promised.reset(&world);
+        for (std::int32_t tz = -2; tz <= 4; ++tz) {
+            for (std::int32_t tx = -2; tx <= 4; ++tx) {
+                std::int32_t budget = 1 << 30;
+                complete.build_step(tx, tz, budget);
+                promised.promise_tile(tx, tz);
+            }
+        }
+        std::int32_t found = 0;
+        for (const auto& [from, to] : trips) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " from " + std::to_string(from.x) + "," +
+                         std::to_string(from.z) + " to " + std::to_string(to.x) + "," + std::to_string(to.z));
+            const Route a = route_on(complete, from, to, 1 << 30);
+            const Route b = route_on(promised, from, to, 1 << 30);
+            const Route c = route_on(complete, from, to, 37);
+            found += a.result == kFound ? 1 : 0;
+            for (const Route* other : {&b, &c}) {
+                EXPECT_EQ(a.result, other->result);
+                EXPECT_EQ(a.cost, other->cost);
+                EXPECT_EQ(a.expansions, other->expansions);
+                ASSERT_EQ(a.points.size(), other->points.size());
+                for (std::size_t i = 0; i < a.points.size(); ++i) {
+                    EXPECT_EQ(a.points[i].x, other->points[i].x);
+                    EXPECT_EQ(a.points[i].y, other->points[i].y);
+                    EXPECT_EQ(a.points[i].z, other->points[i].z);
+                }
+            }
+        }
+        // The country must leave ways through, or the agreement says little.
+        EXPECT_GE(found, 4) << "seed " << seed;
+    }
+}

@@ -166,6 +166,48 @@ TEST_F(VehMotion, EachProbesHitsStartFreshWhateverTheLastProbeWrote) {
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(speeds[i], 0.0f) << i;
 }
 
+// Each sweep finds its hits as new ones too: a hit an earlier sweep filled
+// in full (an entity's object, a ceiling's normal) leaves nothing behind in
+// the next sweep's hit that the query writes only in part.
+TEST_F(VehMotion, EachSweepsHitsStartFreshWhateverTheLastSweepWrote) {
+    struct CeilingThenWall : FakeWorld {
+        int calls = 0;
+        void test_point_list(const void* segments, std::int32_t count, void* out) override {
+            auto* results = static_cast<korv3::SweepResults*>(out);
+            if (calls++ == 0) {
+                for (std::int32_t i = 0; i < korv3::kSweepHits; ++i) {
+                    korv3::SweepHit& hit = results->hits[i];
+                    hit.normal[1] = -1.0f;
+                    hit.object_kind = korv3::kKind5;
+                    hit.segment = 0;
+                }
+                results->count = korv3::kSweepHits;
+                return;
+            }
+            FakeWorld::test_point_list(segments, count, out);
+        }
+    } world_of_hits;
+    world_of_hits.wall_x = 0.5f;
+    korv3::set_veh_basic_hooks(&world_of_hits);
+    TestVehicle t(korv3::kModeTrack);
+    t.controls.speed = 0.0f;
+    t.controls.turn_rate = 1.0f;
+    korv3::collision_sweep(&t.vehicle);
+    EXPECT_EQ(t.controls.ceiling_hits.size(), static_cast<std::size_t>(korv3::kSweepHits));
+    t.controls.ceiling_hits.clear();
+    // The points now cross the wall at x = 0.5: wall hits with only the x normal written.
+    for (auto& p : t.controls.collision_points_previous) p[0] = 0.0f;
+    for (auto& p : t.controls.collision_points_world) p[0] = 1.0f;
+    korv3::collision_sweep(&t.vehicle);
+    ASSERT_FALSE(t.controls.wall_hits.empty());
+    EXPECT_TRUE(t.controls.ceiling_hits.empty());
+    for (const korv3::HitEntry& e : t.controls.wall_hits) {
+        EXPECT_EQ(e.hit.normal[1], 0.0f);
+        EXPECT_EQ(e.hit.object_kind, 0);
+    }
+    EXPECT_EQ(t.controls.kind5_contact, 0);
+}
+
 TEST_F(VehMotion, ProbeOverNothingLeavesTheTrackAttitude) {
     world.ground = [](float x, float) { return x > 1.0f ? NAN : 0.0f; };
     TestVehicle t(korv3::kModeTrack);
