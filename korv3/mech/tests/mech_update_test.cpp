@@ -126,8 +126,7 @@ TEST_F(UpdateTest, ARemoteMechWalksByItsOwnersThrottleAndUpdatesItsParts) {
     v.arms[0] = &left_arm;
     v.arms[1] = &right_arm;
     v.mech_motion.frozen = 0;
-    const std::vector<std::string> all = {"torso",     "hip",      "left leg",
-                                          "right leg", "left arm", "right arm"};
+    const std::vector<std::string> all = {"torso", "hip", "left leg", "right leg", "left arm", "right arm"};
     struct Case {
         const char* name;
         bool remote;
