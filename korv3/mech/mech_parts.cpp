@@ -28,6 +28,12 @@ constexpr const char* kPartNames[16] = {nullptr, "torso",  "larm",   "rarm",  "l
                                         "head",  "ltorso", "rtorso", "lhand", "rhand",  "lcalf",
                                         "rcalf", "lfoot",  "rfoot",  "hip"};
 
+// The vehicle event that tells the other players of a part's new structure
+// (its value the part type), and the torso's part types by section part
+// (centre, left, right).
+constexpr std::int32_t kVehicleEventPartStructure = 21;
+constexpr std::int32_t kTorsoPartTypes[3] = {1, 7, 8};
+
 // The mech sound and sound slot of a landing.
 constexpr std::int32_t kLandingSound = 12;
 
@@ -79,6 +85,17 @@ float armour_scale_of(std::int32_t value) {
 
 void mark_dirty(MechPart& p) {
     if (p.vehicle != nullptr) p.vehicle->damage_dirty = 1;
+}
+
+// A part's structure changed: the vehicle's event 21 with the part type goes
+// to the other players (the network game marks the part, and its word rides
+// in the mech's next state). A copy of another machine's mech sends nothing:
+// the sender keeps to this machine's own vehicles.
+void tell_structure_changed(const MechPart& p, std::int32_t type) {
+    const auto send = mech_part_callbacks().net_send;
+    if (send != nullptr && p.vehicle != nullptr)
+        (void)send(p.vehicle, kVehicleEventPartStructure,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(type)));
 }
 
 // A destroyed part's variant: 0 when the variant test keeps it, else 1 with
@@ -279,6 +296,7 @@ void MechPart::set_structure(float v, std::int32_t s) {
     if (destroyed) v = 0.0f;
     if (v != structure_value) {
         structure_value = v;
+        tell_structure_changed(*this, type);
         if (structure_value <= 0.0f) {
             structure_value = 0.0f;
             destroy(destruction_variant(), 1);
@@ -446,6 +464,7 @@ void Torso::set_structure(float v, std::int32_t s) {
                 vehicle->arms[1]->set_structure(0.0f, 0);
             if (part == 0) destroy(0, 1);
         }
+        tell_structure_changed(*this, kTorsoPartTypes[part]);
     }
     mark_dirty(*this);
 }

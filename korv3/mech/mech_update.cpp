@@ -15,6 +15,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/mech_motion.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
 
@@ -156,6 +157,26 @@ void mech_sound_loops(VehicleRecord* v) {
     }
 }
 
+void remote_motion_step(VehicleRecord* v, float t) {
+    // A copy that its owner reported dead lies as the owner left it.
+    if (v == nullptr || v->motion_state == kMotionDead) return;
+    // The gait (or the action under way) from the throttle and turn that the
+    // owner's state messages write into the copy's controls: the legs walk as
+    // the owner's do, and the root motion moves the copy between states,
+    // which the network step then draws toward the owner's place.
+    const MechMotion& mo = v->mech_motion;
+    if (mo.running != 0 || !mo.queue.empty())
+        mech_action_step(v, t);
+    else
+        mech_gait_step(v, t);
+    // The parts follow: the torso held at the received turn, the hip, then
+    // the legs and the arms, as a local mech's update has them.
+    for (MechPart* p : {static_cast<MechPart*>(v->torso), static_cast<MechPart*>(v->hip),
+                        static_cast<MechPart*>(v->legs[0]), static_cast<MechPart*>(v->legs[1]),
+                        static_cast<MechPart*>(v->arms[0]), static_cast<MechPart*>(v->arms[1])})
+        if (p != nullptr) p->update(t);
+}
+
 void mech_update(VehicleRecord* v, float dt) {
     if (v == nullptr) return;
     VehicleFrameCallbacks& f = vehicle_frame_callbacks();
@@ -231,7 +252,10 @@ void mech_update(VehicleRecord* v, float dt) {
         // the body by its own root motion instead of the gait.
         const bool acting = mo.running != 0 || !mo.queue.empty();
         if (drive && remote) {
-            if (f.remote_motion_step != nullptr) f.remote_motion_step(v, t);
+            if (f.remote_motion_step != nullptr)
+                f.remote_motion_step(v, t);
+            else
+                remote_motion_step(v, t);
         } else if (drive && f.local_motion_step != nullptr) {
             f.local_motion_step(v, t);
         } else if (drive) {

@@ -27,6 +27,10 @@ void entity_pass_count_update();
 inline constexpr float kMaxGatheredStep = 0.5f;
 
 void mech_update(VehicleRecord* vehicle, float dt);
+// A copy of another machine's mech: the gait from the controls its owner's
+// state messages write, and its parts' updates (the update's motion step for
+// a remote mech when the frame callbacks give none).
+void remote_motion_step(VehicleRecord* vehicle, float t);
 void mech_sound_loops(VehicleRecord* vehicle);
 
 }  // namespace korv3

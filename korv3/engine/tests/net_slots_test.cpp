@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -626,6 +628,126 @@ TEST_F(PartDestroyed, TheOwnerLosesThePartOnItsOwnMech) {
         const bool applied = c.torso_hit != nullptr || c.arm_hit != nullptr;
         EXPECT_EQ(local.killer, applied ? korv3::remote_entity_by_id(c.sender) : nullptr);
     }
+}
+
+// The local mech's parts whose structure changed go in its next state, in
+// increasing type order (the torso's left and right as 7 and 8), each word the
+// type with structure, front and rear armour at 0..255 (any remainder above 0
+// at least 1); a part whose structure did not change sends no word, and the
+// send clears the marks.
+TEST_F(PartDestroyed, APartTheLocalMechLostStructureRidesInItsNextState) {
+    korv3::Torso torso;
+    korv3::Arm arm;
+    korv3::Hand hand;
+    korv3::Leg leg;
+    local.torso = &torso;
+    local.arms[0] = &arm;
+    local.legs[0] = &leg;
+    arm.hand = &hand;
+    hand.owner = &arm;
+    torso.type = 1;
+    arm.type = 2;
+    leg.type = 4;
+    hand.type = 9;
+    for (korv3::MechPart* p : {static_cast<korv3::MechPart*>(&torso), static_cast<korv3::MechPart*>(&arm),
+                               static_cast<korv3::MechPart*>(&hand), static_cast<korv3::MechPart*>(&leg)})
+        p->vehicle = &local;
+    auto whole = [&] {
+        for (korv3::MechPart* p :
+             {static_cast<korv3::MechPart*>(&arm), static_cast<korv3::MechPart*>(&leg)}) {
+            p->structure_value = 1.0F;
+            p->armour_value = 1.0F;
+        }
+        torso.structure_value = 1.0F;
+        torso.side_structure[0] = torso.side_structure[1] = 1.0F;
+        for (float& f : torso.faces) f = 1.0F;
+        torso.armour_value = 1.0F;
+    };
+    auto word = [](std::uint32_t type, std::uint32_t structure, std::uint32_t front, std::uint32_t rear) {
+        return type | structure << 8 | front << 16 | rear << 24;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::uint32_t> words;
+    };
+    const Case cases[] = {
+        {"the left arm at half", [&] { arm.set_structure(0.5F, 0); }, {word(2, 128, 255, 255)}},
+        {"the left leg and the arm, sent in type order",
+         [&] {
+             leg.armour_value = 0.002F;
+             leg.set_structure(0.25F, 0);
+             arm.set_structure(0.75F, 0);
+         },
+         {word(2, 192, 255, 255), word(4, 64, 1, 1)}},
+        {"the hand's loss is its arm's", [&] { hand.set_structure(0.5F, 0); }, {word(2, 128, 255, 255)}},
+        {"the torso's centre, left and right",
+         [&] {
+             torso.faces[5] = 0.5F;
+             torso.set_structure(0.5F, 2);
+             torso.set_structure(0.75F, 4);
+             torso.set_structure(0.25F, 0);
+         },
+         {word(1, 64, 255, 255), word(7, 192, 255, 255), word(8, 128, 255, 128)}},
+        {"the same structure again", [&] { arm.set_structure(1.0F, 0); }, {}},
+        {"a section the arm has not", [&] { arm.set_structure(0.5F, 1); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        whole();
+        korv3::net_state(&local).part_marks = 0;
+        transport.sent.clear();
+        c.change();
+        (void)korv3::net_send_event(&local, korv3::kNetState, 0);
+        std::vector<kv3test::Sent> sent = sent_of(korv3::kNetState);
+        ASSERT_EQ(sent.size(), 1U);
+        const std::vector<std::uint8_t>& m = sent[0].bytes;
+        ASSERT_EQ(m.size(), 60U + 4U * c.words.size());
+        EXPECT_EQ((korv3::rd32(m.data(), 56) >> 19) & 15U, c.words.size());
+        for (std::size_t i = 0; i < c.words.size(); ++i)
+            EXPECT_EQ(korv3::rd32(m.data(), 60 + 4 * i), c.words[i]) << i;
+        // The next send carries no word until a part changes again.
+        transport.sent.clear();
+        (void)korv3::net_send_event(&local, korv3::kNetState, 0);
+        sent = sent_of(korv3::kNetState);
+        ASSERT_EQ(sent.size(), 1U);
+        EXPECT_EQ(sent[0].bytes.size(), 60U);
+    }
+    // A hit's damage marks the part it lowered.
+    whole();
+    korv3::net_state(&local).part_marks = 0;
+    transport.sent.clear();
+    arm.apply_damage(0.4F, 0);
+    ASSERT_LT(arm.structure(0), 1.0F);
+    (void)korv3::net_send_event(&local, korv3::kNetState, 0);
+    const std::vector<kv3test::Sent> sent = sent_of(korv3::kNetState);
+    ASSERT_EQ(sent.size(), 1U);
+    ASSERT_EQ(sent[0].bytes.size(), 64U);
+    EXPECT_EQ(korv3::rd32(sent[0].bytes.data(), 60) & 0xFFFFU,
+              2U | static_cast<std::uint32_t>(std::ceil(arm.structure(0) * 255.0F)) << 8);
+}
+
+// A copy's parts take its owner's words (and this machine's hits) without
+// marking anything: the copy sends no words back, and the local mech's marks
+// stay as they were.
+TEST_F(PartDestroyed, ACopysPartSetFromItsOwnersWordMarksNothing) {
+    korv3::Arm arm;
+    arm.type = 2;
+    arm.vehicle = &two;
+    two.arms[0] = &arm;
+    std::vector<std::uint8_t> m(64, 0);
+    korv3::wr16(m, 0, korv3::kNetState);
+    korv3::wr16(m, 2, 64);
+    korv3::wr32(m, 56, 1U << 19);
+    korv3::wr32(m, 60, 2U | 128U << 8 | 255U << 16 | 255U << 24);
+    korv3::net_apply_state(&two, m.data(), m.size());
+    EXPECT_NEAR(arm.structure(0), 128.0F / 255.0F, 1e-4F);
+    two.killer = &local;
+    arm.apply_damage(0.2F, 0);
+    EXPECT_LT(arm.structure(0), 128.0F / 255.0F);
+    EXPECT_EQ(korv3::net_state(&two).part_marks, 0U);
+    EXPECT_EQ(korv3::net_state(&local).part_marks, 0U);
+    EXPECT_TRUE(sent_of(korv3::kNetState).empty());
 }
 
 }  // namespace

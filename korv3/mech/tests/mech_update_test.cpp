@@ -15,6 +15,7 @@
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_heat.h"
 #include "korv3/mech/mech_motion.h"
+#include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
 
 namespace {
@@ -98,6 +99,67 @@ TEST_F(UpdateTest, TheGatheredTimeIsCapped) {
     gate.limit = 1;
     for (int i = 0; i < 100; ++i) korv3::mech_update(&v, 1.0f / 30.0f);
     EXPECT_FLOAT_EQ(v.step_time, korv3::kMaxGatheredStep);
+}
+
+std::vector<std::string> g_updates;
+
+// A body part that writes down its per-step update.
+template <class Part>
+struct Counted : Part {
+    explicit Counted(const char* part_name) : name(part_name) {}
+    void update(float) override { g_updates.emplace_back(name); }
+    const char* name;
+};
+
+// A copy of another machine's mech walks by the throttle that its owner's
+// state wrote into it and updates its parts in its motion step (torso, hip,
+// legs, arms), as a local mech does in its own steps; a dead copy lies still.
+TEST_F(UpdateTest, ARemoteMechWalksByItsOwnersThrottleAndUpdatesItsParts) {
+    Counted<korv3::Torso> torso("torso");
+    Counted<korv3::Hip> hip("hip");
+    Counted<korv3::Leg> left_leg("left leg"), right_leg("right leg");
+    Counted<korv3::Arm> left_arm("left arm"), right_arm("right arm");
+    v.torso = &torso;
+    v.hip = &hip;
+    v.legs[0] = &left_leg;
+    v.legs[1] = &right_leg;
+    v.arms[0] = &left_arm;
+    v.arms[1] = &right_arm;
+    v.mech_motion.frozen = 0;
+    const std::vector<std::string> all = {"torso", "hip", "left leg", "right leg", "left arm", "right arm"};
+    struct Case {
+        const char* name;
+        bool remote;
+        std::uint32_t state;
+        float throttle;
+        std::uint32_t want_state;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"a copy at walking speed", true, korv3::kMotionStand, 5.0f, korv3::kMotionWalk, all},
+        {"a copy at running speed", true, korv3::kMotionWalk, 13.0f, korv3::kMotionRun, all},
+        {"a copy standing", true, korv3::kMotionWalk, 0.0f, korv3::kMotionStand, all},
+        {"a dead copy", true, korv3::kMotionDead, 5.0f, korv3::kMotionDead, {}},
+        {"the local mech", false, korv3::kMotionStand, 5.0f, korv3::kMotionWalk, all},
+    };
+    int peer = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_updates.clear();
+        v.network_peer = c.remote ? &peer : nullptr;
+        v.motion_state = c.state;
+        v.mech_motion.held_throttle = c.throttle;
+        v.mech_motion.smoothed_factor = 1.0f;
+        v.step_time = 0.0f;
+        korv3::mech_update(&v, 1.0f / 30.0f);
+        EXPECT_EQ(v.motion_state, c.want_state);
+        EXPECT_EQ(g_updates, c.want);
+    }
+    v.network_peer = nullptr;
+    v.torso = nullptr;
+    v.hip = nullptr;
+    v.legs[0] = v.legs[1] = nullptr;
+    v.arms[0] = v.arms[1] = nullptr;
 }
 
 TEST_F(UpdateTest, ThePassGateWithoutALimitLetsOneMechThrough) {
