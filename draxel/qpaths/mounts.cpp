@@ -587,6 +587,22 @@ void change_mounts(Change&& change) {
     s.held = std::move(next);
 }
 
+// What one lookup across the mounts learnt of their folders from the kept
+// lists, for the folders after: the folders whose stamps it looked at and
+// their lists, and the folders it found not there. Mount folders share their
+// upper parts (a campaign's folders lie in the shared one, and the same
+// folders are mounted under it again), so each is asked about once a lookup.
+// The texts are parts of the mount record the lookup holds.
+struct ListingMemo {
+    std::vector<std::pair<std::string_view, std::shared_ptr<const std::vector<std::string>>>> listed;
+    std::vector<std::string_view> absent;
+};
+
+bool lies_under(std::string_view folder, std::string_view upper) {
+    return folder.size() >= upper.size() && folder.compare(0, upper.size(), upper) == 0 &&
+           (folder.size() == upper.size() || folder[upper.size()] == '/');
+}
+
 // True when `rel` is certainly not under `folder`: the list of names kept for
 // the folder (or, when the folder is not there, for its nearest ancestor that
 // is), taken while its stamp is the same as now, has no name equal to the next
@@ -595,18 +611,42 @@ void change_mounts(Change&& change) {
 // stamp then stands for the look at the name and the open of the folder, and
 // for a mount folder that is not there, the walk to where it ends. Without a
 // kept list, or a name the list has, the disk is asked as before.
-bool ruled_out_by_listing(std::string_view folder, std::string_view rel) {
+bool ruled_out_by_listing(std::string_view folder, std::string_view rel, ListingMemo* memo = nullptr) {
     if (folder.empty() || folder.size() + 1 + rel.size() >= platform::longest_path()) return false;
+    if (memo != nullptr) {
+        for (std::string_view absent : memo->absent)
+            if (lies_under(folder, absent)) return true;
+    }
     std::size_t end = folder.size();
     std::string_view next = rel.substr(0, rel.find('/'));
     for (int up = 0; up < 8; ++up) {
         if (next.empty() || next == "." || next == "..") return false;
+        const std::string_view here = folder.substr(0, end);
+        std::shared_ptr<const std::vector<std::string>> names;
+        bool there = false;
+        if (memo != nullptr) {
+            for (const auto& [listed, kept] : memo->listed) {
+                if (listed != here) continue;
+                names = kept;
+                there = true;
+                break;
+            }
+        }
         platform::FolderCursor::Stamp stamp;
-        if (platform::settled_stamp_at(std::string(folder.substr(0, end)), stamp)) {
-            const std::shared_ptr<const std::vector<std::string>> names = listings().find(stamp);
+        if (!there && platform::settled_stamp_at(std::string(here), stamp)) {
+            names = listings().find(stamp);
+            there = true;
+            if (memo != nullptr) memo->listed.emplace_back(here, names);
+        }
+        if (there) {
             if (names == nullptr) return false;
-            return std::none_of(names->begin(), names->end(),
-                                [&](const std::string& name) { return same_ignoring_case(name, next); });
+            const bool none = std::none_of(names->begin(), names->end(),
+                                           [&](const std::string& name) { return same_ignoring_case(name, next); });
+            // A folder not there, in no spelling, holds nothing for the lookups of the folders under it.
+            if (none && memo != nullptr && end < folder.size())
+                memo->absent.push_back(folder.substr(0, static_cast<std::size_t>(next.data() - folder.data()) +
+                                                            next.size()));
+            return none;
         }
         // Not there (or not settled): its parent's list tells whether it is.
         const std::size_t slash = folder.rfind('/', end - 1);
@@ -621,9 +661,10 @@ bool ruled_out_by_listing(std::string_view folder, std::string_view rel) {
 }
 
 std::string find_in_folder_in(const Mounts& m, std::string_view folder, std::string_view p,
-                              ModNames::Root* mod = nullptr, const NamesQuery* query = nullptr) {
+                              ModNames::Root* mod = nullptr, const NamesQuery* query = nullptr,
+                              ListingMemo* memo = nullptr) {
     if (mod != nullptr && mod->rules_out(query != nullptr ? *query : NamesQuery(p))) return {};
-    if (ruled_out_by_listing(folder, p)) return {};
+    if (ruled_out_by_listing(folder, p, memo)) return {};
     std::string joined = tolvek::join_path(folder, p);
     if (is_regular(joined) && !leaves_through_link(m, folder, p, joined, true)) return joined;
     std::string found = find_ignoring_case_in(folder, p);
@@ -667,11 +708,12 @@ std::string find_game_file_in(const Held& held, std::string_view path) {
         }
         const bool user_side = !is_game_side(p);
         const NamesQuery query(p);
+        ListingMemo memo;
         for (std::size_t i = 0; i < m.folders.size(); ++i) {
             if (held.repeated[i]) continue;
             ModNames::Root* mod = held.mod_names[i].get();
             if (user_side && mod != nullptr) continue;
-            std::string found = find_in_folder_in(m, m.folders[i], p, mod, &query);
+            std::string found = find_in_folder_in(m, m.folders[i], p, mod, &query, &memo);
             if (!found.empty()) return found;
         }
     }
