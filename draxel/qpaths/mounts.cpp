@@ -402,6 +402,15 @@ public:
             return complete_ && held_.find(query.hash) == held_.end();
         }
 
+        // Adds what the folder holds to `all`; false when the folder could
+        // not be taken whole (it rules nothing out).
+        bool add_names_to(std::unordered_set<std::uint64_t>& all) {
+            std::call_once(listed_, [this] { list(); });
+            if (!complete_) return false;
+            all.insert(held_.begin(), held_.end());
+            return true;
+        }
+
     private:
         // The most a mod's folder is followed down and the most names taken
         // from it; beyond them the folder rules nothing out.
@@ -503,6 +512,31 @@ struct Held {
     // list (a campaign mounts the shared folder again after its own): a name
     // the first one lacks is not asked of it a second time.
     std::vector<bool> repeated;
+
+    // True when no mod folder of the record holds the path of `query`: the
+    // names every one of them holds, gathered once for the record, lack it.
+    // With a hundred mods each name looked up was asked of three hundred
+    // folders' lists, one at a time, for every name (the hundred path nets of
+    // a mission load among them); one look now stands for them all.
+    bool mods_lack(const NamesQuery& query) const {
+        std::call_once(gathered_, [this] {
+            std::unordered_set<ModNames::Root*> seen;
+            for (const std::shared_ptr<ModNames::Root>& root : mod_names) {
+                if (root == nullptr || !seen.insert(root.get()).second) continue;
+                if (!root->add_names_to(all_mod_names_)) {
+                    all_complete_ = false;
+                    return;
+                }
+            }
+            all_complete_ = true;
+        });
+        return query.usable && all_complete_ && all_mod_names_.find(query.hash) == all_mod_names_.end();
+    }
+
+private:
+    mutable std::once_flag gathered_;
+    mutable bool all_complete_ = false;
+    mutable std::unordered_set<std::uint64_t> all_mod_names_;
 };
 
 // Fills `next.mod_names` for its folders, taking the lists of `prev` for the
@@ -709,10 +743,14 @@ std::string find_game_file_in(const Held& held, std::string_view path) {
         const bool user_side = !is_game_side(p);
         const NamesQuery query(p);
         ListingMemo memo;
+        const bool mods_lack = !user_side && !m.mod_folders.empty() && held.mods_lack(query);
+        const std::size_t longest = platform::longest_path();
         for (std::size_t i = 0; i < m.folders.size(); ++i) {
             if (held.repeated[i]) continue;
             ModNames::Root* mod = held.mod_names[i].get();
             if (user_side && mod != nullptr) continue;
+            // What the folder's own list would answer (a path too long is left to the disk's answer).
+            if (mod != nullptr && mods_lack && m.folders[i].size() + 1 + query.length < longest) continue;
             std::string found = find_in_folder_in(m, m.folders[i], p, mod, &query, &memo);
             if (!found.empty()) return found;
         }
