@@ -547,7 +547,8 @@ void work_out(Held& next, const Held& prev) {
     next.repeated.assign(m.folders.size(), false);
     {
         std::unordered_set<std::string_view> seen;
-        for (std::size_t i = 0; i < m.folders.size(); ++i) next.repeated[i] = !seen.insert(m.folders[i]).second;
+        for (std::size_t i = 0; i < m.folders.size(); ++i)
+            next.repeated[i] = !seen.insert(m.folders[i]).second;
     }
     const bool same_mods = prev.mounts.mod_folders == m.mod_folders;
     if (same_mods) {
@@ -674,12 +675,13 @@ bool ruled_out_by_listing(std::string_view folder, std::string_view rel, Listing
         }
         if (there) {
             if (names == nullptr) return false;
-            const bool none = std::none_of(names->begin(), names->end(),
-                                           [&](const std::string& name) { return same_ignoring_case(name, next); });
+            const bool none = std::none_of(names->begin(), names->end(), [&](const std::string& name) {
+                return same_ignoring_case(name, next);
+            });
             // A folder not there, in no spelling, holds nothing for the lookups of the folders under it.
             if (none && memo != nullptr && end < folder.size())
-                memo->absent.push_back(folder.substr(0, static_cast<std::size_t>(next.data() - folder.data()) +
-                                                            next.size()));
+                memo->absent.push_back(
+                    folder.substr(0, static_cast<std::size_t>(next.data() - folder.data()) + next.size()));
             return none;
         }
         // Not there (or not settled): its parent's list tells whether it is.
