@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -450,6 +451,29 @@ TEST_F(MissionEffectsTest, TheWeaponFilesFailuresAreReportedUnlessQuiet) {
     EXPECT_EQ(korv3::weapon_file_calls().damage_by_health, 1);
     korv3::fill_weapon_file_calls(false);
     EXPECT_EQ(korv3::weapon_file_calls().shot_pools, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The decal client's load seeds the game's generator from the seed source:
+// from the wall clock's seconds, but always the same seed in a run whose
+// frame time the command line fixes, so that two such runs stay alike.
+TEST(DecalSeed, TheWallClockButInARunOfFixedFrameTime) {
+    korv3::fill_decal_geometry(true);
+    const auto seed = qdec::geometry().seed_source;
+    ASSERT_NE(seed, nullptr);
+    korv3::set_fixed_decal_seed(true);
+    EXPECT_EQ(seed(), 0u);
+    EXPECT_EQ(seed(), 0u);
+    korv3::set_fixed_decal_seed(false);
+    const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+    const std::uint32_t given = seed();
+    const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+    EXPECT_GE(given, before);
+    EXPECT_LE(given, after);
+    korv3::fill_decal_geometry(false);
 }
 
 }  // namespace
