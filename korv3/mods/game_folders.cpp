@@ -67,7 +67,9 @@ bool remove_tree(const fs::path& folder, std::string* reason) {
         fs::directory_iterator it(folder, ec), end;
         while (!ec && it != end) {
             std::error_code sec;
-            entries.emplace_back(it->path(), fs::is_directory(it->symlink_status(sec)));
+            // Asked of the entry itself, which keeps the kind the listing told: its
+            // symlink_status would ask the disk again.
+            entries.emplace_back(it->path(), !it->is_symlink(sec) && it->is_directory(sec));
             it.increment(ec);
         }
     }
