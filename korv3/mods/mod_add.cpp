@@ -24,6 +24,7 @@
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_names.h"
+#include "platform/os/link_kind.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/archive/zip.h"
@@ -558,7 +559,7 @@ void StagedMod::drop_staging() {
     const fs::path parent = path.parent_path();
     std::error_code ec;
     // Removing a folder takes it only when it is empty.
-    if (fs::is_directory(fs::symlink_status(parent, ec))) fs::remove(parent, ec);
+    if (fs::is_directory(fs::symlink_status(parent, ec))) platform::remove_empty_folder(parent);
     staging.clear();
 }
 
@@ -895,7 +896,8 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
         if (std::string why = archive_problem(*opener, limits); !why.empty()) {
             if (fs::is_directory(staging_root, ec)) {
                 sweep_leftovers();
-                if (fs::is_directory(fs::symlink_status(staging_root, ec))) fs::remove(staging_root, ec);
+                if (fs::is_directory(fs::symlink_status(staging_root, ec)))
+                    platform::remove_empty_folder(staging_root);
             }
             return refuse(why);
         }
