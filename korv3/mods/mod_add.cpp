@@ -219,11 +219,12 @@ std::string stated_size_problem(tolvek::ArchiveReader& reader, const ArchiveOpen
 
 // Why the archive is refused before anything is staged: it does not open as
 // one, or its stated sizes are too much (see stated_size_problem). Empty when
-// it may be unpacked.
-std::string archive_problem(const ArchiveOpener& picked, const AddLimits& limits) {
+// it may be unpacked; then `reader` goes on to unpack_archive, which keeps
+// what this first reading found amiss.
+std::string archive_problem(tolvek::ArchiveReader& reader, const ArchiveOpener& picked,
+                            const AddLimits& limits) {
     // A file that does not open as an archive is refused at the first try:
     // the second would fail alike.
-    tolvek::ArchiveReader reader;
     if (!picked.open(reader, mod_archive_kinds()))
         return "cannot read it as an archive" +
                (reader.error().empty() ? std::string() : ": " + reader.error());
@@ -232,9 +233,11 @@ std::string archive_problem(const ArchiveOpener& picked, const AddLimits& limits
     return stated_size_problem(reader, picked, limits);
 }
 
-// Unpacks an archive archive_problem let through.
-std::string unpack_archive(const ArchiveOpener& picked, const fs::path& files, const AddLimits& limits) {
-    tolvek::ArchiveReader reader;
+// Unpacks an archive archive_problem let through, with the reader it read
+// the headers with: a fault that reading met (an archive whose headers do not
+// all read) still refuses the archive as damaged when the unpacking ends.
+std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& picked, const fs::path& files,
+                           const AddLimits& limits) {
     if (!picked.open(reader, mod_archive_kinds()))
         return "cannot read it as an archive" +
                (reader.error().empty() ? std::string() : ": " + reader.error());
@@ -892,8 +895,9 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
     const ArchiveOpener* opener = fs::is_directory(kind) ? nullptr
                                   : archive != nullptr   ? archive
                                                          : &on_disk.emplace(picked);
+    tolvek::ArchiveReader reader;
     if (opener != nullptr) {
-        if (std::string why = archive_problem(*opener, limits); !why.empty()) {
+        if (std::string why = archive_problem(reader, *opener, limits); !why.empty()) {
             if (fs::is_directory(staging_root, ec)) {
                 sweep_leftovers();
                 if (fs::is_directory(fs::symlink_status(staging_root, ec)))
@@ -925,7 +929,7 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
     fs::create_directory(files, ec);
 
     const std::string why =
-        opener == nullptr ? copy_folder(pick, files, limits) : unpack_archive(*opener, files, limits);
+        opener == nullptr ? copy_folder(pick, files, limits) : unpack_archive(reader, *opener, files, limits);
     if (!why.empty()) return refuse(why);
     shape(m, write_dir, picked, install);
     return m;
