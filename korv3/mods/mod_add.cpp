@@ -238,7 +238,10 @@ std::string archive_problem(tolvek::ArchiveReader& reader, const ArchiveOpener& 
 // all read) still refuses the archive as damaged when the unpacking ends.
 std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& picked, const fs::path& files,
                            const AddLimits& limits) {
-    if (!picked.open(reader, mod_archive_kinds()))
+    // Opened again with only the format and filters that took it: setting up
+    // and freeing the reading of every other kind is most of what an open costs.
+    const tolvek::ArchiveKinds found = reader.kinds_found();
+    if (!picked.open(reader, found.formats != 0 ? found : mod_archive_kinds()))
         return "cannot read it as an archive" +
                (reader.error().empty() ? std::string() : ": " + reader.error());
     // Taken when the first file is written: most refused archives never need it.
