@@ -334,6 +334,10 @@ void* find_animation(const char* name) {
 }
 
 std::uint32_t seed_source() {
+    // The run's own calendar where it keeps one (a run of fixed frame steps
+    // reads no wall clock), the system's otherwise.
+    if (const GameEngine* engine = wired_engine(); engine != nullptr && engine->platform().calendar_seconds)
+        return engine->platform().calendar_seconds();
     return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
