@@ -8,6 +8,7 @@
 // Needs a display (run it under xvfb-run on a machine without one).
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -26,11 +27,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The game folder, written afresh for the run and then told that it was
+// written an hour ago, as a player's installed game was: the game keeps what
+// it works out from a file or a folder's names only once their times lie a
+// clock step behind, so a load in the seconds after the folder was written
+// would read and list again what a player's load finds kept (some 25 ms more,
+// which no player's load costs).
 const fs::path& game_folder() {
     static const fs::path folder = [] {
         const fs::path game = kv3test::bench_dir() / "mission-load-game";
         fs::remove_all(game);
         kv3test::write_game_folder(game, kv3test::GameFolderOptions{});
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto& entry : fs::recursive_directory_iterator(game))
+            if (!entry.is_symlink()) fs::last_write_time(entry.path(), old);
+        fs::last_write_time(game, old);
         return game;
     }();
     return folder;

@@ -209,8 +209,9 @@ void file_versus_program(benchmark::State& state, std::string (*digest)(const fs
 void BM_Sha256File(benchmark::State& state) {
     file_versus_program(state, tolvek::sha256_file, "sha256sum");
 }
-// Three runs: each also runs sha256sum, which takes some five times as long.
-BENCHMARK(BM_Sha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Two runs: each also runs sha256sum, which takes some five times as long
+// (the ratio, about 0.2, is far from its goal, and two runs a round hold it).
+BENCHMARK(BM_Sha256File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same beside openssl's SHA-256, which uses the processor's SHA
 // instructions as ours does (sha256sum does not); "-r" prints the digest first.

@@ -352,7 +352,10 @@ void BM_MissionFrame(benchmark::State& state) {
     state.SetLabel(std::to_string(r.scenes) + " scenes at " + std::to_string(kWidth) + "x" +
                    std::to_string(kHeight));
 }
-BENCHMARK(BM_MissionFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// A second of frames (some twenty to fifty on the software GPU) holds the
+// mean frame within a few percent; three seconds, with the runs that find the
+// iteration count, made this program a tenth of the whole table's run.
+BENCHMARK(BM_MissionFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // ---------------------------------------------------------------------------
 // The plain program.
@@ -781,7 +784,7 @@ void BM_PlainSdlMissionFrame(benchmark::State& state) {
 KV3_BASELINE(BM_MissionFrame, BM_PlainSdlMissionFrame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0);
+    ->MinTime(1.0);
 
 // An unattended run of the mission (hidden, fixed 33 ms steps) for the
 // argument's frames, less the same run for one frame (the start and the

@@ -215,16 +215,40 @@ std::string find_ignoring_case_in(std::string_view folder, std::string_view rel)
     platform::FolderCursor whole{std::string(folder)};
     const bool folder_as_given = whole.ok();
     std::optional<platform::FolderCursor> walked;
-    if (!folder_as_given) walked.emplace(absolute ? std::string("/") : std::string());
+    std::size_t existing_end = absolute ? 1 : 0;
+    bool first = true;
+    std::size_t start = folder_as_given ? folder.size() + 1 : absolute ? 1 : 0;
+    if (!folder_as_given) {
+        // A mount folder that is not there (a campaign's folder a game lacks)
+        // is asked about for every name looked up: its nearest folder that
+        // opens as given, tried from the longest, stands for the walk from
+        // the root down to it, which cost two calls a component each time.
+        // A prefix opens exactly when the walk would enter each of its
+        // components, so the walk below goes on from the same place.
+        std::size_t end = folder.size();
+        while (end > 0) {
+            const std::size_t slash = folder.rfind('/', end - 1);
+            if (slash == std::string_view::npos || slash == 0) break;
+            end = slash;
+            while (end > 0 && folder[end - 1] == '/') --end;
+            if (end == 0) break;
+            walked.emplace(std::string(folder.substr(0, end)));
+            if (walked->ok()) {
+                existing_end = end;
+                first = false;
+                start = end + 1;
+                break;
+            }
+            walked.reset();
+        }
+        if (!walked) walked.emplace(absolute ? std::string("/") : std::string());
+    }
     platform::FolderCursor& at = folder_as_given ? whole : *walked;
     if (!at.ok()) return {};
 
     // The components of the folder as far as they exist as given.
     std::vector<std::string_view> missing;
-    std::size_t existing_end = absolute ? 1 : 0;
-    bool first = true;
     bool last_is_folder = true;
-    std::size_t start = folder_as_given ? folder.size() + 1 : absolute ? 1 : 0;
     while (start <= folder.size()) {
         std::size_t end = folder.find('/', start);
         if (end == std::string_view::npos) end = folder.size();
@@ -378,6 +402,15 @@ public:
             return complete_ && held_.find(query.hash) == held_.end();
         }
 
+        // Adds what the folder holds to `all`; false when the folder could
+        // not be taken whole (it rules nothing out).
+        bool add_names_to(std::unordered_set<std::uint64_t>& all) {
+            std::call_once(listed_, [this] { list(); });
+            if (!complete_) return false;
+            all.insert(held_.begin(), held_.end());
+            return true;
+        }
+
     private:
         // The most a mod's folder is followed down and the most names taken
         // from it; beyond them the folder rules nothing out.
@@ -475,6 +508,35 @@ struct Held {
     std::vector<std::shared_ptr<ModNames::Root>> mod_names;
     // The same for each of mounts.mod_folders.
     std::vector<std::shared_ptr<ModNames::Root>> mod_roots;
+    // For each of its folders, whether the same folder comes earlier in the
+    // list (a campaign mounts the shared folder again after its own): a name
+    // the first one lacks is not asked of it a second time.
+    std::vector<bool> repeated;
+
+    // True when no mod folder of the record holds the path of `query`: the
+    // names every one of them holds, gathered once for the record, lack it.
+    // With a hundred mods each name looked up was asked of three hundred
+    // folders' lists, one at a time, for every name (the hundred path nets of
+    // a mission load among them); one look now stands for them all.
+    bool mods_lack(const NamesQuery& query) const {
+        std::call_once(gathered_, [this] {
+            std::unordered_set<ModNames::Root*> seen;
+            for (const std::shared_ptr<ModNames::Root>& root : mod_names) {
+                if (root == nullptr || !seen.insert(root.get()).second) continue;
+                if (!root->add_names_to(all_mod_names_)) {
+                    all_complete_ = false;
+                    return;
+                }
+            }
+            all_complete_ = true;
+        });
+        return query.usable && all_complete_ && all_mod_names_.find(query.hash) == all_mod_names_.end();
+    }
+
+private:
+    mutable std::once_flag gathered_;
+    mutable bool all_complete_ = false;
+    mutable std::unordered_set<std::uint64_t> all_mod_names_;
 };
 
 // Fills `next.mod_names` for its folders, taking the lists of `prev` for the
@@ -482,6 +544,12 @@ struct Held {
 void work_out(Held& next, const Held& prev) {
     const Mounts& m = next.mounts;
     next.mod_names.assign(m.folders.size(), nullptr);
+    next.repeated.assign(m.folders.size(), false);
+    {
+        std::unordered_set<std::string_view> seen;
+        for (std::size_t i = 0; i < m.folders.size(); ++i)
+            next.repeated[i] = !seen.insert(m.folders[i]).second;
+    }
     const bool same_mods = prev.mounts.mod_folders == m.mod_folders;
     if (same_mods) {
         next.mod_roots = prev.mod_roots;
@@ -554,9 +622,85 @@ void change_mounts(Change&& change) {
     s.held = std::move(next);
 }
 
+// What one lookup across the mounts learnt of their folders from the kept
+// lists, for the folders after: the folders whose stamps it looked at and
+// their lists, and the folders it found not there. Mount folders share their
+// upper parts (a campaign's folders lie in the shared one, and the same
+// folders are mounted under it again), so each is asked about once a lookup.
+// The texts are parts of the mount record the lookup holds.
+struct ListingMemo {
+    std::vector<std::pair<std::string_view, std::shared_ptr<const std::vector<std::string>>>> listed;
+    std::vector<std::string_view> absent;
+};
+
+bool lies_under(std::string_view folder, std::string_view upper) {
+    return folder.size() >= upper.size() && folder.compare(0, upper.size(), upper) == 0 &&
+           (folder.size() == upper.size() || folder[upper.size()] == '/');
+}
+
+// True when `rel` is certainly not under `folder`: the list of names kept for
+// the folder (or, when the folder is not there, for its nearest ancestor that
+// is), taken while its stamp is the same as now, has no name equal to the next
+// component ignoring case. A mission load asks every mount for names few of
+// them hold (the hundred path nets, most missing): one look at the folder's
+// stamp then stands for the look at the name and the open of the folder, and
+// for a mount folder that is not there, the walk to where it ends. Without a
+// kept list, or a name the list has, the disk is asked as before.
+bool ruled_out_by_listing(std::string_view folder, std::string_view rel, ListingMemo* memo = nullptr) {
+    if (folder.empty() || folder.size() + 1 + rel.size() >= platform::longest_path()) return false;
+    if (memo != nullptr) {
+        for (std::string_view absent : memo->absent)
+            if (lies_under(folder, absent)) return true;
+    }
+    std::size_t end = folder.size();
+    std::string_view next = rel.substr(0, rel.find('/'));
+    for (int up = 0; up < 8; ++up) {
+        if (next.empty() || next == "." || next == "..") return false;
+        const std::string_view here = folder.substr(0, end);
+        std::shared_ptr<const std::vector<std::string>> names;
+        bool there = false;
+        if (memo != nullptr) {
+            for (const auto& [listed, kept] : memo->listed) {
+                if (listed != here) continue;
+                names = kept;
+                there = true;
+                break;
+            }
+        }
+        platform::FolderCursor::Stamp stamp;
+        if (!there && platform::settled_stamp_at(std::string(here), stamp)) {
+            names = listings().find(stamp);
+            there = true;
+            if (memo != nullptr) memo->listed.emplace_back(here, names);
+        }
+        if (there) {
+            if (names == nullptr) return false;
+            const bool none = std::none_of(names->begin(), names->end(), [&](const std::string& name) {
+                return same_ignoring_case(name, next);
+            });
+            // A folder not there, in no spelling, holds nothing for the lookups of the folders under it.
+            if (none && memo != nullptr && end < folder.size())
+                memo->absent.push_back(
+                    folder.substr(0, static_cast<std::size_t>(next.data() - folder.data()) + next.size()));
+            return none;
+        }
+        // Not there (or not settled): its parent's list tells whether it is.
+        const std::size_t slash = folder.rfind('/', end - 1);
+        if (slash == std::string_view::npos || slash == 0) return false;
+        const std::size_t start = slash + 1;
+        next = folder.substr(start, end - start);
+        end = slash;
+        while (end > 0 && folder[end - 1] == '/') --end;
+        if (end == 0) return false;
+    }
+    return false;
+}
+
 std::string find_in_folder_in(const Mounts& m, std::string_view folder, std::string_view p,
-                              ModNames::Root* mod = nullptr, const NamesQuery* query = nullptr) {
+                              ModNames::Root* mod = nullptr, const NamesQuery* query = nullptr,
+                              ListingMemo* memo = nullptr) {
     if (mod != nullptr && mod->rules_out(query != nullptr ? *query : NamesQuery(p))) return {};
+    if (ruled_out_by_listing(folder, p, memo)) return {};
     std::string joined = tolvek::join_path(folder, p);
     if (is_regular(joined) && !leaves_through_link(m, folder, p, joined, true)) return joined;
     std::string found = find_ignoring_case_in(folder, p);
@@ -600,10 +744,16 @@ std::string find_game_file_in(const Held& held, std::string_view path) {
         }
         const bool user_side = !is_game_side(p);
         const NamesQuery query(p);
+        ListingMemo memo;
+        const bool mods_lack = !user_side && !m.mod_folders.empty() && held.mods_lack(query);
+        const std::size_t longest = platform::longest_path();
         for (std::size_t i = 0; i < m.folders.size(); ++i) {
+            if (held.repeated[i]) continue;
             ModNames::Root* mod = held.mod_names[i].get();
             if (user_side && mod != nullptr) continue;
-            std::string found = find_in_folder_in(m, m.folders[i], p, mod, &query);
+            // What the folder's own list would answer (a path too long is left to the disk's answer).
+            if (mod != nullptr && mods_lack && m.folders[i].size() + 1 + query.length < longest) continue;
+            std::string found = find_in_folder_in(m, m.folders[i], p, mod, &query, &memo);
             if (!found.empty()) return found;
         }
     }

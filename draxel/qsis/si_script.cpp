@@ -35,9 +35,23 @@ bool read_f32(std::FILE* file, float* out) {
     return true;
 }
 
+// The key blocks in pieces of many floats: a mech's motions hold tens of
+// thousands, and a locked read of the stream for each one was most of what
+// reading them cost. Only whole floats are stored, as a read a float at a
+// time stored them, so a block cut short leaves the same values.
 bool read_floats(std::FILE* file, float* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!read_f32(file, &out[i])) return false;
+    unsigned char piece[4096];
+    while (n > 0) {
+        const std::size_t want = std::min(n, sizeof piece / 4);
+        const std::size_t got = std::fread(piece, 1, want * 4, file);
+        const std::size_t whole = got / 4;
+        for (std::size_t i = 0; i < whole; ++i) {
+            const std::uint32_t bits = le32(piece + 4 * i);
+            std::memcpy(&out[i], &bits, 4);
+        }
+        if (whole != want) return false;
+        out += want;
+        n -= want;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "draxel/qvideo/texture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <vector>
@@ -73,34 +74,49 @@ void image_to_rgba(const qimg::Image* image, bool alpha, std::uint8_t* texels) {
     const Field red(static_cast<std::uint32_t>(masks.red));
     const Field green(static_cast<std::uint32_t>(masks.green));
     const Field blue(static_cast<std::uint32_t>(masks.blue));
-    const std::int32_t rb = red.bits;
-    const std::int32_t gb = green.bits;
-    const std::int32_t bb = blue.bits;
+    // Each channel's widened values looked up from a table made once an image
+    // (a field of a 16-bit pixel has at most 16 bits): widening bit by bit for
+    // every channel of every pixel was most of the time the shadows, remade
+    // every frame of a mission, took to send.
+    const auto table_of = [](const Field& f, std::int32_t shown_bits, std::vector<std::uint8_t>& table) {
+        // A pixel has 16 bits: a field's values stop at its mask's low 16 bits.
+        const std::uint32_t values = ((f.mask & 0xFFFFu) >> f.shift) + 1u;
+        table.resize(values);
+        for (std::uint32_t v = 0; v < values; ++v) {
+            const bool top4 = shown_bits == 4 && f.bits >= 4;
+            table[v] = top4 ? widen_field(v >> (f.bits - 4), 4) : widen_field(v, f.bits);
+        }
+    };
+    const std::uint8_t* source = image->pixels;
+    if (!alpha || image->alpha != nullptr) {
+        const std::int32_t shown = alpha ? 4 : 8;
+        static thread_local std::vector<std::uint8_t> reds, greens, blues;
+        table_of(red, shown, reds);
+        table_of(green, shown, greens);
+        table_of(blue, shown, blues);
+        std::uint8_t alphas[256];
+        for (std::uint32_t a = 0; a < 256; ++a) alphas[a] = alpha ? widen_field(a >> 4, 4) : 255;
+        const std::uint8_t* const image_alpha = image->alpha;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t p = static_cast<std::uint32_t>(source[2 * i] | (source[2 * i + 1] << 8));
+            std::uint8_t* t = texels + 4 * i;
+            t[0] = reds[red.of(p)];
+            t[1] = greens[green.of(p)];
+            t[2] = blues[blue.of(p)];
+            t[3] = alphas[image_alpha != nullptr && alpha ? image_alpha[i] : 255];
+        }
+        return;
+    }
+    // A colour-keyed image: 5-5-5 whatever the format, clear where the pixel is 0.
+    std::uint8_t fives[32];
+    for (std::uint32_t v = 0; v < 32; ++v) fives[v] = widen_field(v, 5);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t p = pixel_at(image, i);
         std::uint8_t* t = texels + 4 * i;
-        const std::uint32_t r = red.of(p);
-        const std::uint32_t g = green.of(p);
-        const std::uint32_t b = blue.of(p);
-        if (!alpha) {
-            t[0] = widen_field(r, rb);
-            t[1] = widen_field(g, gb);
-            t[2] = widen_field(b, bb);
-            t[3] = 255;
-        } else if (image->alpha != nullptr) {
-            auto top4 = [](std::uint32_t v, std::int32_t bits) {
-                return bits >= 4 ? widen_field(v >> (bits - 4), 4) : widen_field(v, bits);
-            };
-            t[0] = top4(r, rb);
-            t[1] = top4(g, gb);
-            t[2] = top4(b, bb);
-            t[3] = widen_field(image->alpha[i] >> 4, 4);
-        } else {
-            t[0] = widen_field((p >> 11) & 0x1F, 5);
-            t[1] = widen_field((p >> 6) & 0x1F, 5);
-            t[2] = widen_field(p & 0x1F, 5);
-            t[3] = p != 0 ? 255 : 0;
-        }
+        t[0] = fives[(p >> 11) & 0x1F];
+        t[1] = fives[(p >> 6) & 0x1F];
+        t[2] = fives[p & 0x1F];
+        t[3] = p != 0 ? 255 : 0;
     }
 }
 
@@ -144,7 +160,10 @@ void texture_update(TextureRecord* record, const qimg::Image* image) {
     if (record == nullptr || image == nullptr || record->texture < 0) return;
     platform::Render3D* out = render3d();
     if (out == nullptr) return;
-    std::vector<std::uint8_t> texels(pixel_count(image) * 4, 0);
+    // One buffer for every update: the shadows send theirs every frame.
+    static thread_local std::vector<std::uint8_t> texels;
+    texels.resize(pixel_count(image) * 4);
+    if (image->pixels == nullptr) std::fill(texels.begin(), texels.end(), std::uint8_t{0});
     image_to_rgba(image, (image->flags & qimg::kImageColourKey) != 0, texels.data());
     out->update_texture(record->texture, image->width, image->height, texels.data());
 }

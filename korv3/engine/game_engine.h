@@ -164,11 +164,6 @@ struct Platform {
     std::function<void(bool)> open_port;
     // Puts the text on the system clipboard.
     std::function<void(const char*)> copy_text;
-    // The calendar time in seconds from which the game seeds its random
-    // numbers; empty: the system's calendar. A run whose frames each count a
-    // fixed number of milliseconds gives its own clock here, so that two such
-    // runs repeat each other.
-    std::function<std::uint32_t()> calendar_seconds;
 };
 
 // Storage whose start is aligned to Align bytes (the 2D canvas is copied with

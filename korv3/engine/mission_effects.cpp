@@ -333,11 +333,14 @@ void* find_animation(const char* name) {
     return qeff::anim_by_name(name);
 }
 
+bool g_fixed_decal_seed = false;
+
 std::uint32_t seed_source() {
-    // The run's own calendar where it keeps one (a run of fixed frame steps
-    // reads no wall clock), the system's otherwise.
-    if (const GameEngine* engine = wired_engine(); engine != nullptr && engine->platform().calendar_seconds)
-        return engine->platform().calendar_seconds();
+    // Differs from the old game: a run whose frame time the command line fixes
+    // (--frame-ms) is not seeded from the wall clock: two such runs of a
+    // mission, the same frame for frame otherwise, parted a few hundred frames
+    // in when they began in different seconds.
+    if (g_fixed_decal_seed) return 0;
     return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
@@ -535,6 +538,10 @@ void fill_decal_geometry(bool fill) {
     g.find_animation = &find_animation;
     g.seed_source = &seed_source;
     qdec::crater_animation_hook() = &play_crater_animation;
+}
+
+void set_fixed_decal_seed(bool fixed) {
+    g_fixed_decal_seed = fixed;
 }
 
 }  // namespace korv3

@@ -52,4 +52,9 @@ std::int32_t weapon_test_model(void* node);
 // plays an effect animation with no object at the crater's centre.
 void fill_decal_geometry(bool fill);
 
+// The seed the decal client's load gives the game's generator (unless a seed
+// was fixed with --seed): the wall clock's seconds, or, once `fixed` is set
+// for a run whose frame time the command line fixes, always the same one.
+void set_fixed_decal_seed(bool fixed);
+
 }  // namespace korv3

@@ -102,8 +102,10 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     // menus and the screens after a mission give the same frame again and
     // again, and each conversion and upload of it (and, in a hidden run, each
     // copy of the texture that the frames still waiting to be drawn keep) was
-    // work for the same pixels.
-    if (same_as_last(pixels, width, height, pitch, is565, key_on, key, alpha_map, reference)) {
+    // work for the same pixels. Of a frame that changed only the rows that
+    // changed are converted again: the staging bytes hold the last frame's
+    // conversion, and a HUD changes a few of its rows a frame.
+    if (!mark_changed_rows(pixels, width, height, pitch, is565, key_on, key, alpha_map, reference)) {
         return;
     }
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
@@ -119,8 +121,10 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     // change the row's own pointers: the loop then runs on whole registers.
     std::uint16_t* const row = row_.data();
     const std::size_t count = row_.size();
+    const std::uint8_t* const changed = row_changed_.data();
     const auto convert = [&](auto red_at, auto green_at, auto green_bits) {
         for (std::int32_t y = 0; y < height; ++y) {
+            if (changed[y] == 0) continue;
             std::memcpy(row, base + static_cast<std::ptrdiff_t>(y) * pitch, count * 2);
             std::uint8_t* const out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
             for (std::size_t x = 0; x < count; ++x) {
@@ -156,6 +160,7 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     if (alpha_map != nullptr && reference != nullptr) {
         const std::ptrdiff_t map_stride = pitch / 2;
         for (std::int32_t y = 0; y < height; ++y) {
+            if (changed[y] == 0) continue;
             std::uint8_t* out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
             const std::uint8_t* const map_row = alpha_map + static_cast<std::ptrdiff_t>(y) * map_stride;
             for (std::int32_t x = 0; x < width; ++x) {
@@ -200,65 +205,78 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     last_.held = frame_texture_ >= 0;
 }
 
-bool SdlScreen2D::same_as_last(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
-                               std::int32_t pitch, bool is565, bool key_on, std::uint16_t key,
-                               const std::uint8_t* alpha_map, const std::uint16_t* reference) {
-    // The frame's own bytes, row by row without the pitch's padding, then
-    // those of its alpha map and its reference when both are given (the map
-    // alone is not used).
+bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                                    std::int32_t pitch, bool is565, bool key_on, std::uint16_t key,
+                                    const std::uint8_t* alpha_map, const std::uint16_t* reference) {
+    // Each row is kept as the frame's own bytes without the pitch's padding,
+    // followed, when the map and the reference are both given (the map alone
+    // is not used), by its map row and its reference row.
     const bool blended = alpha_map != nullptr && reference != nullptr;
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t pixel_row = static_cast<std::size_t>(width) * 2;
     const std::size_t map_row = static_cast<std::size_t>(width);
-    const std::size_t bytes = rows * pixel_row * (blended ? 2 : 1) + (blended ? rows * map_row : 0);
+    const std::size_t kept_row = pixel_row + (blended ? map_row + pixel_row : 0);
+    // What the staging bytes hold is this frame's but for the rows that
+    // differ only when the texture holds the last frame, converted alike.
     const bool held = last_.held && frame_texture_ >= 0 && texture_width_ == width && texture_height_ == height &&
                       last_.is565 == is565 && last_.key_on == key_on && (!key_on || last_.key == key) &&
-                      last_.blended == blended && last_.bytes.size() == bytes;
-    bool same = held;
-    std::size_t at = 0;
-    // `matters(y)` false: the row cannot change what the texture holds, so
-    // while the frame is still the same it is not compared.
-    const auto rows_of = [&](const void* base, std::ptrdiff_t stride, std::size_t row, auto matters) {
-        const auto* from = static_cast<const unsigned char*>(base);
-        for (std::size_t y = 0; y < rows; ++y, at += row) {
-            const unsigned char* line = from + static_cast<std::ptrdiff_t>(y) * stride;
-            if (same && (!matters(y) || std::memcmp(last_.bytes.data() + at, line, row) == 0)) continue;
-            // From the first row that differs, what is kept is this frame's.
-            same = false;
-            std::memcpy(last_.bytes.data() + at, line, row);
+                      last_.blended == blended && last_.bytes.size() == rows * kept_row &&
+                      staging_.size() == rows * map_row * 4;
+    if (!held) last_.bytes.resize(rows * kept_row);
+    row_changed_.assign(rows, held ? 0 : 1);
+    bool any = !held;
+    const auto* from_pixels = reinterpret_cast<const unsigned char*>(pixels);
+    const auto map_row_set = [&](const std::uint8_t* line) {
+        std::size_t x = 0;
+        for (; x + 8 <= map_row; x += 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, line + x, 8);
+            if (eight != 0) return true;
         }
+        for (; x < map_row; ++x) {
+            if (line[x] != 0) return true;
+        }
+        return false;
     };
-    const auto every_row = [](std::size_t) { return true; };
-    if (!held) last_.bytes.resize(bytes);
-    rows_of(pixels, pitch, pixel_row, every_row);
-    if (blended) {
-        rows_of(alpha_map, pitch / 2, map_row, every_row);
-        // The reference is read only where the map is not 0: a row of the
-        // map all 0 (most of a HUD's) leaves its reference row unread. The
-        // map's rows are the kept ones here, as the frame is still the same.
-        const auto map_row_set = [&](std::size_t y) {
-            const std::uint8_t* line = alpha_map + static_cast<std::ptrdiff_t>(y) * (pitch / 2);
-            std::size_t x = 0;
-            for (; x + 8 <= map_row; x += 8) {
-                std::uint64_t eight = 0;
-                std::memcpy(&eight, line + x, 8);
-                if (eight != 0) return true;
+    for (std::size_t y = 0; y < rows; ++y) {
+        unsigned char* const kept = last_.bytes.data() + y * kept_row;
+        const unsigned char* const line = from_pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        bool changed = !held || std::memcmp(kept, line, pixel_row) != 0;
+        if (changed) std::memcpy(kept, line, pixel_row);
+        if (blended) {
+            const std::uint8_t* const map_line = alpha_map + static_cast<std::ptrdiff_t>(y) * (pitch / 2);
+            unsigned char* const kept_map = kept + pixel_row;
+            unsigned char* const kept_reference = kept + pixel_row + map_row;
+            const auto* reference_line =
+                reinterpret_cast<const unsigned char*>(reference) + static_cast<std::ptrdiff_t>(y) * pitch;
+            if (!held || std::memcmp(kept_map, map_line, map_row) != 0) {
+                // The map's row changed: its reference row is taken whole
+                // (while the map's row was all 0 it was not looked at).
+                changed = true;
+                std::memcpy(kept_map, map_line, map_row);
+                std::memcpy(kept_reference, reference_line, pixel_row);
+            } else if (map_row_set(map_line)) {
+                // The reference counts only where the map is set: a map row
+                // all 0 (most of a HUD's) leaves its reference row unread.
+                if (std::memcmp(kept_reference, reference_line, pixel_row) != 0) {
+                    changed = true;
+                    std::memcpy(kept_reference, reference_line, pixel_row);
+                }
             }
-            for (; x < map_row; ++x) {
-                if (line[x] != 0) return true;
-            }
-            return false;
-        };
-        rows_of(reference, pitch, pixel_row, map_row_set);
+        }
+        if (changed) {
+            row_changed_[y] = 1;
+            any = true;
+        }
     }
-    if (same) return true;
+    if (!any) return false;
     // Kept as this frame's; `held` is set again once the texture has it.
     last_.held = false;
     last_.is565 = is565;
     last_.key_on = key_on;
     last_.key = key;
     last_.blended = blended;
-    return false;
+    return true;
 }
 
 void SdlScreen2D::draw_quad(std::int32_t width, std::int32_t height, bool blend) {

@@ -57,11 +57,13 @@ private:
     // The screen-sized quad over the frame texture, inside its own scene with
     // the viewport set to the frame's size.
     void draw_quad(std::int32_t width, std::int32_t height, bool blend);
-    // Whether the frame is the one the frame texture holds already; when it
-    // is not, it is kept as the last one asked for.
-    bool same_as_last(const std::uint16_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
-                      bool is565, bool key_on, std::uint16_t key, const std::uint8_t* alpha_map,
-                      const std::uint16_t* reference);
+    // Whether the frame differs from the one the frame texture holds
+    // already; the rows that differ (every row when the texture holds no
+    // frame converted alike) are marked in row_changed_ and kept as the last
+    // frame asked for.
+    bool mark_changed_rows(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                           std::int32_t pitch, bool is565, bool key_on, std::uint16_t key,
+                           const std::uint8_t* alpha_map, const std::uint16_t* reference);
 
     std::int32_t frames_presented_ = 0;
     platform::Render3D* renderer_ = nullptr;
@@ -71,6 +73,8 @@ private:
     std::vector<std::uint8_t> staging_;
     // One row of the frame being converted.
     std::vector<std::uint16_t> row_;
+    // A byte a row: 1 where the frame being converted differs from the last.
+    std::vector<std::uint8_t> row_changed_;
     // The last frame put into the frame texture, as upload was given it.
     struct LastFrame {
         std::vector<std::uint8_t> bytes;

@@ -510,10 +510,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
     services.window = &window;
     services.alert = &alert;
     services.clock = &clock;
-    // Every frame of a --frame-ms run counts a fixed time: the seconds the game
-    // seeds its random numbers from are that run's, so that the run repeats.
-    if (args.frame_ms > 0)
-        services.calendar_seconds = [&clock] { return static_cast<std::uint32_t>(clock.ticks_ms() / 1000); };
     services.step_clock = !args.movie.empty() && args.nosound ? &step_clock : nullptr;
     services.input = &qin_host;
     services.force = &force;

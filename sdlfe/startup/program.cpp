@@ -23,6 +23,7 @@
 #include "korv3/datafolder/data_folder.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/frame_steps.h"
+#include "korv3/engine/mission_effects.h"
 #include "korv3/engine/rumble.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mech/mechlib.h"
@@ -482,6 +483,7 @@ int program(int argc, const char* const* argv) {
 
     // The session's test drivers bring the hooks of --fight-report, --pin-start and --step-state here.
     korv3::game_rand_fix_seed(args.seed);
+    korv3::set_fixed_decal_seed(args.frame_ms > 0);
     korv3::set_rumble(decided.rumble);
     korv3::install_option_saver(args.write_dir, args.original);
     // The game editor on Shift+F12 in every mission.

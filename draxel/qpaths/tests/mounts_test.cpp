@@ -893,6 +893,56 @@ TEST_F(MountsTest, CaseLookupsListEachFolderOnceAndSeeEveryChange) {
     EXPECT_EQ(korv3::find_game_file("qbd/w0/f0.bin"), at("game/QBD/W0/F0.bin"));
     EXPECT_EQ(korv3::find_game_file("qbd/w0/f1.bin"), "");
 }
+
+// A campaign's mounts: folders that are not there (one of them two levels
+// deep), one spelled in another case than the disk's and the shared folder
+// mounted again. Names most of them lack are answered from the kept lists
+// without changing an answer, and a folder or a file made later by another
+// hand is found at once.
+TEST_F(MountsTest, MissingAndRepeatedMountFoldersKeepTheirAnswers) {
+    const std::string game = dir("game");
+    put("game/qbd/shared.qbd");
+    put("game/qbd/c1/reader.qbd");
+    put("game/qbd/c1/Maps/m1.txt");
+    put("game/top.txt");
+    settle(tmp / "game");
+    for (const char* m : {"game", "game/qbd", "game/qbd/C1", "game/qbd/qbd/c1", "game/qbd", "game/qbd/qbd"})
+        korv3::add_mount(at(m));
+
+    const struct {
+        std::string_view query, found;
+    } cases[] = {
+        {"shared.qbd", "game/qbd/shared.qbd"},
+        {"SHARED.QBD", "game/qbd/shared.qbd"},
+        {"reader.qbd", "game/qbd/c1/reader.qbd"},
+        {"maps/M1.TXT", "game/qbd/c1/Maps/m1.txt"},
+        {"top.txt", "game/top.txt"},
+        {"qbd/c1/reader.qbd", "game/qbd/c1/reader.qbd"},
+        {"net_05.qrd", ""},
+        {"maps/m2.txt", ""},
+        {"./net_05.qrd", ""},
+        {"qbd/../top.txt", "game/qbd/../top.txt"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            const std::string want = c.found.empty() ? std::string() : at(c.found);
+            EXPECT_EQ(korv3::find_game_file(c.query), want) << c.query << " in round " << round;
+        }
+    }
+    EXPECT_EQ(korv3::find_ignoring_case(at("game/QBD/qbd/c1"), "reader.qbd"), "");
+    EXPECT_EQ(korv3::find_ignoring_case(at("game/QBD/c1"), "READER.qbd"), at("game/qbd/c1/reader.qbd"));
+
+    // Made by another hand after the lists were kept (and told old at once,
+    // so that only the stamps tell the change): a file in a listed folder,
+    // then the folder that was not there, with a file in it.
+    write_file(tmp / "game" / "qbd" / "net_05.qrd", "x");
+    settle(tmp / "game");
+    EXPECT_EQ(korv3::find_game_file("net_05.qrd"), at("game/qbd/net_05.qrd"));
+    write_file(tmp / "game" / "qbd" / "qbd" / "c1" / "net_06.qrd", "x");
+    settle(tmp / "game");
+    EXPECT_EQ(korv3::find_game_file("net_06.qrd"), at("game/qbd/qbd/c1/net_06.qrd"));
+    EXPECT_EQ(korv3::find_game_file("net_04.qrd"), "");
+}
 #endif
 
 // ---- Threads

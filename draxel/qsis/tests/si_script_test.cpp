@@ -178,6 +178,32 @@ TEST(SiScript, EveryTruncationIsRefused) {
     }
 }
 
+// Key blocks longer than the pieces the reader takes them in (a mech's
+// motions hold thousands of keys): every float lands where it lies, across
+// the pieces' edges.
+TEST(SiScript, LongKeyBlocksReadWhole) {
+    constexpr std::uint32_t kFrames = 700;
+    ObjectSpec arm{"arm", 8 | 4, {}, {}, {}};
+    for (std::uint32_t i = 0; i <= kFrames; ++i) {
+        arm.positions.insert(arm.positions.end(), {float(i), float(i) + 0.25f, -float(i)});
+        arm.rotations.insert(arm.rotations.end(), {1.0f, float(i) * 0.5f, 0.0f, -0.125f});
+    }
+    qsis::Script s;
+    ASSERT_TRUE(read(s, script_bytes(10.0f, kFrames, {arm})));
+    ASSERT_EQ(s.objects.size(), 1u);
+    const qsis::ScriptObject& o = *s.objects[0];
+    ASSERT_EQ(o.positions.size(), kFrames + 1);
+    ASSERT_EQ(o.rotations.size(), kFrames + 1);
+    for (std::uint32_t i = 0; i <= kFrames; ++i) {
+        EXPECT_EQ(o.positions[i].x, float(i)) << i;
+        EXPECT_EQ(o.positions[i].y, float(i) + 0.25f) << i;
+        EXPECT_EQ(o.positions[i].z, -float(i)) << i;
+        EXPECT_EQ(o.rotations[i].w, 1.0f) << i;
+        EXPECT_EQ(o.rotations[i].x, float(i) * 0.5f) << i;
+        EXPECT_EQ(o.rotations[i].z, -0.125f) << i;
+    }
+}
+
 std::vector<std::string> g_messages;
 
 TEST(SiScript, LoopTimeNotAboveZeroIsReported) {

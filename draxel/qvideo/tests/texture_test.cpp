@@ -1,7 +1,9 @@
 // Images becoming output textures: the size checks, the texel conversion,
 // the blend kinds, and the image library's slots.
 
+#include <bit>
 #include <cstring>
+#include <utility>
 #include <memory>
 
 #include "draxel/qimage/texture_archive.h"
@@ -146,6 +148,64 @@ TEST_F(PipelineTest, TexelsAndBlendKinds) {
     EXPECT_EQ(t->blend_kind, 1);
     EXPECT_EQ(out.of(Call::create_texture)[3]->texels[3], 255);
     qvid::texture_release(t);
+}
+
+// Every 16-bit value of several channel layouts converts as widening each
+// field by repeating its bits from the top says: 8 bits shown, or the top 4
+// of each with the alpha plane's top 4, or the colour key's 5-5-5.
+TEST_F(PipelineTest, EveryPixelValueOfEachLayoutConverts) {
+    struct Layout {
+        std::int32_t red, green, blue;
+    };
+    const Layout layouts[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}, {0x0F00, 0x00F0, 0x000F},
+                              {0x0007, 0x0038, 0xFFC0}, {0x0000, 0x0001, 0x10000}};
+    const auto field = [](std::uint32_t p, std::uint32_t mask) -> std::pair<std::uint32_t, std::int32_t> {
+        if (mask == 0) return {0, 0};
+        return {(p & mask) >> std::countr_zero(mask), std::popcount(mask)};
+    };
+    const auto top4 = [](std::pair<std::uint32_t, std::int32_t> f) {
+        return f.second >= 4 ? qvid::widen_field(f.first >> (f.second - 4), 4)
+                             : qvid::widen_field(f.first, f.second);
+    };
+    const qvid::ChannelMasks saved = qvid::pixel_format();
+    TestImage img(256, 256);
+    for (std::size_t i = 0; i < 65536; ++i) img.set_pixel(i, static_cast<std::uint16_t>(i));
+    std::vector<std::uint8_t> alpha(65536);
+    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i * 7);
+    std::vector<std::uint8_t> texels(65536 * 4);
+    for (const Layout& l : layouts) {
+        qvid::pixel_format() = qvid::ChannelMasks{l.red, l.green, l.blue};
+        for (int mode = 0; mode < 3; ++mode) {
+            img.image.alpha = mode == 1 ? alpha.data() : nullptr;
+            qvid::image_to_rgba(&img.image, mode != 0, texels.data());
+            for (std::uint32_t p = 0; p < 65536; ++p) {
+                const auto r = field(p, static_cast<std::uint32_t>(l.red));
+                const auto g = field(p, static_cast<std::uint32_t>(l.green));
+                const auto b = field(p, static_cast<std::uint32_t>(l.blue));
+                std::uint8_t want[4];
+                if (mode == 0) {
+                    want[0] = qvid::widen_field(r.first, r.second);
+                    want[1] = qvid::widen_field(g.first, g.second);
+                    want[2] = qvid::widen_field(b.first, b.second);
+                    want[3] = 255;
+                } else if (mode == 1) {
+                    want[0] = top4(r);
+                    want[1] = top4(g);
+                    want[2] = top4(b);
+                    want[3] = qvid::widen_field(alpha[p] >> 4, 4);
+                } else {
+                    want[0] = qvid::widen_field((p >> 11) & 0x1F, 5);
+                    want[1] = qvid::widen_field((p >> 6) & 0x1F, 5);
+                    want[2] = qvid::widen_field(p & 0x1F, 5);
+                    want[3] = p != 0 ? 255 : 0;
+                }
+                ASSERT_EQ(std::memcmp(texels.data() + 4 * p, want, 4), 0)
+                    << "layout " << l.red << "/" << l.green << "/" << l.blue << " mode " << mode
+                    << " pixel " << p;
+            }
+        }
+    }
+    qvid::pixel_format() = saved;
 }
 
 TEST_F(PipelineTest, AFailedOutputTextureStillGivesARecord) {

@@ -331,25 +331,6 @@ qmod::Model* terrain_square(float x0, float z0, float size) {
 // The world's decal client starts on the world's area grid; a crater on a
 // modifiable terrain node cuts the terrain's polygon, swaps the node's model and
 // files a crater node of its own in the cell, which keeps the next crater away.
-// The decal client's seed comes from the run's own calendar when the platform
-// gives one (a run of fixed frame steps), and from the system's otherwise.
-TEST_F(MissionEffectsTest, TheDecalSeedComesFromTheRunsCalendarWhenThePlatformGivesOne) {
-    korv3::fill_decal_geometry(true);
-    ASSERT_NE(qdec::geometry().seed_source, nullptr);
-    const std::time_t before = std::time(nullptr);
-    const std::uint32_t system = qdec::geometry().seed_source();
-    EXPECT_GE(system, static_cast<std::uint32_t>(before));
-    EXPECT_LE(system, static_cast<std::uint32_t>(std::time(nullptr)));
-
-    engine_.reset();
-    record_.calendar_seconds = [] { return std::uint32_t{4321}; };
-    engine_ = std::make_unique<korv3::GameEngine>(record_, "");
-    korv3::fill_decal_geometry(true);
-    ASSERT_NE(qdec::geometry().seed_source, nullptr);
-    EXPECT_EQ(qdec::geometry().seed_source(), 4321u);
-    korv3::fill_decal_geometry(false);
-}
-
 TEST_F(MissionEffectsTest, TheDecalClientCutsACraterIntoTheWorldsTerrain) {
     qcls::Node* world = qcls::world_create();
     qcls::world_set_origin(world, 0.0f, 0.0f);
@@ -470,6 +451,29 @@ TEST_F(MissionEffectsTest, TheWeaponFilesFailuresAreReportedUnlessQuiet) {
     EXPECT_EQ(korv3::weapon_file_calls().damage_by_health, 1);
     korv3::fill_weapon_file_calls(false);
     EXPECT_EQ(korv3::weapon_file_calls().shot_pools, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The decal client's load seeds the game's generator from the seed source:
+// from the wall clock's seconds, but always the same seed in a run whose
+// frame time the command line fixes, so that two such runs stay alike.
+TEST(DecalSeed, TheWallClockButInARunOfFixedFrameTime) {
+    korv3::fill_decal_geometry(true);
+    const auto seed = qdec::geometry().seed_source;
+    ASSERT_NE(seed, nullptr);
+    korv3::set_fixed_decal_seed(true);
+    EXPECT_EQ(seed(), 0u);
+    EXPECT_EQ(seed(), 0u);
+    korv3::set_fixed_decal_seed(false);
+    const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+    const std::uint32_t given = seed();
+    const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+    EXPECT_GE(given, before);
+    EXPECT_LE(given, after);
+    korv3::fill_decal_geometry(false);
 }
 
 }  // namespace

@@ -4077,7 +4077,7 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
 // synthetic mission, started in different calendar seconds, shoot the same
 // picture of frame 1200 and fade out on the same frame. The mission's end once
 // moved from run to run, since the decal client seeded the game's random
-// numbers from the calendar, and the two shots differed from about frame 500.
+// numbers from the wall clock's seconds, and the shots differed from frame 471.
 TEST_F(Kv3Run, AMissionOfFixedFrameStepsRepeatsItselfWithoutASeed) {
     KV3_NEED_DISPLAY();
     kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
@@ -4479,15 +4479,14 @@ TEST_F(Kv3Run, ThePlayersBeamsAndShellsFireAndHitTheAisMech) {
     }
 }
 
-// The fight is won by the player's fire alone: each group held on the AI's
-// mech 80 m ahead (the torso pitched down onto it) destroys it, and the
-// mission's objective is met in the step of that kill. Without fire the standing
-// player is destroyed by the AI's fire and nothing is met; with the
-// invulnerability code typed into the console the same fire breaks no part.
-TEST_F(Kv3Run, ThePlayersFireWinsTheFightAndTheAisFireLosesIt) {
-    KV3_NEED_DISPLAY();
-    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    const auto fight = [&](const std::string& name, std::vector<std::string> more) {
+// c1m1's fight, hidden, with fixed steps and seed 7, in a write folder of its own;
+// its log. Each of the three fight tests runs its fights apart from the others,
+// so that they run side by side rather than one after the other.
+class Kv3Fight : public Kv3Run {
+protected:
+    std::string fight(const std::string& name, const std::vector<std::string>& more) {
+        if (!std::filesystem::exists(dir / "game"))
+            kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
         std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
                                          "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
                                          "--frame-ms",  "33",    "--window",  kSmallWindow, "--seed", "7"};
@@ -4496,7 +4495,24 @@ TEST_F(Kv3Run, ThePlayersFireWinsTheFightAndTheAisFireLosesIt) {
         const std::string text = log((dir / name).string());
         EXPECT_EQ(o.code, 0) << text;
         return text;
-    };
+    }
+    // "cedar thunderstorm" and Enter typed into the console the team-chat key opens.
+    static std::vector<std::string> invulnerable() {
+        std::vector<std::string> taps = {"--tap", "74@100"};
+        int frame = 106;
+        for (const int key : {46, 18, 32, 30, 19, 57, 20, 35, 22, 49, 32, 18, 19, 31, 20, 24, 19, 50, 28}) {
+            taps.insert(taps.end(), {"--tap", std::to_string(key) + "@" + std::to_string(frame)});
+            frame += 3;
+        }
+        return taps;
+    }
+};
+
+// The fight is won by the player's fire alone: each group held on the AI's
+// mech 80 m ahead (the torso pitched down onto it) destroys it, and the
+// mission's objective is met in the step of that kill.
+TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
+    KV3_NEED_DISPLAY();
     for (const char* group : {"1", "2", "3"}) {
         SCOPED_TRACE(group);
         const std::string text =
@@ -4521,21 +4537,23 @@ TEST_F(Kv3Run, ThePlayersFireWinsTheFightAndTheAisFireLosesIt) {
         EXPECT_LT(met, kill) << text;
         EXPECT_EQ(text.substr(met, kill - met).find("kv3: frame "), std::string::npos) << text;
     }
-    // The standing player (no --mech-ahead: a player put back every frame is
-    // a target the AI's aim never settles on) against the AI's fire.
+}
+
+// The standing player (no --mech-ahead: a player put back every frame is
+// a target the AI's aim never settles on) is destroyed by the AI's fire, and
+// nothing is met.
+TEST_F(Kv3Fight, TheAisFireWinsAgainstAStandingPlayer) {
+    KV3_NEED_DISPLAY();
     const std::string lost = fight("lost", {"--fight-report", "300", "--frames", "12000"});
     EXPECT_NE(lost.find(", dead: the player yes, AI mechs 0 of 1;"), std::string::npos) << lost;
     EXPECT_EQ(lost.find("Objective met"), std::string::npos) << lost;
+}
 
-    // "cedar thunderstorm" and Enter typed into the console the team-chat key
-    // opens: the same fire hits, and every part keeps some structure.
-    std::vector<std::string> cheat = {"--tap", "74@100"};
-    int frame = 106;
-    for (const int key : {46, 18, 32, 30, 19, 57, 20, 35, 22, 49, 32, 18, 19, 31, 20, 24, 19, 50, 28}) {
-        cheat.insert(cheat.end(), {"--tap", std::to_string(key) + "@" + std::to_string(frame)});
-        frame += 3;
-    }
-    std::vector<std::string> guarded = cheat;
+// With the invulnerability code typed into the console the same fire hits
+// the standing player, who lives through it.
+TEST_F(Kv3Fight, TheAisFireHitsAnInvulnerablePlayerWhoLives) {
+    KV3_NEED_DISPLAY();
+    std::vector<std::string> guarded = invulnerable();
     guarded.insert(guarded.end(), {"--fight-report", "120", "--frames", "6000"});
     const std::string text = fight("guarded", guarded);
     EXPECT_TRUE(has_line(text, "kv3: Cheat enabled: cedar thunderstorm")) << text;
@@ -4552,9 +4570,13 @@ TEST_F(Kv3Run, ThePlayersFireWinsTheFightAndTheAisFireLosesIt) {
     EXPECT_GT(hits, 0) << text;
     EXPECT_GT(damage, 0.0f) << text;
     EXPECT_NE(text.find(", dead: the player no, "), std::string::npos) << text;
-    // The player's mech (the first the dump lists) after the same 120 s: each
-    // part's structure, the second word of its pair, above zero.
-    std::vector<std::string> dumped = cheat;
+}
+
+// The invulnerable player's mech (the first the dump lists) after the same
+// 120 s: each part's structure, the second word of its pair, above zero.
+TEST_F(Kv3Fight, TheAisFireBreaksNoPartOfAnInvulnerablePlayer) {
+    KV3_NEED_DISPLAY();
+    std::vector<std::string> dumped = invulnerable();
     dumped.insert(dumped.end(), {"--step-state", "3700", "--frames", "6000"});
     const std::string state = fight("guarded_state", dumped);
     const std::size_t mech = state.find("mech 0:");

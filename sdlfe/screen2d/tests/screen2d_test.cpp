@@ -518,6 +518,89 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
     }
 }
 
+// A frame after another is converted only in the rows that changed; what the
+// texture gets is still every pixel as a fresh conversion of that frame
+// gives: a pixel, a map byte or a reference pixel changed in one row, a map
+// row cleared or newly set (its reference row unread while it was all 0),
+// the key or the format changed.
+TEST(Upload, ChangedRowsGiveTheWholeFrameAsAFreshConversion) {
+    constexpr std::int32_t kW = 9;  // more than the eight map bytes passed over at once
+    constexpr std::int32_t kH = 4;
+    constexpr std::int32_t kPad = 3;
+    constexpr std::int32_t kPitch = (kW + kPad) * 2;
+    constexpr std::int32_t kRow = kW + kPad;
+    struct Frame {
+        std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kH * kRow, 0x1234);
+        std::vector<std::uint8_t> map = std::vector<std::uint8_t>(kH * kRow, 0);
+        std::vector<std::uint16_t> reference = std::vector<std::uint16_t>(kH * kRow, 0x1234);
+        bool is565 = true;
+        std::uint16_t key = 0x0000;
+        std::uint16_t& at(std::int32_t x, std::int32_t y) { return pixels[y * kRow + x]; }
+    };
+    Frame first;
+    for (std::int32_t y = 0; y < kH; ++y)
+        for (std::int32_t x = 0; x < kW; ++x)
+            first.at(x, y) = static_cast<std::uint16_t>(0x0841 * (x + 1) + 0x1000 * y);
+    first.at(2, 1) = 0x0000;  // keyed
+    first.map[1 * kRow + 8] = 200;
+    first.reference = first.pixels;
+    first.reference[1 * kRow + 3] = 0x4444;
+    using Change = void (*)(Frame&);
+    struct Case {
+        const char* what;
+        // Each frame after the first is the one before with one change; the
+        // last of them changes a pixel of row 0.
+        Change frames[3];
+    };
+    const Case cases[] = {
+        {"a pixel in one row", {[](Frame& f) { f.at(5, 2) = 0xF81F; }}},
+        {"a keyed pixel shown", {[](Frame& f) { f.at(2, 1) = 0x001F; }}},
+        {"a map byte in a set row", {[](Frame& f) { f.map[1 * kRow + 8] = 17; }}},
+        {"a map row cleared", {[](Frame& f) { f.map[1 * kRow + 8] = 0; }}},
+        {"a map row newly set over a changed reference",
+         {[](Frame& f) {
+             f.reference[3 * kRow + 4] = 0x0101;
+             f.map[3 * kRow + 0] = 90;
+             f.map[3 * kRow + 4] = 90;
+         }}},
+        {"the reference where the map is set", {[](Frame& f) { f.reference[1 * kRow + 8] = 0x0202; }}},
+        {"the reference where the map is not", {[](Frame& f) { f.reference[0] = 0x0303; }}},
+        // While the map's row is all 0 its reference row is not looked at;
+        // once the map is set there, that row is the one later frames are
+        // compared with.
+        {"the reference changed where the map is not, the map set there, the reference put back",
+         {[](Frame& f) { f.reference[2 * kRow + 6] = f.at(6, 2) ^ 1; },
+          [](Frame& f) { f.map[2 * kRow + 6] = 128; },
+          [](Frame& f) { f.reference[2 * kRow + 6] = f.at(6, 2); }}},
+        {"another key", {[](Frame& f) { f.key = 0x0841; }}},
+        {"the other format", {[](Frame& f) { f.is565 = false; }}},
+    };
+    const auto put = [](sdlfe::SdlScreen2D& screen, const Frame& f) {
+        screen.upload(f.pixels.data(), kW, kH, kPitch, f.is565, true, f.key, f.map.data(),
+                      f.reference.data());
+    };
+    for (const Case& c : cases) {
+        RecordingRenderer renderer;
+        sdlfe::SdlScreen2D screen(&renderer);
+        Frame frame = first;
+        put(screen, frame);
+        std::vector<Change> changes;
+        for (const Change change : c.frames)
+            if (change != nullptr) changes.push_back(change);
+        changes.push_back([](Frame& f) { f.at(0, 0) = 0x7BEF; });
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            changes[i](frame);
+            put(screen, frame);
+            RecordingRenderer fresh_renderer;
+            sdlfe::SdlScreen2D fresh(&fresh_renderer);
+            put(fresh, frame);
+            EXPECT_EQ(screen.staging(), fresh.staging()) << c.what << ", frame " << i + 2;
+            ASSERT_FALSE(renderer.textures.empty());
+            EXPECT_EQ(renderer.textures.back().pixels, fresh.staging()) << c.what << ", frame " << i + 2;
+        }
+    }
+}
+
 TEST(Upload, StagingKeptAndGrownWithZeroes) {
     RecordingRenderer renderer;
     sdlfe::SdlScreen2D screen(&renderer);
