@@ -1,7 +1,10 @@
 #include "korv3/engine/entry_services.h"
 
+#include <cstdint>
+
 #include "draxel/qsnd/sound_play.h"
 #include "korv3/camera/camera_control.h"
+#include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net/message_layer.h"
@@ -38,6 +41,13 @@ std::int32_t net_send_vehicle(VehicleRecord* vehicle, std::int32_t type, void* o
     // but for the part this machine's weapon destroyed on it.
     if (vehicle->network_peer != nullptr && type != kNetPartDestroyed) return 0;
     return g_net_vehicle_sender(vehicle, type, other);
+}
+
+void net_send_mech_event(VehicleRecord* mech, std::int32_t event, std::int32_t value) {
+    if (event != kNetAction) return;
+    // The sender keeps a copy's actions at home: they are its owner's to tell.
+    if (const auto send = mech_part_callbacks().net_send)
+        (void)send(mech, kNetAction, reinterpret_cast<void*>(static_cast<std::uintptr_t>(value)));
 }
 
 MechTakeHit& mech_take_hit_handler() {

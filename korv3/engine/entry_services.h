@@ -33,6 +33,10 @@ qsnd::InstanceHead* play_target_pilot_sound(VehicleRecord* mech);
 using NetVehicleSend = std::int32_t (*)(VehicleRecord* vehicle, std::int32_t type, void* other);
 NetVehicleSend& net_vehicle_sender();
 std::int32_t net_send_vehicle(VehicleRecord* vehicle, std::int32_t type, void* other);
+// The mech event call: a queued action (event 23, with its number) goes out
+// as the vehicle's network event through the mech parts' sender; the mech
+// effects raised through the same call are not network events.
+void net_send_mech_event(VehicleRecord* mech, std::int32_t event, std::int32_t value);
 
 // ---- A mech's hits. The hit record's location pair: the hit's location
 // record and the node that was hit.

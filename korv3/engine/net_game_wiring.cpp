@@ -241,6 +241,11 @@ void change(VehicleRecord* v, NetChange what, std::int32_t value) {
             mech_set_crouch(v, value != 0);
             return;
         case NetChange::queue_action:
+            // Differs from the old game: a collapse named in an action message is not played on
+            // the copy. Playing it put the copy at the dead motion state ahead of its owner's
+            // state and part words, and the owner's next living state then renewed it as a
+            // respawn; only those words end a copy.
+            if (value == kActionCollapseLeft || value == kActionCollapseRight) return;
             (void)mech_queue_action(v, value, true);
             return;
         default:

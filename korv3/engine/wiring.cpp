@@ -58,6 +58,7 @@
 #include "korv3/engine/wired_mission_hooks.h"
 #include "korv3/ground_pick/distance_pick.h"
 #include "korv3/landmines/landmines.h"
+#include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechdef/mech_definition.h"
@@ -402,6 +403,8 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().in_mode_3 = &in_mode_3;
         // A mech's network events, the killer's credit and the active camera's mode.
         mech_part_callbacks().net_send = &net_send_vehicle;
+        // An action the mech queued goes to the other players through that sender.
+        set_mech_event_call(&net_send_mech_event);
         // The beam weapons' per-frame update in the shot update's seam, over the world's tests and nodes.
         shot_seams().beam_update = &beam_update;
         fill_beam_world(true);
@@ -443,6 +446,7 @@ void wire_game(const EngineLink* link) {
         mech_part_callbacks().keep_part = nullptr;
         mech_part_callbacks().in_mode_3 = nullptr;
         mech_part_callbacks().net_send = nullptr;
+        set_mech_event_call(nullptr);
         mech_part_callbacks().credit_kill = nullptr;
         mech_take_hit_handler() = nullptr;
         mech_part_callbacks().camera_mode_id = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -504,6 +505,7 @@ protected:
         korv3::net_game_install();
         korv3::remote_handlers_installed(true);
         korv3::mech_part_callbacks().net_send = &korv3::net_send_vehicle;
+        korv3::set_mech_event_call(&korv3::net_send_mech_event);
         korv3::mech_player_refs().vehicle = &local;
         g_local = &local;
         korv3::net_callbacks().player_vehicle = [] { return g_local; };
@@ -524,6 +526,7 @@ protected:
             korv3::forget_net_state(v);
         }
         korv3::remote_entity_registry().remote_entities.clear();
+        korv3::set_mech_event_call(nullptr);
         korv3::remote_handlers_installed(false);
         korv3::net_game_remove();
         korv3::fill_net_game_ops(false);
@@ -788,6 +791,68 @@ TEST_F(PartDestroyed, ACopyPlaysTheActionItsOwnersStateNames) {
     EXPECT_EQ(limp_two.starts, 1);
     two.mech_motion.actions.fill(nullptr);
     three.mech_motion.actions.fill(nullptr);
+}
+
+// An action the local mech queues goes out once as type 23 (8 bytes: type,
+// size, the action's number; unguaranteed, to all); a copy's queued action
+// sends nothing. A received action is queued on the sender's copy once, and
+// the owner's state word naming it does not queue it again; a received
+// collapse does not put the copy down ahead of its owner's words.
+TEST_F(PartDestroyed, AQueuedActionGoesOutOnceAndItsCopyHoldsItOnce) {
+    CountedClip fall_local, fall_two, limp_two, collapse_two;
+    local.mech_motion.actions[korv3::kActionFallFront] = &fall_local;
+    two.mech_motion.actions[korv3::kActionFallFront] = &fall_two;
+    two.mech_motion.actions[korv3::kActionLimp] = &limp_two;
+    two.mech_motion.actions[korv3::kActionCollapseLeft] = &collapse_two;
+
+    ASSERT_TRUE(korv3::mech_queue_action(&local, korv3::kActionFallFront, false));
+    std::vector<kv3test::Sent> sent = sent_of(korv3::kNetAction);
+    ASSERT_EQ(sent.size(), 1U);
+    const std::vector<std::uint8_t> want = {23, 0, 8, 0, 1, 0, 0, 0};
+    EXPECT_EQ(sent[0].bytes, want);
+    EXPECT_FALSE(sent[0].guaranteed);
+    EXPECT_EQ(sent[0].to, 0U);
+    // Refused (the same action queued last): nothing more goes out.
+    EXPECT_FALSE(korv3::mech_queue_action(&local, korv3::kActionFallFront, false));
+    EXPECT_EQ(sent_of(korv3::kNetAction).size(), 1U);
+
+    transport.sent.clear();
+    ASSERT_TRUE(korv3::mech_queue_action(&two, korv3::kActionFallFront, true));
+    EXPECT_TRUE(sent_of(korv3::kNetAction).empty());
+    two.mech_motion.queue.clear();
+
+    const auto received = [this](std::int32_t action) {
+        std::vector<std::uint8_t> m(8, 0);
+        korv3::wr16(m, 0, korv3::kNetAction);
+        korv3::wr16(m, 2, 8);
+        korv3::wr32(m, 4, static_cast<std::uint32_t>(action));
+        korv3::net_on_action(&two, m.data(), m.size());
+    };
+    received(korv3::kActionLimp);
+    received(korv3::kActionLimp);
+    ASSERT_EQ(two.mech_motion.queue.size(), 1U);
+    EXPECT_EQ(two.mech_motion.queue.front(), korv3::kActionLimp);
+    std::vector<std::uint8_t> m(60, 0);
+    korv3::wr16(m, 0, korv3::kNetState);
+    korv3::wr16(m, 2, 60);
+    korv3::wr32(m, 56, static_cast<std::uint32_t>(korv3::kActionLimp) << 7 | korv3::kMotionStand << 2);
+    korv3::net_apply_state(&two, m.data(), m.size());
+    for (int i = 0; i < 4; ++i) korv3::remote_motion_step(&two, 1.0F / 30.0F);
+    EXPECT_EQ(std::count(two.mech_motion.queue.begin(), two.mech_motion.queue.end(), korv3::kActionLimp), 1);
+    EXPECT_EQ(limp_two.starts, 1);
+    EXPECT_TRUE(sent_of(korv3::kNetAction).empty());
+
+    two.mech_motion.queue.clear();
+    two.mech_motion.running = 0;
+    received(korv3::kActionCollapseLeft);
+    korv3::remote_motion_step(&two, 1.0F / 30.0F);
+    EXPECT_TRUE(two.mech_motion.queue.empty());
+    EXPECT_EQ(collapse_two.starts, 0);
+    EXPECT_NE(two.motion_state, static_cast<std::uint32_t>(korv3::kMotionDead));
+
+    local.mech_motion.queue.clear();
+    local.mech_motion.actions.fill(nullptr);
+    two.mech_motion.actions.fill(nullptr);
 }
 
 }  // namespace
