@@ -278,6 +278,15 @@ bool FightCheck::state_print(FightWorld& world, std::uint64_t step_number) {
     return true;
 }
 
+bool FightCheck::tell_state_missed(const char* what) {
+    if (steps <= 0 || state_printed_ || state_missed_) return false;
+    state_missed_ = true;
+    std::printf("kv3: state after %d steps not reached: %s at step %llu\n", steps, what,
+                static_cast<unsigned long long>(last_step_));
+    std::fflush(stdout);
+    return true;
+}
+
 std::string FightCheck::report(float clock) const {
     std::int32_t others = 0;
     double others_path = 0.0;

@@ -126,6 +126,11 @@ public:
 
     bool report_written() const { return report_written_; }
     bool state_printed() const { return state_printed_; }
+    // An armed state print that can no longer come (`what` ended first, e.g.
+    // "the mission ended"): says once that step N was not reached, with the
+    // number of the last step the print saw. Whether it said it now; false when not armed, printed
+    // or already said.
+    bool tell_state_missed(const char* what);
     // Both checks asked for are done (a check not armed counts as done; false when neither is).
     bool finished() const;
     std::uint64_t last_step() const { return last_step_; }
@@ -141,6 +146,7 @@ private:
     std::uint64_t last_step_ = 0;
     bool report_written_ = false;
     bool state_printed_ = false;
+    bool state_missed_ = false;
 };
 
 // The process's check and the world it reads (the game's, unless a test sets another).

@@ -150,6 +150,13 @@ void MissionDriver::counted_frame() {
     // The fight checks, unless they run from the fixed steps.
     if (in_mission) fight_check_frame();
     if (fight_check().finished()) stop_ = true;
+    // Differs from the old game: a state print whose step the mission never
+    // reached (it was won, lost or left first) waited for good, the steps no
+    // longer counting; the run ends as a failure with a line.
+    if (args_.step_state > 0 && world_.mission_left() && fight_check().tell_state_missed("the mission ended")) {
+        stop_ = true;
+        world_.end_run(1);
+    }
     // The frame times.
     if (args_.frame_times > 0 && frame_ >= args_.frame_times) {
         const std::uint64_t reading = world_.counter();
@@ -343,6 +350,9 @@ public:
         return DriverState::other;
     }
     bool mission_frame_drawn() override { return state() == DriverState::mission && engine_.frame_was_3d(); }
+    bool mission_left() override {
+        return state() == DriverState::other && app_.current_state() != &korv3::GameStates::instance().key_list;
+    }
     bool mission_load_failed() override {
         const korv3::MissionState& s = korv3::mission_state();
         if (s.load_complete != 0 && s.load_failed != 0) return true;

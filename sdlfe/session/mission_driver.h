@@ -37,6 +37,9 @@ public:
     virtual DriverState state() = 0;
     // The facade has drawn the first frame of the running mission.
     virtual bool mission_frame_drawn() = 0;
+    // The mission is over: neither it, its fade nor its pause (nor a screen
+    // over it) is up any more.
+    virtual bool mission_left() { return state() == DriverState::other; }
     // The mission's load ran and failed.
     virtual bool mission_load_failed() = 0;
     virtual float mission_clock() = 0;

@@ -894,6 +894,9 @@ int run(const Args& args, platform::VideoForWindows* video) {
 #ifdef KV3_TEST_DOORS
     test_screenshot(engine);
 #endif
+    // Differs from the old game: a run that ended before its state print's
+    // step (its --frames, a quit) ended as a success without the dump.
+    if (fight_check().tell_state_missed("the run ended") && exit_status.value_or(result) == 0) exit_status = 1;
     const std::string report =
         session::frame_time_report(start.mission_start ? mission_frame_times : counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);

@@ -4302,6 +4302,40 @@ TEST_F(Kv3Run, TheFirstMissionsAiMechWakesAndComesAtThePlayer) {
     EXPECT_LT(first, 600.0) << "within the AI's activation range";
     EXPECT_LT(later, first - 150.0) << "the AI closes in";
 }
+// A state print asked for past the end: the synthetic first mission, its
+// player standing still, is lost to the AI's fire some 1,000 steps in, and a
+// --step-state of 1,800 with no --frames ends by itself once the mission has
+// ended, as a failure with one line; a --frames run that stops before the
+// step fails the same way.
+TEST_F(Kv3Run, AStepStatePastTheMissionsEndEndsTheRunAsAFailure) {
+    KV3_NEED_DISPLAY();
+    time_limit = "60";
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const auto start = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> args = {"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
+                                         "--mission",   "c1m1",  "--hidden",  "--nosound",  "--fixed-clock",
+                                         "--frame-ms",  "33",    "--window",  kSmallWindow};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = run(args, kSessionEnv, name);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 1) << "124: it never ended; " << text;
+        EXPECT_TRUE(closed_with(text, 1)) << text;
+        EXPECT_EQ(text.find("kv3: state after 1800 steps\n"), std::string::npos) << text;
+        return text;
+    };
+    const std::string ended = start("ended", {"--step-state", "1800"});
+    const std::string said = "kv3: state after 1800 steps not reached: the mission ended at step ";
+    const std::size_t at = ended.find(said);
+    ASSERT_NE(at, std::string::npos) << ended;
+    const long step = std::strtol(ended.c_str() + at + said.size(), nullptr, 10);
+    EXPECT_GT(step, 300) << ended;
+    EXPECT_LT(step, 1800) << ended;
+    EXPECT_EQ(ended.find("not reached", at + said.size()), std::string::npos) << "said once: " << ended;
+
+    const std::string stopped = start("stopped", {"--step-state", "1800", "--frames", "60"});
+    EXPECT_NE(stopped.find("kv3: state after 1800 steps not reached: the run ended at step "), std::string::npos)
+        << stopped;
+}
 // The valve map of the synthetic game's second mission, written on the first
 // frame the mission runs, ends the run with 0 and equals its golden document.
 TEST_F(Kv3Run, TheValveMapOfTheSyntheticMissionIsWrittenOnItsFirstFrameAndEndsTheRun) {

@@ -149,6 +149,37 @@ TEST(FightCheck, TheDumpComesAtTheStartOfStepNPlusOneWithItsHash) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// A print whose step can no longer come is told once, with the last step
+// the print saw; a print already made, or none armed, tells nothing.
+TEST(FightCheck, AStatePrintThatCannotComeIsToldOnceAndOnlyWhenArmedAndNotPrinted) {
+    FakeFight world(3);
+    world.show_all();
+    struct Case {
+        std::int32_t steps;
+        std::uint64_t last_step;
+        const char* said;
+    };
+    const Case cases[] = {
+        {1800, 1009, "kv3: state after 1800 steps not reached: the mission ended at step 1009\n"},
+        {1800, 0, "kv3: state after 1800 steps not reached: the mission ended at step 0\n"},
+        {4, 9, ""},  // printed at step 5
+        {0, 9, ""},  // not armed
+    };
+    for (const Case& c : cases) {
+        sdlfe::FightCheck check;
+        check.steps = c.steps;
+        testing::internal::CaptureStdout();
+        for (std::uint64_t n = 1; n <= c.last_step; ++n) check.state_print(world, n);
+        (void)testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        const bool told = check.tell_state_missed("the mission ended");
+        const bool again = check.tell_state_missed("the run ended");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said) << c.steps << " " << c.last_step;
+        EXPECT_EQ(told, *c.said != '\0');
+        EXPECT_FALSE(again);
+    }
+}
+
 TEST(FightCheck, TheHashStartsFromTheTestDriversValue) {
     EXPECT_EQ(sdlfe::state_hash(""), 0x14650FB0739D0383ULL);
     EXPECT_EQ(sdlfe::state_hash("a"), (0x14650FB0739D0383ULL ^ 0x61u) * 0x100000001B3ULL);

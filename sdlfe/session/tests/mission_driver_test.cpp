@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sdlfe/session/fight_check.h"
 #include "sdlfe/startup/args.h"
 
 namespace {
@@ -193,6 +194,30 @@ TEST_F(MissionDriver, AFailedLoadStillEndsTheRunByItsFrames) {
     run.world.load_failed = true;
     EXPECT_EQ(run.until_stop(50), 5);
     EXPECT_TRUE(run.stop);
+}
+
+// A state print armed for a mission that is over before its step (here a
+// failed load, the game's states past the mission at once) ends the run at
+// once with 1, told once; without --step-state the run goes on.
+TEST_F(MissionDriver, AStateStepTheMissionNeverReachesEndsTheRunWithOne) {
+    for (const bool armed : {true, false}) {
+        SCOPED_TRACE(armed ? "armed" : "not armed");
+        sdlfe::FightCheck& check = sdlfe::fight_check();
+        check.steps = armed ? 1800 : 0;
+        sdlfe::Args args;
+        args.step_state = check.steps;
+        DriverRun run(args);
+        run.world.drawn = false;
+        run.world.load_failed = true;
+        run.world.state_ = sdlfe::DriverState::other;
+        testing::internal::CaptureStdout();
+        const int calls = run.until_stop(50);
+        const std::string out = testing::internal::GetCapturedStdout();
+        check.steps = 0;
+        EXPECT_EQ(calls, armed ? 1 : 50);
+        EXPECT_EQ(run.world.ended_with, armed ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(out.find("kv3: state after 1800 steps not reached: the mission ended at step ") == 0, armed) << out;
+    }
 }
 
 TEST_F(MissionDriver, AShotSeriesNamesItsPicturesByTheirFramesThenTheShotEndsTheRun) {
