@@ -2,6 +2,7 @@
 // written outside the write folder, and that no staging folder is left. The
 // bytes are read from memory: the pick makes no round trip through the disk.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,11 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const korv3::MemoryArchive archive(data, size);
     korv3::import_mod(write.string(), pick.string(), "", {}, nullptr, {}, &archive,
                       korv3::AddLimits{1 << 22, 512});
+    // Nothing beside the write folder; the root is listed only when it changed.
+    kv3fuzz::folder_holds_only(root(), {"write"});
     std::error_code ec;
-    for (fs::directory_iterator it(root(), ec), end; !ec && it != end; it.increment(ec))
-        if (it->path() != write) __builtin_trap();
     if (fs::exists(write / "mod-staging", ec)) __builtin_trap();
-    // A refused mod leaves the write folder empty, which goes at once.
-    if (!fs::remove(write, ec)) fs::remove_all(write, ec);
+    // A refused mod leaves the write folder empty, which goes at once (and an
+    // archive refused before staging leaves none at all).
+    if (::rmdir(write.c_str()) != 0 && errno != ENOENT) fs::remove_all(write, ec);
     return 0;
 }

@@ -3,14 +3,20 @@
 // one private file of the process (made once, removed at exit, with the
 // folder "<file>.root" some targets build beside it).
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -84,6 +90,49 @@ inline bool write_input(const std::string& path, const std::uint8_t* data, std::
     }
     ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
     return ::close(fd) == 0 && ok;
+}
+
+// Whether a folder holds only the entries `names` allows: stops the process
+// (a fault the fuzzer reports) on any other entry; the number of entries it
+// holds otherwise. A folder's change time, link count and size move with every
+// entry added, removed or renamed in it, so a folder that shows the same as
+// when its listing was right holds the same entries, and is not listed again
+// for every input.
+inline std::size_t folder_holds_only(const std::filesystem::path& folder,
+                                     const std::vector<std::string>& names) {
+    struct Look {
+        struct stat seen {};
+        std::vector<std::string> names;
+        std::size_t count = 0;
+        bool known = false;
+    };
+    static auto* const looks = new std::map<std::string, Look>;
+    const auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_nlink == b.st_nlink &&
+               a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+               a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+               a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+    Look& look = (*looks)[folder.string()];
+    struct stat now {};
+    const bool seen = ::stat(folder.c_str(), &now) == 0;
+    if (seen && look.known && look.names == names && same(look.seen, now)) return look.count;
+    std::size_t n = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    while (const dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (std::find(names.begin(), names.end(), name) == names.end()) __builtin_trap();
+        ++n;
+    }
+    if (dir != nullptr) ::closedir(dir);
+    // Looked at again after the listing: a folder that changed meanwhile is listed next time.
+    struct stat after {};
+    look.known = seen && dir != nullptr && ::stat(folder.c_str(), &after) == 0 && same(now, after);
+    look.seen = now;
+    look.names = names;
+    look.count = n;
+    return n;
 }
 
 }  // namespace kv3fuzz

@@ -1,9 +1,6 @@
 // Any bytes as a mod's entries file of qbd/reader.qbd: the merge writes
 // nothing outside its merged folder, and an archive it writes holds the bytes
 // that laying the entries one at a time gives.
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -61,24 +58,6 @@ std::string read(const fs::path& p) {
     return bytes;
 }
 
-// What a folder looked like when its entries were last listed: a folder's
-// change time, link count and size move with every entry added, removed or
-// renamed in it, so a folder that shows the same as when its listing was right
-// holds the same entries, and is not listed again for every input.
-struct FolderLook {
-    struct stat seen {};
-    std::vector<std::string> names;
-    std::size_t count = 0;
-    bool known = false;
-};
-
-bool same_look(const struct stat& a, const struct stat& b) {
-    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_nlink == b.st_nlink &&
-           a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,40 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every folder the harness made holds what it made, and the merged folder
     // (when one was built) is the one entry of "mod-merged".
-    static const fs::path made[][2] = {{root, "game"},
-                                       {root / "game", "qbd"},
-                                       {root / "game" / "qbd", "reader.qbd"},
-                                       {w / "mods", "a"},
-                                       {w / "mods" / "a", "qbd"},
-                                       {w / "mods" / "a" / "qbd", "reader.qbd.entries"}};
-    static std::map<std::string, FolderLook>* const looks = new std::map<std::string, FolderLook>;
-    const auto only = [](const fs::path& folder, const std::vector<std::string>& names) {
-        FolderLook& look = (*looks)[folder.string()];
-        struct stat now {};
-        const bool seen = ::stat(folder.c_str(), &now) == 0;
-        if (seen && look.known && look.names == names && same_look(look.seen, now)) return look.count;
-        std::size_t n = 0;
-        DIR* dir = ::opendir(folder.c_str());
-        while (const dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            if (std::find(names.begin(), names.end(), name) == names.end()) __builtin_trap();
-            ++n;
-        }
-        if (dir != nullptr) ::closedir(dir);
-        // Looked at again after the listing: a folder that changed meanwhile is listed next time.
-        struct stat after {};
-        look.known = seen && dir != nullptr && ::stat(folder.c_str(), &after) == 0 && same_look(now, after);
-        look.seen = now;
-        look.names = names;
-        look.count = n;
-        return n;
-    };
+    static const fs::path made[][2] = {
+        {root, "game"},    {root / "game", "qbd"},    {root / "game" / "qbd", "reader.qbd"},
+        {w / "mods", "a"}, {w / "mods" / "a", "qbd"}, {w / "mods" / "a" / "qbd", "reader.qbd.entries"}};
     for (const auto& [folder, name] : made)
-        if (only(folder, folder == root ? std::vector<std::string>{"game", "w"} : std::vector<std::string>{name.string()}) == 0)
+        if (kv3fuzz::folder_holds_only(folder, folder == root ? std::vector<std::string>{"game", "w"}
+                                                              : std::vector<std::string>{name.string()}) == 0)
             __builtin_trap();
-    only(w, {"mods", "mod-merged"});
-    const std::size_t built = only(w / "mod-merged", {merged.empty() ? std::string() : fs::path(merged).filename().string()});
+    kv3fuzz::folder_holds_only(w, {"mods", "mod-merged"});
+    const std::size_t built = kv3fuzz::folder_holds_only(
+        w / "mod-merged", {merged.empty() ? std::string() : fs::path(merged).filename().string()});
     if (merged.empty() ? built != 0 : built != 1) __builtin_trap();
     if (!merged.empty()) {
         std::vector<korv3::ArchiveEntry> changes;

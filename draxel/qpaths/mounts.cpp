@@ -306,9 +306,63 @@ bool is_guarded_folder(const Mounts& m, std::string_view folder) {
     return lies_in(folder, m.write_folder) || in_mod_folder(m, folder);
 }
 
+// The answer of canonical_inside below when it is plain without resolving the
+// paths: `file` is spelled as `folder` and a path under it, and no step of
+// that path that is on the disk is a link (or on Windows a junction). Then the
+// file lies in the folder whatever the folder itself is or leads to, and a step
+// that is not there yet leaves only names that will be made inside it. Nothing
+// when a step is a link, a part of the path is not a folder, or the folder
+// cannot be seen as spelled: those the full resolution decides. The steps are
+// looked at on every call, never kept, so a link planted since is still seen;
+// a check costs one look per step instead of resolving the folder and the file
+// from the disk's root, which was most of what writing a pilot cost.
+std::optional<bool> inside_without_links(const std::string& folder, const std::string& file,
+                                         bool file_exists) {
+    if (folder.empty() || file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0)
+        return std::nullopt;
+    std::size_t start = folder.size();
+    if (folder.back() != '/') {
+        if (file[start] != '/') return std::nullopt;
+        ++start;
+    }
+    const std::string_view rel = std::string_view(file).substr(start);
+    bool any = false;
+    if (any_component(rel,
+                      [&](std::string_view c) {
+                          any = any || (!c.empty() && c != ".");
+                          return c == ".." || c.find('\\') != std::string_view::npos;
+                      }) ||
+        !any)
+        return std::nullopt;
+    bool first = true;
+    for (std::size_t end = start;; ++end) {
+        end = file.find('/', end);
+        const bool last = end == std::string::npos;
+        if (!last && (end == start || file[end - 1] == '/')) {
+            start = end + 1;
+            continue;  // an empty step
+        }
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(fs::path(last ? file : file.substr(0, end)), ec);
+        if (st.type() == fs::file_type::not_found) {
+            // The rest is not there: fine when the folder itself is, as spelled.
+            if (file_exists) return std::nullopt;
+            if (first && !fs::is_directory(fs::status(fs::path(folder), ec))) return std::nullopt;
+            return true;
+        }
+        if (ec) return std::nullopt;
+        if (st.type() != fs::file_type::directory && (!last || st.type() != fs::file_type::regular))
+            return std::nullopt;
+        if (last) return true;
+        first = false;
+        start = end + 1;
+    }
+}
+
 // Whether `file`, links followed, lies inside `folder` (or is it, with `may_be_folder`).
 bool canonical_inside(const std::string& folder, const std::string& file, bool file_exists,
                       bool may_be_folder = false) {
+    if (const std::optional<bool> plain = inside_without_links(folder, file, file_exists)) return *plain;
     std::error_code ec;
     fs::path root = fs::canonical(folder, ec);
     if (ec) {

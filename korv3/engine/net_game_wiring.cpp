@@ -21,6 +21,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -421,6 +422,8 @@ void fill_net_game_ops(bool fill) {
     // A wreck goes on sending its state (its death, its fall) while it lies in the wreck list.
     wreck_callbacks().network_step = fill ? &vehicle_frame : nullptr;
     net_vehicle_sender() = fill ? &send_vehicle_event : nullptr;
+    // A copy's motion step starts the action its owner's word names.
+    set_remote_state_word(fill ? &owner_state_word : nullptr);
     // The target a state names and the soak's lines ask these of a remote mech.
     remote_vehicle_calls() = fill ? RemoteVehicleCalls{&player_of, &heard_at} : RemoteVehicleCalls{};
     if (GameEngine* engine = wired_engine(); engine != nullptr) {

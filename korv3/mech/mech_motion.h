@@ -164,6 +164,9 @@ struct MechMotion {
     std::deque<std::int32_t> queue;
     std::int32_t running = 0;
     std::int32_t last_action = 0;
+    // A copy of another machine's mech: the action of its owner's state word
+    // that it last started (0 while the word names none).
+    std::int32_t remote_started = 0;
     float root_motion[3] = {0.0f, 0.0f, 0.0f};
     float last_root[3] = {0.0f, 0.0f, 0.0f};
     float position[3] = {0.0f, 0.0f, 0.0f};

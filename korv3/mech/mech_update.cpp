@@ -24,6 +24,7 @@ namespace korv3 {
 namespace {
 
 EntityPassGate g_gate{};
+RemoteStateWord g_remote_word = nullptr;
 
 constexpr std::int32_t kFreeLook = 23;
 constexpr std::uint32_t kLeansIntoTurns = 0x20;
@@ -83,7 +84,42 @@ bool wading(const VehicleRecord& v) {
     return probe->water_level[1] > mark || probe->water_level[4] > mark;
 }
 
+// The state word's bits: 1 the owner's mech is not alive; 7-10 the oldest
+// action in its owner's queue (0 when the queue is empty).
+constexpr std::uint32_t kWordNotAlive = 2u;
+constexpr unsigned kWordActionShift = 7;
+constexpr std::uint32_t kWordActionMask = 15u;
+
+// Starts on a copy the action its owner's word names as the oldest queued
+// one, once: while the word goes on naming it (the owner's action runs over
+// several state messages) nothing more is queued, and it is queued not at
+// all when the copy already holds it (the action message came first). A
+// word naming none clears the mark, so the owner's next action of the same
+// number plays again. This way a copy falls, gets up or limps as its owner
+// does also when that action's own message was lost.
+void start_owner_action(VehicleRecord& v) {
+    if (g_remote_word == nullptr) return;
+    const std::uint32_t word = g_remote_word(&v);
+    if ((word & kWordNotAlive) != 0) return;
+    MechMotion& mo = v.mech_motion;
+    const auto action = static_cast<std::int32_t>((word >> kWordActionShift) & kWordActionMask);
+    if (action == mo.remote_started) return;
+    // Differs from the old game: each copy keeps the action it last started;
+    // one mark shared by every copy let a second copy's word restart the
+    // first one's action, or keep its own from ever starting.
+    mo.remote_started = action;
+    mech_player_refs().remote_action = action;
+    if (action == 0) return;
+    if (std::find(mo.queue.begin(), mo.queue.end(), action) != mo.queue.end()) return;
+    // The owner has already accepted it: the copy takes it as a forced one.
+    (void)mech_queue_action(&v, action, true);
+}
+
 }  // namespace
+
+void set_remote_state_word(RemoteStateWord word) {
+    g_remote_word = word;
+}
 
 EntityPassGate& entity_pass_gate() {
     return g_gate;
@@ -160,6 +196,7 @@ void mech_sound_loops(VehicleRecord* v) {
 void remote_motion_step(VehicleRecord* v, float t) {
     // A copy that its owner reported dead lies as the owner left it.
     if (v == nullptr || v->motion_state == kMotionDead) return;
+    start_owner_action(*v);
     // The gait (or the action under way) from the throttle and turn that the
     // owner's state messages write into the copy's controls: the legs walk as
     // the owner's do, and the root motion moves the copy between states,

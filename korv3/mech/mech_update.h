@@ -27,10 +27,16 @@ void entity_pass_count_update();
 inline constexpr float kMaxGatheredStep = 0.5f;
 
 void mech_update(VehicleRecord* vehicle, float dt);
-// A copy of another machine's mech: the gait from the controls its owner's
-// state messages write, and its parts' updates (the update's motion step for
-// a remote mech when the frame callbacks give none).
+// A copy of another machine's mech: the action its owner's state word names
+// as the oldest queued (started once), the gait from the controls its
+// owner's state messages write, and its parts' updates (the update's motion
+// step for a remote mech when the frame callbacks give none).
 void remote_motion_step(VehicleRecord* vehicle, float t);
+// The state word of a copy's owner as its last state message carried it;
+// the network game fills it while it runs. Empty: 0, and a copy starts no
+// action of its own from the word (the action messages still start them).
+using RemoteStateWord = std::uint32_t (*)(const VehicleRecord* copy);
+void set_remote_state_word(RemoteStateWord word);
 void mech_sound_loops(VehicleRecord* vehicle);
 
 }  // namespace korv3

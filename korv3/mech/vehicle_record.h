@@ -59,6 +59,8 @@ struct MechPlayerRefs {
     std::uint8_t all_players = 0;
     // The game clock in seconds: the present time of every mech timer.
     float clock = 0.0f;
+    // The action the remote motion step last started on a copy of another
+    // machine's mech (each copy keeps its own mark besides).
     std::int32_t remote_action = 0;
     float frame_step = 0.0f;
     std::uint32_t counter = 0;

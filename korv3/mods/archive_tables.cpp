@@ -52,13 +52,14 @@ void list_one_level(const fs::path& folder, const std::string& prefix, std::vect
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& p = it->path();
-        if (is_link(p.string())) continue;
+        // Asked of the entry, which keeps the kind the listing told, instead
+        // of the disk twice for each name.
         std::error_code status_ec;
-        const fs::file_status status = it->status(status_ec);
+        if (it->is_symlink(status_ec)) continue;
         const std::string name = p.filename().string();
-        if (fs::is_regular_file(status))
+        if (it->is_regular_file(status_ec))
             files.push_back(prefix + name);
-        else if (subfolders != nullptr && fs::is_directory(status))
+        else if (subfolders != nullptr && it->is_directory(status_ec))
             subfolders->emplace_back(p, prefix + name + "/");
     }
 }

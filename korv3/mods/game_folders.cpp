@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/link_kind.h"
+
 namespace korv3 {
 
 namespace fs = std::filesystem;
@@ -67,7 +69,9 @@ bool remove_tree(const fs::path& folder, std::string* reason) {
         fs::directory_iterator it(folder, ec), end;
         while (!ec && it != end) {
             std::error_code sec;
-            entries.emplace_back(it->path(), fs::is_directory(it->symlink_status(sec)));
+            // Asked of the entry itself, which keeps the kind the listing told: its
+            // symlink_status would ask the disk again.
+            entries.emplace_back(it->path(), !it->is_symlink(sec) && it->is_directory(sec));
             it.increment(ec);
         }
     }
@@ -80,15 +84,15 @@ bool remove_tree(const fs::path& folder, std::string* reason) {
         } else {
             // An empty folder goes at once (removing a folder never takes one
             // that holds anything); one that holds entries is emptied first.
-            ok = (fs::remove(entry, ec) && !ec) || remove_tree(entry, reason);
+            ok = platform::remove_empty_folder(entry) || remove_tree(entry, reason);
         }
         if (!ok) {
             if (reason && reason->empty()) *reason = "could not remove " + text_of(entry);
             return false;
         }
     }
-    std::error_code ec;
-    if (!fs::remove(folder, ec) || ec) {
+    // Known a folder and no link (see above), and emptied now.
+    if (!platform::remove_empty_folder(folder)) {
         if (reason) *reason = "could not remove " + text_of(folder);
         return false;
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "korv3/mods/mod_game.h"
 #include "korv3/mods/mod_info.h"
 #include "korv3/mods/mod_names.h"
+#include "platform/os/link_kind.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/archive/archive_reader.h"
 #include "tolvek/archive/zip.h"
@@ -215,17 +217,31 @@ std::string stated_size_problem(tolvek::ArchiveReader& reader, const ArchiveOpen
     return why;
 }
 
-std::string unpack_archive(const ArchiveOpener& picked, const fs::path& files, const AddLimits& limits) {
+// Why the archive is refused before anything is staged: it does not open as
+// one, or its stated sizes are too much (see stated_size_problem). Empty when
+// it may be unpacked; then `reader` goes on to unpack_archive, which keeps
+// what this first reading found amiss.
+std::string archive_problem(tolvek::ArchiveReader& reader, const ArchiveOpener& picked,
+                            const AddLimits& limits) {
     // A file that does not open as an archive is refused at the first try:
     // the second would fail alike.
-    tolvek::ArchiveReader reader;
     if (!picked.open(reader, mod_archive_kinds()))
         return "cannot read it as an archive" +
                (reader.error().empty() ? std::string() : ": " + reader.error());
     // Differs from the old game: the archive's stated sizes are checked
     // before a byte of it is written.
-    if (std::string why = stated_size_problem(reader, picked, limits); !why.empty()) return why;
-    if (!picked.open(reader, mod_archive_kinds()))
+    return stated_size_problem(reader, picked, limits);
+}
+
+// Unpacks an archive archive_problem let through, with the reader it read
+// the headers with: a fault that reading met (an archive whose headers do not
+// all read) still refuses the archive as damaged when the unpacking ends.
+std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& picked, const fs::path& files,
+                           const AddLimits& limits) {
+    // Opened again with only the format and filters that took it: setting up
+    // and freeing the reading of every other kind is most of what an open costs.
+    const tolvek::ArchiveKinds found = reader.kinds_found();
+    if (!picked.open(reader, found.formats != 0 ? found : mod_archive_kinds()))
         return "cannot read it as an archive" +
                (reader.error().empty() ? std::string() : ": " + reader.error());
     // Taken when the first file is written: most refused archives never need it.
@@ -549,7 +565,7 @@ void StagedMod::drop_staging() {
     const fs::path parent = path.parent_path();
     std::error_code ec;
     // Removing a folder takes it only when it is empty.
-    if (fs::is_directory(fs::symlink_status(parent, ec))) fs::remove(parent, ec);
+    if (fs::is_directory(fs::symlink_status(parent, ec))) platform::remove_empty_folder(parent);
     staging.clear();
 }
 
@@ -792,12 +808,22 @@ std::string find_child_named(const std::string& folder, std::string_view lower_n
 }
 
 bool looks_like_game_folder(const std::string& folder) {
-    for (const char* name : {"qbd", "video", "music"}) {
-        const std::string found = find_child_named(folder, name);
-        if (!found.empty() && is_folder(to_path(found))) return true;
+    // One listing for the four names, each the first entry of its name ignoring
+    // case, as a look for each name alone would find it.
+    constexpr std::string_view kNames[] = {"qbd", "video", "music", "korv3.exe"};
+    fs::path found[std::size(kNames)];
+    if (folder.empty()) return false;
+    std::error_code ec;
+    fs::directory_iterator it(to_path(folder), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::u8string u = it->path().filename().u8string();
+        const std::string lower = ascii_lower(std::string(u.begin(), u.end()));
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            if (found[i].empty() && lower == kNames[i]) found[i] = it->path();
     }
-    const std::string exe = find_child_named(folder, "korv3.exe");
-    return !exe.empty() && is_regular(to_path(exe));
+    for (std::size_t i = 0; i + 1 < std::size(kNames); ++i)
+        if (!found[i].empty() && is_folder(found[i])) return true;
+    return !found[3].empty() && is_regular(found[3]);
 }
 
 void remove_empty_folders(const std::string& folder) {
@@ -852,18 +878,39 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
     }
 
     const fs::path staging_root = to_path(write_dir) / "mod-staging";
-    // A folder made just now holds no leftovers to sweep.
-    if (!fs::create_directories(staging_root, ec)) {
+    const auto sweep_leftovers = [&staging_root] {
         std::error_code sec;
         fs::directory_iterator it(staging_root, sec), end;
         std::vector<fs::path> leftovers;
         for (; !sec && it != end; it.increment(sec))
-            if (fs::is_directory(it->symlink_status())) leftovers.push_back(it->path());
+            if (!it->is_symlink(sec) && it->is_directory(sec)) leftovers.push_back(it->path());
         // Differs from the old game: a staging folder that another add of
         // this process still holds is passed by; only leftovers go.
         for (const fs::path& f : leftovers)
             if (!claimed(native_text(f))) remove_staging_folder(native_text(f));
+    };
+    // An archive that does not open, or states too much, is refused before a
+    // staging folder is made for it and taken away again: most refused
+    // archives are refused here. The leftovers of earlier adds go as a
+    // staging would have swept them, and the staging root with them when it
+    // is left empty.
+    std::optional<DiskArchive> on_disk;
+    const ArchiveOpener* opener = fs::is_directory(kind) ? nullptr
+                                  : archive != nullptr   ? archive
+                                                         : &on_disk.emplace(picked);
+    tolvek::ArchiveReader reader;
+    if (opener != nullptr) {
+        if (std::string why = archive_problem(reader, *opener, limits); !why.empty()) {
+            if (fs::is_directory(staging_root, ec)) {
+                sweep_leftovers();
+                if (fs::is_directory(fs::symlink_status(staging_root, ec)))
+                    platform::remove_empty_folder(staging_root);
+            }
+            return refuse(why);
+        }
     }
+    // A folder made just now holds no leftovers to sweep.
+    if (!fs::create_directories(staging_root, ec)) sweep_leftovers();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count();
@@ -884,9 +931,8 @@ StagedMod add_mod(const std::string& write_dir, const std::string& picked, const
     const fs::path files = staging / "files";
     fs::create_directory(files, ec);
 
-    const std::string why = fs::is_directory(kind) ? copy_folder(pick, files, limits)
-                            : archive != nullptr   ? unpack_archive(*archive, files, limits)
-                                                   : unpack_archive(DiskArchive(picked), files, limits);
+    const std::string why =
+        opener == nullptr ? copy_folder(pick, files, limits) : unpack_archive(reader, *opener, files, limits);
     if (!why.empty()) return refuse(why);
     shape(m, write_dir, picked, install);
     return m;

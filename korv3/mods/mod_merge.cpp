@@ -241,7 +241,8 @@ bool write_laid(std::ostream& out, const LaidImage& image) {
 
 // Builds one archive of the plan into the merged folder; the report line in
 // `lines`. True when the archive was written.
-bool build_archive(const MergePlanArchive& a, const fs::path& merged, std::vector<std::string>* lines) {
+bool build_archive(const MergePlanArchive& a, const fs::path& merged, std::vector<std::string>* lines,
+                   ReadEntryNames& read_names) {
     std::string base;
     std::string reason;
     bool laid = read_bytes(a.layers.front().path, base);
@@ -250,7 +251,13 @@ bool build_archive(const MergePlanArchive& a, const fs::path& merged, std::vecto
     std::vector<std::vector<LaidEntry>> tables;
     for (std::size_t i = 1; laid && i < a.layers.size(); ++i) {
         std::vector<ArchiveEntry> entries;
-        if (!read_archive_entries(a.layers[i].path, entries) || entries.empty()) {
+        const bool read = read_archive_entries(a.layers[i].path, entries);
+        if (read) {
+            std::vector<std::string>& names = read_names[a.layers[i].path];
+            names.clear();
+            for (const ArchiveEntry& e : entries) names.push_back(e.name);
+        }
+        if (!read || entries.empty()) {
             add_line(lines, "mods: " + a.layers[i].path + ": its entries do not read, left out");
             continue;
         }
@@ -378,17 +385,27 @@ void clean_merged_folder(std::string_view write_folder, std::string_view keep) {
     for (const fs::path& folder : gathered) remove_marked_folder(folder.string(), kMarker);
 }
 
-void register_merged_archives(const std::vector<MergePlanArchive>& plan, std::string_view merged_folder) {
+void register_merged_archives(const std::vector<MergePlanArchive>& plan, std::string_view merged_folder,
+                              const ReadEntryNames* read_names) {
     for (const MergePlanArchive* a : by_written_name(plan)) {
         const fs::path target = fs::path(std::string(merged_folder)) / fs::path(a->name);
         if (!is_regular(target)) continue;
         MergedArchive record;
         record.merged_path = target.generic_string();
         record.source_path = a->layers.front().path;
-        for (const MergeLayer& layer : a->layers)
-            if (layer.is_entries)
-                for (const std::string& name : read_archive_table(layer.path))
-                    record.changed.insert(ascii_lower(name));
+        for (const MergeLayer& layer : a->layers) {
+            if (!layer.is_entries) continue;
+            // The build has just read the file's entries, names and bytes: its
+            // names are those its table gives.
+            const auto known =
+                read_names != nullptr ? read_names->find(layer.path) : ReadEntryNames::const_iterator{};
+            if (read_names != nullptr && known != read_names->end()) {
+                for (const std::string& name : known->second) record.changed.insert(ascii_lower(name));
+                continue;
+            }
+            for (const std::string& name : read_archive_table(layer.path))
+                record.changed.insert(ascii_lower(name));
+        }
         merged_archives()[ascii_lower(a->name)] = std::move(record);
     }
 }
@@ -461,14 +478,15 @@ std::string mod_merge_build(std::string_view write_folder, const std::vector<std
     fs::create_directories(merged, ec);
     write_line(merged / kMarker, kMarkerLine);
     std::size_t written = 0;
+    ReadEntryNames read_names;
     for (const MergePlanArchive* a : by_written_name(plan))
-        if (build_archive(*a, merged, lines)) ++written;
+        if (build_archive(*a, merged, lines, read_names)) ++written;
     if (written == 0) return std::string();
     // Differs from the old game: the folder is marked complete only when every
     // archive was written, so an archive that failed is built again (and
     // reported) at the next start instead of the folder being reused without it.
     if (written == plan.size()) write_line(merged / kComplete, "built");
-    register_merged_archives(plan, merged_text);
+    register_merged_archives(plan, merged_text, &read_names);
     return merged_text;
 }
 

@@ -61,8 +61,13 @@ std::string merge_plan_key(const std::vector<MergePlanArchive>& plan);
 // the marker file and is no link.
 void clean_merged_folder(std::string_view write_folder, std::string_view keep);
 
-// Fills the registry from a plan whose archives lie under `merged_folder`.
-void register_merged_archives(const std::vector<MergePlanArchive>& plan, std::string_view merged_folder);
+// The names of the entries files a build has just read, by their paths.
+using ReadEntryNames = std::map<std::string, std::vector<std::string>>;
+
+// Fills the registry from a plan whose archives lie under `merged_folder`. An
+// entries file `read_names` holds is not read again.
+void register_merged_archives(const std::vector<MergePlanArchive>& plan, std::string_view merged_folder,
+                              const ReadEntryNames* read_names = nullptr);
 
 // Lays every entries file over the base image in one pass. Equal, byte for
 // byte, to laying the entries one at a time with archive_set_entry; empty

@@ -104,6 +104,8 @@ struct NetVehicleState {
 NetVehicleState& net_state(VehicleRecord* vehicle);
 NetVehicleState* find_net_state(const VehicleRecord* vehicle);
 void forget_net_state(VehicleRecord* vehicle);
+// The state word of a remote entity's last state message (0 before the first, and for any other vehicle).
+std::uint32_t owner_state_word(const VehicleRecord* vehicle);
 
 // What the state message carries of a vehicle, as the vehicle operations read it.
 struct NetVehicleView {

@@ -242,6 +242,11 @@ std::vector<std::uint8_t> net_build_state(VehicleRecord* vehicle) {
     return out;
 }
 
+std::uint32_t owner_state_word(const VehicleRecord* vehicle) {
+    const NetVehicleState* s = find_net_state(vehicle);
+    return s != nullptr && s->remote ? rd32(s->state.data(), 56) : 0U;
+}
+
 void net_apply_state(VehicleRecord* vehicle, const std::uint8_t* m, std::uint64_t size) {
     if (vehicle == nullptr || m == nullptr || size < kStateBytes) return;
     // Differs from the old game: a state whose floats are not all finite is dropped whole, so a

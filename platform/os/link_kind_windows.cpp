@@ -25,4 +25,8 @@ bool is_link_or_junction(const std::string& path) {
     return data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
+bool remove_empty_folder(const std::filesystem::path& path) {
+    return !path.empty() && RemoveDirectoryW(path.c_str()) != 0;
+}
+
 }  // namespace platform

@@ -289,6 +289,49 @@ std::int64_t ArchiveReader::read(void* buffer, std::size_t size) {
     return static_cast<std::int64_t>(got);
 }
 
+ArchiveKinds ArchiveReader::kinds_found() const {
+    ArchiveKinds found;
+    if (!state_ || !state_->handle) return found;
+    archive* handle = state_->handle;
+    switch (archive_format(handle) & ARCHIVE_FORMAT_BASE_MASK) {
+        case ARCHIVE_FORMAT_ZIP:
+            found.formats = ArchiveKinds::zip;
+            break;
+        case ARCHIVE_FORMAT_7ZIP:
+            found.formats = ArchiveKinds::sevenzip;
+            break;
+        case ARCHIVE_FORMAT_RAR:
+            found.formats = ArchiveKinds::rar;
+            break;
+        case ARCHIVE_FORMAT_RAR_V5:
+            found.formats = ArchiveKinds::rar5;
+            break;
+        case ARCHIVE_FORMAT_TAR:
+            found.formats = ArchiveKinds::tar;
+            break;
+        default:
+            return {};
+    }
+    for (int i = 0; i < archive_filter_count(handle); ++i) {
+        switch (archive_filter_code(handle, i)) {
+            case ARCHIVE_FILTER_NONE:
+                break;
+            case ARCHIVE_FILTER_GZIP:
+                found.filters |= ArchiveKinds::gzip;
+                break;
+            case ARCHIVE_FILTER_BZIP2:
+                found.filters |= ArchiveKinds::bzip2;
+                break;
+            case ARCHIVE_FILTER_XZ:
+                found.filters |= ArchiveKinds::xz;
+                break;
+            default:
+                return {};
+        }
+    }
+    return found;
+}
+
 ByteSource ArchiveReader::entry_stream() {
     return [this](void* buffer, std::size_t size) { return read(buffer, size); };
 }

@@ -69,6 +69,11 @@ public:
     ByteSource entry_stream();
     // Bytes of the archive itself consumed so far (before decompression).
     std::int64_t bytes_read() const;
+    // The kinds of the archive open now, once a header of it was read: the
+    // family of the format that took it and the filters it is read through.
+    // Opened again with only these, the same bytes read the same; nothing
+    // (no format) when not known or not among the kinds above.
+    ArchiveKinds kinds_found() const;
 
     const std::string& error() const { return error_; }
 

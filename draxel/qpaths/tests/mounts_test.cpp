@@ -766,6 +766,42 @@ TEST_F(StartUpTree, LinkOutOfTheWriteFolderIsRefused) {
     EXPECT_EQ(korv3::write_path("saves/b.sav"), at("write/saves/b.sav"));
 }
 
+// Files not made yet, deep under a linked folder, behind odd steps, or in a
+// write folder that is itself a link: the link check sees every step.
+TEST_F(StartUpTree, WritePathsDeepAndNotYetMadeSeeEveryLink) {
+    dir("outside/deep");
+    dir("write/saves/inner");
+    fs::create_directory_symlink(at("outside"), at("write/pilots"));
+    fs::create_directory_symlink("inner", at("write/saves/near"));
+    fs::create_directory_symlink(at("outside/deep"), at("write/saves/inner/far"));
+    const struct {
+        const char* path;
+        const char* expected;  // under the write folder; null: refused
+    } cases[] = {
+        {"pilots\\games\\new.kv3", nullptr},         // a step not made yet under a link that leads out
+        {"pilots\\new.kv3", nullptr},                // the file itself not made yet
+        {"saves\\inner\\far\\x.sav", nullptr},       // the link out is the third step
+        {"saves\\.\\inner\\far\\x.sav", nullptr},    // a "." step does not hide it
+        {"saves\\near\\x.sav", "saves/near/x.sav"},  // a link that stays inside
+        {"saves\\inner\\new\\x.sav", "saves/inner/new/x.sav"},
+        {"saves\\new\\deeper\\x.sav", "saves/new/deeper/x.sav"},
+        {"saves\\inner", "saves/inner"},
+    };
+    for (const auto& c : cases) {
+        StderrCapture cap;
+        const std::string got = korv3::write_path(c.path);
+        EXPECT_EQ(got, c.expected ? at(std::string("write/") + c.expected) : std::string()) << c.path;
+        EXPECT_EQ(cap.take().empty(), c.expected != nullptr) << c.path;
+    }
+    // A write folder that is itself a link, and one not made yet: paths in them are theirs.
+    dir("elsewhere/w");
+    fs::create_directory_symlink(at("elsewhere/w"), at("linked-write"));
+    korv3::set_write_folder(at("linked-write"));
+    EXPECT_EQ(korv3::write_path("pilots\\new.kv3"), at("linked-write/pilots/new.kv3"));
+    korv3::set_write_folder(at("not-made"));
+    EXPECT_EQ(korv3::write_path("pilots\\new.kv3"), at("not-made/pilots/new.kv3"));
+}
+
 TEST_F(StartUpTree, LinksInTheInstallAreFollowed) {
     // The install may share its files with other copies through links.
     const std::string shared = put("shared/reader.qbd");

@@ -26,7 +26,9 @@
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/mech/mech_motion.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mech_update.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net/message_layer.h"
 #include "korv3/net/net_game.h"
@@ -748,6 +750,44 @@ TEST_F(PartDestroyed, ACopysPartSetFromItsOwnersWordMarksNothing) {
     EXPECT_EQ(korv3::net_state(&two).part_marks, 0U);
     EXPECT_EQ(korv3::net_state(&local).part_marks, 0U);
     EXPECT_TRUE(sent_of(korv3::kNetState).empty());
+}
+
+// A clip of the actions table that counts its starts and never ends.
+struct CountedClip : korv3::MotionClip {
+    int starts = 0;
+    void restart() override { ++starts; }
+    void step(float) override {}
+    bool ended() const override { return false; }
+    void root_position(float out[3]) const override { out[0] = out[1] = out[2] = 0.0F; }
+    void velocity(float out[3]) const override { out[0] = out[1] = out[2] = 0.0F; }
+};
+
+// The limp its owner queued, as the owner's state word names it, starts on
+// that owner's copy in its motion step once and nowhere else, and sends no
+// action message back; once the game's operations are gone no word is read.
+TEST_F(PartDestroyed, ACopyPlaysTheActionItsOwnersStateNames) {
+    CountedClip limp_two, limp_three;
+    two.mech_motion.actions[korv3::kActionLimp] = &limp_two;
+    three.mech_motion.actions[korv3::kActionLimp] = &limp_three;
+    std::vector<std::uint8_t> m(60, 0);
+    korv3::wr16(m, 0, korv3::kNetState);
+    korv3::wr16(m, 2, 60);
+    korv3::wr32(m, 56, static_cast<std::uint32_t>(korv3::kActionLimp) << 7 | korv3::kMotionStand << 2);
+    korv3::net_apply_state(&two, m.data(), m.size());
+    for (int i = 0; i < 4; ++i)
+        for (korv3::VehicleRecord* v : {&two, &three}) korv3::remote_motion_step(v, 1.0F / 30.0F);
+    EXPECT_EQ(limp_two.starts, 1);
+    EXPECT_EQ(two.mech_motion.running, korv3::kActionLimp);
+    EXPECT_EQ(limp_three.starts, 0);
+    EXPECT_TRUE(sent_of(korv3::kNetAction).empty());
+    two.mech_motion.queue.clear();
+    two.mech_motion.running = 0;
+    two.mech_motion.remote_started = 0;
+    korv3::fill_net_game_ops(false);
+    korv3::remote_motion_step(&two, 1.0F / 30.0F);
+    EXPECT_EQ(limp_two.starts, 1);
+    two.mech_motion.actions.fill(nullptr);
+    three.mech_motion.actions.fill(nullptr);
 }
 
 }  // namespace

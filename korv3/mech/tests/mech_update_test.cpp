@@ -162,6 +162,176 @@ TEST_F(UpdateTest, ARemoteMechWalksByItsOwnersThrottleAndUpdatesItsParts) {
     v.arms[0] = v.arms[1] = nullptr;
 }
 
+// A clip of the actions table that writes down each start and ends three
+// frames later.
+std::vector<std::string> g_started;
+struct ActionClip : korv3::MotionClip {
+    std::string name;
+    int frames_left = 0;
+    void restart() override {
+        g_started.push_back(name);
+        frames_left = 3;
+    }
+    void step(float) override { --frames_left; }
+    bool ended() const override { return frames_left <= 0; }
+    void root_position(float out[3]) const override { out[0] = out[1] = out[2] = 0.0f; }
+    void velocity(float out[3]) const override { out[0] = out[1] = out[2] = 0.0f; }
+};
+
+// The owners' state words by copy, as the network game gives them.
+korv3::VehicleRecord* g_copy_a = nullptr;
+std::uint32_t g_word_a = 0;
+std::uint32_t g_word_b = 0;
+std::uint32_t owners_word(const korv3::VehicleRecord* copy) {
+    return copy == g_copy_a ? g_word_a : g_word_b;
+}
+constexpr std::uint32_t queued(std::uint32_t action) {
+    return action << 7;
+}
+
+class OwnerActionTest : public UpdateTest {
+protected:
+    void SetUp() override {
+        UpdateTest::SetUp();
+        g_started.clear();
+        for (std::size_t i = 1; i < 10; ++i) {
+            clips[i].name = "action " + std::to_string(i);
+            for (korv3::VehicleRecord* m : {&v, &b}) m->mech_motion.actions[i] = &clips[i];
+        }
+        for (korv3::VehicleRecord* m : {&v, &b}) {
+            m->network_peer = &peer;
+            m->physics_active = 0;
+            m->mech_motion.frozen = 1;
+            m->motion_state = korv3::kMotionStand;
+        }
+        g_copy_a = &v;
+        g_word_a = g_word_b = 0;
+        korv3::set_remote_state_word(&owners_word);
+    }
+    void TearDown() override {
+        korv3::set_remote_state_word(nullptr);
+        for (korv3::VehicleRecord* m : {&v, &b}) {
+            m->network_peer = nullptr;
+            m->mech_motion.actions.fill(nullptr);
+            m->mech_motion.queue.clear();
+            m->mech_motion.running = 0;
+        }
+        g_copy_a = nullptr;
+        UpdateTest::TearDown();
+    }
+    void frames(korv3::VehicleRecord& m, int n) {
+        for (int i = 0; i < n; ++i) korv3::mech_update(&m, 1.0f / 30.0f);
+    }
+    ActionClip clips[10];
+    korv3::VehicleRecord b;
+    int peer = 0;
+};
+
+// A copy plays the action its owner's state names as the oldest queued one,
+// once while the words go on naming it (also after the copy's own play has
+// ended), again only after a word naming none; an action the copy already
+// holds (its action message came first) is not queued a second time; a word
+// of a mech that is not alive, a dead copy, the local mech and a game that
+// gives no words start nothing.
+TEST_F(OwnerActionTest, ACopyStartsTheActionItsOwnerQueuedOnce) {
+    using korv3::kMotionDead;
+    using korv3::kMotionFallenBack;
+    using korv3::kMotionStand;
+    struct Step {
+        const char* name;
+        std::uint32_t word;
+        int frames;
+        std::vector<std::string> started;
+        std::uint32_t state_after;
+    };
+    const Step steps[] = {
+        {"the owner is knocked down", queued(2), 1, {"action 2"}, korv3::kMotionFalling},
+        {"the same word again, past the copy's own fall", queued(2), 5, {}, korv3::kMotionFalling},
+        {"the owner lands: a new action", queued(4), 4, {"action 4"}, kMotionFallenBack},
+        {"the landing's word once more", queued(4), 2, {}, kMotionFallenBack},
+        {"the owner gets up", queued(6), 4, {"action 6"}, kMotionStand},
+        {"the owner's queue empties", 0, 2, {}, kMotionStand},
+        {"the owner limps", queued(9), 1, {"action 9"}, kMotionStand},
+        {"the limp's word past the copy's limp", queued(9), 6, {}, kMotionStand},
+        {"a word naming none", 0, 1, {}, kMotionStand},
+        {"the owner limps again", queued(9), 4, {"action 9"}, kMotionStand},
+        {"a word naming none", 0, 1, {}, kMotionStand},
+        {"a number past the table", queued(12), 2, {}, kMotionStand},
+        {"the owner's mech is not alive", queued(9) | 2u, 3, {}, kMotionStand},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        g_started.clear();
+        g_word_a = s.word;
+        frames(v, s.frames);
+        EXPECT_EQ(g_started, s.started);
+        EXPECT_EQ(v.motion_state, s.state_after);
+    }
+
+    struct Quiet {
+        const char* name;
+        void (*set)(korv3::VehicleRecord&);
+    };
+    const Quiet quiet[] = {
+        {"a dead copy", [](korv3::VehicleRecord& m) { m.motion_state = kMotionDead; }},
+        {"the local mech", [](korv3::VehicleRecord& m) { m.network_peer = nullptr; }},
+        {"no words", [](korv3::VehicleRecord&) { korv3::set_remote_state_word(nullptr); }},
+    };
+    for (const Quiet& q : quiet) {
+        SCOPED_TRACE(q.name);
+        v.mech_motion.remote_started = 0;
+        v.mech_motion.queue.clear();
+        v.mech_motion.running = 0;
+        v.motion_state = kMotionStand;
+        q.set(v);
+        g_started.clear();
+        g_word_a = queued(9);
+        frames(v, 2);
+        EXPECT_EQ(g_started, std::vector<std::string>{});
+        EXPECT_TRUE(v.mech_motion.queue.empty());
+        v.network_peer = &peer;
+        korv3::set_remote_state_word(&owners_word);
+    }
+
+    // The action messages came first: the copy holds the limp and a fall
+    // after it, and the word naming the limp queues nothing more.
+    v.mech_motion.remote_started = 0;
+    v.motion_state = kMotionStand;
+    g_word_a = 0;
+    frames(v, 4);
+    g_started.clear();
+    ASSERT_TRUE(korv3::mech_queue_action(&v, 9, true));
+    ASSERT_TRUE(korv3::mech_queue_action(&v, 2, true));
+    g_word_a = queued(9);
+    frames(v, 2);
+    EXPECT_EQ(g_started, std::vector<std::string>{"action 9"});
+    EXPECT_EQ(std::vector<std::int32_t>(v.mech_motion.queue.begin(), v.mech_motion.queue.end()),
+              (std::vector<std::int32_t>{9, 2}));
+}
+
+// Every copy keeps its own last-started action: another copy whose owner
+// queues nothing neither restarts the first one's action nor keeps the same
+// action from starting on itself.
+TEST_F(OwnerActionTest, EachCopyStartsItsOwnersActionOnceWhateverTheOthersDo) {
+    g_word_a = queued(9);
+    g_word_b = 0;
+    for (int i = 0; i < 8; ++i) {
+        frames(v, 1);
+        frames(b, 1);
+    }
+    EXPECT_EQ(g_started, std::vector<std::string>{"action 9"});
+    EXPECT_EQ(b.mech_motion.queue.size(), 0u);
+    g_started.clear();
+    g_word_b = queued(9);
+    for (int i = 0; i < 8; ++i) {
+        frames(v, 1);
+        frames(b, 1);
+    }
+    EXPECT_EQ(g_started, std::vector<std::string>{"action 9"});
+    EXPECT_EQ(b.mech_motion.running + static_cast<std::int32_t>(b.mech_motion.queue.size()), 0)
+        << "the copy's limp has ended";
+}
+
 TEST_F(UpdateTest, ThePassGateWithoutALimitLetsOneMechThrough) {
     korv3::EntityPassGate& gate = korv3::entity_pass_gate();
     EXPECT_TRUE(korv3::entity_pass_may_update()) << "outside a pass";

@@ -339,6 +339,39 @@ TEST_F(Staging, SweepAndCleanUp) {
     EXPECT_FALSE(fs::exists(staging_root()));
 }
 
+// An archive refused from its own headers (no staging folder is made for it)
+// still sweeps the leftovers a staging would have, and leaves the staging
+// root as a staged refusal does: gone when empty, kept when it holds another's.
+TEST_F(Staging, ArchivesRefusedBeforeStagingSweepAsAStagingDoes) {
+    const std::string not_archive = pick_file("n.zip", std::string(600, 'x'));
+    const std::string too_big =
+        pick_file("big.zip", modadd::archive_bytes({{"m/mod.txt", std::string(64, 'a')}}));
+    const struct {
+        std::string pick;
+        korv3::AddLimits limits;
+        std::string refusal_start;
+    } cases[] = {
+        {not_archive, {}, "cannot read it as an archive"},
+        {too_big, korv3::AddLimits{10, 512}, "it unpacks to more than 10 bytes"},
+    };
+    for (const auto& c : cases) {
+        // No staging root: none is made.
+        EXPECT_TRUE(add(c.pick, c.limits).refusal.starts_with(c.refusal_start)) << c.pick;
+        EXPECT_FALSE(fs::exists(staging_root())) << c.pick;
+        EXPECT_TRUE(!fs::exists(tmp / "write") || fs::is_empty(tmp / "write")) << c.pick;
+        // A marked leftover goes, with the root it leaves empty.
+        fs::create_directories(staging_root() / "add-1-0" / "files");
+        kv3test::write_file(staging_root() / "add-1-0" / "kv3-mod-staging.txt", "x\n");
+        EXPECT_TRUE(add(c.pick, c.limits).refusal.starts_with(c.refusal_start)) << c.pick;
+        EXPECT_FALSE(fs::exists(staging_root())) << c.pick;
+        // A folder without the marker is the user's: it and the root stay.
+        fs::create_directories(staging_root() / "users-own");
+        EXPECT_TRUE(add(c.pick, c.limits).refusal.starts_with(c.refusal_start)) << c.pick;
+        EXPECT_TRUE(fs::exists(staging_root() / "users-own")) << c.pick;
+        fs::remove_all(staging_root());
+    }
+}
+
 // An archive handed in as bytes in memory stages as the same file on the disk
 // does: the same refusal, the same name and the same staged files, and no
 // file is looked for at the picked path.

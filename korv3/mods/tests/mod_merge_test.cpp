@@ -291,6 +291,30 @@ TEST_F(MergeFixture, AnEntriesFileThatDoesNotReadIsReportedAndSkipped) {
     EXPECT_EQ(kv3test::read_file(merged + "/qbd/reader.qbd"), kv3test::read_file(game + "/qbd/reader.qbd"));
 }
 
+// The changed entries a build registers from the entries files it has just
+// read are those a later start registers from their tables alone.
+TEST_F(MergeFixture, ABuildRegistersTheChangedEntriesItsReuseDoes) {
+    tree.file("a", "qbd/reader.qbd.entries", "not an archive");
+    tree.entries("b", "qbd/reader.qbd", {});
+    tree.entries("c", "qbd/reader.qbd", {{"HUD.qrd", "c"}, {"new.qrd", "n"}});
+    tree.entries("d", "qbd/Reader.qbd", {{"hud.qrd", "d"}, {"Other.QRD", "o"}});
+    const std::vector<std::string> mods = {mod("a"), mod("b"), mod("c"), mod("d")};
+    const std::string built = merge(mods, nullptr);
+    ASSERT_FALSE(built.empty());
+    const auto after_build = korv3::merged_archives();
+    ASSERT_TRUE(after_build.count("qbd/reader.qbd"));
+    EXPECT_EQ(after_build.at("qbd/reader.qbd").changed,
+              (std::set<std::string>{"hud.qrd", "new.qrd", "other.qrd"}));
+    Lines lines;
+    EXPECT_EQ(merge(mods, &lines), built);
+    EXPECT_EQ(lines, Lines{"mods: 1 archive with the mods' changed entries, as built before"});
+    ASSERT_EQ(korv3::merged_archives().size(), after_build.size());
+    for (const auto& [name, record] : after_build) {
+        EXPECT_EQ(korv3::merged_archives()[name].changed, record.changed) << name;
+        EXPECT_EQ(korv3::merged_archives()[name].merged_path, record.merged_path) << name;
+    }
+}
+
 TEST_F(MergeFixture, AFolderWithAFailedArchiveIsBuiltAgainAtTheNextStart) {
     // A world's archive whose table does not read cannot take the entries;
     // the other archive is still built.

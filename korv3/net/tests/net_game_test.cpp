@@ -310,6 +310,25 @@ TEST_F(NetGame, APingWithoutAnEntityIsDroppedAndTheFirstStateMakesAndAppliesIt) 
     EXPECT_EQ(net_state(e).last_ping_in[0], 9U);
 }
 
+// A copy's motion step reads its owner's queued action from the word of the
+// last state applied; a short state leaves it, and the local mech has none.
+TEST_F(NetGame, TheOwnersStateWordIsTheLastAppliedOnes) {
+    machine(1, 1);
+    VehicleRecord* e = remote(2);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(owner_state_word(e), 0U);
+    const std::uint32_t limp = 9U << 7 | 1U << 2;
+    Bytes s = state_at(0.0F, 0.0F, 0.0F, limp);
+    net_dispatch(2, s.data(), s.size());
+    EXPECT_EQ(owner_state_word(e), limp);
+    Bytes shorter = state_at(0.0F, 0.0F, 0.0F, 0);
+    shorter.resize(59);
+    net_dispatch(2, shorter.data(), shorter.size());
+    EXPECT_EQ(owner_state_word(e), limp);
+    EXPECT_EQ(owner_state_word(as_vehicle(&world->local)), 0U);
+    EXPECT_EQ(owner_state_word(nullptr), 0U);
+}
+
 TEST_F(NetGame, AShortFirstStateTakesTheBytesItHasAsItsFirstPosition) {
     machine(1, 1);
     transport.player_data[2] = data_block(5, 5);

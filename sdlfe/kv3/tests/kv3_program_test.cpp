@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -4071,6 +4072,38 @@ TEST_F(Kv3Run, TheMissionRunDriverShootsItsSeriesAndPrintsTheSameStateTwice) {
     EXPECT_EQ(dump("seed5again", "5"), first);
     const std::string other = dump("seed6", "6");
     EXPECT_NE(other.substr(other.find("\nhash ")), first.substr(first.find("\nhash ")));
+}
+// A run of fixed frame steps repeats itself without a --seed: two runs of the
+// synthetic mission, started in different calendar seconds, shoot the same
+// picture of frame 1200 and fade out on the same frame. The mission's end once
+// moved from run to run, since the decal client seeded the game's random
+// numbers from the wall clock's seconds, and the shots differed from frame 471.
+TEST_F(Kv3Run, AMissionOfFixedFrameStepsRepeatsItselfWithoutASeed) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const auto shoot = [&](const std::string& name) {
+        const std::string shot = (dir / (name + ".bmp")).string();
+        const Outcome o = run({"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
+                               "--mission", "c1m1", "--fixed-clock", "--frame-ms", "33", "--hidden", "--shot",
+                               shot, "--shot-frame", "1200"},
+                              kSessionEnv, name);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 0) << text;
+        EXPECT_TRUE(has_line(text, "kv3: wrote " + shot + " (frame 1200)")) << text;
+        const std::size_t fade = text.rfind("kv3: state Fade State (frame ");
+        const std::string faded =
+            fade == std::string::npos ? std::string() : text.substr(fade, text.find('\n', fade) - fade);
+        return std::pair{kv3test::read_file(shot), faded};
+    };
+    const auto first = shoot("first");
+    // The second run starts in a later calendar second than the first ended in.
+    const std::time_t ended = std::time(nullptr);
+    while (std::time(nullptr) <= ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto second = shoot("second");
+    EXPECT_FALSE(first.second.empty());
+    EXPECT_EQ(second.second, first.second);
+    EXPECT_FALSE(first.first.empty());
+    EXPECT_TRUE(second.first == first.first) << "the two runs' shots of frame 1200 differ";
 }
 // The path in metres that the fight report written at `seconds` gives after
 // the mark ("the player's " or "the AI's "); NaN without the report.

@@ -215,6 +215,20 @@ TEST_P(Formats, ReadsNamesSizesFoldersAndContents) {
                                           {K::zip | K::sevenzip | K::tar, K::gzip | K::bzip2 | K::xz}))
             << in_memory.error();
         expect_tree(read_all(in_memory), "open_memory", false);
+
+        // Once read, the archive tells the one format family and the filters
+        // that took it; opened again with only those, it reads the same.
+        const std::map<std::string, K> found = {{"tar.gz", {K::tar, K::gzip}},
+                                                {"tar.xz", {K::tar, K::xz}},
+                                                {"tar.bz2", {K::tar, K::bzip2}},
+                                                {"7z", {K::sevenzip, 0}},
+                                                {"zip", {K::zip, 0}}};
+        const K kinds = in_memory.kinds_found();
+        EXPECT_EQ(kinds.formats, found.at(GetParam()).formats);
+        EXPECT_EQ(kinds.filters, found.at(GetParam()).filters);
+        ArchiveReader again;
+        ASSERT_TRUE(again.open_memory(bytes.data(), bytes.size(), kinds)) << again.error();
+        expect_tree(read_all(again), "open_memory with the kinds found", false);
     }
 
     if (is_iso) {
