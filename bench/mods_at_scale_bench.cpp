@@ -26,6 +26,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Tells the folder and all it holds that they were written an hour ago, as a
+// player's installed game and mods were: the game keeps what it works out from
+// a folder's names only once its time lies a clock step behind, so a run in
+// the seconds after the bench wrote them would list again what a player's run
+// finds kept (the first rows run seconds after the folders are written, the
+// last ones later: 1 mod timed at 25 to 40 ms against 11 to 16 with 100).
+void age(const fs::path& folder) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_symlink()) fs::last_write_time(entry.path(), old);
+    fs::last_write_time(folder, old);
+}
+
 const fs::path& tree() {
     static const fs::path folder = [] {
         const fs::path out = kv3test::bench_dir() / "mods-at-scale";
@@ -35,6 +48,7 @@ const fs::path& tree() {
         kv3test::write_synthetic_game(out, options);
         options.only = kv3test::SyntheticOptions::Part::mods;
         kv3test::write_synthetic_game(out, options);
+        age(out);
         return out;
     }();
     return folder;
@@ -56,6 +70,7 @@ std::vector<std::string> write_folder_with_mods(const fs::path& write_dir, int c
                       fs::copy_options::overwrite_existing);
         names.emplace_back(name);
     }
+    if (fs::exists(write_dir / "mods")) age(write_dir / "mods");
     return names;
 }
 

@@ -1085,6 +1085,14 @@ std::string mod_path_in(int n, PathArg path) {
     return find_in_folder_in(*m, m->mod_folders[at], p, held->mod_roots[at].get());
 }
 
+bool mod_lacks(int n, PathArg path) {
+    const auto held = held_now();
+    if (n < 0 || static_cast<std::size_t>(n) >= held->mod_roots.size()) return false;
+    ModNames::Root* root = held->mod_roots[static_cast<std::size_t>(n)].get();
+    const std::string_view p = path;
+    return root != nullptr && !p.empty() && !is_absolute(p) && root->rules_out(NamesQuery(p));
+}
+
 void install_game_paths() {
     qutl::set_game_file_opener(
         [](const char* path, const char* mode) -> std::FILE* { return open_game_file(path, mode); });

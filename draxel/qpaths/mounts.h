@@ -129,6 +129,11 @@ bool wildcard_match(std::string_view mask, std::string_view name);
 // A game-side file inside the n-th mod folder (from 0), or empty. The caller
 // normalises the path first.
 std::string mod_path_in(int n, PathArg path);
+// True when the n-th mod folder certainly holds nothing at the normalised
+// relative path, file or folder, in any spelling: the names the mod held when
+// first listed for the run lack it. False when that is not known (a mod not
+// listed whole, a position outside the list), so the caller asks the disk.
+bool mod_lacks(int n, PathArg path);
 
 // Installs open_game_file as the archive module's game-file opener.
 void install_game_paths();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -281,7 +282,14 @@ std::vector<DefFile> mod_def_files(std::string_view game_path, std::string_view 
     const std::string whole = parts.dir + parts.base;
 
     int limit = mods;
+    const std::string whole_forms[] = {whole + ".qbd", whole + "/metadata.json", whole + ".zip"};
     for (int j = 0; j < mods && limit == mods; ++j) {
+        // A mod that holds none of the whole file's forms cannot be the one
+        // that replaces it, whatever its mod.txt says: its names tell so
+        // without reading its mod.txt.
+        if (std::all_of(std::begin(whole_forms), std::end(whole_forms),
+                        [&](const std::string& form) { return mod_lacks(j, form); }))
+            continue;
         if (mod_is_defs_only(j)) continue;
         if (!mod_path_in(j, whole + ".qbd").empty() || !mod_path_in(j, whole + "/metadata.json").empty() ||
             !mod_path_in(j, whole + ".zip").empty())
@@ -299,6 +307,8 @@ std::vector<DefFile> mod_def_files(std::string_view game_path, std::string_view 
     for (int j = 0; j < mods; ++j) {
         for (const std::string* f : {&f1, &f2}) {
             if (f == &f2 && f2 == f1) continue;
+            // Most mods hold no definition folder: their names tell so without asking the disk.
+            if (mod_lacks(j, *f)) continue;
             const fs::path folder = fs::path(mounts.mod_folders[static_cast<std::size_t>(j)]) / *f;
             if (!is_real_folder(folder)) continue;
             // A folder with metadata.json is a whole archive in JSON form.
@@ -454,9 +464,11 @@ void mod_models_into_world(std::string_view game_path, std::vector<std::string>*
     const PathParts parts = split(slashes(game_path));
     const std::string f1 = parts.dir + parts.base + "/", f2 = parts.parent + parts.base + "/";
     std::set<std::string> taken;  // file names, lower-cased
-    for (const std::string& mod : mounts.mod_folders) {
+    for (std::size_t j = 0; j < mounts.mod_folders.size(); ++j) {
+        const std::string& mod = mounts.mod_folders[j];
         for (const std::string* f : {&f1, &f2}) {
             if (f == &f2 && f2 == f1) continue;
+            if (mod_lacks(static_cast<int>(j), *f)) continue;
             const fs::path folder = fs::path(mod) / *f;
             if (!is_real_folder(folder)) continue;
             for (const std::string& path : own_files(folder, model_file_name_ok)) {

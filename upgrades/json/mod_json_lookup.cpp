@@ -1,5 +1,7 @@
 #include "upgrades/json/mod_json_lookup.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string_view>
 
@@ -92,7 +94,13 @@ int mod_json_lookup(const char* path, const std::function<bool(int mod)>& skip, 
     std::string stem = slash == std::string::npos ? normal : normal.substr(slash + 1);
     if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
     const std::string base = prefix + stem;
+    const std::string forms[] = {base + "/" + std::string(kMetadata), base + ".zip", base + ".qbd"};
     for (int n = 0; n < mods; ++n) {
+        // A mod that holds none of the file's forms is passed by whether or not
+        // it is skipped: its names tell so before `skip` reads its mod.txt.
+        if (skip && std::all_of(std::begin(forms), std::end(forms),
+                                [&](const std::string& form) { return mod_lacks(n, form); }))
+            continue;
         if (skip && skip(n)) continue;
         const std::string metadata = mod_path_in(n, base + "/" + std::string(kMetadata));
         if (!metadata.empty()) {

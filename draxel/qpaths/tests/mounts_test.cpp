@@ -605,6 +605,46 @@ TEST_F(StartUpTree, AModWithALinkedFolderIsAskedOnTheDisk) {
 }
 #endif
 
+// What a mod certainly lacks, file or folder, from its names listed once:
+// only what no spelling of it holds; a mod not listed whole, a position
+// outside the list or a path that cannot be asked is not known to lack it.
+TEST_F(StartUpTree, ModLacksWhatItsNamesLack) {
+    put("mods/m2/qbd/C1/Anim/walk.json");
+    put("mods/m1/qbd/reader.qbd");
+    const struct {
+        int mod;
+        std::string_view path;
+        bool lacks;
+    } cases[] = {
+        {1, "qbd/c1/anim/walk.json", false},
+        {1, "qbd/c1/anim/", false},
+        {1, "QBD/C1/ANIM", false},
+        {1, "qbd//c1/./anim", false},
+        {1, "qbd/anim/", true},
+        {1, "qbd/c1/anim.qbd", true},
+        {1, "qbd/reader.qbd", true},
+        {0, "qbd/reader.qbd", false},
+        {0, "qbd/c1/anim/", true},
+        {0, "qbd/reader.qbd/x", true},
+        {2, "qbd/anim/", false},
+        {-1, "qbd/anim/", false},
+        {1, "", false},
+        {1, "../m1/qbd/reader.qbd", false},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases)
+            EXPECT_EQ(korv3::mod_lacks(c.mod, c.path), c.lacks)
+                << c.mod << " " << c.path << " in round " << round;
+    EXPECT_FALSE(korv3::mod_lacks(1, at("mods/m2/qbd/anim")));  // absolute
+    // Added once the mod was listed: still told lacking until the mods are mounted anew.
+    put("mods/m2/qbd/anim/run.json");
+    EXPECT_TRUE(korv3::mod_lacks(1, "qbd/anim/"));
+    korv3::Mounts again = korv3::mount_list();
+    korv3::set_mount_list({});
+    korv3::set_mount_list(again);
+    EXPECT_FALSE(korv3::mod_lacks(1, "qbd/anim/"));
+}
+
 TEST_F(StartUpTree, RelativePathWithHighByte) {
     const std::string f = put("games/install/\xe2\x82\xac.txt");
     EXPECT_EQ(korv3::find_game_file("\x80.txt"), f);
