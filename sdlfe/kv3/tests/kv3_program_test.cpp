@@ -2020,6 +2020,19 @@ std::size_t box_line_with(const std::string& text, const std::string& words, std
     return std::string::npos;
 }
 
+// A game's log and exit code at the kill limit's end: the HUD box says the
+// limit is reached, then Multi-Exit, then the main menu, and the game ends with 0.
+void expect_the_kill_limits_end(const std::string& text, int code) {
+    const std::size_t limit = box_line_with(text, "The kill limit is reached");
+    ASSERT_NE(limit, std::string::npos) << text;
+    const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
+    EXPECT_LT(limit, exit) << text;
+    EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit), std::string::npos)
+        << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+    EXPECT_EQ(code, 0) << text;
+}
+
 // Pixels of the message panel's words in a mission's screenshot: its strip
 // at the foot of the screen's middle, where the panel's backdrop darkens
 // whatever lies behind it and only its lines are this bright a green.
@@ -2136,15 +2149,7 @@ TEST_F(Kv3Run, ThreeGamesPlayToTheKillLimitAndEndTogether) {
                   std::string::npos)
             << text;
         EXPECT_NE(box_line_with(text, "Hosta was destroyed by "), std::string::npos) << text;
-        const std::size_t limit = box_line_with(text, "The kill limit is reached");
-        ASSERT_NE(limit, std::string::npos) << text;
-        const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
-        EXPECT_LT(limit, exit) << text;
-        EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit),
-                  std::string::npos)
-            << text;
-        EXPECT_TRUE(closed_with(text, 0)) << text;
-        EXPECT_EQ(g.codes[i], 0) << text;
+        expect_the_kill_limits_end(text, g.codes[i]);
     }
 }
 
@@ -2386,8 +2391,10 @@ TEST_F(Kv3Run, ThreeGamesEndAtTheKillLimitByTheHostsOwnFire) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
+    // 70 s of mission: the kill comes 30 to 40 s in, under load once 56 s in,
+    // and the limit's notice, fade and Multi-Exit take some 3 s more.
     const ThreeGames g = play_three_games(
-        doors(kSessionEnv), dir.path(), install, "1800", "1800",
+        doors(kSessionEnv), dir.path(), install, "2100", "2100",
         {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000", "--click-at", "412,95@36"},
         {{{"--net-soak"}, {"--net-soak"}}});
     expect_same_start(g, "\nkv3: state Multi-Exit State");
@@ -2424,15 +2431,7 @@ TEST_F(Kv3Run, ThreeGamesEndAtTheKillLimitByTheHostsOwnFire) {
         const std::size_t words = box_line_with(text, victim_name + " was destroyed by Hosta");
         ASSERT_NE(words, std::string::npos) << text;
         EXPECT_LT(kill_at, words) << text;
-        const std::size_t limit = box_line_with(text, "The kill limit is reached");
-        ASSERT_NE(limit, std::string::npos) << text;
-        const std::size_t exit = text.find("\nkv3: state Multi-Exit State");
-        EXPECT_LT(limit, exit) << text;
-        EXPECT_NE(text.find("\nkv3: state Main State", exit == std::string::npos ? 0 : exit),
-                  std::string::npos)
-            << text;
-        EXPECT_TRUE(closed_with(text, 0)) << text;
-        EXPECT_EQ(g.codes[i], 0) << text;
+        expect_the_kill_limits_end(text, g.codes[i]);
     }
 }
 
