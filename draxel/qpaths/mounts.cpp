@@ -201,6 +201,18 @@ std::string name_ignoring_case(const platform::FolderCursor& at, std::string_vie
     return {};
 }
 
+// Where the folder above `folder.substr(0, end)` ends, its trailing slashes
+// left out; 0 when there is none below the root (no slash, or only the root's).
+// `slash`, when given, gets the slash before the last component.
+std::size_t upper_end(std::string_view folder, std::size_t end, std::size_t* slash = nullptr) {
+    const std::size_t at = end > 0 ? folder.rfind('/', end - 1) : std::string_view::npos;
+    if (at == std::string_view::npos || at == 0) return 0;
+    if (slash != nullptr) *slash = at;
+    end = at;
+    while (end > 0 && folder[end - 1] == '/') --end;
+    return end;
+}
+
 // The existing path that `rel` under `folder` names with every component
 // matched ignoring case. A missing part of `folder` is matched the same way
 // from its nearest existing ancestor (at least its first component must
@@ -225,13 +237,7 @@ std::string find_ignoring_case_in(std::string_view folder, std::string_view rel)
         // the root down to it, which cost two calls a component each time.
         // A prefix opens exactly when the walk would enter each of its
         // components, so the walk below goes on from the same place.
-        std::size_t end = folder.size();
-        while (end > 0) {
-            const std::size_t slash = folder.rfind('/', end - 1);
-            if (slash == std::string_view::npos || slash == 0) break;
-            end = slash;
-            while (end > 0 && folder[end - 1] == '/') --end;
-            if (end == 0) break;
+        for (std::size_t end = upper_end(folder, folder.size()); end > 0; end = upper_end(folder, end)) {
             walked.emplace(std::string(folder.substr(0, end)));
             if (walked->ok()) {
                 existing_end = end;
@@ -739,13 +745,11 @@ bool ruled_out_by_listing(std::string_view folder, std::string_view rel, Listing
             return none;
         }
         // Not there (or not settled): its parent's list tells whether it is.
-        const std::size_t slash = folder.rfind('/', end - 1);
-        if (slash == std::string_view::npos || slash == 0) return false;
-        const std::size_t start = slash + 1;
-        next = folder.substr(start, end - start);
-        end = slash;
-        while (end > 0 && folder[end - 1] == '/') --end;
-        if (end == 0) return false;
+        std::size_t slash = 0;
+        const std::size_t upper = upper_end(folder, end, &slash);
+        if (upper == 0) return false;
+        next = folder.substr(slash + 1, end - slash - 1);
+        end = upper;
     }
     return false;
 }
