@@ -84,6 +84,16 @@ bool wading(const VehicleRecord& v) {
     return probe->water_level[1] > mark || probe->water_level[4] > mark;
 }
 
+// The motion of a mech's own step: a fall, landing or get-up under way (or
+// waiting its turn) moves the body by its own root motion, else the gait does.
+void action_or_gait_step(VehicleRecord* v, float t) {
+    const MechMotion& mo = v->mech_motion;
+    if (mo.running != 0 || !mo.queue.empty())
+        mech_action_step(v, t);
+    else
+        mech_gait_step(v, t);
+}
+
 // The state word's bits: 1 the owner's mech is not alive; 7-10 the oldest
 // action in its owner's queue (0 when the queue is empty).
 constexpr std::uint32_t kWordNotAlive = 2u;
@@ -201,11 +211,7 @@ void remote_motion_step(VehicleRecord* v, float t) {
     // owner's state messages write into the copy's controls: the legs walk as
     // the owner's do, and the root motion moves the copy between states,
     // which the network step then draws toward the owner's place.
-    const MechMotion& mo = v->mech_motion;
-    if (mo.running != 0 || !mo.queue.empty())
-        mech_action_step(v, t);
-    else
-        mech_gait_step(v, t);
+    action_or_gait_step(v, t);
     // The parts follow: the torso held at the received turn, the hip, then
     // the legs and the arms, as a local mech's update has them.
     for (MechPart* p : {static_cast<MechPart*>(v->torso), static_cast<MechPart*>(v->hip),
@@ -285,9 +291,6 @@ void mech_update(VehicleRecord* v, float dt) {
         // 11.
         const bool drive =
             v->controls == nullptr || v->controls->drive_flags[0] != 0 || v->controls->drive_flags[1] == 1;
-        // A fall, landing or get-up under way (or waiting its turn) moves
-        // the body by its own root motion instead of the gait.
-        const bool acting = mo.running != 0 || !mo.queue.empty();
         if (drive && remote) {
             if (f.remote_motion_step != nullptr)
                 f.remote_motion_step(v, t);
@@ -296,10 +299,7 @@ void mech_update(VehicleRecord* v, float dt) {
         } else if (drive && f.local_motion_step != nullptr) {
             f.local_motion_step(v, t);
         } else if (drive) {
-            if (acting)
-                mech_action_step(v, t);
-            else
-                mech_gait_step(v, t);
+            action_or_gait_step(v, t);
         }
         // 12, 13.
         bool limbs = false;
