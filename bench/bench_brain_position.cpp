@@ -44,9 +44,9 @@ struct World {
         };
         link.handle_for = [](qgame::Unported*, void* o) { return g_table->handle_for_any(o); };
         for (int i = 0; i < kTargets; ++i) {
+            // A target lists itself as it is made.
             auto t = std::make_unique<korv3::ai::Target>(0, 0, korv3::ai::DamagePart{}, nullptr, 0);
             t->handle = table.handle_for_any(t.get());
-            korv3::ai::target_list().push_back(t.get());
             targets.push_back(std::move(t));
         }
         for (int i = 0; i < kMechs; ++i) {

@@ -43,6 +43,14 @@ inline bool is_object3d(const Node* node) {
     return node != nullptr && node->class_data != nullptr && node->class_type == kClassObject3d;
 }
 
+// Whether the node's cached node-to-world matrix is current: an object3d
+// with its data, in a valid tree, whose cache is not marked stale. Inline,
+// as the position queries asked many times a frame read it first.
+inline bool object3d_cache_current(const Node* node) {
+    return node->class_type == kClassObject3d && node->class_data != nullptr && (node->flags & kTreeValid) &&
+           (static_cast<const Object3dData*>(node->class_data)->flags & kObjCacheStale) == 0;
+}
+
 Node* object3d_create();
 int object3d_reset(Node* node);
 int object3d_add_child(Node* node, Node* child);

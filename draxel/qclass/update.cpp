@@ -22,11 +22,6 @@ int null_node() {
     return 5;
 }
 
-bool object3d_cache_current(const Node* node) {
-    return node->class_type == kClassObject3d && node->class_data != nullptr && (node->flags & kTreeValid) &&
-           (static_cast<const Object3dData*>(node->class_data)->flags & kObjCacheStale) == 0;
-}
-
 void widen(float* box, const float* other) {
     for (int k = 0; k < 3; ++k) {
         box[k] = std::min(box[k], other[k]);

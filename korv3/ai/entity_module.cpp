@@ -766,10 +766,7 @@ VehicleEntityCalls& vehicle_entity_calls() {
     return calls;
 }
 
-TurretEntityCalls& turret_entity_calls() {
-    static TurretEntityCalls calls;
-    return calls;
-}
+TurretEntityCalls detail::g_turret_entity_calls;
 
 std::vector<EntityRecord*>& target_list() {
     return g_targets;

@@ -77,7 +77,13 @@ struct TurretEntityCalls {
     // (false, the record untouched, for any other handle).
     bool (*mission_entity)(std::uint32_t handle, MissionEntity* out) = nullptr;
 };
-TurretEntityCalls& turret_entity_calls();
+namespace detail {
+extern TurretEntityCalls g_turret_entity_calls;
+}
+// Inline: the brain hooks ask it for every handle they resolve.
+inline TurretEntityCalls& turret_entity_calls() {
+    return detail::g_turret_entity_calls;
+}
 
 // The mission's live target records, in list order (filled by the target code).
 std::vector<EntityRecord*>& target_list();

@@ -253,9 +253,11 @@ std::uint32_t hud_target_icon(std::int32_t index) {
 
 namespace korv3::ai {
 
+std::vector<Target*> detail::g_target_list;
+
 namespace {
 
-std::vector<Target*> g_targets;
+std::vector<Target*>& g_targets = detail::g_target_list;
 bool g_destroying_all = false;
 
 TargetHooks* hooks() {
@@ -294,10 +296,6 @@ void destroy(Target* t) {
 }
 
 }  // namespace
-
-std::vector<Target*>& target_list() {
-    return g_targets;
-}
 
 Target::Target(std::uint32_t handle_, std::uint32_t entity_, DamagePart part, const TargetRecord* record,
                std::uint8_t kind)

@@ -127,8 +127,14 @@ public:
     std::int32_t destroyed = 0;
 };
 
-// Every live target, in creation order.
-std::vector<Target*>& target_list();
+namespace detail {
+extern std::vector<Target*> g_target_list;
+}
+// Every live target, in creation order. Inline: the brain hooks walk it for
+// every handle they resolve.
+inline std::vector<Target*>& target_list() {
+    return detail::g_target_list;
+}
 
 // Reads the targets (kind 0) or traps (kind 1) file through the hooks and
 // makes one target for each scene node named after a record.

@@ -13,17 +13,15 @@
 #include <memory>
 
 namespace korv3 {
+
+// A namespace-scope pointer, set up before any code runs, so the inline
+// membership test reads it with no guard of a first use.
+constinit std::unique_ptr<PointerSet> detail::g_mech_set;
+
 namespace {
 
-// Made on first use, and again if asked after the exit's destructors ran.
-// The brain hooks ask it for every handle they resolve, many times a frame.
-std::unique_ptr<PointerSet>& mech_set_storage() {
-    static std::unique_ptr<PointerSet> set;
-    return set;
-}
-
 PointerSet& mech_set() {
-    auto& set = mech_set_storage();
+    auto& set = detail::g_mech_set;
     if (set == nullptr) set = std::make_unique<PointerSet>();
     return *set;
 }
@@ -42,12 +40,6 @@ std::vector<std::unique_ptr<MechPart>>& discarded_parts() {
 }
 
 }  // namespace
-
-bool is_mech(const VehicleRecord* vehicle) {
-    // No set yet holds no mech: asking makes none.
-    const auto& set = mech_set_storage();
-    return vehicle != nullptr && set != nullptr && set->contains(vehicle);
-}
 
 VehicleRecord* mech_entity(void* entity) {
     auto* vehicle = static_cast<VehicleRecord*>(entity);

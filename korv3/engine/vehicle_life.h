@@ -6,14 +6,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "korv3/engine/call_tables.h"
+#include "korv3/engine/pointer_set.h"
 
 namespace korv3 {
 
-// The set of mechs, made on first use.
-bool is_mech(const VehicleRecord* vehicle);
+namespace detail {
+// Made on first add, and again if added to after the exit's destructors ran.
+extern std::unique_ptr<PointerSet> g_mech_set;
+}  // namespace detail
+// Whether the record is in the set of mechs (no set yet holds no mech).
+// Inline: the brain hooks ask it for every handle they resolve.
+inline bool is_mech(const VehicleRecord* vehicle) {
+    const PointerSet* set = detail::g_mech_set.get();
+    return vehicle != nullptr && set != nullptr && set->contains(vehicle);
+}
 // The entity as a mech record when it is in the set of mechs; null otherwise
 // (an entity of any other kind is never read).
 VehicleRecord* mech_entity(void* entity);

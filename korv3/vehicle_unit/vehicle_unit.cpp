@@ -35,10 +35,13 @@
 #include "korv3/vehicle_unit/wired_unit.h"
 
 namespace korv3 {
+VehicleRegistry detail::g_vehicle_registry;
+EngineLink detail::g_vehicle_host;
+
 namespace {
 
-VehicleRegistry g_registry;
-EngineLink g_host;
+VehicleRegistry& g_registry = detail::g_vehicle_registry;
+EngineLink& g_host = detail::g_vehicle_host;
 
 VehicleEditorHooks g_default_vehicle_editor;
 VehicleEditorHooks* g_vehicle_editor = &g_default_vehicle_editor;
@@ -104,24 +107,12 @@ void forget(BasicVehicle* vehicle) {
 
 }  // namespace
 
-VehicleRegistry& vehicle_registry() {
-    return g_registry;
-}
-
-EngineLink& vehicle_host() {
-    return g_host;
-}
-
 std::int64_t vehicle_host_report(const char* label, qgame::UnportedArgs args) {
     return g_host.unported != nullptr ? g_host.unported(g_host.engine, label, args) : 0;
 }
 
 void vehicle_host_drop(void* object) {
     if (g_host.drop_handle != nullptr) g_host.drop_handle(g_host.engine, object);
-}
-
-bool is_live_entity(const void* pointer) {
-    return pointer != nullptr && g_registry.live_entities.contains(pointer);
 }
 
 bool free_vehicle(BasicVehicle* vehicle) {

@@ -43,18 +43,30 @@ struct VehicleRegistry {
     std::set<const void*> known_waynets;
     std::vector<ai::Brain*> rebind_list;
 };
-VehicleRegistry& vehicle_registry();
+namespace detail {
+extern VehicleRegistry g_vehicle_registry;
+extern EngineLink g_vehicle_host;
+}  // namespace detail
+// Inline, as are the host link and the membership test below: the brain
+// hooks reach them for every handle they resolve.
+inline VehicleRegistry& vehicle_registry() {
+    return detail::g_vehicle_registry;
+}
 
 // The unit's copy of the engine link; all null before installation and after
 // clearing.
-EngineLink& vehicle_host();
+inline EngineLink& vehicle_host() {
+    return detail::g_vehicle_host;
+}
 // Host entry 1 (the report of an old routine); 0 when unset.
 std::int64_t vehicle_host_report(const char* label, qgame::UnportedArgs args);
 // Host entry 10: forgets the object's handle; nothing when unset.
 void vehicle_host_drop(void* object);
 
 // False for null; true for a registered vehicle.
-bool is_live_entity(const void* pointer);
+inline bool is_live_entity(const void* pointer) {
+    return pointer != nullptr && detail::g_vehicle_registry.live_entities.contains(pointer);
+}
 
 // Frees a registered vehicle (or the stealth vehicle) and forgets it; false,
 // with nothing done, for null or an unknown pointer.

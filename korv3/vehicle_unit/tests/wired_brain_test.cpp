@@ -327,6 +327,74 @@ TEST_F(WiredBrainTest, QueriesOfNothingAnswerEmpty) {
     EXPECT_EQ(facade_.reports, std::vector<std::string>{"vehicle.vt+0x50"});
 }
 
+// A position by handle over a small world, each answer worked out from the
+// nodes' translations: a mech carried by a parent node in a valid tree (its
+// node-to-world matrix kept once built) follows its parent when the parent
+// moves, a loose mech reads its own node, the ordered marker its node, and a
+// handle whose object was dropped, a record outside the set of mechs and an
+// unknown handle answer the zero point.
+TEST_F(WiredBrainTest, PositionsFollowTheNodesAndNameNothingForStaleHandles) {
+    qcls::Node* carrier = node_at(10.0f, 0.0f, 0.0f);
+    korv3::VehicleRecord carried;
+    carried.root = node_at(1.0f, 2.0f, 3.0f);
+    ASSERT_EQ(qcls::node_add_child(carrier, carried.root), 0);
+    ASSERT_EQ(qcls::node_set_tree_valid(carrier, 1), 0);
+    korv3::VehicleRecord loose;
+    loose.root = node_at(-4.0f, 0.5f, 8.0f);
+    korv3::VehicleRecord gone;
+    gone.root = node_at(5.0f, 5.0f, 5.0f);
+    korv3::VehicleRecord unlisted;  // never added to the set of mechs
+    unlisted.root = node_at(6.0f, 6.0f, 6.0f);
+    for (korv3::VehicleRecord* m : {&carried, &loose, &gone}) korv3::mech_set_add(m);
+    const std::uint32_t carried_h = facade_.handle_for(&carried);
+    const std::uint32_t loose_h = facade_.handle_for(&loose);
+    const std::uint32_t gone_h = facade_.handle_for(&gone);
+    const std::uint32_t unlisted_h = facade_.handle_for(&unlisted);
+    facade_.drop(&gone);
+    const std::uint32_t marker = korv3::make_marker();
+    ASSERT_NE(marker, 0u);
+    qcls::object3d_set_translate(korv3::current_marker()->node, 7.0f, 0.0f, -7.0f);
+    g_order_target = marker;
+
+    struct Case {
+        const char* what;
+        std::uint32_t handle;
+        float expected[3];
+    };
+    const auto check = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            float point[3] = {9.0f, 9.0f, 9.0f};
+            brain_->position(c.handle, point);
+            EXPECT_EQ(point[0], c.expected[0]) << c.what;
+            EXPECT_EQ(point[1], c.expected[1]) << c.what;
+            EXPECT_EQ(point[2], c.expected[2]) << c.what;
+        }
+    };
+    const std::vector<Case> first = {
+        {"carried mech", carried_h, {11.0f, 2.0f, 3.0f}},
+        {"loose mech", loose_h, {-4.0f, 0.5f, 8.0f}},
+        {"ordered marker", marker, {7.0f, 0.0f, -7.0f}},
+        {"dropped handle", gone_h, {0.0f, 0.0f, 0.0f}},
+        {"no mech", unlisted_h, {0.0f, 0.0f, 0.0f}},
+        {"unknown handle", 0x1000ffu, {0.0f, 0.0f, 0.0f}},
+    };
+    check(first);
+    check(first);  // asked again, once the carried mech's matrix is kept
+    ASSERT_TRUE(qcls::object3d_cache_current(carried.root));
+
+    qcls::object3d_set_translate(carrier, 20.0f, 1.0f, 0.0f);
+    qcls::object3d_set_translate(loose.root, -3.0f, 0.5f, 8.0f);
+    check({
+        {"carried mech after its carrier moved", carried_h, {21.0f, 3.0f, 3.0f}},
+        {"loose mech after it moved", loose_h, {-3.0f, 0.5f, 8.0f}},
+    });
+
+    g_order_target = 0;
+    for (korv3::VehicleRecord* m : {&carried, &loose, &gone}) korv3::mech_set_remove(m);
+    check({{"a mech no longer in the set", loose_h, {0.0f, 0.0f, 0.0f}},
+           {"the marker outside the order", marker, {0.0f, 0.0f, 0.0f}}});
+}
+
 TEST_F(WiredBrainTest, AMechAnswersForItselfAndItsNodes) {
     korv3::VehicleRecord mech;
     korv3::mech_set_add(&mech);
