@@ -22,11 +22,14 @@
 #include "korv3/missionmap/mission_map.h"
 
 namespace korv3 {
+
+constinit std::unique_ptr<CommandTarget> detail::g_command_marker;
+
 namespace {
 
 EngineLink g_link;
 CommandTargetEnv g_env;
-std::unique_ptr<CommandTarget> g_marker;
+std::unique_ptr<CommandTarget>& g_marker = detail::g_command_marker;
 
 // Bit 0 of a node's owner byte: the node is owned by a game record.
 constexpr std::uint32_t kOwnedByRecord = 0x1;
@@ -119,7 +122,7 @@ CommandTarget* current_marker() {
     return g_marker.get();
 }
 
-CommandTarget* ordered_marker(std::uint32_t handle) {
+CommandTarget* detail::ordered_current_marker(std::uint32_t handle) {
     if (g_marker == nullptr || handle == 0) return nullptr;
     if (g_env.order_target == nullptr || g_env.order_target() != handle) return nullptr;
     return object_of(handle) == g_marker.get() ? g_marker.get() : nullptr;

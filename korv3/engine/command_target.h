@@ -5,6 +5,7 @@
 // marker replaces the old one.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,17 @@ CommandTargetEnv& command_target_env();
 
 // The current marker; null when there is none.
 CommandTarget* current_marker();
+namespace detail {
+extern std::unique_ptr<CommandTarget> g_command_marker;
+// ordered_marker's test once there is a marker and a handle.
+CommandTarget* ordered_current_marker(std::uint32_t handle);
+}  // namespace detail
 // The current marker while the handle names it and it is the squad menu's
-// order target; null otherwise.
-CommandTarget* ordered_marker(std::uint32_t handle);
+// order target; null otherwise. Inline up to the marker's presence: the brain
+// hooks ask it first for every handle they resolve.
+inline CommandTarget* ordered_marker(std::uint32_t handle) {
+    return detail::g_command_marker == nullptr || handle == 0 ? nullptr : detail::ordered_current_marker(handle);
+}
 
 // Installs the entries with a private copy of the link, or clears them with null.
 void install_command_target(const EngineLink* link);
