@@ -60,7 +60,8 @@ CommandTarget* ordered_current_marker(std::uint32_t handle);
 // order target; null otherwise. Inline up to the marker's presence: the brain
 // hooks ask it first for every handle they resolve.
 inline CommandTarget* ordered_marker(std::uint32_t handle) {
-    return detail::g_command_marker == nullptr || handle == 0 ? nullptr : detail::ordered_current_marker(handle);
+    return detail::g_command_marker == nullptr || handle == 0 ? nullptr
+                                                              : detail::ordered_current_marker(handle);
 }
 
 // Installs the entries with a private copy of the link, or clears them with null.

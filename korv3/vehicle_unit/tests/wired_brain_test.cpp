@@ -371,12 +371,9 @@ TEST_F(WiredBrainTest, PositionsFollowTheNodesAndNameNothingForStaleHandles) {
         }
     };
     const std::vector<Case> first = {
-        {"carried mech", carried_h, {11.0f, 2.0f, 3.0f}},
-        {"loose mech", loose_h, {-4.0f, 0.5f, 8.0f}},
-        {"ordered marker", marker, {7.0f, 0.0f, -7.0f}},
-        {"dropped handle", gone_h, {0.0f, 0.0f, 0.0f}},
-        {"no mech", unlisted_h, {0.0f, 0.0f, 0.0f}},
-        {"unknown handle", 0x1000ffu, {0.0f, 0.0f, 0.0f}},
+        {"carried mech", carried_h, {11.0f, 2.0f, 3.0f}}, {"loose mech", loose_h, {-4.0f, 0.5f, 8.0f}},
+        {"ordered marker", marker, {7.0f, 0.0f, -7.0f}},  {"dropped handle", gone_h, {0.0f, 0.0f, 0.0f}},
+        {"no mech", unlisted_h, {0.0f, 0.0f, 0.0f}},      {"unknown handle", 0x1000ffu, {0.0f, 0.0f, 0.0f}},
     };
     check(first);
     check(first);  // asked again, once the carried mech's matrix is kept
