@@ -45,19 +45,36 @@ const char* range_text_of(float range) {
     return text;
 }
 
-// The three relations of the radar: friendly, hostile, other.
-std::int32_t relation(HudHooks& hooks, ai::EntityRecord* e, VehicleRecord* vehicle, std::uint16_t* colour) {
+// The three relations of the radar: friendly 0, hostile 1, other 2. Only
+// the target's triangle wears the relation's colour (relation_colour); the
+// blips are the hook side's.
+std::int32_t relation(HudHooks& hooks, ai::EntityRecord* e, VehicleRecord* vehicle) {
     const std::int32_t side = hooks.entity_side_bits(e);
-    if ((side & hooks.friendly_sides(vehicle)) != 0) {
-        *colour = qvid::pack_rgb16(0, 0, 255);
-        return 0;
-    }
-    if ((side & hooks.hostile_sides(vehicle)) != 0) {
-        *colour = qvid::pack_rgb16(255, 0, 0);
-        return 1;
-    }
-    *colour = qvid::pack_rgb16(1, 162, 31);
+    if ((side & hooks.friendly_sides(vehicle)) != 0) return 0;
+    if ((side & hooks.hostile_sides(vehicle)) != 0) return 1;
     return 2;
+}
+
+std::uint16_t relation_colour(std::int32_t kind) {
+    switch (kind) {
+    case 0: return qvid::pack_rgb16(0, 0, 255);
+    case 1: return qvid::pack_rgb16(255, 0, 0);
+    default: return qvid::pack_rgb16(1, 162, 31);
+    }
+}
+
+// A point a hook wrote, read one coordinate at a time. The hooks write a
+// point's three floats one by one, and a read of two of them at once cannot
+// be served from those two writes: it waits until both reach the cache, which
+// was the longest wait of a blip. The volatile reads keep the compiler from
+// joining them.
+struct RadarPoint {
+    float x, y, z;
+};
+
+RadarPoint read_point(const float* p) {
+    const volatile float* v = p;
+    return RadarPoint{v[0], v[1], v[2]};
 }
 
 void add_noise(float* p, float noise) {
@@ -261,7 +278,8 @@ void HudRadar::load_orientation() {
     hooks.motion_position(vehicle, position_);
 }
 
-void HudRadar::transform(const float* d, std::int32_t* sx, std::int32_t* sy) const {
+// Inline: every blip the radar places goes through it.
+inline void HudRadar::transform(const float* d, std::int32_t* sx, std::int32_t* sy) const {
     const float* m = matrix_;
     const float X = m[0] * d[0] + m[3] * d[1] + m[6] * d[2];
     const float Y = m[2] * d[0] + m[5] * d[1] + m[8] * d[2];
@@ -411,6 +429,8 @@ void HudRadar::contacts_pass(float dt, float noise) {
     const float scale = R / range;
     const bool reveal = hooks.radar_shows_all(vehicle);
     TargetHolder* holder = hud->target.holder;
+    // No hook touches the switches; read once for the pass.
+    const bool target_positions = fix_switches()[1] != 0;
     const qtwod::Rect screen = [] {
         qtwod::Rect r;
         qtwod::current_host()->screen_rect(&r);
@@ -425,9 +445,11 @@ void HudRadar::contacts_pass(float dt, float noise) {
             hooks.map_point(map, p, sx, sy);
             return;
         }
-        float v[3] = {p[0] - position_[0], p[1] - position_[1], p[2] - position_[2]};
+        const RadarPoint w = read_point(p);
+        float v[3] = {w.x - position_[0], w.y - position_[1], w.z - position_[2]};
         hooks.normalise_vector(v);
-        const float d[3] = {v[0] * b, v[1] * b, v[2] * b};
+        const RadarPoint u = read_point(v);
+        const float d[3] = {u.x * b, u.y * b, u.z * b};
         transform(d, sx, sy);
     };
     // 1. Sensor contacts.
@@ -439,19 +461,18 @@ void HudRadar::contacts_pass(float dt, float noise) {
         if (!is_target && !reveal && !hooks.contact_flag(c)) continue;
         float p[3] = {};
         hooks.entity_world_position(reinterpret_cast<VehicleRecord*>(e), p);
-        if (fix_switches()[1] != 0) hooks.target_position(e, p);
+        if (target_positions) hooks.target_position(e, p);
         add_noise(p, noise);
         const float b = std::min(R, hooks.target_range(c) * scale);
         std::int32_t sx = 0, sy = 0;
         place_on_radar(p, b, &sx, &sy);
-        std::uint16_t mark = 0;
-        const std::int32_t kind = relation(hooks, e, vehicle, &mark);
+        const std::int32_t kind = relation(hooks, e, vehicle);
         void* blip = hooks.entity_icon(e, kind);
         if (is_target) {
             qtwod::Shape triangle;
             triangle.clip = &screen;
             triangle.move_to(sx, sy);
-            triangle.colour = mark;
+            triangle.colour = relation_colour(kind);
             triangle.set_size(5.773503f);
             triangle.tick(dt);
             continue;
@@ -471,8 +492,7 @@ void HudRadar::contacts_pass(float dt, float noise) {
             const float b = std::min(R, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * scale);
             std::int32_t sx = 0, sy = 0;
             place_on_radar(p, b, &sx, &sy);
-            std::uint16_t mark = 0;
-            void* blip = hooks.entity_icon(e, relation(hooks, e, vehicle, &mark));
+            void* blip = hooks.entity_icon(e, relation(hooks, e, vehicle));
             if (blip != nullptr) {
                 hooks.icon_place(blip, sx, sy);
                 hooks.icon_update(blip);
