@@ -279,12 +279,11 @@ void HudRadar::load_orientation() {
 }
 
 // Inline: every blip the radar places goes through it.
-inline void HudRadar::transform(const float* d, std::int32_t* sx, std::int32_t* sy) const {
+inline qtwod::Point HudRadar::transform(const float* d) const {
     const float* m = matrix_;
     const float X = m[0] * d[0] + m[3] * d[1] + m[6] * d[2];
     const float Y = m[2] * d[0] + m[5] * d[1] + m[8] * d[2];
-    *sx = trunc_int(static_cast<float>(x_) + X);
-    *sy = trunc_int(static_cast<float>(y_) + Y);
+    return qtwod::Point{trunc_int(static_cast<float>(x_) + X), trunc_int(static_cast<float>(y_) + Y)};
 }
 
 void HudRadar::tick(float dt) {
@@ -397,10 +396,9 @@ void HudRadar::tick(float dt) {
                 hooks.region_point(handle, j, p);
                 const float d[3] = {(p[0] - position_[0]) * scale, (p[1] - position_[1]) * scale,
                                     (p[2] - position_[2]) * scale};
-                std::int32_t sx = 0, sy = 0;
-                transform(d, &sx, &sy);
-                if (j == 0) outline.set_point(n, sx, sy);
-                outline.set_point(j, sx, sy);
+                const qtwod::Point q = transform(d);
+                if (j == 0) outline.set_point(n, q.x, q.y);
+                outline.set_point(j, q.x, q.y);
             }
             outline.count = n + 1;
             outline.clip_to_circle = 0;
@@ -438,19 +436,18 @@ void HudRadar::contacts_pass(float dt, float noise) {
     }();
     // Places a blip or icon at the world point p: on the map, or at the
     // offset of unit direction v times b.
-    auto place_on_radar = [&](const float* p, float b, std::int32_t* sx, std::int32_t* sy) {
+    auto place_on_radar = [&](const float* p, float b) {
         if (map_mode != 0) {
-            *sx = x_;
-            *sy = y_;
-            hooks.map_point(map, p, sx, sy);
-            return;
+            std::int32_t mx = x_, my = y_;
+            hooks.map_point(map, p, &mx, &my);
+            return qtwod::Point{mx, my};
         }
         const RadarPoint w = read_point(p);
         float v[3] = {w.x - position_[0], w.y - position_[1], w.z - position_[2]};
         hooks.normalise_vector(v);
         const RadarPoint u = read_point(v);
         const float d[3] = {u.x * b, u.y * b, u.z * b};
-        transform(d, sx, sy);
+        return transform(d);
     };
     // 1. Sensor contacts.
     for (std::int32_t i = 0; i < hooks.contact_count(vehicle); ++i) {
@@ -464,21 +461,20 @@ void HudRadar::contacts_pass(float dt, float noise) {
         if (target_positions) hooks.target_position(e, p);
         add_noise(p, noise);
         const float b = std::min(R, hooks.target_range(c) * scale);
-        std::int32_t sx = 0, sy = 0;
-        place_on_radar(p, b, &sx, &sy);
+        const qtwod::Point at = place_on_radar(p, b);
         const std::int32_t kind = relation(hooks, e, vehicle);
         void* blip = hooks.entity_icon(e, kind);
         if (is_target) {
             qtwod::Shape triangle;
             triangle.clip = &screen;
-            triangle.move_to(sx, sy);
+            triangle.move_to(at.x, at.y);
             triangle.colour = relation_colour(kind);
             triangle.set_size(5.773503f);
             triangle.tick(dt);
             continue;
         }
         if (blip != nullptr) {
-            hooks.icon_place(blip, sx, sy);
+            hooks.icon_place(blip, at.x, at.y);
             hooks.icon_update(blip);
         }
     }
@@ -490,11 +486,10 @@ void HudRadar::contacts_pass(float dt, float noise) {
             add_noise(p, noise);
             const float d[3] = {p[0] - position_[0], p[1] - position_[1], p[2] - position_[2]};
             const float b = std::min(R, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * scale);
-            std::int32_t sx = 0, sy = 0;
-            place_on_radar(p, b, &sx, &sy);
+            const qtwod::Point at = place_on_radar(p, b);
             void* blip = hooks.entity_icon(e, relation(hooks, e, vehicle));
             if (blip != nullptr) {
-                hooks.icon_place(blip, sx, sy);
+                hooks.icon_place(blip, at.x, at.y);
                 hooks.icon_update(blip);
             }
         }
@@ -512,7 +507,9 @@ void HudRadar::contacts_pass(float dt, float noise) {
             if (map_mode == 0) {
                 const float b = std::clamp(dist * scale, 0.0f, R);
                 const float d[3] = {v[0] * b, v[1] * b, v[2] * b};
-                transform(d, &sx, &sy);
+                const qtwod::Point q = transform(d);
+                sx = q.x;
+                sy = q.y;
             } else {
                 hooks.map_point(map, p, &sx, &sy);
             }
@@ -543,7 +540,9 @@ void HudRadar::contacts_pass(float dt, float noise) {
             const float d[3] = {(p[0] - position_[0]) * scale, (p[1] - position_[1]) * scale,
                                 (p[2] - position_[2]) * scale};
             if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > R * R) continue;
-            transform(d, &sx, &sy);
+            const qtwod::Point q = transform(d);
+            sx = q.x;
+            sy = q.y;
         } else if (!hooks.map_point(map, p, &sx, &sy)) {
             continue;
         }
@@ -561,7 +560,9 @@ void HudRadar::contacts_pass(float dt, float noise) {
         if (ds[0] * ds[0] + ds[1] * ds[1] + ds[2] * ds[2] > R * R) continue;
         std::int32_t sx = 0, sy = 0;
         if (map_mode == 0) {
-            transform(ds, &sx, &sy);
+            const qtwod::Point q = transform(ds);
+            sx = q.x;
+            sy = q.y;
         } else if (!hooks.map_point(map, p, &sx, &sy)) {
             continue;
         }
