@@ -56,11 +56,9 @@ std::int32_t relation(HudHooks& hooks, ai::EntityRecord* e, VehicleRecord* vehic
 }
 
 std::uint16_t relation_colour(std::int32_t kind) {
-    switch (kind) {
-    case 0: return qvid::pack_rgb16(0, 0, 255);
-    case 1: return qvid::pack_rgb16(255, 0, 0);
-    default: return qvid::pack_rgb16(1, 162, 31);
-    }
+    if (kind == 0) return qvid::pack_rgb16(0, 0, 255);
+    if (kind == 1) return qvid::pack_rgb16(255, 0, 0);
+    return qvid::pack_rgb16(1, 162, 31);
 }
 
 // A point a hook wrote, read one coordinate at a time. The hooks write a

@@ -588,10 +588,10 @@ TEST(RadarHookOrder, EachContactAsksItsHooksInTheirOrder) {
     OrderHooks hooks{host};
     Thing vehicle;
     hooks.contacts = {
-        {{}, {0.0f, 0.0f, -400.0f}, 400.0f, 1},            // friendly, the target
-        {{}, {300.0f, 0.0f, 0.0f}, 300.0f, 2},             // hostile
-        {{}, {0.0f, 0.0f, 200.0f}, 200.0f, 4, false},      // off the radar
-        {{}, {-300.0f, 0.0f, -400.0f}, 550.0f, 4},         // other: (55 - 16.5, 55 - 22)
+        {{}, {0.0f, 0.0f, -400.0f}, 400.0f, 1},        // friendly, the target
+        {{}, {300.0f, 0.0f, 0.0f}, 300.0f, 2},         // hostile
+        {{}, {0.0f, 0.0f, 200.0f}, 200.0f, 4, false},  // off the radar
+        {{}, {-300.0f, 0.0f, -400.0f}, 550.0f, 4},     // other: (55 - 16.5, 55 - 22)
     };
     korv3::Hud hud(reinterpret_cast<korv3::VehicleRecord*>(&vehicle));
     hooks.holder = reinterpret_cast<korv3::ai::Contact*>(&hooks.contacts[0]);
