@@ -10,15 +10,6 @@
 
 namespace qtwod {
 
-std::int32_t to_int(float value) {
-    // Differs from the old game: NaN gives 0 and values beyond the int range saturate (a bare conversion
-    // of those is undefined and gave the old program wild coordinates).
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 // ---- Circles.
 
 Frame::Frame(std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t c, const Rect* rect)

@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <limits>
 
 #include "draxel/qtwod/edit.h"
 #include "draxel/qtwod/image.h"
@@ -15,8 +16,16 @@
 namespace qtwod {
 
 // Every float-to-int conversion of the primitives: truncation toward zero,
-// with NaN giving 0 and values beyond the int range saturating.
-std::int32_t to_int(float value);
+// with NaN giving 0 and values beyond the int range saturating. Inline: the
+// radar converts two coordinates for every blip it places.
+// Differs from the old game: NaN gives 0 and values beyond the int range saturate (a bare conversion
+// of those is undefined and gave the old program wild coordinates).
+inline std::int32_t to_int(float value) {
+    if (value != value) return 0;  // NaN
+    if (value >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
 
 class Frame : public Object2D {
 public:

@@ -89,7 +89,7 @@ public:
 
 private:
     void contacts_pass(float dt, float noise);
-    void transform(const float* offset, std::int32_t* sx, std::int32_t* sy) const;
+    qtwod::Point transform(const float* offset) const;
     void load_orientation();
     float matrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float position_[3] = {};

@@ -45,19 +45,34 @@ const char* range_text_of(float range) {
     return text;
 }
 
-// The three relations of the radar: friendly, hostile, other.
-std::int32_t relation(HudHooks& hooks, ai::EntityRecord* e, VehicleRecord* vehicle, std::uint16_t* colour) {
+// The three relations of the radar: friendly 0, hostile 1, other 2. Only
+// the target's triangle wears the relation's colour (relation_colour); the
+// blips are the hook side's.
+std::int32_t relation(HudHooks& hooks, ai::EntityRecord* e, VehicleRecord* vehicle) {
     const std::int32_t side = hooks.entity_side_bits(e);
-    if ((side & hooks.friendly_sides(vehicle)) != 0) {
-        *colour = qvid::pack_rgb16(0, 0, 255);
-        return 0;
-    }
-    if ((side & hooks.hostile_sides(vehicle)) != 0) {
-        *colour = qvid::pack_rgb16(255, 0, 0);
-        return 1;
-    }
-    *colour = qvid::pack_rgb16(1, 162, 31);
+    if ((side & hooks.friendly_sides(vehicle)) != 0) return 0;
+    if ((side & hooks.hostile_sides(vehicle)) != 0) return 1;
     return 2;
+}
+
+std::uint16_t relation_colour(std::int32_t kind) {
+    if (kind == 0) return qvid::pack_rgb16(0, 0, 255);
+    if (kind == 1) return qvid::pack_rgb16(255, 0, 0);
+    return qvid::pack_rgb16(1, 162, 31);
+}
+
+// A point a hook wrote, read one coordinate at a time. The hooks write a
+// point's three floats one by one, and a read of two of them at once cannot
+// be served from those two writes: it waits until both reach the cache, which
+// was the longest wait of a blip. The volatile reads keep the compiler from
+// joining them.
+struct RadarPoint {
+    float x, y, z;
+};
+
+RadarPoint read_point(const float* p) {
+    const volatile float* v = p;
+    return RadarPoint{v[0], v[1], v[2]};
 }
 
 void add_noise(float* p, float noise) {
@@ -261,12 +276,12 @@ void HudRadar::load_orientation() {
     hooks.motion_position(vehicle, position_);
 }
 
-void HudRadar::transform(const float* d, std::int32_t* sx, std::int32_t* sy) const {
+// Inline: every blip the radar places goes through it.
+inline qtwod::Point HudRadar::transform(const float* d) const {
     const float* m = matrix_;
     const float X = m[0] * d[0] + m[3] * d[1] + m[6] * d[2];
     const float Y = m[2] * d[0] + m[5] * d[1] + m[8] * d[2];
-    *sx = trunc_int(static_cast<float>(x_) + X);
-    *sy = trunc_int(static_cast<float>(y_) + Y);
+    return qtwod::Point{trunc_int(static_cast<float>(x_) + X), trunc_int(static_cast<float>(y_) + Y)};
 }
 
 void HudRadar::tick(float dt) {
@@ -379,10 +394,9 @@ void HudRadar::tick(float dt) {
                 hooks.region_point(handle, j, p);
                 const float d[3] = {(p[0] - position_[0]) * scale, (p[1] - position_[1]) * scale,
                                     (p[2] - position_[2]) * scale};
-                std::int32_t sx = 0, sy = 0;
-                transform(d, &sx, &sy);
-                if (j == 0) outline.set_point(n, sx, sy);
-                outline.set_point(j, sx, sy);
+                const qtwod::Point q = transform(d);
+                if (j == 0) outline.set_point(n, q.x, q.y);
+                outline.set_point(j, q.x, q.y);
             }
             outline.count = n + 1;
             outline.clip_to_circle = 0;
@@ -411,6 +425,8 @@ void HudRadar::contacts_pass(float dt, float noise) {
     const float scale = R / range;
     const bool reveal = hooks.radar_shows_all(vehicle);
     TargetHolder* holder = hud->target.holder;
+    // No hook touches the switches; read once for the pass.
+    const bool target_positions = fix_switches()[1] != 0;
     const qtwod::Rect screen = [] {
         qtwod::Rect r;
         qtwod::current_host()->screen_rect(&r);
@@ -418,17 +434,18 @@ void HudRadar::contacts_pass(float dt, float noise) {
     }();
     // Places a blip or icon at the world point p: on the map, or at the
     // offset of unit direction v times b.
-    auto place_on_radar = [&](const float* p, float b, std::int32_t* sx, std::int32_t* sy) {
+    auto place_on_radar = [&](const float* p, float b) {
         if (map_mode != 0) {
-            *sx = x_;
-            *sy = y_;
-            hooks.map_point(map, p, sx, sy);
-            return;
+            std::int32_t mx = x_, my = y_;
+            hooks.map_point(map, p, &mx, &my);
+            return qtwod::Point{mx, my};
         }
-        float v[3] = {p[0] - position_[0], p[1] - position_[1], p[2] - position_[2]};
+        const RadarPoint w = read_point(p);
+        float v[3] = {w.x - position_[0], w.y - position_[1], w.z - position_[2]};
         hooks.normalise_vector(v);
-        const float d[3] = {v[0] * b, v[1] * b, v[2] * b};
-        transform(d, sx, sy);
+        const RadarPoint u = read_point(v);
+        const float d[3] = {u.x * b, u.y * b, u.z * b};
+        return transform(d);
     };
     // 1. Sensor contacts.
     for (std::int32_t i = 0; i < hooks.contact_count(vehicle); ++i) {
@@ -439,25 +456,23 @@ void HudRadar::contacts_pass(float dt, float noise) {
         if (!is_target && !reveal && !hooks.contact_flag(c)) continue;
         float p[3] = {};
         hooks.entity_world_position(reinterpret_cast<VehicleRecord*>(e), p);
-        if (fix_switches()[1] != 0) hooks.target_position(e, p);
+        if (target_positions) hooks.target_position(e, p);
         add_noise(p, noise);
         const float b = std::min(R, hooks.target_range(c) * scale);
-        std::int32_t sx = 0, sy = 0;
-        place_on_radar(p, b, &sx, &sy);
-        std::uint16_t mark = 0;
-        const std::int32_t kind = relation(hooks, e, vehicle, &mark);
+        const qtwod::Point at = place_on_radar(p, b);
+        const std::int32_t kind = relation(hooks, e, vehicle);
         void* blip = hooks.entity_icon(e, kind);
         if (is_target) {
             qtwod::Shape triangle;
             triangle.clip = &screen;
-            triangle.move_to(sx, sy);
-            triangle.colour = mark;
+            triangle.move_to(at.x, at.y);
+            triangle.colour = relation_colour(kind);
             triangle.set_size(5.773503f);
             triangle.tick(dt);
             continue;
         }
         if (blip != nullptr) {
-            hooks.icon_place(blip, sx, sy);
+            hooks.icon_place(blip, at.x, at.y);
             hooks.icon_update(blip);
         }
     }
@@ -469,12 +484,10 @@ void HudRadar::contacts_pass(float dt, float noise) {
             add_noise(p, noise);
             const float d[3] = {p[0] - position_[0], p[1] - position_[1], p[2] - position_[2]};
             const float b = std::min(R, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * scale);
-            std::int32_t sx = 0, sy = 0;
-            place_on_radar(p, b, &sx, &sy);
-            std::uint16_t mark = 0;
-            void* blip = hooks.entity_icon(e, relation(hooks, e, vehicle, &mark));
+            const qtwod::Point at = place_on_radar(p, b);
+            void* blip = hooks.entity_icon(e, relation(hooks, e, vehicle));
             if (blip != nullptr) {
-                hooks.icon_place(blip, sx, sy);
+                hooks.icon_place(blip, at.x, at.y);
                 hooks.icon_update(blip);
             }
         }
@@ -492,7 +505,9 @@ void HudRadar::contacts_pass(float dt, float noise) {
             if (map_mode == 0) {
                 const float b = std::clamp(dist * scale, 0.0f, R);
                 const float d[3] = {v[0] * b, v[1] * b, v[2] * b};
-                transform(d, &sx, &sy);
+                const qtwod::Point q = transform(d);
+                sx = q.x;
+                sy = q.y;
             } else {
                 hooks.map_point(map, p, &sx, &sy);
             }
@@ -523,7 +538,9 @@ void HudRadar::contacts_pass(float dt, float noise) {
             const float d[3] = {(p[0] - position_[0]) * scale, (p[1] - position_[1]) * scale,
                                 (p[2] - position_[2]) * scale};
             if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > R * R) continue;
-            transform(d, &sx, &sy);
+            const qtwod::Point q = transform(d);
+            sx = q.x;
+            sy = q.y;
         } else if (!hooks.map_point(map, p, &sx, &sy)) {
             continue;
         }
@@ -541,7 +558,9 @@ void HudRadar::contacts_pass(float dt, float noise) {
         if (ds[0] * ds[0] + ds[1] * ds[1] + ds[2] * ds[2] > R * R) continue;
         std::int32_t sx = 0, sy = 0;
         if (map_mode == 0) {
-            transform(ds, &sx, &sy);
+            const qtwod::Point q = transform(ds);
+            sx = q.x;
+            sy = q.y;
         } else if (!hooks.map_point(map, p, &sx, &sy)) {
             continue;
         }

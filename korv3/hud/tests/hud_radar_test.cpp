@@ -501,3 +501,147 @@ TEST_F(Radar, JitterScattersBlipsByTheGameRandomNumbers) {
 }
 
 }  // namespace
+
+// Each contact asks its hooks in the radar's order, every one of them again
+// for each contact: the count before each contact, the target holder, the
+// target test, the radar bit, the position, the fixed position, the range,
+// the direction, the side and its relation, the blip. The target's blip is
+// not placed and a contact off the radar stops at its radar bit.
+class OrderHooks : public RadarHooks {
+public:
+    using RadarHooks::RadarHooks;
+    std::int32_t contact_count(korv3::VehicleRecord* v) override {
+        note("count");
+        return RadarHooks::contact_count(v);
+    }
+    korv3::ai::Contact* contact_at(korv3::VehicleRecord* v, std::int32_t i) override {
+        note("at " + std::to_string(i));
+        return RadarHooks::contact_at(v, i);
+    }
+    korv3::ai::EntityRecord* target_entity_c(korv3::ai::Contact* c) override {
+        note("entity");
+        return RadarHooks::target_entity_c(c);
+    }
+    korv3::ai::Contact* held_entity(korv3::TargetHolder* h) override {
+        note("held");
+        return RadarHooks::held_entity(h);
+    }
+    bool same_entity(korv3::ai::Contact* a, korv3::ai::Contact* b) override {
+        note("same");
+        return RadarHooks::same_entity(a, b);
+    }
+    bool contact_flag(korv3::ai::Contact* c) override {
+        note("flag");
+        return RadarHooks::contact_flag(c);
+    }
+    void entity_world_position(korv3::VehicleRecord* e, float* out) override {
+        note("position");
+        RadarHooks::entity_world_position(e, out);
+    }
+    bool target_position(korv3::ai::EntityRecord* e, float* out) override {
+        note("fixed position");
+        return RadarHooks::target_position(e, out);
+    }
+    float target_range(korv3::ai::Contact* c) override {
+        note("range");
+        return RadarHooks::target_range(c);
+    }
+    float normalise_vector(float* v) override {
+        note("normalise");
+        return RadarHooks::normalise_vector(v);
+    }
+    std::int32_t entity_side_bits(korv3::ai::EntityRecord* e) override {
+        note("side");
+        return RadarHooks::entity_side_bits(e);
+    }
+    std::int32_t friendly_sides(korv3::VehicleRecord* v) override {
+        note("friendly");
+        return RadarHooks::friendly_sides(v);
+    }
+    std::int32_t hostile_sides(korv3::VehicleRecord* v) override {
+        note("hostile");
+        return RadarHooks::hostile_sides(v);
+    }
+    void* entity_icon(korv3::ai::EntityRecord* e, std::int32_t kind) override {
+        note("icon " + std::to_string(kind));
+        return RadarHooks::entity_icon(e, kind);
+    }
+    void icon_place(void* icon, std::int32_t x, std::int32_t y) override {
+        note("place " + DrawHost::xy(x, y));
+        RadarHooks::icon_place(icon, x, y);
+    }
+    std::int32_t icon_update(void* icon) override {
+        note("update");
+        return RadarHooks::icon_update(icon);
+    }
+    void* nav_marker() override {
+        note("nav");
+        return nullptr;
+    }
+    void note(const std::string& s) { asked += s + "; "; }
+    std::string asked;
+};
+
+TEST(RadarHookOrder, EachContactAsksItsHooksInTheirOrder) {
+    korv3::fix_switches().fill(1);
+    DrawHost host;
+    OrderHooks hooks{host};
+    Thing vehicle;
+    hooks.contacts = {
+        {{}, {0.0f, 0.0f, -400.0f}, 400.0f, 1},        // friendly, the target
+        {{}, {300.0f, 0.0f, 0.0f}, 300.0f, 2},         // hostile
+        {{}, {0.0f, 0.0f, 200.0f}, 200.0f, 4, false},  // off the radar
+        {{}, {-300.0f, 0.0f, -400.0f}, 550.0f, 4},     // other: (55 - 16.5, 55 - 22)
+    };
+    korv3::Hud hud(reinterpret_cast<korv3::VehicleRecord*>(&vehicle));
+    hooks.holder = reinterpret_cast<korv3::ai::Contact*>(&hooks.contacts[0]);
+    hud.target.holder = &hooks.holder;
+    for (int i = 0; i < 12; ++i) hud.radar.tick(1.0f / 30.0f);
+    hooks.asked.clear();
+    hud.radar.tick(1.0f / 30.0f);
+    const std::size_t from = hooks.asked.find("count; ");
+    const std::size_t to = hooks.asked.find("nav; ");
+    ASSERT_NE(from, std::string::npos) << hooks.asked;
+    ASSERT_NE(to, std::string::npos) << hooks.asked;
+    EXPECT_EQ(hooks.asked.substr(from, to - from),
+              "count; at 0; entity; held; position; fixed position; range; normalise; side; friendly; icon 0; "
+              "count; at 1; entity; held; same; flag; position; fixed position; range; normalise; side; "
+              "friendly; hostile; icon 1; place 70,55; update; "
+              "count; at 2; entity; held; same; flag; "
+              "count; at 3; entity; held; same; flag; position; fixed position; range; normalise; side; "
+              "friendly; hostile; icon 2; place 38,33; update; "
+              "count; ");
+}
+
+// Blips by the radar transform with the vehicle turned half a turn (the
+// conjugate's matrix is exactly diag(-1, 1, -1)): screen x = trunc(55 - b·ux)
+// and y = trunc(55 - b·uz), b = min(50, range × 50 / 1000) and u the unit
+// offset. The range the hook answers sets the distance, whatever the offset's
+// length; a fraction is cut toward zero.
+TEST_F(Radar, BlipsOfAHalfTurnedVehicleFollowTheTransform) {
+    hooks.holder = nullptr;
+    hooks.has_nav = false;
+    hooks.shots.clear();
+    hooks.mines.clear();
+    const float half_turn[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    std::copy_n(half_turn, 4, hooks.orientation);
+    hooks.place[0] = 10.0f;
+    hooks.place[2] = -20.0f;
+    hooks.contacts = {
+        {{}, {310.0f, 0.0f, 380.0f}, 550.0f, 1},    // u (0.6, 0, 0.8), b 27.5: (38.5, 33) -> (38, 33)
+        {{}, {10.0f, 0.0f, -21.0f}, 130.0f, 2},     // u (0, 0, -1), b 6.5: (55, 61.5) -> (55, 61)
+        {{}, {11.0f, 0.0f, -20.0f}, 130.0f, 4},     // u (1, 0, 0), b 6.5: (48.5, 55) -> (48, 55)
+        {{}, {-290.0f, 0.0f, 380.0f}, 5000.0f, 2},  // u (-0.6, 0, 0.8), b 50 (held to the circle): (85, 15)
+    };
+    hooks.icon_kinds.clear();
+    // The view cone follows the view direction, not the vehicle.
+    EXPECT_EQ(frame(),
+              "circle 55,55 r50 lime\n"
+              "line 55,55-30,12 lime\n"
+              "line 55,55-80,12 lime\n"
+              "blip contact0 38,33\n"
+              "blip contact1 55,61\n"
+              "blip contact2 48,55\n"
+              "blip contact3 85,15\n");
+    EXPECT_EQ(hooks.icon_kinds, (std::vector<std::int32_t>{0, 1, 2, 1}));
+}
