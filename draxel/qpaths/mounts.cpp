@@ -55,6 +55,14 @@ std::shared_ptr<const std::vector<std::string>> sorted_names(const platform::Fol
     return names;
 }
 
+// The folders' lists of the FolderListsScope alive on this thread: for each
+// folder asked about, its names lower-cased and sorted, or null when it could
+// not be listed whole (then the disk is asked as without the scope).
+struct ScopeLists {
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> folders;
+};
+thread_local ScopeLists* t_scope_lists = nullptr;
+
 // Set while an UnconfinedScope lives on this thread.
 thread_local bool t_unconfined = false;
 
@@ -199,6 +207,48 @@ std::string name_ignoring_case(const platform::FolderCursor& at, std::string_vie
         }
     }
     return {};
+}
+
+// The lower-cased, sorted names of `folder` ("" the current folder) taken
+// once in the scope alive on this thread; null without a scope or when the
+// folder is not there or could not be read to its end.
+const std::vector<std::string>* scope_names(std::string_view folder) {
+    ScopeLists* scope = t_scope_lists;
+    if (scope == nullptr) return nullptr;
+    auto [at, added] = scope->folders.try_emplace(std::string(folder));
+    if (added) {
+        const platform::FolderCursor cursor(at->first);
+        auto names = std::make_shared<std::vector<std::string>>();
+        if (cursor.ok() && cursor.read_names(*names)) {
+            for (std::string& name : *names)
+                for (char& c : name) c = ascii_lower(c);
+            std::sort(names->begin(), names->end());
+            at->second = std::move(names);
+        }
+    }
+    return at->second.get();
+}
+
+// Whether the scope's list of `folder` holds `name` in any case; nullopt when
+// there is no list to tell.
+std::optional<bool> scope_holds(std::string_view folder, std::string_view name) {
+    const std::vector<std::string>* names = scope_names(folder);
+    if (names == nullptr) return std::nullopt;
+    std::string lower(name);
+    for (char& c : lower) c = ascii_lower(c);
+    return std::binary_search(names->begin(), names->end(), lower);
+}
+
+// True when the scope's list of `folder` tells that `rel` is not under it:
+// its first component is in the list in no case. A path of its own on the
+// disk, in whatever case the disk takes it, starts with a name the list holds.
+bool scope_rules_out(std::string_view folder, std::string_view rel) {
+    if (t_scope_lists == nullptr) return false;
+    const std::string_view first = rel.substr(0, rel.find('/'));
+    if (first.empty() || first == "." || first == "..") return false;
+    if (folder.size() + 1 + rel.size() >= platform::longest_path()) return false;
+    const std::optional<bool> held = scope_holds(folder, first);
+    return held.has_value() && !*held;
 }
 
 // Where the folder above `folder.substr(0, end)` ends, its trailing slashes
@@ -727,17 +777,23 @@ bool ruled_out_by_listing(std::string_view folder, std::string_view rel, Listing
                 break;
             }
         }
-        platform::FolderCursor::Stamp stamp;
-        if (!there && platform::settled_stamp_at(std::string(here), stamp)) {
+        std::optional<bool> scoped;
+        if (!there && t_scope_lists != nullptr) {
+            // The scope's list stands for the stamp and the kept list; a
+            // folder it could not list is told by its parent's, as one not there.
+            scoped = scope_holds(here, next);
+        } else if (platform::FolderCursor::Stamp stamp;
+                   !there && platform::settled_stamp_at(std::string(here), stamp)) {
             names = listings().find(stamp);
             there = true;
             if (memo != nullptr) memo->listed.emplace_back(here, names);
         }
-        if (there) {
-            if (names == nullptr) return false;
-            const bool none = std::none_of(names->begin(), names->end(), [&](const std::string& name) {
-                return same_ignoring_case(name, next);
-            });
+        if (there || scoped) {
+            if (!scoped && names == nullptr) return false;
+            const bool none = scoped ? !*scoped
+                                     : std::none_of(names->begin(), names->end(), [&](const std::string& name) {
+                                           return same_ignoring_case(name, next);
+                                       });
             // A folder not there, in no spelling, holds nothing for the lookups of the folders under it.
             if (none && memo != nullptr && end < folder.size())
                 memo->absent.push_back(
@@ -796,7 +852,7 @@ std::string find_game_file_in(const Held& held, std::string_view path) {
     if (p.empty() || refused_in(m, p)) return {};
     if (is_absolute(p)) return is_regular(p) ? p : std::string();
     if (!m.folders.empty() || !m.write_folder.empty()) {
-        if (!m.write_folder.empty()) {
+        if (!m.write_folder.empty() && !scope_rules_out(m.write_folder, p)) {
             std::string joined = tolvek::join_path(m.write_folder, p);
             if (is_regular(joined) && !leaves_through_link(m, m.write_folder, p, joined, true)) return joined;
         }
@@ -815,6 +871,7 @@ std::string find_game_file_in(const Held& held, std::string_view path) {
             if (!found.empty()) return found;
         }
     }
+    if (scope_rules_out("", p)) return {};
     return is_regular(p) ? p : std::string();
 }
 
@@ -900,6 +957,15 @@ void set_write_folder(PathArg folder) {
 
 void set_confined(bool confined) {
     change_mounts([&](Mounts& m) { m.confined = confined; });
+}
+
+FolderListsScope::FolderListsScope() : outer_(t_scope_lists != nullptr) {
+    if (!outer_) t_scope_lists = new ScopeLists;
+}
+FolderListsScope::~FolderListsScope() {
+    if (outer_) return;
+    delete t_scope_lists;
+    t_scope_lists = nullptr;
 }
 
 UnconfinedScope::UnconfinedScope() : saved_(t_unconfined) {
@@ -1004,6 +1070,8 @@ std::vector<std::string> find_all_game_files(PathArg path) {
 }
 
 std::string write_path(PathArg path) {
+    // The file may be made there: the scope's lists would not show it.
+    if (t_scope_lists != nullptr) t_scope_lists->folders.clear();
     return write_path_in(*snapshot(), path);
 }
 

@@ -78,6 +78,27 @@ private:
     bool saved_;
 };
 
+// For a run of game file lookups made in one step, with nothing written to
+// the game's folders meanwhile (a mission's hundred path nets, nearly all of
+// them missing): while one lives on this thread, the names of the write
+// folder, of each mount folder and of the current folder are listed once, the
+// first time a lookup needs them, and a name none of those lists holds in any
+// case is answered as not there without asking the disk. A name a list holds
+// is looked up as without the scope, in the same order. A write path asked for
+// meanwhile drops the lists (the file may be made there); the next scope lists
+// again, so a file another program added since is found. Nests: an inner
+// scope shares its outer one's lists.
+class FolderListsScope {
+public:
+    FolderListsScope();
+    ~FolderListsScope();
+    FolderListsScope(const FolderListsScope&) = delete;
+    FolderListsScope& operator=(const FolderListsScope&) = delete;
+
+private:
+    bool outer_;
+};
+
 // Whether paths are refused on this thread now: the record's `confined` and no
 // UnconfinedScope alive on this thread.
 bool confined_here();

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "draxel/qerror/qerr.h"
@@ -30,10 +33,23 @@ struct Pipeline {
     ScreenQuad quad;
 };
 
+struct FreeBytes {
+    void operator()(Pipeline* p) const { std::free(p); }
+};
+
 // The cells start bound to clip buffer A, as the start-up binding leaves them.
+// Every member starts as zero bytes but the primitive, and the pools are some
+// 1.8 MB: the record is taken from memory the system hands out zeroed, so a
+// page of a pool is touched only once a draw fills it. Building it member by
+// member wrote every page, in the middle of the first mission's load.
 Pipeline& P() {
-    static const std::unique_ptr<Pipeline> p = [] {
-        auto made = std::make_unique<Pipeline>();
+    static_assert(std::is_aggregate_v<Pipeline> && std::is_trivially_destructible_v<Pipeline>,
+                  "made from zeroed bytes, without a constructor run");
+    static const std::unique_ptr<Pipeline, FreeBytes> p = [] {
+        void* bytes = std::calloc(1, sizeof(Pipeline));
+        if (bytes == nullptr) throw std::bad_alloc();
+        std::unique_ptr<Pipeline, FreeBytes> made(static_cast<Pipeline*>(bytes));
+        made->primitive = kPrimitiveFan;
         ClipBuffer& a = clip_buffer_a();
         made->vertices = a.vertices;
         made->attrs = a.attrs;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qpaths/mounts.h"
 #include "korv3/ai/net105.h"
 #include "korv3/ai/rdr_file.h"
 #include "korv3/ai/region.h"
@@ -503,6 +504,9 @@ Region* CQAiNetEdit::compile_region() {
 }
 
 void load_mission_nets() {
+    // A hundred names asked in one step, nearly all of them missing: each
+    // folder's names are listed once for them all.
+    const FolderListsScope lists;
     for (std::int32_t n = 1; n <= 99; ++n) {
         CQAiNetEdit edit(n, nullptr, true);
     }

@@ -459,6 +459,60 @@ TEST_F(StartUpTree, WriteFolderGetsNoCaseInsensitiveSearch) {
     EXPECT_EQ(korv3::find_game_file("Only.Here"), at("write/Only.Here"));
 }
 
+// Each name answered inside a folder-lists scope as it is without one: in the
+// write folder (joined exactly), in a mount in another case, under a mount
+// folder that is not there, in the current folder, and missing everywhere.
+TEST_F(StartUpTree, FolderListsScopeAnswersAsWithoutIt) {
+    put("write/mine.qrd");
+    put("games/install/QBD/Net_07.QRD");
+    put("assets2/world.qrd");
+    put("games/cwd/loose.qrd");
+    korv3::add_mount(at("games/install/qbd/missing"));
+    korv3::add_mount(at("games/nothere/either"));
+    const CurrentFolder cwd(at("games/cwd"));
+    const Names names = {"mine.qrd",       "MINE.qrd",        "qbd/net_07.qrd", "QBD\\NET_07.qrd",
+                         "qbd/net_08.qrd", "world.qrd",       "World.QRD",      "loose.qrd",
+                         "LOOSE.qrd",      "./loose.qrd",     "missing.qrd",    "qbd/missing/x.qrd",
+                         "nothere/x.qrd",  "virirod-game-folder.txt"};
+    Names without;
+    for (const std::string& n : names) without.push_back(korv3::find_game_file(n));
+    EXPECT_EQ(without[0], at("write/mine.qrd"));
+    EXPECT_EQ(without[2], at("games/install/QBD/Net_07.QRD"));
+    EXPECT_EQ(without[7], "loose.qrd");
+    const korv3::FolderListsScope lists;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(korv3::find_game_file(names[i]), without[i]) << names[i];
+        // Asked again from the lists already taken.
+        EXPECT_EQ(korv3::find_game_file(names[i]), without[i]) << names[i];
+    }
+}
+
+// A scope's lists are its own: a file another program adds after one scope
+// is found in the next, and one written through the mounts inside a scope is
+// found at once.
+TEST_F(StartUpTree, FolderListsScopeSeesFilesAddedBetweenScopes) {
+    {
+        const korv3::FolderListsScope lists;
+        EXPECT_EQ(korv3::find_game_file("net_01.qrd"), "");
+        EXPECT_EQ(korv3::find_game_file("qbd/net_02.qrd"), "");
+    }
+    put("games/install/net_01.qrd");
+    put("write/qbd/net_02.qrd");
+    {
+        const korv3::FolderListsScope lists;
+        EXPECT_EQ(korv3::find_game_file("net_01.qrd"), at("games/install/net_01.qrd"));
+        EXPECT_EQ(korv3::find_game_file("qbd/net_02.qrd"), at("write/qbd/net_02.qrd"));
+        {
+            const korv3::FolderListsScope inner;
+            EXPECT_EQ(korv3::find_game_file("saved.qrd"), "");
+        }
+        std::FILE* f = korv3::open_game_file("saved.qrd", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        EXPECT_EQ(korv3::find_game_file("saved.qrd"), at("write/saved.qrd"));
+    }
+}
+
 TEST_F(StartUpTree, OpeningForWritingMakesTheFolders) {
     std::FILE* f = korv3::open_game_file("saves\\a.sav", "wb");
     ASSERT_NE(f, nullptr);
