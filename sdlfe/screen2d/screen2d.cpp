@@ -221,8 +221,9 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
     const bool held = last_.held && frame_texture_ >= 0 && texture_width_ == width && texture_height_ == height &&
                       last_.is565 == is565 && last_.key_on == key_on && (!key_on || last_.key == key) &&
                       last_.blended == blended && last_.bytes.size() == rows * kept_row &&
-                      staging_.size() == rows * map_row * 4;
+                      staging_.size() == rows * map_row * 4 && (!blended || last_.map_set.size() == rows);
     if (!held) last_.bytes.resize(rows * kept_row);
+    if (blended && !held) last_.map_set.assign(rows, 0);
     row_changed_.assign(rows, held ? 0 : 1);
     bool any = !held;
     const auto* from_pixels = reinterpret_cast<const unsigned char*>(pixels);
@@ -255,9 +256,11 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
                 changed = true;
                 std::memcpy(kept_map, map_line, map_row);
                 std::memcpy(kept_reference, reference_line, pixel_row);
-            } else if (map_row_set(map_line)) {
+                last_.map_set[y] = map_row_set(map_line) ? 1 : 0;
+            } else if (last_.map_set[y] != 0) {
                 // The reference counts only where the map is set: a map row
                 // all 0 (most of a HUD's) leaves its reference row unread.
+                // The map row is the kept one, whose search was kept with it.
                 if (std::memcmp(kept_reference, reference_line, pixel_row) != 0) {
                     changed = true;
                     std::memcpy(kept_reference, reference_line, pixel_row);
