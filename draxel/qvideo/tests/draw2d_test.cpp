@@ -331,8 +331,9 @@ TEST(BlitImage, KeyedAndPalettePicturesClearTheCoverageOfTheirDrawnPixelsOnly) {
             for (int x = 0; x < 4; ++x) {
                 EXPECT_EQ(c.at(x, y), k.want[y][x]) << k.name << " " << x << "," << y;
                 const std::size_t index = static_cast<std::size_t>(y * 5 + x);
-                if (index < map.coverage.size())
+                if (index < map.coverage.size()) {
                     EXPECT_EQ(map.coverage[index], k.want[y][x] != o ? 0 : 9) << k.name << " " << x << "," << y;
+                }
             }
         }
         EXPECT_EQ(c.at(4, 0), o) << k.name;  // the row's padding
