@@ -14,6 +14,7 @@
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -789,28 +790,45 @@ KV3_BASELINE(BM_MissionFrame, BM_PlainSdlMissionFrame)
 // An unattended run of the mission (hidden, fixed 33 ms steps) for the
 // argument's frames, less the same run for one frame (the start and the
 // mission's load), beside the game time those frames stand for: the ratio is
-// real time over game time.
+// real time over game time. The start alone varies by tens of milliseconds
+// from run to run, as much as 300 frames take: each iteration times three
+// pairs of runs side by side and keeps the middle one of their differences.
+// The synthetic game is written, and read once, before any run is timed: its
+// writing fell in the first one-frame run and took its time off the first
+// difference.
 void BM_UnattendedMissionRun(benchmark::State& state) {
     const auto frames = static_cast<int>(state.range(0));
+    constexpr int kPairs = 3;
     using Clock = std::chrono::steady_clock;
     double game_seconds = 0;
+    if (const std::string failed = run_mission(1, {}); !failed.empty()) {
+        state.SkipWithError(failed.c_str());
+        return;
+    }
     for (auto _ : state) {
-        const auto before = Clock::now();
-        std::string failed = run_mission(1, {});
-        const auto middle = Clock::now();
-        if (failed.empty()) failed = run_mission(frames, {});
-        const auto after = Clock::now();
+        std::vector<double> differences;
+        std::string failed;
+        for (int pair = 0; pair < kPairs && failed.empty(); ++pair) {
+            const auto before = Clock::now();
+            failed = run_mission(1, {});
+            const auto middle = Clock::now();
+            if (failed.empty()) failed = run_mission(frames, {});
+            const auto after = Clock::now();
+            const double start = std::chrono::duration<double>(middle - before).count();
+            const double all = std::chrono::duration<double>(after - middle).count();
+            differences.push_back(all > start ? all - start : 0.0);
+        }
         if (!failed.empty()) {
             state.SkipWithError(failed.c_str());
             return;
         }
-        const double start = std::chrono::duration<double>(middle - before).count();
-        const double all = std::chrono::duration<double>(after - middle).count();
-        state.SetIterationTime(all > start ? all - start : 0.0);
+        std::sort(differences.begin(), differences.end());
+        state.SetIterationTime(differences[differences.size() / 2]);
         game_seconds += (frames - 1) * 0.033;
     }
     kv3bench::report_baseline_seconds(state, "game_time", game_seconds);
-    state.SetLabel(std::to_string(frames) + " frames of c1m1, hidden, --frame-ms 33");
+    state.SetLabel(std::to_string(frames) + " frames of c1m1, hidden, --frame-ms 33, the middle of " +
+                   std::to_string(kPairs) + " pairs");
 }
 BENCHMARK(BM_UnattendedMissionRun)
     ->Arg(300)

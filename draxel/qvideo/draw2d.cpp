@@ -203,6 +203,43 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
             clear_span(first + x0, first + x1);
             continue;
         }
+        if (image->alpha == nullptr) {
+            // A picture without alpha, keyed or of palette entries (the HUD's
+            // gauges and the screens' pictures, each frame): the row's own loop
+            // for its kind of pixel, with the map's bound taken once a row.
+            // The pixels are taken and written one by one, in order, as below.
+            const std::int64_t mapped =
+                coverage == nullptr ? x0
+                                    : std::clamp<std::int64_t>(static_cast<std::int64_t>(covered) - first, x0, x1);
+            const auto row_of = [&](auto read) {
+                for (std::int64_t px = x0; px < x1; ++px) {
+                    std::uint32_t raw = 0;
+                    std::uint16_t colour = 0;
+                    if (!read(base + px, raw, colour) || (keyed && raw == key_value)) continue;
+                    out[px] = colour;
+                    if (px < mapped) coverage[first + px] = 0;
+                }
+            };
+            if (entries > 0) {
+                const std::uint8_t* const indices = image->pixels;
+                const std::uint8_t* const palette = image->palette;
+                const auto count = static_cast<std::uint32_t>(entries);
+                row_of([&](std::int64_t offset, std::uint32_t& raw, std::uint16_t& colour) {
+                    raw = indices[offset];
+                    if (raw >= count) return false;
+                    colour = load16(palette + 2 * raw);
+                    return true;
+                });
+            } else {
+                const std::uint8_t* const words = image->pixels;
+                row_of([&](std::int64_t offset, std::uint32_t& raw, std::uint16_t& colour) {
+                    raw = load16(words + 2 * offset);
+                    colour = static_cast<std::uint16_t>(raw);
+                    return true;
+                });
+            }
+            continue;
+        }
         for (std::int64_t px = x0; px < x1; ++px) {
             const std::int64_t offset = base + px;
             std::uint32_t raw = 0;

@@ -1025,9 +1025,19 @@ bool FadeState::step(float dt) {
         }
         greens[v] = static_cast<std::uint16_t>((channel(v, (colour >> 5u) & 63u) & 63u) << 5);
     }
-    for (std::uint16_t& p : pixels) {
-        p = static_cast<std::uint16_t>(reds[p >> 11] | greens[(p >> 5) & 63u] | blues[p & 31u]);
+    // The three looked up together, for every pixel value at once: a 640 x
+    // 480 still holds far more pixels than there are values, and the one
+    // lookup a pixel was most of a fade step's own time.
+    mixes_.resize(65536);
+    std::uint16_t* const mixes = mixes_.data();
+    for (std::uint32_t red = 0; red < 32; ++red) {
+        for (std::uint32_t green = 0; green < 64; ++green) {
+            const auto high = static_cast<std::uint16_t>(reds[red] | greens[green]);
+            std::uint16_t* const run = mixes + ((red << 11) | (green << 5));
+            for (std::uint32_t blue = 0; blue < 32; ++blue) run[blue] = static_cast<std::uint16_t>(high | blues[blue]);
+        }
     }
+    for (std::uint16_t& p : pixels) p = mixes[p];
     e->unlock_screen(0, 0, 0);
     e->present_frame(0, 1, 1);
     return running;

@@ -281,6 +281,10 @@ public:
     std::int32_t picture_kind = 0;
     // The level last drawn (0 the scene, 1 the colour).
     float level = 0.0f;
+
+private:
+    // Each 16-bit pixel's mix at the step's level, kept between steps.
+    std::vector<std::uint16_t> mixes_;
 };
 
 // The mech lab: the state owns the lab screen, its sounds and the 3D view of

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 namespace sdlfe {
 
@@ -70,6 +69,67 @@ Viewport read_viewport(platform::Render3D& renderer) {
     return v;
 }
 
+// One row of 16-bit pixels into red, green, blue and alpha bytes, each
+// channel widened as the table does, in a loop the compiler can run several
+// pixels at a time: a lookup a pixel in the 256 KiB table was most of a
+// mission frame's own time. With the key on, the key becomes transparent black.
+template <int red_at, int green_at, int green_bits>
+[[gnu::always_inline]] inline void convert_row_body(const std::uint16_t* row, std::size_t count, std::uint8_t* out,
+                                                    bool key_on, std::uint16_t key) {
+    for (std::size_t x = 0; x < count; ++x) {
+        const std::uint32_t p = row[x];
+        const bool shown = !key_on || p != key;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The four bytes red, green, blue, alpha as one word.
+            const std::uint32_t word = widen((p >> red_at) & 0x1F, 5) |
+                                       std::uint32_t{widen((p >> green_at) & ((1u << green_bits) - 1), green_bits)}
+                                           << 8 |
+                                       std::uint32_t{widen(p & 0x1F, 5)} << 16 | 0xFF000000u;
+            const std::uint32_t value = shown ? word : 0u;
+            std::memcpy(out + 4 * x, &value, 4);
+        } else {
+            out[4 * x + 0] = shown ? widen((p >> red_at) & 0x1F, 5) : 0;
+            out[4 * x + 1] = shown ? widen((p >> green_at) & ((1u << green_bits) - 1), green_bits) : 0;
+            out[4 * x + 2] = shown ? widen(p & 0x1F, 5) : 0;
+            out[4 * x + 3] = shown ? 255 : 0;
+        }
+    }
+}
+
+using ConvertRow = void (*)(const std::uint16_t*, std::size_t, std::uint8_t*, bool, std::uint16_t);
+
+void convert_row_565(const std::uint16_t* row, std::size_t count, std::uint8_t* out, bool key_on,
+                     std::uint16_t key) {
+    convert_row_body<11, 5, 6>(row, count, out, key_on, key);
+}
+void convert_row_555(const std::uint16_t* row, std::size_t count, std::uint8_t* out, bool key_on,
+                     std::uint16_t key) {
+    convert_row_body<10, 5, 5>(row, count, out, key_on, key);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The same rows sixteen pixels at a time where the processor can: a fade
+// changes every row of its frames, and each is converted whole.
+__attribute__((target("avx2"))) void convert_row_565_avx2(const std::uint16_t* row, std::size_t count,
+                                                          std::uint8_t* out, bool key_on, std::uint16_t key) {
+    convert_row_body<11, 5, 6>(row, count, out, key_on, key);
+}
+__attribute__((target("avx2"))) void convert_row_555_avx2(const std::uint16_t* row, std::size_t count,
+                                                          std::uint8_t* out, bool key_on, std::uint16_t key) {
+    convert_row_body<10, 5, 5>(row, count, out, key_on, key);
+}
+
+ConvertRow row_converter(bool is565) {
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    if (avx2) return is565 ? &convert_row_565_avx2 : &convert_row_555_avx2;
+    return is565 ? &convert_row_565 : &convert_row_555;
+}
+#else
+ConvertRow row_converter(bool is565) {
+    return is565 ? &convert_row_565 : &convert_row_555;
+}
+#endif
+
 }  // namespace
 
 const std::uint32_t* colour_table(bool is565) {
@@ -111,49 +171,18 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     staging_.resize(row_bytes * static_cast<std::size_t>(height));
     const std::uint32_t* table = colour_table(is565);
-    // Each row is taken out whole (a row need not be 2-byte aligned) and its
-    // channels widened as the table does, in a loop the compiler can run
-    // several pixels at a time: a lookup a pixel in the 256 KiB table was most
-    // of a mission frame's own time.
+    // Each row is taken out whole (a row need not be 2-byte aligned), then
+    // converted.
     row_.resize(static_cast<std::size_t>(width));
     const auto* base = reinterpret_cast<const unsigned char*>(pixels);
-    // Locals, so that the stores into the staging bytes are not taken to
-    // change the row's own pointers: the loop then runs on whole registers.
     std::uint16_t* const row = row_.data();
     const std::size_t count = row_.size();
     const std::uint8_t* const changed = row_changed_.data();
-    const auto convert = [&](auto red_at, auto green_at, auto green_bits) {
-        for (std::int32_t y = 0; y < height; ++y) {
-            if (changed[y] == 0) continue;
-            std::memcpy(row, base + static_cast<std::ptrdiff_t>(y) * pitch, count * 2);
-            std::uint8_t* const out = staging_.data() + static_cast<std::size_t>(y) * row_bytes;
-            for (std::size_t x = 0; x < count; ++x) {
-                const std::uint32_t p = row[x];
-                const bool shown = !key_on || p != key;
-                if constexpr (std::endian::native == std::endian::little) {
-                    // The four bytes red, green, blue, alpha as one word.
-                    const std::uint32_t word =
-                        widen((p >> red_at) & 0x1F, 5) |
-                        std::uint32_t{widen((p >> green_at) & ((1u << green_bits) - 1), green_bits)} << 8 |
-                        std::uint32_t{widen(p & 0x1F, 5)} << 16 | 0xFF000000u;
-                    const std::uint32_t value = shown ? word : 0u;
-                    std::memcpy(out + 4 * x, &value, 4);
-                } else {
-                    out[4 * x + 0] = shown ? widen((p >> red_at) & 0x1F, 5) : 0;
-                    out[4 * x + 1] =
-                        shown ? widen((p >> green_at) & ((1u << green_bits) - 1), green_bits) : 0;
-                    out[4 * x + 2] = shown ? widen(p & 0x1F, 5) : 0;
-                    out[4 * x + 3] = shown ? 255 : 0;
-                }
-            }
-        }
-    };
-    if (is565) {
-        convert(std::integral_constant<int, 11>{}, std::integral_constant<int, 5>{},
-                std::integral_constant<int, 6>{});
-    } else {
-        convert(std::integral_constant<int, 10>{}, std::integral_constant<int, 5>{},
-                std::integral_constant<int, 5>{});
+    const ConvertRow convert = row_converter(is565);
+    for (std::int32_t y = 0; y < height; ++y) {
+        if (changed[y] == 0) continue;
+        std::memcpy(row, base + static_cast<std::ptrdiff_t>(y) * pitch, count * 2);
+        convert(row, count, staging_.data() + static_cast<std::size_t>(y) * row_bytes, key_on, key);
     }
     // The map alone names no pixel: which ones it applies to is told by the
     // reference, so without one there is nothing to blend.
@@ -221,8 +250,9 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
     const bool held = last_.held && frame_texture_ >= 0 && texture_width_ == width && texture_height_ == height &&
                       last_.is565 == is565 && last_.key_on == key_on && (!key_on || last_.key == key) &&
                       last_.blended == blended && last_.bytes.size() == rows * kept_row &&
-                      staging_.size() == rows * map_row * 4;
+                      staging_.size() == rows * map_row * 4 && (!blended || last_.map_set.size() == rows);
     if (!held) last_.bytes.resize(rows * kept_row);
+    if (blended && !held) last_.map_set.assign(rows, 0);
     row_changed_.assign(rows, held ? 0 : 1);
     bool any = !held;
     const auto* from_pixels = reinterpret_cast<const unsigned char*>(pixels);
@@ -255,9 +285,11 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
                 changed = true;
                 std::memcpy(kept_map, map_line, map_row);
                 std::memcpy(kept_reference, reference_line, pixel_row);
-            } else if (map_row_set(map_line)) {
+                last_.map_set[y] = map_row_set(map_line) ? 1 : 0;
+            } else if (last_.map_set[y] != 0) {
                 // The reference counts only where the map is set: a map row
                 // all 0 (most of a HUD's) leaves its reference row unread.
+                // The map row is the kept one, whose search was kept with it.
                 if (std::memcmp(kept_reference, reference_line, pixel_row) != 0) {
                     changed = true;
                     std::memcpy(kept_reference, reference_line, pixel_row);

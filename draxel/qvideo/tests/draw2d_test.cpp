@@ -297,6 +297,49 @@ TEST(BlitImage, PaletteIndicesDrawTheirColoursAndTheKeyIsAnIndex) {
     EXPECT_EQ(c.at(3, 0), 0);  // past the palette: skipped
 }
 
+// A keyed picture and a picture of palette indices draw pixel by pixel: each
+// drawn pixel's coverage is cleared, a skipped one (the key, an index past the
+// palette) keeps it, and nothing is marked past the end of a short map.
+TEST(BlitImage, KeyedAndPalettePicturesClearTheCoverageOfTheirDrawnPixelsOnly) {
+    constexpr std::uint16_t o = 0x5555;  // the surface as it was
+    struct Case {
+        const char* name;
+        bool palette;
+        std::uint16_t want[2][4];
+    };
+    const Case cases[] = {
+        // Key 7 skipped; picture column 3 falls past the width.
+        {"keyed 16-bit", false, {{o, 0x0101, o, 0x0303}, {o, 0x0505, 0x0606, o}}},
+        // Index 7 is the key; index 9 lies past the palette's nine entries.
+        {"palette", true, {{o, 0x0101, o, 0x0303}, {o, 0x0505, o, o}}},
+    };
+    for (const Case& k : cases) {
+        Canvas c(4, 2, 5, o);
+        AlphaMapOn map(5 + 2);  // the second row's last three pixels lie past the map
+        std::fill(map.coverage.begin(), map.coverage.end(), 9);
+        Picture pic(4, 2, {0x0101, 0x0007, 0x0303, 0x0404, 0x0505, 0x0606, 0x0007, 0x0808});
+        if (k.palette) {
+            pic.pixels = {1, 7, 3, 4, 5, 9, 7, 8};
+            pic.image.pixels = pic.pixels.data();
+            for (std::uint8_t i = 0; i < 9; ++i) pic.palette.insert(pic.palette.end(), {i, i});
+            pic.image.palette = pic.palette.data();
+            pic.image.palette_entries = 9;
+        }
+        pic.image.flags = qimg::kImage16Bit | qimg::kImageColourKey;
+        EXPECT_EQ(qvid::blit_image(&pic.image, 1, 0, 7, nullptr), 1) << k.name;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(c.at(x, y), k.want[y][x]) << k.name << " " << x << "," << y;
+                const std::size_t index = static_cast<std::size_t>(y * 5 + x);
+                if (index < map.coverage.size()) {
+                    EXPECT_EQ(map.coverage[index], k.want[y][x] != o ? 0 : 9) << k.name << " " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(c.at(4, 0), o) << k.name;  // the row's padding
+    }
+}
+
 TEST(BlitImage, EightBitPixelsWithoutColoursDrawNothing) {
     Canvas c(2, 1, 2, 0);
     Picture pic(2, 1, {});
