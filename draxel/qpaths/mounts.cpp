@@ -682,17 +682,37 @@ void work_out(Held& next, const Held& prev) {
         for (std::size_t i = kept; i < prev.mounts.folders.size(); ++i)
             was.emplace(prev.mounts.folders[i], i);
     }
+    // The first mod, in mount order, that a folder lies in is found among the
+    // folder's own leading parts (each up to a "/", with and without it), not
+    // by trying every mod on every folder: with a hundred mods a world's load
+    // adds some two hundred folders.
+    std::unordered_map<std::string_view, std::size_t> mod_at;
+    if (kept < m.folders.size()) {
+        for (std::size_t j = 0; j < m.mod_folders.size(); ++j)
+            if (!m.mod_folders[j].empty()) mod_at.emplace(m.mod_folders[j], j);
+    }
+    const auto first_mod_of = [&mod_at](std::string_view folder) {
+        std::size_t best = std::string::npos;
+        const auto consider = [&](std::string_view part) {
+            const auto found = mod_at.find(part);
+            if (found != mod_at.end()) best = std::min(best, found->second);
+        };
+        consider(folder);
+        for (std::size_t k = 0; k < folder.size(); ++k) {
+            if (folder[k] != '/') continue;
+            if (k > 0) consider(folder.substr(0, k));
+            if (k + 1 < folder.size()) consider(folder.substr(0, k + 1));
+        }
+        return best;
+    };
     for (std::size_t i = kept; i < m.folders.size(); ++i) {
         const auto found = was.find(m.folders[i]);
         if (found != was.end()) {
             next.mod_names[i] = prev.mod_names[found->second];
-        } else {
-            for (const std::string& mod : m.mod_folders) {
-                if (!lies_in(m.folders[i], mod)) continue;
-                next.mod_names[i] = m.folders[i] == mod ? mod_names().root_of(mod)
-                                                        : mod_names().root_inside(m.folders[i], mod);
-                break;
-            }
+        } else if (const std::size_t j = first_mod_of(m.folders[i]); j != std::string::npos) {
+            const std::string& mod = m.mod_folders[j];
+            next.mod_names[i] = m.folders[i] == mod ? mod_names().root_of(mod)
+                                                    : mod_names().root_inside(m.folders[i], mod);
         }
     }
 }

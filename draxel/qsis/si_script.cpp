@@ -89,16 +89,18 @@ bool ScriptObject::read(std::FILE* file, std::int64_t end) {
     const std::uint64_t n = static_cast<std::uint64_t>(script->frame_count) + 1;
     const std::uint64_t per_key = ((flags & 8) ? 12u : 0u) + ((flags & 2) ? 12u : 0u) + ((flags & 4) ? 16u : 0u);
     if (n * per_key > static_cast<std::uint64_t>(left(file, end))) return false;
+    // A block read whole overwrites every key, so keys already set out for
+    // it (the script sets out rest keys for each object) are not cleared again.
     if (flags & 8) {
-        positions.assign(n, Vec3{0, 0, 0});
+        if (positions.size() != n) positions.assign(n, Vec3{0, 0, 0});
         if (!read_floats(file, &positions[0].x, n * 3)) return false;
     }
     if (flags & 2) {
-        velocities.assign(n, Vec3{0, 0, 0});
+        if (velocities.size() != n) velocities.assign(n, Vec3{0, 0, 0});
         if (!read_floats(file, &velocities[0].x, n * 3)) return false;
     }
     if (flags & 4) {
-        rotations.assign(n, Quat{1, 0, 0, 0});
+        if (rotations.size() != n) rotations.assign(n, Quat{1, 0, 0, 0});
         if (!read_floats(file, &rotations[0].w, n * 4)) return false;
     }
     return true;
@@ -416,20 +418,55 @@ void Script::resample(std::uint32_t frames) {
     if (frames == frame_count || frames == 0 || frame_count == 0) return;
     speed = 1.0f;
     const float step = loop_time / static_cast<float>(frames);
+    // The pair of keys and the weight at each new frame's time are the same
+    // for every object: worked out once, at the same times in the same order
+    // as an object's first sample would, instead of once an object and a key.
+    struct Pair {
+        std::int32_t first, second;
+        float fraction;
+    };
+    std::vector<Pair> pairs;
+    bool start_checked = false;
     for (auto& object : objects) {
         if (!object) continue;
         ScriptObject& o = *object;
+        if (pairs.empty()) {
+            pairs.resize(frames);
+            float t = 0.0f;
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                seek(t);
+                pairs[i] = {first_key, second_key, fraction};
+                t += step;
+            }
+        } else if (!start_checked) {
+            start_checked = true;
+            // The first object's time 0 may have come from the pair kept
+            // before; every later object's is worked out afresh (time 0 is
+            // the start: keys 0 and 1) unless the last time was 0 as well.
+            if (kept_time != 0.0f) pairs[0] = {0, 1, 0.0f};
+        }
         static constexpr float kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
         std::memcpy(o.transform, kIdentity, sizeof kIdentity);
         std::vector<Vec3> positions(frames + 1u, Vec3{0, 0, 0});
         std::vector<Vec3> velocities(o.velocities.empty() ? 0 : frames + 1u, Vec3{0, 0, 0});
         std::vector<Quat> rotations(frames + 1u, Quat{1, 0, 0, 0});
-        float t = 0.0f;
         for (std::uint32_t i = 0; i < frames; ++i) {
-            o.position_at(t, &positions[i]);
-            o.rotation_at(t, &rotations[i]);
-            if (!velocities.empty()) o.velocity_at(t, &velocities[i]);
-            t += step;
+            const Pair& k = pairs[i];
+            if (!o.positions.empty()) {
+                positions[i] = lerp(o.positions, k.first, k.second, k.fraction);
+                o.apply_transform(&positions[i]);
+            }
+            if (!o.rotations.empty())
+                math3d::quat_slerp(o.rotations[static_cast<std::size_t>(k.first)],
+                                   o.rotations[static_cast<std::size_t>(k.second)], k.fraction, &rotations[i]);
+            if (!velocities.empty()) {
+                Vec3& v = velocities[i];
+                v = lerp(o.velocities, k.first, k.second, k.fraction);
+                o.apply_transform(&v);
+                v.x *= speed;
+                v.y *= speed;
+                v.z *= speed;
+            }
         }
         positions[frames] = positions[0];
         rotations[frames] = rotations[0];

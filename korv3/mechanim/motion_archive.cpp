@@ -1,6 +1,8 @@
 #include "korv3/mechanim/motion_archive.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -84,8 +86,17 @@ ModRoad try_mods(qsis::Script& script, const std::string& name) {
     const std::string folder = slash == std::string::npos ? std::string() : normal.substr(0, slash + 1);
     std::string stem = slash == std::string::npos ? normal : normal.substr(slash + 1);
     if (const std::size_t dot = stem.find('.'); dot != std::string::npos) stem.resize(dot);
-    const std::size_t mods = mount_list().mod_folders.size();
+    const std::size_t mods = static_cast<std::size_t>(mounted_mod_count());
+    // The motion's forms in a mod: its JSON file in the archive's folder, that
+    // folder zipped, or the archive itself. A mod whose names, listed once for
+    // the run, lack all three is passed by without asking for any of them.
+    const std::string base = folder + stem;
+    const std::string forms[] = {base, base + ".zip", base + ".qbd"};
     for (std::size_t n = 0; n < mods; ++n) {
+        const int at = static_cast<int>(n);
+        if (std::all_of(std::begin(forms), std::end(forms),
+                        [at](const std::string& form) { return mod_lacks(at, form); }))
+            continue;
         std::string json, source, error;
         const int found = read_mod_file_or_zip(static_cast<int>(n), folder, stem, name + ".json", json, source, error);
         if (found != 0) {

@@ -51,17 +51,22 @@ Coverage coverage_of(const std::uint8_t* pixels, std::uint64_t total) {
 }
 
 // One alpha-weighted box-filtered level from `src` (w x h) into `out`, with
-// each texel's unrounded alpha in `exact`.
+// each texel's unrounded alpha in `exact`; `columns` is room for the
+// columns' box bounds.
 void filter_level(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, MipLevel& out,
-                  std::vector<float>& exact) {
+                  std::vector<float>& exact, std::vector<std::uint64_t>& columns) {
     const std::uint32_t W = out.width;
     const std::uint32_t H = out.height;
+    // Each column's box is the same on every row: its bounds are worked out
+    // once a level, not with two divisions a texel.
+    columns.resize(std::size_t{W} + 1);
+    for (std::uint32_t X = 0; X <= W; ++X) columns[X] = std::uint64_t{X} * w / W;
     for (std::uint32_t Y = 0; Y < H; ++Y) {
         const std::uint64_t y0 = std::uint64_t{Y} * h / H;
         const std::uint64_t y1 = std::max<std::uint64_t>(std::uint64_t{Y + 1} * h / H, y0 + 1);
         for (std::uint32_t X = 0; X < W; ++X) {
-            const std::uint64_t x0 = std::uint64_t{X} * w / W;
-            const std::uint64_t x1 = std::max<std::uint64_t>(std::uint64_t{X + 1} * w / W, x0 + 1);
+            const std::uint64_t x0 = columns[X];
+            const std::uint64_t x1 = std::max<std::uint64_t>(columns[X + 1], x0 + 1);
             std::uint64_t sum_a = 0;
             std::uint64_t sum_c[3] = {0, 0, 0};
             std::uint64_t sum_ac[3] = {0, 0, 0};
@@ -151,6 +156,8 @@ std::vector<MipLevel> build_mip_chain(std::uint32_t width, std::uint32_t height,
     const Coverage coverage = coverage_of(pixels, total);
     std::vector<float> exact;
     std::vector<std::uint32_t> order;
+    std::vector<std::uint64_t> columns;
+    chain.reserve(mip_level_count(width, height) - 1);
     const std::uint8_t* src = pixels;
     std::uint32_t w = width;
     std::uint32_t h = height;
@@ -161,7 +168,7 @@ std::vector<MipLevel> build_mip_chain(std::uint32_t width, std::uint32_t height,
         const std::size_t count = std::size_t{level.width} * level.height;
         level.pixels.resize(count * 4);
         exact.resize(count);
-        filter_level(src, w, h, level, exact);
+        filter_level(src, w, h, level, exact, columns);
         if (coverage.on) apply_coverage(coverage, exact, level, order);
         chain.push_back(std::move(level));
         src = chain.back().pixels.data();

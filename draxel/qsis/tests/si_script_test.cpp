@@ -385,6 +385,82 @@ TEST(SiScript, ResampleAndRotateStart) {
     for (std::size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(r.objects[0]->positions[i].z, half[i]) << i;
 }
 
+// A resampled key is the old motion sampled at the new frame's time, object
+// by object, as the motion's own position_at, rotation_at and velocity_at give
+// it (with the objects' transforms set back to none and the speed to 1): the
+// same floats, bit for bit, whatever order the objects and empty entries come in.
+TEST(SiScript, ResampledKeysAreTheMotionSampledAtEachNewFrame) {
+    const std::uint32_t frames = 5;
+    ObjectSpec all{"pelvis", 8 | 2 | 4, {}, {}, {}};
+    ObjectSpec turns{"lknee", 4, {}, {}, {}};
+    ObjectSpec moves{"rfoot", 8, {}, {}, {}};
+    for (std::uint32_t i = 0; i <= frames; ++i) {
+        const float f = static_cast<float>(i);
+        all.positions.insert(all.positions.end(), {0.3f * f, -1.7f + f * f * 0.11f, 2.9f * f});
+        all.velocities.insert(all.velocities.end(), {1.3f - f, 0.7f * f, -0.01f});
+        const float a = 0.37f * f;
+        all.rotations.insert(all.rotations.end(), {std::cos(a), 0, std::sin(a), 0});
+        turns.rotations.insert(turns.rotations.end(), {std::cos(-a), std::sin(-a), 0, 0});
+        moves.positions.insert(moves.positions.end(), {f * 0.9f, 1.0f / (1.0f + f), -f});
+    }
+    const std::string bytes = script_bytes(1.3f, frames, {turns, all, moves});
+    for (const std::uint32_t to : {7u, 3u, 12u, 1u}) {
+        for (const bool empty_first : {false, true}) {
+            SCOPED_TRACE(std::to_string(to) + (empty_first ? " empty first" : ""));
+            qsis::Script r;
+            ASSERT_TRUE(read(r, bytes));
+            if (empty_first) r.objects[0].reset();
+            const float shift[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5f, 0, 0};
+            for (auto& o : r.objects)
+                if (o) o->set_transform(shift);
+            r.speed = 3.0f;
+            r.seek(0.0f);
+            qsis::Script want;
+            ASSERT_TRUE(read(want, bytes));
+            if (empty_first) want.objects[0].reset();
+            want.speed = 1.0f;
+            const float none[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+            for (auto& o : want.objects)
+                if (o) o->set_transform(none);
+            const float step = want.loop_time / static_cast<float>(to);
+            std::vector<std::vector<qsis::Vec3>> p, v;
+            std::vector<std::vector<qsis::Quat>> q;
+            for (auto& o : want.objects) {
+                p.emplace_back(to + 1, qsis::Vec3{0, 0, 0});
+                v.emplace_back(o && !o->velocities.empty() ? to + 1 : 0, qsis::Vec3{0, 0, 0});
+                q.emplace_back(to + 1, qsis::Quat{1, 0, 0, 0});
+                if (!o) continue;
+                float t = 0.0f;
+                for (std::uint32_t i = 0; i < to; ++i) {
+                    o->position_at(t, &p.back()[i]);
+                    o->rotation_at(t, &q.back()[i]);
+                    if (!v.back().empty()) o->velocity_at(t, &v.back()[i]);
+                    t += step;
+                }
+                p.back()[to] = p.back()[0];
+                q.back()[to] = q.back()[0];
+                if (!v.back().empty()) v.back()[to] = v.back()[0];
+            }
+            r.resample(to);
+            ASSERT_EQ(r.frame_count, to);
+            for (std::size_t k = 0; k < r.objects.size(); ++k) {
+                if (!r.objects[k]) continue;
+                const qsis::ScriptObject& o = *r.objects[k];
+                SCOPED_TRACE(o.name);
+                ASSERT_EQ(o.positions.size(), p[k].size());
+                ASSERT_EQ(o.velocities.size(), v[k].size());
+                ASSERT_EQ(o.rotations.size(), q[k].size());
+                EXPECT_EQ(std::memcmp(o.positions.data(), p[k].data(), p[k].size() * sizeof(qsis::Vec3)), 0);
+                EXPECT_EQ(std::memcmp(o.rotations.data(), q[k].data(), q[k].size() * sizeof(qsis::Quat)), 0);
+                if (!v[k].empty()) {
+                    EXPECT_EQ(std::memcmp(o.velocities.data(), v[k].data(), v[k].size() * sizeof(qsis::Vec3)), 0);
+                }
+                EXPECT_EQ(o.transform[9], 0.0f) << "the transform is set back to none";
+            }
+        }
+    }
+}
+
 TEST(SiScript, CopiesShareTimingAndKeysButNotNameOrLoops) {
     qsis::Script source;
     ASSERT_TRUE(read(source, walk()));

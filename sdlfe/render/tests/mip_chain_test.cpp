@@ -217,6 +217,50 @@ TEST(MipChain, OddSizesUseWholeNumberBoxes) {
     EXPECT_EQ(c9[0].pixels[0], 40);
 }
 
+// Opaque textures of odd sizes, texel for texel: a level's column X covers
+// [X w / W, (X + 1) w / W) of the level above and its row Y likewise, each
+// channel the rounded mean of its box.
+TEST(MipChain, OddSizedLevelsTexelForTexel) {
+    struct Case {
+        const char* name;
+        std::uint32_t w, h;
+        std::vector<std::vector<std::uint8_t>> levels;  // r, g, b, a of each texel, row by row
+    };
+    // 5 x 3, r = 10 x + 50 y, g = x x, b = 10 y y. Level 1 is 2 x 1 of boxes
+    // x [0, 2) and [2, 5), y [0, 3): r 55 and 80, g 0.5 and 9.67, b 16.67;
+    // level 2 halves that: r 67.5, g (1 + 10) / 2 = 5.5, b 17.
+    // 7 x 5, r = 10 x + 20 y, g = (x + y) mod 3 x 100, b = 0. Level 1 is 3 x 2
+    // of columns [0, 2), [2, 4), [4, 7) and rows [0, 2), [2, 5): r 15 35 60 /
+    // 65 85 110, g 100 75 100 / 100 100 100; level 2 the six averaged: r 61.67,
+    // g 95.83.
+    const std::vector<Case> cases = {
+        {"5x3", 5, 3, {{55, 1, 17, 255, 80, 10, 17, 255}, {68, 6, 17, 255}}},
+        {"7x5",
+         7,
+         5,
+         {{15, 100, 0, 255, 35, 75, 0, 255, 60, 100, 0, 255, 65, 100, 0, 255, 85, 100, 0, 255, 110, 100, 0, 255},
+          {62, 96, 0, 255}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Texel> texels;
+        for (std::uint32_t y = 0; y < c.h; ++y) {
+            for (std::uint32_t x = 0; x < c.w; ++x) {
+                if (c.w == 5)
+                    texels.push_back({static_cast<std::uint8_t>(10 * x + 50 * y), static_cast<std::uint8_t>(x * x),
+                                      static_cast<std::uint8_t>(10 * y * y), 255});
+                else
+                    texels.push_back({static_cast<std::uint8_t>(10 * x + 20 * y),
+                                      static_cast<std::uint8_t>((x + y) % 3 * 100), 0, 255});
+            }
+        }
+        const auto px = pixels_of(texels);
+        const auto chain = build_mip_chain(c.w, c.h, px.data());
+        ASSERT_EQ(chain.size(), c.levels.size());
+        for (std::size_t j = 0; j < chain.size(); ++j) EXPECT_EQ(chain[j].pixels, c.levels[j]) << "level " << j + 1;
+    }
+}
+
 // Mostly two-level textures (a few partial texels at the edges): the solid
 // share is kept and the rest fade as a soft edge of at most 127.
 TEST(MipChain, MostlyTwoLevelKeepsSoftEdges) {
