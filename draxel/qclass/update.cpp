@@ -262,12 +262,7 @@ const float* node_bounds(Node* node) {
     return (node && (node->flags & kBboxNode)) ? node->node_bbox : nullptr;
 }
 
-int node_world_position(Node* node, float* out) {
-    if (node == nullptr) return 1;
-    if (object3d_cache_current(node)) {
-        std::memcpy(out, object3d_data(node)->cached.m[3], sizeof(float) * 3);
-        return 0;
-    }
+int detail::node_world_position_composed(Node* node, float* out) {
     with_world_matrix(node, [&] { std::memcpy(out, qmath::matrix_current()->m[3], sizeof(float) * 3); });
     return 0;
 }

@@ -5,8 +5,10 @@
 // built on it.
 
 #include <cstdint>
+#include <cstring>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/object3d.h"
 
 namespace qmath {
 struct Matrix43;
@@ -27,7 +29,20 @@ SceneCallbacks& scene_callbacks();
 
 inline constexpr int kChainLimit = 64;
 
-int node_world_position(Node* node, float* out);
+namespace detail {
+// node_world_position for a node whose kept matrix is not current.
+int node_world_position_composed(Node* node, float* out);
+}  // namespace detail
+// The node's world position. Inline up to the kept matrix: positions are
+// asked many times a frame, and a current matrix answers without the stack.
+inline int node_world_position(Node* node, float* out) {
+    if (node == nullptr) return 1;
+    if (object3d_cache_current(node)) {
+        std::memcpy(out, object3d_data(node)->cached.m[3], sizeof(float) * 3);
+        return 0;
+    }
+    return detail::node_world_position_composed(node, out);
+}
 int node_point_to_world(Node* node, float* point);
 int node_world_angles(Node* node, float* out);
 int node_aim_angles(Node* node, float* point, float* angles);

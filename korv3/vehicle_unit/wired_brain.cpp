@@ -100,14 +100,9 @@ Entity resolve(std::uint32_t handle) {
 }
 
 void node_point(qcls::Node* node, float* point) {
-    if (!qcls::is_object3d(node)) return;
-    // The matrix the node keeps, while current, is what the query would read.
-    if (qcls::object3d_cache_current(node)) {
-        std::memcpy(point, qcls::object3d_data(node)->cached.m[3], sizeof(float) * 3);
-        return;
-    }
     float at[3];
-    if (qcls::node_world_position(node, at) == 0) std::memcpy(point, at, sizeof at);
+    if (qcls::is_object3d(node) && qcls::node_world_position(node, at) == 0)
+        std::memcpy(point, at, sizeof at);
 }
 
 // The world position of the node a handle names.
