@@ -21,6 +21,7 @@
 #include "platform/os/folder_cursor.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
+#include "tolvek/files/windows_name.h"
 
 namespace korv3 {
 
@@ -220,8 +221,7 @@ const std::vector<std::string>* scope_names(std::string_view folder) {
         const platform::FolderCursor cursor(at->first);
         auto names = std::make_shared<std::vector<std::string>>();
         if (cursor.ok() && cursor.read_names(*names)) {
-            for (std::string& name : *names)
-                for (char& c : name) c = ascii_lower(c);
+            for (std::string& name : *names) name = tolvek::lowercase(std::move(name));
             std::sort(names->begin(), names->end());
             at->second = std::move(names);
         }
@@ -234,9 +234,7 @@ const std::vector<std::string>* scope_names(std::string_view folder) {
 std::optional<bool> scope_holds(std::string_view folder, std::string_view name) {
     const std::vector<std::string>* names = scope_names(folder);
     if (names == nullptr) return std::nullopt;
-    std::string lower(name);
-    for (char& c : lower) c = ascii_lower(c);
-    return std::binary_search(names->begin(), names->end(), lower);
+    return std::binary_search(names->begin(), names->end(), tolvek::lowercase(std::string(name)));
 }
 
 // True when the scope's list of `folder` tells that `rel` is not under it:
