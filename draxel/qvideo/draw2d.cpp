@@ -43,13 +43,18 @@ struct Source {
     // The pixel's raw value (index or 16-bit colour) and its colour; false when
     // the index names no palette entry.
     bool at(std::int64_t offset, std::uint32_t& raw, std::uint16_t& colour) const {
-        if (entries > 0) {
-            raw = image.pixels[offset];
-            // Differs from the old game: an index past the palette is skipped, not read past it.
-            if (raw >= static_cast<std::uint32_t>(entries)) return false;
-            colour = load16(image.palette + 2 * raw);
-            return true;
-        }
+        return entries > 0 ? indexed_at(offset, raw, colour) : word_at(offset, raw, colour);
+    }
+    // The same for a picture of palette indices.
+    bool indexed_at(std::int64_t offset, std::uint32_t& raw, std::uint16_t& colour) const {
+        raw = image.pixels[offset];
+        // Differs from the old game: an index past the palette is skipped, not read past it.
+        if (raw >= static_cast<std::uint32_t>(entries)) return false;
+        colour = load16(image.palette + 2 * raw);
+        return true;
+    }
+    // The same for a picture of 16-bit pixels.
+    bool word_at(std::int64_t offset, std::uint32_t& raw, std::uint16_t& colour) const {
         raw = load16(image.pixels + 2 * offset);
         colour = static_cast<std::uint16_t>(raw);
         return true;
@@ -221,21 +226,12 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
                 }
             };
             if (entries > 0) {
-                const std::uint8_t* const indices = image->pixels;
-                const std::uint8_t* const palette = image->palette;
-                const auto count = static_cast<std::uint32_t>(entries);
                 row_of([&](std::int64_t offset, std::uint32_t& raw, std::uint16_t& colour) {
-                    raw = indices[offset];
-                    if (raw >= count) return false;
-                    colour = load16(palette + 2 * raw);
-                    return true;
+                    return source.indexed_at(offset, raw, colour);
                 });
             } else {
-                const std::uint8_t* const words = image->pixels;
                 row_of([&](std::int64_t offset, std::uint32_t& raw, std::uint16_t& colour) {
-                    raw = load16(words + 2 * offset);
-                    colour = static_cast<std::uint16_t>(raw);
-                    return true;
+                    return source.word_at(offset, raw, colour);
                 });
             }
             continue;
