@@ -345,39 +345,52 @@ Vec3 lerp(const std::vector<Vec3>& keys, std::int32_t a, std::int32_t b, float f
     const Vec3& q = keys[static_cast<std::size_t>(b)];
     return {p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, p.z + (q.z - p.z) * f};
 }
+
+// The object's position, rotation and velocity between keys a and b at the
+// fraction f; the rest values when it has no such keys.
+void position_between(const ScriptObject& o, std::int32_t a, std::int32_t b, float f, Vec3* out) {
+    if (o.positions.empty()) {
+        *out = {0, 0, 0};
+        return;
+    }
+    *out = lerp(o.positions, a, b, f);
+    o.apply_transform(out);
+}
+
+void rotation_between(const ScriptObject& o, std::int32_t a, std::int32_t b, float f, Quat* out) {
+    if (o.rotations.empty()) {
+        *out = {1, 0, 0, 0};
+        return;
+    }
+    math3d::quat_slerp(o.rotations[static_cast<std::size_t>(a)], o.rotations[static_cast<std::size_t>(b)], f, out);
+}
+
+void velocity_between(const ScriptObject& o, std::int32_t a, std::int32_t b, float f, float speed, Vec3* out) {
+    if (o.velocities.empty()) {
+        *out = {0, 0, 0};
+        return;
+    }
+    *out = lerp(o.velocities, a, b, f);
+    o.apply_transform(out);
+    out->x *= speed;
+    out->y *= speed;
+    out->z *= speed;
+}
 }  // namespace
 
 void ScriptObject::position_at(float time, Vec3* out) {
     script->seek(time);
-    if (positions.empty()) {
-        *out = {0, 0, 0};
-        return;
-    }
-    *out = lerp(positions, script->first_key, script->second_key, script->fraction);
-    apply_transform(out);
+    position_between(*this, script->first_key, script->second_key, script->fraction, out);
 }
 
 void ScriptObject::rotation_at(float time, Quat* out) {
     script->seek(time);
-    if (rotations.empty()) {
-        *out = {1, 0, 0, 0};
-        return;
-    }
-    math3d::quat_slerp(rotations[static_cast<std::size_t>(script->first_key)],
-                       rotations[static_cast<std::size_t>(script->second_key)], script->fraction, out);
+    rotation_between(*this, script->first_key, script->second_key, script->fraction, out);
 }
 
 void ScriptObject::velocity_at(float time, Vec3* out) {
     script->seek(time);
-    if (velocities.empty()) {
-        *out = {0, 0, 0};
-        return;
-    }
-    *out = lerp(velocities, script->first_key, script->second_key, script->fraction);
-    apply_transform(out);
-    out->x *= script->speed;
-    out->y *= script->speed;
-    out->z *= script->speed;
+    velocity_between(*this, script->first_key, script->second_key, script->fraction, script->speed, out);
 }
 
 void ScriptObject::make_velocities() {
@@ -452,21 +465,9 @@ void Script::resample(std::uint32_t frames) {
         std::vector<Quat> rotations(frames + 1u, Quat{1, 0, 0, 0});
         for (std::uint32_t i = 0; i < frames; ++i) {
             const Pair& k = pairs[i];
-            if (!o.positions.empty()) {
-                positions[i] = lerp(o.positions, k.first, k.second, k.fraction);
-                o.apply_transform(&positions[i]);
-            }
-            if (!o.rotations.empty())
-                math3d::quat_slerp(o.rotations[static_cast<std::size_t>(k.first)],
-                                   o.rotations[static_cast<std::size_t>(k.second)], k.fraction, &rotations[i]);
-            if (!velocities.empty()) {
-                Vec3& v = velocities[i];
-                v = lerp(o.velocities, k.first, k.second, k.fraction);
-                o.apply_transform(&v);
-                v.x *= speed;
-                v.y *= speed;
-                v.z *= speed;
-            }
+            position_between(o, k.first, k.second, k.fraction, &positions[i]);
+            rotation_between(o, k.first, k.second, k.fraction, &rotations[i]);
+            if (!velocities.empty()) velocity_between(o, k.first, k.second, k.fraction, speed, &velocities[i]);
         }
         positions[frames] = positions[0];
         rotations[frames] = rotations[0];
