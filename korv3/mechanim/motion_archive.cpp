@@ -98,7 +98,7 @@ ModRoad try_mods(qsis::Script& script, const std::string& name) {
                         [at](const std::string& form) { return mod_lacks(at, form); }))
             continue;
         std::string json, source, error;
-        const int found = read_mod_file_or_zip(static_cast<int>(n), folder, stem, name + ".json", json, source, error);
+        const int found = read_mod_file_or_zip(at, folder, stem, name + ".json", json, source, error);
         if (found != 0) {
             if (found == 1) {
                 std::string bytes;
