@@ -33,9 +33,11 @@ std::int64_t parse_time(const std::string& word) {
     char c1 = 0;
     char c2 = 0;
     if (!(in >> mm >> c1 >> ss >> c2 >> ff)) return -1;
-    if (c1 != ':' || c2 != ':' || ss >= 60 || ff >= 75 || mm > kMaxMinutes || mm < -kMaxMinutes) return -1;
-    const long long sector = (mm * 60 + ss) * 75 + ff;
-    return sector < 0 ? -1 : sector;
+    // No field of a disc time is negative: a negative second or frame would
+    // also reach past the bounds the product below is checked against.
+    if (c1 != ':' || c2 != ':' || mm < 0 || ss < 0 || ff < 0 || ss >= 60 || ff >= 75 || mm > kMaxMinutes)
+        return -1;
+    return (mm * 60 + ss) * 75 + ff;
 }
 
 struct FileCloser {

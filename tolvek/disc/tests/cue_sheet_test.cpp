@@ -82,6 +82,11 @@ TEST(CueSheet, Refusals) {
         {"FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\r\n", "bad INDEX in INDEX 01 00:00:75"},
         {"FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00-00-00\n", "bad INDEX in INDEX 01 00-00-00"},
         {"FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 -1:00:00\n", "bad INDEX in INDEX 01 -1:00:00"},
+        // A negative second or frame is no disc time, even where the whole would not be negative.
+        {"FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 01:-1:00\n", "bad INDEX in INDEX 01 01:-1:00"},
+        {"FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 01:00:-5\n", "bad INDEX in INDEX 01 01:00:-5"},
+        {"FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:-533333333333333333:28\n",
+         "bad INDEX in INDEX 01 00:-533333333333333333:28"},
         {"FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 99999999999:00:00\n",
          "bad INDEX in INDEX 01 99999999999:00:00"},
         {"REM nothing\nFILE a.bin BINARY\n", "no tracks in " + cue},
