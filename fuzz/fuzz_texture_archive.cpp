@@ -32,7 +32,10 @@ std::uint32_t touch(const qimg::Image* image) {
     if (image->alpha)
         for (std::size_t i = 0; i < area; ++i) sum += image->alpha[i];
     if (image->palette) {
-        const std::size_t palette_bytes = (image->flags & qimg::kImageArchivePalette)
+        // A palette the image does not own is one of the archives' 256-colour
+        // palettes, whatever count the image's header gave for its own (a table
+        // entry that names a palette puts that one in place of the image's).
+        const std::size_t palette_bytes = !(image->flags & qimg::kImageOwnsPalette)
                                               ? 512
                                               : std::size_t{image->palette_entries} * (wide ? 2 : 1);
         for (std::size_t i = 0; i < palette_bytes; ++i) sum += image->palette[i];
