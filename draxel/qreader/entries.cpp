@@ -302,6 +302,14 @@ struct NameIndex {
     std::int32_t count = 0;
     std::FILE* file = nullptr;  // the file it was built for
     std::unordered_map<std::string, std::int32_t> first;
+    // Whether each record is the first of its name (the one a lookup gives),
+    // and the record the last lookup found. Entries loaded in the archive's
+    // order are found at the record after that one, which is looked at
+    // before the map: it lies beside the record read last, where the map's
+    // nodes lie anywhere in memory and are seldom still in the cache after
+    // an entry's bytes and tree have passed through it.
+    std::vector<std::uint8_t> first_of_name;
+    std::int32_t last_found = -1;
     // The file's bytes from view_start on, view_size of them, view_begin
     // bytes into the buffer.
     platform::PieceBuffer view;
@@ -332,12 +340,23 @@ std::vector<NameIndex>& name_indexes() {
     return *indexes;
 }
 
+char fold_char(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
 std::string fold_name(const char* name, std::size_t n) {
     std::string key(name, n);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
+    for (char& c : key) c = fold_char(c);
     return key;
+}
+
+// Whether a stored name folds to the same key as the `length` bytes of `name`.
+bool same_folded_name(const char (&stored)[64], const char* name, std::size_t length) {
+    if (strnlen(stored, sizeof stored) != length) return false;
+    for (std::size_t k = 0; k < length; ++k) {
+        if (fold_char(stored[k]) != fold_char(name[k])) return false;
+    }
+    return true;
 }
 
 // The archive's index record, rebuilt (with its view emptied) when the
@@ -357,9 +376,13 @@ NameIndex& name_index(const qutl::Archive& archive) {
         index->empty_view();
         index->first.clear();
         index->first.reserve(static_cast<std::size_t>(std::max(archive.count, 0)));
+        index->first_of_name.assign(static_cast<std::size_t>(std::max(archive.count, 0)), 0);
+        index->last_found = -1;
         for (std::int32_t i = 0; i < archive.count; ++i) {
             const char* stored = archive.index[i].name;
-            index->first.emplace(fold_name(stored, strnlen(stored, sizeof archive.index[i].name)), i);
+            index->first_of_name[static_cast<std::size_t>(i)] =
+                index->first.emplace(fold_name(stored, strnlen(stored, sizeof archive.index[i].name)), i)
+                    .second;
         }
     }
     return *index;
@@ -368,12 +391,20 @@ NameIndex& name_index(const qutl::Archive& archive) {
 // The same answer as qutl::Archive::find_entry, through the index.
 std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
     if (name == nullptr || archive.index == nullptr) return -1;
-    const NameIndex& index = name_index(archive);
+    NameIndex& index = name_index(archive);
     const std::size_t length = std::strlen(name);
     // A stored name holds at most 64 bytes.
     if (length > sizeof(qutl::ArchiveEntry::name)) return -1;
+    const std::int32_t next = index.last_found + 1;
+    if (next < index.count && index.first_of_name[static_cast<std::size_t>(next)] != 0 &&
+        same_folded_name(archive.index[next].name, name, length)) {
+        index.last_found = next;
+        return next;
+    }
     const auto it = index.first.find(fold_name(name, length));
-    return it == index.first.end() ? -1 : it->second;
+    if (it == index.first.end()) return -1;
+    index.last_found = it->second;
+    return it->second;
 }
 
 // How much of the file the view reads at once, and the largest entry it takes.

@@ -15,6 +15,23 @@
 #include "draxel/qutil/stdio_nolock.h"
 #include "upgrades/switches/switches.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV3_QRDR_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KV3_QRDR_ASAN 1
+#endif
+#if defined(KV3_QRDR_ASAN)
+#include <sanitizer/asan_interface.h>
+#define KV3_POISON_MEMORY(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KV3_UNPOISON_MEMORY(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define KV3_POISON_MEMORY(p, n) ((void)(p), (void)(n))
+#define KV3_UNPOISON_MEMORY(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace qrdr {
 
 namespace {
@@ -219,13 +236,53 @@ void carver_open(std::size_t entry_bytes) {
     g_carver.block_bytes = std::clamp<std::size_t>(entry_bytes * 5 / 2, 4096, 1u << 20);
 }
 
+// Blocks given back are kept for the next entries' trees: entries are read
+// and freed one after the other, with trees of about the same size, so a
+// block given back serves the next entry instead of going back to the C
+// allocator and coming from it again. A kept block is poisoned for the address
+// sanitizer while it waits, so that a tree used after it was freed is still
+// caught.
+struct SpareBlock {
+    char* memory;
+    std::size_t size;
+};
+constexpr std::size_t kSpareBlocks = 4;
+constexpr std::size_t kLargestSpare = 256 * 1024;
+SpareBlock g_spare_blocks[kSpareBlocks];
+std::size_t g_spare_count = 0;
+
+void give_back_block(char* memory, std::size_t size) {
+    if (size > kLargestSpare || g_spare_count == kSpareBlocks) {
+        std::free(memory);
+        return;
+    }
+    KV3_POISON_MEMORY(memory, size);
+    g_spare_blocks[g_spare_count++] = {memory, size};
+}
+
+// A kept block of at least `*size` bytes and at most twice that many (so that
+// a small tree kept for long does not hold a large block), its size then in
+// `*size`: the one given back last among them; null when none fits.
+char* take_spare_block(std::size_t* size) {
+    for (std::size_t k = g_spare_count; k > 0; --k) {
+        const SpareBlock spare = g_spare_blocks[k - 1];
+        if (spare.size < *size || spare.size / 2 > *size) continue;
+        for (std::size_t j = k; j < g_spare_count; ++j) g_spare_blocks[j - 1] = g_spare_blocks[j];
+        --g_spare_count;
+        KV3_UNPOISON_MEMORY(spare.memory, spare.size);
+        *size = spare.size;
+        return spare.memory;
+    }
+    return nullptr;
+}
+
 void release_block(Blocks::iterator it) {
     if (g_last_block_set && g_last_block == it) g_last_block_set = false;
     if (Arena* arena = it->second.arena) {
         std::erase(arena->blocks, it->first);
         if (arena->blocks.empty() && !arena->carving) put_back_arena(arena);
     }
-    std::free(const_cast<char*>(it->first));
+    give_back_block(const_cast<char*>(it->first), static_cast<std::size_t>(it->second.end - it->first));
     g_blocks.erase(it);
 }
 
@@ -253,7 +310,8 @@ Blocks::iterator carver_block(std::size_t size) {
     if (g_blocks_before_refusal == 0) throw std::bad_alloc();
     if (g_blocks_before_refusal > 0) --g_blocks_before_refusal;
 #endif
-    auto* memory = static_cast<char*>(std::malloc(size));
+    char* memory = take_spare_block(&size);
+    if (memory == nullptr) memory = static_cast<char*>(std::malloc(size));
     if (memory == nullptr) throw std::bad_alloc();
     if (c.arena == nullptr) c.arena = take_arena();
     Blocks::iterator it;
@@ -262,7 +320,7 @@ Blocks::iterator carver_block(std::size_t size) {
         it = g_blocks.emplace(memory, Block{memory + size, 0, c.arena}).first;
     } catch (const std::bad_alloc&) {
         std::erase(c.arena->blocks, memory);
-        std::free(memory);
+        give_back_block(memory, size);
         throw;
     }
     return it;

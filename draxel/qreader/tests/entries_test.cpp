@@ -422,6 +422,41 @@ TEST_F(EntriesTest, AnArchiveLetGoWhileAPieceIsReadAheadAndReplacedReadsItsNewBy
     }
 }
 
+// Names asked for one after the other, as a load in the archive's order asks
+// them, and out of it: each gives the first record of its name (A-Z folded),
+// whether the record after the one found last has that name, a name that
+// differs only in case, a longer or shorter name, or a later copy of a name.
+TEST_F(EntriesTest, NamesAskedInTheArchivesOrderOrNotGiveTheFirstRecordOfTheirName) {
+    const std::string full(64, 'n');  // fills its field: no NUL
+    open_one({{"a.qrd", encode(list({whole(1)}))},
+              {"B.QRD", encode(list({whole(2)}))},
+              {"a.qrd", encode(list({whole(3)}))},
+              {"b.qrd", encode(list({whole(4)}))},
+              {"c.qrd", encode(list({whole(5)}))},
+              {"c.qrdx", encode(list({whole(6)}))},
+              {full, encode(list({whole(7)}))},
+              {"d.qrd", encode(list({whole(8)}))}});
+    const struct {
+        std::string requested;
+        int value;  // 0: no such entry
+    } cases[] = {
+        {"a.qrd", 1}, {"b.qrd", 2},  {"a.qrd", 1}, {"B.qrd", 2},    {"A.QRD", 1}, {"c.qrd", 5}, {"c.qrdx", 6},
+        {"c.qrd", 5}, {"c.qrdx", 6}, {full, 7},    {full + "n", 0}, {"d.qrd", 8}, {"c.qr", 0},  {"d.qrd", 8},
+        {"a.qrd", 1}, {"b.qrd", 2},  {"a.qrd", 1}, {"b.qrd", 2},    {"c.qrd", 5}, {"c.qrd", 5}, {"d.qrd", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requested);
+        qrdr::Node* node = qrdr::load_entry(c.requested.c_str());
+        if (c.value == 0) {
+            EXPECT_EQ(node, nullptr);
+        } else {
+            ASSERT_EQ(items(node), 1);
+            EXPECT_EQ(node->value.list[1].value.i, c.value);
+        }
+        qrdr::free_node(node);
+    }
+}
+
 TEST_F(EntriesTest, FirstOpenedArchiveWinsAndTheNameIsItsLastComponent) {
     qrdr::archives_reset();
     write_archive("one.qbd", {{"other.qrd", encode(list({}))}, {"HUD.QRD", encode(list({whole(1)}))}});
