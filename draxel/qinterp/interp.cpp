@@ -303,6 +303,7 @@ bool execute_line(Interp& interp, const char* text) {
     if (--interp.depth == 0) {
         interp.retired.clear();
         interp.expansions.clear();
+        interp.sourced = 0;
     }
     return !interp.quit;
 }

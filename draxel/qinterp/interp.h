@@ -54,6 +54,9 @@ inline constexpr std::uint32_t kMaxTokens = 16;
 inline constexpr std::uint32_t kMaxRecord = 0x100000;
 // How deep scripts may source each other.
 inline constexpr std::size_t kMaxSourceDepth = 32;
+// How many scripts one outermost line may source in all, at any depth: a script
+// that sources itself twice would otherwise run 2^32 times within the nesting cap.
+inline constexpr std::size_t kMaxSourcedScripts = 1024;
 // The longest result of expand_text.
 inline constexpr std::size_t kMaxExpansion = 4095;
 
@@ -137,6 +140,8 @@ struct Interp {
     void* user = nullptr;
     // Nesting of execute_line.
     std::int32_t depth = 0;
+    // Scripts sourced since the outermost line began.
+    std::size_t sourced = 0;
     // Line buffers and argument expansions kept alive until the outermost
     // line ends.
     std::vector<std::unique_ptr<char[]>> retired;

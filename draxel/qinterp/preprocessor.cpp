@@ -55,7 +55,11 @@ void run_source(Interp& interp) {
         if (interp.saved.size() + 1 >= kMaxSourceDepth) {
             std::printf("kv3: interp: source %s refused: scripts are nested %zu deep already\n", copy.c_str(),
                         kMaxSourceDepth);
+        } else if (interp.sourced >= kMaxSourcedScripts) {
+            std::printf("kv3: interp: source %s refused: %zu scripts sourced by one line already\n", copy.c_str(),
+                        kMaxSourcedScripts);
         } else {
+            ++interp.sourced;
             if (interp.line) interp.retired.push_back(std::move(interp.line));
             run_script(interp, copy.c_str());
         }

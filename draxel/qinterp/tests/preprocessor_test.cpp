@@ -66,6 +66,37 @@ TEST_F(InterpTest, AScriptSourcingItselfEndsAtTheNestingCap) {
     EXPECT_TRUE(interp.retired.empty());
 }
 
+// Within the nesting cap a script that sources itself twice would run 2^32
+// times: each outermost line may source so many scripts in all, and no more.
+TEST_F(InterpTest, AScriptSourcingItselfTwiceEndsAtTheCountCap) {
+    kv3test::write_file(data_ / "twice.scr", "source twice.scr\nsource twice.scr\nTextureAdd run\n");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(qint::run_script(interp, "twice.scr"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    // The first run and, for each of its two outermost lines, the cap's worth of sourced runs.
+    EXPECT_EQ(calls().size(), 1 + 2 * qint::kMaxSourcedScripts);
+    const std::string refusal = "kv3: interp: source twice.scr refused: 1024 scripts sourced by one line already\n";
+    ASSERT_NE(out.find(refusal), std::string::npos);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) ++lines;
+    std::size_t refusals = 0;
+    for (std::size_t at = 0; (at = out.find(refusal, at)) != std::string::npos; at += refusal.size()) ++refusals;
+    const std::string nested = "kv3: interp: source twice.scr refused: scripts are nested 32 deep already\n";
+    std::size_t deep = 0;
+    for (std::size_t at = 0; (at = out.find(nested, at)) != std::string::npos; at += nested.size()) ++deep;
+    EXPECT_EQ(refusals + deep, lines) << out.substr(0, 400);
+    EXPECT_TRUE(interp.saved.empty());
+    EXPECT_EQ(interp.depth, 0);
+    EXPECT_EQ(interp.sourced, 0u);
+    EXPECT_TRUE(interp.retired.empty());
+
+    // The count starts again with the next outermost line.
+    kv3test::write_file(data_ / "once.scr", "TextureAdd once\n");
+    calls().clear();
+    qint::execute_line(interp, "source once.scr");
+    EXPECT_EQ(joined_calls(), "texture_add(once)\n");
+}
+
 TEST_F(InterpTest, VariablesAreReadAndSet) {
     std::int32_t n = 1;
     float f = 0.0f;
