@@ -1073,6 +1073,92 @@ TEST_F(MountsTest, MissingAndRepeatedMountFoldersKeepTheirAnswers) {
     EXPECT_EQ(korv3::find_game_file("net_06.qrd"), at("game/qbd/qbd/c1/net_06.qrd"));
     EXPECT_EQ(korv3::find_game_file("net_04.qrd"), "");
 }
+// The names of the folders looked into are held for the lookups, fresh
+// folders too: every answer is the one the rules give (another spelling, the
+// write folder first and joined exactly, missing everywhere, under mount
+// folders that are not there, a folder or a dead link where a file is asked
+// for), later rounds list no folder again, and every change to the folders,
+// the program's own or another's, is seen by the next lookup.
+TEST_F(StartUpTree, HeldListsAnswerAsTheRulesAndSeeEveryChange) {
+    put("write/options.qrd");
+    put("games/install/options.qrd");
+    put("write/Mine.txt");
+    put("games/install/QBD/Reader.QBD");
+    put("games/install/QBD/W1/Net_01.QRD");
+    put("mods/m2/qbd/w1/net_02.qrd");
+    put("mods/m1/pilots/bob.kv3");
+    put("games/shared.txt");
+    dir("games/install/qbd2/reader.qbd");  // a folder where a file is asked for
+    fs::create_symlink(at("games/install/nowhere"), at("games/install/QBD/Gone.qbd"));
+    korv3::add_mount(at("games/install/qbd/w9"));
+    korv3::add_mount(at("games/missing/deeper"));
+
+    const struct {
+        std::string_view query, found;
+    } cases[] = {
+        {"options.qrd", "write/options.qrd"},
+        {"OPTIONS.QRD", "games/install/options.qrd"},
+        {"mine.txt", ""},  // the write folder is joined exactly
+        {"Mine.txt", "write/Mine.txt"},
+        {"qbd\\reader.qbd", "games/install/QBD/Reader.QBD"},
+        {"qbd/w1/net_01.qrd", "games/install/QBD/W1/Net_01.QRD"},
+        {"QBD/W1/NET_02.QRD", "mods/m2/qbd/w1/net_02.qrd"},
+        {"pilots/bob.kv3", ""},  // a user's file never comes from a mod
+        {"shared.txt", "games/shared.txt"},
+        {"qbd2/reader.qbd", ""},
+        {"qbd/gone.qbd", ""},
+        {"qbd/reader.qbd/x", ""},
+        {"qbd/w1/net_03.qrd", ""},
+        {"net_04.qrd", ""},
+        {"nothere/net_04.qrd", ""},
+    };
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const char* d : {"write", "games/install", "games/install/QBD", "games/install/QBD/W1", "games"})
+        counter.watch(tmp / d);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            const std::string want = c.found.empty() ? std::string() : at(c.found);
+            EXPECT_EQ(korv3::find_game_file(c.query), want) << c.query << " in round " << round;
+        }
+        if (round > 0) EXPECT_EQ(listings(counter), 0) << "round " << round;
+        counter.take();
+    }
+
+    const auto found = [&](std::string_view query) { return korv3::find_game_file(query); };
+    // Written through the mounts, and by another hand, into folders listed.
+    EXPECT_EQ(found("net_04.qrd"), "");
+    std::FILE* f = korv3::open_game_file("net_04.qrd", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(found("NET_04.qrd"), "");  // the write folder is joined exactly
+    EXPECT_EQ(found("net_04.qrd"), at("write/net_04.qrd"));
+    write_file(tmp / "games" / "install" / "QBD" / "W1" / "Net_03.qrd", "x");
+    EXPECT_EQ(found("qbd/w1/net_03.qrd"), at("games/install/QBD/W1/Net_03.qrd"));
+    // Renamed and removed.
+    fs::rename(tmp / "games" / "install" / "QBD" / "Reader.QBD",
+               tmp / "games" / "install" / "QBD" / "reader.qbd");
+    EXPECT_EQ(found("QBD/READER.QBD"), at("games/install/QBD/reader.qbd"));
+    fs::remove(tmp / "write" / "options.qrd");
+    EXPECT_EQ(found("options.qrd"), at("games/install/options.qrd"));
+    // A mount folder that was not there is made, two levels deep.
+    write_file(tmp / "games" / "missing" / "deeper" / "net_05.qrd", "x");
+    EXPECT_EQ(found("net_05.qrd"), at("games/missing/deeper/net_05.qrd"));
+    write_file(tmp / "games" / "install" / "QBD" / "w9" / "net_06.qrd", "x");
+    EXPECT_EQ(found("net_06.qrd"), at("games/install/QBD/w9/net_06.qrd"));
+    // A folder listed is replaced by another of the same name.
+    fs::remove_all(tmp / "games" / "install" / "QBD" / "W1");
+    write_file(tmp / "games" / "install" / "QBD" / "w1" / "net_07.qrd", "x");
+    EXPECT_EQ(found("qbd/w1/net_01.qrd"), "");
+    EXPECT_EQ(found("qbd/W1/net_07.qrd"), at("games/install/QBD/w1/net_07.qrd"));
+    // A mount folder itself moved away and another put in its place.
+    fs::rename(tmp / "games" / "install", tmp / "games" / "install-old");
+    write_file(tmp / "games" / "install" / "qbd" / "net_08.qrd", "x");
+    EXPECT_EQ(found("qbd/reader.qbd"), "");
+    EXPECT_EQ(found("qbd/net_08.qrd"), at("games/install/qbd/net_08.qrd"));
+    EXPECT_EQ(found("options.qrd"), "");
+}
+
 #endif
 
 // ---- Threads
