@@ -859,7 +859,7 @@ public:
                 return;
             }
             std::string top = folder_;
-            if (!platform::FolderCursor(top).ok()) {
+            if (held_lists().names(top) == nullptr && !platform::FolderCursor(top).ok()) {
                 // Spelled in another case than the disk's, or not there at all.
                 top = find_ignoring_case_in(folder_, "");
                 if (top.empty()) {
@@ -871,15 +871,34 @@ public:
         }
 
         bool walk(const std::string& folder, std::uint64_t hash, bool top, int depth) {
-            const platform::FolderCursor at(folder);
-            std::vector<std::string> names;
-            if (!at.ok() || !at.read_names(names)) return false;
-            for (const std::string& name : names) {
+            // The held list of the folder, which the lookups share, tells
+            // what each name is without a look at it; a link is looked at.
+            const HeldLists::Names listed = held_lists().names(folder);
+            std::optional<platform::FolderCursor> at;
+            std::vector<std::string> read;
+            if (listed == nullptr) {
+                at.emplace(folder);
+                if (!at->ok() || !at->read_names(read)) return false;
+            }
+            const std::vector<std::string>& names = listed != nullptr ? listed->names : read;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::string& name = names[i];
                 std::uint64_t h = top ? hash : NamesQuery::step(hash, '/');
                 for (char c : name) h = NamesQuery::step(h, ascii_lower(c));
                 held_.insert(h);
                 if (held_.size() > kMostNames) return false;
-                if (at.kind_of(name) != platform::FolderCursor::Kind::folder) continue;
+                if (listed != nullptr && listed->kinds[i] != HeldNames::Entry::unknown) {
+                    if (listed->kinds[i] == HeldNames::Entry::file) continue;
+                    // A folder itself, not a link.
+                    if (depth + 1 >= kDeepest || !walk(tolvek::join_path(folder, name), h, false, depth + 1))
+                        return false;
+                    continue;
+                }
+                if (listed != nullptr) {
+                    if (!at) at.emplace(folder);
+                    if (!at->ok()) return false;
+                }
+                if (at->kind_of(name) != platform::FolderCursor::Kind::folder) continue;
                 const std::string inner = tolvek::join_path(folder, name);
                 // A linked folder may lead anywhere, up to the disk's root: such a mod is asked on the disk.
                 std::error_code ec;
