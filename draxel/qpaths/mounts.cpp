@@ -548,7 +548,21 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
     found.path.assign(folder);
     found.kind = HeldNames::Entry::folder;
     HeldLists::Names names = held_lists().names(found.path);
-    if (names == nullptr) return std::nullopt;
+    if (names == nullptr) {
+        // A folder that the held list of the one above lacks (in any spelling,
+        // unless only the exact one counts) is not there.
+        std::string_view upper = folder;
+        while (upper.size() > 1 && upper.back() == '/') upper.remove_suffix(1);
+        const std::size_t slash = upper.rfind('/');
+        if (slash == std::string_view::npos || slash + 1 >= upper.size()) return std::nullopt;
+        const std::string_view last = upper.substr(slash + 1);
+        if (last == "." || last == "..") return std::nullopt;
+        const HeldLists::Names above = held_lists().names(upper.substr(0, slash == 0 ? 1 : slash));
+        if (above == nullptr ||
+            (exact ? above->exact_kind(last).has_value() : above->holds_ignoring_case(last)))
+            return std::nullopt;
+        return HeldFound{};
+    }
     std::size_t start = 0;
     bool pending = false;  // a component joined whose folder's list is not taken yet
     while (start <= rel.size()) {
@@ -1272,11 +1286,11 @@ std::string find_game_file_in(const Held& held, std::string_view path) {
     if (!m.folders.empty() || !m.write_folder.empty()) {
         if (!m.write_folder.empty() && !scope_rules_out(m.write_folder, p) &&
             !ruled_out_by_listing(m.write_folder, p)) {
-            const std::optional<HeldFound> held = held_find(m.write_folder, p, true);
-            if (held && held->kind != HeldNames::Entry::unknown) {
-                if (held->kind == HeldNames::Entry::file &&
-                    (held->plain || !leaves_through_link(m, m.write_folder, p, held->path, true)))
-                    return held->path;
+            const std::optional<HeldFound> mine = held_find(m.write_folder, p, true);
+            if (mine && mine->kind != HeldNames::Entry::unknown) {
+                if (mine->kind == HeldNames::Entry::file &&
+                    (mine->plain || !leaves_through_link(m, m.write_folder, p, mine->path, true)))
+                    return mine->path;
             } else {
                 std::string joined = tolvek::join_path(m.write_folder, p);
                 if (is_regular(joined) && !leaves_through_link(m, m.write_folder, p, joined, true))
@@ -1603,6 +1617,14 @@ void install_game_paths() {
     qutl::set_game_file_opener(
         [](const char* path, const char* mode) -> std::FILE* { return open_game_file(path, mode); });
     qutl::set_game_file_finder([](const char* path) -> std::string { return find_game_file(path); });
+}
+
+bool plain_file_in(PathArg folder, PathArg path) {
+    const HeldLists::Look look;
+    const std::optional<HeldFound> held = held_find(folder, path, true);
+    if (held && held->kind != HeldNames::Entry::unknown) return held->kind == HeldNames::Entry::file;
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(tolvek::join_path(folder, path), ec));
 }
 
 bool MountFiles::exists(const char* path) {

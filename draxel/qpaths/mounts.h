@@ -156,6 +156,11 @@ std::string mod_path_in(int n, PathArg path);
 // listed whole, a position outside the list), so the caller asks the disk.
 bool mod_lacks(int n, PathArg path);
 
+// Whether the path under the folder, as spelled, is a regular file itself (a
+// link is not), links followed on the way; told by the lists the lookups
+// hold when they can, so that asking it of many names costs no call each.
+bool plain_file_in(PathArg folder, PathArg path);
+
 // Installs open_game_file as the archive module's game-file opener.
 void install_game_paths();
 

@@ -1121,8 +1121,8 @@ TEST_F(StartUpTree, HeldListsAnswerAsTheRulesAndSeeEveryChange) {
             const std::string want = c.found.empty() ? std::string() : at(c.found);
             EXPECT_EQ(korv3::find_game_file(c.query), want) << c.query << " in round " << round;
         }
-        if (round > 0) EXPECT_EQ(listings(counter), 0) << "round " << round;
-        counter.take();
+        const int listed = listings(counter);
+        if (round > 0) EXPECT_EQ(listed, 0) << "round " << round;
     }
 
     const auto found = [&](std::string_view query) { return korv3::find_game_file(query); };
@@ -1157,6 +1157,43 @@ TEST_F(StartUpTree, HeldListsAnswerAsTheRulesAndSeeEveryChange) {
     EXPECT_EQ(found("qbd/reader.qbd"), "");
     EXPECT_EQ(found("qbd/net_08.qrd"), at("games/install/qbd/net_08.qrd"));
     EXPECT_EQ(found("options.qrd"), "");
+}
+
+// A plain file is a regular file itself: the held lists' answer is the
+// disk's own, before and after the folders change.
+TEST_F(MountsTest, PlainFileInAnswersAsTheEntryItself) {
+    const std::string game = dir("game");
+    put("game/qbd/reader.qbd");
+    put("game/top.txt");
+    dir("game/folder.qbd");
+    fs::create_symlink(tmp / "game" / "top.txt", tmp / "game" / "link.txt");
+    fs::create_symlink(tmp / "game" / "qbd", tmp / "game" / "linked");
+    fs::create_symlink(tmp / "nowhere", tmp / "game" / "dead.txt");
+    const struct {
+        std::string_view folder, path;
+        bool plain;
+    } cases[] = {
+        {"game", "top.txt", true},         {"game", "qbd/reader.qbd", true},
+        {"game", "QBD/reader.qbd", false}, {"game", "folder.qbd", false},
+        {"game", "link.txt", false},       {"game", "linked/reader.qbd", true},
+        {"game", "dead.txt", false},       {"game", "none.txt", false},
+        {"game", "top.txt/x", false},      {"game/missing", "x.txt", false},
+        {"game/qbd", "reader.qbd", true},  {"missing/deeper", "x.txt", false},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases)
+            EXPECT_EQ(korv3::plain_file_in(at(c.folder), c.path), c.plain)
+                << c.folder << " " << c.path << " in round " << round;
+    }
+    // Changed: a file put where a link was, a link where a file was, a folder made.
+    fs::remove(tmp / "game" / "link.txt");
+    put("game/link.txt");
+    fs::remove(tmp / "game" / "top.txt");
+    fs::create_symlink(tmp / "game" / "link.txt", tmp / "game" / "top.txt");
+    put("game/missing/x.txt");
+    EXPECT_TRUE(korv3::plain_file_in(game, "link.txt"));
+    EXPECT_FALSE(korv3::plain_file_in(game, "top.txt"));
+    EXPECT_TRUE(korv3::plain_file_in(at("game/missing"), "x.txt"));
 }
 
 #endif
