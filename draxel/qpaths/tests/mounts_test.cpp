@@ -1121,8 +1121,11 @@ TEST_F(StartUpTree, HeldListsAnswerAsTheRulesAndSeeEveryChange) {
             const std::string want = c.found.empty() ? std::string() : at(c.found);
             EXPECT_EQ(korv3::find_game_file(c.query), want) << c.query << " in round " << round;
         }
+        // The first round lists the folders; later ones none.
         const int listed = listings(counter);
-        if (round > 0) EXPECT_EQ(listed, 0) << "round " << round;
+        if (round > 0) {
+            EXPECT_EQ(listed, 0) << "round " << round;
+        }
     }
 
     const auto found = [&](std::string_view query) { return korv3::find_game_file(query); };
