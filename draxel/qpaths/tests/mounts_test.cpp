@@ -1236,4 +1236,29 @@ TEST_F(MountsTest, LookupsWhileTheMainThreadChangesTheFolders) {
                               refusal("../threads-3"));
 }
 
+// A file made on one thread is found by a lookup that starts after it on
+// another, and one removed is no longer found, while both threads look up names
+// from the same held lists.
+TEST_F(MountsTest, HeldListsSeeChangesMadeOnAnotherThread) {
+    korv3::add_mount(dir("game/qbd"));
+    put("game/qbd/first.qrd");
+    EXPECT_EQ(korv3::find_game_file("first.qrd"), at("game/qbd/first.qrd"));
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "net_" + std::to_string(i) + ".qrd";
+        EXPECT_EQ(korv3::find_game_file(name), "");
+        std::string made, gone;
+        std::thread worker([&] {
+            write_file(tmp / "game" / "qbd" / name, "x");
+            made = korv3::find_game_file(name);
+        });
+        worker.join();
+        EXPECT_EQ(made, at("game/qbd/" + name));
+        EXPECT_EQ(korv3::find_game_file(name), made);
+        fs::remove(tmp / "game" / "qbd" / name);
+        std::thread other([&] { gone = korv3::find_game_file(name); });
+        other.join();
+        EXPECT_EQ(gone, "") << name;
+    }
+}
+
 }  // namespace
