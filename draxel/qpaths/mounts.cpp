@@ -1287,7 +1287,7 @@ std::string find_game_file_in(const Held& held, std::string_view path) {
         if (!m.write_folder.empty() && !scope_rules_out(m.write_folder, p) &&
             !ruled_out_by_listing(m.write_folder, p)) {
             const std::optional<HeldFound> mine = held_find(m.write_folder, p, true);
-            if (mine && mine->kind != HeldNames::Entry::unknown) {
+            if (mine && (mine->path.empty() || mine->kind != HeldNames::Entry::unknown)) {
                 if (mine->kind == HeldNames::Entry::file &&
                     (mine->plain || !leaves_through_link(m, m.write_folder, p, mine->path, true)))
                     return mine->path;
@@ -1622,7 +1622,8 @@ void install_game_paths() {
 bool plain_file_in(PathArg folder, PathArg path) {
     const HeldLists::Look look;
     const std::optional<HeldFound> held = held_find(folder, path, true);
-    if (held && held->kind != HeldNames::Entry::unknown) return held->kind == HeldNames::Entry::file;
+    if (held && (held->path.empty() || held->kind != HeldNames::Entry::unknown))
+        return held->kind == HeldNames::Entry::file;
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(tolvek::join_path(folder, path), ec));
 }
