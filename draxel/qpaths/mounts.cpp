@@ -544,6 +544,8 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
     // found: the disk tells which is answered.
     if (!rel.empty() && (rel.front() == '/' || rel.back() == '/' || rel.find("//") != std::string_view::npos))
         return std::nullopt;
+    // Whether the folder itself is there is one look, not a listing.
+    if (rel.empty()) return std::nullopt;
     HeldFound found;
     found.path.assign(folder);
     found.kind = HeldNames::Entry::folder;
