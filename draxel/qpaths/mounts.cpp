@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 #include "draxel/qarchive/archive.h"
 #include "platform/os/folder_cursor.h"
+#include "platform/os/folder_watch.h"
 #include "platform/os/regular_file.h"
 #include "tolvek/files/join_path.h"
 #include "tolvek/files/windows_name.h"
@@ -54,6 +56,247 @@ std::shared_ptr<const std::vector<std::string>> sorted_names(const platform::Fol
     const bool still = settled && at.settled_stamp(after);
     listings().keep(still, stamp, after, names);
     return names;
+}
+
+// The names of a folder held for the lookups: as the disk spells them, sorted
+// by their bytes, and lower-cased beside the place of each in `names`, sorted,
+// to find the names equal to one ignoring case.
+struct HeldNames {
+    using Entry = platform::FolderCursor::Entry;
+    std::vector<std::string> names;
+    // What each of `names` is itself, as the listing told it.
+    std::vector<Entry> kinds;
+    std::vector<std::pair<std::string, std::size_t>> lower;
+
+    // What the entry spelled exactly `name` is; nullopt when there is none.
+    std::optional<Entry> exact_kind(std::string_view name) const {
+        const auto at = std::lower_bound(names.begin(), names.end(), name);
+        if (at == names.end() || *at != name) return std::nullopt;
+        return kinds[static_cast<std::size_t>(at - names.begin())];
+    }
+
+    // The names equal to `name` ignoring case, as indexes into `names`, in byte order.
+    std::pair<std::size_t, std::size_t> equal_ignoring_case(std::string_view name) const {
+        const std::string key = tolvek::lowercase(std::string(name));
+        const auto first =
+            std::lower_bound(lower.begin(), lower.end(), key,
+                             [](const auto& entry, const std::string& k) { return entry.first < k; });
+        auto last = first;
+        while (last != lower.end() && last->first == key) ++last;
+        return {static_cast<std::size_t>(first - lower.begin()),
+                static_cast<std::size_t>(last - lower.begin())};
+    }
+    bool holds_ignoring_case(std::string_view name) const {
+        const auto [first, last] = equal_ignoring_case(name);
+        return first != last;
+    }
+    bool holds_exactly(std::string_view name) const {
+        return std::binary_search(names.begin(), names.end(), name);
+    }
+};
+
+// True when `path` is `upper` or lies inside it.
+bool at_or_under(std::string_view path, std::string_view upper) {
+    if (upper.empty()) return false;
+    if (path.size() < upper.size() || path.compare(0, upper.size(), upper) != 0) return false;
+    return path.size() == upper.size() || upper.back() == '/' || path[upper.size()] == '/';
+}
+
+// The names of the folders the lookups look into, each listed once and held
+// while the system's notices (platform::FolderWatch) tell that no name in it
+// was made, removed or renamed and that the folder itself was not moved or
+// removed, by this program or another. A start asks every mount for hundreds
+// of names most of them lack; with the lists held a missing name costs no
+// call to the system, where looking at each folder's stamp cost one a mount
+// and a name. The notices come with the next lookup on any thread, so a file
+// written or renamed is seen at once. Not seen: a folder above a mounted one
+// put in place of another while the game runs (its name changes in a folder
+// that nothing is held for); lookups there answer as the lists taken before.
+// Without notices (another system, a relative path, no watch left), nothing
+// is held and the disk is asked as before.
+class HeldLists {
+public:
+    using Names = std::shared_ptr<const HeldNames>;
+
+    // The names of `folder`, or null when they are not held.
+    Names names(std::string_view folder) {
+        if (folder.empty() || folder[0] != '/' || folder.find('\0') != std::string_view::npos) return nullptr;
+        std::lock_guard guard(lock_);
+        if (!watch_.ok()) return nullptr;
+        catch_up();
+        const auto found = held_.find(folder);
+        if (found != held_.end()) return found->second;
+        std::string key(folder);
+        // A folder whose parent's list lacks it, or tells it is a file, is no
+        // folder to list (until a notice of the parent drops this answer).
+        if (const auto above = held_.find(parent_of(key)); above != held_.end() && above->second != nullptr) {
+            std::string_view last = key;
+            while (last.size() > 1 && last.back() == '/') last.remove_suffix(1);
+            last.remove_prefix(last.rfind('/') + 1);
+            const std::optional<HeldNames::Entry> kind = above->second->exact_kind(last);
+            if (!last.empty() && last != "." && last != ".." && (!kind || *kind == HeldNames::Entry::file)) {
+                held_.emplace(std::move(key), nullptr);
+                return nullptr;
+            }
+        }
+        // Watched before it is read: a change made while it is read is noticed.
+        const int id = watch_.watch(key);
+        if (id < 0) {
+            // Not there (or no folder): asked again only once the folder
+            // above tells of a change of its names, when that one is held.
+            // (A folder above that is not there either is asked again with it.)
+            if (held_.find(parent_of(key)) != held_.end()) held_.emplace(std::move(key), nullptr);
+            return nullptr;
+        }
+        std::vector<std::string>& of = folders_of_[id];
+        if (std::find(of.begin(), of.end(), key) == of.end()) of.push_back(key);
+        auto held = std::make_shared<HeldNames>();
+        const platform::FolderCursor cursor(key);
+        std::vector<std::string> read;
+        std::vector<HeldNames::Entry> kinds;
+        if (!cursor.ok() || !cursor.read_entries(read, kinds)) return nullptr;
+        std::vector<std::size_t> order(read.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return read[a] < read[b]; });
+        held->names.reserve(read.size());
+        held->kinds.reserve(read.size());
+        for (std::size_t i : order) {
+            held->names.push_back(std::move(read[i]));
+            held->kinds.push_back(kinds[i]);
+        }
+        held->lower.reserve(held->names.size());
+        for (std::size_t i = 0; i < held->names.size(); ++i)
+            held->lower.emplace_back(tolvek::lowercase(std::string(held->names[i])), i);
+        std::sort(held->lower.begin(), held->lower.end());
+        // A folder that folds case itself answers a name in any spelling (and
+        // may fold more than ASCII letters): its list cannot tell that a
+        // spelling is not there, so it is held as not held.
+        Names out = matches_only_as_listed(cursor, *held) ? std::move(held) : nullptr;
+        held_.emplace(std::move(key), out);
+        return out;
+    }
+
+    // Whether lists are held at all here (the system gives notices).
+    bool active() const { return watch_.ok(); }
+
+    // Takes in the notices that came since the last look; every lookup makes
+    // one before it asks for lists (see HeldLists::Look).
+    void look() {
+        std::lock_guard guard(lock_);
+        if (watch_.ok()) catch_up();
+    }
+
+    // Made at the start of each lookup: the notices that came since are taken
+    // once for the lookup, not once for each folder it asks about.
+    class Look {
+    public:
+        Look();
+        ~Look();
+        Look(const Look&) = delete;
+        Look& operator=(const Look&) = delete;
+
+    private:
+        bool outer_;
+    };
+
+private:
+    // The folder above `folder` (trailing slashes left out), "/" for one at
+    // the root.
+    static std::string_view parent_of(std::string_view folder) {
+        while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+        const std::size_t slash = folder.rfind('/');
+        if (slash == std::string_view::npos) return {};
+        return slash == 0 ? folder.substr(0, 1) : folder.substr(0, slash);
+    }
+
+    // True when the folder held by `at` tells names apart by case: a listed
+    // name with its ASCII letters' case turned, which the folder does not
+    // hold, is not there. An empty folder holds nothing in any spelling; a
+    // folder without such a name to try is taken to fold case.
+    static bool matches_only_as_listed(const platform::FolderCursor& at, const HeldNames& held) {
+        if (held.names.empty()) return true;
+        for (const std::string& name : held.names) {
+            std::string turned = name;
+            bool letter = false;
+            for (char& c : turned) {
+                if (c >= 'a' && c <= 'z') {
+                    c = static_cast<char>(c - 'a' + 'A');
+                    letter = true;
+                } else if (c >= 'A' && c <= 'Z') {
+                    c = static_cast<char>(c - 'A' + 'a');
+                    letter = true;
+                }
+            }
+            if (!letter || held.holds_exactly(turned)) continue;
+            return at.kind_of(turned) == platform::FolderCursor::Kind::none;
+        }
+        return false;
+    }
+
+    void catch_up() {
+        if (thread_looked_) return;
+        if (!watch_.take(changes_)) {
+            held_.clear();
+            return;
+        }
+        for (const platform::FolderWatch::Change& change : changes_) {
+            const auto of = folders_of_.find(change.id);
+            if (of == folders_of_.end()) continue;
+            if (change.name.empty()) {
+                // The folder moved or went: its path may lead elsewhere now, and
+                // what was held under it with it.
+                for (const std::string& folder : of->second) drop_at_or_under(folder);
+                folders_of_.erase(of);
+                continue;
+            }
+            for (const std::string& folder : of->second) {
+                held_.erase(folder);
+                drop_at_or_under(tolvek::join_path(folder, change.name));
+            }
+        }
+    }
+
+    void drop_at_or_under(const std::string& path) {
+        for (auto it = held_.begin(); it != held_.end();) {
+            if (at_or_under(it->first, path))
+                it = held_.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
+    std::mutex lock_;
+    platform::FolderWatch watch_;
+    std::unordered_map<std::string, Names, TextHash, std::equal_to<>> held_;
+    // The folders watched under each id (one folder reached by two paths has one).
+    std::unordered_map<int, std::vector<std::string>> folders_of_;
+    std::vector<platform::FolderWatch::Change> changes_;
+
+public:
+    // Set while a Look lives on this thread and has taken the notices.
+    static thread_local bool thread_looked_;
+};
+
+thread_local bool HeldLists::thread_looked_ = false;
+
+HeldLists& held_lists() {
+    static HeldLists lists;
+    return lists;
+}
+
+HeldLists::Look::Look() : outer_(thread_looked_) {
+    if (outer_) return;
+    held_lists().look();
+    thread_looked_ = true;
+}
+HeldLists::Look::~Look() {
+    if (!outer_) thread_looked_ = false;
 }
 
 // The folders' lists of the FolderListsScope alive on this thread: for each
@@ -196,10 +439,26 @@ bool refused_as_too_long(std::string_view folder, std::string_view rel) {
 // (sorted by their bytes, so that a folder whose names differ only in case
 // gives the same answers on every run); empty when there is none. `kind` is
 // what the name found is (a listed name may be a link that leads nowhere).
-std::string name_ignoring_case(const platform::FolderCursor& at, std::string_view component,
-                               platform::FolderCursor::Kind& kind) {
-    kind = at.kind_of(component);
-    if (kind != platform::FolderCursor::Kind::none) return std::string(component);
+// `held_path` is the path of the folder held: its names, when they are held,
+// tell which names to ask the disk about.
+std::string name_ignoring_case(const platform::FolderCursor& at, std::string_view held_path,
+                               std::string_view component, platform::FolderCursor::Kind& kind) {
+    kind = platform::FolderCursor::Kind::none;
+    const bool dots = component == "." || component == "..";
+    const HeldLists::Names held = dots ? nullptr : held_lists().names(held_path);
+    if (held == nullptr || held->holds_exactly(component)) {
+        kind = at.kind_of(component);
+        if (kind != platform::FolderCursor::Kind::none) return std::string(component);
+    }
+    if (held != nullptr) {
+        const auto [first, last] = held->equal_ignoring_case(component);
+        for (std::size_t i = first; i < last; ++i) {
+            const std::string& name = held->names[held->lower[i].second];
+            kind = at.kind_of(name);
+            return name;
+        }
+        return {};
+    }
     const std::shared_ptr<const std::vector<std::string>> names = sorted_names(at);
     for (const std::string& name : *names) {
         if (same_ignoring_case(name, component)) {
@@ -266,8 +525,92 @@ std::size_t upper_end(std::string_view folder, std::size_t end, std::size_t* sla
 // from its nearest existing ancestor (at least its first component must
 // exist as given). The folder is held open and followed one component at a
 // time, so the work grows with the path's length, not with its square.
+// find_ignoring_case_in answered from the held lists: each component matched
+// in its folder's list as the disk's names would match it, with what the
+// entry found is (a path that is not there in any spelling is empty).
+// Nothing when a list that would tell is not held (a folder given in another
+// case than the disk's, a case-folding folder, a folder that cannot be
+// listed) or when a link is met where the path goes on: the disk then tells.
+struct HeldFound {
+    std::string path;
+    HeldNames::Entry kind = HeldNames::Entry::unknown;
+    // No entry on the way under the folder is a link.
+    bool plain = true;
+};
+// With `exact`, only the path as spelled counts (the write folder's join).
+std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel, bool exact = false) {
+    if (!held_lists().active()) return std::nullopt;
+    // Spelled with empty components, the joined path differs from the one
+    // found: the disk tells which is answered.
+    if (!rel.empty() && (rel.front() == '/' || rel.back() == '/' || rel.find("//") != std::string_view::npos))
+        return std::nullopt;
+    // Whether the folder itself is there is one look, not a listing.
+    if (rel.empty()) return std::nullopt;
+    HeldFound found;
+    found.path.assign(folder);
+    found.kind = HeldNames::Entry::folder;
+    HeldLists::Names names = held_lists().names(found.path);
+    if (names == nullptr) {
+        // A folder that the held list of the one above lacks (in any spelling,
+        // unless only the exact one counts) is not there.
+        std::string_view upper = folder;
+        while (upper.size() > 1 && upper.back() == '/') upper.remove_suffix(1);
+        const std::size_t slash = upper.rfind('/');
+        if (slash == std::string_view::npos || slash + 1 >= upper.size()) return std::nullopt;
+        const std::string_view last = upper.substr(slash + 1);
+        if (last == "." || last == "..") return std::nullopt;
+        const HeldLists::Names above = held_lists().names(upper.substr(0, slash == 0 ? 1 : slash));
+        if (above == nullptr ||
+            (exact ? above->exact_kind(last).has_value() : above->holds_ignoring_case(last)))
+            return std::nullopt;
+        return HeldFound{};
+    }
+    std::size_t start = 0;
+    bool pending = false;  // a component joined whose folder's list is not taken yet
+    while (start <= rel.size()) {
+        std::size_t end = rel.find('/', start);
+        if (end == std::string_view::npos) end = rel.size();
+        const std::string_view c = rel.substr(start, end - start);
+        start = end + 1;
+        if (c.empty()) continue;
+        if (c == "." || c == "..") return std::nullopt;
+        if (pending) {
+            // A file where the path goes on: nothing is under it.
+            if (found.kind == HeldNames::Entry::file) return HeldFound{};
+            names = held_lists().names(found.path);
+            if (names == nullptr) return std::nullopt;
+        }
+        const auto [first, last] = names->equal_ignoring_case(c);
+        if (first == last || (exact && !names->holds_exactly(c))) return HeldFound{};
+        // The disk's own spelling when it has it, else the first in byte order.
+        std::size_t at = names->lower[first].second;
+        if (!names->holds_exactly(c)) {
+            at = names->lower[first].second;
+        } else {
+            for (std::size_t i = first; i < last; ++i)
+                if (names->names[names->lower[i].second] == c) at = names->lower[i].second;
+        }
+        if (!found.path.empty() && found.path.back() != '/') found.path += '/';
+        found.path += names->names[at];
+        found.kind = names->kinds[at];
+        found.plain = found.plain && found.kind != HeldNames::Entry::unknown;
+        pending = true;
+    }
+    return found;
+}
+
+std::optional<std::string> held_find_ignoring_case(std::string_view folder, std::string_view rel) {
+    std::optional<HeldFound> found = held_find(folder, rel);
+    if (!found) return std::nullopt;
+    // A link at the end may lead nowhere.
+    if (!found->path.empty() && found->kind == HeldNames::Entry::unknown && !exists_any(found->path))
+        return std::nullopt;
+    return std::move(found->path);
+}
+
 std::string find_ignoring_case_in(std::string_view folder, std::string_view rel) {
     if (refused_as_too_long(folder, rel)) return {};
+    if (std::optional<std::string> held = held_find_ignoring_case(folder, rel)) return std::move(*held);
     using Kind = platform::FolderCursor::Kind;
     const bool absolute = !folder.empty() && folder[0] == '/';
     // Nearly always the folder exists as given: one open then stands for the
@@ -332,7 +675,7 @@ std::string find_ignoring_case_in(std::string_view folder, std::string_view rel)
     const auto step = [&](std::string_view component) {
         if (!held_is_base) return false;
         Kind kind = Kind::none;
-        const std::string name = name_ignoring_case(at, component, kind);
+        const std::string name = name_ignoring_case(at, base, component, kind);
         if (name.empty() || kind == Kind::none) return false;
         // Joined in place as join_path joins, so a long path is not copied whole at every step.
         if (!base.empty() && base.back() != '/') base += '/';
@@ -532,7 +875,7 @@ public:
                 return;
             }
             std::string top = folder_;
-            if (!platform::FolderCursor(top).ok()) {
+            if (held_lists().names(top) == nullptr && !platform::FolderCursor(top).ok()) {
                 // Spelled in another case than the disk's, or not there at all.
                 top = find_ignoring_case_in(folder_, "");
                 if (top.empty()) {
@@ -544,15 +887,34 @@ public:
         }
 
         bool walk(const std::string& folder, std::uint64_t hash, bool top, int depth) {
-            const platform::FolderCursor at(folder);
-            std::vector<std::string> names;
-            if (!at.ok() || !at.read_names(names)) return false;
-            for (const std::string& name : names) {
+            // The held list of the folder, which the lookups share, tells
+            // what each name is without a look at it; a link is looked at.
+            const HeldLists::Names listed = held_lists().names(folder);
+            std::optional<platform::FolderCursor> at;
+            std::vector<std::string> read;
+            if (listed == nullptr) {
+                at.emplace(folder);
+                if (!at->ok() || !at->read_names(read)) return false;
+            }
+            const std::vector<std::string>& names = listed != nullptr ? listed->names : read;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::string& name = names[i];
                 std::uint64_t h = top ? hash : NamesQuery::step(hash, '/');
                 for (char c : name) h = NamesQuery::step(h, ascii_lower(c));
                 held_.insert(h);
                 if (held_.size() > kMostNames) return false;
-                if (at.kind_of(name) != platform::FolderCursor::Kind::folder) continue;
+                if (listed != nullptr && listed->kinds[i] != HeldNames::Entry::unknown) {
+                    if (listed->kinds[i] == HeldNames::Entry::file) continue;
+                    // A folder itself, not a link.
+                    if (depth + 1 >= kDeepest || !walk(tolvek::join_path(folder, name), h, false, depth + 1))
+                        return false;
+                    continue;
+                }
+                if (listed != nullptr) {
+                    if (!at) at.emplace(folder);
+                    if (!at->ok()) return false;
+                }
+                if (at->kind_of(name) != platform::FolderCursor::Kind::folder) continue;
                 const std::string inner = tolvek::join_path(folder, name);
                 // A linked folder may lead anywhere, up to the disk's root: such a mod is asked on the disk.
                 std::error_code ec;
@@ -766,6 +1128,35 @@ bool lies_under(std::string_view folder, std::string_view upper) {
            (folder.size() == upper.size() || folder[upper.size()] == '/');
 }
 
+// True when the held lists tell that no path under `folder` equals `rel`
+// ignoring case: a folder on the way lacks the next component in every
+// spelling, or every folder of that name lacks what follows. False when a
+// list that would tell is not held.
+bool held_rules_out(const std::string& folder, std::string_view rel, int depth = 0) {
+    std::size_t start = 0;
+    std::string_view c;
+    std::size_t end = 0;
+    for (;;) {
+        end = rel.find('/', start);
+        c = rel.substr(start, end == std::string_view::npos ? rel.npos : end - start);
+        if (!c.empty() && c != ".") break;
+        if (end == std::string_view::npos) return false;  // the folder itself
+        start = end + 1;
+    }
+    if (c == "..") return false;
+    const HeldLists::Names names = held_lists().names(folder);
+    if (names == nullptr) return false;
+    const auto [first, last] = names->equal_ignoring_case(c);
+    if (first == last) return true;
+    const std::string_view rest = end == std::string_view::npos ? std::string_view() : rel.substr(end + 1);
+    if (rest.find_first_not_of("/.") == std::string_view::npos || depth >= 32) return false;
+    for (std::size_t i = first; i < last; ++i) {
+        if (!held_rules_out(tolvek::join_path(folder, names->names[names->lower[i].second]), rest, depth + 1))
+            return false;
+    }
+    return true;
+}
+
 // True when `rel` is certainly not under `folder`: the list of names kept for
 // the folder (or, when the folder is not there, for its nearest ancestor that
 // is), taken while its stamp is the same as now, has no name equal to the next
@@ -795,8 +1186,25 @@ bool ruled_out_by_listing(std::string_view folder, std::string_view rel, Listing
                 break;
             }
         }
+        const bool held_kept = !there && held_lists().active();
+        if (held_kept) {
+            // The held lists answer for the whole path when the folder is
+            // there; for a folder that is not, its parent's list.
+            const std::string held_here(here);
+            if (end == folder.size() && held_rules_out(held_here, rel)) return true;
+            if (const HeldLists::Names held = held_lists().names(held_here)) {
+                if (end == folder.size()) return false;
+                const bool none = !held->holds_ignoring_case(next);
+                if (none && memo != nullptr)
+                    memo->absent.push_back(folder.substr(
+                        0, static_cast<std::size_t>(next.data() - folder.data()) + next.size()));
+                return none;
+            }
+        }
         std::optional<bool> scoped;
-        if (!there && t_scope_lists != nullptr) {
+        if (held_kept) {
+            // Not held (not there, or not a folder that can be listed): told by the parent's list below.
+        } else if (!there && t_scope_lists != nullptr) {
             // The scope's list stands for the stamp and the kept list; a
             // folder it could not list is told by its parent's, as one not there.
             scoped = scope_holds(here, next);
@@ -833,6 +1241,14 @@ std::string find_in_folder_in(const Mounts& m, std::string_view folder, std::str
                               ListingMemo* memo = nullptr) {
     if (mod != nullptr && mod->rules_out(query != nullptr ? *query : NamesQuery(p))) return {};
     if (ruled_out_by_listing(folder, p, memo)) return {};
+    // Told by the held lists, unless a link ends the path (it may lead nowhere,
+    // where the disk's answer depends on the other spellings).
+    if (std::optional<HeldFound> held = held_find(folder, p);
+        held && (held->path.empty() || held->kind != HeldNames::Entry::unknown)) {
+        if (held->kind != HeldNames::Entry::file) return {};
+        if (!held->plain && leaves_through_link(m, folder, p, held->path, true)) return {};
+        return std::move(held->path);
+    }
     std::string joined = tolvek::join_path(folder, p);
     if (is_regular(joined) && !leaves_through_link(m, folder, p, joined, true)) return joined;
     std::string found = find_ignoring_case_in(folder, p);
@@ -870,9 +1286,18 @@ std::string find_game_file_in(const Held& held, std::string_view path) {
     if (p.empty() || refused_in(m, p)) return {};
     if (is_absolute(p)) return is_regular(p) ? p : std::string();
     if (!m.folders.empty() || !m.write_folder.empty()) {
-        if (!m.write_folder.empty() && !scope_rules_out(m.write_folder, p)) {
-            std::string joined = tolvek::join_path(m.write_folder, p);
-            if (is_regular(joined) && !leaves_through_link(m, m.write_folder, p, joined, true)) return joined;
+        if (!m.write_folder.empty() && !scope_rules_out(m.write_folder, p) &&
+            !ruled_out_by_listing(m.write_folder, p)) {
+            const std::optional<HeldFound> mine = held_find(m.write_folder, p, true);
+            if (mine && (mine->path.empty() || mine->kind != HeldNames::Entry::unknown)) {
+                if (mine->kind == HeldNames::Entry::file &&
+                    (mine->plain || !leaves_through_link(m, m.write_folder, p, mine->path, true)))
+                    return mine->path;
+            } else {
+                std::string joined = tolvek::join_path(m.write_folder, p);
+                if (is_regular(joined) && !leaves_through_link(m, m.write_folder, p, joined, true))
+                    return joined;
+            }
         }
         const bool user_side = !is_game_side(p);
         const NamesQuery query(p);
@@ -1013,6 +1438,7 @@ bool refuses_escape(PathArg path) {
 }
 
 std::string find_in_folder(PathArg folder, PathArg path) {
+    const HeldLists::Look look;
     const auto m = snapshot();
     std::shared_ptr<ModNames::Root> mod;
     if (in_mod_folder(*m, folder)) mod = mod_names().root_of(std::string(folder.view()));
@@ -1020,14 +1446,17 @@ std::string find_in_folder(PathArg folder, PathArg path) {
 }
 
 std::string find_ignoring_case(PathArg folder, PathArg path) {
+    const HeldLists::Look look;
     return find_ignoring_case_in(folder, path);
 }
 
 std::string find_game_file(PathArg path) {
+    const HeldLists::Look look;
     return find_game_file_in(*held_now(), path);
 }
 
 std::string why_not_readable(PathArg path) {
+    const HeldLists::Look look;
     const auto m = snapshot();
     const std::string p = normalize_game_path(path);
     std::vector<std::string> places;
@@ -1055,6 +1484,7 @@ bool mount_exists(PathArg path) {
 }
 
 std::vector<std::string> find_all_game_files(PathArg path) {
+    const HeldLists::Look look;
     const auto held = held_now();
     const Mounts* m = &held->mounts;
     std::vector<std::string> found;
@@ -1115,6 +1545,7 @@ std::FILE* open_game_file(PathArg path, const char* mode) {
 }
 
 std::vector<std::string> mount_list_dir(PathArg pattern) {
+    const HeldLists::Look look;
     const auto m = snapshot();
     std::vector<std::string> result;
     const std::string p = normalize_game_path(pattern);
@@ -1166,6 +1597,7 @@ bool wildcard_match(std::string_view mask, std::string_view name) {
 }
 
 std::string mod_path_in(int n, PathArg path) {
+    const HeldLists::Look look;
     const auto held = held_now();
     const Mounts* m = &held->mounts;
     if (n < 0 || static_cast<std::size_t>(n) >= m->mod_folders.size()) return {};
@@ -1187,6 +1619,15 @@ void install_game_paths() {
     qutl::set_game_file_opener(
         [](const char* path, const char* mode) -> std::FILE* { return open_game_file(path, mode); });
     qutl::set_game_file_finder([](const char* path) -> std::string { return find_game_file(path); });
+}
+
+bool plain_file_in(PathArg folder, PathArg path) {
+    const HeldLists::Look look;
+    const std::optional<HeldFound> held = held_find(folder, path, true);
+    if (held && (held->path.empty() || held->kind != HeldNames::Entry::unknown))
+        return held->kind == HeldNames::Entry::file;
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(tolvek::join_path(folder, path), ec));
 }
 
 bool MountFiles::exists(const char* path) {

@@ -6,6 +6,16 @@
 // The mount state is process-wide. Lookups run on worker threads too (the
 // launcher's and the mod tools' jobs) while the main thread may change the
 // folders, so the state sits behind a lock and is read as a snapshot.
+//
+// The names of each folder a lookup looks into are listed once and held while
+// the system's notices tell that none was made, removed or renamed there and
+// that the folder itself stayed where it was; the notices are taken at the
+// start of every lookup, so a file written, renamed or removed by this program
+// or another is seen by the next one, and a name no folder holds costs no call
+// to the system. Not seen: a folder above a mounted one renamed or put in
+// place of another while the game runs (what lies under it is answered from
+// the lists taken before, until the game starts again). Where the system gives
+// no notices, nothing is held and each lookup asks the disk.
 
 #include <cstdio>
 #include <string>
@@ -155,6 +165,11 @@ std::string mod_path_in(int n, PathArg path);
 // first listed for the run lack it. False when that is not known (a mod not
 // listed whole, a position outside the list), so the caller asks the disk.
 bool mod_lacks(int n, PathArg path);
+
+// Whether the path under the folder, as spelled, is a regular file itself (a
+// link is not), links followed on the way; told by the lists the lookups
+// hold when they can, so that asking it of many names costs no call each.
+bool plain_file_in(PathArg folder, PathArg path);
 
 // Installs open_game_file as the archive module's game-file opener.
 void install_game_paths();

@@ -15,7 +15,6 @@
 #include "korv3/datafix/mission_fixes.h"
 #include "korv3/gamedata/data_version.h"
 #include "korv3/mods/ascii_text.h"
-#include "platform/os/folder_cursor.h"
 #include "platform/os/regular_file.h"
 
 namespace korv3 {
@@ -91,26 +90,14 @@ std::map<std::string, ArchiveEntry> entries_by_name(const std::string& path, con
     return map;
 }
 
-// The entry `name` of the folder `on_disk` as find_ignoring_case takes it:
-// the name as it is when the disk has it, else the first of the folder's
-// names (listed once, in byte order) that equals it ignoring case; "" when
-// there is none, or what it names does not exist.
-std::string find_in_game_folder(GameEntriesCache& cache, const std::string& on_disk,
-                                const std::string& name) {
+// The entry `name` of the folder `on_disk` as find_ignoring_case takes it
+// (the name as it is when the disk has it, else the first of the folder's
+// names in byte order that equals it ignoring case); "" when there is none,
+// or what it names does not exist. The folder's names are the ones the mounts
+// hold for their lookups, so a folder is not listed once more here.
+std::string find_in_game_folder(const std::string& on_disk, const std::string& name) {
     if (on_disk.empty() || name.empty()) return {};
-    std::error_code ec;
-    const auto there = [&](const std::string& n) { return fs::exists(fs::path(on_disk) / n, ec); };
-    const auto joined = [&](const std::string& n) { return (fs::path(on_disk) / n).string(); };
-    if (there(name)) return joined(name);
-    auto listed = cache.names.find(on_disk);
-    if (listed == cache.names.end()) {
-        std::vector<std::string> names = platform::FolderCursor(on_disk).names();
-        std::sort(names.begin(), names.end());
-        listed = cache.names.emplace(on_disk, std::move(names)).first;
-    }
-    for (const std::string& n : listed->second)
-        if (ascii_equal_ignoring_case(n, name)) return there(n) ? joined(n) : std::string();
-    return {};
+    return find_ignoring_case(on_disk, name);
 }
 
 // The folder on disk of a lower-cased folder path inside the game's folder
@@ -126,7 +113,7 @@ const std::string& game_folder_of(GameEntriesCache& cache, std::string_view game
     } else {
         const std::size_t slash = folder.rfind('/');
         const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-        path = find_in_game_folder(cache, game_folder_of(cache, game_folder, parent),
+        path = find_in_game_folder(game_folder_of(cache, game_folder, parent),
                                    slash == std::string::npos ? folder : folder.substr(slash + 1));
     }
     std::error_code ec;
@@ -140,7 +127,7 @@ std::string find_game_copy(GameEntriesCache& cache, std::string_view game_folder
     const std::size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
     const std::string& on_disk = game_folder_of(cache, game_folder, folder);
-    return find_in_game_folder(cache, on_disk, slash == std::string::npos ? name : name.substr(slash + 1));
+    return find_in_game_folder(on_disk, slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
 }  // namespace

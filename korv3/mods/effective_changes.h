@@ -26,13 +26,12 @@ bool entry_has_load_fix(std::string_view archive, std::string_view entry);
 
 // The game's archives as read once for one mods hash: full path -> entries
 // by lower-cased name (the first of a name counts); and the game's folders as
-// found for it, so that each is looked for, and listed, once: a lower-cased
-// folder path inside the game's folder -> the folder on disk ("" when there is
-// none), and a folder on disk -> its names in byte order.
+// found for it, so that each is looked for once: a lower-cased folder path
+// inside the game's folder -> the folder on disk ("" when there is none). The
+// folders' names come from the lists the mounts hold.
 struct GameEntriesCache {
     std::map<std::string, std::map<std::string, ArchiveEntry>> archives;
     std::map<std::string, std::string> folders;
-    std::map<std::string, std::vector<std::string>> names;
 };
 
 // True, with the lower-cased name of the game file the mod file changes and

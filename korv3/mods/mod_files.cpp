@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 
@@ -45,8 +46,10 @@ ModFileList list_mod_files(std::string_view mod_folder) {
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
     if (ec) return list;
+    // Resolved only for a link met: most mods hold none, and resolving costs
+    // a call to the system for every part of the folder's path.
     std::error_code root_ec;
-    const fs::path real_root = fs::canonical(root, root_ec);
+    std::optional<fs::path> real_root;
     for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::directory_entry& entry = *it;
@@ -60,9 +63,10 @@ ModFileList list_mod_files(std::string_view mod_folder) {
             // Differs from the old game: a link whose file lies outside the mod's
             // folder is neither hashed nor reported as the mod's file; the mounts
             // refuse to read through it as well.
+            if (!real_root) real_root = fs::canonical(root, root_ec);
             std::error_code real_ec;
             const fs::path real = fs::canonical(entry.path(), real_ec);
-            if (root_ec || real_ec || !lies_beneath(real_root, real)) {
+            if (root_ec || real_ec || !lies_beneath(*real_root, real)) {
                 list.links_out.push_back(std::move(rel));
                 continue;
             }

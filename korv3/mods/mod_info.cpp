@@ -143,8 +143,9 @@ std::vector<ModInfo> scan_mods(std::string_view write_folder) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::directory_entry& entry = *it;
+        // What the listing told of the entry stands for a look at it; a link is followed.
         std::error_code status_ec;
-        if (!fs::is_directory(entry.status(status_ec))) continue;
+        if (!entry.is_directory(status_ec)) continue;
         ModInfo mod;
         mod.folder = entry.path().filename().string();
         mod.path = entry.path().generic_string();

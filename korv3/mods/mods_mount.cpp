@@ -150,9 +150,8 @@ void report_files(MountRun& run, const std::string& key, const ModInfo& mod, con
             ++replaced;
             continue;
         }
-        const bool in_game =
-            std::any_of(game_folders.begin(), game_folders.end(),
-                        [&file](const std::string& g) { return is_plain_file(g + "/" + file); });
+        const bool in_game = std::any_of(game_folders.begin(), game_folders.end(),
+                                         [&file](const std::string& g) { return plain_file_in(g, file); });
         if (in_game) {
             run.lines.push_back("  " + file + " replaces the game's");
             ++replaced;

@@ -43,6 +43,11 @@ public:
     std::vector<std::string> names() const;
     // The same into `out`; false when the folder could not be read to its end.
     bool read_names(std::vector<std::string>& out) const;
+    // What an entry itself is, as the listing tells it without a look at each
+    // (a link is `unknown`, whatever it leads to).
+    enum class Entry : unsigned char { unknown, folder, file };
+    // The names as read_names gives them, and beside each what it is.
+    bool read_entries(std::vector<std::string>& names, std::vector<Entry>& kinds) const;
     // The stamp of the folder held; false when the system does not tell it,
     // or when its names changed so lately that another change within the
     // same step of the file system's clock would leave the stamp as it is

@@ -72,7 +72,13 @@ std::vector<std::string> FolderCursor::names() const {
 }
 
 bool FolderCursor::read_names(std::vector<std::string>& out) const {
+    std::vector<Entry> kinds;
+    return read_entries(out, kinds);
+}
+
+bool FolderCursor::read_entries(std::vector<std::string>& out, std::vector<Entry>& kinds) const {
     out.clear();
+    kinds.clear();
     if (handle_ < 0) return false;
     const int fd = open_at(handle_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -84,7 +90,12 @@ bool FolderCursor::read_names(std::vector<std::string>& out) const {
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") out.emplace_back(name);
+        if (name != "." && name != "..") {
+            out.emplace_back(name);
+            kinds.push_back(entry->d_type == DT_DIR   ? Entry::folder
+                            : entry->d_type == DT_REG ? Entry::file
+                                                      : Entry::unknown);
+        }
         errno = 0;
     }
     const bool whole = errno == 0;

@@ -1073,6 +1073,132 @@ TEST_F(MountsTest, MissingAndRepeatedMountFoldersKeepTheirAnswers) {
     EXPECT_EQ(korv3::find_game_file("net_06.qrd"), at("game/qbd/qbd/c1/net_06.qrd"));
     EXPECT_EQ(korv3::find_game_file("net_04.qrd"), "");
 }
+// The names of the folders looked into are held for the lookups, fresh
+// folders too: every answer is the one the rules give (another spelling, the
+// write folder first and joined exactly, missing everywhere, under mount
+// folders that are not there, a folder or a dead link where a file is asked
+// for), later rounds list no folder again, and every change to the folders,
+// the program's own or another's, is seen by the next lookup.
+TEST_F(StartUpTree, HeldListsAnswerAsTheRulesAndSeeEveryChange) {
+    put("write/options.qrd");
+    put("games/install/options.qrd");
+    put("write/Mine.txt");
+    put("games/install/QBD/Reader.QBD");
+    put("games/install/QBD/W1/Net_01.QRD");
+    put("mods/m2/qbd/w1/net_02.qrd");
+    put("mods/m1/pilots/bob.kv3");
+    put("games/shared.txt");
+    dir("games/install/qbd2/reader.qbd");  // a folder where a file is asked for
+    fs::create_symlink(at("games/install/nowhere"), at("games/install/QBD/Gone.qbd"));
+    korv3::add_mount(at("games/install/qbd/w9"));
+    korv3::add_mount(at("games/missing/deeper"));
+
+    const struct {
+        std::string_view query, found;
+    } cases[] = {
+        {"options.qrd", "write/options.qrd"},
+        {"OPTIONS.QRD", "games/install/options.qrd"},
+        {"mine.txt", ""},  // the write folder is joined exactly
+        {"Mine.txt", "write/Mine.txt"},
+        {"qbd\\reader.qbd", "games/install/QBD/Reader.QBD"},
+        {"qbd/w1/net_01.qrd", "games/install/QBD/W1/Net_01.QRD"},
+        {"QBD/W1/NET_02.QRD", "mods/m2/qbd/w1/net_02.qrd"},
+        {"pilots/bob.kv3", ""},  // a user's file never comes from a mod
+        {"shared.txt", "games/shared.txt"},
+        {"qbd2/reader.qbd", ""},
+        {"qbd/gone.qbd", ""},
+        {"qbd/reader.qbd/x", ""},
+        {"qbd/w1/net_03.qrd", ""},
+        {"net_04.qrd", ""},
+        {"nothere/net_04.qrd", ""},
+    };
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const char* d : {"write", "games/install", "games/install/QBD", "games/install/QBD/W1", "games"})
+        counter.watch(tmp / d);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            const std::string want = c.found.empty() ? std::string() : at(c.found);
+            EXPECT_EQ(korv3::find_game_file(c.query), want) << c.query << " in round " << round;
+        }
+        // The first round lists the folders; later ones none.
+        const int listed = listings(counter);
+        if (round > 0) {
+            EXPECT_EQ(listed, 0) << "round " << round;
+        }
+    }
+
+    const auto found = [&](std::string_view query) { return korv3::find_game_file(query); };
+    // Written through the mounts, and by another hand, into folders listed.
+    EXPECT_EQ(found("net_04.qrd"), "");
+    std::FILE* f = korv3::open_game_file("net_04.qrd", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(found("NET_04.qrd"), "");  // the write folder is joined exactly
+    EXPECT_EQ(found("net_04.qrd"), at("write/net_04.qrd"));
+    write_file(tmp / "games" / "install" / "QBD" / "W1" / "Net_03.qrd", "x");
+    EXPECT_EQ(found("qbd/w1/net_03.qrd"), at("games/install/QBD/W1/Net_03.qrd"));
+    // Renamed and removed.
+    fs::rename(tmp / "games" / "install" / "QBD" / "Reader.QBD",
+               tmp / "games" / "install" / "QBD" / "reader.qbd");
+    EXPECT_EQ(found("QBD/READER.QBD"), at("games/install/QBD/reader.qbd"));
+    fs::remove(tmp / "write" / "options.qrd");
+    EXPECT_EQ(found("options.qrd"), at("games/install/options.qrd"));
+    // A mount folder that was not there is made, two levels deep.
+    write_file(tmp / "games" / "missing" / "deeper" / "net_05.qrd", "x");
+    EXPECT_EQ(found("net_05.qrd"), at("games/missing/deeper/net_05.qrd"));
+    write_file(tmp / "games" / "install" / "QBD" / "w9" / "net_06.qrd", "x");
+    EXPECT_EQ(found("net_06.qrd"), at("games/install/QBD/w9/net_06.qrd"));
+    // A folder listed is replaced by another of the same name.
+    fs::remove_all(tmp / "games" / "install" / "QBD" / "W1");
+    write_file(tmp / "games" / "install" / "QBD" / "w1" / "net_07.qrd", "x");
+    EXPECT_EQ(found("qbd/w1/net_01.qrd"), "");
+    EXPECT_EQ(found("qbd/W1/net_07.qrd"), at("games/install/QBD/w1/net_07.qrd"));
+    // A mount folder itself moved away and another put in its place.
+    fs::rename(tmp / "games" / "install", tmp / "games" / "install-old");
+    write_file(tmp / "games" / "install" / "qbd" / "net_08.qrd", "x");
+    EXPECT_EQ(found("qbd/reader.qbd"), "");
+    EXPECT_EQ(found("qbd/net_08.qrd"), at("games/install/qbd/net_08.qrd"));
+    EXPECT_EQ(found("options.qrd"), "");
+}
+
+// A plain file is a regular file itself: the held lists' answer is the
+// disk's own, before and after the folders change.
+TEST_F(MountsTest, PlainFileInAnswersAsTheEntryItself) {
+    const std::string game = dir("game");
+    put("game/qbd/reader.qbd");
+    put("game/top.txt");
+    dir("game/folder.qbd");
+    fs::create_symlink(tmp / "game" / "top.txt", tmp / "game" / "link.txt");
+    fs::create_symlink(tmp / "game" / "qbd", tmp / "game" / "linked");
+    fs::create_symlink(tmp / "nowhere", tmp / "game" / "dead.txt");
+    const struct {
+        std::string_view folder, path;
+        bool plain;
+    } cases[] = {
+        {"game", "top.txt", true},         {"game", "qbd/reader.qbd", true},
+        {"game", "QBD/reader.qbd", false}, {"game", "folder.qbd", false},
+        {"game", "link.txt", false},       {"game", "linked/reader.qbd", true},
+        {"game", "dead.txt", false},       {"game", "none.txt", false},
+        {"game", "top.txt/x", false},      {"game/missing", "x.txt", false},
+        {"game/qbd", "reader.qbd", true},  {"missing/deeper", "x.txt", false},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases)
+            EXPECT_EQ(korv3::plain_file_in(at(c.folder), c.path), c.plain)
+                << c.folder << " " << c.path << " in round " << round;
+    }
+    // Changed: a file put where a link was, a link where a file was, a folder made.
+    fs::remove(tmp / "game" / "link.txt");
+    put("game/link.txt");
+    fs::remove(tmp / "game" / "top.txt");
+    fs::create_symlink(tmp / "game" / "link.txt", tmp / "game" / "top.txt");
+    put("game/missing/x.txt");
+    EXPECT_TRUE(korv3::plain_file_in(game, "link.txt"));
+    EXPECT_FALSE(korv3::plain_file_in(game, "top.txt"));
+    EXPECT_TRUE(korv3::plain_file_in(at("game/missing"), "x.txt"));
+}
+
 #endif
 
 // ---- Threads
@@ -1108,6 +1234,31 @@ TEST_F(MountsTest, LookupsWhileTheMainThreadChangesTheFolders) {
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(cap.take(), refusal("../threads-0") + refusal("../threads-1") + refusal("../threads-2") +
                               refusal("../threads-3"));
+}
+
+// A file made on one thread is found by a lookup that starts after it on
+// another, and one removed is no longer found, while both threads look up names
+// from the same held lists.
+TEST_F(MountsTest, HeldListsSeeChangesMadeOnAnotherThread) {
+    korv3::add_mount(dir("game/qbd"));
+    put("game/qbd/first.qrd");
+    EXPECT_EQ(korv3::find_game_file("first.qrd"), at("game/qbd/first.qrd"));
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "net_" + std::to_string(i) + ".qrd";
+        EXPECT_EQ(korv3::find_game_file(name), "");
+        std::string made, gone;
+        std::thread worker([&] {
+            write_file(tmp / "game" / "qbd" / name, "x");
+            made = korv3::find_game_file(name);
+        });
+        worker.join();
+        EXPECT_EQ(made, at("game/qbd/" + name));
+        EXPECT_EQ(korv3::find_game_file(name), made);
+        fs::remove(tmp / "game" / "qbd" / name);
+        std::thread other([&] { gone = korv3::find_game_file(name); });
+        other.join();
+        EXPECT_EQ(gone, "") << name;
+    }
 }
 
 }  // namespace

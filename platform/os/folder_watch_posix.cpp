@@ -1,0 +1,83 @@
+#include "platform/os/folder_watch.h"
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#endif
+
+namespace platform {
+
+#ifdef __linux__
+
+namespace {
+
+// What changes a folder's list of names, or what its path leads to.
+constexpr std::uint32_t kChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+FolderWatch::FolderWatch() : handle_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+FolderWatch::~FolderWatch() {
+    if (handle_ >= 0) ::close(handle_);
+}
+
+int FolderWatch::watch(const std::string& folder) {
+    if (handle_ < 0 || folder.empty() || folder.find('\0') != std::string::npos) return -1;
+    const int id = ::inotify_add_watch(handle_, folder.c_str(), kChanges);
+    return id >= 0 ? id : -1;
+}
+
+bool FolderWatch::take(std::vector<Change>& out) {
+    out.clear();
+    if (handle_ < 0) return true;
+    bool whole = true;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(handle_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // EAGAIN: nothing more
+        for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(got);) {
+            inotify_event event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            const char* name = buffer + at + sizeof event;
+            at += sizeof event + event.len;
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                whole = false;
+                continue;
+            }
+            Change change;
+            change.id = event.wd;
+            const bool self = (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0;
+            if (!self && event.len > 0) change.name.assign(name, strnlen(name, event.len));
+            out.push_back(std::move(change));
+        }
+    }
+    return whole;
+}
+
+#else
+
+// No notices here: nothing is held on their word.
+
+FolderWatch::FolderWatch() = default;
+FolderWatch::~FolderWatch() = default;
+
+int FolderWatch::watch(const std::string& /*folder*/) {
+    return -1;
+}
+
+bool FolderWatch::take(std::vector<Change>& out) {
+    out.clear();
+    return true;
+}
+
+#endif
+
+}  // namespace platform
