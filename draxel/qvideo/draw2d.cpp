@@ -110,12 +110,14 @@ std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32
         const auto v = static_cast<std::uint16_t>((255 * k) / static_cast<std::uint16_t>(t));
         blend_plain(pixel, source, v, rgb565);
         c = static_cast<std::uint8_t>(t);
+        a.marked = true;
         saved = *pixel;
         return *pixel;
     }
     if (!(c != 0 && d == saved) && d == static_cast<std::uint16_t>(a.key)) {
         *pixel = source;
         c = static_cast<std::uint8_t>(alpha);
+        a.marked = true;
         saved = source;
         return *pixel;
     }

@@ -60,6 +60,9 @@ struct AlphaMap {
     std::uint16_t* written = nullptr;
     std::int16_t key = 0;
     std::size_t size = 0;  // entries of `coverage` (pitch in pixels x height)
+    // Set when an entry of `coverage` is given a value other than 0: while it
+    // stays clear, a map the lock found all 0 is all 0 still.
+    bool marked = false;
 };
 
 // Stores the widths and derives the shifts and masks; the channel masks are
