@@ -187,7 +187,9 @@ void record_nodes() {
         return;
     }
     g_tweens.resize(static_cast<std::size_t>(slots));
-    std::vector<std::uint8_t> free_slot(static_cast<std::size_t>(slots), 0);
+    // One list of the free slots for every step, not one made each step.
+    static std::vector<std::uint8_t> free_slot;
+    free_slot.assign(static_cast<std::size_t>(slots), 0);
     const std::int32_t free_count = pool.capacity - pool.used;
     std::int32_t index = pool.free_head;
     for (std::int32_t walked = 0; walked <= free_count && index >= 0 && index < slots; ++walked) {
