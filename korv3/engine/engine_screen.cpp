@@ -103,10 +103,13 @@ void GameEngine::screen_unlock() {
     backup_.clear();
     const bool untouched = !had_backup && !drawn_3d_ && all_key;
     if (platform_.screen2d != nullptr) {
-        platform_.screen2d->overlay(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
-                                    static_cast<std::int32_t>(canvas_height_),
-                                    static_cast<std::int32_t>(canvas_width_ * 2), true, kColourKey,
-                                    dirty_flags_.data(), dirty_pixels_.data());
+        // A map all 0 blends nothing: it is not handed over, and the screen
+        // need not compare it with the last one.
+        const bool with_map = dirty_flags_marked_;
+        platform_.screen2d->overlay(
+            canvas_.data(), static_cast<std::int32_t>(canvas_width_),
+            static_cast<std::int32_t>(canvas_height_), static_cast<std::int32_t>(canvas_width_ * 2), true,
+            kColourKey, with_map ? dirty_flags_.data() : nullptr, with_map ? dirty_pixels_.data() : nullptr);
     }
     drawn_2d_ = true;
     canvas_untouched_ = canvas_untouched_ && untouched;

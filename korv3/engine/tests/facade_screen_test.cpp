@@ -74,7 +74,7 @@ TEST_F(FacadeScreenTest, AnUnlockWithNothingDrawnPutsAKeptPictureBackAndPresents
     ASSERT_EQ(fake.screen.calls.size(), 1u);
     EXPECT_TRUE(fake.screen.calls[0].overlay);
     EXPECT_EQ(fake.screen.calls[0].key, GameEngine::kColourKey);
-    EXPECT_TRUE(fake.screen.calls[0].with_map);
+    EXPECT_FALSE(fake.screen.calls[0].with_map) << "nothing translucent drawn: the map is all 0";
     EXPECT_TRUE(engine.canvas_untouched());
     // A drawn pixel makes it touched.
     draw(engine, 7, 0x0001);
@@ -82,7 +82,8 @@ TEST_F(FacadeScreenTest, AnUnlockWithNothingDrawnPutsAKeptPictureBackAndPresents
 }
 
 // Every lock hands the 2D drawing a dirty map all 0, whatever the locks before
-// it drew: translucent pixels (which set the map), opaque ones, or nothing.
+// it drew: translucent pixels (which set the map), opaque ones, or nothing. The
+// unlock hands the map to the screen only when a translucent draw set it.
 TEST_F(FacadeScreenTest, EveryLockHandsOutADirtyMapAllZero) {
     GameEngine engine(fake.platform(), "");
     engine.set_canvas(640, 480, 640, 480);
@@ -110,7 +111,10 @@ TEST_F(FacadeScreenTest, EveryLockHandsOutADirtyMapAllZero) {
             EXPECT_NE(qvid::alpha_map().coverage[641 * (k + 1)], 0) << lock.what;
         }
         if (lock.opaque) pixels[3] = 0x0001;
+        fake.screen.calls.clear();
         engine.unlock_screen(0, 0, 0);
+        ASSERT_EQ(fake.screen.calls.size(), 1u) << lock.what;
+        EXPECT_EQ(fake.screen.calls[0].with_map, lock.translucent > 0) << lock.what;
     }
 }
 
