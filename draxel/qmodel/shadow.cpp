@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "draxel/qmath/matrix_stack.h"
+#include "draxel/qmodel/frame_lights.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qvideo/clip.h"
 #include "draxel/qvideo/fog.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
-#include "draxel/qvideo/texture.h"
-#include "draxel/qmodel/frame_lights.h"
 #include "draxel/qvideo/surface16.h"
+#include "draxel/qvideo/texture.h"
 
 namespace qmod {
 
@@ -83,7 +84,9 @@ void shadow_release_texture(Shadow* s) {
 }
 
 void shadow_palette_bytes(std::int32_t z, std::uint8_t* out) {
-    auto lnot = [](std::int32_t v) { return static_cast<std::uint8_t>(~static_cast<std::uint32_t>(v) & 0xFF); };
+    auto lnot = [](std::int32_t v) {
+        return static_cast<std::uint8_t>(~static_cast<std::uint32_t>(v) & 0xFF);
+    };
     auto byte = [](std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
     out[0] = 255;
     out[1] = lnot(((29 * z) >> 8) << 3);
@@ -97,25 +100,55 @@ void shadow_palette_bytes(std::int32_t z, std::uint8_t* out) {
 void shadow_finish_image(Shadow* s) {
     if (s->image == nullptr) return;
     const std::int32_t w = s->image->width, h = s->image->height;
+    if (w <= 0 || h <= 0) return;
     std::uint16_t* px = s->pixels.data();
     std::uint8_t grey[10];
     shadow_palette_bytes(31 - (s->colour & 31), grey);
     std::uint16_t palette[10];
     for (int k = 0; k < 10; ++k) palette[k] = qvid::pack_rgb16(grey[k], grey[k], grey[k]);
-    if (w >= 3 && h >= 3) {
-        for (std::int32_t y = 1; y < h - 1; ++y) {
-            for (std::int32_t x = 1; x < w - 1; ++x) {
-                std::int32_t bits = 0;
-                for (std::int32_t dy = -1; dy <= 1; ++dy) {
-                    for (std::int32_t dx = -1; dx <= 1; ++dx) bits += px[(y + dy) * w + x + dx] & 1;
-                }
-                px[y * w + x] = static_cast<std::uint16_t>(2 * bits + px[y * w + x]);
-            }
-        }
+    const auto level = [&](std::uint32_t value) { return palette[std::min<std::uint32_t>(value >> 1, 9)]; };
+    const auto width = static_cast<std::size_t>(w);
+    if (w < 3 || h < 3) {
+        for (std::size_t i = 0; i < width * static_cast<std::size_t>(h); ++i) px[i] = level(px[i]);
+        return;
     }
-    for (std::int32_t i = 0; i < w * h; ++i) {
-        const std::int32_t level = std::min(px[i] >> 1, 9);
-        px[i] = palette[level];
+    // An interior pixel gains twice the covered pixels of its 3 x 3 block
+    // (its low bit, the coverage, stays as it was), then every pixel takes
+    // its grey level. The blocks are summed from the rows' coverage bits,
+    // kept for the row above, this one and the one below before each row is
+    // overwritten: a sum of three rows a column, then of three columns. The
+    // images are remade every frame of a mission.
+    static thread_local std::vector<std::uint8_t> kept;
+    kept.resize(4 * width);
+    std::uint8_t* const columns = kept.data() + 3 * width;
+    const auto row_bits = [&](std::int32_t y) {
+        return kept.data() + static_cast<std::size_t>(y % 3) * width;
+    };
+    const auto keep_row = [&](std::int32_t y) {
+        const std::uint16_t* from = px + static_cast<std::size_t>(y) * width;
+        std::uint8_t* to = row_bits(y);
+        for (std::size_t x = 0; x < width; ++x) to[x] = static_cast<std::uint8_t>(from[x] & 1);
+    };
+    keep_row(0);
+    keep_row(1);
+    for (std::int32_t y = 0; y < h; ++y) {
+        std::uint16_t* row = px + static_cast<std::size_t>(y) * width;
+        if (y == 0 || y == h - 1) {
+            for (std::size_t x = 0; x < width; ++x) row[x] = level(row[x]);
+            continue;
+        }
+        keep_row(y + 1);
+        const std::uint8_t* above = row_bits(y - 1);
+        const std::uint8_t* here = row_bits(y);
+        const std::uint8_t* below = row_bits(y + 1);
+        for (std::size_t x = 0; x < width; ++x)
+            columns[x] = static_cast<std::uint8_t>(above[x] + here[x] + below[x]);
+        row[0] = level(row[0]);
+        for (std::size_t x = 1; x + 1 < width; ++x) {
+            const std::uint32_t bits = columns[x - 1] + columns[x] + columns[x + 1];
+            row[x] = level(static_cast<std::uint16_t>(2 * bits + row[x]));
+        }
+        row[width - 1] = level(row[width - 1]);
     }
 }
 
@@ -266,11 +299,12 @@ void shadow_cast_polygon(std::int32_t n, const float* normal) {
         if (layers->count >= qvid::kMaxLayers) return;
         const Shadow* s = l.selection[si];
         if (s == nullptr || lowest > s->footprint.top) continue;
-        const float facing = s->camera_slope[0] * normal[0] + s->camera_slope[1] * normal[1] +
-                             s->camera_slope[2] * normal[2];
+        const float facing =
+            s->camera_slope[0] * normal[0] + s->camera_slope[1] * normal[1] + s->camera_slope[2] * normal[2];
         if (!(facing > 0)) continue;
         const float sx = s->slope[0], sz = s->slope[1], g = s->ground_height;
-        const float threshold = 2.0f * s->slope[2] + sx * (s->anchor[0] + eye[0]) + sz * (s->anchor[2] + eye[2]);
+        const float threshold =
+            2.0f * s->slope[2] + sx * (s->anchor[0] + eye[0]) + sz * (s->anchor[2] + eye[2]);
         bool all = false;
         for (std::int32_t i = 0; i < n && !all; ++i) all = sx * world[i][0] + sz * world[i][2] <= threshold;
         float box[4] = {0, 0, 0, 0};

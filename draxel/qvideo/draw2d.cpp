@@ -110,12 +110,14 @@ std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32
         const auto v = static_cast<std::uint16_t>((255 * k) / static_cast<std::uint16_t>(t));
         blend_plain(pixel, source, v, rgb565);
         c = static_cast<std::uint8_t>(t);
+        a.marked = true;
         saved = *pixel;
         return *pixel;
     }
     if (!(c != 0 && d == saved) && d == static_cast<std::uint16_t>(a.key)) {
         *pixel = source;
         c = static_cast<std::uint8_t>(alpha);
+        a.marked = true;
         saved = source;
         return *pixel;
     }
@@ -180,13 +182,13 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
     std::uint8_t* const coverage = map.coverage;
     const std::size_t covered = map.size;
     const auto clear_span = [&](std::int64_t from, std::int64_t to) {
-        if (coverage == nullptr) return;
+        if (coverage == nullptr || !map.marked) return;
         const auto end = std::min<std::size_t>(static_cast<std::size_t>(to), covered);
         const auto begin = static_cast<std::size_t>(from);
         if (begin < end) std::memset(coverage + begin, 0, end - begin);
     };
     const auto clear_one = [&](std::int64_t at) {
-        if (coverage != nullptr && static_cast<std::size_t>(at) < covered) coverage[at] = 0;
+        if (coverage != nullptr && map.marked && static_cast<std::size_t>(at) < covered) coverage[at] = 0;
     };
     // A plain picture of 16-bit pixels is copied a row at a time, unless its pixels lie in the
     // surface itself (a row copied onto itself keeps the pixel-by-pixel order).
@@ -214,8 +216,9 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
             // for its kind of pixel, with the map's bound taken once a row.
             // The pixels are taken and written one by one, in order, as below.
             const std::int64_t mapped =
-                coverage == nullptr ? x0
-                                    : std::clamp<std::int64_t>(static_cast<std::int64_t>(covered) - first, x0, x1);
+                coverage == nullptr || !map.marked
+                    ? x0
+                    : std::clamp<std::int64_t>(static_cast<std::int64_t>(covered) - first, x0, x1);
             const auto row_of = [&](auto read) {
                 for (std::int64_t px = x0; px < x1; ++px) {
                     std::uint32_t raw = 0;

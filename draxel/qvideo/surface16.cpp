@@ -92,7 +92,8 @@ AlphaMap& alpha_map() {
 void alpha_clear(const std::uint16_t* pixel) {
     const AlphaMap& a = g_alpha;
     const Surface16& s = g_surface;
-    if (a.coverage == nullptr || s.pixels == nullptr || pixel == nullptr) return;
+    // A map known to be all 0 has nothing to clear.
+    if (a.coverage == nullptr || !a.marked || s.pixels == nullptr || pixel == nullptr) return;
     const auto from = reinterpret_cast<std::uintptr_t>(s.pixels);
     const auto at = reinterpret_cast<std::uintptr_t>(pixel);
     if (at < from) return;

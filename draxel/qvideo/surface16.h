@@ -60,6 +60,11 @@ struct AlphaMap {
     std::uint16_t* written = nullptr;
     std::int16_t key = 0;
     std::size_t size = 0;  // entries of `coverage` (pitch in pixels x height)
+    // Whether an entry of `coverage` may be other than 0. Whoever hands out a
+    // map known to be all 0 (the screen lock) clears it; a translucent draw,
+    // the only one that sets an entry, sets it again. While it is clear,
+    // clearing entries is left out: they are 0 already.
+    bool marked = true;
 };
 
 // Stores the widths and derives the shifts and masks; the channel masks are

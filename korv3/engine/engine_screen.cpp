@@ -68,19 +68,27 @@ void GameEngine::screen_lock() {
     }
     std::fill(canvas_.begin(), canvas_.end(), kColourKey);
     canvas_kept_ = false;
-    dirty_flags_.assign(canvas_.size(), 0);
-    dirty_pixels_.resize(canvas_.size());
     qvid::AlphaMap& map = qvid::alpha_map();
+    // The map starts all 0. Only a translucent draw sets an entry (and marks
+    // the map): one that no lock has marked since it was last cleared is all
+    // 0 still, and most frames draw nothing translucent.
+    const bool marked = dirty_flags_marked_ || (map.coverage == dirty_flags_.data() && map.marked);
+    if (marked || dirty_flags_.size() != canvas_.size()) dirty_flags_.assign(canvas_.size(), 0);
+    dirty_flags_marked_ = true;
+    dirty_pixels_.resize(canvas_.size());
     map.coverage = dirty_flags_.data();
     map.written = dirty_pixels_.data();
     map.key = static_cast<std::int16_t>(kColourKey);
     map.size = dirty_flags_.size();
+    map.marked = false;
     (void)qvid::set_surface16(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
                               static_cast<std::int32_t>(canvas_height_),
                               static_cast<std::int32_t>(canvas_width_ * 2));
 }
 
 void GameEngine::screen_unlock() {
+    const qvid::AlphaMap& map = qvid::alpha_map();
+    dirty_flags_marked_ = map.coverage != dirty_flags_.data() || map.marked;
     qvid::alpha_map() = qvid::AlphaMap{};
     const bool all_key =
         std::all_of(canvas_.begin(), canvas_.end(), [](std::uint16_t p) { return p == kColourKey; });
@@ -95,10 +103,13 @@ void GameEngine::screen_unlock() {
     backup_.clear();
     const bool untouched = !had_backup && !drawn_3d_ && all_key;
     if (platform_.screen2d != nullptr) {
-        platform_.screen2d->overlay(canvas_.data(), static_cast<std::int32_t>(canvas_width_),
-                                    static_cast<std::int32_t>(canvas_height_),
-                                    static_cast<std::int32_t>(canvas_width_ * 2), true, kColourKey,
-                                    dirty_flags_.data(), dirty_pixels_.data());
+        // A map all 0 blends nothing: it is not handed over, and the screen
+        // need not compare it with the last one.
+        const bool with_map = dirty_flags_marked_;
+        platform_.screen2d->overlay(
+            canvas_.data(), static_cast<std::int32_t>(canvas_width_),
+            static_cast<std::int32_t>(canvas_height_), static_cast<std::int32_t>(canvas_width_ * 2), true,
+            kColourKey, with_map ? dirty_flags_.data() : nullptr, with_map ? dirty_pixels_.data() : nullptr);
     }
     drawn_2d_ = true;
     canvas_untouched_ = canvas_untouched_ && untouched;

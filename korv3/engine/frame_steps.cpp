@@ -187,18 +187,15 @@ void record_nodes() {
         return;
     }
     g_tweens.resize(static_cast<std::size_t>(slots));
-    std::vector<std::uint8_t> free_slot(static_cast<std::size_t>(slots), 0);
-    const std::int32_t free_count = pool.capacity - pool.used;
-    std::int32_t index = pool.free_head;
-    for (std::int32_t walked = 0; walked <= free_count && index >= 0 && index < slots; ++walked) {
-        free_slot[static_cast<std::size_t>(index)] = 1;
-        const qcls::Node* n = qcls::node_by_index(index);
-        if (n == nullptr) break;
-        index = qcls::pool_link_next(n->pool_link);
-    }
+    // A slot on the free chain holds no class data (a released node's is
+    // freed, a slot read from a world file that kept any is taken off the
+    // chain), so it has no kind: the slots are told by what they hold,
+    // without walking the chain, and those past the last one the pool handed
+    // out or read hold nothing at all.
+    const std::int32_t touched = std::clamp(pool.touched, 0, std::min(slots, pool.capacity));
     for (std::int32_t i = 0; i < slots; ++i) {
         NodeTween& t = g_tweens[static_cast<std::size_t>(i)];
-        qcls::Node* node = free_slot[static_cast<std::size_t>(i)] != 0 ? nullptr : qcls::node_by_index(i);
+        qcls::Node* node = i < touched ? &pool.pages[i / pool.per_page][i % pool.per_page] : nullptr;
         const std::int32_t kind = tween_kind(node);
         if (kind == 0) {
             t.node = nullptr;
@@ -284,8 +281,8 @@ float* tween_values(qcls::Node* node) {
     if (g_tween_in_force == 0) return nullptr;
     const std::int32_t kind = tween_kind(node);
     if (kind == 0) return nullptr;
-    const bool recorded =
-        std::any_of(g_restores.begin(), g_restores.end(), [node](const TweenRestore& r) { return r.node == node; });
+    const bool recorded = std::any_of(g_restores.begin(), g_restores.end(),
+                                      [node](const TweenRestore& r) { return r.node == node; });
     if (!recorded) {
         TweenRestore r;
         r.node = node;

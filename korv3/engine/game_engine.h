@@ -1691,6 +1691,9 @@ private:
     // The dirty map handed to the 2D drawing at each lock.
     std::vector<std::uint8_t> dirty_flags_;
     std::vector<std::uint16_t> dirty_pixels_;
+    // Whether an entry of the dirty map may be other than 0: true until an
+    // unlock finds that no draw of its lock marked the map.
+    bool dirty_flags_marked_ = true;
     std::map<std::int32_t, Picture> pictures_;
     std::unique_ptr<ForceEffects> force_bank_;
     std::unique_ptr<MessagePanel> message_panel_;

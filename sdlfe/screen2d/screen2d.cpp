@@ -74,17 +74,17 @@ Viewport read_viewport(platform::Render3D& renderer) {
 // pixels at a time: a lookup a pixel in the 256 KiB table was most of a
 // mission frame's own time. With the key on, the key becomes transparent black.
 template <int red_at, int green_at, int green_bits>
-[[gnu::always_inline]] inline void convert_row_body(const std::uint16_t* row, std::size_t count, std::uint8_t* out,
-                                                    bool key_on, std::uint16_t key) {
+[[gnu::always_inline]] inline void convert_row_body(const std::uint16_t* row, std::size_t count,
+                                                    std::uint8_t* out, bool key_on, std::uint16_t key) {
     for (std::size_t x = 0; x < count; ++x) {
         const std::uint32_t p = row[x];
         const bool shown = !key_on || p != key;
         if constexpr (std::endian::native == std::endian::little) {
             // The four bytes red, green, blue, alpha as one word.
-            const std::uint32_t word = widen((p >> red_at) & 0x1F, 5) |
-                                       std::uint32_t{widen((p >> green_at) & ((1u << green_bits) - 1), green_bits)}
-                                           << 8 |
-                                       std::uint32_t{widen(p & 0x1F, 5)} << 16 | 0xFF000000u;
+            const std::uint32_t word =
+                widen((p >> red_at) & 0x1F, 5) |
+                std::uint32_t{widen((p >> green_at) & ((1u << green_bits) - 1), green_bits)} << 8 |
+                std::uint32_t{widen(p & 0x1F, 5)} << 16 | 0xFF000000u;
             const std::uint32_t value = shown ? word : 0u;
             std::memcpy(out + 4 * x, &value, 4);
         } else {
@@ -238,21 +238,26 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
                                     std::int32_t pitch, bool is565, bool key_on, std::uint16_t key,
                                     const std::uint8_t* alpha_map, const std::uint16_t* reference) {
     // Each row is kept as the frame's own bytes without the pitch's padding,
-    // followed, when the map and the reference are both given (the map alone
-    // is not used), by its map row and its reference row.
+    // followed by its map row and its reference row. A frame without a map
+    // (or without its reference, which the map alone cannot be applied
+    // without) is kept as one whose map is all 0, which blends nothing
+    // either: a lock that drew nothing translucent hands over no map, and a
+    // frame with a map and one without differ only in the rows the map sets.
     const bool blended = alpha_map != nullptr && reference != nullptr;
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t pixel_row = static_cast<std::size_t>(width) * 2;
     const std::size_t map_row = static_cast<std::size_t>(width);
-    const std::size_t kept_row = pixel_row + (blended ? map_row + pixel_row : 0);
+    const std::size_t kept_row = pixel_row + map_row + pixel_row;
     // What the staging bytes hold is this frame's but for the rows that
     // differ only when the texture holds the last frame, converted alike.
-    const bool held = last_.held && frame_texture_ >= 0 && texture_width_ == width && texture_height_ == height &&
-                      last_.is565 == is565 && last_.key_on == key_on && (!key_on || last_.key == key) &&
-                      last_.blended == blended && last_.bytes.size() == rows * kept_row &&
-                      staging_.size() == rows * map_row * 4 && (!blended || last_.map_set.size() == rows);
-    if (!held) last_.bytes.resize(rows * kept_row);
-    if (blended && !held) last_.map_set.assign(rows, 0);
+    const bool held = last_.held && frame_texture_ >= 0 && texture_width_ == width &&
+                      texture_height_ == height && last_.is565 == is565 && last_.key_on == key_on &&
+                      (!key_on || last_.key == key) && last_.bytes.size() == rows * kept_row &&
+                      staging_.size() == rows * map_row * 4 && last_.map_set.size() == rows;
+    if (!held) {
+        last_.bytes.resize(rows * kept_row);
+        last_.map_set.assign(rows, 0);
+    }
     row_changed_.assign(rows, held ? 0 : 1);
     bool any = !held;
     const auto* from_pixels = reinterpret_cast<const unsigned char*>(pixels);
@@ -273,10 +278,18 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
         const unsigned char* const line = from_pixels + static_cast<std::ptrdiff_t>(y) * pitch;
         bool changed = !held || std::memcmp(kept, line, pixel_row) != 0;
         if (changed) std::memcpy(kept, line, pixel_row);
-        if (blended) {
+        unsigned char* const kept_map = kept + pixel_row;
+        unsigned char* const kept_reference = kept + pixel_row + map_row;
+        if (!blended) {
+            // An all-0 map row: it differs from the kept one only where that
+            // one had a byte set; its reference row is not looked at.
+            if (!held || last_.map_set[y] != 0) {
+                changed = changed || last_.map_set[y] != 0;
+                std::memset(kept_map, 0, map_row);
+                last_.map_set[y] = 0;
+            }
+        } else {
             const std::uint8_t* const map_line = alpha_map + static_cast<std::ptrdiff_t>(y) * (pitch / 2);
-            unsigned char* const kept_map = kept + pixel_row;
-            unsigned char* const kept_reference = kept + pixel_row + map_row;
             const auto* reference_line =
                 reinterpret_cast<const unsigned char*>(reference) + static_cast<std::ptrdiff_t>(y) * pitch;
             if (!held || std::memcmp(kept_map, map_line, map_row) != 0) {
@@ -307,7 +320,6 @@ bool SdlScreen2D::mark_changed_rows(const std::uint16_t* pixels, std::int32_t wi
     last_.is565 = is565;
     last_.key_on = key_on;
     last_.key = key;
-    last_.blended = blended;
     return true;
 }
 

@@ -82,9 +82,8 @@ private:
         bool is565 = false;
         bool key_on = false;
         std::uint16_t key = 0;
-        bool blended = false;
-        // With the map, a byte a row: 1 where the kept map row has a byte
-        // set, so that a map row found unchanged is not searched again.
+        // A byte a row: 1 where the kept map row has a byte set, so that a
+        // map row found unchanged is not searched again.
         std::vector<std::uint8_t> map_set;
     } last_;
 };

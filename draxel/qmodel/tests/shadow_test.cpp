@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -268,6 +269,56 @@ TEST(ShadowImage, SofteningNeedsThreeByThreeAndAFullBlockGivesTheDarkestLevel) {
     EXPECT_EQ(one[10], level(1));
 }
 
+// The softening as the old routine words it: in place, row by row and left to
+// right, each interior pixel's 3 x 3 coverage read from the lowest bits of the
+// pixels as they stand (the ones above and to the left already rewritten),
+// then every pixel mapped to its level.
+std::vector<std::uint16_t> finish_in_place(std::int32_t w, std::int32_t h, std::vector<std::uint16_t> px) {
+    std::uint8_t grey[10];
+    qmod::shadow_palette_bytes(31, grey);
+    if (w >= 3 && h >= 3) {
+        for (std::int32_t y = 1; y < h - 1; ++y) {
+            for (std::int32_t x = 1; x < w - 1; ++x) {
+                std::int32_t bits = 0;
+                for (std::int32_t dy = -1; dy <= 1; ++dy)
+                    for (std::int32_t dx = -1; dx <= 1; ++dx) bits += px[(y + dy) * w + x + dx] & 1;
+                px[y * w + x] = static_cast<std::uint16_t>(2 * bits + px[y * w + x]);
+            }
+        }
+    }
+    for (std::uint16_t& p : px) {
+        const int k = std::min(p >> 1, 9);
+        p = qvid::pack_rgb16(grey[k], grey[k], grey[k]);
+    }
+    return px;
+}
+
+TEST(ShadowImage, EveryPixelAsTheInPlaceSofteningGivesIt) {
+    // Sizes at and around the 3 x 3 bound, thin strips, and pixels holding
+    // more than a coverage bit (2, 3, and values that wrap past 16 bits).
+    struct Size {
+        std::int32_t w, h;
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (const Size size : {Size{1, 1}, Size{3, 2}, Size{2, 5}, Size{3, 3}, Size{4, 4}, Size{3, 17},
+                            Size{17, 3}, Size{31, 9}, Size{64, 64}, Size{128, 40}}) {
+        for (const std::uint32_t kinds : {2u, 4u, 0u}) {
+            std::vector<std::uint16_t> bits(static_cast<std::size_t>(size.w * size.h));
+            for (std::uint16_t& b : bits) {
+                const std::uint32_t r = next();
+                b = kinds == 0 ? static_cast<std::uint16_t>((r & 7) == 0 ? 0xFFFFu - (r >> 3 & 3) : r & 1)
+                               : static_cast<std::uint16_t>(r % kinds);
+            }
+            EXPECT_EQ(finish(size.w, size.h, bits), finish_in_place(size.w, size.h, bits))
+                << size.w << " x " << size.h << ", kinds " << kinds;
+        }
+    }
+}
+
 class ShadowCast : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -303,8 +354,8 @@ TEST_F(ShadowCast, TheOverlapIsStrictAndTheEighthShadowIsIgnored) {
     std::memcpy(points_, quad, sizeof quad);
     const float normal[3] = {0, -1, 0};  // up in camera space
     std::vector<qmod::Shadow> shadows;
-    shadows.push_back(shadow(0));    // touches along x = 10 only
-    shadows.push_back(shadow(5));    // overlaps
+    shadows.push_back(shadow(0));  // touches along x = 10 only
+    shadows.push_back(shadow(5));  // overlaps
     qmod::ShadowList& l = qmod::shadow_list();
     for (std::size_t i = 0; i < shadows.size(); ++i) l.active[i] = &shadows[i];
     l.active_count = static_cast<std::int32_t>(shadows.size());

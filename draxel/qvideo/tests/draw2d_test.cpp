@@ -224,6 +224,36 @@ TEST(BlitImage, CopiedPixelsClearTheirCoverage) {
     EXPECT_EQ(map.coverage, (std::vector<std::uint8_t>{9, 0, 0}));
 }
 
+// A map handed out known to be all 0 (as the screen lock hands its map) is
+// marked by the first translucent pixel; the pictures drawn after it clear the
+// coverage they cover, in the same blit as in a later one.
+TEST(BlitImage, AMapKnownAllZeroIsMarkedByATranslucentPixelAndClearedByPicturesAfterIt) {
+    Canvas c(4, 1, 4, 0);
+    AlphaMapOn map(4);
+    qvid::alpha_map().marked = false;
+    Picture plain(2, 1, {0x1111, 0x2222});
+    qvid::blit_image(&plain.image, 2, 0, 0, nullptr);
+    EXPECT_FALSE(qvid::alpha_map().marked) << "nothing translucent drawn";
+    EXPECT_EQ(map.coverage, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    qvid::blend_pixel(&c.at(0, 0), 0xF800, 128, true);
+    qvid::blend_pixel(&c.at(1, 0), 0xF800, 64, true);
+    EXPECT_TRUE(qvid::alpha_map().marked);
+    EXPECT_EQ(map.coverage, (std::vector<std::uint8_t>{128, 64, 0, 0}));
+    // A plain picture over the first pixel, a picture with alpha (blended,
+    // then opaque) over the second and third.
+    Picture one(1, 1, {0x3333});
+    qvid::blit_image(&one.image, 0, 0, 0, nullptr);
+    EXPECT_EQ(map.coverage, (std::vector<std::uint8_t>{0, 64, 0, 0}));
+    Picture two(2, 1, {0x4444, 0x5555});
+    two.with_alpha({255, 255});
+    qvid::blit_image(&two.image, 1, 0, 0, nullptr);
+    EXPECT_EQ(map.coverage[1], 0);
+    c.at(3, 0) = 0;
+    qvid::blend_pixel(&c.at(3, 0), 0xF800, 128, true);
+    qvid::alpha_clear(&c.at(3, 0));
+    EXPECT_EQ(map.coverage[3], 0);
+}
+
 // A plain picture is copied a row at a time: clipped on every side, onto a
 // surface whose rows are longer than its width, each drawn pixel's coverage
 // cleared and no other, and nothing marked past the end of a short map.
@@ -332,7 +362,8 @@ TEST(BlitImage, KeyedAndPalettePicturesClearTheCoverageOfTheirDrawnPixelsOnly) {
                 EXPECT_EQ(c.at(x, y), k.want[y][x]) << k.name << " " << x << "," << y;
                 const std::size_t index = static_cast<std::size_t>(y * 5 + x);
                 if (index < map.coverage.size()) {
-                    EXPECT_EQ(map.coverage[index], k.want[y][x] != o ? 0 : 9) << k.name << " " << x << "," << y;
+                    EXPECT_EQ(map.coverage[index], k.want[y][x] != o ? 0 : 9)
+                        << k.name << " " << x << "," << y;
                 }
             }
         }

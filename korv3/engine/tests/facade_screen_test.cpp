@@ -10,6 +10,7 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
@@ -73,11 +74,48 @@ TEST_F(FacadeScreenTest, AnUnlockWithNothingDrawnPutsAKeptPictureBackAndPresents
     ASSERT_EQ(fake.screen.calls.size(), 1u);
     EXPECT_TRUE(fake.screen.calls[0].overlay);
     EXPECT_EQ(fake.screen.calls[0].key, GameEngine::kColourKey);
-    EXPECT_TRUE(fake.screen.calls[0].with_map);
+    EXPECT_FALSE(fake.screen.calls[0].with_map) << "nothing translucent drawn: the map is all 0";
     EXPECT_TRUE(engine.canvas_untouched());
     // A drawn pixel makes it touched.
     draw(engine, 7, 0x0001);
     EXPECT_FALSE(engine.canvas_untouched());
+}
+
+// Every lock hands the 2D drawing a dirty map all 0, whatever the locks before
+// it drew: translucent pixels (which set the map), opaque ones, or nothing. The
+// unlock hands the map to the screen only when a translucent draw set it.
+TEST_F(FacadeScreenTest, EveryLockHandsOutADirtyMapAllZero) {
+    GameEngine engine(fake.platform(), "");
+    engine.set_canvas(640, 480, 640, 480);
+    const auto all_zero = [] {
+        const qvid::AlphaMap& map = qvid::alpha_map();
+        if (map.coverage == nullptr) return false;
+        for (std::size_t i = 0; i < map.size; ++i)
+            if (map.coverage[i] != 0) return false;
+        return true;
+    };
+    struct Lock {
+        const char* what;
+        std::int32_t translucent;  // pixels blended at half strength (each marks the map)
+        bool opaque;               // a pixel written straight into the canvas
+    };
+    for (const Lock& lock :
+         {Lock{"the first", 0, false}, Lock{"after nothing", 2, false},
+          Lock{"after translucent pixels", 0, true}, Lock{"after an opaque pixel", 1, false},
+          Lock{"after one translucent pixel", 0, false}, Lock{"after nothing again", 0, false}}) {
+        engine.lock_screen();
+        EXPECT_TRUE(all_zero()) << lock.what;
+        std::uint16_t* pixels = qvid::surface16().pixels;
+        for (std::int32_t k = 0; k < lock.translucent; ++k) {
+            (void)qvid::blend_pixel(pixels + 641 * (k + 1), 0x07E0, 128, true);
+            EXPECT_NE(qvid::alpha_map().coverage[641 * (k + 1)], 0) << lock.what;
+        }
+        if (lock.opaque) pixels[3] = 0x0001;
+        fake.screen.calls.clear();
+        engine.unlock_screen(0, 0, 0);
+        ASSERT_EQ(fake.screen.calls.size(), 1u) << lock.what;
+        EXPECT_EQ(fake.screen.calls[0].with_map, lock.translucent > 0) << lock.what;
+    }
 }
 
 TEST_F(FacadeScreenTest, PresentingChoosesTheFrameAndCountsTheSceneFrames) {

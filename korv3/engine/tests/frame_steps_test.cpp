@@ -115,6 +115,29 @@ TEST_F(TweenTest, ReusedSlotStartsAfreshAndIsNotInterpolated) {
     EXPECT_EQ(x_of(second), 5.0f);
 }
 
+// The step's record takes the nodes in use by what their slots hold: a
+// released node (its slot back on the free chain, between nodes in use) is
+// left out, and the nodes after it are recorded and drawn between.
+TEST_F(TweenTest, AReleasedNodesSlotIsLeftOutAndTheNodesAfterItRecorded) {
+    qcls::Node* before = qcls::object3d_create();
+    qcls::Node* released = qcls::object3d_create();
+    qcls::Node* after = qcls::object3d_create();
+    for (qcls::Node* n : {before, released, after}) qcls::object3d_set_translate(n, 0.0f, 0.0f, 0.0f);
+    step();
+    qcls::object3d_set_translate(released, 6.0f, 0.0f, 0.0f);
+    ASSERT_EQ(qcls::node_release(released), 0);
+    qcls::object3d_set_translate(before, 4.0f, 0.0f, 0.0f);
+    qcls::object3d_set_translate(after, 8.0f, 0.0f, 0.0f);
+    step();
+    korv3::interpolate(0.5f);
+    EXPECT_EQ(x_of(before), 2.0f);
+    EXPECT_EQ(x_of(after), 4.0f);
+    ASSERT_EQ(korv3::tween_restores().size(), 2u);
+    for (const korv3::TweenRestore& r : korv3::tween_restores()) EXPECT_NE(r.node, released);
+    korv3::restore_nodes();
+    EXPECT_EQ(x_of(after), 8.0f);
+}
+
 TEST_F(TweenTest, NodeTouchedForDrawingGetsItsTrueValuesBack) {
     qcls::Node* aimed = qcls::object3d_create();
     qcls::object3d_set_translate(aimed, 1.0f, 0.0f, 0.0f);

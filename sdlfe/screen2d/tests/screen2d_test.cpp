@@ -421,8 +421,8 @@ TEST(Upload, EveryValueConvertsAsTheTableSays) {
             std::size_t wrong = 0;
             for (std::uint32_t v = 0; v < 65536; ++v) {
                 const Rgba want = key_on && v == key ? Rgba{0, 0, 0, 0} : bytes_of(table[v]);
-                wrong += staged(screen, 256, static_cast<std::int32_t>(v % 256), static_cast<std::int32_t>(v / 256)) !=
-                                 want
+                wrong += staged(screen, 256, static_cast<std::int32_t>(v % 256),
+                                static_cast<std::int32_t>(v / 256)) != want
                              ? 1
                              : 0;
             }
@@ -441,7 +441,7 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
         bool is565 = true;
         bool key_on = false;
         std::uint16_t key = 0;
-        std::vector<std::uint8_t> map;  // with a reference of the same rows
+        std::vector<std::uint8_t> map;         // with a reference of the same rows
         std::vector<std::uint16_t> reference;  // or of these, when given
     };
     Frame plain;
@@ -451,6 +451,8 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
     keyed.key = 0x07E0;
     Frame mapped = plain;
     mapped.map = {0, 128, 0, 255};
+    Frame clear_map = plain;
+    clear_map.map = {0, 0, 0, 0};
     struct Case {
         const char* what;
         Frame first;
@@ -470,6 +472,10 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
         {"an alpha byte changed", mapped, mapped, true},
         {"the reference changed in a row the map leaves out", mapped, mapped, false},
         {"the reference changed where the map is set", mapped, mapped, true},
+        // A frame without a map is one whose map is all 0.
+        {"a map all 0 given after none", plain, clear_map, false},
+        {"no map after one all 0", clear_map, plain, false},
+        {"no map after one that blends", mapped, plain, true},
     };
     cases[1].second.padding = 5;
     cases[1].second.rubbish = 0x4321;
@@ -499,7 +505,8 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
                         out[y * static_cast<std::size_t>(surface.pitch() / 2) + x] = f->map[y * 2 + x];
                 return out;
             }();
-            const Surface reference(2, 2, f->reference.empty() ? f->rows : f->reference, f->padding, f->rubbish);
+            const Surface reference(2, 2, f->reference.empty() ? f->rows : f->reference, f->padding,
+                                    f->rubbish);
             screen.upload(surface.pixels.data(), 2, 2, surface.pitch(), f->is565, f->key_on, f->key,
                           f->map.empty() ? nullptr : map_rows.data(),
                           f->map.empty() ? nullptr : reference.pixels.data());
@@ -507,13 +514,15 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
                 for (std::int32_t i = 0; i < 4; ++i) staged_first.push_back(staged(screen, 2, i % 2, i / 2));
         }
         std::size_t updates = 0;
-        for (const std::string& call : renderer.calls) updates += call.rfind("update_texture", 0) == 0 ? 1 : 0;
+        for (const std::string& call : renderer.calls)
+            updates += call.rfind("update_texture", 0) == 0 ? 1 : 0;
         EXPECT_EQ(updates, c.sent ? 1u : 0u) << c.what;
         ASSERT_EQ(renderer.textures.size(), c.sent ? 2u : 1u) << c.what;
         EXPECT_EQ(renderer.textures.back().pixels, screen.staging()) << c.what;
         if (!c.sent) {
             for (std::int32_t i = 0; i < 4; ++i)
-                EXPECT_EQ(staged(screen, 2, i % 2, i / 2), staged_first[static_cast<std::size_t>(i)]) << c.what;
+                EXPECT_EQ(staged(screen, 2, i % 2, i / 2), staged_first[static_cast<std::size_t>(i)])
+                    << c.what;
         }
     }
 }
@@ -522,7 +531,7 @@ TEST(Upload, TheSameFrameAgainIsNotSentAgain) {
 // texture gets is still every pixel as a fresh conversion of that frame
 // gives: a pixel, a map byte or a reference pixel changed in one row, a map
 // row cleared or newly set (its reference row unread while it was all 0),
-// the key or the format changed.
+// the map left out and given again, the key or the format changed.
 TEST(Upload, ChangedRowsGiveTheWholeFrameAsAFreshConversion) {
     constexpr std::int32_t kW = 9;  // more than the eight map bytes passed over at once
     constexpr std::int32_t kH = 4;
@@ -535,6 +544,7 @@ TEST(Upload, ChangedRowsGiveTheWholeFrameAsAFreshConversion) {
         std::vector<std::uint16_t> reference = std::vector<std::uint16_t>(kH * kRow, 0x1234);
         bool is565 = true;
         std::uint16_t key = 0x0000;
+        bool with_map = true;  // else handed over without a map and a reference
         std::uint16_t& at(std::int32_t x, std::int32_t y) { return pixels[y * kRow + x]; }
     };
     Frame first;
@@ -557,8 +567,7 @@ TEST(Upload, ChangedRowsGiveTheWholeFrameAsAFreshConversion) {
         {"a keyed pixel shown", {[](Frame& f) { f.at(2, 1) = 0x001F; }}},
         {"a map byte in a set row", {[](Frame& f) { f.map[1 * kRow + 8] = 17; }}},
         {"a map row cleared", {[](Frame& f) { f.map[1 * kRow + 8] = 0; }}},
-        {"a map row newly set over a changed reference",
-         {[](Frame& f) {
+        {"a map row newly set over a changed reference", {[](Frame& f) {
              f.reference[3 * kRow + 4] = 0x0101;
              f.map[3 * kRow + 0] = 90;
              f.map[3 * kRow + 4] = 90;
@@ -572,12 +581,22 @@ TEST(Upload, ChangedRowsGiveTheWholeFrameAsAFreshConversion) {
          {[](Frame& f) { f.reference[2 * kRow + 6] = f.at(6, 2) ^ 1; },
           [](Frame& f) { f.map[2 * kRow + 6] = 128; },
           [](Frame& f) { f.reference[2 * kRow + 6] = f.at(6, 2); }}},
+        {"the map left out", {[](Frame& f) { f.with_map = false; }}},
+        {"the map left out, then given again",
+         {[](Frame& f) { f.with_map = false; }, [](Frame& f) { f.with_map = true; }}},
+        {"the map left out, then given set in another row",
+         {[](Frame& f) { f.with_map = false; },
+          [](Frame& f) {
+              f.with_map = true;
+              f.map[1 * kRow + 8] = 0;
+              f.map[2 * kRow + 1] = 60;
+          }}},
         {"another key", {[](Frame& f) { f.key = 0x0841; }}},
         {"the other format", {[](Frame& f) { f.is565 = false; }}},
     };
     const auto put = [](sdlfe::SdlScreen2D& screen, const Frame& f) {
-        screen.upload(f.pixels.data(), kW, kH, kPitch, f.is565, true, f.key, f.map.data(),
-                      f.reference.data());
+        screen.upload(f.pixels.data(), kW, kH, kPitch, f.is565, true, f.key,
+                      f.with_map ? f.map.data() : nullptr, f.with_map ? f.reference.data() : nullptr);
     };
     for (const Case& c : cases) {
         RecordingRenderer renderer;
