@@ -54,7 +54,8 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
         (mod->makes_campaign() ? campaign_ticks : plain).push_back(tick);
     }
 
-    const std::vector<CampaignEntry> list = list_campaigns(write_folder);
+    // Nothing above changed the mods folder: the entries come from the same scan.
+    const std::vector<CampaignEntry> list = list_campaigns(write_folder, mods);
     std::vector<std::string> pilot_lines, tick_lines;
     for (const CampaignEntry& entry : list) {
         if (entry.campaign.empty()) continue;
