@@ -1630,6 +1630,18 @@ bool plain_file_in(PathArg folder, PathArg path) {
     return fs::is_regular_file(fs::symlink_status(tolvek::join_path(folder, path), ec));
 }
 
+bool held_folder_entries(PathArg folder, std::vector<std::string>& names,
+                         std::vector<platform::FolderCursor::Entry>& kinds) {
+    names.clear();
+    kinds.clear();
+    const HeldLists::Look look;
+    const HeldLists::Names held = held_lists().names(folder.view());
+    if (held == nullptr) return false;
+    names = held->names;
+    kinds = held->kinds;
+    return true;
+}
+
 bool MountFiles::exists(const char* path) {
     return mount_exists(path);
 }

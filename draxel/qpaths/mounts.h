@@ -24,6 +24,7 @@
 
 #include "draxel/qutil/cp1252.h"
 #include "platform/files.h"
+#include "platform/os/folder_cursor.h"
 
 namespace korv3 {
 
@@ -170,6 +171,15 @@ bool mod_lacks(int n, PathArg path);
 // link is not), links followed on the way; told by the lists the lookups
 // hold when they can, so that asking it of many names costs no call each.
 bool plain_file_in(PathArg folder, PathArg path);
+
+// The names of a folder (an absolute path, links followed on the way) from
+// the lists the lookups hold, in byte order, each with what it is itself as
+// its listing told it (a link, or what the listing did not tell, is
+// `unknown`: the caller looks at that one). False when its names are not held
+// (no notices here, no such folder, a folder that folds case): the caller
+// lists the disk itself.
+bool held_folder_entries(PathArg folder, std::vector<std::string>& names,
+                         std::vector<platform::FolderCursor::Entry>& kinds);
 
 // Installs open_game_file as the archive module's game-file opener.
 void install_game_paths();

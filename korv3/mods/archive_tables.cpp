@@ -48,6 +48,27 @@ bool read_all(qutl::Archive& a, std::uint64_t file_size, std::vector<ArchiveEntr
 // name, and its subfolders (links skipped) into `subfolders`.
 void list_one_level(const fs::path& folder, const std::string& prefix, std::vector<std::string>& files,
                     std::vector<std::pair<fs::path, std::string>>* subfolders) {
+    // From the lists the game's lookups hold when they hold this folder's:
+    // only an entry whose kind the listing did not tell is looked at.
+    std::vector<std::string> names;
+    std::vector<platform::FolderCursor::Entry> kinds;
+    if (held_folder_entries(folder.generic_string(), names, kinds)) {
+        using Entry = platform::FolderCursor::Entry;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            Entry kind = kinds[i];
+            if (kind == Entry::unknown) {
+                std::error_code status_ec;
+                const fs::file_status own = fs::symlink_status(folder / names[i], status_ec);
+                if (fs::is_symlink(own)) continue;
+                kind = fs::is_regular_file(own) ? Entry::file : fs::is_directory(own) ? Entry::folder : kind;
+            }
+            if (kind == Entry::file)
+                files.push_back(prefix + names[i]);
+            else if (subfolders != nullptr && kind == Entry::folder)
+                subfolders->emplace_back(folder / names[i], prefix + names[i] + "/");
+        }
+        return;
+    }
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -226,8 +247,12 @@ bool is_reader_archive(std::string_view path) {
 std::vector<std::string> list_reader_files(std::string_view folder) {
     std::vector<std::string> files;
     const std::string qbd = find_ignoring_case(folder, "qbd");
+    if (qbd.empty()) return files;
+    // A folder whose names the lookups hold is one; another is looked at.
+    std::vector<std::string> names;
+    std::vector<platform::FolderCursor::Entry> kinds;
     std::error_code ec;
-    if (qbd.empty() || !fs::is_directory(qbd, ec)) return files;
+    if (!held_folder_entries(qbd, names, kinds) && !fs::is_directory(qbd, ec)) return files;
     const fs::path qbd_path(qbd);
     const std::string prefix = qbd_path.filename().string() + "/";
     std::vector<std::pair<fs::path, std::string>> subfolders;

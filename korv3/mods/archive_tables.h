@@ -43,7 +43,8 @@ bool is_reader_archive(std::string_view path);
 
 // The regular files of the folder's qbd folder (any letter case) and of its
 // subfolders one level down, as relative paths with "/" in byte order. Links
-// are neither listed nor entered.
+// are neither listed nor entered. A folder whose list the game's lookups hold
+// is taken from it (as list_mod_files does).
 std::vector<std::string> list_reader_files(std::string_view folder);
 
 // What entries_from_archive did with a mod's whole copy of a reader archive.

@@ -45,8 +45,12 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
         cfg.clear();
     if (marked(cfg)) return {};
 
-    const std::vector<ModInfo> mods = scan_mods(write_folder);
     const std::vector<std::string> old_ticks = read_enabled_mods(write_folder);
+    // Without old ticks nothing is handed out or marked, and without the old
+    // pilots folder of the mods no pilots move: the mods folder is left unread.
+    std::error_code old_ec;
+    if (old_ticks.empty() && !fs::is_directory(fs::status(fs::path(root) / "pilots" / "mods", old_ec))) return {};
+    const std::vector<ModInfo> mods = scan_mods(write_folder);
     std::vector<std::string> plain, campaign_ticks;
     for (const std::string& tick : old_ticks) {
         const ModInfo* mod = find_mod(mods, tick);
@@ -54,7 +58,8 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
         (mod->makes_campaign() ? campaign_ticks : plain).push_back(tick);
     }
 
-    const std::vector<CampaignEntry> list = list_campaigns(write_folder);
+    // Nothing above changed the mods folder: the entries come from the same scan.
+    const std::vector<CampaignEntry> list = list_campaigns(write_folder, mods);
     std::vector<std::string> pilot_lines, tick_lines;
     for (const CampaignEntry& entry : list) {
         if (entry.campaign.empty()) continue;

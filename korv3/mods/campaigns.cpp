@@ -88,9 +88,13 @@ std::vector<CampaignEntry> builtin_campaigns() {
 }
 
 std::vector<CampaignEntry> list_campaigns(std::string_view write_folder) {
+    return list_campaigns(write_folder, scan_mods(write_folder));
+}
+
+std::vector<CampaignEntry> list_campaigns(std::string_view write_folder, const std::vector<ModInfo>& mods) {
     std::vector<CampaignEntry> list = builtin_campaigns();
     const std::string game_key = list[0].key;
-    for (const ModInfo& mod : scan_mods(write_folder)) {
+    for (const ModInfo& mod : mods) {
         if (!mod.problem.empty() || !mod.makes_campaign()) continue;
         // Differs from the old game: a mod whose folder name is a built-in key
         // or holds "~" makes no entry, so two entries never share a key.

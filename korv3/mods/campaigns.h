@@ -38,6 +38,9 @@ struct CampaignEntry {
 // "kv3", "ia", "mp" with their titles, in that order.
 std::vector<CampaignEntry> builtin_campaigns();
 std::vector<CampaignEntry> list_campaigns(std::string_view write_folder);
+// The same from the write folder's mods as scanned already (scan_mods), for a
+// caller that holds that scan and changed nothing in the mods folder since.
+std::vector<CampaignEntry> list_campaigns(std::string_view write_folder, const std::vector<ModInfo>& mods);
 // The first entry whose key equals `key` byte for byte.
 std::optional<CampaignEntry> find_campaign(const std::vector<CampaignEntry>& list, std::string_view key);
 // The mod a name names: by folder name, else by name= value (ASCII case ignored).

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "draxel/qpaths/mounts.h"
 #include "korv3/mods/ascii_text.h"
 #include "korv3/mods/mod_import.h"
 
@@ -37,12 +38,79 @@ std::string relative_to(const fs::path& entry, const fs::path& root) {
     return entry.lexically_relative(root).generic_string();
 }
 
+void sort_lists(ModFileList& list) {
+    std::sort(list.files.begin(), list.files.end());
+    std::sort(list.links_out.begin(), list.links_out.end());
+    std::sort(list.links.begin(), list.links.end());
+}
+
+// A link met at `rel`: listed as one, and its file taken when it is a regular
+// file inside the mod's folder.
+void take_link(ModFileList& list, const fs::path& root, std::optional<fs::path>& real_root,
+               std::error_code& root_ec, const fs::path& path, std::string rel) {
+    list.links.push_back(rel);
+    std::error_code status_ec;
+    if (!fs::is_regular_file(fs::status(path, status_ec))) return;
+    // Differs from the old game: a link whose file lies outside the mod's
+    // folder is neither hashed nor reported as the mod's file; the mounts
+    // refuse to read through it as well.
+    if (!real_root) real_root = fs::canonical(root, root_ec);
+    std::error_code real_ec;
+    const fs::path real = fs::canonical(path, real_ec);
+    if (root_ec || real_ec || !lies_beneath(*real_root, real)) {
+        list.links_out.push_back(std::move(rel));
+        return;
+    }
+    list.files.push_back(std::move(rel));
+}
+
+// The walk of list_mod_files over the lists the game's lookups hold; false
+// (the list left part made) when a folder's names are not held, so that the
+// disk is walked instead.
+bool held_walk(ModFileList& list, const fs::path& root, const fs::path& folder, const std::string& prefix,
+               std::optional<fs::path>& real_root, std::error_code& root_ec) {
+    using Entry = platform::FolderCursor::Entry;
+    std::vector<std::string> names;
+    std::vector<Entry> kinds;
+    if (!held_folder_entries(folder.generic_string(), names, kinds)) return false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const fs::path path = folder / names[i];
+        std::string rel = prefix + names[i];
+        Entry kind = kinds[i];
+        if (kind == Entry::unknown) {
+            std::error_code status_ec;
+            const fs::file_status own = fs::symlink_status(path, status_ec);
+            if (fs::is_symlink(own)) {
+                take_link(list, root, real_root, root_ec, path, std::move(rel));
+                continue;
+            }
+            kind = fs::is_regular_file(own) ? Entry::file : fs::is_directory(own) ? Entry::folder : kind;
+        }
+        if (kind == Entry::file)
+            list.files.push_back(std::move(rel));
+        else if (kind == Entry::folder && !held_walk(list, root, path, rel + "/", real_root, root_ec))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ModFileList list_mod_files(std::string_view mod_folder) {
     ModFileList list;
     if (mod_folder.empty()) return list;
     const fs::path root{std::string(mod_folder)};
+    {
+        // The names the game's lookups hold, when they hold every folder's:
+        // only an entry whose kind the listing did not tell is looked at.
+        std::error_code root_ec;
+        std::optional<fs::path> real_root;
+        if (held_walk(list, root, root, "", real_root, root_ec)) {
+            sort_lists(list);
+            return list;
+        }
+        list = ModFileList{};
+    }
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
     if (ec) return list;
@@ -73,9 +141,7 @@ ModFileList list_mod_files(std::string_view mod_folder) {
         }
         list.files.push_back(std::move(rel));
     }
-    std::sort(list.files.begin(), list.files.end());
-    std::sort(list.links_out.begin(), list.links_out.end());
-    std::sort(list.links.begin(), list.links.end());
+    sort_lists(list);
     return list;
 }
 

@@ -25,7 +25,9 @@ struct ModFileList {
 };
 
 // Walks the folder; an error while opening it or stepping on ends the walk
-// with what was found so far.
+// with what was found so far. Where the game's lookups hold the lists of
+// every folder walked, the walk takes those (what they do not see is told in
+// draxel/qpaths/mounts.h) and looks only at the links.
 ModFileList list_mod_files(std::string_view mod_folder);
 
 // The mods folder of one write folder as scanned once (scan_mods), with each

@@ -87,8 +87,10 @@ std::int32_t read_mod_files(TextsById& texts, const IdsByName& names, PendingNam
             if (c == '\\') c = '/';
         // Differs from the old game: a mod's links are never followed, so a
         // strings.txt that is one is left out with a word.
+        // A plain file by the lists the lookups hold needs no look of its own.
         std::error_code ec;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+        if (!plain_file_in(*it, "strings.txt") &&
+            std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
             lines.push_back("mod strings: " + label + " is a link, which the game does not follow; not read");
             continue;
         }

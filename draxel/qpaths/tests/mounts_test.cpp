@@ -1162,6 +1162,33 @@ TEST_F(StartUpTree, HeldListsAnswerAsTheRulesAndSeeEveryChange) {
     EXPECT_EQ(found("options.qrd"), "");
 }
 
+// A folder's held entries: its names in byte order with what each is as its
+// listing told it (a link unknown, whatever it leads to); none for a folder
+// that is not there or is a file; a name made or removed is seen at once.
+TEST_F(MountsTest, HeldFolderEntriesTellNamesAndKindsAndSeeChanges) {
+    using Entry = platform::FolderCursor::Entry;
+    put("game/b.txt");
+    put("game/A.txt");
+    dir("game/qbd");
+    fs::create_symlink(tmp / "game" / "b.txt", tmp / "game" / "link.txt");
+    std::vector<std::string> names;
+    std::vector<Entry> kinds;
+    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
+    EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "b.txt", "link.txt", "qbd"}));
+    EXPECT_EQ(kinds, (std::vector<Entry>{Entry::file, Entry::file, Entry::unknown, Entry::folder}));
+    for (const std::string_view missing : {"game/none", "game/b.txt", "nowhere/deeper"}) {
+        EXPECT_FALSE(korv3::held_folder_entries(at(missing), names, kinds)) << missing;
+        EXPECT_TRUE(names.empty()) << missing;
+    }
+    put("game/c.txt");
+    fs::remove(tmp / "game" / "A.txt");
+    ASSERT_TRUE(korv3::held_folder_entries(at("game"), names, kinds));
+    EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "c.txt", "link.txt", "qbd"}));
+    put("game/none/x.txt");
+    ASSERT_TRUE(korv3::held_folder_entries(at("game/none"), names, kinds));
+    EXPECT_EQ(names, (std::vector<std::string>{"x.txt"}));
+}
+
 // A plain file is a regular file itself: the held lists' answer is the
 // disk's own, before and after the folders change.
 TEST_F(MountsTest, PlainFileInAnswersAsTheEntryItself) {

@@ -190,6 +190,23 @@ TEST(ListReaderFiles, TwoLevelsOfTheReaderFolderWithoutLinks) {
     EXPECT_TRUE(korv3::list_reader_files((dir / "outside").string()).empty());
 }
 
+// Listed again, the reader folder tells what was added and removed since,
+// a file put where a subfolder was among them.
+TEST(ListReaderFiles, SeesWhatChangedSinceTheLastListing) {
+    kv3test::TempDir dir;
+    kv3test::ModTree tree(dir.path());
+    tree.file("m", "qbd/reader.qbd", "r").file("m", "qbd/c1/readerm1.qbd", "1");
+    const std::string mod = tree.mod("m").string();
+    EXPECT_EQ(korv3::list_reader_files(mod), (std::vector<std::string>{"qbd/c1/readerm1.qbd", "qbd/reader.qbd"}));
+    fs::remove_all(tree.mod("m") / "qbd" / "c1");
+    kv3test::write_file(tree.mod("m") / "qbd" / "c1", "now a file");
+    kv3test::write_file(tree.mod("m") / "qbd" / "c2" / "readerm2.qbd", "2");
+    EXPECT_EQ(korv3::list_reader_files(mod),
+              (std::vector<std::string>{"qbd/c1", "qbd/c2/readerm2.qbd", "qbd/reader.qbd"}));
+    fs::remove_all(tree.mod("m") / "qbd");
+    EXPECT_TRUE(korv3::list_reader_files(mod).empty());
+}
+
 TEST(ApplyChangedEntries, ReplacesInPlaceAndAppendsNewNames) {
     kv3test::TempDir dir;
     const std::string changes = build_qbd({{"HUD.QRD", "new hud"}, {"extra.qrd", "more"}});

@@ -9,6 +9,7 @@
 
 #include "korv3/mods/campaigns.h"
 #include "testing/mod_tree.h"
+#include "testing/open_counter.h"
 #include "testing/testing.h"
 
 namespace {
@@ -115,6 +116,27 @@ TEST_F(MoveFixture, OldPilotsMoveIntoTheirCampaignOnce) {
     EXPECT_TRUE(korv3::move_mods_to_campaigns(w).empty());
     EXPECT_TRUE(fs::exists(old_pilots / "kv3-campaign.txt"));
     EXPECT_EQ(kv3test::read_file(moved / "ace.plt"), "pilot");
+}
+
+// With no ticks in kv3.cfg and no old pilots folder of the mods there is
+// nothing to move, and no mod's description is read for it; old pilots under
+// a pilots/mods that is a link to a folder move as any.
+TEST_F(MoveFixture, NothingToMoveReadsNoModAndALinkedOldPilotsFolderStillMoves) {
+    tree.mod_txt("m", {"name=M", "campaign=tour.txt"}).campaign("m", "tour.txt", {"name=Tour", "mission=c1 1"});
+    tree.kv3_cfg({"fullscreen=0"});
+    kv3test::OpenCounter opens;
+    opens.watch(tree.mod("m"));
+    EXPECT_TRUE(korv3::move_mods_to_campaigns(w).empty());
+    EXPECT_TRUE(opens.take().empty());
+    EXPECT_EQ(cfg(), "fullscreen=0\n");
+    const fs::path elsewhere = dir / "old-pilots";
+    kv3test::write_file(elsewhere / "m" / "tour" / "kv3-campaign.txt", "old\n");
+    kv3test::write_file(elsewhere / "m" / "tour" / "ace.plt", "pilot");
+    fs::create_directories(dir / "w" / "pilots");
+    fs::create_directory_symlink(elsewhere, dir / "w" / "pilots" / "mods");
+    EXPECT_EQ(korv3::move_mods_to_campaigns(w), (Lines{"mods: m~tour's pilots moved from pilots/mods/m/tour"}));
+    EXPECT_EQ(opens.take()[tree.mod("m").string() + "/mod.txt"], 1);
+    EXPECT_EQ(kv3test::read_file(fs::path(korv3::campaign_folder(w, "m~tour")) / "pilots" / "ace.plt"), "pilot");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // records that the start-up fills.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -175,6 +176,35 @@ TEST_F(HashFixture, LinksInsideTheModAreReadLinksOutOfItAreNot) {
               fnv(z("mech=walker walker 1 45 1") + z("weapon=zapper 1 2") + z("weapon=plain 0 0") +
                   z("qbd/mission.bin") + std::string("M\0x", 3) + z("qbd/c1/reader.qbd") + "R1" +
                   z("qbd/copy.bin") + "R1"));
+}
+
+// A mod's files: every regular file at any depth, a link to a file inside
+// the mod among them, one out of it apart, every link listed, a linked folder
+// not entered, a special file left out; a file added or removed since the
+// last listing is seen.
+TEST(ListModFiles, FilesAndLinksAtAnyDepthAndSeenAgainAfterAChange) {
+    kv3test::TempDir tmp;
+    kv3test::ModTree t(tmp.path());
+    t.file("m", "mod.txt", "name=M").file("m", "qbd/c1/deep/a.bin", "a").file("m", "B.txt", "b");
+    const fs::path m = t.mod("m");
+    kv3test::write_file(tmp.path() / "outside" / "o.bin", "o");
+    fs::create_symlink(m / "B.txt", m / "qbd" / "in.bin");
+    fs::create_symlink(tmp.path() / "outside" / "o.bin", m / "out.bin");
+    fs::create_directory_symlink(tmp.path() / "outside", m / "qbd" / "dir");
+    fs::create_symlink(tmp.path() / "nowhere", m / "dead.bin");
+    ASSERT_EQ(::mkfifo((m / "qbd" / "pipe").c_str(), 0600), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const korv3::ModFileList list = korv3::list_mod_files(m.string());
+        EXPECT_EQ(list.files, (std::vector<std::string>{"B.txt", "mod.txt", "qbd/c1/deep/a.bin", "qbd/in.bin"}));
+        EXPECT_EQ(list.links_out, (std::vector<std::string>{"out.bin"}));
+        EXPECT_EQ(list.links, (std::vector<std::string>{"dead.bin", "out.bin", "qbd/dir", "qbd/in.bin"}));
+    }
+    kv3test::write_file(m / "qbd" / "c1" / "new.bin", "n");
+    fs::remove(m / "B.txt");
+    EXPECT_EQ(korv3::list_mod_files(m.string()).files,
+              (std::vector<std::string>{"mod.txt", "qbd/c1/deep/a.bin", "qbd/c1/new.bin"}));
+    EXPECT_TRUE(korv3::list_mod_files((tmp.path() / "none").string()).files.empty());
 }
 
 // A part reader that says each counted file changes a part named after the
