@@ -1,6 +1,5 @@
 #include "platform/os/folder_watch.h"
 
-#ifdef __linux__
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -8,11 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#endif
 
 namespace platform {
-
-#ifdef __linux__
 
 namespace {
 
@@ -61,23 +57,5 @@ bool FolderWatch::take(std::vector<Change>& out) {
     }
     return whole;
 }
-
-#else
-
-// No notices here: nothing is held on their word.
-
-FolderWatch::FolderWatch() = default;
-FolderWatch::~FolderWatch() = default;
-
-int FolderWatch::watch(const std::string& /*folder*/) {
-    return -1;
-}
-
-bool FolderWatch::take(std::vector<Change>& out) {
-    out.clear();
-    return true;
-}
-
-#endif
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 
 namespace platform {
 
-// No notices are taken here: nothing is held on their word, and every reader
-// asks the disk.
+// Where no notices of folder changes are taken (Windows, and systems other
+// than Linux): nothing is held on their word, and every reader asks the disk.
 
 FolderWatch::FolderWatch() = default;
 FolderWatch::~FolderWatch() = default;
