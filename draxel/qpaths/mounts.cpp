@@ -95,11 +95,30 @@ struct HeldNames {
     }
 };
 
-// True when `path` is `upper` or lies inside it.
-bool at_or_under(std::string_view path, std::string_view upper) {
-    if (upper.empty()) return false;
-    if (path.size() < upper.size() || path.compare(0, upper.size(), upper) != 0) return false;
-    return path.size() == upper.size() || upper.back() == '/' || path[upper.size()] == '/';
+// True when `folder` is `root` or lies inside it (root followed in folder by "/").
+bool lies_in(std::string_view folder, std::string_view root) {
+    if (root.empty()) return false;
+    if (folder == root) return true;
+    return folder.size() > root.size() && folder.substr(0, root.size()) == root &&
+           (root.back() == '/' || folder[root.size()] == '/');
+}
+
+// The folder above `folder` (trailing slashes left out), "/" for one at the
+// root, empty when the text has no slash.
+std::string_view parent_of(std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    const std::size_t slash = folder.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return slash == 0 ? folder.substr(0, 1) : folder.substr(0, slash);
+}
+
+// The last part of `folder` (trailing slashes left out), empty when the text
+// has no slash or names the root.
+std::string_view last_part(std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    const std::size_t slash = folder.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return folder.substr(slash + 1);
 }
 
 // The names of the folders the lookups look into, each listed once and held
@@ -130,9 +149,7 @@ public:
         // A folder whose parent's list lacks it, or tells it is a file, is no
         // folder to list (until a notice of the parent drops this answer).
         if (const auto above = held_.find(parent_of(key)); above != held_.end() && above->second != nullptr) {
-            std::string_view last = key;
-            while (last.size() > 1 && last.back() == '/') last.remove_suffix(1);
-            last.remove_prefix(last.rfind('/') + 1);
+            const std::string_view last = last_part(key);
             const std::optional<HeldNames::Entry> kind = above->second->exact_kind(last);
             if (!last.empty() && last != "." && last != ".." && (!kind || *kind == HeldNames::Entry::file)) {
                 held_.emplace(std::move(key), nullptr);
@@ -201,14 +218,6 @@ public:
     };
 
 private:
-    // The folder above `folder` (trailing slashes left out), "/" for one at
-    // the root.
-    static std::string_view parent_of(std::string_view folder) {
-        while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
-        const std::size_t slash = folder.rfind('/');
-        if (slash == std::string_view::npos) return {};
-        return slash == 0 ? folder.substr(0, 1) : folder.substr(0, slash);
-    }
 
     // True when the folder held by `at` tells names apart by case: a listed
     // name with its ASCII letters' case turned, which the folder does not
@@ -259,7 +268,7 @@ private:
 
     void drop_at_or_under(const std::string& path) {
         for (auto it = held_.begin(); it != held_.end();) {
-            if (at_or_under(it->first, path))
+            if (lies_in(it->first, path))
                 it = held_.erase(it);
             else
                 ++it;
@@ -358,13 +367,6 @@ bool exists_any(const std::string& path) {
     return !ec && fs::exists(st);
 }
 
-// True when `folder` is `root` or lies inside it (root followed in folder by "/").
-bool lies_in(std::string_view folder, std::string_view root) {
-    if (root.empty()) return false;
-    if (folder == root) return true;
-    return folder.size() > root.size() && folder.substr(0, root.size()) == root &&
-           (root.back() == '/' || folder[root.size()] == '/');
-}
 
 bool in_mod_folder(const Mounts& m, std::string_view folder) {
     return std::any_of(m.mod_folders.begin(), m.mod_folders.end(),
@@ -452,12 +454,10 @@ std::string name_ignoring_case(const platform::FolderCursor& at, std::string_vie
     }
     if (held != nullptr) {
         const auto [first, last] = held->equal_ignoring_case(component);
-        for (std::size_t i = first; i < last; ++i) {
-            const std::string& name = held->names[held->lower[i].second];
-            kind = at.kind_of(name);
-            return name;
-        }
-        return {};
+        if (first == last) return {};
+        const std::string& name = held->names[held->lower[first].second];
+        kind = at.kind_of(name);
+        return name;
     }
     const std::shared_ptr<const std::vector<std::string>> names = sorted_names(at);
     for (const std::string& name : *names) {
@@ -553,13 +553,9 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
     if (names == nullptr) {
         // A folder that the held list of the one above lacks (in any spelling,
         // unless only the exact one counts) is not there.
-        std::string_view upper = folder;
-        while (upper.size() > 1 && upper.back() == '/') upper.remove_suffix(1);
-        const std::size_t slash = upper.rfind('/');
-        if (slash == std::string_view::npos || slash + 1 >= upper.size()) return std::nullopt;
-        const std::string_view last = upper.substr(slash + 1);
-        if (last == "." || last == "..") return std::nullopt;
-        const HeldLists::Names above = held_lists().names(upper.substr(0, slash == 0 ? 1 : slash));
+        const std::string_view last = last_part(folder);
+        if (last.empty() || last == "." || last == "..") return std::nullopt;
+        const HeldLists::Names above = held_lists().names(parent_of(folder));
         if (above == nullptr ||
             (exact ? above->exact_kind(last).has_value() : above->holds_ignoring_case(last)))
             return std::nullopt;
@@ -584,12 +580,8 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
         if (first == last || (exact && !names->holds_exactly(c))) return HeldFound{};
         // The disk's own spelling when it has it, else the first in byte order.
         std::size_t at = names->lower[first].second;
-        if (!names->holds_exactly(c)) {
-            at = names->lower[first].second;
-        } else {
-            for (std::size_t i = first; i < last; ++i)
-                if (names->names[names->lower[i].second] == c) at = names->lower[i].second;
-        }
+        for (std::size_t i = first; i < last; ++i)
+            if (names->names[names->lower[i].second] == c) at = names->lower[i].second;
         if (!found.path.empty() && found.path.back() != '/') found.path += '/';
         found.path += names->names[at];
         found.kind = names->kinds[at];
@@ -1123,11 +1115,6 @@ struct ListingMemo {
     std::vector<std::string_view> absent;
 };
 
-bool lies_under(std::string_view folder, std::string_view upper) {
-    return folder.size() >= upper.size() && folder.compare(0, upper.size(), upper) == 0 &&
-           (folder.size() == upper.size() || folder[upper.size()] == '/');
-}
-
 // True when the held lists tell that no path under `folder` equals `rel`
 // ignoring case: a folder on the way lacks the next component in every
 // spelling, or every folder of that name lacks what follows. False when a
@@ -1169,7 +1156,7 @@ bool ruled_out_by_listing(std::string_view folder, std::string_view rel, Listing
     if (folder.empty() || folder.size() + 1 + rel.size() >= platform::longest_path()) return false;
     if (memo != nullptr) {
         for (std::string_view absent : memo->absent)
-            if (lies_under(folder, absent)) return true;
+            if (lies_in(folder, absent)) return true;
     }
     std::size_t end = folder.size();
     std::string_view next = rel.substr(0, rel.find('/'));
