@@ -122,24 +122,12 @@ ModFileList list_mod_files(std::string_view mod_folder) {
         if (ec) break;
         const fs::directory_entry& entry = *it;
         std::error_code link_ec;
-        const bool link = entry.is_symlink(link_ec);
-        if (link) list.links.push_back(relative_to(entry.path(), root));
-        std::error_code status_ec;
-        if (!entry.is_regular_file(status_ec)) continue;
-        std::string rel = relative_to(entry.path(), root);
-        if (link) {
-            // Differs from the old game: a link whose file lies outside the mod's
-            // folder is neither hashed nor reported as the mod's file; the mounts
-            // refuse to read through it as well.
-            if (!real_root) real_root = fs::canonical(root, root_ec);
-            std::error_code real_ec;
-            const fs::path real = fs::canonical(entry.path(), real_ec);
-            if (root_ec || real_ec || !lies_beneath(*real_root, real)) {
-                list.links_out.push_back(std::move(rel));
-                continue;
-            }
+        if (entry.is_symlink(link_ec)) {
+            take_link(list, root, real_root, root_ec, entry.path(), relative_to(entry.path(), root));
+            continue;
         }
-        list.files.push_back(std::move(rel));
+        std::error_code status_ec;
+        if (entry.is_regular_file(status_ec)) list.files.push_back(relative_to(entry.path(), root));
     }
     sort_lists(list);
     return list;
