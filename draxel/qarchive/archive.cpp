@@ -75,18 +75,6 @@ unsigned char fold(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
-// Whether a stored name (up to its first NUL or its 64 bytes) equals `key`,
-// folding A-Z only.
-bool name_matches(const char (&stored)[64], const char* key) {
-    for (std::size_t k = 0; k < sizeof stored; ++k) {
-        auto a = static_cast<unsigned char>(stored[k]);
-        auto b = static_cast<unsigned char>(key[k]);
-        if (fold(a) != fold(b)) return false;
-        if (a == 0) return true;
-    }
-    // Differs from the old game: a 64-byte name without a NUL is compared within its field only.
-    return key[sizeof stored] == '\0';
-}
 
 // Grows the index array so that it holds more than `needed` records:
 // new capacity = the larger of twice the old one and needed + 1.
@@ -403,10 +391,21 @@ std::int32_t Archive::data_end() {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(end, INT32_MIN, INT32_MAX));
 }
 
+bool entry_name_matches(const char (&stored)[64], const char* key) {
+    for (std::size_t k = 0; k < sizeof stored; ++k) {
+        auto a = static_cast<unsigned char>(stored[k]);
+        auto b = static_cast<unsigned char>(key[k]);
+        if (fold(a) != fold(b)) return false;
+        if (a == 0) return true;
+    }
+    // Differs from the old game: a 64-byte name without a NUL is compared within its field only.
+    return key[sizeof stored] == '\0';
+}
+
 std::int32_t Archive::find_entry(const char* name) const {
     if (!name || !index) return -1;
     for (std::int32_t i = 0; i < count; ++i)
-        if (name_matches(index[i].name, name)) return i;
+        if (entry_name_matches(index[i].name, name)) return i;
     return -1;
 }
 

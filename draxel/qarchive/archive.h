@@ -75,6 +75,10 @@ inline constexpr std::int32_t kArchiveMaxRecords = 1 << 18;
 // it points to. Lifecycle: `init` -> `open` or `create` -> lookups and reads,
 // or adds -> `close` (the index is written when entries were added) ->
 // `destroy`. Entries are never removed or rewritten in place.
+// Whether a stored entry name (up to its first NUL or the end of its 64-byte
+// field) equals `key`, ignoring the case of A-Z only: the match of find_entry.
+bool entry_name_matches(const char (&stored)[64], const char* key);
+
 struct Archive {
     char* path = nullptr;           // heap copy of the path it was opened or created with
     std::FILE* file = nullptr;      // the open file, null when closed

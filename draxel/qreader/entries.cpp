@@ -340,24 +340,14 @@ std::vector<NameIndex>& name_indexes() {
     return *indexes;
 }
 
-char fold_char(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
 std::string fold_name(const char* name, std::size_t n) {
     std::string key(name, n);
-    for (char& c : key) c = fold_char(c);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
     return key;
 }
 
-// Whether a stored name folds to the same key as the `length` bytes of `name`.
-bool same_folded_name(const char (&stored)[64], const char* name, std::size_t length) {
-    if (strnlen(stored, sizeof stored) != length) return false;
-    for (std::size_t k = 0; k < length; ++k) {
-        if (fold_char(stored[k]) != fold_char(name[k])) return false;
-    }
-    return true;
-}
 
 // The archive's index record, rebuilt (with its view emptied) when the
 // archive's record array or file changed (reopened or added to).
@@ -397,7 +387,7 @@ std::int32_t find_indexed(const qutl::Archive& archive, const char* name) {
     if (length > sizeof(qutl::ArchiveEntry::name)) return -1;
     const std::int32_t next = index.last_found + 1;
     if (next < index.count && index.first_of_name[static_cast<std::size_t>(next)] != 0 &&
-        same_folded_name(archive.index[next].name, name, length)) {
+        qutl::entry_name_matches(archive.index[next].name, name)) {
         index.last_found = next;
         return next;
     }
