@@ -1,6 +1,7 @@
 #include "draxel/qreader/entries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qreader/detached_tree.h"
 #include "draxel/qreader/node.h"
 #include "draxel/qreader/text_form.h"
 #include "draxel/qutil/compat.h"
@@ -193,9 +195,18 @@ long archive_bound(qutl::Archive& archive) {
     return archive.index_dirty == 0 ? static_cast<long>(archive.data_limit) : archive.data_end();
 }
 
+bool take_built_ahead(const qutl::Archive& archive, long start, std::uint32_t size, Node* node,
+                      std::uint32_t* used);
+
+#ifdef KV3_TEST_DOORS
+bool g_build_pieces_whole = false;
+long g_trees_taken_ahead = 0;
+#endif
+
 // Reads the entry that starts at `start`: from `bytes` (the entry's bytes in
-// memory, or null) when it reads cleanly within them, else from the archive's
-// file. Null when nothing of it can be used.
+// memory, or null) when it reads cleanly within them (its tree built ahead
+// from the same bytes, when there is one), else from the archive's file. Null
+// when nothing of it can be used.
 Node* read_archive_entry(qutl::Archive& archive, long start, std::uint32_t size, const std::string& entry,
                          const unsigned char* bytes) {
     const char* path = archive_path(archive);
@@ -208,7 +219,8 @@ Node* read_archive_entry(qutl::Archive& archive, long start, std::uint32_t size,
 
     long after = 0;
     std::uint32_t used = 0;
-    if (bytes != nullptr && read_clean_entry(bytes, size, root.node, &used)) {
+    if (bytes != nullptr && (take_built_ahead(archive, start, size, root.node, &used) ||
+                             read_clean_entry(bytes, size, root.node, &used))) {
         // What the file reader leaves after an entry that reads cleanly.
         reset_reading_state(bound, start, start + static_cast<long>(size));
         g_defects.clear();
@@ -287,15 +299,56 @@ bool entry_readable(qutl::Archive& archive, std::int32_t i, std::uint32_t* size,
     return true;
 }
 
+// The trees of the entries that lie whole in a piece read ahead, built on the
+// reading thread once the piece is read, in file order, until the loader
+// takes the piece: the loader then takes in the trees built and builds the
+// rest itself, while the thread reads and builds in the next piece. A tree
+// is built from the file's bytes that the view then holds, by the same
+// reading, so taking it in gives the entry read_clean_entry would; an entry
+// that does not read cleanly is left to the loader, which explains it.
+struct BuiltAhead {
+    struct Span {
+        long long offset;
+        std::uint32_t size;
+    };
+    std::vector<Span> spans;          // the loader's, before the piece is asked
+    std::vector<DetachedTree> trees;  // the thread's until the piece is taken: spans' first ones
+    std::vector<std::uint8_t> clean;  // per tree: it read cleanly and is still there
+    std::size_t next = 0;             // the loader's: the tree after the one taken last
+
+    BuiltAhead() = default;
+    BuiltAhead(const BuiltAhead&) = delete;
+    BuiltAhead& operator=(const BuiltAhead&) = delete;
+    ~BuiltAhead() {
+        for (DetachedTree& tree : trees) discard_detached(tree);
+    }
+};
+
+// A piece read ahead on a thread of its own, and the trees its thread builds.
+struct PieceAsked {
+    std::unique_ptr<platform::PieceAhead> reader;
+    long long size = 0;  // the bytes asked
+    // Shared with the thread's work, which may outlive a piece dropped.
+    std::shared_ptr<BuiltAhead> trees;
+
+    bool asked() const { return reader != nullptr && reader->asked(); }
+    long long end() const { return reader->offset() + size; }
+    void drop() {
+        if (reader != nullptr) reader->drop();
+        trees.reset();
+    }
+};
+
 // The entries of one archive by name, built once: a name folded to lower case
 // (A-Z only, as the archive's own lookup compares) to its first record. Beside
 // it, a view of the archive's data: a piece of the file read at once, from
 // which the entries that lie in it are read without a call to the system, so
 // that loading the entries in file order reads the file through in large
-// reads. While the loads walk the file forward, the piece after the view is
-// read ahead on a thread of the archive's own as the entries of the view are
-// built. An archive's data is never rewritten (entries are only added past
-// its end), so what the view holds stays what the file holds.
+// reads. While the loads walk the file forward, the two pieces after the view
+// are read ahead on threads of the archive's own as the entries of the view
+// are built, and each thread builds the trees of its piece's entries until
+// the loader reaches them. An archive's data is never rewritten (entries are
+// only added past its end), so what the view holds stays what the file holds.
 struct NameIndex {
     const qutl::Archive* archive = nullptr;
     const qutl::ArchiveEntry* records = nullptr;  // the index array it was built from
@@ -316,18 +369,30 @@ struct NameIndex {
     std::size_t view_begin = 0;
     std::size_t view_size = 0;
     long long view_start = 0;
-    // The piece after the view, read ahead (made at the first step forward),
-    // for an archive whose data ended at ahead_bound; spare is the buffer the
-    // next piece is read into while none is asked.
-    std::unique_ptr<platform::PieceAhead> ahead;
+    // The two pieces after the view, read ahead (made at the first step
+    // forward), each on a thread of its own, for an archive whose data ended
+    // at ahead_bound: ahead[0] continues the view, ahead[1] continues
+    // ahead[0]. Each thread so has the time of two pieces to read its piece
+    // and build the trees of its first entries. spare is the buffer the next
+    // piece is read into.
+    PieceAsked ahead[2];
     long long ahead_bound = 0;
-    long long ahead_size = 0;  // the bytes asked
     platform::PieceBuffer spare;
+    // The trees built in the piece that is now the view; the records in
+    // file order, made at the first ask.
+    std::unique_ptr<BuiltAhead> view_trees;
+    std::vector<std::int32_t> by_offset;
+
+    void drop_ahead() {
+        for (PieceAsked& piece : ahead) piece.drop();
+    }
 
     // Forgets the view and a piece read ahead (what a read in flight brings
     // is never used).
     void empty_view() {
-        if (ahead != nullptr) ahead->drop();
+        drop_ahead();
+        view_trees.reset();
+        by_offset.clear();
         view_begin = 0;
         view_size = 0;
         view_start = 0;
@@ -347,7 +412,6 @@ std::string fold_name(const char* name, std::size_t n) {
     }
     return key;
 }
-
 
 // The archive's index record, rebuilt (with its view emptied) when the
 // archive's record array or file changed (reopened or added to).
@@ -408,17 +472,77 @@ constexpr long long kAheadPiece = 1024 * 1024;
 // longer than this is read again from the file with the rest of the piece.
 constexpr long long kViewHead = 64 * 1024;
 
-// Asks for the piece after the view when the view holds all it was to hold and
-// the data goes on past it, in an archive read as it is (one being written
-// has its data end still moving).
-void ask_next_piece(const qutl::Archive& archive, NameIndex& index, long long bound, bool full) {
-    const long long next = index.view_start + static_cast<long long>(index.view_size);
-    if (!full || archive.index_dirty != 0 || next >= bound) return;
-    if (index.ahead == nullptr) index.ahead = std::make_unique<platform::PieceAhead>();
-    const long long size = std::min(kAheadPiece, bound - next);
-    if (index.ahead->ask(archive.file, next, static_cast<std::size_t>(size), kViewHead, index.spare)) {
+// The trees of the entries that lie whole in the `size` bytes at `next`, to
+// be built by the thread that reads them, and its work; none when the
+// reader's blocks are refused (test builds) or memory runs out.
+platform::PieceAhead::Work build_ahead_work(const qutl::Archive& archive, NameIndex& index, long long next,
+                                            long long size, std::shared_ptr<BuiltAhead>& out) {
+    out.reset();
+    if (!detached_building_allowed()) return {};
+    try {
+        if (index.by_offset.empty()) {
+            index.by_offset.resize(static_cast<std::size_t>(std::max(archive.count, 0)));
+            for (std::size_t i = 0; i < index.by_offset.size(); ++i)
+                index.by_offset[i] = static_cast<std::int32_t>(i);
+            std::stable_sort(index.by_offset.begin(), index.by_offset.end(),
+                             [&](std::int32_t a, std::int32_t b) {
+                                 return archive.index[a].offset < archive.index[b].offset;
+                             });
+        }
+        auto trees = std::make_shared<BuiltAhead>();
+        auto first =
+            std::lower_bound(index.by_offset.begin(), index.by_offset.end(), next,
+                             [&](std::int32_t i, long long at) { return archive.index[i].offset < at; });
+        for (; first != index.by_offset.end(); ++first) {
+            const qutl::ArchiveEntry& record = archive.index[*first];
+            if (static_cast<long long>(record.offset) + record.size > next + size) break;
+            // An empty entry, or a second record of the same bytes: read by the loader.
+            if (record.size == 0 || (!trees->spans.empty() && trees->spans.back().offset == record.offset))
+                continue;
+            trees->spans.push_back({record.offset, record.size});
+        }
+        if (trees->spans.empty()) return {};
+        trees->trees.reserve(trees->spans.size());
+        trees->clean.reserve(trees->spans.size());
+        out = trees;
+        return [trees, next](const unsigned char* bytes, std::size_t got, const std::atomic<bool>& enough) {
+            for (const BuiltAhead::Span& span : trees->spans) {
+                if (enough.load(std::memory_order_relaxed) ||
+                    span.offset + span.size > next + static_cast<long long>(got))
+                    break;
+                DetachedTree& tree = trees->trees.emplace_back();
+                trees->clean.push_back(build_detached(bytes + (span.offset - next), span.size, tree) ? 1 : 0);
+            }
+        };
+    } catch (const std::bad_alloc&) {
+        // No trees ahead: the loader builds them all.
+        out.reset();
+        return {};
+    }
+}
+
+// Asks for the pieces after the view, up to two, when the view holds all it
+// was to hold and the data goes on past it, in an archive read as it is (one
+// being written has its data end still moving).
+void ask_next_pieces(const qutl::Archive& archive, NameIndex& index, long long bound, bool full) {
+    if (!full || archive.index_dirty != 0) return;
+    for (PieceAsked& piece : index.ahead) {
+        if (piece.asked()) continue;
+        const PieceAsked& before = index.ahead[0];
+        const long long next = &piece != &before && before.asked()
+                                   ? before.end()
+                                   : index.view_start + static_cast<long long>(index.view_size);
+        if (next >= bound) return;
+        if (piece.reader == nullptr) piece.reader = std::make_unique<platform::PieceAhead>();
+        const long long size = std::min(kAheadPiece, bound - next);
+        platform::PieceAhead::Work work = build_ahead_work(archive, index, next, size, piece.trees);
+        if (!piece.reader->ask(archive.file, next, static_cast<std::size_t>(size), kViewHead, index.spare,
+                               std::move(work))) {
+            piece.trees.reset();
+            return;
+        }
         index.ahead_bound = bound;
-        index.ahead_size = size;
+        piece.size = size;
     }
 }
 
@@ -427,21 +551,40 @@ void ask_next_piece(const qutl::Archive& archive, NameIndex& index, long long bo
 // when it does not.
 bool view_from_piece_ahead(const qutl::Archive& archive, NameIndex& index, long long from, long long to,
                            long long bound) {
-    platform::PieceAhead& ahead = *index.ahead;
+    PieceAsked& ahead = index.ahead[0];
     const long long held_end = index.view_start + static_cast<long long>(index.view_size);
     const long long tail = std::max(held_end - from, 0LL);
-    if (ahead.offset() != held_end || index.ahead_bound != bound || archive.index_dirty != 0 ||
-        tail > kViewHead || to > held_end + index.ahead_size) {
-        ahead.drop();
+    if (!ahead.asked() || ahead.reader->offset() != held_end || index.ahead_bound != bound ||
+        archive.index_dirty != 0 || tail > kViewHead || to > held_end + ahead.size) {
+        index.drop_ahead();
         return false;
     }
     std::size_t got = 0;
-    platform::PieceBuffer piece = ahead.take(got, true);
+#ifdef KV3_TEST_DOORS
+    const bool whole = g_build_pieces_whole;
+#else
+    const bool whole = false;
+#endif
+    platform::PieceBuffer piece = ahead.reader->take(got, !whole, whole);
+    std::shared_ptr<BuiltAhead> trees = std::move(ahead.trees);
+    const bool full = static_cast<long long>(got) == ahead.size;
+    // The piece after it is the first one ahead now.
+    std::swap(index.ahead[0], index.ahead[1]);
+    if (!full) index.drop_ahead();
     if (to > held_end + static_cast<long long>(got)) {
         // The file ends sooner than the data said (cut short since it was
         // opened), or the read failed: the plain read tells what is there.
         index.spare = std::move(piece);
         return false;
+    }
+    // The thread is done with the trees: they are the view's now (the work
+    // holds its share until its reader is asked for another piece).
+    index.view_trees.reset();
+    if (trees != nullptr && !trees->trees.empty()) {
+        index.view_trees = std::make_unique<BuiltAhead>();
+        index.view_trees->spans = std::move(trees->spans);
+        index.view_trees->trees = std::move(trees->trees);
+        index.view_trees->clean = std::move(trees->clean);
     }
     const std::size_t begin = static_cast<std::size_t>(kViewHead - tail);
     if (tail > 0) {
@@ -456,7 +599,7 @@ bool view_from_piece_ahead(const qutl::Archive& archive, NameIndex& index, long 
     index.view_begin = begin + static_cast<std::size_t>(skip);
     index.view_size = static_cast<std::size_t>(held_end + static_cast<long long>(got) - from);
     index.view_start = from;
-    ask_next_piece(archive, index, bound, static_cast<long long>(got) == index.ahead_size);
+    ask_next_pieces(archive, index, bound, full);
     return true;
 }
 
@@ -476,11 +619,12 @@ const unsigned char* view_bytes(const qutl::Archive& archive, long start, std::u
     // A step forward from the view: the piece after it is read ahead from
     // here on (random loads read only what they ask for).
     const bool forward = index.view_size > 0 && from >= held_from;
-    if (index.ahead != nullptr && index.ahead->asked()) {
+    if (index.ahead[0].asked()) {
         if (forward && view_from_piece_ahead(archive, index, from, to, bound))
             return index.view.bytes.get() + index.view_begin;
-        index.ahead->drop();
     }
+    index.drop_ahead();
+    index.view_trees.reset();
     const long long want = std::min(std::max(kViewPiece, static_cast<long long>(size)), bound - from);
     index.view.reserve(static_cast<std::size_t>(want));
     const std::size_t got =
@@ -488,8 +632,37 @@ const unsigned char* view_bytes(const qutl::Archive& archive, long start, std::u
     index.view_begin = 0;
     index.view_size = got;
     index.view_start = from;
-    if (forward) ask_next_piece(archive, index, bound, static_cast<long long>(got) == want);
+    if (forward) ask_next_pieces(archive, index, bound, static_cast<long long>(got) == want);
     return got >= size ? index.view.bytes.get() : nullptr;
+}
+
+// The tree built ahead for the entry of `size` bytes at `start`, put into
+// `node`; false when there is none (the loader reads the entry itself).
+bool take_built_ahead(const qutl::Archive& archive, long start, std::uint32_t size, Node* node,
+                      std::uint32_t* used) {
+    NameIndex& index = name_index(archive);
+    BuiltAhead* built = index.view_trees.get();
+    if (built == nullptr) return false;
+    // Entries are mostly loaded in file order: the one after the last taken
+    // is looked at first.
+    const std::size_t held = built->trees.size();
+    std::size_t k = built->next;
+    if (k >= held || built->spans[k].offset != start) {
+        const auto first = built->spans.begin();
+        const auto at = std::lower_bound(
+            first, first + static_cast<std::ptrdiff_t>(held), start,
+            [](const BuiltAhead::Span& span, long long offset) { return span.offset < offset; });
+        k = static_cast<std::size_t>(at - first);
+        if (k >= held || at->offset != start) return false;
+    }
+    if (built->spans[k].size != size || built->clean[k] == 0) return false;
+    built->clean[k] = 0;
+    built->next = k + 1;
+    if (!adopt_detached(built->trees[k], node, used)) return false;
+#ifdef KV3_TEST_DOORS
+    ++g_trees_taken_ahead;
+#endif
+    return true;
 }
 
 // Drops the index of an archive that is being freed: a later archive may get
@@ -757,6 +930,15 @@ void set_entry_open_hook(EntryOpenHook hook) {
 void set_mod_sources(const ModSources& sources) {
     g_mod_sources = sources;
 }
+
+#ifdef KV3_TEST_DOORS
+void test_build_pieces_whole(bool whole) {
+    g_build_pieces_whole = whole;
+}
+long test_trees_taken_ahead() {
+    return g_trees_taken_ahead;
+}
+#endif
 
 const ModSources& mod_sources() {
     return g_mod_sources;

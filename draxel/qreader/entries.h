@@ -152,4 +152,12 @@ struct ModSources {
 void set_mod_sources(const ModSources& sources);
 const ModSources& mod_sources();
 
+#ifdef KV3_TEST_DOORS
+// Test builds: with `whole` set, a piece read ahead is taken only once it is
+// read and the trees of all its entries are built (no race with the loader);
+// and how many trees built ahead the loader has taken in since the start.
+void test_build_pieces_whole(bool whole);
+long test_trees_taken_ahead();
+#endif
+
 }  // namespace qrdr

@@ -1,4 +1,5 @@
 #include "draxel/qreader/node.h"
+#include "draxel/qreader/detached_tree.h"
 
 #include <algorithm>
 #include <bit>
@@ -221,6 +222,12 @@ constexpr std::size_t kLargestCarved = 16 * 1024;
 
 void carver_close();
 
+// The size of the blocks an entry of `entry_bytes` is carved from: its tree
+// takes about twice its bytes.
+std::size_t entry_block_bytes(std::size_t entry_bytes) {
+    return std::clamp<std::size_t>(entry_bytes * 5 / 2, 4096, 1u << 20);
+}
+
 void carver_open(std::size_t entry_bytes) {
     // An entry read while another is being read (from a hook) leaves the other's
     // tree to be freed piece by piece: its pieces may now lie anywhere.
@@ -232,8 +239,7 @@ void carver_open(std::size_t entry_bytes) {
     g_carver.active = true;
     g_carver.next = g_carver.end = nullptr;
     g_carver.arena = nullptr;
-    // The tree of an entry takes about twice its bytes.
-    g_carver.block_bytes = std::clamp<std::size_t>(entry_bytes * 5 / 2, 4096, 1u << 20);
+    g_carver.block_bytes = entry_block_bytes(entry_bytes);
 }
 
 // Blocks given back are kept for the next entries' trees: entries are read
@@ -1114,22 +1120,29 @@ constexpr std::size_t kShortText = 64;
 
 }  // namespace
 
-bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, std::uint32_t* used) {
-    node->type = kNone;
-    node->value.raw = 0;
-    if (bytes == nullptr || size > 0xFFFFFFFFu) return false;
-    carver_open(size);
+namespace {
+
+// What build_entry ends with.
+enum class Built { clean, unclean, out_of_memory };
+
+// The reading of an entry's bytes in memory into `node`, its pieces carved
+// from `room`: `room.next` and `room.end` are the free room of the block
+// being carved; `room.settle(next, end, carved)` hands back that room and
+// counts the pieces carved from it, before `room.slow(bytes, next, end)`
+// makes a piece past the room (null when memory runs out) and gives the room
+// to carve on. When the reading is not clean, the counts of the lists read
+// are cut to the items written, so that the tree frees as it is.
+template <class Room>
+Built build_entry(const unsigned char* bytes, std::size_t size, Node* node, std::uint32_t* used, Room& room) {
     // The room of the block being carved, and the pieces carved from it, in
-    // locals while the entry is read; handed back to the carver before
-    // anything else carves, frees or ends the carving.
-    char* room_next = g_carver.next;
-    char* room_end = g_carver.end;
+    // locals while the entry is read; handed back before anything else
+    // carves, frees or ends the carving.
+    char* room_next = room.next;
+    char* room_end = room.end;
     std::size_t carved = 0;
     const auto give_back = [&] {
         if (carved == 0) return;
-        g_carver.next = room_next;
-        g_carver.end = room_end;
-        g_carver.block->second.live += carved;
+        room.settle(room_next, room_end, carved);
         carved = 0;
     };
     const auto carve = [&](std::size_t piece_bytes) -> void* {
@@ -1141,10 +1154,7 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
             return piece;
         }
         give_back();
-        void* piece = carve_slow(piece_bytes);
-        room_next = g_carver.next;
-        room_end = g_carver.end;
-        return piece;
+        return room.slow(piece_bytes, room_next, room_end);
     };
 
     // The list being filled is held in locals (its array, the slot being
@@ -1337,16 +1347,143 @@ bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, 
                 waiting[d].array[0].value.i =
                     static_cast<std::int32_t>(waiting[d].target - waiting[d].array) + 1;
         }
+        return out_of_memory ? Built::out_of_memory : Built::unclean;
+    }
+    *used = static_cast<std::uint32_t>(at - bytes);
+    return Built::clean;
+}
+
+// The reader's own room: the carver's block, pieces past it from new_piece.
+struct CarverRoom {
+    char* next;
+    char* end;
+    void settle(char* at, char* room_end, std::size_t carved) {
+        g_carver.next = at;
+        g_carver.end = room_end;
+        g_carver.block->second.live += carved;
+    }
+    void* slow(std::size_t piece_bytes, char*& at, char*& room_end) noexcept {
+        void* piece = carve_slow(piece_bytes);
+        at = g_carver.next;
+        room_end = g_carver.end;
+        return piece;
+    }
+};
+
+// A detached tree's room: blocks of its own from the C allocator, sized as
+// the carver sizes an entry's (pieces larger than kLargestCarved get one each).
+struct DetachedRoom {
+    std::vector<DetachedBlock>& blocks;
+    std::size_t block_bytes;
+    std::size_t current = 0;  // the block being carved, when next is not null
+    char* next = nullptr;
+    char* end = nullptr;
+    void settle(char*, char*, std::size_t carved) { blocks[current].live += carved; }
+    void* slow(std::size_t piece_bytes, char*& at, char*& room_end) noexcept {
+        const std::size_t rounded = ((piece_bytes == 0 ? 1 : piece_bytes) + 7) & ~std::size_t{7};
+        const bool own = rounded > kLargestCarved;
+        const std::size_t bytes = own ? rounded : std::max(block_bytes, rounded);
+        auto* memory = static_cast<char*>(std::malloc(bytes));
+        if (memory == nullptr) return nullptr;
+        try {
+            blocks.push_back({memory, memory + bytes, 1});
+        } catch (const std::bad_alloc&) {
+            std::free(memory);
+            return nullptr;
+        }
+        if (!own) {
+            current = blocks.size() - 1;
+            at = memory + rounded;
+            room_end = memory + bytes;
+        }
+        return memory;
+    }
+};
+
+}  // namespace
+
+bool read_clean_entry(const unsigned char* bytes, std::size_t size, Node* node, std::uint32_t* used) {
+    node->type = kNone;
+    node->value.raw = 0;
+    if (bytes == nullptr || size > 0xFFFFFFFFu) return false;
+    carver_open(size);
+    CarverRoom room{g_carver.next, g_carver.end};
+    const Built got = build_entry(bytes, size, node, used, room);
+    if (got != Built::clean) {
         free_children(node);
         node->type = kNone;
         node->value.raw = 0;
         carver_close();
-        if (out_of_memory) throw std::bad_alloc();
+        if (got == Built::out_of_memory) throw std::bad_alloc();
         return false;
     }
     carver_close();
-    *used = static_cast<std::uint32_t>(at - bytes);
     return true;
+}
+
+bool build_detached(const unsigned char* bytes, std::size_t size, DetachedTree& tree) noexcept {
+    discard_detached(tree);
+    if (bytes == nullptr || size > 0xFFFFFFFFu) return false;
+    DetachedRoom room{tree.blocks, entry_block_bytes(size)};
+    Node node{};
+    node.type = kNone;
+    node.value.raw = 0;
+    if (build_entry(bytes, size, &node, &tree.used, room) != Built::clean) {
+        discard_detached(tree);
+        return false;
+    }
+    tree.root = node;
+    return true;
+}
+
+void discard_detached(DetachedTree& tree) noexcept {
+    for (const DetachedBlock& block : tree.blocks) std::free(block.memory);
+    tree.blocks.clear();
+    tree.root = Node{};
+    tree.used = 0;
+}
+
+bool adopt_detached(DetachedTree& tree, Node* node, std::uint32_t* used) {
+    if (!tree.blocks.empty()) {
+        Arena* arena = nullptr;
+        try {
+            arena = take_arena();
+            arena->carving = false;
+            // The first piece carved, as the carver's arena records it: the
+            // first block's first byte (the first piece always starts one).
+            arena->root = tree.blocks.front().memory;
+            arena->blocks.reserve(tree.blocks.size());
+            for (const DetachedBlock& block : tree.blocks) {
+                g_blocks.emplace(block.memory, Block{block.end, block.live, arena});
+                arena->blocks.push_back(block.memory);
+            }
+        } catch (const std::bad_alloc&) {
+            if (arena != nullptr) {
+                for (const DetachedBlock& block : tree.blocks) {
+                    const auto it = g_blocks.find(block.memory);
+                    if (it != g_blocks.end() && it->second.arena == arena) g_blocks.erase(it);
+                }
+                arena->blocks.clear();
+                put_back_arena(arena);
+            }
+            discard_detached(tree);
+            return false;
+        }
+        tree.blocks.clear();
+    }
+    *node = tree.root;
+    *used = tree.used;
+    tree.root = Node{};
+    tree.used = 0;
+    return true;
+}
+
+bool detached_building_allowed() {
+#ifdef KV3_TEST_DOORS
+    return g_blocks_before_refusal < 0;
+#else
+    return true;
+#endif
 }
 
 }  // namespace qrdr

@@ -16,6 +16,7 @@ void PieceBuffer::reserve(std::size_t size) {
 
 PieceAhead::~PieceAhead() {
     if (!threaded_) return;
+    enough_.store(true, std::memory_order_relaxed);
     {
         const std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
@@ -26,9 +27,10 @@ PieceAhead::~PieceAhead() {
     close_piece_source(fd_);
 }
 
-bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::size_t head,
-                     PieceBuffer& room) {
+bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::size_t head, PieceBuffer& room,
+                     Work work) {
     asked_ = false;
+    enough_.store(true, std::memory_order_relaxed);
     if (offset < 0) return false;
     const int source = piece_source_of(file);
     if (source < 0) return false;
@@ -48,6 +50,8 @@ bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::s
         read_size_ = size;
         into_ = buffer_.bytes.get() + head;
         got_ = 0;
+        work_ = std::move(work);
+        enough_.store(false, std::memory_order_relaxed);
         pending_ = true;
     } catch (const std::bad_alloc&) {
         close_piece_source(source);
@@ -62,16 +66,18 @@ bool PieceAhead::ask(std::FILE* file, long long offset, std::size_t size, std::s
     return true;
 }
 
-PieceBuffer PieceAhead::take(std::size_t& got, bool begun_only) {
+PieceBuffer PieceAhead::take(std::size_t& got, bool begun_only, bool whole_work) {
     got = 0;
     if (!asked_) return PieceBuffer();
     asked_ = false;
+    if (!whole_work) enough_.store(true, std::memory_order_relaxed);
     std::unique_lock<std::mutex> hold(lock_);
     if (begun_only && pending_ && !reading_) {
         // Not begun: not made.
         pending_ = false;
         close_piece_source(fd_);
         fd_ = -1;
+        work_ = nullptr;
         return std::move(buffer_);
     }
     changed_.wait(hold, [this] { return !pending_; });
@@ -81,6 +87,7 @@ PieceBuffer PieceAhead::take(std::size_t& got, bool begun_only) {
 
 void PieceAhead::drop() {
     asked_ = false;
+    enough_.store(true, std::memory_order_relaxed);
 }
 
 void PieceAhead::run() {
@@ -93,10 +100,14 @@ void PieceAhead::run() {
         const long long offset = read_offset_;
         const std::size_t size = read_size_;
         unsigned char* into = into_;
+        Work work = std::move(work_);
+        work_ = nullptr;
         reading_ = true;
         hold.unlock();
         const std::size_t got = read_piece_at(source, offset, into, size);
         close_piece_source(source);
+        if (work && got > 0 && !enough_.load(std::memory_order_relaxed)) work(into, got, enough_);
+        work = nullptr;  // what it holds goes here, not with the next piece's
         hold.lock();
         got_ = got;
         reading_ = false;

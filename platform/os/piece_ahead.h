@@ -7,9 +7,11 @@
 // own, so the stream's position is never moved and the file stays readable
 // however the caller's stream is closed meanwhile.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -52,19 +54,30 @@ public:
     // asked, when there is no descriptor of `file` to read on another thread
     // (a memory stream, or a system where pieces are read when asked), no
     // thread or no memory.
-    bool ask(std::FILE* file, long long offset, std::size_t size, std::size_t head, PieceBuffer& room);
+    //
+    // `work`, when given, is run on the thread once the piece is read (not
+    // when nothing was read), with the bytes read and a flag that turns true
+    // when the caller takes the piece, drops it, asks another or goes: the
+    // work looks at it between its steps and ends at once when it is set, so
+    // that taking the piece waits for one step at most. What the work wrote is
+    // the caller's once take() returns (or once the next ask() does, after a
+    // drop). The work is given up unrun when the piece is not read.
+    using Work =
+        std::function<void(const unsigned char* bytes, std::size_t got, const std::atomic<bool>& enough)>;
+    bool ask(std::FILE* file, long long offset, std::size_t size, std::size_t head, PieceBuffer& room,
+             Work work = {});
 
     // Whether a piece is asked and not yet taken or dropped, and where it starts.
     bool asked() const { return asked_; }
     long long offset() const { return offset_; }
 
-    // Waits for the piece asked and hands over its buffer, the bytes `head`
-    // bytes into it, and in `got` how many the file held there (as few as the
-    // file's end leaves; none when the read failed). With `begun_only`, a read
-    // the thread has not begun (a busy system gave it no processor yet) is not
-    // waited for, nor made: `got` is none, and the caller reads what it needs
-    // itself rather than wait for the thread's turn. Only when asked().
-    PieceBuffer take(std::size_t& got, bool begun_only = false);
+    // Waits for the piece asked (and for the step its work is making) and hands over its buffer, the bytes
+    // `head` bytes into it, and in `got` how many the file held there (as few as the file's end leaves; none
+    // when the read failed). With `begun_only`, a read the thread has not begun (a busy system gave it no
+    // processor yet) is not waited for, nor made: `got` is none, and the caller reads what it needs itself
+    // rather than wait for the thread's turn. With `whole_work`, the piece's work is let run to its end (its
+    // flag is not set). Only when asked().
+    PieceBuffer take(std::size_t& got, bool begun_only = false, bool whole_work = false);
 
     // Forgets the piece asked without waiting for its read: what it reads is
     // never handed out, and its buffer serves the next piece asked.
@@ -89,6 +102,8 @@ private:
     std::size_t read_size_ = 0;
     unsigned char* into_ = nullptr;
     std::size_t got_ = 0;
+    Work work_;
+    std::atomic<bool> enough_{false};  // the caller wants the thread's work to end
     PieceBuffer buffer_;
     std::thread thread_;
 };

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qreader/detached_tree.h"
 #include "draxel/qreader/entry_edits.h"
 #include "testing/qrd_writer.h"
 #include "testing/testing.h"
@@ -744,6 +746,35 @@ Item random_tree(Sequence& seq, int depth) {
     }
 }
 
+// An entry built apart on a thread of its own: whether it read cleanly, and
+// the tree (empty when not).
+bool build_on_a_thread(const std::string& entry, qrdr::DetachedTree& tree) {
+    bool clean = false;
+    std::thread([&] {
+        clean =
+            qrdr::build_detached(reinterpret_cast<const unsigned char*>(entry.data()), entry.size(), tree);
+    }).join();
+    return clean;
+}
+
+// The same entry built apart on another thread and taken in: what
+// read_clean_entry gives for it, clean or not (a tree refused holds nothing).
+void expect_built_apart_as_read(const std::string& entry, bool clean, const Node& read, std::uint32_t used) {
+    qrdr::DetachedTree tree;
+    ASSERT_EQ(build_on_a_thread(entry, tree), clean);
+    if (!clean) {
+        EXPECT_TRUE(tree.blocks.empty());
+        EXPECT_EQ(tree.root.type, qrdr::kNone);
+        return;
+    }
+    Tree taken(qrdr::new_nodes(qrdr::kList, 1));
+    std::uint32_t taken_used = 0;
+    ASSERT_TRUE(qrdr::adopt_detached(tree, taken.get(), &taken_used));
+    EXPECT_TRUE(tree.blocks.empty());
+    EXPECT_EQ(dump(*taken), dump(read));
+    EXPECT_EQ(taken_used, used);
+}
+
 TEST_F(NodeTest, EntriesReadFromMemoryAsTheFileReadersReadThem) {
     // Sound entries, then the same cut short, with a byte changed, or with a
     // list count raised, each followed by bytes of a "next entry" that the
@@ -775,6 +806,7 @@ TEST_F(NodeTest, EntriesReadFromMemoryAsTheFileReadersReadThem) {
             ++sound;
             EXPECT_TRUE(clean);
         }
+        expect_built_apart_as_read(entry, clean, *in_memory, used);
         if (!clean) {
             EXPECT_EQ(in_memory->type, qrdr::kNone);
             continue;
@@ -820,6 +852,7 @@ TEST_F(NodeTest, EntriesInMemoryRefuseWhatTheFileReadersExplain) {
                                             bytes.size(), root.get(), &used));
         EXPECT_EQ(root->type, qrdr::kNone);
         EXPECT_EQ(used, 99u);
+        expect_built_apart_as_read(bytes, false, *root, used);
     }
     // Sixty-four levels are read.
     const std::string deep = encode(nested(64));
@@ -848,6 +881,7 @@ TEST_F(NodeTest, TextsOfEveryLengthReadFromMemoryAsFromTheFile) {
             ASSERT_TRUE(qrdr::read_clean_entry(reinterpret_cast<const unsigned char*>(entry.data()),
                                                entry.size(), in_memory.get(), &used));
             EXPECT_EQ(used, entry.size());
+            expect_built_apart_as_read(entry, true, *in_memory, used);
             const std::string expected =
                 last ? "(3 '" + body + "')" : "('" + body + "' ('" + body + "' 1.5f) 'after')";
             EXPECT_EQ(dump(*in_memory), expected);
@@ -918,6 +952,25 @@ Tree read_from_memory(const std::string& entry) {
     EXPECT_EQ(used, entry.size());
     return tree;
 }
+
+// The entry built apart on another thread, then taken in.
+Tree built_apart(const std::string& entry) {
+    qrdr::DetachedTree detached;
+    EXPECT_TRUE(build_on_a_thread(entry, detached));
+    Tree tree(qrdr::new_nodes(qrdr::kList, 1));
+    std::uint32_t used = 0;
+    EXPECT_TRUE(qrdr::adopt_detached(detached, tree.get(), &used));
+    EXPECT_EQ(used, entry.size());
+    return tree;
+}
+
+// The two ways an entry's tree is made from its bytes in memory: read by the
+// loader, or built ahead on another thread and taken in; each frees alike.
+struct MadeFromMemory {
+    const char* name;
+    Tree (*make)(const std::string& entry);
+};
+const MadeFromMemory kMadeFromMemory[] = {{"read", &read_from_memory}, {"built apart", &built_apart}};
 
 // Records long enough that the reader's run of numbers, short texts and lists
 // takes them, texts of 16 bytes and more among them.
@@ -997,29 +1050,33 @@ TEST_F(NodeTest, EntryTreesFreeWholeOrPieceByPiece) {
     };
     const std::string entry = records_entry();
     std::string all = "(";
-    for (int r = 0; r < 4; ++r) all += (r > 0 ? " " : "") + record_dump(r);
-    all += ")";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Tree root = read_from_memory(entry);
-        ASSERT_EQ(dump(*root), all);
-        Node kept{};
-        c.edit(root.get(), &kept);
-        root.reset();
-        if (c.kept_dump == nullptr) {
-            EXPECT_EQ(kept.type, qrdr::kNone);
-            continue;
-        }
-        std::string expected = c.kept_dump;
-        if (expected == "all") expected = all;
-        for (int r = 0; r < 4; ++r) {
-            const std::string name = "record " + std::to_string(r);
-            if (const std::size_t at = expected.find(name); at != std::string::npos)
-                expected.replace(at, name.size(), record_dump(r));
-        }
-        EXPECT_EQ(dump(kept), expected);
-        qrdr::free_children(&kept);
+    for (int r = 0; r < 4; ++r) {
+        if (r > 0) all += " ";
+        all += record_dump(r);
     }
+    all += ")";
+    for (const MadeFromMemory& made : kMadeFromMemory)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(made.name) + ": " + c.name);
+            Tree root = made.make(entry);
+            ASSERT_EQ(dump(*root), all);
+            Node kept{};
+            c.edit(root.get(), &kept);
+            root.reset();
+            if (c.kept_dump == nullptr) {
+                EXPECT_EQ(kept.type, qrdr::kNone);
+                continue;
+            }
+            std::string expected = c.kept_dump;
+            if (expected == "all") expected = all;
+            for (int r = 0; r < 4; ++r) {
+                const std::string name = "record " + std::to_string(r);
+                if (const std::size_t at = expected.find(name); at != std::string::npos)
+                    expected.replace(at, name.size(), record_dump(r));
+            }
+            EXPECT_EQ(dump(kept), expected);
+            qrdr::free_children(&kept);
+        }
 }
 
 // What the hook saw: a letter for the type, then the number or the text.
@@ -1052,19 +1109,20 @@ TEST_F(NodeTest, FreeHookSeesEntryTreesInTheOrderOfARecursiveWalk) {
         encode(list({text("a"), list({whole(1), decimal(2.5f), text(long_text)}), list({}), whole(9)}));
     const std::vector<std::string> expected = {"L", "W5", "Ta", "L", "W4", "W1", "D", "T" + long_text,
                                                "L", "W1", "W9"};
-    for (bool moved_first : {false, true}) {
-        SCOPED_TRACE(moved_first ? "after an edit" : "as read");
-        Tree root = read_from_memory(entry);
-        if (moved_first) {
-            Node same = qrdr::make_int_node(9);
-            qrdr::node_replace(&root->value.list[4], &same);
+    for (const MadeFromMemory& made : kMadeFromMemory)
+        for (bool moved_first : {false, true}) {
+            SCOPED_TRACE(std::string(made.name) + (moved_first ? ": after an edit" : ": as read"));
+            Tree root = made.make(entry);
+            if (moved_first) {
+                Node same = qrdr::make_int_node(9);
+                qrdr::node_replace(&root->value.list[4], &same);
+            }
+            g_hook_seen.clear();
+            qrdr::set_node_free_hook(&record_free);
+            root.reset();
+            qrdr::set_node_free_hook(nullptr);
+            EXPECT_EQ(g_hook_seen, expected);
         }
-        g_hook_seen.clear();
-        qrdr::set_node_free_hook(&record_free);
-        root.reset();
-        qrdr::set_node_free_hook(nullptr);
-        EXPECT_EQ(g_hook_seen, expected);
-    }
 }
 
 TEST_F(NodeTest, BigEntriesReadFromMemoryAsFromTheFile) {
@@ -1094,19 +1152,23 @@ TEST_F(NodeTest, BigEntriesReadFromMemoryAsFromTheFile) {
     const int nodes = count_nodes(*from_file.root);
     from_file.root.reset();
 
-    for (int way = 0; way < 3; ++way) {
-        SCOPED_TRACE(way == 0 ? "whole" : way == 1 ? "with a hook" : "after a part");
-        Tree root = read_from_memory(entry);
-        EXPECT_EQ(dump(*root), expected);
-        if (way == 1) {
-            qrdr::set_node_free_hook(&count_free);
-            root.reset();
-            qrdr::set_node_free_hook(nullptr);
-            EXPECT_EQ(g_freed, nodes);
-        } else if (way == 2) {
-            EXPECT_EQ(qrdr::free_children(&root->value.list[3001]), qrdr::kList);
+    for (const MadeFromMemory& made : kMadeFromMemory)
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(std::string(made.name) + (way == 0   ? ": whole"
+                                                   : way == 1 ? ": with a hook"
+                                                              : ": after a part"));
+            Tree root = made.make(entry);
+            EXPECT_EQ(dump(*root), expected);
+            if (way == 1) {
+                g_freed = 0;
+                qrdr::set_node_free_hook(&count_free);
+                root.reset();
+                qrdr::set_node_free_hook(nullptr);
+                EXPECT_EQ(g_freed, nodes);
+            } else if (way == 2) {
+                EXPECT_EQ(qrdr::free_children(&root->value.list[3001]), qrdr::kList);
+            }
         }
-    }
 }
 
 TEST_F(NodeTest, ResetReadingStateClearsEverything) {

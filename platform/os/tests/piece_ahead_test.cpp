@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "testing/testing.h"
 
@@ -153,6 +156,104 @@ TEST(PieceAhead, APieceTakenWithoutWaitingForItsBeginningIsWholeOrNothing) {
         if (got == 100) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + 8, got),
                       bytes.substr(static_cast<std::size_t>(offset), 100));
+        }
+    }
+    std::fclose(file);
+}
+
+// A piece's work runs on the thread once the piece is read, on exactly its
+// bytes; what it wrote is the caller's once the piece is taken. Taking ends
+// the work at its next look at the flag (or lets it run to its end when
+// asked to), a drop ends it before the next piece is read, and a piece with
+// nothing read, or not begun when taken, runs no work.
+TEST(PieceAhead, APiecesWorkSeesItsBytesAndEndsWhenThePieceIsTakenOrDropped) {
+    kv3test::TempDir tmp;
+    const std::string bytes = pattern();
+    kv3test::write_file(tmp / "data.bin", bytes);
+    std::FILE* file = std::fopen((tmp / "data.bin").string().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    platform::PieceAhead ahead;
+    platform::PieceBuffer room;
+
+    // The bytes it is given, and the steps it made before it was told to end.
+    struct Seen {
+        std::string bytes;
+        int steps = 0;
+        bool ran = false;
+    };
+    // Steps until told to end, or `most` of them; each takes a while.
+    const auto work_on = [](Seen& seen, int most) {
+        return [&seen, most](const unsigned char* b, std::size_t got, const std::atomic<bool>& enough) {
+            seen.ran = true;
+            seen.bytes.assign(reinterpret_cast<const char*>(b), got);
+            while (seen.steps < most && !enough.load()) {
+                ++seen.steps;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+    };
+
+    {
+        SCOPED_TRACE("taken whole");
+        Seen seen;
+        ASSERT_TRUE(ahead.ask(file, 100, 300, 16, room, work_on(seen, 20)));
+        std::size_t got = 0;
+        room = ahead.take(got, false, true);
+        ASSERT_EQ(got, 300u);
+        EXPECT_TRUE(seen.ran);
+        EXPECT_EQ(seen.bytes, bytes.substr(100, 300));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(room.bytes.get()) + 16, got), seen.bytes);
+        EXPECT_EQ(seen.steps, 20) << "let run to its end";
+    }
+    {
+        SCOPED_TRACE("taken: the work told to end");
+        Seen seen;
+        ASSERT_TRUE(ahead.ask(file, 0, 1000, 0, room, work_on(seen, 1 << 30)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::size_t got = 0;
+        room = ahead.take(got);
+        ASSERT_EQ(got, 1000u);
+        EXPECT_EQ(seen.bytes, bytes);
+        EXPECT_LT(seen.steps, 1 << 30);
+    }
+    {
+        SCOPED_TRACE("dropped, then another asked");
+        Seen dropped;
+        Seen next;
+        ASSERT_TRUE(ahead.ask(file, 0, 500, 0, room, work_on(dropped, 1 << 30)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ahead.drop();
+        ASSERT_TRUE(ahead.ask(file, 500, 500, 0, room, work_on(next, 3)));
+        // The dropped piece's work ended before this one was read.
+        const int dropped_steps = dropped.steps;
+        EXPECT_LT(dropped_steps, 1 << 30);
+        std::size_t got = 0;
+        room = ahead.take(got, false, true);
+        EXPECT_EQ(next.bytes, bytes.substr(500));
+        EXPECT_EQ(next.steps, 3);
+        EXPECT_EQ(dropped.steps, dropped_steps);
+    }
+    {
+        SCOPED_TRACE("nothing read there");
+        Seen seen;
+        ASSERT_TRUE(ahead.ask(file, 5000, 100, 0, room, work_on(seen, 3)));
+        std::size_t got = 99;
+        room = ahead.take(got);
+        EXPECT_EQ(got, 0u);
+        EXPECT_FALSE(seen.ran);
+    }
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("taken without waiting for its beginning");
+        Seen seen;
+        ASSERT_TRUE(ahead.ask(file, round % 900, 100, 0, room, work_on(seen, 0)));
+        std::size_t got = 99;
+        room = ahead.take(got, true);
+        // Read or not, the work ran only on a piece read before it was taken.
+        if (got == 0) {
+            EXPECT_FALSE(seen.ran);
+        }
+        if (seen.ran) {
+            EXPECT_EQ(seen.bytes, bytes.substr(static_cast<std::size_t>(round % 900), 100));
         }
     }
     std::fclose(file);
