@@ -143,6 +143,40 @@ public:
         std::lock_guard guard(lock_);
         if (!watch_.ok()) return nullptr;
         catch_up();
+        return names_held(folder, 0);
+    }
+
+    // Whether lists are held at all here (the system gives notices).
+    bool active() const { return watch_.ok(); }
+
+    // Takes in the notices that came since the last look; every lookup makes
+    // one before it asks for lists (see HeldLists::Look).
+    void look() {
+        std::lock_guard guard(lock_);
+        if (watch_.ok()) catch_up();
+    }
+
+    // Made at the start of each lookup: the notices that came since are taken
+    // once for the lookup, not once for each folder it asks about.
+    class Look {
+    public:
+        Look();
+        ~Look();
+        Look(const Look&) = delete;
+        Look& operator=(const Look&) = delete;
+
+    private:
+        bool outer_;
+    };
+
+private:
+    // The folders above one that is not there looked at to find what is (a
+    // mount folder is rarely deeper than this below the last folder there).
+    static constexpr int kDeepestAbove = 8;
+
+    // names() with the lock held and the notices taken; `depth` counts the
+    // folders above the one first asked for.
+    Names names_held(std::string_view folder, int depth) {
         const auto found = held_.find(folder);
         if (found != held_.end()) return found->second;
         std::string key(folder);
@@ -160,9 +194,26 @@ public:
         const int id = watch_.watch(key);
         if (id < 0) {
             // Not there (or no folder): asked again only once the folder
-            // above tells of a change of its names, when that one is held.
-            // (A folder above that is not there either is asked again with it.)
-            if (held_.find(parent_of(key)) != held_.end()) held_.emplace(std::move(key), nullptr);
+            // above tells of a change of its names (null here only means that
+            // the names are not held: a lookup then asks the list above, or
+            // the disk).
+            const std::string parent(parent_of(key));
+            if (held_.find(parent) == held_.end()) {
+                // The folder above is not looked at yet (a mount folder some
+                // levels below what is there, a mod's folder a game lacks):
+                // it is now, so that each folder of such a chain is asked
+                // about once, not at every lookup. Its list, taken after
+                // this one was asked, keeps nothing when it holds this one
+                // (made in between).
+                if (parent.empty() || parent == key || depth >= kDeepestAbove) return nullptr;
+                const Names above = names_held(parent, depth + 1);
+                const std::string_view last = last_part(key);
+                if (above != nullptr && !last.empty() && last != "." && last != ".." &&
+                    above->exact_kind(last) == HeldNames::Entry::folder)
+                    return nullptr;
+                if (held_.find(parent) == held_.end()) return nullptr;
+            }
+            held_.emplace(std::move(key), nullptr);
             return nullptr;
         }
         std::vector<std::string>& of = folders_of_[id];
@@ -193,31 +244,6 @@ public:
         held_.emplace(std::move(key), out);
         return out;
     }
-
-    // Whether lists are held at all here (the system gives notices).
-    bool active() const { return watch_.ok(); }
-
-    // Takes in the notices that came since the last look; every lookup makes
-    // one before it asks for lists (see HeldLists::Look).
-    void look() {
-        std::lock_guard guard(lock_);
-        if (watch_.ok()) catch_up();
-    }
-
-    // Made at the start of each lookup: the notices that came since are taken
-    // once for the lookup, not once for each folder it asks about.
-    class Look {
-    public:
-        Look();
-        ~Look();
-        Look(const Look&) = delete;
-        Look& operator=(const Look&) = delete;
-
-    private:
-        bool outer_;
-    };
-
-private:
 
     // True when the folder held by `at` tells names apart by case: a listed
     // name with its ASCII letters' case turned, which the folder does not
@@ -536,6 +562,9 @@ struct HeldFound {
     HeldNames::Entry kind = HeldNames::Entry::unknown;
     // No entry on the way under the folder is a link.
     bool plain = true;
+    // With an empty path: the path is not there, and it ends where a folder
+    // on the way lacks the next name (not under a file, nor above the folder).
+    bool lacked_in_folder = false;
 };
 // With `exact`, only the path as spelled counts (the write folder's join).
 std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel, bool exact = false) {
@@ -551,15 +580,25 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
     found.kind = HeldNames::Entry::folder;
     HeldLists::Names names = held_lists().names(found.path);
     if (names == nullptr) {
-        // A folder that the held list of the one above lacks (in any spelling,
-        // unless only the exact one counts) is not there.
-        const std::string_view last = last_part(folder);
-        if (last.empty() || last == "." || last == "..") return std::nullopt;
-        const HeldLists::Names above = held_lists().names(parent_of(folder));
-        if (above == nullptr ||
-            (exact ? above->exact_kind(last).has_value() : above->holds_ignoring_case(last)))
-            return std::nullopt;
-        return HeldFound{};
+        // A folder that the held list of the nearest folder above it lacks
+        // (in any spelling, unless only the exact one counts) is not there:
+        // the folders between, whose names are not held, are not there either.
+        std::string_view below = folder;
+        for (int up = 0; up < 8; ++up) {
+            const std::string_view last = last_part(below);
+            const std::string_view parent = parent_of(below);
+            if (last.empty() || last == "." || last == ".." || parent.empty() || parent == below)
+                return std::nullopt;
+            const HeldLists::Names above = held_lists().names(parent);
+            if (above == nullptr) {
+                below = parent;
+                continue;
+            }
+            if (exact ? above->exact_kind(last).has_value() : above->holds_ignoring_case(last))
+                return std::nullopt;
+            return HeldFound{};
+        }
+        return std::nullopt;
     }
     std::size_t start = 0;
     bool pending = false;  // a component joined whose folder's list is not taken yet
@@ -577,7 +616,12 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
             if (names == nullptr) return std::nullopt;
         }
         const auto [first, last] = names->equal_ignoring_case(c);
-        if (first == last || (exact && !names->holds_exactly(c))) return HeldFound{};
+        if (first == last || (exact && !names->holds_exactly(c))) {
+            HeldFound none;
+            none.plain = found.plain;
+            none.lacked_in_folder = true;
+            return none;
+        }
         // The disk's own spelling when it has it, else the first in byte order.
         std::size_t at = names->lower[first].second;
         for (std::size_t i = first; i < last; ++i)
@@ -1313,7 +1357,14 @@ std::string write_path_in(const Mounts& m, std::string_view path) {
                               : !m.folders.empty()    ? m.folders.front()
                                                       : m.write_folder;
     std::string joined = tolvek::join_path(base, p);
-    if (!base.empty() && !p.empty() && leaves_through_link(m, base, p, joined, exists_any(joined))) return {};
+    if (base.empty() || p.empty() || !is_guarded_folder(m, base) || has_dot_dot(p)) return joined;
+    // The held lists tell without a look at each step when no step on the
+    // way is a link: the path then lies in the folder, there or not yet.
+    if (const std::optional<HeldFound> held = held_find(base, p, true);
+        held && held->plain &&
+        (held->path.empty() ? held->lacked_in_folder : held->kind != HeldNames::Entry::unknown))
+        return joined;
+    if (leaves_through_link(m, base, p, joined, exists_any(joined))) return {};
     return joined;
 }
 
@@ -1507,6 +1558,7 @@ std::vector<std::string> find_all_game_files(PathArg path) {
 std::string write_path(PathArg path) {
     // The file may be made there: the scope's lists would not show it.
     if (t_scope_lists != nullptr) t_scope_lists->folders.clear();
+    const HeldLists::Look look;
     return write_path_in(*snapshot(), path);
 }
 
@@ -1551,20 +1603,40 @@ std::vector<std::string> mount_list_dir(PathArg pattern) {
     std::vector<std::pair<std::string, std::string>> names;  // (upper-cased, as listed)
     for (const std::string& root : roots) {
         if (user_side && in_mod_folder(*m, root)) continue;
-        std::string folder = find_ignoring_case_in(root, dir);
-        if (folder.empty()) folder = tolvek::join_path(root, dir);
-        if (is_guarded_folder(*m, root) && !has_dot_dot(dir) && exists_any(folder) &&
-            !canonical_inside(root, folder, true, true)) {
-            log_refusal_once(folder);
-            continue;
+        // The held lists tell where the folder is, and when no step to it is
+        // a link, that it lies in the root; else the disk is asked.
+        const std::optional<HeldFound> held = dir.empty() ? std::nullopt : held_find(root, dir);
+        if (held && held->path.empty()) continue;  // in no spelling there
+        const bool held_plain = held && held->plain && held->kind != HeldNames::Entry::unknown;
+        if (held_plain && held->kind != HeldNames::Entry::folder) continue;  // a file lists nothing
+        std::string folder;
+        if (held_plain) {
+            folder = held->path;
+        } else {
+            folder = find_ignoring_case_in(root, dir);
+            if (folder.empty()) folder = tolvek::join_path(root, dir);
+            if (is_guarded_folder(*m, root) && !has_dot_dot(dir) && exists_any(folder) &&
+                !canonical_inside(root, folder, true, true)) {
+                log_refusal_once(folder);
+                continue;
+            }
         }
-        const auto entries = folder_names(folder);
-        for (const std::string& entry : *entries) {
+        // The held list tells what each name is itself; a name it cannot
+        // tell (a link among them) is looked at.
+        const HeldLists::Names listed = held_lists().names(folder);
+        const auto entries = listed != nullptr ? nullptr : folder_names(folder);
+        const std::vector<std::string>& all = listed != nullptr ? listed->names : *entries;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const std::string& entry = all[i];
             if (entry == "." || entry == "..") continue;
             // Plain files only: folders and links are left out.
-            std::error_code ec;
-            const fs::file_status st = fs::symlink_status(tolvek::join_path(folder, entry), ec);
-            if (ec || !fs::is_regular_file(st)) continue;
+            if (listed != nullptr && listed->kinds[i] != HeldNames::Entry::unknown) {
+                if (listed->kinds[i] != HeldNames::Entry::file) continue;
+            } else {
+                std::error_code ec;
+                const fs::file_status st = fs::symlink_status(tolvek::join_path(folder, entry), ec);
+                if (ec || !fs::is_regular_file(st)) continue;
+            }
             std::string name;
             if (!utf8_to_cp1252(entry, name)) continue;
             if (!wildcard_match(mask, name)) continue;
