@@ -1304,7 +1304,9 @@ TEST_F(StartUpTree, ListingsFromTheHeldListsSeeEveryChange) {
         EXPECT_EQ(list(), (Names{"ann.kv3", "Bob.kv3"})) << "round " << round;
         EXPECT_EQ(korv3::mount_list_dir("Pilots/*.KV3"), (Names{"ann.kv3", "Bob.kv3"})) << "round " << round;
         const int listed = listings(counter);
-        if (round > 0) EXPECT_EQ(listed, 0) << "round " << round;
+        if (round > 0) {
+            EXPECT_EQ(listed, 0) << "round " << round;
+        }
     }
     put("write/pilots/cy.kv3");
     EXPECT_EQ(list(), (Names{"ann.kv3", "Bob.kv3", "cy.kv3"}));
