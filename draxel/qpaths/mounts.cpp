@@ -93,6 +93,31 @@ struct HeldNames {
     bool holds_exactly(std::string_view name) const {
         return std::binary_search(names.begin(), names.end(), name);
     }
+
+    // Puts `name` in, as `kind`, or takes it out (nullopt); reindex() after.
+    void set(const std::string& name, std::optional<Entry> kind) {
+        const auto at = std::lower_bound(names.begin(), names.end(), name);
+        const std::size_t i = static_cast<std::size_t>(at - names.begin());
+        const bool there = at != names.end() && *at == name;
+        if (!kind) {
+            if (!there) return;
+            names.erase(at);
+            kinds.erase(kinds.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (there) {
+            kinds[i] = *kind;
+        } else {
+            names.insert(at, name);
+            kinds.insert(kinds.begin() + static_cast<std::ptrdiff_t>(i), *kind);
+        }
+    }
+    // Works out `lower` from `names`.
+    void reindex() {
+        lower.clear();
+        lower.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            lower.emplace_back(tolvek::lowercase(std::string(names[i])), i);
+        std::sort(lower.begin(), lower.end());
+    }
 };
 
 // True when `folder` is `root` or lies inside it (root followed in folder by "/").
@@ -122,9 +147,9 @@ std::string_view last_part(std::string_view folder) {
 }
 
 // The names of the folders the lookups look into, each listed once and held
-// while the system's notices (platform::FolderWatch) tell that no name in it
-// was made, removed or renamed and that the folder itself was not moved or
-// removed, by this program or another. A start asks every mount for hundreds
+// while the folder itself is not moved or removed, brought up to date by the
+// system's notices (platform::FolderWatch) of each name made, removed or
+// renamed in it, by this program or another. A start asks every mount for hundreds
 // of names most of them lack; with the lists held a missing name costs no
 // call to the system, where looking at each folder's stamp cost one a mount
 // and a name. The notices come with the next lookup on any thread, so a file
@@ -233,10 +258,7 @@ private:
             held->names.push_back(std::move(read[i]));
             held->kinds.push_back(kinds[i]);
         }
-        held->lower.reserve(held->names.size());
-        for (std::size_t i = 0; i < held->names.size(); ++i)
-            held->lower.emplace_back(tolvek::lowercase(std::string(held->names[i])), i);
-        std::sort(held->lower.begin(), held->lower.end());
+        held->reindex();
         // A folder that folds case itself answers a name in any spelling (and
         // may fold more than ASCII letters): its list cannot tell that a
         // spelling is not there, so it is held as not held.
@@ -275,6 +297,15 @@ private:
             held_.clear();
             return;
         }
+        // A folder's list is brought up to date by its notices, which tell
+        // each name made or gone in order (so the last one of a name tells
+        // what is there now), instead of being listed again: the program's
+        // own writes (a settings file or a pilot put in place under a
+        // temporary name) came back as a new listing each. A name made is of
+        // a kind the notice cannot tell unless it is a folder: the lookups
+        // look at that one on the disk. The lists are copied once for all
+        // the notices taken, not once for each.
+        edited_.clear();
         for (const platform::FolderWatch::Change& change : changes_) {
             const auto of = folders_of_.find(change.id);
             if (of == folders_of_.end()) continue;
@@ -286,16 +317,40 @@ private:
                 continue;
             }
             for (const std::string& folder : of->second) {
-                held_.erase(folder);
                 drop_at_or_under(tolvek::join_path(folder, change.name));
+                const auto at = held_.find(folder);
+                if (at == held_.end()) continue;
+                if (at->second == nullptr) {
+                    // Not held (it folds case): asked again.
+                    held_.erase(at);
+                    continue;
+                }
+                std::shared_ptr<HeldNames>& copy = edited_[folder];
+                if (copy == nullptr) copy = std::make_shared<HeldNames>(*at->second);
+                std::optional<HeldNames::Entry> kind;
+                if (change.made) kind = change.folder ? HeldNames::Entry::folder : HeldNames::Entry::unknown;
+                copy->set(change.name, kind);
             }
         }
+        for (auto& [folder, copy] : edited_) {
+            const auto at = held_.find(folder);
+            if (at == held_.end()) continue;
+            copy->reindex();
+            at->second = std::move(copy);
+        }
+        edited_.clear();
     }
 
     void drop_at_or_under(const std::string& path) {
         for (auto it = held_.begin(); it != held_.end();) {
             if (lies_in(it->first, path))
                 it = held_.erase(it);
+            else
+                ++it;
+        }
+        for (auto it = edited_.begin(); it != edited_.end();) {
+            if (lies_in(it->first, path))
+                it = edited_.erase(it);
             else
                 ++it;
         }
@@ -312,6 +367,8 @@ private:
     // The folders watched under each id (one folder reached by two paths has one).
     std::unordered_map<int, std::vector<std::string>> folders_of_;
     std::vector<platform::FolderWatch::Change> changes_;
+    // The lists being brought up to date by the notices taken (see catch_up).
+    std::unordered_map<std::string, std::shared_ptr<HeldNames>> edited_;
 
 public:
     // Set while a Look lives on this thread and has taken the notices.

@@ -1163,6 +1163,59 @@ TEST_F(StartUpTree, HeldListsAnswerAsTheRulesAndSeeEveryChange) {
     EXPECT_EQ(found("options.qrd"), "");
 }
 
+// The held lists follow the notices of each name made or gone instead of
+// listing the folder again: after the program's own writes (a file put in
+// place under a temporary name) and another hand's (a file renamed in
+// another case, a folder made with a file in it, a file made and removed),
+// every answer is the disk's and no watched folder was listed again; a name
+// made is looked at on the disk, so a link put there that leads out of the
+// write folder is refused.
+TEST_F(StartUpTree, HeldListsFollowTheNoticesWithoutListingAgain) {
+    const std::string victim = put("outside/victim.txt");
+    put("write/pilots/Bob.kv3");
+    put("games/install/qbd/reader.qbd");
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const char* d : {"write", "write/pilots", "games/install", "games/install/qbd"})
+        counter.watch(tmp / d);
+    const auto found = [](std::string_view query) { return korv3::find_game_file(query); };
+    EXPECT_EQ(found("pilots/Bob.kv3"), at("write/pilots/Bob.kv3"));
+    EXPECT_EQ(found("qbd/READER.qbd"), at("games/install/qbd/reader.qbd"));
+    EXPECT_EQ(korv3::mount_list_dir("pilots\\*.kv3"), Names{"Bob.kv3"});
+    listings(counter);
+
+    std::FILE* f = korv3::open_game_file("pilots\\Cy.kv3", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    write_file(tmp / "write" / "pilots" / "Bob.kv3.tmp", "new");
+    fs::rename(tmp / "write" / "pilots" / "Bob.kv3.tmp", tmp / "write" / "pilots" / "Bob.kv3");
+    fs::rename(tmp / "games" / "install" / "qbd" / "reader.qbd",
+               tmp / "games" / "install" / "qbd" / "Reader.QBD");
+    put("games/install/qbd/w1/net.qrd");
+    write_file(tmp / "write" / "scratch.txt", "x");
+    fs::remove(tmp / "write" / "scratch.txt");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(found("pilots/Cy.kv3"), at("write/pilots/Cy.kv3"));
+        EXPECT_EQ(found("pilots/cy.kv3"), "");  // the write folder is joined exactly
+        EXPECT_EQ(found("pilots/Bob.kv3"), at("write/pilots/Bob.kv3"));
+        EXPECT_EQ(found("pilots/Bob.kv3.tmp"), "");
+        EXPECT_EQ(korv3::mount_list_dir("pilots\\*.kv3"), (Names{"Bob.kv3", "Cy.kv3"}));
+        EXPECT_EQ(found("qbd/reader.qbd"), at("games/install/qbd/Reader.QBD"));
+        EXPECT_EQ(found("QBD/W1/NET.qrd"), at("games/install/qbd/w1/net.qrd"));
+        EXPECT_EQ(found("scratch.txt"), "");
+        EXPECT_EQ(korv3::write_path("pilots\\Cy.kv3"), at("write/pilots/Cy.kv3"));
+    }
+    EXPECT_EQ(listings(counter), 0);
+
+    fs::remove(tmp / "write" / "pilots" / "Cy.kv3");
+    fs::create_symlink(victim, tmp / "write" / "pilots" / "Cy.kv3");
+    StderrCapture cap;
+    EXPECT_EQ(found("pilots/Cy.kv3"), "");
+    EXPECT_EQ(korv3::write_path("pilots\\Cy.kv3"), "");
+    EXPECT_EQ(korv3::mount_list_dir("pilots\\*.kv3"), Names{"Bob.kv3"});
+    EXPECT_EQ(cap.take(), refusal(at("write/pilots/Cy.kv3")));
+}
+
 // A folder's held entries: its names in byte order with what each is as its
 // listing told it (a link unknown, whatever it leads to); none for a folder
 // that is not there or is a file; a name made or removed is seen at once.
