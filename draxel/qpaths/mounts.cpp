@@ -93,6 +93,31 @@ struct HeldNames {
     bool holds_exactly(std::string_view name) const {
         return std::binary_search(names.begin(), names.end(), name);
     }
+
+    // Puts `name` in, as `kind`, or takes it out (nullopt); reindex() after.
+    void set(const std::string& name, std::optional<Entry> kind) {
+        const auto at = std::lower_bound(names.begin(), names.end(), name);
+        const std::size_t i = static_cast<std::size_t>(at - names.begin());
+        const bool there = at != names.end() && *at == name;
+        if (!kind) {
+            if (!there) return;
+            names.erase(at);
+            kinds.erase(kinds.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (there) {
+            kinds[i] = *kind;
+        } else {
+            names.insert(at, name);
+            kinds.insert(kinds.begin() + static_cast<std::ptrdiff_t>(i), *kind);
+        }
+    }
+    // Works out `lower` from `names`.
+    void reindex() {
+        lower.clear();
+        lower.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            lower.emplace_back(tolvek::lowercase(std::string(names[i])), i);
+        std::sort(lower.begin(), lower.end());
+    }
 };
 
 // True when `folder` is `root` or lies inside it (root followed in folder by "/").
@@ -122,9 +147,9 @@ std::string_view last_part(std::string_view folder) {
 }
 
 // The names of the folders the lookups look into, each listed once and held
-// while the system's notices (platform::FolderWatch) tell that no name in it
-// was made, removed or renamed and that the folder itself was not moved or
-// removed, by this program or another. A start asks every mount for hundreds
+// while the folder itself is not moved or removed, brought up to date by the
+// system's notices (platform::FolderWatch) of each name made, removed or
+// renamed in it, by this program or another. A start asks every mount for hundreds
 // of names most of them lack; with the lists held a missing name costs no
 // call to the system, where looking at each folder's stamp cost one a mount
 // and a name. The notices come with the next lookup on any thread, so a file
@@ -143,55 +168,7 @@ public:
         std::lock_guard guard(lock_);
         if (!watch_.ok()) return nullptr;
         catch_up();
-        const auto found = held_.find(folder);
-        if (found != held_.end()) return found->second;
-        std::string key(folder);
-        // A folder whose parent's list lacks it, or tells it is a file, is no
-        // folder to list (until a notice of the parent drops this answer).
-        if (const auto above = held_.find(parent_of(key)); above != held_.end() && above->second != nullptr) {
-            const std::string_view last = last_part(key);
-            const std::optional<HeldNames::Entry> kind = above->second->exact_kind(last);
-            if (!last.empty() && last != "." && last != ".." && (!kind || *kind == HeldNames::Entry::file)) {
-                held_.emplace(std::move(key), nullptr);
-                return nullptr;
-            }
-        }
-        // Watched before it is read: a change made while it is read is noticed.
-        const int id = watch_.watch(key);
-        if (id < 0) {
-            // Not there (or no folder): asked again only once the folder
-            // above tells of a change of its names, when that one is held.
-            // (A folder above that is not there either is asked again with it.)
-            if (held_.find(parent_of(key)) != held_.end()) held_.emplace(std::move(key), nullptr);
-            return nullptr;
-        }
-        std::vector<std::string>& of = folders_of_[id];
-        if (std::find(of.begin(), of.end(), key) == of.end()) of.push_back(key);
-        auto held = std::make_shared<HeldNames>();
-        const platform::FolderCursor cursor(key);
-        std::vector<std::string> read;
-        std::vector<HeldNames::Entry> kinds;
-        if (!cursor.ok() || !cursor.read_entries(read, kinds)) return nullptr;
-        std::vector<std::size_t> order(read.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return read[a] < read[b]; });
-        held->names.reserve(read.size());
-        held->kinds.reserve(read.size());
-        for (std::size_t i : order) {
-            held->names.push_back(std::move(read[i]));
-            held->kinds.push_back(kinds[i]);
-        }
-        held->lower.reserve(held->names.size());
-        for (std::size_t i = 0; i < held->names.size(); ++i)
-            held->lower.emplace_back(tolvek::lowercase(std::string(held->names[i])), i);
-        std::sort(held->lower.begin(), held->lower.end());
-        // A folder that folds case itself answers a name in any spelling (and
-        // may fold more than ASCII letters): its list cannot tell that a
-        // spelling is not there, so it is held as not held.
-        Names out = matches_only_as_listed(cursor, *held) ? std::move(held) : nullptr;
-        held_.emplace(std::move(key), out);
-        return out;
+        return names_held(folder, 0);
     }
 
     // Whether lists are held at all here (the system gives notices).
@@ -218,6 +195,77 @@ public:
     };
 
 private:
+    // The folders above one that is not there looked at to find what is (a
+    // mount folder is rarely deeper than this below the last folder there).
+    static constexpr int kDeepestAbove = 8;
+
+    // names() with the lock held and the notices taken; `depth` counts the
+    // folders above the one first asked for.
+    Names names_held(std::string_view folder, int depth) {
+        const auto found = held_.find(folder);
+        if (found != held_.end()) return found->second;
+        std::string key(folder);
+        // A folder whose parent's list lacks it, or tells it is a file, is no
+        // folder to list (until a notice of the parent drops this answer).
+        if (const auto above = held_.find(parent_of(key)); above != held_.end() && above->second != nullptr) {
+            const std::string_view last = last_part(key);
+            const std::optional<HeldNames::Entry> kind = above->second->exact_kind(last);
+            if (!last.empty() && last != "." && last != ".." && (!kind || *kind == HeldNames::Entry::file)) {
+                held_.emplace(std::move(key), nullptr);
+                return nullptr;
+            }
+        }
+        // Watched before it is read: a change made while it is read is noticed.
+        const int id = watch_.watch(key);
+        if (id < 0) {
+            // Not there (or no folder): asked again only once the folder
+            // above tells of a change of its names (null here only means that
+            // the names are not held: a lookup then asks the list above, or
+            // the disk).
+            const std::string parent(parent_of(key));
+            if (held_.find(parent) == held_.end()) {
+                // The folder above is not looked at yet (a mount folder some
+                // levels below what is there, a mod's folder a game lacks):
+                // it is now, so that each folder of such a chain is asked
+                // about once, not at every lookup. Its list, taken after
+                // this one was asked, keeps nothing when it holds this one
+                // (made in between).
+                if (parent.empty() || parent == key || depth >= kDeepestAbove) return nullptr;
+                const Names above = names_held(parent, depth + 1);
+                const std::string_view last = last_part(key);
+                if (above != nullptr && !last.empty() && last != "." && last != ".." &&
+                    above->exact_kind(last) == HeldNames::Entry::folder)
+                    return nullptr;
+                if (held_.find(parent) == held_.end()) return nullptr;
+            }
+            held_.emplace(std::move(key), nullptr);
+            return nullptr;
+        }
+        std::vector<std::string>& of = folders_of_[id];
+        if (std::find(of.begin(), of.end(), key) == of.end()) of.push_back(key);
+        auto held = std::make_shared<HeldNames>();
+        const platform::FolderCursor cursor(key);
+        std::vector<std::string> read;
+        std::vector<HeldNames::Entry> kinds;
+        if (!cursor.ok() || !cursor.read_entries(read, kinds)) return nullptr;
+        std::vector<std::size_t> order(read.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return read[a] < read[b]; });
+        held->names.reserve(read.size());
+        held->kinds.reserve(read.size());
+        for (std::size_t i : order) {
+            held->names.push_back(std::move(read[i]));
+            held->kinds.push_back(kinds[i]);
+        }
+        held->reindex();
+        // A folder that folds case itself answers a name in any spelling (and
+        // may fold more than ASCII letters): its list cannot tell that a
+        // spelling is not there, so it is held as not held.
+        Names out = matches_only_as_listed(cursor, *held) ? std::move(held) : nullptr;
+        held_.emplace(std::move(key), out);
+        return out;
+    }
 
     // True when the folder held by `at` tells names apart by case: a listed
     // name with its ASCII letters' case turned, which the folder does not
@@ -249,6 +297,15 @@ private:
             held_.clear();
             return;
         }
+        // A folder's list is brought up to date by its notices, which tell
+        // each name made or gone in order (so the last one of a name tells
+        // what is there now), instead of being listed again: the program's
+        // own writes (a settings file or a pilot put in place under a
+        // temporary name) came back as a new listing each. A name made is of
+        // a kind the notice cannot tell unless it is a folder: the lookups
+        // look at that one on the disk. The lists are copied once for all
+        // the notices taken, not once for each.
+        edited_.clear();
         for (const platform::FolderWatch::Change& change : changes_) {
             const auto of = folders_of_.find(change.id);
             if (of == folders_of_.end()) continue;
@@ -260,16 +317,40 @@ private:
                 continue;
             }
             for (const std::string& folder : of->second) {
-                held_.erase(folder);
                 drop_at_or_under(tolvek::join_path(folder, change.name));
+                const auto at = held_.find(folder);
+                if (at == held_.end()) continue;
+                if (at->second == nullptr) {
+                    // Not held (it folds case): asked again.
+                    held_.erase(at);
+                    continue;
+                }
+                std::shared_ptr<HeldNames>& copy = edited_[folder];
+                if (copy == nullptr) copy = std::make_shared<HeldNames>(*at->second);
+                std::optional<HeldNames::Entry> kind;
+                if (change.made) kind = change.folder ? HeldNames::Entry::folder : HeldNames::Entry::unknown;
+                copy->set(change.name, kind);
             }
         }
+        for (auto& [folder, copy] : edited_) {
+            const auto at = held_.find(folder);
+            if (at == held_.end()) continue;
+            copy->reindex();
+            at->second = std::move(copy);
+        }
+        edited_.clear();
     }
 
     void drop_at_or_under(const std::string& path) {
         for (auto it = held_.begin(); it != held_.end();) {
             if (lies_in(it->first, path))
                 it = held_.erase(it);
+            else
+                ++it;
+        }
+        for (auto it = edited_.begin(); it != edited_.end();) {
+            if (lies_in(it->first, path))
+                it = edited_.erase(it);
             else
                 ++it;
         }
@@ -286,6 +367,8 @@ private:
     // The folders watched under each id (one folder reached by two paths has one).
     std::unordered_map<int, std::vector<std::string>> folders_of_;
     std::vector<platform::FolderWatch::Change> changes_;
+    // The lists being brought up to date by the notices taken (see catch_up).
+    std::unordered_map<std::string, std::shared_ptr<HeldNames>> edited_;
 
 public:
     // Set while a Look lives on this thread and has taken the notices.
@@ -536,6 +619,9 @@ struct HeldFound {
     HeldNames::Entry kind = HeldNames::Entry::unknown;
     // No entry on the way under the folder is a link.
     bool plain = true;
+    // With an empty path: the path is not there, and it ends where a folder
+    // on the way lacks the next name (not under a file, nor above the folder).
+    bool lacked_in_folder = false;
 };
 // With `exact`, only the path as spelled counts (the write folder's join).
 std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel, bool exact = false) {
@@ -551,15 +637,25 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
     found.kind = HeldNames::Entry::folder;
     HeldLists::Names names = held_lists().names(found.path);
     if (names == nullptr) {
-        // A folder that the held list of the one above lacks (in any spelling,
-        // unless only the exact one counts) is not there.
-        const std::string_view last = last_part(folder);
-        if (last.empty() || last == "." || last == "..") return std::nullopt;
-        const HeldLists::Names above = held_lists().names(parent_of(folder));
-        if (above == nullptr ||
-            (exact ? above->exact_kind(last).has_value() : above->holds_ignoring_case(last)))
-            return std::nullopt;
-        return HeldFound{};
+        // A folder that the held list of the nearest folder above it lacks
+        // (in any spelling, unless only the exact one counts) is not there:
+        // the folders between, whose names are not held, are not there either.
+        std::string_view below = folder;
+        for (int up = 0; up < 8; ++up) {
+            const std::string_view last = last_part(below);
+            const std::string_view parent = parent_of(below);
+            if (last.empty() || last == "." || last == ".." || parent.empty() || parent == below)
+                return std::nullopt;
+            const HeldLists::Names above = held_lists().names(parent);
+            if (above == nullptr) {
+                below = parent;
+                continue;
+            }
+            if (exact ? above->exact_kind(last).has_value() : above->holds_ignoring_case(last))
+                return std::nullopt;
+            return HeldFound{};
+        }
+        return std::nullopt;
     }
     std::size_t start = 0;
     bool pending = false;  // a component joined whose folder's list is not taken yet
@@ -577,7 +673,12 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
             if (names == nullptr) return std::nullopt;
         }
         const auto [first, last] = names->equal_ignoring_case(c);
-        if (first == last || (exact && !names->holds_exactly(c))) return HeldFound{};
+        if (first == last || (exact && !names->holds_exactly(c))) {
+            HeldFound none;
+            none.plain = found.plain;
+            none.lacked_in_folder = true;
+            return none;
+        }
         // The disk's own spelling when it has it, else the first in byte order.
         std::size_t at = names->lower[first].second;
         for (std::size_t i = first; i < last; ++i)
@@ -1313,7 +1414,14 @@ std::string write_path_in(const Mounts& m, std::string_view path) {
                               : !m.folders.empty()    ? m.folders.front()
                                                       : m.write_folder;
     std::string joined = tolvek::join_path(base, p);
-    if (!base.empty() && !p.empty() && leaves_through_link(m, base, p, joined, exists_any(joined))) return {};
+    if (base.empty() || p.empty() || !is_guarded_folder(m, base) || has_dot_dot(p)) return joined;
+    // The held lists tell without a look at each step when no step on the
+    // way is a link: the path then lies in the folder, there or not yet.
+    if (const std::optional<HeldFound> held = held_find(base, p, true);
+        held && held->plain &&
+        (held->path.empty() ? held->lacked_in_folder : held->kind != HeldNames::Entry::unknown))
+        return joined;
+    if (leaves_through_link(m, base, p, joined, exists_any(joined))) return {};
     return joined;
 }
 
@@ -1507,6 +1615,7 @@ std::vector<std::string> find_all_game_files(PathArg path) {
 std::string write_path(PathArg path) {
     // The file may be made there: the scope's lists would not show it.
     if (t_scope_lists != nullptr) t_scope_lists->folders.clear();
+    const HeldLists::Look look;
     return write_path_in(*snapshot(), path);
 }
 
@@ -1551,20 +1660,40 @@ std::vector<std::string> mount_list_dir(PathArg pattern) {
     std::vector<std::pair<std::string, std::string>> names;  // (upper-cased, as listed)
     for (const std::string& root : roots) {
         if (user_side && in_mod_folder(*m, root)) continue;
-        std::string folder = find_ignoring_case_in(root, dir);
-        if (folder.empty()) folder = tolvek::join_path(root, dir);
-        if (is_guarded_folder(*m, root) && !has_dot_dot(dir) && exists_any(folder) &&
-            !canonical_inside(root, folder, true, true)) {
-            log_refusal_once(folder);
-            continue;
+        // The held lists tell where the folder is, and when no step to it is
+        // a link, that it lies in the root; else the disk is asked.
+        const std::optional<HeldFound> held = dir.empty() ? std::nullopt : held_find(root, dir);
+        if (held && held->path.empty()) continue;  // in no spelling there
+        const bool held_plain = held && held->plain && held->kind != HeldNames::Entry::unknown;
+        if (held_plain && held->kind != HeldNames::Entry::folder) continue;  // a file lists nothing
+        std::string folder;
+        if (held_plain) {
+            folder = held->path;
+        } else {
+            folder = find_ignoring_case_in(root, dir);
+            if (folder.empty()) folder = tolvek::join_path(root, dir);
+            if (is_guarded_folder(*m, root) && !has_dot_dot(dir) && exists_any(folder) &&
+                !canonical_inside(root, folder, true, true)) {
+                log_refusal_once(folder);
+                continue;
+            }
         }
-        const auto entries = folder_names(folder);
-        for (const std::string& entry : *entries) {
+        // The held list tells what each name is itself; a name it cannot
+        // tell (a link among them) is looked at.
+        const HeldLists::Names listed = held_lists().names(folder);
+        const auto entries = listed != nullptr ? nullptr : folder_names(folder);
+        const std::vector<std::string>& all = listed != nullptr ? listed->names : *entries;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const std::string& entry = all[i];
             if (entry == "." || entry == "..") continue;
             // Plain files only: folders and links are left out.
-            std::error_code ec;
-            const fs::file_status st = fs::symlink_status(tolvek::join_path(folder, entry), ec);
-            if (ec || !fs::is_regular_file(st)) continue;
+            if (listed != nullptr && listed->kinds[i] != HeldNames::Entry::unknown) {
+                if (listed->kinds[i] != HeldNames::Entry::file) continue;
+            } else {
+                std::error_code ec;
+                const fs::file_status st = fs::symlink_status(tolvek::join_path(folder, entry), ec);
+                if (ec || !fs::is_regular_file(st)) continue;
+            }
             std::string name;
             if (!utf8_to_cp1252(entry, name)) continue;
             if (!wildcard_match(mask, name)) continue;

@@ -8,9 +8,9 @@
 // folders, so the state sits behind a lock and is read as a snapshot.
 //
 // The names of each folder a lookup looks into are listed once and held while
-// the system's notices tell that none was made, removed or renamed there and
-// that the folder itself stayed where it was; the notices are taken at the
-// start of every lookup, so a file written, renamed or removed by this program
+// the folder itself stays where it was, brought up to date by the system's
+// notices of each name made, removed or renamed there; the notices are taken
+// at the start of every lookup, so a file written, renamed or removed by this program
 // or another is seen by the next one, and a name no folder holds costs no call
 // to the system. Not seen: a folder above a mounted one renamed or put in
 // place of another while the game runs (what lies under it is answered from

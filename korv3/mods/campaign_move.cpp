@@ -45,7 +45,8 @@ std::vector<std::string> move_mods_to_campaigns(std::string_view write_folder) {
         cfg.clear();
     if (marked(cfg)) return {};
 
-    const std::vector<std::string> old_ticks = read_enabled_mods(write_folder);
+    // The ticks from the same reading: one read of the file serves both.
+    const std::vector<std::string> old_ticks = enabled_mods_in(cfg);
     // Without old ticks nothing is handed out or marked, and without the old
     // pilots folder of the mods no pilots move: the mods folder is left unread.
     std::error_code old_ec;

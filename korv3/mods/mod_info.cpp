@@ -178,13 +178,17 @@ std::vector<ModInfo> scan_mods(std::string_view write_folder) {
 }
 
 std::vector<std::string> read_enabled_mods(std::string_view write_folder) {
-    std::vector<std::string> values;
     std::string text;
     // kv3.cfg's own reader tells of one too large; this one only leaves it out.
     if (write_folder.empty() ||
         platform::read_regular_file(std::string(write_folder) + "/kv3.cfg", text,
                                     platform::kMaxTextFileBytes) != platform::ReadWhole::ok)
-        return values;
+        return {};
+    return enabled_mods_in(text);
+}
+
+std::vector<std::string> enabled_mods_in(std::string_view text) {
+    std::vector<std::string> values;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

@@ -74,5 +74,7 @@ std::vector<ModInfo> scan_mods(std::string_view write_folder);
 // The values of the lines of `<write_folder>/kv3.cfg` that begin "mod=", in
 // file order (the older place of the mod ticks).
 std::vector<std::string> read_enabled_mods(std::string_view write_folder);
+// The same from the text of a kv3.cfg already read.
+std::vector<std::string> enabled_mods_in(std::string_view cfg_text);
 
 }  // namespace korv3

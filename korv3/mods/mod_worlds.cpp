@@ -46,13 +46,11 @@ struct ScriptArchive {
     std::uint32_t count = 0;
 
     bool open(std::string_view path) {
-        const std::string p(path);
-        std::error_code ec;
-        size = fs::file_size(p, ec);
-        if (ec) return false;
-        file.reset(platform::open_regular_file(p));
+        // The size of the file opened, not of what the path names by then.
+        file.reset(platform::open_regular_file(std::string(path)));
+        if (!file || !platform::open_file_size(file.get(), size)) return false;
         unsigned char header[12];
-        if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header) return false;
+        if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return false;
         if (get_u32(header) != kInterpMagic) return false;
         count = get_u32(header + 8);
         return size >= 12 && (size - 12) / kScriptEntry >= count;

@@ -17,6 +17,12 @@ public:
     struct Change {
         int id = -1;
         std::string name;
+        // What became of `name`: true when it is there now (made, or moved
+        // in, over another perhaps), false when it is gone (removed, or
+        // moved away).
+        bool made = false;
+        // For a name made: whether it is a folder itself (a link to one is not).
+        bool folder = false;
     };
 
     // ok() is false where the system gives no such notices (then nothing may

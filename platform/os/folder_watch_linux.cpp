@@ -51,7 +51,11 @@ bool FolderWatch::take(std::vector<Change>& out) {
             Change change;
             change.id = event.wd;
             const bool self = (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0;
-            if (!self && event.len > 0) change.name.assign(name, strnlen(name, event.len));
+            if (!self && event.len > 0) {
+                change.name.assign(name, strnlen(name, event.len));
+                change.made = (event.mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+                change.folder = change.made && (event.mask & IN_ISDIR) != 0;
+            }
             out.push_back(std::move(change));
         }
     }

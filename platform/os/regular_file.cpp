@@ -26,14 +26,23 @@ FileFault& fault_slot() {
 // followed) that is a device, a fifo, a socket or a folder is refused, since
 // the rename would put a plain file in its place (run as root, a device node
 // of the system). EISDIR for a folder, EINVAL for the rest, as the opener.
-bool replaceable(const std::filesystem::path& path) {
+bool replaceable_type(std::filesystem::file_type type) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_type type = fs::status(path, ec).type();
     if (type == fs::file_type::not_found || type == fs::file_type::regular || type == fs::file_type::none)
         return true;
     errno = type == fs::file_type::directory ? EISDIR : EINVAL;
     return false;
+}
+
+// What is at the path now (a link followed): one look, for the checks that
+// follow it at once.
+std::filesystem::file_type type_at(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::status(path, ec).type();
+}
+
+bool replaceable(const std::filesystem::path& path) {
+    return replaceable_type(type_at(path));
 }
 
 }  // namespace
@@ -76,10 +85,9 @@ bool FileReplacement::open(const std::filesystem::path& path, std::string_view s
     // A device, fifo or socket there is refused before its temporary file is
     // made beside it; a folder is left to the rename, as any file that cannot
     // be put in place.
-    {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(std::filesystem::status(path, ec)) && !replaceable(path)) return false;
-    }
+    if (const std::filesystem::file_type type = type_at(path);
+        type != std::filesystem::file_type::directory && !replaceable_type(type))
+        return false;
     std::filesystem::path temp = path;
     temp += std::string(suffix);
     if (file_fault(FileOp::make_file, temp)) {

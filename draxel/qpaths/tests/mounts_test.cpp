@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1162,6 +1163,59 @@ TEST_F(StartUpTree, HeldListsAnswerAsTheRulesAndSeeEveryChange) {
     EXPECT_EQ(found("options.qrd"), "");
 }
 
+// The held lists follow the notices of each name made or gone instead of
+// listing the folder again: after the program's own writes (a file put in
+// place under a temporary name) and another hand's (a file renamed in
+// another case, a folder made with a file in it, a file made and removed),
+// every answer is the disk's and no watched folder was listed again; a name
+// made is looked at on the disk, so a link put there that leads out of the
+// write folder is refused.
+TEST_F(StartUpTree, HeldListsFollowTheNoticesWithoutListingAgain) {
+    const std::string victim = put("outside/victim.txt");
+    put("write/pilots/Bob.kv3");
+    put("games/install/qbd/reader.qbd");
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const char* d : {"write", "write/pilots", "games/install", "games/install/qbd"})
+        counter.watch(tmp / d);
+    const auto found = [](std::string_view query) { return korv3::find_game_file(query); };
+    EXPECT_EQ(found("pilots/Bob.kv3"), at("write/pilots/Bob.kv3"));
+    EXPECT_EQ(found("qbd/READER.qbd"), at("games/install/qbd/reader.qbd"));
+    EXPECT_EQ(korv3::mount_list_dir("pilots\\*.kv3"), Names{"Bob.kv3"});
+    listings(counter);
+
+    std::FILE* f = korv3::open_game_file("pilots\\Cy.kv3", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    write_file(tmp / "write" / "pilots" / "Bob.kv3.tmp", "new");
+    fs::rename(tmp / "write" / "pilots" / "Bob.kv3.tmp", tmp / "write" / "pilots" / "Bob.kv3");
+    fs::rename(tmp / "games" / "install" / "qbd" / "reader.qbd",
+               tmp / "games" / "install" / "qbd" / "Reader.QBD");
+    put("games/install/qbd/w1/net.qrd");
+    write_file(tmp / "write" / "scratch.txt", "x");
+    fs::remove(tmp / "write" / "scratch.txt");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(found("pilots/Cy.kv3"), at("write/pilots/Cy.kv3"));
+        EXPECT_EQ(found("pilots/cy.kv3"), "");  // the write folder is joined exactly
+        EXPECT_EQ(found("pilots/Bob.kv3"), at("write/pilots/Bob.kv3"));
+        EXPECT_EQ(found("pilots/Bob.kv3.tmp"), "");
+        EXPECT_EQ(korv3::mount_list_dir("pilots\\*.kv3"), (Names{"Bob.kv3", "Cy.kv3"}));
+        EXPECT_EQ(found("qbd/reader.qbd"), at("games/install/qbd/Reader.QBD"));
+        EXPECT_EQ(found("QBD/W1/NET.qrd"), at("games/install/qbd/w1/net.qrd"));
+        EXPECT_EQ(found("scratch.txt"), "");
+        EXPECT_EQ(korv3::write_path("pilots\\Cy.kv3"), at("write/pilots/Cy.kv3"));
+    }
+    EXPECT_EQ(listings(counter), 0);
+
+    fs::remove(tmp / "write" / "pilots" / "Cy.kv3");
+    fs::create_symlink(victim, tmp / "write" / "pilots" / "Cy.kv3");
+    StderrCapture cap;
+    EXPECT_EQ(found("pilots/Cy.kv3"), "");
+    EXPECT_EQ(korv3::write_path("pilots\\Cy.kv3"), "");
+    EXPECT_EQ(korv3::mount_list_dir("pilots\\*.kv3"), Names{"Bob.kv3"});
+    EXPECT_EQ(cap.take(), refusal(at("write/pilots/Cy.kv3")));
+}
+
 // A folder's held entries: its names in byte order with what each is as its
 // listing told it (a link unknown, whatever it leads to); none for a folder
 // that is not there or is a file; a name made or removed is seen at once.
@@ -1224,6 +1278,112 @@ TEST_F(MountsTest, PlainFileInAnswersAsTheEntryItself) {
     EXPECT_TRUE(korv3::plain_file_in(game, "link.txt"));
     EXPECT_FALSE(korv3::plain_file_in(game, "top.txt"));
     EXPECT_TRUE(korv3::plain_file_in(at("game/missing"), "x.txt"));
+}
+
+// Write paths are told by the held lists when no step is a link: a link put
+// in the write folder by another hand after the lists were taken, in place
+// of a file, of a folder on the way or of a name not made yet, is refused by
+// the next write path, and the answers between are those of the disk.
+TEST_F(StartUpTree, WritePathsSeeLinksPlantedAfterTheListsAreHeld) {
+    const std::string victim = put("outside/victim.txt");
+    put("write/saves/a.sav");
+    dir("write/saves/deep");
+    const auto write_path = [](const char* path) { return korv3::write_path(path); };
+    const auto ask_all = [&] {
+        // Every case once, so that the lists are held before the next change.
+        for (const char* p :
+             {"saves\\a.sav", "saves\\new.sav", "saves\\deep\\x.sav", "pilots\\games", "saves\\deep"})
+            write_path(p);
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(write_path("saves\\a.sav"), at("write/saves/a.sav"));
+        EXPECT_EQ(write_path("saves\\new.sav"), at("write/saves/new.sav"));
+        EXPECT_EQ(write_path("saves\\deep\\x.sav"), at("write/saves/deep/x.sav"));
+        EXPECT_EQ(write_path("saves\\deep"), at("write/saves/deep"));
+        EXPECT_EQ(write_path("pilots\\games"), at("write/pilots/games"));
+        EXPECT_EQ(write_path("SAVES\\A.SAV"), at("write/SAVES/A.SAV"));  // joined exactly
+    }
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* path;
+    } cases[] = {
+        {"a file replaced by a link out",
+         [&] {
+             fs::remove(at("write/saves/a.sav"));
+             fs::create_symlink(victim, at("write/saves/a.sav"));
+         },
+         "saves\\a.sav"},
+        {"a link out where nothing was",
+         [&] { fs::create_symlink(at("outside/planted.txt"), at("write/saves/new.sav")); }, "saves\\new.sav"},
+        {"a folder on the way replaced by a link out",
+         [&] {
+             fs::remove_all(at("write/saves/deep"));
+             fs::create_directory_symlink(at("outside"), at("write/saves/deep"));
+         },
+         "saves\\deep\\x.sav"},
+        {"a folder not made yet made as a link out",
+         [&] { fs::create_directory_symlink(at("outside"), at("write/pilots")); }, "pilots\\games"},
+    };
+    for (const auto& c : cases) {
+        ask_all();
+        c.change();
+        StderrCapture cap;
+        EXPECT_EQ(write_path(c.path), "") << c.what;
+        EXPECT_NE(cap.take(), "") << c.what;
+    }
+    EXPECT_EQ(read_file(victim), "outside/victim.txt");
+}
+
+// A folder's files across the mounts are taken from the held lists: a later
+// round lists no folder again, and every change by another hand (a file made
+// or removed, a file replaced by a link, the folder replaced by a link out of
+// the write folder, a mount folder four levels below what is there made) is
+// seen by the next listing.
+TEST_F(StartUpTree, ListingsFromTheHeldListsSeeEveryChange) {
+    put("write/pilots/Bob.kv3");
+    put("write/pilots/other.txt");
+    dir("write/pilots/folder.kv3");
+    put("games/install/pilots/ann.kv3");
+    put("outside/x.kv3");
+    fs::create_symlink(at("write/pilots/Bob.kv3"), at("write/pilots/link.kv3"));
+    korv3::add_mount(at("games/gone/a/b/c"));
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    for (const char* d : {"write", "write/pilots", "games/install", "games/install/pilots", "games"})
+        counter.watch(tmp / d);
+    const auto list = [] { return korv3::mount_list_dir("pilots\\*.kv3"); };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(list(), (Names{"ann.kv3", "Bob.kv3"})) << "round " << round;
+        EXPECT_EQ(korv3::mount_list_dir("Pilots/*.KV3"), (Names{"ann.kv3", "Bob.kv3"})) << "round " << round;
+        const int listed = listings(counter);
+        if (round > 0) {
+            EXPECT_EQ(listed, 0) << "round " << round;
+        }
+    }
+    put("write/pilots/cy.kv3");
+    EXPECT_EQ(list(), (Names{"ann.kv3", "Bob.kv3", "cy.kv3"}));
+    fs::remove(at("games/install/pilots/ann.kv3"));
+    EXPECT_EQ(list(), (Names{"Bob.kv3", "cy.kv3"}));
+    fs::remove(at("write/pilots/cy.kv3"));
+    fs::create_symlink(at("write/pilots/Bob.kv3"), at("write/pilots/cy.kv3"));
+    EXPECT_EQ(list(), (Names{"Bob.kv3"}));
+    put("games/gone/a/b/c/pilots/deep.kv3");
+    EXPECT_EQ(list(), (Names{"Bob.kv3", "deep.kv3"}));
+    fs::rename(at("write/pilots"), at("write/pilots-old"));
+    fs::create_directory_symlink(at("outside"), at("write/pilots"));
+    StderrCapture cap;
+    EXPECT_EQ(list(), (Names{"deep.kv3"}));
+    EXPECT_EQ(cap.take(), refusal(at("write/pilots")));
+    // A link out further up the way, above a real folder.
+    put("outside/deep/y.kv3");
+    put("write/saves/deep/z.kv3");
+    EXPECT_EQ(korv3::mount_list_dir("saves\\deep\\*.kv3"), Names{"z.kv3"});
+    fs::rename(at("write/saves"), at("write/saves-old"));
+    fs::create_directory_symlink(at("outside"), at("write/saves"));
+    StderrCapture again;
+    EXPECT_EQ(korv3::mount_list_dir("saves\\deep\\*.kv3"), Names{});
+    EXPECT_EQ(again.take(), refusal(at("write/saves/deep")));
 }
 
 #endif

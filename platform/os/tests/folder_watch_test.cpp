@@ -49,8 +49,19 @@ TEST(FolderWatch, TellsChangesOfNamesAndOfTheFolderItself) {
     fs::rename(tmp / "a" / "old.txt", tmp / "a" / "Old.txt");
     fs::remove(tmp / "a" / "new.txt");
     fs::create_directory(tmp / "a" / "made");
-    EXPECT_EQ(told(watch, id),
-              (std::vector<std::string>{"new.txt", "old.txt", "Old.txt", "new.txt", "made"}));
+    fs::create_directory_symlink(tmp / "a" / "made", tmp / "a" / "link");
+    kv3test::write_file(tmp / "a" / "other.txt", "x");
+    fs::rename(tmp / "a" / "other.txt", tmp / "a" / "Old.txt");  // over a name that is there
+    std::vector<Change> changes;
+    EXPECT_TRUE(watch.take(changes));
+    std::vector<std::string> seen;
+    for (const Change& c : changes) {
+        EXPECT_EQ(c.id, id);
+        seen.push_back(c.name + (c.made ? (c.folder ? " made folder" : " made") : " gone"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"new.txt made", "old.txt gone", "Old.txt made", "new.txt gone",
+                                              "made made folder", "link made", "other.txt made",
+                                              "other.txt gone", "Old.txt made"}));
 
     // Moved away: told as the folder itself, then no more.
     fs::rename(tmp / "a", tmp / "b");
