@@ -116,12 +116,12 @@ void convert_row_555(const unsigned char* row, std::size_t count, std::uint8_t* 
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 // The same rows sixteen pixels at a time where the processor can: a fade
-// changes every row of its frames, and each is converted whole. The compiler's
-// own vectorising of the loop above left most of a fade frame's conversion in
-// its shuffles; here each channel is widened in 16-bit lanes, the red and
-// green bytes and the blue and alpha bytes paired in two words, and the two
-// interleaved into the pixels' four bytes. The pixels past the last sixteen go
-// through the loop above.
+// changes every row of its frames, and each is converted whole. The loop
+// above as the compiler vectorised it took twice as long over a fade frame;
+// here each channel is widened in 16-bit lanes, the red and green bytes and
+// the blue and alpha bytes paired in two words, and the two interleaved into
+// the pixels' four bytes. The pixels past the last sixteen go through the
+// loop above.
 template <int red_at, int green_bits>
 __attribute__((target("avx2"))) inline void convert_row_avx2(const unsigned char* row, std::size_t count,
                                                              std::uint8_t* out, bool key_on, std::uint16_t key) {
