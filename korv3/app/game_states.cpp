@@ -7,6 +7,10 @@
 #include <span>
 #include <string_view>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "draxel/qin/input_state.h"
 #include "draxel/qin/keyboard.h"
 #include "draxel/qtwod/host.h"
@@ -971,6 +975,82 @@ void MainState::back() {
 
 // ---- Fades.
 
+namespace {
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// A fade's mixes of one channel, sixteen entries of a table of whole units
+// in each 128-bit half.
+__attribute__((target("avx2"))) inline __m256i mix_table(const std::uint8_t* sixteen) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)));
+}
+
+// The entries of a table of 32 (two of sixteen) for channel values in the low
+// byte of each 16-bit lane, whose high byte is 0: a byte shuffle picks an
+// entry of each half by the value's low four bits, and the value's bit 4,
+// moved to the top bit of its byte, picks the half. The lanes' high bytes are
+// left holding entry 0.
+__attribute__((target("avx2"))) inline __m256i mix_lookup32(__m256i low, __m256i high, __m256i v) {
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(low, v), _mm256_shuffle_epi8(high, v), _mm256_slli_epi16(v, 3));
+}
+
+// Each pixel of a fade's still becomes its three channels' mixes (the tables
+// of the 32 reds, the 64 greens and the 32 blues, each a mix already in its
+// place in the pixel), sixteen pixels at a time where the processor can: a
+// lookup a pixel in a table of every pixel value was most of a fade frame's
+// own time.
+__attribute__((target("avx2"))) void mix_pixels_avx2(std::span<std::uint16_t> pixels, const std::uint16_t* reds,
+                                                     const std::uint16_t* greens, const std::uint16_t* blues) {
+    // The channels' mixes as whole units, a byte each.
+    std::uint8_t red_units[32];
+    std::uint8_t green_units[64];
+    std::uint8_t blue_units[32];
+    for (std::uint32_t v = 0; v < 64; ++v) {
+        if (v < 32) {
+            red_units[v] = static_cast<std::uint8_t>(reds[v] >> 11);
+            blue_units[v] = static_cast<std::uint8_t>(blues[v]);
+        }
+        green_units[v] = static_cast<std::uint8_t>(greens[v] >> 5);
+    }
+    const __m256i red_low = mix_table(red_units);
+    const __m256i red_high = mix_table(red_units + 16);
+    const __m256i green_0 = mix_table(green_units);
+    const __m256i green_1 = mix_table(green_units + 16);
+    const __m256i green_2 = mix_table(green_units + 32);
+    const __m256i green_3 = mix_table(green_units + 48);
+    const __m256i blue_low = mix_table(blue_units);
+    const __m256i blue_high = mix_table(blue_units + 16);
+    const __m256i low_byte = _mm256_set1_epi16(0x00FF);
+    const __m256i green_mask = _mm256_set1_epi16(63);
+    const __m256i blue_mask = _mm256_set1_epi16(31);
+    std::uint16_t* const data = pixels.data();
+    const std::size_t count = pixels.size();
+    std::size_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + x));
+        const __m256i r = _mm256_srli_epi16(p, 11);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi16(p, 5), green_mask);
+        const __m256i b = _mm256_and_si256(p, blue_mask);
+        const __m256i red = _mm256_and_si256(mix_lookup32(red_low, red_high, r), low_byte);
+        // Of the 64 greens, bit 5 (moved to its byte's top bit) picks the half.
+        const __m256i green = _mm256_and_si256(_mm256_blendv_epi8(mix_lookup32(green_0, green_1, g),
+                                                                  mix_lookup32(green_2, green_3, g),
+                                                                  _mm256_slli_epi16(g, 2)),
+                                               low_byte);
+        const __m256i blue = _mm256_and_si256(mix_lookup32(blue_low, blue_high, b), low_byte);
+        const __m256i mixed =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(red, 11), _mm256_slli_epi16(green, 5)), blue);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + x), mixed);
+    }
+    for (; x < count; ++x) {
+        const std::uint16_t p = data[x];
+        data[x] = static_cast<std::uint16_t>(reds[p >> 11] | greens[(p >> 5) & 63u] | blues[p & 31u]);
+    }
+}
+#endif
+
+}  // namespace
+
+
 void FadeState::queued() {
     GameEngine* e = engine();
     picture = e != nullptr ? static_cast<std::uint32_t>(e->save_picture(picture_kind)) : 0u;
@@ -1025,19 +1105,28 @@ bool FadeState::step(float dt) {
         }
         greens[v] = static_cast<std::uint16_t>((channel(v, (colour >> 5u) & 63u) & 63u) << 5);
     }
-    // The three looked up together, for every pixel value at once: a 640 x
-    // 480 still holds far more pixels than there are values, and the one
-    // lookup a pixel was most of a fade step's own time.
-    mixes_.resize(65536);
-    std::uint16_t* const mixes = mixes_.data();
-    for (std::uint32_t red = 0; red < 32; ++red) {
-        for (std::uint32_t green = 0; green < 64; ++green) {
-            const auto high = static_cast<std::uint16_t>(reds[red] | greens[green]);
-            std::uint16_t* const run = mixes + ((red << 11) | (green << 5));
-            for (std::uint32_t blue = 0; blue < 32; ++blue) run[blue] = static_cast<std::uint16_t>(high | blues[blue]);
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    if (avx2) {
+        mix_pixels_avx2(pixels, reds, greens, blues);
+    } else
+#endif
+    {
+        // The three looked up together, for every pixel value at once: a 640
+        // x 480 still holds far more pixels than there are values, and the
+        // one lookup a pixel was most of a fade step's own time.
+        mixes_.resize(65536);
+        std::uint16_t* const mixes = mixes_.data();
+        for (std::uint32_t red = 0; red < 32; ++red) {
+            for (std::uint32_t green = 0; green < 64; ++green) {
+                const auto high = static_cast<std::uint16_t>(reds[red] | greens[green]);
+                std::uint16_t* const run = mixes + ((red << 11) | (green << 5));
+                for (std::uint32_t blue = 0; blue < 32; ++blue)
+                    run[blue] = static_cast<std::uint16_t>(high | blues[blue]);
+            }
         }
+        for (std::uint16_t& p : pixels) p = mixes[p];
     }
-    for (std::uint16_t& p : pixels) p = mixes[p];
     e->unlock_screen(0, 0, 0);
     e->present_frame(0, 1, 1);
     return running;

@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,15 +25,27 @@ constexpr std::int32_t kUploadsPerBatch = 64;
 
 // Whether every pixel of `count` RGBA pixels has an alpha of 255; a block
 // of pixels at a time, so that a picture with holes (a HUD) is told at once.
+// Two pixels are read as one 64-bit word and their alpha bytes kept by one
+// AND: read a byte at a time, the test of an opaque frame (each of a fade's)
+// took about half as long as the frame's conversion.
 bool all_opaque(const std::uint8_t* pixels, std::size_t count) {
     constexpr std::size_t kBlock = 256;
-    for (std::size_t from = 0; from < count; from += kBlock) {
-        const std::size_t to = std::min(count, from + kBlock);
-        std::uint8_t all = 0xFF;
-        for (std::size_t i = from; i < to; ++i) all &= pixels[4 * i + 3];
-        if (all != 0xFF) return false;
+    // The alpha bytes of two pixels in a word read from memory.
+    constexpr std::uint64_t kAlphas =
+        std::endian::native == std::endian::little ? 0xFF000000FF000000u : 0x000000FF000000FFu;
+    std::size_t from = 0;
+    for (; from + kBlock <= count; from += kBlock) {
+        std::uint64_t all = ~std::uint64_t{0};
+        for (std::size_t i = from; i < from + kBlock; i += 2) {
+            std::uint64_t two;
+            std::memcpy(&two, pixels + 4 * i, 8);
+            all &= two;
+        }
+        if ((all & kAlphas) != kAlphas) return false;
     }
-    return true;
+    std::uint8_t all = 0xFF;
+    for (std::size_t i = from; i < count; ++i) all &= pixels[4 * i + 3];
+    return all == 0xFF;
 }
 
 // Direct3D 12 wants padded rows and aligned levels in the staging memory.

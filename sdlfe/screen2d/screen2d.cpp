@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace sdlfe {
 
 namespace {
@@ -73,11 +77,14 @@ Viewport read_viewport(platform::Render3D& renderer) {
 // channel widened as the table does, in a loop the compiler can run several
 // pixels at a time: a lookup a pixel in the 256 KiB table was most of a
 // mission frame's own time. With the key on, the key becomes transparent black.
+// The row is read bytewise: a surface's rows need not be 2-byte aligned.
 template <int red_at, int green_at, int green_bits>
-[[gnu::always_inline]] inline void convert_row_body(const std::uint16_t* row, std::size_t count,
+[[gnu::always_inline]] inline void convert_row_body(const unsigned char* row, std::size_t count,
                                                     std::uint8_t* out, bool key_on, std::uint16_t key) {
     for (std::size_t x = 0; x < count; ++x) {
-        const std::uint32_t p = row[x];
+        std::uint16_t pixel;
+        std::memcpy(&pixel, row + 2 * x, 2);
+        const std::uint32_t p = pixel;
         const bool shown = !key_on || p != key;
         if constexpr (std::endian::native == std::endian::little) {
             // The four bytes red, green, blue, alpha as one word.
@@ -96,27 +103,64 @@ template <int red_at, int green_at, int green_bits>
     }
 }
 
-using ConvertRow = void (*)(const std::uint16_t*, std::size_t, std::uint8_t*, bool, std::uint16_t);
+using ConvertRow = void (*)(const unsigned char*, std::size_t, std::uint8_t*, bool, std::uint16_t);
 
-void convert_row_565(const std::uint16_t* row, std::size_t count, std::uint8_t* out, bool key_on,
+void convert_row_565(const unsigned char* row, std::size_t count, std::uint8_t* out, bool key_on,
                      std::uint16_t key) {
     convert_row_body<11, 5, 6>(row, count, out, key_on, key);
 }
-void convert_row_555(const std::uint16_t* row, std::size_t count, std::uint8_t* out, bool key_on,
+void convert_row_555(const unsigned char* row, std::size_t count, std::uint8_t* out, bool key_on,
                      std::uint16_t key) {
     convert_row_body<10, 5, 5>(row, count, out, key_on, key);
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 // The same rows sixteen pixels at a time where the processor can: a fade
-// changes every row of its frames, and each is converted whole.
-__attribute__((target("avx2"))) void convert_row_565_avx2(const std::uint16_t* row, std::size_t count,
-                                                          std::uint8_t* out, bool key_on, std::uint16_t key) {
-    convert_row_body<11, 5, 6>(row, count, out, key_on, key);
+// changes every row of its frames, and each is converted whole. The loop
+// above as the compiler vectorised it took twice as long over a fade frame;
+// here each channel is widened in 16-bit lanes, the red and green bytes and
+// the blue and alpha bytes paired in two words, and the two interleaved into
+// the pixels' four bytes. The pixels past the last sixteen go through the
+// loop above.
+template <int red_at, int green_bits>
+__attribute__((target("avx2"))) inline void convert_row_avx2(const unsigned char* row, std::size_t count,
+                                                             std::uint8_t* out, bool key_on, std::uint16_t key) {
+    const __m256i five = _mm256_set1_epi16(0x1F);
+    const __m256i green_mask = _mm256_set1_epi16(static_cast<short>((1 << green_bits) - 1));
+    const __m256i alpha = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i keys = _mm256_set1_epi16(static_cast<short>(key));
+    // Without the key no pixel matches a mask of all 0.
+    const __m256i keyed_on = key_on ? _mm256_set1_epi16(-1) : _mm256_setzero_si256();
+    std::size_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * x));
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi16(p, red_at), five);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi16(p, 5), green_mask);
+        const __m256i b = _mm256_and_si256(p, five);
+        const __m256i r8 = _mm256_or_si256(_mm256_slli_epi16(r, 3), _mm256_srli_epi16(r, 2));
+        const __m256i g8 = _mm256_or_si256(_mm256_slli_epi16(g, 8 - green_bits),
+                                           _mm256_srli_epi16(g, 2 * green_bits - 8));
+        const __m256i b8 = _mm256_or_si256(_mm256_slli_epi16(b, 3), _mm256_srli_epi16(b, 2));
+        const __m256i hidden = _mm256_and_si256(_mm256_cmpeq_epi16(p, keys), keyed_on);
+        const __m256i red_green = _mm256_andnot_si256(hidden, _mm256_or_si256(r8, _mm256_slli_epi16(g8, 8)));
+        const __m256i blue_alpha = _mm256_andnot_si256(hidden, _mm256_or_si256(b8, alpha));
+        // Within each 128-bit half: pixels 0 to 3 and 8 to 11, then 4 to 7 and 12 to 15.
+        const __m256i low = _mm256_unpacklo_epi16(red_green, blue_alpha);
+        const __m256i high = _mm256_unpackhi_epi16(red_green, blue_alpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x + 32),
+                            _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    convert_row_body<red_at, 5, green_bits>(row + 2 * x, count - x, out + 4 * x, key_on, key);
 }
-__attribute__((target("avx2"))) void convert_row_555_avx2(const std::uint16_t* row, std::size_t count,
+
+__attribute__((target("avx2"))) void convert_row_565_avx2(const unsigned char* row, std::size_t count,
                                                           std::uint8_t* out, bool key_on, std::uint16_t key) {
-    convert_row_body<10, 5, 5>(row, count, out, key_on, key);
+    convert_row_avx2<11, 6>(row, count, out, key_on, key);
+}
+__attribute__((target("avx2"))) void convert_row_555_avx2(const unsigned char* row, std::size_t count,
+                                                          std::uint8_t* out, bool key_on, std::uint16_t key) {
+    convert_row_avx2<10, 5>(row, count, out, key_on, key);
 }
 
 ConvertRow row_converter(bool is565) {
@@ -171,18 +215,14 @@ void SdlScreen2D::upload(const std::uint16_t* pixels, std::int32_t width, std::i
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     staging_.resize(row_bytes * static_cast<std::size_t>(height));
     const std::uint32_t* table = colour_table(is565);
-    // Each row is taken out whole (a row need not be 2-byte aligned), then
-    // converted.
-    row_.resize(static_cast<std::size_t>(width));
     const auto* base = reinterpret_cast<const unsigned char*>(pixels);
-    std::uint16_t* const row = row_.data();
-    const std::size_t count = row_.size();
+    const auto count = static_cast<std::size_t>(width);
     const std::uint8_t* const changed = row_changed_.data();
     const ConvertRow convert = row_converter(is565);
     for (std::int32_t y = 0; y < height; ++y) {
         if (changed[y] == 0) continue;
-        std::memcpy(row, base + static_cast<std::ptrdiff_t>(y) * pitch, count * 2);
-        convert(row, count, staging_.data() + static_cast<std::size_t>(y) * row_bytes, key_on, key);
+        convert(base + static_cast<std::ptrdiff_t>(y) * pitch, count,
+                staging_.data() + static_cast<std::size_t>(y) * row_bytes, key_on, key);
     }
     // The map alone names no pixel: which ones it applies to is told by the
     // reference, so without one there is nothing to blend.

@@ -71,8 +71,6 @@ private:
     std::int32_t texture_width_ = 0;
     std::int32_t texture_height_ = 0;
     std::vector<std::uint8_t> staging_;
-    // One row of the frame being converted.
-    std::vector<std::uint16_t> row_;
     // A byte a row: 1 where the frame being converted differs from the last.
     std::vector<std::uint8_t> row_changed_;
     // The last frame put into the frame texture, as upload was given it.

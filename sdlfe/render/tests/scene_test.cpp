@@ -1118,6 +1118,56 @@ TEST(Render3DPixels, UnseenFramesUnderAWholeOpaquePictureAreForgotten) {
     EXPECT_FALSE(near_colour(waited.unit(100, 50), 0xFF00FF00u));
 }
 
+// Whether a picture lets anything through is told from every texel's alpha,
+// wherever the one clear texel lies: at either pixel of a pair read together,
+// at the ends of a block of them, and past the last whole block.
+TEST(Render3DPixels, OneClearTexelAnywhereKeepsWhatIsUnderTheWholePicture) {
+    OFFSCREEN_RENDERER(r);
+    r.draw_unseen_frames = false;
+    constexpr std::int32_t kSide = 33;  // four blocks of 256 texels and 65 more
+    constexpr std::size_t kTexels = kSide * kSide;
+    const std::vector<std::uint8_t> solid(4 * kTexels, 255);
+    const std::int32_t canvas = r.create_texture_no_mips(kSide, kSide, solid.data());
+    ASSERT_GE(canvas, 0);
+    Render3DState write;
+    write.depth_write = 1;
+    Render3DState layer = opaque();
+    layer.texture = canvas;
+    layer.blend = 1;
+    layer.screen_space = 1;
+    layer.address_u = 3;
+    layer.address_v = 3;
+    struct Case {
+        std::size_t clear;  // the clear texel; kTexels for none
+        std::uint8_t alpha;
+        std::size_t waiting;  // the world, the first picture where the second lets it through, the second
+    };
+    const Case cases[] = {
+        {kTexels, 255, 2}, {0, 0, 3},       {1, 0, 3},   {255, 254, 3},  {256, 0, 3},
+        {257, 128, 3},     {1023, 0, 3},    {1024, 0, 3}, {kTexels - 1, 1, 3},
+    };
+    for (const Case& c : cases) {
+        r.clear(1, 0, 0, 0);
+        r.begin_scene();
+        rect(r, 0, 0, 320, 480, 0.6f, 0xFFFF0000u, write);
+        r.end_scene();
+        r.end_frame();
+        r.update_texture(canvas, kSide, kSide, solid.data());
+        r.begin_scene();
+        full(r, 0.0f, 0xFFFFFFFFu, layer);
+        r.end_scene();
+        r.end_frame();
+        std::vector<std::uint8_t> second = solid;
+        if (c.clear < kTexels) second[4 * c.clear + 3] = c.alpha;
+        r.update_texture(canvas, kSide, kSide, second.data());
+        r.begin_scene();
+        full(r, 0.0f, 0xFFFFFFFFu, layer);
+        r.end_scene();
+        r.end_frame();
+        EXPECT_EQ(r.runs_waiting(), c.waiting) << "texel " << c.clear << " at alpha " << int{c.alpha};
+    }
+}
+
 // A texture changed every frame under frames that each clear (a mission's
 // shadows) is sent to the GPU only for the picture finally read: the pixels
 // the waiting frames saw are kept for them and go with them at the clear.

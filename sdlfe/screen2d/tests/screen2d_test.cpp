@@ -404,29 +404,38 @@ TEST(Overlay, SharesTheFrameTextureWithPresent) {
 }
 
 // Every 16-bit value of both formats becomes its colour of the table, and the
-// key only its own value, in a frame whose rows are not 2-byte aligned.
+// key only its own value, in a frame whose rows are not 2-byte aligned: rows
+// of a whole number of sixteen pixels, rows with a few pixels past the last
+// sixteen, and rows shorter than sixteen.
 TEST(Upload, EveryValueConvertsAsTheTableSays) {
-    std::vector<unsigned char> bytes(1 + 65536 * 2);
-    for (std::uint32_t v = 0; v < 65536; ++v) {
-        bytes[1 + 2 * v] = static_cast<unsigned char>(v & 0xFF);
-        bytes[2 + 2 * v] = static_cast<unsigned char>(v >> 8);
-    }
-    const auto* pixels = reinterpret_cast<const std::uint16_t*>(bytes.data() + 1);
-    for (const bool is565 : {true, false}) {
-        for (const bool key_on : {false, true}) {
-            sdlfe::SdlScreen2D screen(nullptr);
-            const std::uint16_t key = 0x1234;
-            screen.upload(pixels, 256, 256, 512, is565, key_on, key, nullptr, nullptr);
-            const std::uint32_t* table = sdlfe::colour_table(is565);
-            std::size_t wrong = 0;
-            for (std::uint32_t v = 0; v < 65536; ++v) {
-                const Rgba want = key_on && v == key ? Rgba{0, 0, 0, 0} : bytes_of(table[v]);
-                wrong += staged(screen, 256, static_cast<std::int32_t>(v % 256),
-                                static_cast<std::int32_t>(v / 256)) != want
-                             ? 1
-                             : 0;
+    for (const std::int32_t width : {256, 250, 7}) {
+        const std::int32_t height = (65536 + width - 1) / width;
+        const auto count = static_cast<std::uint32_t>(width * height);
+        std::vector<unsigned char> bytes(1 + 2 * std::size_t{count});
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t v = i & 0xFFFF;
+            bytes[1 + 2 * i] = static_cast<unsigned char>(v & 0xFF);
+            bytes[2 + 2 * i] = static_cast<unsigned char>(v >> 8);
+        }
+        const auto* pixels = reinterpret_cast<const std::uint16_t*>(bytes.data() + 1);
+        for (const bool is565 : {true, false}) {
+            for (const bool key_on : {false, true}) {
+                sdlfe::SdlScreen2D screen(nullptr);
+                const std::uint16_t key = 0x1234;
+                screen.upload(pixels, width, height, width * 2, is565, key_on, key, nullptr, nullptr);
+                const std::uint32_t* table = sdlfe::colour_table(is565);
+                std::size_t wrong = 0;
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    const std::uint32_t v = i & 0xFFFF;
+                    const Rgba want = key_on && v == key ? Rgba{0, 0, 0, 0} : bytes_of(table[v]);
+                    wrong += staged(screen, width, static_cast<std::int32_t>(i % width),
+                                    static_cast<std::int32_t>(i / width)) != want
+                                 ? 1
+                                 : 0;
+                }
+                EXPECT_EQ(wrong, 0u) << (is565 ? "5-6-5" : "5-5-5") << (key_on ? ", keyed" : "") << ", "
+                                     << width << " wide";
             }
-            EXPECT_EQ(wrong, 0u) << (is565 ? "5-6-5" : "5-5-5") << (key_on ? ", keyed" : "");
         }
     }
 }
