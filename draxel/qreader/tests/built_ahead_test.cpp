@@ -17,6 +17,7 @@
 #include "draxel/qreader/node.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
+#include "testing/qrd_tree_text.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
@@ -31,26 +32,6 @@ std::FILE* test_opener(const char* path, const char* mode) {
     std::replace(p.begin(), p.end(), '\\', '/');
     if (!p.empty() && p[0] != '/') p = g_game_root + "/" + p;
     return std::fopen(p.c_str(), mode);
-}
-
-std::string tree_text(const qrdr::Node* node) {
-    if (node == nullptr) return "null";
-    switch (node->type) {
-        case qrdr::kWhole:
-            return "i" + std::to_string(node->value.i);
-        case qrdr::kDecimal:
-            return "f" + std::to_string(node->value.f);
-        case qrdr::kText:
-            return "t'" + std::string(node->value.text) + "'";
-        case qrdr::kList: {
-            std::string out = "(";
-            for (int k = 1; k < node->value.list[0].value.i; ++k)
-                out += tree_text(&node->value.list[k]) + " ";
-            return out + ")";
-        }
-        default:
-            return "?" + std::to_string(node->type);
-    }
 }
 
 int g_freed = 0;

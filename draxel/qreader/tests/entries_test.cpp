@@ -18,6 +18,7 @@
 #include "draxel/qreader/node.h"
 #include "testing/qbd_writer.h"
 #include "testing/qrd_writer.h"
+#include "testing/qrd_tree_text.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
 
@@ -284,26 +285,6 @@ TEST_F(EntriesTest, EntriesReadTheirOwnBytesInAnyOrderAndAfterTheArchiveIsReplac
     open_one(rows_for(500), name);
     check_all(500, true);
     check_all(500, false);
-}
-
-// A tree written out whole (kinds, numbers, texts), to compare two readings.
-std::string tree_text(const qrdr::Node* node) {
-    if (node == nullptr) return "null";
-    switch (node->type) {
-        case qrdr::kWhole:
-            return "i" + std::to_string(node->value.i);
-        case qrdr::kDecimal:
-            return "f" + std::to_string(node->value.f);
-        case qrdr::kText:
-            return "t'" + std::string(node->value.text) + "'";
-        case qrdr::kList: {
-            std::string out = "(";
-            for (int k = 1; k <= items(node); ++k) out += tree_text(&node->value.list[k]) + " ";
-            return out + ")";
-        }
-        default:
-            return "?" + std::to_string(node->type);
-    }
 }
 
 // Entries of many sizes: small ones, ones about as long as the room a piece
