@@ -120,6 +120,11 @@ struct HeldNames {
     }
 };
 
+// The folders above one that is not there that a lookup looks at to find
+// what is (a mount folder is rarely deeper than this below the last folder
+// there).
+constexpr int kDeepestAbove = 8;
+
 // True when `folder` is `root` or lies inside it (root followed in folder by "/").
 bool lies_in(std::string_view folder, std::string_view root) {
     if (root.empty()) return false;
@@ -195,10 +200,6 @@ public:
     };
 
 private:
-    // The folders above one that is not there looked at to find what is (a
-    // mount folder is rarely deeper than this below the last folder there).
-    static constexpr int kDeepestAbove = 8;
-
     // names() with the lock held and the notices taken; `depth` counts the
     // folders above the one first asked for.
     Names names_held(std::string_view folder, int depth) {
@@ -641,7 +642,7 @@ std::optional<HeldFound> held_find(std::string_view folder, std::string_view rel
         // (in any spelling, unless only the exact one counts) is not there:
         // the folders between, whose names are not held, are not there either.
         std::string_view below = folder;
-        for (int up = 0; up < 8; ++up) {
+        for (int up = 0; up < kDeepestAbove; ++up) {
             const std::string_view last = last_part(below);
             const std::string_view parent = parent_of(below);
             if (last.empty() || last == "." || last == ".." || parent.empty() || parent == below)
@@ -1261,7 +1262,7 @@ bool ruled_out_by_listing(std::string_view folder, std::string_view rel, Listing
     }
     std::size_t end = folder.size();
     std::string_view next = rel.substr(0, rel.find('/'));
-    for (int up = 0; up < 8; ++up) {
+    for (int up = 0; up < kDeepestAbove; ++up) {
         if (next.empty() || next == "." || next == "..") return false;
         const std::string_view here = folder.substr(0, end);
         std::shared_ptr<const std::vector<std::string>> names;
