@@ -21,6 +21,8 @@ struct DetachedBlock {
     std::size_t live = 0;  // the pieces carved from it
 };
 
+// A tree holds an entry exactly while its root's type is not kNone (no entry
+// that reads cleanly has such a root; an empty tree's root is zero).
 struct DetachedTree {
     Node root{};             // what read_clean_entry puts in its node
     std::uint32_t used = 0;  // the bytes the root took

@@ -311,10 +311,11 @@ struct BuiltAhead {
         long long offset;
         std::uint32_t size;
     };
-    std::vector<Span> spans;          // the loader's, before the piece is asked
-    std::vector<DetachedTree> trees;  // the thread's until the piece is taken: spans' first ones
-    std::vector<std::uint8_t> clean;  // per tree: it read cleanly and is still there
-    std::size_t next = 0;             // the loader's: the tree after the one taken last
+    std::vector<Span> spans;  // the loader's, before the piece is asked
+    // The thread's until the piece is taken: the trees of spans' first ones,
+    // each holding its entry while it read cleanly and is not taken yet.
+    std::vector<DetachedTree> trees;
+    std::size_t next = 0;  // the loader's: the tree after the one taken last
 
     BuiltAhead() = default;
     BuiltAhead(const BuiltAhead&) = delete;
@@ -380,7 +381,7 @@ struct NameIndex {
     platform::PieceBuffer spare;
     // The trees built in the piece that is now the view; the records in
     // file order, made at the first ask.
-    std::unique_ptr<BuiltAhead> view_trees;
+    std::shared_ptr<BuiltAhead> view_trees;
     std::vector<std::int32_t> by_offset;
 
     void drop_ahead() {
@@ -503,15 +504,13 @@ platform::PieceAhead::Work build_ahead_work(const qutl::Archive& archive, NameIn
         }
         if (trees->spans.empty()) return {};
         trees->trees.reserve(trees->spans.size());
-        trees->clean.reserve(trees->spans.size());
         out = trees;
         return [trees, next](const unsigned char* bytes, std::size_t got, const std::atomic<bool>& enough) {
             for (const BuiltAhead::Span& span : trees->spans) {
                 if (enough.load(std::memory_order_relaxed) ||
                     span.offset + span.size > next + static_cast<long long>(got))
                     break;
-                DetachedTree& tree = trees->trees.emplace_back();
-                trees->clean.push_back(build_detached(bytes + (span.offset - next), span.size, tree) ? 1 : 0);
+                build_detached(bytes + (span.offset - next), span.size, trees->trees.emplace_back());
             }
         };
     } catch (const std::bad_alloc&) {
@@ -577,15 +576,9 @@ bool view_from_piece_ahead(const qutl::Archive& archive, NameIndex& index, long 
         index.spare = std::move(piece);
         return false;
     }
-    // The thread is done with the trees: they are the view's now (the work
-    // holds its share until its reader is asked for another piece).
-    index.view_trees.reset();
-    if (trees != nullptr && !trees->trees.empty()) {
-        index.view_trees = std::make_unique<BuiltAhead>();
-        index.view_trees->spans = std::move(trees->spans);
-        index.view_trees->trees = std::move(trees->trees);
-        index.view_trees->clean = std::move(trees->clean);
-    }
+    // The thread is done with the trees (its work is let go before the
+    // piece is handed over): they are the view's now.
+    index.view_trees = std::move(trees);
     const std::size_t begin = static_cast<std::size_t>(kViewHead - tail);
     if (tail > 0) {
         std::memcpy(
@@ -655,8 +648,7 @@ bool take_built_ahead(const qutl::Archive& archive, long start, std::uint32_t si
         k = static_cast<std::size_t>(at - first);
         if (k >= held || at->offset != start) return false;
     }
-    if (built->spans[k].size != size || built->clean[k] == 0) return false;
-    built->clean[k] = 0;
+    if (built->spans[k].size != size || built->trees[k].root.type == kNone) return false;
     built->next = k + 1;
     if (!adopt_detached(built->trees[k], node, used)) return false;
 #ifdef KV3_TEST_DOORS
