@@ -225,6 +225,68 @@ void BM_Md5File(benchmark::State& state) {
 }
 BENCHMARK(BM_Md5File)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The kit's digest as a whole process (kv3_bench_digest) beside the system's
+// program for the same digest, both started afresh for every run, turn about,
+// with no untimed run before: each process's start, its buffer's first use and
+// the first run's reading of the file are in the figures, as a player's or a
+// packager's run of either would see them. The iteration's time is ours; the
+// counters give the program's and the ratio.
+void process_versus_program(benchmark::State& state, const char* kind, const char* program,
+                            const std::vector<std::string>& options, const char* name) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path& path = big_file();
+    double ours = 0;
+    double theirs = 0;
+    bool ours_first = true;
+    for (auto _ : state) {
+        std::string mine, reference;
+        double mine_seconds = 0, program_seconds = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool run_ours = (turn == 0) == ours_first;
+            const Clock::time_point start = Clock::now();
+            if (run_ours)
+                mine = run_digest_program(KV3_BENCH_DIGEST, path, {kind});
+            else
+                reference = run_digest_program(program, path, options);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            (run_ours ? mine_seconds : program_seconds) = seconds;
+        }
+        ours_first = !ours_first;
+        if (mine.empty()) {
+            state.SkipWithError("kv3_bench_digest could not digest the file");
+            return;
+        }
+        if (reference.empty()) {
+            state.SkipWithError((std::string(program) + " could not be run").c_str());
+            return;
+        }
+        if (mine != reference) {
+            state.SkipWithError((std::string("the digest differs from ") + program + "'s").c_str());
+            return;
+        }
+        ours += mine_seconds;
+        theirs += program_seconds;
+        state.SetIterationTime(mine_seconds);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kFileSize));
+    const double runs = static_cast<double>(state.iterations());
+    kv3bench::report_baseline_seconds(state, name, theirs);
+    state.counters[std::string(name) + "_ms"] = 1000.0 * theirs / runs;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
+    state.SetLabel(std::string("ratio = the kit's digest process / ") + name + "'s, " + path.string());
+}
+
+void BM_Sha256ProcessBesideOpenssl(benchmark::State& state) {
+    process_versus_program(state, "sha256", "openssl", {"dgst", "-sha256", "-r"}, "openssl_sha256_process");
+}
+BENCHMARK(BM_Sha256ProcessBesideOpenssl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_Md5ProcessBesideMd5sum(benchmark::State& state) {
+    process_versus_program(state, "md5", "md5sum", {}, "md5sum_process");
+}
+BENCHMARK(BM_Md5ProcessBesideMd5sum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
 }  // namespace
 
 BENCHMARK_MAIN();

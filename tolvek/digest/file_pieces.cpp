@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
 
 #include "platform/os/regular_file.h"
 
@@ -20,7 +21,15 @@ bool digest_file_pieces(const std::filesystem::path& path,
     // drop what was read sooner.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPiece]);
+    // On a page boundary: the kernel's copy into a buffer that starts a few
+    // bytes into a page takes some 40 % longer (measured on a fresh process,
+    // whose first large block the allocator places 16 bytes past a page).
+    constexpr std::align_val_t kPage{4096};
+    struct Free {
+        void operator()(std::uint8_t* p) const { ::operator delete(p, kPage); }
+    };
+    const std::unique_ptr<std::uint8_t, Free> buffer(
+        static_cast<std::uint8_t*>(::operator new(kPiece, kPage)));
     bool ok = true;
     for (;;) {
         const ssize_t got = ::read(fd, buffer.get(), kPiece);
