@@ -169,7 +169,25 @@ public:
 
     // The names of `folder`, or null when they are not held.
     Names names(std::string_view folder) {
-        if (folder.empty() || folder[0] != '/' || folder.find('\0') != std::string_view::npos) return nullptr;
+        if (folder.empty() || folder.find('\0') != std::string_view::npos) return nullptr;
+        // A relative folder (an install or write folder given as "demo/game")
+        // is held under the working folder it is relative to, so the same
+        // lists answer it as answer the absolute spelling. The working folder
+        // is asked once a lookup, not kept for the run: the program does not
+        // change it, but the tests do.
+        std::string absolute;
+        if (folder[0] != '/') {
+            if (!thread_looked_) {
+                absolute = working_folder();
+            } else {
+                if (!look_folder_known_) look_folder_ = working_folder();
+                look_folder_known_ = true;
+                absolute = look_folder_;
+            }
+            if (absolute.empty()) return nullptr;
+            absolute = tolvek::join_path(absolute, folder);
+            folder = absolute;
+        }
         std::lock_guard guard(lock_);
         if (!watch_.ok()) return nullptr;
         catch_up();
@@ -363,6 +381,12 @@ private:
     };
 
     std::mutex lock_;
+    static std::string working_folder() {
+        std::error_code error;
+        const std::string at = std::filesystem::current_path(error).generic_string();
+        return error || at.empty() || at[0] != '/' ? std::string() : at;
+    }
+
     platform::FolderWatch watch_;
     std::unordered_map<std::string, Names, TextHash, std::equal_to<>> held_;
     // The folders watched under each id (one folder reached by two paths has one).
@@ -374,9 +398,14 @@ private:
 public:
     // Set while a Look lives on this thread and has taken the notices.
     static thread_local bool thread_looked_;
+    // The working folder as the lookup under way on this thread found it.
+    static thread_local std::string look_folder_;
+    static thread_local bool look_folder_known_;
 };
 
 thread_local bool HeldLists::thread_looked_ = false;
+thread_local std::string HeldLists::look_folder_;
+thread_local bool HeldLists::look_folder_known_ = false;
 
 HeldLists& held_lists() {
     static HeldLists lists;
@@ -387,6 +416,7 @@ HeldLists::Look::Look() : outer_(thread_looked_) {
     if (outer_) return;
     held_lists().look();
     thread_looked_ = true;
+    look_folder_known_ = false;
 }
 HeldLists::Look::~Look() {
     if (!outer_) thread_looked_ = false;

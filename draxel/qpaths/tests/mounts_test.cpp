@@ -964,6 +964,46 @@ int listings(kv3test::OpenCounter& counter) {
     return n;
 }
 
+// A mount given as a relative folder ("demo/game", as a player may type it) is
+// answered from the held lists as its absolute spelling is: its folders are
+// listed once, files made or removed after are seen at once, and a lookup under
+// another working folder answers that folder's files.
+TEST_F(MountsTest, RelativeMountsAreAnsweredFromTheHeldLists) {
+    dir("here/demo/game/qbd");
+    put("here/demo/game/qbd/reader.qbd");
+    dir("there/demo/game/qbd");
+    put("there/demo/game/qbd/world.qbd");
+    settle(tmp.path());
+    const CurrentFolder cwd(at("here"));
+    korv3::add_mount("demo/game");
+    kv3test::OpenCounter counter;
+    if (!counter.ok()) GTEST_SKIP() << "no inotify here";
+    counter.watch(tmp / "here/demo/game");
+    counter.watch(tmp / "here/demo/game/qbd");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "demo/game/qbd/reader.qbd") << "round " << round;
+        EXPECT_EQ(korv3::find_game_file("QBD\\READER.QBD"), "demo/game/qbd/reader.qbd") << "round " << round;
+        EXPECT_EQ(korv3::find_game_file("qbd\\world.qbd"), "") << "round " << round;
+        const int listed = listings(counter);
+        if (round == 0) {
+            EXPECT_GT(listed, 0);
+        } else {
+            EXPECT_EQ(listed, 0) << "round " << round;
+        }
+    }
+    put("here/demo/game/qbd/world.qbd");
+    EXPECT_EQ(korv3::find_game_file("qbd\\world.qbd"), "demo/game/qbd/world.qbd");
+    fs::remove(at("here/demo/game/qbd/reader.qbd"));
+    EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "");
+    {
+        const CurrentFolder elsewhere(at("there"));
+        EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "");
+        const std::string there = korv3::find_game_file("qbd\\world.qbd");
+        EXPECT_EQ(there, "demo/game/qbd/world.qbd");
+        EXPECT_EQ(read_file(there), "there/demo/game/qbd/world.qbd");
+    }
+}
+
 // Case-insensitive lookups keep each folder's list while the folder is
 // unchanged: the answers stay those of a fresh listing, a second round lists
 // nothing, and a name the program writes, or another renames, is seen at once.
