@@ -41,8 +41,13 @@ bool read_bool(const qutl_json::Value& object, std::string_view key, bool fallba
     return v->truth;
 }
 
+// Whether two rectangles share more than a strip of a font's descent: lines
+// of text set a few pixels closer than their cells' height do not look as if
+// they touched.
 bool meets(const DrawRect& a, const DrawRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    constexpr std::int32_t kSlack = 3;
+    return std::min(a.right, b.right) - std::max(a.left, b.left) > kSlack &&
+           std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > kSlack;
 }
 
 bool within(const DrawRect& r, const DrawRect& outer) {
@@ -132,6 +137,7 @@ bool read_draw_list(std::string_view lines, DrawList& out, std::string& error) {
             DrawnPicture p;
             p.name = read_text(v, "name");
             p.found = read_bool(v, "found", true);
+            p.button = read_bool(v, "button", false);
             if (p.found && !read_rect(v, "rect", p.rect)) {
                 error = "line " + std::to_string(number) + ": a picture without its rect";
                 return false;
@@ -185,8 +191,13 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
         }
         if (t.control.empty() || t.text.empty()) continue;
         for (const DrawnPicture& p : list.pictures) {
-            if (!p.found || p.control.empty() || p.control == t.control) continue;
+            if (!p.found || !p.button || p.control.empty() || p.control == t.control) continue;
             if (!meets(ink, p.rect)) continue;
+            // A large control wholly under a text is a panel or a backdrop
+            // the text is set on; on a button, or across any edge, it hides
+            // or is cut.
+            const std::int64_t area = std::int64_t{p.rect.width()} * p.rect.height();
+            if (within(ink, p.rect) && area * 8 >= std::int64_t{list.width} * list.height) continue;
             found.push_back(of_text(t, "over control", " at " + rect_text(ink) + " lies over the control " +
                                                            p.control + " at " + rect_text(p.rect)));
         }

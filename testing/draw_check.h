@@ -44,6 +44,7 @@ struct DrawnPicture {
     std::string name;
     DrawRect rect;
     bool found = true;
+    bool button = false;  // the picture of a control (not of a background or primitive)
     std::string control;
     std::string dialog;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draxel/qimage/texture_archive.h"
+#include "draxel/qtwod/control.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/text.h"
 
@@ -29,6 +30,7 @@ struct Entry {
     std::int32_t need_h = 0;
     std::int32_t text_id = 0;
     bool id_missing = false;
+    bool button = false;  // a picture of a control (a BUTTONS entry)
 };
 
 struct Snapshot {
@@ -152,6 +154,8 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
         } else {
             put_key(out, "name");
             put_string(out, e.words);
+            put_key(out, "button");
+            out += e.button ? "true" : "false";
         }
         put_key(out, "rect");
         put_rect(out, e.rect);
@@ -289,6 +293,7 @@ void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, c
     e.rect = to;
     e.owner = r.drawing;
     e.words = named->second;
+    e.button = dynamic_cast<const Control*>(r.drawing) != nullptr;
     e.control = name_of(r, r.drawing);
     e.dialog = dialog_of(r, r.drawing);
     r.entries.push_back(std::move(e));

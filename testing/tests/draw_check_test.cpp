@@ -22,9 +22,11 @@ std::string text(const std::string& words, int x, int y, int w, int h, int nw, i
            control + "\",\"dialog\":\"menus.qrd:OPTIONS\"" + extra + "}\n";
 }
 
+// A picture; a control's (a button's) when it names one.
 std::string picture(const std::string& name, int l, int t, int r, int b, const std::string& control) {
     return "{\"kind\":\"picture\",\"name\":\"" + name + "\",\"rect\":[" + std::to_string(l) + "," +
-           std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b) + "],\"control\":\"" + control +
+           std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b) + "],\"button\":" +
+           (control.empty() ? "false" : "true") + ",\"control\":\"" + control +
            "\",\"dialog\":\"menus.qrd:OPTIONS\"}\n";
 }
 
@@ -36,7 +38,16 @@ const std::string kClean = kScreen + picture("menu_bg", 0, 0, 640, 480, "") +
                            picture("button", 420, 100, 620, 136, "BACK") +
                            text("BACK", 490, 110, 40, 16, 40, 16, "BACK") +
                            text("Pick what you like.", 20, 400, 300, 40, 150, 16, "HELP") +
-                           text("OPTIONS", 20, 20, 90, 20, 90, 20, "");
+                           text("OPTIONS", 20, 20, 90, 20, 90, 20, "") +
+                           // A primitive's picture under a label is no control.
+                           R"({"kind":"picture","name":"lines","rect":[440,70,620,72],"button":false,)"
+                           R"("control":"LINES"})" "\n" +
+                           // Two lines of a paragraph a pixel closer than their cells.
+                           text("Pick a mod's .zip, its installer", 20, 266, 230, 14, 230, 14, "") +
+                           text("folder. Don't run the installer.", 20, 279, 220, 14, 220, 14, "") +
+                           // A list's row on the list's large panel.
+                           picture("panel", 10, 80, 210, 300, "PANEL_LEFT") +
+                           text("Brul", 26, 96, 22, 15, 22, 15, "CHASSIS_LIST");
 
 struct Case {
     const char* name;
@@ -69,6 +80,14 @@ std::vector<Case> cases() {
          kScreen + picture("button", 420, 50, 620, 86, "ACCEPT") +
              text("RUMBLE", 300, 60, 150, 16, 150, 16, "RUMBLE"),
          "over control", "RUMBLE"},
+        {"control's text on another button",
+         kScreen + picture("button", 40, 420, 160, 450, "ACCEPT") +
+             text("R U M B L E", 65, 420, 56, 14, 56, 14, "RUMBLE"),
+         "over control", "RUMBLE"},
+        {"list row across its panel's edge",
+         kScreen + picture("panel", 430, 80, 630, 410, "PANEL_RIGHT") +
+             text(" 1 Swivvet Rack (ADVANCED) (30 rounds)", 446, 314, 190, 15, 190, 15, "LOADOUT_LIST"),
+         "over control", "LOADOUT_LIST"},
         {"text id the library lacks",
          kScreen + text("", 20, 20, 0, 0, 0, 0, "CAPTION", ",\"id\":3518,\"id_missing\":true"), "missing text",
          "CAPTION"},
@@ -81,8 +100,8 @@ TEST(DrawCheck, CleanScreenHasNoFinding) {
     kv3test::DrawList list;
     std::string error;
     ASSERT_TRUE(kv3test::read_draw_list(kClean, list, error)) << error;
-    EXPECT_EQ(list.texts.size(), 4u);
-    EXPECT_EQ(list.pictures.size(), 3u);
+    EXPECT_EQ(list.texts.size(), 7u);
+    EXPECT_EQ(list.pictures.size(), 5u);
     for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
 }
 

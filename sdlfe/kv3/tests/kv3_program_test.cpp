@@ -1577,12 +1577,9 @@ void make_pilot(const std::string& write_dir, const char* name) {
 TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
     KV3_NEED_DISPLAY();
     // The game options' UPGRADES is a text of its own: it is clicked where its font draws it.
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no Liberation Sans on this machine";
     kv3test::GameFolderOptions options;
     options.content = kv3test::GameFolderOptions::Content::menu;
     kv3test::write_game_folder(dir / "game", options);
-    kv3test::write_file(dir / "game" / "arial.ttf", kv3test::read_file(sans));
     struct Case {
         const char* name;
         const char* leave;  // the click on ACCEPT or BACK of both screens
@@ -1649,13 +1646,10 @@ TEST_F(Kv3Run, TheControlsScreensMousePresetWritesThePresetKeyFile) {
 // colour, and the version line in its font's colour at the bottom right.
 TEST_F(Kv3Run, TheMainMenuIsReachedAndShowsItsButtonsAndVersionLine) {
     KV3_NEED_DISPLAY();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no Liberation Sans on this machine";
     kv3test::GameFolderOptions menu;
     menu.content = kv3test::GameFolderOptions::Content::menu;
     const std::string install = (dir / "game").string();
     kv3test::write_game_folder(install, menu);
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
 
     struct Case {
         const char* name;
@@ -5247,8 +5241,6 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (fs::exists(sans)) kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
     const auto shoot = [&](const std::string& name, const std::vector<std::string>& taps) {
         const std::string w = (dir / name / "w").string();
         const std::string shot = (dir / name / "menu.bmp").string();
@@ -5351,10 +5343,7 @@ std::vector<int> text_rows(const std::string& bmp, int from, int to, const std::
 // the message library lacks.
 TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
     KV3_NEED_DISPLAY();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
     kv3test::write_game_folder(dir / "game");
-    kv3test::write_file(dir / "game" / "arial.ttf", kv3test::read_file(sans));
     const std::string install = (dir / "game").string();
     using Colour = std::array<int, 3>;
     const Colour words = {255, 255, 160};  // a picture's own words
@@ -5459,9 +5448,6 @@ TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no font to draw the credits with";
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
     const auto shoot = [&](int frame) {
         const std::string name = "credits" + std::to_string(frame);
         const std::string w = (dir / name).string();
@@ -5830,10 +5816,7 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
 // rows take game pixels, the editor's windows the window's.
 TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     KV3_NEED_DISPLAY();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
     kv3test::write_synthetic_game(dir / "T");
-    kv3test::write_file(dir / "T" / "game" / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_EDIT_SAVE_AT=5");
@@ -5889,10 +5872,7 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
 // 880, 420) lies at 494, 242 of the game's 640 x 480, 988, 484 of the window.
 TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedIntoTheCampaignsCopy) {
     KV3_NEED_DISPLAY();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
     kv3test::write_synthetic_game(dir / "T");
-    kv3test::write_file(dir / "T" / "game" / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_EDIT_SAVE_AT=5");
@@ -5965,9 +5945,6 @@ TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
     // The pilot list's rows are their names' width: they need a face to be clicked.
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, install, "--lab-mech", "0", "--hidden", "--nosound", "--fixed-clock",
