@@ -189,15 +189,17 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
                                                       (u.control.empty() ? "-" : u.control) + ") at " +
                                                       rect_text(u.ink())));
         }
-        if (t.control.empty() || t.text.empty()) continue;
+        if (t.text.empty()) continue;
         for (const DrawnPicture& p : list.pictures) {
             if (!p.found || !p.button || p.control.empty() || p.control == t.control) continue;
             if (!meets(ink, p.rect)) continue;
             // A large control wholly under a text is a panel or a backdrop
-            // the text is set on; on a button, or across any edge, it hides
-            // or is cut.
+            // the text is set on, and a text of no control wholly on one may
+            // be the control's own (a list's row made after its binding); on
+            // a button, or across any edge, it hides or is cut.
             const std::int64_t area = std::int64_t{p.rect.width()} * p.rect.height();
-            if (within(ink, p.rect) && area * 8 >= std::int64_t{list.width} * list.height) continue;
+            const bool on = within(ink, p.rect);
+            if (on && (t.control.empty() || area * 8 >= std::int64_t{list.width} * list.height)) continue;
             found.push_back(of_text(t, "over control", " at " + rect_text(ink) + " lies over the control " +
                                                            p.control + " at " + rect_text(p.rect)));
         }

@@ -43,8 +43,10 @@ const std::string kClean = kScreen + picture("menu_bg", 0, 0, 640, 480, "") +
                            R"({"kind":"picture","name":"lines","rect":[440,70,620,72],"button":false,)"
                            R"("control":"LINES"})" "\n" +
                            // Two lines of a paragraph a pixel closer than their cells.
-                           text("Pick a mod's .zip, its installer", 20, 266, 230, 14, 230, 14, "") +
-                           text("folder. Don't run the installer.", 20, 279, 220, 14, 220, 14, "") +
+                           text("Pick a mod's .zip, its installer", 20, 326, 230, 14, 230, 14, "") +
+                           text("folder. Don't run the installer.", 20, 339, 220, 14, 220, 14, "") +
+                           // A list's row made after its binding names no control.
+                           text("Throttle up", 430, 100, 58, 15, 58, 15, "") +
                            // A list's row on the list's large panel.
                            picture("panel", 10, 80, 210, 300, "PANEL_LEFT") +
                            text("Brul", 26, 96, 22, 15, 22, 15, "CHASSIS_LIST");
@@ -84,6 +86,10 @@ std::vector<Case> cases() {
          kScreen + picture("button", 40, 420, 160, 450, "ACCEPT") +
              text("R U M B L E", 65, 420, 56, 14, 56, 14, "RUMBLE"),
          "over control", "RUMBLE"},
+        {"a dialog's text across a button",
+         kScreen + picture("button", 384, 279, 444, 339, "ENTER") +
+             text("folder. Don't run the installer: IMPORT reads it.", 384, 279, 220, 14, 220, 14, ""),
+         "over control", ""},
         {"list row across its panel's edge",
          kScreen + picture("panel", 430, 80, 630, 410, "PANEL_RIGHT") +
              text(" 1 Swivvet Rack (ADVANCED) (30 rounds)", 446, 314, 190, 15, 190, 15, "LOADOUT_LIST"),
@@ -100,7 +106,7 @@ TEST(DrawCheck, CleanScreenHasNoFinding) {
     kv3test::DrawList list;
     std::string error;
     ASSERT_TRUE(kv3test::read_draw_list(kClean, list, error)) << error;
-    EXPECT_EQ(list.texts.size(), 7u);
+    EXPECT_EQ(list.texts.size(), 8u);
     EXPECT_EQ(list.pictures.size(), 5u);
     for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
 }
