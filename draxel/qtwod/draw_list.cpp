@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -195,7 +195,10 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
 void name_dialog(const Layer* dialog, const char* file, const char* section) {
     if (g_recorder == nullptr || dialog == nullptr) return;
     std::string name = file != nullptr ? file : "";
-    if (section != nullptr) name += (name.empty() ? "" : ":") + std::string(section);
+    if (section != nullptr) {
+        if (!name.empty()) name += ':';
+        name += section;
+    }
     g_recorder->dialog_names[dialog] = std::move(name);
 }
 
