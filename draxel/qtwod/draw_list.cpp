@@ -42,6 +42,7 @@ struct Snapshot {
 struct Recorder {
     FontDescriber describe_font;
     std::vector<Entry> entries;  // in drawing order
+    std::vector<Entry> kept;     // the entries of the screen a frame's lock kept aside
     std::map<const qimg::Image*, std::string> picture_names;
     std::map<const qimg::Image*, Snapshot> snapshots;
     std::map<const Object2D*, std::string> object_names;
@@ -228,6 +229,9 @@ void object_gone(const Object2D* object) {
     for (Entry& e : r.entries) {
         if (e.owner == object) e.owner = nullptr;
     }
+    for (Entry& e : r.kept) {
+        if (e.owner == object) e.owner = nullptr;
+    }
     for (auto& [picture, snapshot] : r.snapshots) {
         for (Entry& e : snapshot.entries) {
             if (e.owner == object) e.owner = nullptr;
@@ -267,6 +271,23 @@ void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y)
     if (g_recorder == nullptr || picture == nullptr) return;
     g_recorder->picture_names.erase(picture);
     g_recorder->snapshots[picture] = Snapshot{x, y, g_recorder->entries};
+}
+
+void screen_cleared() {
+    if (g_recorder != nullptr) g_recorder->entries.clear();
+}
+
+void screen_locked(bool kept) {
+    if (g_recorder == nullptr) return;
+    g_recorder->kept.clear();
+    if (kept) g_recorder->kept.swap(g_recorder->entries);
+    g_recorder->entries.clear();
+}
+
+void screen_unlocked(bool restored) {
+    if (g_recorder == nullptr) return;
+    if (restored) g_recorder->entries.swap(g_recorder->kept);
+    g_recorder->kept.clear();
 }
 
 void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part) {

@@ -69,6 +69,12 @@ void picture_gone(const qimg::Image* picture);
 // A picture of the screen whose (0, 0) shows the screen's (x, y): it
 // remembers the entries now on the screen.
 void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y);
+// The screen cleared: nothing drawn before shows. A frame's lock clears it to
+// the colour key; when `kept`, what it showed comes back at the unlock if
+// the frame drew nothing (`restored`).
+void screen_cleared();
+void screen_locked(bool kept);
+void screen_unlocked(bool restored);
 // A picture drawn into the screen at (x, y); `part` is the part of it drawn
 // (null: all of it).
 void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part);

@@ -116,6 +116,27 @@ TEST(DrawList, ATextTheLibraryLacksIsListedByItsId) {
     EXPECT_NE(lines.find(R"("id":3518,"id_missing":true)"), std::string::npos) << lines;
 }
 
+TEST(DrawList, AFramesLockClearsTheScreenAndAFrameThatDrawsNothingGetsItBack) {
+    ListHost host;
+    qtwod::FontText hud("1.0km", 90, 90);
+    hud.draw(0.0f);
+    // A frame that draws nothing: the kept screen comes back.
+    draw_list::screen_locked(true);
+    EXPECT_EQ(host.lines().find("1.0km"), std::string::npos);
+    draw_list::screen_unlocked(true);
+    EXPECT_NE(host.lines().find("1.0km"), std::string::npos);
+    // A frame that draws: only what it drew shows.
+    draw_list::screen_locked(true);
+    qtwod::FontText menu("PICK A COMMAND", 5, 95);
+    menu.draw(0.0f);
+    draw_list::screen_unlocked(false);
+    const std::string lines = host.lines();
+    EXPECT_EQ(lines.find("1.0km"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("PICK A COMMAND"), std::string::npos) << lines;
+    draw_list::screen_cleared();
+    EXPECT_EQ(host.lines().find("PICK A COMMAND"), std::string::npos);
+}
+
 TEST(DrawList, PicturesNotFoundAreListedOnce) {
     ListHost host;
     draw_list::picture_missing("map_c1");
