@@ -43,6 +43,7 @@ struct Recorder {
     FontDescriber describe_font;
     std::vector<Entry> entries;  // in drawing order
     std::vector<Entry> kept;     // the entries of the screen a frame's lock kept aside
+    bool lock_cleared = false;   // the open lock cleared the screen
     std::map<const qimg::Image*, std::string> picture_names;
     std::map<const qimg::Image*, Snapshot> snapshots;
     std::map<const Object2D*, std::string> object_names;
@@ -277,15 +278,18 @@ void screen_cleared() {
     if (g_recorder != nullptr) g_recorder->entries.clear();
 }
 
-void screen_locked(bool kept) {
+void screen_locked(bool kept, bool over_3d) {
     if (g_recorder == nullptr) return;
+    g_recorder->lock_cleared = over_3d;
+    if (!over_3d) return;
     g_recorder->kept.clear();
     if (kept) g_recorder->kept.swap(g_recorder->entries);
     g_recorder->entries.clear();
 }
 
 void screen_unlocked(bool restored) {
-    if (g_recorder == nullptr) return;
+    if (g_recorder == nullptr || !g_recorder->lock_cleared) return;
+    g_recorder->lock_cleared = false;
     if (restored) g_recorder->entries.swap(g_recorder->kept);
     g_recorder->kept.clear();
 }

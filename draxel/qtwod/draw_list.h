@@ -69,11 +69,13 @@ void picture_gone(const qimg::Image* picture);
 // A picture of the screen whose (0, 0) shows the screen's (x, y): it
 // remembers the entries now on the screen.
 void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y);
-// The screen cleared: nothing drawn before shows. A frame's lock clears it to
-// the colour key; when `kept`, what it showed comes back at the unlock if
-// the frame drew nothing (`restored`).
+// The screen cleared: nothing drawn before shows. A frame's lock over a 3D
+// scene (`over_3d`) clears it to the colour key, the scene showing through;
+// when `kept`, what it showed comes back at the unlock if the frame drew
+// nothing (`restored`). A lock over no scene leaves the screen as it was
+// shown: its keyed pixels show the frame before.
 void screen_cleared();
-void screen_locked(bool kept);
+void screen_locked(bool kept, bool over_3d);
 void screen_unlocked(bool restored);
 // A picture drawn into the screen at (x, y); `part` is the part of it drawn
 // (null: all of it).

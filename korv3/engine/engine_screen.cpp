@@ -67,7 +67,7 @@ void GameEngine::screen_lock() {
     } else {
         backup_.clear();
     }
-    qtwod::draw_list::screen_locked(canvas_kept_);
+    qtwod::draw_list::screen_locked(canvas_kept_, drawn_3d_);
     std::fill(canvas_.begin(), canvas_.end(), kColourKey);
     canvas_kept_ = false;
     qvid::AlphaMap& map = qvid::alpha_map();

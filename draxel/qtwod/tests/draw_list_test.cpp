@@ -116,23 +116,27 @@ TEST(DrawList, ATextTheLibraryLacksIsListedByItsId) {
     EXPECT_NE(lines.find(R"("id":3518,"id_missing":true)"), std::string::npos) << lines;
 }
 
-TEST(DrawList, AFramesLockClearsTheScreenAndAFrameThatDrawsNothingGetsItBack) {
+TEST(DrawList, AFramesLockOverA3DSceneClearsTheScreenAndAFrameThatDrawsNothingGetsItBack) {
     ListHost host;
     qtwod::FontText hud("1.0km", 90, 90);
     hud.draw(0.0f);
     // A frame that draws nothing: the kept screen comes back.
-    draw_list::screen_locked(true);
+    draw_list::screen_locked(true, true);
     EXPECT_EQ(host.lines().find("1.0km"), std::string::npos);
     draw_list::screen_unlocked(true);
     EXPECT_NE(host.lines().find("1.0km"), std::string::npos);
     // A frame that draws: only what it drew shows.
-    draw_list::screen_locked(true);
+    draw_list::screen_locked(true, true);
     qtwod::FontText menu("PICK A COMMAND", 5, 95);
     menu.draw(0.0f);
     draw_list::screen_unlocked(false);
     const std::string lines = host.lines();
     EXPECT_EQ(lines.find("1.0km"), std::string::npos) << lines;
     EXPECT_NE(lines.find("PICK A COMMAND"), std::string::npos) << lines;
+    // A lock over no 3D scene: the keyed canvas shows the frame before.
+    draw_list::screen_locked(false, false);
+    draw_list::screen_unlocked(false);
+    EXPECT_NE(host.lines().find("PICK A COMMAND"), std::string::npos);
     draw_list::screen_cleared();
     EXPECT_EQ(host.lines().find("PICK A COMMAND"), std::string::npos);
 }
