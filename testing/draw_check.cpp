@@ -54,6 +54,14 @@ bool within(const DrawRect& r, const DrawRect& outer) {
     return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
 }
 
+// The distance between two rectangles: 0 when they meet, else the longer of
+// the gaps across and down.
+std::int32_t gap(const DrawRect& a, const DrawRect& b) {
+    const std::int32_t across = std::max({0, b.left - a.right, a.left - b.right});
+    const std::int32_t down = std::max({0, b.top - a.bottom, a.top - b.bottom});
+    return std::max(across, down);
+}
+
 std::string rect_text(const DrawRect& r) {
     char buffer[80];
     std::snprintf(buffer, sizeof buffer, "(%d,%d)-(%d,%d)", r.left, r.top, r.right, r.bottom);
@@ -213,6 +221,28 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
             found.push_back(DrawFinding{"outside", p.control, p.dialog,
                                         p.name + " at " + rect_text(p.rect) + " is not inside the screen " +
                                             rect_text(screen)});
+            continue;
+        }
+        // A button's picture far from every other part of its control (its
+        // label, its other pictures) was placed by the wrong origin.
+        if (!p.button || p.control.empty()) continue;
+        constexpr std::int32_t kApart = 300;
+        bool others = false;
+        bool near = false;
+        for (const DrawnText& t : list.texts) {
+            if (t.control != p.control || t.text.empty()) continue;
+            others = true;
+            near = near || gap(t.ink(), p.rect) <= kApart;
+        }
+        for (const DrawnPicture& q : list.pictures) {
+            if (&q == &p || !q.found || q.control != p.control) continue;
+            others = true;
+            near = near || gap(q.rect, p.rect) <= kApart;
+        }
+        if (others && !near) {
+            found.push_back(DrawFinding{"outside", p.control, p.dialog,
+                                        p.name + " at " + rect_text(p.rect) +
+                                            " lies far from the rest of its control"});
         }
     }
     return found;

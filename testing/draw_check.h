@@ -61,7 +61,7 @@ struct DrawList {
 bool read_draw_list(std::string_view lines, DrawList& out, std::string& error);
 
 struct DrawFinding {
-    std::string kind;     // "format marker", "cut", "overlap", "outside", "over control", "missing text", "missing picture"
+    std::string kind;     // "format marker", "cut", "overlap", "outside" (also a button far from the rest of its control), "over control", "missing text", "missing picture"
     std::string control;  // the control's name ("" when the text or picture belongs to none)
     std::string dialog;
     std::string detail;  // what was found, with the text in quotes

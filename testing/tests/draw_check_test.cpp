@@ -76,6 +76,10 @@ std::vector<Case> cases() {
         {"text past the right edge", kScreen + text("SMALL FIXES", 600, 20, 90, 16, 90, 16, "FIXES"), "outside",
          "FIXES"},
         {"text past the bottom", kScreen + text("port 4000", 20, 470, 60, 16, 60, 16, "PORT"), "outside", "PORT"},
+        {"a toggle's arrow far from its row",
+         kScreen + text("R U M B L E", 65, 420, 56, 14, 56, 14, "RUMBLE") +
+             picture("arrowright", 82, 4, 94, 16, "RUMBLE"),
+         "outside", "RUMBLE"},
         {"control outside the screen", kScreen + picture("arrow", -20, -10, 0, 6, "RAW_MOUSE"), "outside",
          "RAW_MOUSE"},
         {"control's text over another control",
