@@ -3,7 +3,7 @@
 # and a fight, through kv3's own test drivers, and writes one PNG per screen and
 # OUT/index.html (each screen's command, exit code, time and log tail).
 #
-#   bash scripts/tour.sh [--build DIR] OUT
+#   bash scripts/tour.sh [--build DIR] [--check DOORS] OUT
 #
 # DIR is the build folder (build/release by default: what a player gets). Each
 # run gets a fresh synthetic game (kv3testgame), a HOME and a write folder of
@@ -16,20 +16,33 @@
 # blank (kv3picture: one colour on 99 % of it or more), unless the screen is
 # listed in scripts/tour-known.txt with the issue that mends it; a listed
 # screen that passes fails the tour too, until its row goes.
+#
+# --check DOORS runs every screen a second time on DOORS, a build with the test
+# doors (build/dev), which writes what its 2D layer drew at the shot
+# (KV3_TEST_DRAW_LIST), and checks that list (kv3picture --check: format
+# markers left in texts, texts cut by their boxes or over each other or over
+# another control, things outside the screen, texts the message library lacks,
+# pictures not found). The pictures stay DIR's. A finding fails the screen
+# unless tour-known.txt lists NAME/check with the issue that mends it.
+#
+# Two screens with equal pictures fail the tour unless tour-known.txt has a
+# row "NAME=OTHER" saying why they may.
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$root/build/release
+doors=""
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd) || exit 2; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    --check) doors=$(cd "$2" && pwd) || exit 2; shift 2 ;;
+    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *) break ;;
   esac
 done
 if [ $# -ne 1 ]; then
-  echo "usage: bash scripts/tour.sh [--build DIR] OUT" >&2
+  echo "usage: bash scripts/tour.sh [--build DIR] [--check DOORS] OUT" >&2
   exit 2
 fi
 for program in kv3 kv3testgame kv3picture; do
@@ -38,10 +51,15 @@ for program in kv3 kv3testgame kv3picture; do
     exit 2
   fi
 done
+if [ -n "$doors" ] && [ ! -x "$doors/kv3" ]; then
+  echo "tour: $doors/kv3 is not built (cmake --build --preset dev --target kv3)" >&2
+  exit 2
+fi
 
 # One X server for the whole tour.
 if [ -z "${TOUR_UNDER_XVFB:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec env TOUR_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" --build "$build" "$@"
+  exec env TOUR_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" --build "$build" \
+    ${doors:+--check "$doors"} "$@"
 fi
 unset TOUR_UNDER_XVFB
 
@@ -63,23 +81,65 @@ known_reason() {  # NAME -> the issue that mends it, or nothing
   awk -F'\t' -v n="$1" '$1 == n { print $2; exit }' "$known_file"
 }
 
+# door_check NAME ARGS...: with --check, the same run on the door build in
+# NAME/door (a fresh game, HOME and write folder of its own), its shot's draw
+# list checked; the findings' count lands in NAME/door/verdict.txt (empty:
+# none), the findings in NAME/door/check.txt. ARGS are kv3's arguments without
+# the --shot FILE pair, which the door run gets a file of its own for.
+door_check() {
+  [ -n "$doors" ] || return 0
+  local name=$1
+  shift
+  door=1 prepare "$name"
+  door=1 launch "$name" --shot "$runs/$name/door/$name.bmp" "$@"
+  door_judge "$name"
+}
+
+# door_judge NAME: checks NAME/door/draw.jsonl into verdict.txt and check.txt.
+door_judge() {
+  local dir=$runs/$1/door
+  : >"$dir/verdict.txt"
+  if [ ! -f "$dir/draw.jsonl" ]; then
+    echo "the door build wrote no draw list" >"$dir/verdict.txt"
+    return
+  fi
+  "$build/kv3picture" --check "$dir/draw.jsonl" >"$dir/check.txt"
+  case $? in
+    0) ;;
+    4) echo "$(($(wc -l <"$dir/check.txt") - 1)) draw-list findings" >"$dir/verdict.txt" ;;
+    *) echo "draw list not read: $(tail -1 "$dir/check.txt")" >"$dir/verdict.txt" ;;
+  esac
+}
+
+# With `door` set, prepare and launch work in NAME/door and run the door
+# build's kv3, which writes its draw list to NAME/door/draw.jsonl.
+run_dir() {
+  echo "$runs/$1${door:+/door}"
+}
+
 # prepare NAME: a fresh synthetic game, HOME and write folder.
 prepare() {
-  local dir=$runs/$1
+  local dir
+  dir=$(run_dir "$1")
   mkdir -p "$dir/home"
   "$build/kv3testgame" "$dir/T" >"$dir/testgame.txt" 2>&1
 }
 
-# launch NAME ARGS...: runs kv3 in NAME's folder, in the background when
-# TOUR_BACKGROUND is set (its pid in TOUR_PID), and records the command.
+# launch NAME ARGS...: runs kv3 in NAME's folder and records the command.
 launch() {
   local name=$1
   shift
-  local dir=$runs/$name
-  local -a command=(timeout -k 3 60 "$build/kv3" --write-dir "$dir/w" --install "$dir/T/game" --nosound "$@")
+  local dir program=$build/kv3
+  dir=$(run_dir "$name")
+  [ -n "${door:-}" ] && program=$doors/kv3
+  local -a command=(timeout -k 3 60 "$program" --write-dir "$dir/w" --install "$dir/T/game" --nosound "$@")
   printf '%q ' "${command[@]}" >"$dir/command.txt"
   date +%s.%N >"$dir/start.txt"
-  (cd "$dir" && HOME=$dir/home exec "${command[@]}" >"$dir/out.txt" 2>&1)
+  if [ -n "${door:-}" ]; then
+    (cd "$dir" && HOME=$dir/home KV3_TEST_DRAW_LIST=$dir/draw.jsonl exec "${command[@]}" >"$dir/out.txt" 2>&1)
+  else
+    (cd "$dir" && HOME=$dir/home exec "${command[@]}" >"$dir/out.txt" 2>&1)
+  fi
 }
 
 # finish NAME CODE SHOT [LINE]: judges the run and its picture.
@@ -127,6 +187,22 @@ finish() {
   else
     status=FAILED
   fi
+  # The draw list of the door build's run, judged on its own known row.
+  if [ -n "$doors" ] && [ -d "$dir/door" ]; then
+    local found check_reason
+    found=$(cat "$dir/door/verdict.txt" 2>/dev/null)
+    check_reason=$(known_reason "$name/check")
+    if [ -z "$found" ] && [ -n "$check_reason" ]; then
+      status="passes: remove its row from tour-known.txt"
+      verdict="${verdict:+$verdict; }draw list clean but listed as \"$check_reason\""
+    elif [ -n "$found" ] && [ -n "$check_reason" ]; then
+      [ "$status" = ok ] && status=known
+      verdict="${verdict:+$verdict; }$found (known: $check_reason)"
+    elif [ -n "$found" ]; then
+      status=FAILED
+      verdict="${verdict:+$verdict; }$found"
+    fi
+  fi
   printf '%s\t%s\t%s\t%s\n' "$name" "$status" "$verdict" "${judged#*: }" >>"$results"
   printf 'tour: %-22s %-8s %s\n' "$name" "${status%%:*}" "$verdict"
 }
@@ -139,7 +215,9 @@ shot() {
   prepare "$name"
   local file=$runs/$name/$name.bmp
   launch "$name" --shot "$file" --shot-frame "$frame" "$@"
-  finish "$name" $? "$file" "${line:-}"
+  local code=$?
+  [ -n "${nocheck:-}" ] || door_check "$name" --shot-frame "$frame" "$@"
+  finish "$name" $code "$file" "${line:-}"
 }
 
 # Click places, in the game's 640 x 480 units, are the middles of the
@@ -163,41 +241,77 @@ launch quit "${menus[@]}" --verbose --frames 120 --click-at "$quit@20"
 finish quit $? "" "kv3: closed, result 0"
 shot mods_campaigns 40 "${menus[@]}" --shot-any --open-mods --mods-entry kv3
 shot mods_import 50 "${menus[@]}" --shot-any --open-mods --mods-entry kv3 --click-at 120,342@20
-shot mods_missions 50 "${menus[@]}" --shot-any --open-mods --mods-entry kv3 --click-at 120,75@20
+# The MISSIONS tab (76 x 17 at 28, 336) turns the campaigns view into the missions view.
+shot mods_missions 50 "${menus[@]}" --shot-any --open-mods --mods-entry kv3 --click-at 66,344@20
 shot options 60 "${menus[@]}" --shot-any --click-at "$options@30"
 shot options_controls 75 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 120,75@45
 shot options_upgrades 75 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 462,173@45
+# The game options' GRAPHICS (160 x 30 at 40, 160): the graphics and sound options.
+shot options_graphics 75 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 120,175@45
 shot credits_60 60 "${menus[@]}" --shot-any --click-at "$credits@20"
 shot credits_90 90 "${menus[@]}" --shot-any --click-at "$credits@20"
 # Multiplayer: the connect screen, HOST's lobby, and a joiner in it on loopback.
 net=(--net-bind 127.0.0.1)
 shot connect 40 "${menus[@]}" --shot-any --host --net-port 0 "${net[@]}"
-prepare lobby_host
-prepare lobby_joiner
-host_shot=$runs/lobby_host/lobby_host.bmp
-launch lobby_host "${menus[@]}" --shot-any --host --net-port 0 --net-name Hosta "${net[@]}" --frames 400 \
-  --shot "$host_shot" --shot-frame 300 --click-at 480,185@20 &
-host_pid=$!
-port=""
-for _ in $(seq 1 300); do
-  port=$(sed -n 's/.*hosting on port \([0-9]*\).*/\1/p' "$runs/lobby_host/w/kv3.log" 2>/dev/null | head -1)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-joiner_shot=$runs/lobby_joiner/lobby_joiner.bmp
-if [ -n "$port" ]; then
-  launch lobby_joiner "${menus[@]}" --shot-any --join "127.0.0.1:$port" --net-name Jory "${net[@]}" \
-    --shot "$joiner_shot" --shot-frame 120 --click-at 480,135@20
-  joiner_code=$?
-else
-  echo "the host named no port" >"$runs/lobby_joiner/out.txt"
-  echo 'kv3 --join (no host port)' >"$runs/lobby_joiner/command.txt"
-  date +%s.%N >"$runs/lobby_joiner/start.txt"
-  joiner_code=1
+# lobby HOST JOINER [NAME...]: HOST hosts and is shot at its frame 300;
+# JOINER joins it and is shot at its frame 120; each further player NAME
+# (not shot) joins and stays 400 frames. Exit codes in each run's lobby_code.
+lobby() {
+  local host=$1 joiner=$2
+  shift 2
+  local hdir jdir
+  hdir=$(run_dir "$host")
+  jdir=$(run_dir "$joiner")
+  prepare "$host"
+  prepare "$joiner"
+  launch "$host" "${menus[@]}" --shot-any --host --net-port 0 --net-name Hosta "${net[@]}" --frames 400 \
+    --shot "$hdir/$host.bmp" --shot-frame 300 --click-at 480,185@20 &
+  local host_pid=$! port=""
+  for _ in $(seq 1 300); do
+    port=$(sed -n 's/.*hosting on port \([0-9]*\).*/\1/p' "$hdir/w/kv3.log" 2>/dev/null | head -1)
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  local -a others=()
+  if [ -n "$port" ]; then
+    local player
+    for player in "$@"; do
+      (runs=$hdir/players && door="" && prepare "$player" &&
+        launch "$player" "${menus[@]}" --shot-any --join "127.0.0.1:$port" --net-name "$player" "${net[@]}" \
+          --frames 400 --click-at 480,135@20) &
+      others+=($!)
+    done
+    launch "$joiner" "${menus[@]}" --shot-any --join "127.0.0.1:$port" --net-name Jory "${net[@]}" \
+      --shot "$jdir/$joiner.bmp" --shot-frame 120 --click-at 480,135@20
+    echo $? >"$jdir/lobby_code"
+  else
+    echo "the host named no port" >"$jdir/out.txt"
+    echo 'kv3 --join (no host port)' >"$jdir/command.txt"
+    date +%s.%N >"$jdir/start.txt"
+    echo 1 >"$jdir/lobby_code"
+  fi
+  wait "$host_pid"
+  echo $? >"$hdir/lobby_code"
+  [ ${#others[@]} -eq 0 ] || wait "${others[@]}"
+}
+lobby lobby_host lobby_joiner
+if [ -n "$doors" ]; then
+  door=1 lobby lobby_host lobby_joiner
+  door_judge lobby_host
+  door_judge lobby_joiner
 fi
-wait "$host_pid"
-finish lobby_host $? "$host_shot"
-finish lobby_joiner "$joiner_code" "$joiner_shot"
+finish lobby_host "$(cat "$runs/lobby_host/lobby_code")" "$runs/lobby_host/lobby_host.bmp"
+finish lobby_joiner "$(cat "$runs/lobby_joiner/lobby_code")" "$runs/lobby_joiner/lobby_joiner.bmp"
+# The lobby with three players: the host, the shot joiner and Kai.
+lobby lobby_three lobby_three_joiner Kai
+if [ -n "$doors" ]; then
+  door=1 lobby lobby_three lobby_three_joiner Kai
+  door_judge lobby_three
+  door_judge lobby_three_joiner
+fi
+finish lobby_three "$(cat "$runs/lobby_three/lobby_code")" "$runs/lobby_three/lobby_three.bmp"
+finish lobby_three_joiner "$(cat "$runs/lobby_three_joiner/lobby_code")" \
+  "$runs/lobby_three_joiner/lobby_three_joiner.bmp"
 # The mech lab from the briefing (c1m2's: the first mission's briefing offers
 # no MECHLAB), the setup menu (Shift+Alt+F1) and its pages, the pause screen
 # (Escape in a mission).
@@ -205,14 +319,24 @@ shot mech_lab 300 "${menus[@]}" --shot-any --briefing c1m2 --click-at "$mechlab@
 setup_menu=(--tap 42@20:30 --tap 56@20:30 --tap 59@24:26)
 line="kv3: menu: open (" shot setup_menu 50 "${menus[@]}" --shot-any "${setup_menu[@]}"
 shot setup_menu_page 70 "${menus[@]}" --shot-any "${setup_menu[@]}" --tap 208@40:42
+# Each further page: Down moves to the next page's tab, which shows its page.
+downs=(--tap 208@40:42)
+for page in 3 4 5 6 7; do
+  downs+=(--tap "208@$((page * 10 + 20)):$((page * 10 + 22))")
+  shot "setup_menu_page$page" $((page * 10 + 45)) "${menus[@]}" --shot-any "${setup_menu[@]}" "${downs[@]}"
+done
 line="kv3: state Pause State" shot pause 60 "${mission[@]}" --verbose --tap 1@30:32
 # A mission: frames 1 and 60, a series while the mech turns, a fight.
 shot mission_1 1 "${mission[@]}"
 shot mission_60 60 "${mission[@]}"
+# The MFD's other modes: D (the damage toggle) steps it once, then twice.
+shot mission_mfd_next 60 "${mission[@]}" --tap 32@20:22
+shot mission_mfd_last 60 "${mission[@]}" --tap 32@20:22 --tap 32@30:32
 prepare mission_series
 series=$runs/mission_series/series.bmp
 launch mission_series "${mission[@]}" --tap 32@2:40 --shot "$series" --shot-frame 40 --shot-series 3
 code=$?
+door_check mission_series "${mission[@]}" --tap 32@2:40 --shot-frame 40
 for n in 38 39; do [ -f "$runs/mission_series/series_$n.bmp" ] || code=${code/#0/1}; done
 finish mission_series "$code" "$series"
 for n in 38 39; do "$build/kv3picture" "$runs/mission_series/series_$n.bmp" "$out/mission_series_$n.png" >/dev/null; done
@@ -241,7 +365,8 @@ if cmp -s "$runs/debriefing_won/debriefing_won.bmp" "$runs/debriefing_lost/debri
   echo "tour: debriefing_lost: the same picture as the won debriefing"
 fi
 # The flying viewer.
-shot flying 30 --fly c1m1 --frame-ms 33
+# The flying viewer draws no 2D objects: it has no draw list to check.
+nocheck=1 shot flying 30 --fly c1m1 --frame-ms 33
 # Every test screen of the launcher.
 screens=$("$build/kv3" --launcher-shot "$out/none.bmp" --launcher-screen "?" 2>&1 |
   sed -n 's/.*no such launcher screen (\(.*\))/\1/p' | tr -d ' ' | tr ',' '\n' |
@@ -254,15 +379,37 @@ for screen in $screens; do
   finish "$name" $? "$file"
 done
 
+# Two screens with the same picture: one of them did not reach its screen,
+# unless a row NAME=OTHER says they may be alike.
+declare -A first_of=()
+while IFS=$'\t' read -r name _; do
+  [ -f "$out/$name.png" ] || continue
+  sum=$(md5sum <"$out/$name.png" | cut -d' ' -f1)
+  if [ -z "${first_of[$sum]:-}" ]; then
+    first_of[$sum]=$name
+    continue
+  fi
+  other=${first_of[$sum]}
+  if [ -n "$(known_reason "$other=$name")" ] || [ -n "$(known_reason "$name=$other")" ]; then continue; fi
+  awk -F'\t' -v OFS='\t' -v n="$name" -v o="$other" \
+    '$1 == n { $2 = "FAILED"; $3 = ($3 == "" ? "" : $3 "; ") "the same picture as " o } { print }' \
+    "$results" >"$results.new" && mv "$results.new" "$results"
+  echo "tour: $name: the same picture as $other"
+done <"$results"
+
 # The known rows that name no screen of the tour are mistakes too.
 failed=0
 if [ -f "$known_file" ]; then
   while IFS=$'\t' read -r name _; do
     case $name in ''|'#'*) continue ;; esac
-    if ! awk -F'\t' -v n="$name" '$1 == n { found = 1 } END { exit !found }' "$results"; then
-      echo "tour: tour-known.txt lists $name, which the tour does not shoot"
+    # NAME/check rows count only where the draw lists are checked; NAME=OTHER
+    # rows name two screens.
+    case $name in */check) [ -n "$doors" ] || continue; name=${name%/check} ;; esac
+    for screen in ${name//=/ }; do
+      awk -F'\t' -v n="$screen" '$1 == n { found = 1 } END { exit !found }' "$results" && continue
+      echo "tour: tour-known.txt lists $screen, which the tour does not shoot"
       failed=1
-    fi
+    done
   done <"$known_file"
 fi
 

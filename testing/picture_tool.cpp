@@ -1,21 +1,57 @@
-// kv3picture: turns a screenshot (BMP) into a PNG and judges it.
+// kv3picture: turns a screenshot (BMP) into a PNG and judges it, or checks
+// the draw list of a shot.
 //
 //   kv3picture SHOT.bmp [OUT.png]
+//   kv3picture --check DRAWLIST.jsonl
 //
 // Prints one line: the shot's name, its size, its colours, the share of its
 // most common colour and "blank" or "not blank" (blank: one colour on 99 % of
 // the pixels or more). Exits 0 for a picture that is not blank, 3 for a blank
 // one, 2 when the shot cannot be read or the PNG cannot be written, 1 for a
 // wrong command line.
+//
+// --check reads the draw list that kv3's test door KV3_TEST_DRAW_LIST wrote
+// and prints one line a finding (testing/draw_check.h), each with the name of
+// the control it belongs to, then a count. Exits 0 without findings, 4 with
+// any, 2 when the list cannot be read.
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "testing/draw_check.h"
 #include "testing/picture.h"
 
+namespace {
+
+int check(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::printf("%s: not read\n", path);
+        return 2;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    kv3test::DrawList list;
+    std::string error;
+    if (!kv3test::read_draw_list(bytes.str(), list, error)) {
+        std::printf("%s: not a draw list: %s\n", path, error.c_str());
+        return 2;
+    }
+    const std::vector<kv3test::DrawFinding> findings = kv3test::check_draw_list(list);
+    for (const kv3test::DrawFinding& f : findings) std::printf("%s: %s\n", path, kv3test::finding_line(f).c_str());
+    std::printf("%s: %zu texts, %zu pictures, %zu findings\n", path, list.texts.size(), list.pictures.size(),
+                findings.size());
+    return findings.empty() ? 0 : 4;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--check") return check(argv[2]);
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: kv3picture SHOT.bmp [OUT.png]\n");
+        std::fprintf(stderr, "usage: kv3picture SHOT.bmp [OUT.png]\n       kv3picture --check DRAWLIST.jsonl\n");
         return 1;
     }
     kv3test::Picture picture;

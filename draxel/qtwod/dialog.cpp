@@ -6,6 +6,7 @@
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/control.h"
+#include "draxel/qtwod/draw_list.h"
 #include "draxel/qtwod/reader_items.h"
 #include "draxel/qvideo/surface16.h"
 
@@ -45,6 +46,7 @@ void set_dialog_origin(Point origin) {
 Dialog::Dialog() : Window(1, 1), origin(g_origin) {}
 
 Dialog::~Dialog() {
+    draw_list::dialog_gone(this);
     Host* host = current_host();
     if (saved_screen != nullptr) host->release_image(saved_screen);
     if (background != nullptr) host->release_image(background);
@@ -100,6 +102,7 @@ bool Dialog::load(const char* file_name, const char* section_name, bool overlay)
     file = qrdr::load_entry(file_name);
     if (file == nullptr) return false;
     const qrdr::Node* found = qrdr::find_value(file, section_name);
+    draw_list::name_dialog(this, file_name, section_name);
     if (!read_layout(file, found, overlay)) {
         close_file();
         return false;
@@ -109,6 +112,7 @@ bool Dialog::load(const char* file_name, const char* section_name, bool overlay)
 
 bool Dialog::load_section(const qrdr::Node* tree, const char* section_name, bool overlay) {
     if (tree == nullptr || section_name == nullptr) return false;
+    draw_list::name_dialog(this, nullptr, section_name);
     return read_layout(tree, qrdr::find_value(tree, section_name), overlay);
 }
 
@@ -265,8 +269,10 @@ bool Dialog::bind_button_in(const qrdr::Node* sect, Control* control, const char
         if (const qrdr::Node* buttons = qrdr::find_value(sect, "BUTTONS")) entry = qrdr::find_value(buttons, name);
     }
     if (entry != nullptr && control != nullptr) {
+        draw_list::begin_binding(control, name);
         control->read_layout(entry, this);
         control->after_bind();
+        draw_list::end_binding();
         return true;
     }
     qerr::reportf(512, kDialogSource, sect == nullptr ? 1840 : 1852, "BindButton (%s) failed",
@@ -285,7 +291,9 @@ bool Dialog::BindPrimitive(Object2D* object, const char* name) {
         return false;
     }
     add(object);
+    draw_list::begin_binding(object, name);
     const bool result = object->read_primitive(entry, this);
+    draw_list::end_binding();
     std::int32_t trap[4] = {0, 0, 0, 0};
     if (const qrdr::Node* t = qrdr::find_value(entry, "MOUSETRAP"); t != nullptr && node_count(t) >= 5) {
         for (int i = 0; i < 4; ++i) trap[i] = detail::whole_or(item(t, i + 1), 0);

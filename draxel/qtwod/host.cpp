@@ -13,6 +13,7 @@
 #include "draxel/qin/input_state.h"
 #include "draxel/qin/keyboard.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qtwod/draw_list.h"
 #include "draxel/qutil/game_rand.h"
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/raster.h"
@@ -196,6 +197,7 @@ qimg::Image* Host::new_surface(std::int32_t, std::int32_t) {
 
 void Host::draw_picture(const qimg::Image* picture, std::int32_t x, std::int32_t y, std::int32_t key,
                         const Rect* rect) {
+    draw_list::picture_drawn(picture, x, y, rect);
     if (rect == nullptr) {
         qvid::blit_image(picture, x, y, key, nullptr);
         return;

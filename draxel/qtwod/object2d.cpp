@@ -1,5 +1,7 @@
 #include "draxel/qtwod/object2d.h"
 
+#include "draxel/qtwod/draw_list.h"
+
 #include <vector>
 
 #include "draxel/qreader/lookup.h"
@@ -59,7 +61,9 @@ void set_double_buffered(bool flag) {
 
 // ---- Object2D.
 
-Object2D::Object2D(std::int32_t x, std::int32_t y) : x_(x), y_(y) {}
+Object2D::Object2D(std::int32_t x, std::int32_t y) : x_(x), y_(y) {
+    draw_list::object_made(this);
+}
 
 Object2D::Object2D(const Object2D& other)
     : flags(other.flags),
@@ -68,7 +72,9 @@ Object2D::Object2D(const Object2D& other)
       y_(other.y_),
       backdrop(other.backdrop),
       backdrop_rect(other.backdrop_rect),
-      mouse_state(other.mouse_state) {}
+      mouse_state(other.mouse_state) {
+    draw_list::object_made(this);
+}
 
 Object2D& Object2D::operator=(const Object2D& other) {
     if (this == &other) return *this;
@@ -85,6 +91,7 @@ Object2D& Object2D::operator=(const Object2D& other) {
 // Differs from the old game: an object leaves its layer when it goes, and a layer that goes lets its
 // objects go free, so the objects of a dialog and the dialog may end in either order.
 Object2D::~Object2D() {
+    draw_list::object_gone(this);
     if (owner != nullptr) owner->remove(this);
 }
 
@@ -245,7 +252,11 @@ Layer::~Layer() {
 
 void Layer::update(float dt) {
     if (active == 0) return;
-    for (Object2D* object = first; object != nullptr; object = object->next) object->tick(dt);
+    for (Object2D* object = first; object != nullptr; object = object->next) {
+        draw_list::set_drawing(object);
+        object->tick(dt);
+    }
+    draw_list::set_drawing(nullptr);
 }
 
 void Layer::set_active(std::int32_t value) {

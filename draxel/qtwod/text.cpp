@@ -8,6 +8,7 @@
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/draw_list.h"
 #include "draxel/qtwod/reader_items.h"
 #include "draxel/qvideo/surface16.h"
 
@@ -196,14 +197,18 @@ void FontText::set_text(const char* value) {
 }
 
 void FontText::set_text_id(std::int32_t id) {
-    set_text(current_host()->text_by_id(id));
+    const char* found = current_host()->text_by_id(id);
+    draw_list::text_id_asked(this, id, found != nullptr);
+    set_text(found);
 }
 
 void FontText::printf_id(std::int32_t id, std::span<const char* const> args) {
     char buffer[kTextCapacity] = {};
     // Differs from the old game: the text table's entry is formatted by the host's typed formatter and
     // the result set verbatim; the game's texts never reach a printf format.
-    if (current_host()->message_text(buffer, sizeof buffer, id, args) != 0) set_text(buffer);
+    const bool found = current_host()->message_text(buffer, sizeof buffer, id, args) != 0;
+    draw_list::text_id_asked(this, id, found);
+    if (found) set_text(buffer);
 }
 
 std::uint32_t FontText::font_handle() const {
@@ -351,6 +356,7 @@ void FontText::layout() {
 
 void FontText::draw(float) {
     if (layout_dirty) layout();
+    if (draw_list::recording() && (picture == nullptr || text[0] == '\0')) draw_list::text_drawn(*this, x_);
     if (picture == nullptr) return;
     if (text[0] == '\0') {
         draw_backdrop();
@@ -358,7 +364,7 @@ void FontText::draw(float) {
     }
     if (align == 0) {
         draw_backdrop();
-        current_host()->draw_picture(picture, x_, y_, 0, &layout_rect);
+        draw_text_picture(x_);
         return;
     }
     const std::int32_t saved = x_;
@@ -367,7 +373,15 @@ void FontText::draw(float) {
     draw_backdrop();
     x_ = saved;
     const std::int32_t px = saved - (align == 1 ? laid_width >> 1 : laid_width);
-    current_host()->draw_picture(picture, px, y_, 0, &layout_rect);
+    draw_text_picture(px);
+}
+
+void FontText::draw_text_picture(std::int32_t left) {
+    {
+        const draw_list::TextDrawing own;
+        current_host()->draw_picture(picture, left, y_, 0, &layout_rect);
+    }
+    draw_list::text_drawn(*this, left);
 }
 
 void FontText::fit_backdrop() {

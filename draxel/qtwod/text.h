@@ -136,6 +136,8 @@ public:
 private:
     // After a change of `text`: re-centre, invalidate, mark for layout.
     void apply_change();
+    // The laid-out picture at (left, y), told to the draw list.
+    void draw_text_picture(std::int32_t left);
     void release_font();
 };
 

@@ -10,6 +10,7 @@
 #include "draxel/qclass/node.h"
 #include "draxel/qmodel/view.h"
 #include "draxel/qtwod/console.h"
+#include "draxel/qtwod/draw_list.h"
 #include "draxel/qvideo/draw_control.h"
 #include "draxel/qvideo/output.h"
 #include "draxel/qvideo/pipeline.h"
@@ -66,6 +67,7 @@ void GameEngine::screen_lock() {
     } else {
         backup_.clear();
     }
+    qtwod::draw_list::screen_locked(canvas_kept_, drawn_3d_);
     std::fill(canvas_.begin(), canvas_.end(), kColourKey);
     canvas_kept_ = false;
     qvid::AlphaMap& map = qvid::alpha_map();
@@ -92,6 +94,7 @@ void GameEngine::screen_unlock() {
     qvid::alpha_map() = qvid::AlphaMap{};
     const bool all_key =
         std::all_of(canvas_.begin(), canvas_.end(), [](std::uint16_t p) { return p == kColourKey; });
+    qtwod::draw_list::screen_unlocked(!backup_.empty() && all_key);
     if (!backup_.empty() && all_key) {
         // Nothing was drawn: the kept picture comes back and nothing is presented.
         std::copy(backup_.begin(), backup_.end(), canvas_.begin());
@@ -346,6 +349,7 @@ bool GameEngine::hold_3d_frame() {
     if (renderer == nullptr || platform_.screen2d == nullptr || !frame_was_3d_ || canvas_kept_) return false;
     if (!renderer->hold_frame()) return false;
     held_3d_ = true;
+    qtwod::draw_list::screen_cleared();
     std::fill(canvas_.begin(), canvas_.end(), kColourKey);
     canvas_kept_ = true;
     return true;

@@ -29,6 +29,7 @@
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/draw_list.h"
 #include "draxel/qtwod/host.h"
 #include "draxel/qtwod/weather.h"
 #include "draxel/qtwod/widgets.h"
@@ -550,6 +551,7 @@ void GameEngine::release_mech_library() {
 }
 
 void GameEngine::clear_canvas() {
+    qtwod::draw_list::screen_cleared();
     std::fill(canvas_.begin(), canvas_.end(), std::uint16_t{0});
 }
 

@@ -35,6 +35,7 @@
 #include "sdlfe/input/keycodes.h"
 #include "sdlfe/session/fight_check.h"
 #include "sdlfe/session/session.h"
+#include "sdlfe/session/test_hooks.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/window/window.h"
@@ -248,6 +249,7 @@ void MissionDriver::counted_frame() {
                 world_.redraw_frame();
             }
             const std::string why = world_.picture_failure(args_.shot_file);
+            write_draw_list(frame_);
             if (why.empty()) {
                 say("kv3: wrote %s (frame %d)\n", args_.shot_file.c_str(), frame_);
             } else {

@@ -550,6 +550,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // 2D host and application.
     SdlTwodHost twod_host(&engine);
     qtwod::set_current_host(&twod_host);
+    start_draw_list(twod_host);
     korv3::Korv3App app(engine);
     qgame::App::set_instance(&app);
     const ProcessWideReset reset_process_wide;
@@ -830,6 +831,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 why = window.renderer->screenshot_failure(args.shot_file);
                 window.renderer->screenshot_path = nullptr;
             }
+            write_draw_list(counters.frames);
             if (why.empty()) {
                 std::printf("kv3: wrote %s (frame %d)\n", args.shot_file.c_str(), counters.frames);
             } else {

@@ -10,9 +10,13 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net_editor/mods_edit.h"
+#include "draxel/qtwod/draw_list.h"
+#include "draxel/qvideo/surface16.h"
+#include "platform/os/regular_file.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/session/menu_hooks.h"
 #include "sdlfe/setup_menu/game_menu.h"
+#include "sdlfe/twod/twod_host.h"
 #include "sdlfe/window/pump.h"
 #include "upgrades/editor/editor.h"
 
@@ -90,6 +94,30 @@ void parse_menu_at(std::string_view value, MenuPause& pause) {
     pause.notice_keys = value.starts_with("notice");
     if (const std::size_t colon = value.find(':'); colon != std::string_view::npos)
         pause.menu_at_keys = std::string(value.substr(colon + 1));
+}
+
+void start_draw_list([[maybe_unused]] const SdlTwodHost& host) {
+#if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
+    const char* path = std::getenv("KV3_TEST_DRAW_LIST");
+    if (path == nullptr || *path == '\0') return;
+    qtwod::draw_list::start([&host](std::uint32_t handle, std::string& face, std::int32_t& size) {
+        return host.describe_font(handle, face, size);
+    });
+#endif
+}
+
+void write_draw_list([[maybe_unused]] std::int32_t frame) {
+#if defined(KV3_TEST_DOORS) && KV3_TEST_DOORS
+    const char* path = std::getenv("KV3_TEST_DRAW_LIST");
+    if (path == nullptr || *path == '\0' || !qtwod::draw_list::recording()) return;
+    const qvid::Surface16& screen = qvid::surface16();
+    const std::string lines = qtwod::draw_list::json_lines(screen.width, screen.height, frame);
+    if (platform::replace_file(path, lines, ".part")) {
+        say(std::string("draw list written to ") + path);
+    } else {
+        say(std::string("draw list not written to ") + path);
+    }
+#endif
 }
 
 void read_test_hooks(TestHooks& hooks, MenuPause& pause, bool debug_camera) {

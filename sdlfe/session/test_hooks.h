@@ -28,6 +28,7 @@ struct MenuPause;
 struct MenuStep;
 class SdlInput;
 class SdlPump;
+class SdlTwodHost;
 
 // What the environment armed.
 struct TestHooks {
@@ -44,6 +45,14 @@ struct TestHooks {
 
 // Whether the doors are compiled into this build.
 bool test_doors_built();
+
+// KV3_TEST_DRAW_LIST (test builds only) names the file that the shot's draw
+// list is written to: what the 2D objects left on the screen, one JSON line a
+// text or picture. `start_draw_list` starts the recording when the variable is
+// set (fonts described by `host`); `write_draw_list` writes the list at the
+// shot's frame. A build without the doors reads no variable and records nothing.
+void start_draw_list(const SdlTwodHost& host);
+void write_draw_list(std::int32_t frame);
 
 // Reads the KV3_ variables once, in test builds only: the box answer, the
 // focus, the editor (only when `debug_camera`) into `hooks`, the menu steps

@@ -12,6 +12,7 @@
 #include "draxel/qimage/texture_slots.h"
 #include "draxel/qin/input_state.h"
 #include "draxel/qloc/text_table.h"
+#include "draxel/qtwod/draw_list.h"
 #include "draxel/qsnd/cd_music.h"
 #include "draxel/qsnd/sound_play.h"
 #include "draxel/qsnd/sound_state.h"
@@ -94,6 +95,14 @@ std::int32_t SdlTwodHost::image_count(const std::string& name) const {
     return it == images_.end() ? 0 : it->second.count;
 }
 
+bool SdlTwodHost::describe_font(std::uint32_t handle, std::string& face, std::int32_t& size) const {
+    const sdlfe::FontObject* font = text_.font_object(handle);
+    if (font == nullptr) return false;
+    face = font->face;
+    size = font->pixel_size;
+    return true;
+}
+
 void SdlTwodHost::screen_size(std::int32_t& width, std::int32_t& height) const {
     if (engine_ == nullptr) {
         width = kDefaultWidth;
@@ -120,9 +129,11 @@ qimg::Image* SdlTwodHost::load_image(const char* name) {
     qimg::Image* image = qimg::load_image(name);
     if (image == nullptr) {
         if (missing_.insert(name).second) std::fprintf(stderr, "kv3: image %s not found\n", name);
+        qtwod::draw_list::picture_missing(name);
         return nullptr;
     }
     images_[name] = SharedImage{image, 1};
+    qtwod::draw_list::picture_loaded(image, name);
     return handed_out(image);
 }
 
@@ -193,6 +204,7 @@ void SdlTwodHost::font_unref(std::int32_t id) {
 // The surface handed out for a 3D view over the 2D frame ends that view when
 // it goes.
 void SdlTwodHost::free_surface(qimg::Image* surface) {
+    qtwod::draw_list::picture_gone(surface);
     if (surface != nullptr && surface == view_surface_) {
         view_surface_ = nullptr;
         if (engine_ != nullptr) engine_->release_3d_frame();
@@ -231,6 +243,7 @@ qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
         std::fill(out, out + static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                   korv3::GameEngine::kColourKey);
         view_surface_ = view;
+        qtwod::draw_list::screen_captured(view, 0, 0);
         return handed_out(view);
     }
     const qvid::Surface16& s = qvid::surface16();
@@ -245,6 +258,7 @@ qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
             qimg::Image* copy = new_surface16(s.width, s.height);
             if (copy == nullptr) return nullptr;
             std::copy(frame.begin(), frame.end(), reinterpret_cast<std::uint16_t*>(copy->pixels));
+            qtwod::draw_list::screen_captured(copy, 0, 0);
             return handed_out(copy);
         }
     }
@@ -254,6 +268,7 @@ qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
     for (std::int64_t row = 0; row < s.height; ++row) {
         std::memcpy(out + row * s.width, s.pixels + row * stride, static_cast<std::size_t>(s.width) * 2);
     }
+    qtwod::draw_list::screen_captured(copy, 0, 0);
     return handed_out(copy);
 }
 
@@ -280,6 +295,7 @@ qimg::Image* SdlTwodHost::grab_screen(std::int32_t, qtwod::Rect* rect, qimg::Ima
                     static_cast<std::size_t>(w) * 2);
     }
     *rect = qtwod::Rect{left, top, right, bottom};
+    qtwod::draw_list::screen_captured(target, left, top);
     return handed_out(target);
 }
 

@@ -125,6 +125,8 @@ public:
     korv3::GameEngine* engine() const { return engine_; }
     // The references held on a shared picture by that name; 0 when none is shared.
     std::int32_t image_count(const std::string& name) const;
+    // The face and pixel size of a font handle; false for no font.
+    bool describe_font(std::uint32_t handle, std::string& face, std::int32_t& size) const;
 
 private:
     struct SharedImage {

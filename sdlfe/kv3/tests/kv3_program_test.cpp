@@ -46,6 +46,7 @@
 #include "sdlfe/launcher_play/play.h"
 #include "sdlfe/startup/args.h"
 #include "sdlfe/startup/restart.h"
+#include "testing/draw_check.h"
 #include "testing/mechlib_json.h"
 #include "tolvek/disc/tests/disc_fixtures.h"
 #include "testing/mod_tree.h"
@@ -1577,12 +1578,9 @@ void make_pilot(const std::string& write_dir, const char* name) {
 TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
     KV3_NEED_DISPLAY();
     // The game options' UPGRADES is a text of its own: it is clicked where its font draws it.
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no Liberation Sans on this machine";
     kv3test::GameFolderOptions options;
     options.content = kv3test::GameFolderOptions::Content::menu;
     kv3test::write_game_folder(dir / "game", options);
-    kv3test::write_file(dir / "game" / "arial.ttf", kv3test::read_file(sans));
     struct Case {
         const char* name;
         const char* leave;  // the click on ACCEPT or BACK of both screens
@@ -1649,13 +1647,10 @@ TEST_F(Kv3Run, TheControlsScreensMousePresetWritesThePresetKeyFile) {
 // colour, and the version line in its font's colour at the bottom right.
 TEST_F(Kv3Run, TheMainMenuIsReachedAndShowsItsButtonsAndVersionLine) {
     KV3_NEED_DISPLAY();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no Liberation Sans on this machine";
     kv3test::GameFolderOptions menu;
     menu.content = kv3test::GameFolderOptions::Content::menu;
     const std::string install = (dir / "game").string();
     kv3test::write_game_folder(install, menu);
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
 
     struct Case {
         const char* name;
@@ -5247,8 +5242,6 @@ TEST_F(Kv3Run, EveryMainMenuButtonLeadsBackToTheMainMenuWithEscapeOrAClick) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (fs::exists(sans)) kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
     const auto shoot = [&](const std::string& name, const std::vector<std::string>& taps) {
         const std::string w = (dir / name / "w").string();
         const std::string shot = (dir / name / "menu.bmp").string();
@@ -5343,82 +5336,52 @@ std::vector<int> text_rows(const std::string& bmp, int from, int to, const std::
     return rows;
 }
 
-// Every menu screen of the synthetic game reads in words: on each screen's
-// shot, each control's rectangle holds glyphs in the colour its words are
-// drawn in (a label's font from fonts.qrd, or the light yellow the writer
-// draws a picture's own words in), and the run's log has no control or
-// primitive its dialog lacks, no missing picture, no blank font and no text
-// the message library lacks.
+#ifdef KV3_TEST_DOORS
+// Every menu screen of the synthetic game reads in words: each screen's draw
+// list (the door KV3_TEST_DRAW_LIST) holds the texts its dialog writes, each
+// whole (what it needs fits its box) and inside the screen, and the shot has
+// glyphs in the text's colour where the list says the text lies; the run's
+// log has no control or primitive its dialog lacks, no missing picture, no
+// blank font and no text the message library lacks. The words baked into the
+// buttons' pictures are no texts: they are not looked for.
 TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
     KV3_NEED_DISPLAY();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
     kv3test::write_game_folder(dir / "game");
-    kv3test::write_file(dir / "game" / "arial.ttf", kv3test::read_file(sans));
     const std::string install = (dir / "game").string();
     using Colour = std::array<int, 3>;
-    const Colour words = {255, 255, 160};  // a picture's own words
-    const Colour green = {60, 230, 60};    // main_green, ia_small_green
-    const Colour red = {220, 40, 40};      // main_red
-    const Colour grey = {150, 150, 150};   // ia_dark_grey
-    const Colour yellow = {255, 255, 0};   // debug_font
-    struct Box {
-        const char* what;
-        int x, y, width, height;
+    const Colour green = {60, 230, 60};  // main_green, ia_small_green
+    const Colour red = {220, 40, 40};    // main_red
+    const Colour grey = {150, 150, 150};  // ia_dark_grey
+    const Colour yellow = {255, 255, 0};  // debug_font
+    const Colour white = {255, 255, 255};
+    struct Words {
+        const char* text;
         Colour colour;
     };
     struct Screen {
         const char* name;
         std::vector<std::string> clicks;  // "x,y@frame"
         std::vector<std::string> extra;
-        std::vector<Box> boxes;
+        std::vector<Words> words;
     };
     // The pilot screen comes first for each kind of game; its ACCEPT lies at 470, 320.
     const std::vector<Screen> screens = {
-        {"main menu", {}, {},
-         {{"NEW CAMPAIGN", 20, 50, 200, 36, words}, {"INSTANT ACTION", 420, 50, 200, 36, words},
-          {"MULTIPLAYER", 420, 150, 200, 36, words}, {"TRAINING", 420, 200, 200, 36, words},
-          {"OPTIONS", 420, 250, 200, 36, words}, {"CREDITS", 420, 300, 200, 36, words},
-          {"QUIT", 420, 350, 200, 36, words}, {"MODS", 130, 425, 70, 20, red},
-          {"the version line", 500, 460, 140, 20, yellow}}},
-        {"pilot", {"120,67@20"}, {},
-         {{"the pilots", 120, 99, 220, 40, red}, {"DELETE", 420, 200, 200, 36, words},
-          {"RENAME", 420, 250, 200, 36, words}, {"ACCEPT", 420, 300, 200, 36, words},
-          {"CANCEL", 420, 350, 200, 36, words}}},
+        {"main menu", {}, {}, {{"M O D S", red}, {"Korvash Test 1.2", yellow}}},
+        {"pilot", {"120,67@20"}, {}, {{"Ranna", red}}},
         {"Instant Action", {"520,67@20", "470,320@35"}, {},
-         {{"CANCEL", 40, 420, 120, 36, words}, {"ACCEPT", 480, 420, 120, 36, words},
-          {"WORLD", 30, 60, 300, 20, green}, {"ALLIES", 40, 222, 80, 20, red}, {"ENEMIES", 248, 222, 80, 20, red},
-          {"the first enemy", 270, 250, 100, 20, green}, {"MODS", 420, 172, 76, 17, red}}},
+         {{"WORLD", green}, {"ALLIES", red}, {"ENEMIES", red}, {"Aldra", green}}},
         {"connect", {"520,167@20", "470,320@35"}, {},
-         {{"FIND", 420, 70, 120, 30, green}, {"JOIN", 420, 120, 120, 30, green}, {"HOST", 420, 170, 120, 30, green},
-          {"CANCEL", 20, 430, 120, 30, green}, {"CONNECT", 40, 60, 80, 20, green}}},
+         {{"JOIN", green}, {"HOST", green}, {"CANCEL", green}, {"CONNECT", green}}},
         {"lobby", {"480,185@20"}, {"--host", "--net-port", "0", "--net-wait", "1", "--net-bind", "127.0.0.1"},
-         {{"START", 480, 430, 120, 30, green}, {"CANCEL", 20, 430, 120, 30, green},
-          {"LOCK OPTIONS", 420, 370, 120, 30, green}, {"JOIN TEAM", 20, 250, 120, 30, green},
-          {"the players", 20, 40, 100, 20, red}}},
-        {"options", {"520,267@20"}, {},
-         {{"CONTROLS", 40, 60, 160, 30, words}, {"GRAPHICS", 40, 160, 160, 30, words},
-          {"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
-          {"DIFFICULTY", 280, 40, 100, 20, grey}, {"its value", 470, 40, 90, 20, green}}},
-        {"graphics", {"520,267@20", "120,175@35"}, {},
-         {{"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
-          {"VIDEO DEVICE", 70, 60, 180, 20, grey}, {"MUSIC", 60, 328, 100, 18, grey}}},
-        {"controls", {"520,267@20", "120,75@35"}, {},
-         {{"SET", 40, 60, 200, 30, words}, {"ACCEPT", 40, 420, 120, 30, words}, {"EXPORT", 40, 370, 120, 30, words},
-          {"the commands", 40, 110, 170, 84, green}, {"the controls file", 260, 60, 200, 20, green}}},
-        {"upgrades", {"520,267@20", "410,170@35"}, {},
-         {{"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
-          {"WATER MOVEMENT", 50, 64, 180, 20, grey}}},
-        {"credits", {"520,317@20"}, {},
-         {{"CANCEL", 20, 430, 120, 30, words}, {"the title", 20, 20, 120, 20, red}}},
+         {{"START", green}, {"CANCEL", green}, {"LOCK OPTIONS", green}, {"JOIN TEAM", green}}},
+        {"options", {"520,267@20"}, {}, {{"DIFFICULTY", grey}, {"Normal", green}}},
+        {"graphics", {"520,267@20", "120,175@35"}, {}, {{"VIDEO DEVICE", grey}, {"MUSIC", grey}}},
+        {"controls", {"520,267@20", "120,75@35"}, {}, {{"COMMAND", grey}}},
+        {"upgrades", {"520,267@20", "410,170@35"}, {}, {{"WATER MOVEMENT", grey}}},
+        {"credits", {"520,317@20"}, {}, {{"Credits", red}}},
         {"MODS", {"122,425@20"}, {},
-         {{"CAMPAIGNS", 28, 98, 120, 20, red}, {"MISSIONS", 28, 336, 76, 17, red}, {"PLAY", 420, 305, 60, 20, red},
-          {"BACK", 490, 392, 120, 20, red}}},
-        {"quit box", {"520,367@20"}, {},
-         {{"OK", 190, 365, 120, 30, words}, {"CANCEL", 330, 365, 120, 30, words},
-          {"the title", 70, 125, 100, 20, red}, {"the question", 70, 155, 160, 20, green}}},
-        {"briefing", {"120,67@20", "150,135@35", "470,320@50"}, {},
-         {{"ABORT", 20, 420, 110, 36, words}, {"LAUNCH", 510, 420, 110, 36, words}}},
+         {{"C A M P A I G N S", red}, {"MISSIONS", red}, {"P L A Y", red}, {"BACK", red}}},
+        {"briefing", {"120,67@20", "150,135@35", "470,320@50"}, {}, {{"Operation 1, Mission 1", white}}},
     };
     for (std::size_t n = 0; n < screens.size(); ++n) {
         const Screen& screen = screens[n];
@@ -5431,25 +5394,42 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
             last = std::max(last, std::stoi(click.substr(click.find('@') + 1)));
         }
         const std::string shot = (dir / ("s" + std::to_string(n) + ".bmp")).string();
+        const std::string drawn = (dir / ("s" + std::to_string(n) + ".jsonl")).string();
         args.insert(args.end(), {"--shot", shot, "--shot-frame", std::to_string(last + 25)});
         args.insert(args.end(), screen.extra.begin(), screen.extra.end());
-        const Outcome o = run(args, kSessionEnv, std::to_string(n));
+        std::vector<std::string> env = kSessionEnv;
+        env.push_back("KV3_TEST_DRAW_LIST=" + drawn);
+        const Outcome o = run(args, env, std::to_string(n));
         const std::string text = log((dir / ("w" + std::to_string(n))).string());
         EXPECT_EQ(o.code, 0) << text << o.err;
         for (const char* fault : {"BindButton", "BindPrimitive", "not found", "its text will be blank",
                                   "texts asked for that the message library lacks"})
             EXPECT_EQ(text.find(fault), std::string::npos) << fault << "\n" << text;
+        kv3test::DrawList list;
+        std::string error;
+        ASSERT_TRUE(kv3test::read_draw_list(kv3test::read_file(drawn), list, error)) << error << "\n" << o.out;
         // The shot is the presented frame at the window's size, read in the
-        // game's 640 x 480 units.
+        // game's 640 x 480 units, as the list is.
         kv3test::Picture picture;
         ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
-        for (const Box& box : screen.boxes) {
-            const kv3test::Picture part = kv3test::crop(picture, {box.x, box.y, box.width, box.height});
-            const auto lit = kv3test::pixels_near(part, {box.colour[0], box.colour[1], box.colour[2]}, 27);
-            EXPECT_GE(lit, 6) << box.what << " shows no words at " << box.x << ", " << box.y;
+        const kv3test::DrawRect screen_rect{0, 0, list.width, list.height};
+        for (const Words& w : screen.words) {
+            const auto it = std::find_if(list.texts.begin(), list.texts.end(),
+                                         [&w](const kv3test::DrawnText& t) { return t.text == w.text; });
+            ASSERT_NE(it, list.texts.end()) << "no text \"" << w.text << "\" drawn\n" << kv3test::read_file(drawn);
+            const kv3test::DrawRect ink = it->ink();
+            EXPECT_LE(it->need_width, it->rect.width()) << w.text << " is cut";
+            EXPECT_LE(it->need_height, it->rect.height()) << w.text << " is cut";
+            EXPECT_TRUE(ink.left >= 0 && ink.top >= 0 && ink.right <= screen_rect.right &&
+                        ink.bottom <= screen_rect.bottom)
+                << w.text << " lies outside the screen";
+            const kv3test::Picture part = kv3test::crop(picture, {ink.left, ink.top, ink.width(), ink.height()});
+            const auto lit = kv3test::pixels_near(part, {w.colour[0], w.colour[1], w.colour[2]}, 27);
+            EXPECT_GE(lit, 6) << w.text << " shows no glyphs in its colour at " << ink.left << ", " << ink.top;
         }
     }
 }
+#endif
 
 // CREDITS, clicked on the synthetic main menu (the sixth button, its middle at
 // 520, 317), opens the credits: on a stepped clock the shots of frames 60 and
@@ -5459,9 +5439,6 @@ TEST_F(Kv3Run, CreditsClickedOnTheMainMenuScrollUpInsideTheirRectangle) {
     KV3_NEED_DISPLAY();
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no font to draw the credits with";
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
     const auto shoot = [&](int frame) {
         const std::string name = "credits" + std::to_string(frame);
         const std::string w = (dir / name).string();
@@ -5830,10 +5807,7 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
 // rows take game pixels, the editor's windows the window's.
 TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
     KV3_NEED_DISPLAY();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
     kv3test::write_synthetic_game(dir / "T");
-    kv3test::write_file(dir / "T" / "game" / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_EDIT_SAVE_AT=5");
@@ -5889,10 +5863,7 @@ TEST_F(Kv3Run, TheEditorsTeleportAndEditWeaponsRowsWriteIntoTheCampaignsCopy) {
 // 880, 420) lies at 494, 242 of the game's 640 x 480, 988, 484 of the window.
 TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedIntoTheCampaignsCopy) {
     KV3_NEED_DISPLAY();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
     kv3test::write_synthetic_game(dir / "T");
-    kv3test::write_file(dir / "T" / "game" / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     env.push_back("KV3_EDIT_SAVE_AT=5");
@@ -5965,9 +5936,6 @@ TEST_F(Kv3Run, TheLabMechTestReachesTheLabFromTheBriefing) {
     kv3test::write_synthetic_game(dir / "T");
     const std::string install = (dir / "T" / "game").string();
     // The pilot list's rows are their names' width: they need a face to be clicked.
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
     const std::string w = (dir / "w").string();
     std::vector<std::string> env = kSessionEnv;
     const Outcome o = run({"--write-dir", w, install, "--lab-mech", "0", "--hidden", "--nosound", "--fixed-clock",

@@ -75,24 +75,17 @@ class ShotTest : public ::testing::Test {
 protected:
     kv3test::TempDir dir;
 
-    // The synthetic game, with a face for its fonts: a build that ships none
-    // draws no words, so the system's sans face is put beside the game.
+    // The synthetic game. Its texts are drawn with the fonts the build ships
+    // (assets/fonts beside kv3): a build without them draws no words.
     std::string game() {
         const std::filesystem::path root = dir / "T";
-        if (!std::filesystem::exists(root)) {
-            kv3test::write_synthetic_game(root);
-            const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-            if (std::filesystem::exists(sans))
-                kv3test::write_file(root / "game" / "arial.ttf", kv3test::read_file(sans));
-        }
+        if (!std::filesystem::exists(root)) kv3test::write_synthetic_game(root);
         return (root / "game").string();
     }
-    // The synthetic game folder written with `options`, with the same face.
+    // The synthetic game folder written with `options`.
     std::string game_folder(const std::string& name, const kv3test::GameFolderOptions& options) {
         const std::filesystem::path root = dir / name / "game";
         kv3test::write_game_folder(root, options);
-        const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-        if (std::filesystem::exists(sans)) kv3test::write_file(root / "arial.ttf", kv3test::read_file(sans));
         return root.string();
     }
 

@@ -1,0 +1,390 @@
+#include "draxel/qtwod/draw_list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qtwod/control.h"
+#include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/text.h"
+
+namespace qtwod::draw_list {
+namespace {
+
+struct Entry {
+    enum Kind { text, picture, missing_picture } kind = text;
+    Rect rect;                        // on the screen: the drawn picture's rectangle
+    const Object2D* owner = nullptr;  // null once the object is gone
+    std::string words;                // the text, or the picture's name
+    std::string control;
+    std::string dialog;
+    std::string font;
+    std::int32_t size = 0;
+    bool boxed = false;
+    Rect box;
+    std::int32_t need_w = 0;
+    std::int32_t need_h = 0;
+    std::int32_t text_id = 0;
+    bool id_missing = false;
+    bool button = false;  // a picture of a control (a BUTTONS entry)
+};
+
+struct Snapshot {
+    std::int32_t x = 0;  // the screen point that the picture's (0, 0) shows
+    std::int32_t y = 0;
+    std::vector<Entry> entries;
+};
+
+struct Recorder {
+    FontDescriber describe_font;
+    std::vector<Entry> entries;  // in drawing order
+    std::vector<Entry> kept;     // the entries of the screen a frame's lock kept aside
+    bool lock_cleared = false;   // the open lock cleared the screen
+    std::map<const qimg::Image*, std::string> picture_names;
+    std::map<const qimg::Image*, Snapshot> snapshots;
+    std::map<const Object2D*, std::string> object_names;
+    std::map<const Layer*, std::string> dialog_names;
+    std::map<const Object2D*, std::pair<std::int32_t, bool>> text_ids;
+    std::vector<std::pair<const Object2D*, std::string>> bindings;
+    std::vector<std::string> missing;  // pictures asked for that were not found, in order
+    const Object2D* drawing = nullptr;
+    std::int32_t text_drawing = 0;
+};
+
+Recorder* g_recorder = nullptr;
+
+bool inside(const Rect& r, const Rect& outer) {
+    return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
+}
+
+Rect moved(const Rect& r, std::int32_t dx, std::int32_t dy) {
+    return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+std::string name_of(const Recorder& r, const Object2D* object) {
+    if (object == nullptr) return {};
+    const auto it = r.object_names.find(object);
+    return it != r.object_names.end() ? it->second : std::string();
+}
+
+std::string dialog_of(const Recorder& r, const Object2D* object) {
+    if (object == nullptr || object->owner == nullptr) return {};
+    const auto it = r.dialog_names.find(object->owner);
+    return it != r.dialog_names.end() ? it->second : std::string();
+}
+
+// The game's texts are single-byte (Windows-1252); JSON wants UTF-8, so every
+// byte above 127 is written as the code point of the same number.
+void put_string(std::string& out, std::string_view s) {
+    out += '"';
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20 || b >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(b));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void put_rect(std::string& out, const Rect& r) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "[%d,%d,%d,%d]", r.left, r.top, r.right, r.bottom);
+    out += buffer;
+}
+
+void put_int(std::string& out, const char* key, std::int32_t value) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, ",\"%s\":%d", key, value);
+    out += buffer;
+}
+
+void put_key(std::string& out, const char* key) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+}
+
+void remove_owned(Recorder& r, const Object2D* owner) {
+    if (owner == nullptr) return;
+    std::erase_if(r.entries, [owner](const Entry& e) { return e.owner == owner; });
+}
+
+}  // namespace
+
+void start(FontDescriber describe_font) {
+    delete g_recorder;
+    g_recorder = new Recorder;
+    g_recorder->describe_font = std::move(describe_font);
+}
+
+void stop() {
+    delete g_recorder;
+    g_recorder = nullptr;
+}
+
+bool recording() {
+    return g_recorder != nullptr;
+}
+
+std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t frame) {
+    std::string out = "{\"kind\":\"screen\"";
+    put_int(out, "width", width);
+    put_int(out, "height", height);
+    put_int(out, "frame", frame);
+    out += "}\n";
+    if (g_recorder == nullptr) return out;
+    for (const Entry& e : g_recorder->entries) {
+        out += "{\"kind\":";
+        put_string(out, e.kind == Entry::text ? "text" : "picture");
+        if (e.kind == Entry::text) {
+            put_key(out, "text");
+            put_string(out, e.words);
+            put_key(out, "font");
+            put_string(out, e.font);
+            put_int(out, "size", e.size);
+        } else {
+            put_key(out, "name");
+            put_string(out, e.words);
+            put_key(out, "button");
+            out += e.button ? "true" : "false";
+        }
+        put_key(out, "rect");
+        put_rect(out, e.rect);
+        if (e.kind == Entry::text) {
+            put_key(out, "box");
+            if (e.boxed) {
+                put_rect(out, e.box);
+            } else {
+                out += "null";
+            }
+            put_key(out, "clip");
+            put_rect(out, e.rect);
+            char need[48];
+            std::snprintf(need, sizeof need, "[%d,%d]", e.need_w, e.need_h);
+            put_key(out, "need");
+            out += need;
+            if (e.text_id != 0) {
+                put_int(out, "id", e.text_id);
+                put_key(out, "id_missing");
+                out += e.id_missing ? "true" : "false";
+            }
+        }
+        put_key(out, "control");
+        put_string(out, e.control);
+        put_key(out, "dialog");
+        put_string(out, e.dialog);
+        out += "}\n";
+    }
+    for (const std::string& name : g_recorder->missing) {
+        out += "{\"kind\":\"picture\",\"name\":";
+        put_string(out, name);
+        out += ",\"found\":false}\n";
+    }
+    return out;
+}
+
+void name_dialog(const Layer* dialog, const char* file, const char* section) {
+    if (g_recorder == nullptr || dialog == nullptr) return;
+    std::string name = file != nullptr ? file : "";
+    if (section != nullptr) {
+        if (!name.empty()) name += ':';
+        name += section;
+    }
+    g_recorder->dialog_names[dialog] = std::move(name);
+}
+
+void name_object(const Object2D* object, const char* name) {
+    if (g_recorder == nullptr || object == nullptr || name == nullptr) return;
+    g_recorder->object_names[object] = name;
+}
+
+void begin_binding(const Object2D* object, const char* name) {
+    if (g_recorder == nullptr) return;
+    g_recorder->bindings.emplace_back(object, name != nullptr ? name : "");
+    name_object(object, name);
+}
+
+void end_binding() {
+    if (g_recorder != nullptr && !g_recorder->bindings.empty()) g_recorder->bindings.pop_back();
+}
+
+void object_made(const Object2D* object) {
+    if (g_recorder == nullptr || g_recorder->bindings.empty()) return;
+    g_recorder->object_names[object] = g_recorder->bindings.back().second;
+}
+
+void object_gone(const Object2D* object) {
+    if (g_recorder == nullptr) return;
+    Recorder& r = *g_recorder;
+    for (Entry& e : r.entries) {
+        if (e.owner == object) e.owner = nullptr;
+    }
+    for (Entry& e : r.kept) {
+        if (e.owner == object) e.owner = nullptr;
+    }
+    for (auto& [picture, snapshot] : r.snapshots) {
+        for (Entry& e : snapshot.entries) {
+            if (e.owner == object) e.owner = nullptr;
+        }
+    }
+    r.object_names.erase(object);
+    r.text_ids.erase(object);
+    if (r.drawing == object) r.drawing = nullptr;
+}
+
+void dialog_gone(const Layer* dialog) {
+    if (g_recorder != nullptr) g_recorder->dialog_names.erase(dialog);
+}
+
+void set_drawing(const Object2D* object) {
+    if (g_recorder != nullptr) g_recorder->drawing = object;
+}
+
+void picture_loaded(const qimg::Image* picture, const char* name) {
+    if (g_recorder == nullptr || picture == nullptr || name == nullptr) return;
+    g_recorder->picture_names[picture] = name;
+}
+
+void picture_missing(const char* name) {
+    if (g_recorder == nullptr || name == nullptr) return;
+    std::vector<std::string>& missing = g_recorder->missing;
+    if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.emplace_back(name);
+}
+
+void picture_gone(const qimg::Image* picture) {
+    if (g_recorder == nullptr) return;
+    g_recorder->picture_names.erase(picture);
+    g_recorder->snapshots.erase(picture);
+}
+
+void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y) {
+    if (g_recorder == nullptr || picture == nullptr) return;
+    g_recorder->picture_names.erase(picture);
+    g_recorder->snapshots[picture] = Snapshot{x, y, g_recorder->entries};
+}
+
+void screen_cleared() {
+    if (g_recorder != nullptr) g_recorder->entries.clear();
+}
+
+void screen_locked(bool kept, bool over_3d) {
+    if (g_recorder == nullptr) return;
+    g_recorder->lock_cleared = over_3d;
+    if (!over_3d) return;
+    g_recorder->kept.clear();
+    if (kept) g_recorder->kept.swap(g_recorder->entries);
+    g_recorder->entries.clear();
+}
+
+void screen_unlocked(bool restored) {
+    if (g_recorder == nullptr || !g_recorder->lock_cleared) return;
+    g_recorder->lock_cleared = false;
+    if (restored) g_recorder->entries.swap(g_recorder->kept);
+    g_recorder->kept.clear();
+}
+
+void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part) {
+    if (g_recorder == nullptr || picture == nullptr || g_recorder->text_drawing > 0) return;
+    Recorder& r = *g_recorder;
+    const Rect from = part != nullptr ? *part : Rect{0, 0, picture->width, picture->height};
+    const Rect to{x, y, x + (from.right - from.left), y + (from.bottom - from.top)};
+    if (to.right <= to.left || to.bottom <= to.top) return;
+    std::erase_if(r.entries, [&to](const Entry& e) { return inside(e.rect, to); });
+    if (const auto s = r.snapshots.find(picture); s != r.snapshots.end()) {
+        // A picture of the screen puts back what it showed in the part drawn.
+        const std::int32_t dx = x - from.left - s->second.x;
+        const std::int32_t dy = y - from.top - s->second.y;
+        for (const Entry& e : s->second.entries) {
+            Entry back = e;
+            back.rect = moved(e.rect, dx, dy);
+            if (back.boxed) back.box = moved(e.box, dx, dy);
+            if (inside(back.rect, to)) r.entries.push_back(std::move(back));
+        }
+        return;
+    }
+    const auto named = r.picture_names.find(picture);
+    if (named == r.picture_names.end()) return;
+    remove_owned(r, r.drawing);
+    Entry e;
+    e.kind = Entry::picture;
+    e.rect = to;
+    e.owner = r.drawing;
+    e.words = named->second;
+    e.button = dynamic_cast<const Control*>(r.drawing) != nullptr;
+    e.control = name_of(r, r.drawing);
+    e.dialog = dialog_of(r, r.drawing);
+    r.entries.push_back(std::move(e));
+}
+
+void text_drawn(FontText& text, std::int32_t left) {
+    if (g_recorder == nullptr) return;
+    Recorder& r = *g_recorder;
+    remove_owned(r, &text);
+    const auto id = r.text_ids.find(&text);
+    const bool id_missing = id != r.text_ids.end() && !id->second.second;
+    if (text.text[0] == '\0' && !id_missing) return;
+    Entry e;
+    e.kind = Entry::text;
+    e.owner = &text;
+    e.words = text.text;
+    e.rect = Rect{left, text.y_, left + (text.layout_rect.right - text.layout_rect.left),
+                  text.y_ + (text.layout_rect.bottom - text.layout_rect.top)};
+    e.boxed = text.has_box != 0;
+    if (e.boxed) e.box = moved(text.box, text.x_, text.y_);
+    if (id != r.text_ids.end()) {
+        e.text_id = id->second.first;
+        e.id_missing = id_missing;
+    }
+    const std::uint32_t handle = text.font_handle();
+    if (r.describe_font) r.describe_font(handle, e.font, e.size);
+    // What the whole text needs: its widest line and all its lines' height,
+    // broken at the box's width when it has a box.
+    if (text.text[0] != '\0') {
+        Host* host = current_host();
+        const std::uint32_t dc = host->create_context(0);
+        if (dc != 0) {
+            const std::uint32_t previous = host->context_font(dc, handle);
+            Rect need{0, 0, e.boxed ? text.box.right - text.box.left : 0, 0};
+            if (host->draw_text(dc, text.text, -1, &need, 0x400u | (e.boxed ? 0x10u : 0u)) != 0) {
+                e.need_w = need.right - need.left;
+                e.need_h = need.bottom - need.top;
+                // A text without a box is laid out the shadow's offset larger.
+                if (text.shadow != 0 && !e.boxed) {
+                    e.need_w += std::abs(text.shadow_dx);
+                    e.need_h += std::abs(text.shadow_dy);
+                }
+            }
+            host->context_font(dc, previous);
+            host->delete_context(dc);
+        }
+    }
+    e.control = name_of(r, &text);
+    e.dialog = dialog_of(r, &text);
+    r.entries.push_back(std::move(e));
+}
+
+void text_id_asked(const FontText* text, std::int32_t id, bool found) {
+    if (g_recorder == nullptr || text == nullptr) return;
+    g_recorder->text_ids[text] = {id, found};
+}
+
+TextDrawing::TextDrawing() {
+    if (g_recorder != nullptr) ++g_recorder->text_drawing;
+}
+
+TextDrawing::~TextDrawing() {
+    if (g_recorder != nullptr && g_recorder->text_drawing > 0) --g_recorder->text_drawing;
+}
+
+}  // namespace qtwod::draw_list

@@ -1,0 +1,102 @@
+#pragma once
+// The draw list: what the 2D objects left on the screen, kept as the screen
+// changes, so that a test can read the words, fonts, boxes and pictures of one
+// frame instead of guessing them from its pixels.
+//
+// A test aid only: the program starts it from a test door; until then every
+// call below is one test of a null pointer and records nothing.
+//
+// The list follows the screen, not the calls of one frame: the objects are
+// retained and draw only when they change, so a text drawn ten frames ago is
+// still on the screen now. A picture drawn over an entry's whole rectangle
+// covers it; a captured screen remembers the entries under it and brings back
+// those inside the part drawn again (a backdrop that erases an object restores
+// what lay under it); a text or picture drawn again by the same object
+// replaces its earlier entry.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "draxel/qtwod/host.h"
+
+namespace qimg {
+struct Image;
+}
+
+namespace qtwod {
+
+class Object2D;
+class Layer;
+class FontText;
+
+namespace draw_list {
+
+// The face and pixel size of a host font handle; false when the host knows no
+// such font.
+using FontDescriber = std::function<bool(std::uint32_t handle, std::string& face, std::int32_t& size)>;
+
+// Starts (or restarts, forgetting everything) the recording.
+void start(FontDescriber describe_font);
+void stop();
+bool recording();
+
+// The screen's entries as JSON lines: one "screen" line (width, height and
+// `frame`), then one line a text, picture and missing picture in drawing order.
+std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t frame);
+
+// ---- What the 2D layer tells the list.
+
+// The name of a dialog (its file and section) and of an object bound to a
+// dialog entry; texts made while an object is being bound take its name.
+void name_dialog(const Layer* dialog, const char* file, const char* section);
+void dialog_gone(const Layer* dialog);
+void name_object(const Object2D* object, const char* name);
+void begin_binding(const Object2D* object, const char* name);
+void end_binding();
+void object_made(const Object2D* object);
+void object_gone(const Object2D* object);
+
+// The object whose tick runs (its pictures and texts are its own), null after.
+void set_drawing(const Object2D* object);
+
+// A picture the host loaded by name, one it could not find, and one it freed.
+void picture_loaded(const qimg::Image* picture, const char* name);
+void picture_missing(const char* name);
+void picture_gone(const qimg::Image* picture);
+// A picture of the screen whose (0, 0) shows the screen's (x, y): it
+// remembers the entries now on the screen.
+void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y);
+// The screen cleared: nothing drawn before shows. A frame's lock over a 3D
+// scene (`over_3d`) clears it to the colour key, the scene showing through;
+// when `kept`, what it showed comes back at the unlock if the frame drew
+// nothing (`restored`). A lock over no scene leaves the screen as it was
+// shown: its keyed pixels show the frame before.
+void screen_cleared();
+void screen_locked(bool kept, bool over_3d);
+void screen_unlocked(bool restored);
+// A picture drawn into the screen at (x, y); `part` is the part of it drawn
+// (null: all of it).
+void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part);
+
+// A font text drawn with its picture's left edge at `left`; the list measures
+// what the whole text needs with the text's own font.
+void text_drawn(FontText& text, std::int32_t left);
+// The message library's answer to a text asked by id: `found` false when it
+// lacks the text.
+void text_id_asked(const FontText* text, std::int32_t id, bool found);
+
+// While a text draws its own picture, that drawing is the text's, not a
+// picture's.
+class TextDrawing {
+public:
+    TextDrawing();
+    ~TextDrawing();
+    TextDrawing(const TextDrawing&) = delete;
+    TextDrawing& operator=(const TextDrawing&) = delete;
+};
+
+}  // namespace draw_list
+}  // namespace qtwod

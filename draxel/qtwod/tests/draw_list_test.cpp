@@ -1,0 +1,160 @@
+// The draw list follows the screen: texts with their words, boxes and the
+// control they belong to; pictures drawn over them cover them, a picture of
+// the screen drawn back brings them back, and a text drawn again replaces
+// its entry. Nothing is kept while the list is not recording.
+
+#include "draxel/qtwod/draw_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qtwod/tests/text_host.h"
+#include "draxel/qtwod/text.h"
+
+namespace {
+
+namespace draw_list = qtwod::draw_list;
+
+// The interface host whose pictures reach the screen through the host's own
+// drawing, which tells the list; pictures by name are told to the list as the
+// platform's host tells it.
+class ListHost : public qtwod_test::TextHost {
+public:
+    ListHost() {
+        draw_list::start([](std::uint32_t handle, std::string& face, std::int32_t& size) {
+            face = "Arial";
+            size = static_cast<std::int32_t>(handle);
+            return true;
+        });
+    }
+    ~ListHost() override { draw_list::stop(); }
+    void draw_picture(const qimg::Image* picture, std::int32_t x, std::int32_t y, std::int32_t key,
+                      const qtwod::Rect* rect) override {
+        qtwod::Host::draw_picture(picture, x, y, key, rect);
+    }
+    qimg::Image* named(const std::string& name, std::int16_t w, std::int16_t h) {
+        qimg::Image* p = add_picture(name, w, h);
+        draw_list::picture_loaded(p, name.c_str());
+        return p;
+    }
+    std::string lines() const { return draw_list::json_lines(640, 480, 7); }
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(DrawList, ATextIsListedWithItsWordsPlaceSizeAndControl) {
+    ListHost host;
+    draw_list::begin_binding(nullptr, "ACCEPT");
+    qtwod::FontText label("ACCEPT", 40, 420);
+    draw_list::end_binding();
+    label.draw(0.0f);
+    const std::string lines = host.lines();
+    EXPECT_NE(lines.find(R"({"kind":"screen","width":640,"height":480,"frame":7})"), std::string::npos) << lines;
+    // Six characters of 10 pixels and one: 61 wide, 12 high (the stock font).
+    EXPECT_NE(lines.find(R"("text":"ACCEPT","font":"Arial","size":12,"rect":[40,420,101,432],"box":null)"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find(R"("need":[61,12],"control":"ACCEPT")"), std::string::npos) << lines;
+}
+
+TEST(DrawList, APictureOverATextCoversItAndTheScreensPictureBringsItBack) {
+    ListHost host;
+    qimg::Image* panel = host.named("panel", 200, 100);
+    qtwod::FontText words("BACK", 20, 20);
+    words.draw(0.0f);
+    qimg::Image* screen = host.new_surface(640, 480);
+    draw_list::screen_captured(screen, 0, 0);
+    host.draw_picture(panel, 0, 0, 0, nullptr);
+    std::string lines = host.lines();
+    EXPECT_EQ(lines.find("BACK"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("name":"panel","button":false,"rect":[0,0,200,100])"), std::string::npos) << lines;
+    // The part of the screen's picture under the text, drawn back.
+    const qtwod::Rect part{10, 10, 100, 50};
+    host.draw_picture(screen, 10, 10, 0, &part);
+    lines = host.lines();
+    EXPECT_NE(lines.find(R"("text":"BACK")"), std::string::npos) << lines;
+    EXPECT_EQ(count(lines, "\"kind\":\"text\""), 1u) << lines;
+}
+
+TEST(DrawList, ATextDrawnAgainReplacesItsEntry) {
+    ListHost host;
+    qtwod::FontText t("ONE", 20, 20);
+    t.draw(0.0f);
+    t.set_text("TWO");
+    t.move_to(30, 40);
+    t.draw(0.0f);
+    const std::string lines = host.lines();
+    EXPECT_EQ(lines.find("ONE"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("text":"TWO","font":"Arial","size":12,"rect":[30,40,61,52])"), std::string::npos)
+        << lines;
+}
+
+TEST(DrawList, ABoxedTextTellsWhatItNeedsBesideItsBox) {
+    ListHost host;
+    qtwod::FontText t("Search or host a game.", 100, 200);
+    const qtwod::Rect box{0, 0, 120, 12};
+    t.set_layout_box(&box);
+    t.draw(0.0f);
+    const std::string lines = host.lines();
+    EXPECT_NE(lines.find(R"("rect":[100,200,220,212],"box":[100,200,220,212])"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("need":[221,12])"), std::string::npos) << lines;
+}
+
+TEST(DrawList, ATextTheLibraryLacksIsListedByItsId) {
+    ListHost host;
+    qtwod::FontText caption(nullptr, 300, 10);
+    caption.set_text_id(3518);
+    caption.draw(0.0f);
+    const std::string lines = host.lines();
+    EXPECT_NE(lines.find(R"("text":"")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("id":3518,"id_missing":true)"), std::string::npos) << lines;
+}
+
+TEST(DrawList, AFramesLockOverA3DSceneClearsTheScreenAndAFrameThatDrawsNothingGetsItBack) {
+    ListHost host;
+    qtwod::FontText hud("1.0km", 90, 90);
+    hud.draw(0.0f);
+    // A frame that draws nothing: the kept screen comes back.
+    draw_list::screen_locked(true, true);
+    EXPECT_EQ(host.lines().find("1.0km"), std::string::npos);
+    draw_list::screen_unlocked(true);
+    EXPECT_NE(host.lines().find("1.0km"), std::string::npos);
+    // A frame that draws: only what it drew shows.
+    draw_list::screen_locked(true, true);
+    qtwod::FontText menu("PICK A COMMAND", 5, 95);
+    menu.draw(0.0f);
+    draw_list::screen_unlocked(false);
+    const std::string lines = host.lines();
+    EXPECT_EQ(lines.find("1.0km"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("PICK A COMMAND"), std::string::npos) << lines;
+    // A lock over no 3D scene: the keyed canvas shows the frame before.
+    draw_list::screen_locked(false, false);
+    draw_list::screen_unlocked(false);
+    EXPECT_NE(host.lines().find("PICK A COMMAND"), std::string::npos);
+    draw_list::screen_cleared();
+    EXPECT_EQ(host.lines().find("PICK A COMMAND"), std::string::npos);
+}
+
+TEST(DrawList, PicturesNotFoundAreListedOnce) {
+    ListHost host;
+    draw_list::picture_missing("map_c1");
+    draw_list::picture_missing("map_c1");
+    const std::string lines = host.lines();
+    EXPECT_EQ(count(lines, R"({"kind":"picture","name":"map_c1","found":false})"), 1u) << lines;
+}
+
+TEST(DrawList, NothingIsKeptWhileNotRecording) {
+    qtwod_test::TextHost host;
+    ASSERT_FALSE(draw_list::recording());
+    qtwod::FontText t("QUIT", 20, 20);
+    t.draw(0.0f);
+    EXPECT_EQ(draw_list::json_lines(640, 480, 1), "{\"kind\":\"screen\",\"width\":640,\"height\":480,\"frame\":1}\n");
+}
+
+}  // namespace

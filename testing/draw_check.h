@@ -1,0 +1,76 @@
+#pragma once
+// The screen check: reads a draw list (the JSON lines that kv3's test door
+// KV3_TEST_DRAW_LIST writes at a --shot: every text and picture the 2D objects
+// left on the screen) and finds what a player would see at once is wrong: a
+// format marker left in a text, a text cut by its box, texts over each other,
+// texts or controls outside the screen, a control's text over another
+// control, a text the message library lacks, a picture that was not found.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv3test {
+
+struct DrawRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    std::int32_t width() const { return right - left; }
+    std::int32_t height() const { return bottom - top; }
+};
+
+struct DrawnText {
+    std::string text;  // UTF-8
+    std::string font;
+    std::int32_t size = 0;
+    DrawRect rect;  // the text's picture on the screen (its box when it has one)
+    bool boxed = false;
+    DrawRect box;
+    std::int32_t need_width = 0;  // what the whole text needs
+    std::int32_t need_height = 0;
+    std::int32_t id = 0;  // the message library's id it was asked by, 0 for none
+    bool id_missing = false;
+    std::string control;  // the dialog entry it belongs to, empty for none
+    std::string dialog;
+    // The part of the screen the text's letters take: its rectangle, no
+    // larger than what the text needs.
+    DrawRect ink() const;
+};
+
+struct DrawnPicture {
+    std::string name;
+    DrawRect rect;
+    bool found = true;
+    bool button = false;  // the picture of a control (not of a background or primitive)
+    std::string control;
+    std::string dialog;
+};
+
+struct DrawList {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t frame = 0;
+    std::vector<DrawnText> texts;
+    std::vector<DrawnPicture> pictures;
+};
+
+// Reads a draw list; false with `error` set when a line is no draw-list line.
+bool read_draw_list(std::string_view lines, DrawList& out, std::string& error);
+
+struct DrawFinding {
+    std::string kind;     // "format marker", "cut", "overlap", "outside" (also a button far from the rest of its control), "over control", "missing text", "missing picture"
+    std::string control;  // the control's name ("" when the text or picture belongs to none)
+    std::string dialog;
+    std::string detail;  // what was found, with the text in quotes
+};
+
+// Every finding of the list, in the list's order.
+std::vector<DrawFinding> check_draw_list(const DrawList& list);
+
+// "CONTROL (DIALOG): KIND: DETAIL", "-" for no control.
+std::string finding_line(const DrawFinding& finding);
+
+}  // namespace kv3test

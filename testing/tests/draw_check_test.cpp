@@ -1,0 +1,152 @@
+// The screen check over small draw lists: one list for each kind of finding,
+// and a clean screen that has none.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/draw_check.h"
+
+namespace {
+
+const std::string kScreen = R"({"kind":"screen","width":640,"height":480,"frame":60})"
+                            "\n";
+
+// A text line: words at (x, y), its picture w x h, needing nw x nh, of a control.
+std::string text(const std::string& words, int x, int y, int w, int h, int nw, int nh,
+                 const std::string& control, const std::string& extra = "") {
+    return "{\"kind\":\"text\",\"text\":\"" + words + "\",\"font\":\"Arial\",\"size\":12,\"rect\":[" +
+           std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + w) + "," + std::to_string(y + h) +
+           "],\"box\":null,\"need\":[" + std::to_string(nw) + "," + std::to_string(nh) + "],\"control\":\"" +
+           control + "\",\"dialog\":\"menus.qrd:OPTIONS\"" + extra + "}\n";
+}
+
+// A picture; a control's (a button's) when it names one.
+std::string picture(const std::string& name, int l, int t, int r, int b, const std::string& control) {
+    return "{\"kind\":\"picture\",\"name\":\"" + name + "\",\"rect\":[" + std::to_string(l) + "," +
+           std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b) + "],\"button\":" +
+           (control.empty() ? "false" : "true") + ",\"control\":\"" + control +
+           "\",\"dialog\":\"menus.qrd:OPTIONS\"}\n";
+}
+
+// The clean screen: a background, two buttons with their labels on them, a
+// boxed help text whose words fit and a background text.
+const std::string kClean = kScreen + picture("menu_bg", 0, 0, 640, 480, "") +
+                           picture("button", 420, 50, 620, 86, "ACCEPT") +
+                           text("ACCEPT", 480, 60, 60, 16, 60, 16, "ACCEPT") +
+                           picture("button", 420, 100, 620, 136, "BACK") +
+                           text("BACK", 490, 110, 40, 16, 40, 16, "BACK") +
+                           text("Pick what you like.", 20, 400, 300, 40, 150, 16, "HELP") +
+                           text("OPTIONS", 20, 20, 90, 20, 90, 20, "") +
+                           // A primitive's picture under a label is no control.
+                           R"({"kind":"picture","name":"lines","rect":[440,70,620,72],"button":false,)"
+                           R"("control":"LINES"})" "\n" +
+                           // Two lines of a paragraph a pixel closer than their cells.
+                           text("Pick a mod's .zip, its installer", 20, 326, 230, 14, 230, 14, "") +
+                           text("folder. Don't run the installer.", 20, 339, 220, 14, 220, 14, "") +
+                           // A list's row made after its binding names no control.
+                           text("Throttle up", 430, 100, 58, 15, 58, 15, "") +
+                           // A list's row on the list's large panel.
+                           picture("panel", 10, 80, 210, 300, "PANEL_LEFT") +
+                           text("Brul", 26, 96, 22, 15, 22, 15, "CHASSIS_LIST");
+
+struct Case {
+    const char* name;
+    std::string list;
+    const char* kind;     // the one finding expected
+    const char* control;  // the control it names
+};
+
+std::vector<Case> cases() {
+    return {
+        {"format marker %1", kScreen + text("Battles: %1", 20, 20, 80, 16, 80, 16, "BATTLES"), "format marker",
+         "BATTLES"},
+        {"format marker %d", kScreen + text("Won: %d", 20, 20, 80, 16, 80, 16, "WON"), "format marker", "WON"},
+        {"format marker !d!", kScreen + text("Lost: %1!d!", 20, 20, 80, 16, 80, 16, "LOST"), "format marker",
+         "LOST"},
+        {"format marker %s", kScreen + text("Pilot %s", 20, 20, 80, 16, 80, 16, "NAME"), "format marker", "NAME"},
+        {"cut by its box", kScreen + text("Search or host a game.", 20, 20, 100, 16, 100, 32, "HELP"), "cut",
+         "HELP"},
+        {"cut in width", kScreen + text("(30 rounds)", 20, 20, 40, 16, 70, 16, "LOADOUT"), "cut", "LOADOUT"},
+        {"texts over each other",
+         kScreen + text("Controls file: default", 20, 20, 150, 16, 150, 16, "FILE") +
+             text("CAMERA", 100, 24, 60, 16, 60, 16, "CAMERA_LABEL"),
+         "overlap", "FILE"},
+        {"text past the right edge", kScreen + text("SMALL FIXES", 600, 20, 90, 16, 90, 16, "FIXES"), "outside",
+         "FIXES"},
+        {"text past the bottom", kScreen + text("port 4000", 20, 470, 60, 16, 60, 16, "PORT"), "outside", "PORT"},
+        {"a toggle's arrow far from its row",
+         kScreen + text("R U M B L E", 65, 420, 56, 14, 56, 14, "RUMBLE") +
+             picture("arrowright", 82, 4, 94, 16, "RUMBLE"),
+         "outside", "RUMBLE"},
+        {"control outside the screen", kScreen + picture("arrow", -20, -10, 0, 6, "RAW_MOUSE"), "outside",
+         "RAW_MOUSE"},
+        {"control's text over another control",
+         kScreen + picture("button", 420, 50, 620, 86, "ACCEPT") +
+             text("RUMBLE", 300, 60, 150, 16, 150, 16, "RUMBLE"),
+         "over control", "RUMBLE"},
+        {"control's text on another button",
+         kScreen + picture("button", 40, 420, 160, 450, "ACCEPT") +
+             text("R U M B L E", 65, 420, 56, 14, 56, 14, "RUMBLE"),
+         "over control", "RUMBLE"},
+        {"a dialog's text across a button",
+         kScreen + picture("button", 384, 279, 444, 339, "ENTER") +
+             text("folder. Don't run the installer: IMPORT reads it.", 384, 279, 220, 14, 220, 14, ""),
+         "over control", ""},
+        {"list row across its panel's edge",
+         kScreen + picture("panel", 430, 80, 630, 410, "PANEL_RIGHT") +
+             text(" 1 Swivvet Rack (ADVANCED) (30 rounds)", 446, 314, 190, 15, 190, 15, "LOADOUT_LIST"),
+         "over control", "LOADOUT_LIST"},
+        {"text id the library lacks",
+         kScreen + text("", 20, 20, 0, 0, 0, 0, "CAPTION", ",\"id\":3518,\"id_missing\":true"), "missing text",
+         "CAPTION"},
+        {"picture not found", kScreen + R"({"kind":"picture","name":"map_c1","found":false})" "\n",
+         "missing picture", ""},
+    };
+}
+
+TEST(DrawCheck, CleanScreenHasNoFinding) {
+    kv3test::DrawList list;
+    std::string error;
+    ASSERT_TRUE(kv3test::read_draw_list(kClean, list, error)) << error;
+    EXPECT_EQ(list.texts.size(), 8u);
+    EXPECT_EQ(list.pictures.size(), 5u);
+    for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
+}
+
+TEST(DrawCheck, EachKindOfFaultIsFoundWithItsControl) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        kv3test::DrawList list;
+        std::string error;
+        ASSERT_TRUE(kv3test::read_draw_list(c.list, list, error)) << error;
+        const std::vector<kv3test::DrawFinding> found = kv3test::check_draw_list(list);
+        ASSERT_EQ(found.size(), 1u) << (found.empty() ? std::string("none") : kv3test::finding_line(found[1]));
+        EXPECT_EQ(found[0].kind, c.kind) << kv3test::finding_line(found[0]);
+        EXPECT_EQ(found[0].control, c.control);
+        EXPECT_NE(kv3test::finding_line(found[0]).find(std::string(c.control).empty() ? "-" : c.control),
+                  std::string::npos);
+    }
+}
+
+TEST(DrawCheck, PercentFollowedByASpaceIsNoMarker) {
+    kv3test::DrawList list;
+    std::string error;
+    ASSERT_TRUE(kv3test::read_draw_list(kScreen + text("Volume 50% loud!", 20, 20, 120, 16, 120, 16, "VOL"), list,
+                                        error));
+    EXPECT_TRUE(kv3test::check_draw_list(list).empty());
+}
+
+TEST(DrawCheck, ListsThatAreNoDrawListsAreRefused) {
+    kv3test::DrawList list;
+    std::string error;
+    EXPECT_FALSE(kv3test::read_draw_list("", list, error));
+    EXPECT_EQ(error, "no screen line");
+    EXPECT_FALSE(kv3test::read_draw_list(kScreen + "not json\n", list, error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(kv3test::read_draw_list(kScreen + R"({"kind":"text","text":"x"})" "\n", list, error));
+    EXPECT_NE(error.find("without its rect"), std::string::npos) << error;
+}
+
+}  // namespace
