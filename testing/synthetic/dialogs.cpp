@@ -315,6 +315,10 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     game.text(385, "Mission complete");
     game.text(384, "Mission failed");
     game.text(371, "Continue");
+    // The rows of the lance's bonus points.
+    game.text(4011, "Bonus points");
+    game.text(4012, "Kill bonus");
+    game.text(4013, "Damage bonus");
     static constexpr const char* kGroups[4] = {"H", "T", "A", "L"};
     for (int i = 0; i < 4; ++i) game.text(3899 + i, kGroups[i]);
     static constexpr const char* kRanks[5] = {"Cadet", "Sergeant", "Lieutenant", "Captain", "Major"};

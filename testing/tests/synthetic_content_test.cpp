@@ -359,6 +359,12 @@ TEST_F(SyntheticContent, TheScreensNumberTextsReadAsNumbers) {
         qloc::format_text_v(out, c.id, c.values);
         EXPECT_EQ(out, c.shown) << c.id;
     }
+    for (std::int32_t id : {4011, 4012, 4013}) {
+        const auto it = table.texts.find(id);
+        ASSERT_NE(it, table.texts.end()) << id;
+        EXPECT_FALSE(it->second.empty()) << id;
+        EXPECT_EQ(it->second.find('%'), std::string::npos) << id;
+    }
     qloc::install_table(nullptr);
 }
 
