@@ -505,8 +505,6 @@ void write_menu(GameBuild& game) {
         pictures.push_back({std::string("brief_") + kBriefingButtons[i],
                             button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i, kBriefingButtons[i])});
     pictures.push_back({"brief_rlist", button_picture(240, 160, 24, 30, 40)});
-    // The briefing's map of world c1: a dim square of its ground.
-    pictures.push_back({"map_c1", button_picture(300, 300, 30, 60, 40, "C1")});
     pictures.push_back({"brief_rok", button_picture(100, 30, 40, 220, 60, "OK")});
     // The debriefing's rank pictures, one a rank.
     for (int rank = 0; rank <= 10; ++rank)
