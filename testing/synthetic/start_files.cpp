@@ -575,6 +575,13 @@ void write_menu(GameBuild& game) {
                                                   text("LABEL"),
                                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
+    // The connect screen's two help lines: boxes as wide as the column left of
+    // the address bar (x 180) allows, their words fitted to them.
+    pictures.push_back({"mp_info", button_picture(150, 30, 40, 70, 110)});
+    const auto mp_info = [&](const char* key, int x, int y) {
+        return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_info")}),
+                                                  text("LABEL"), list({DialogItems::label("", 6, 8, "main_green")})})};
+    };
     // A lobby setting: the button with its two arrows at its sides, which step its list.
     const auto mp_cycle = [&](const char* key, int x, int y) {
         const auto arrow = [&](int ax, const char* picture) {
@@ -627,7 +634,7 @@ void write_menu(GameBuild& game) {
          mp_button("DIAL_BUTTON", 420, 260), mp_box("CONNECT_CHECKBOX", 20, 60), mp_box("TEAM_CHECKBOX", 20, 100),
          mp_box("CALL_BUTTON", 20, 140), mp_button("CONNECTION_LIST", 20, 180), mp_bar("PLAYER_NAME", 180, 230),
          mp_button("MAX_PLAYERS_LIST", 20, 220), mp_bar("NEW_SESSION_NAME", 180, 260),
-         mp_bar("CONNECT_INFO_EDIT", 180, 290), mp_button("INFO_TEXT1", 20, 300), mp_button("INFO_TEXT2", 20, 340)});
+         mp_bar("CONNECT_INFO_EDIT", 180, 290), mp_info("INFO_TEXT1", 20, 300), mp_info("INFO_TEXT2", 20, 340)});
     // The lobby: LOCK under (480, 385), READY under (490, 340), START under
     // (540, 445), CANCEL under (80, 445); the kill limit's arrows under
     // (412, 95) (back: 1 kill) and (548, 95), the time limit's at y 135.
@@ -672,7 +679,7 @@ void write_menu(GameBuild& game) {
             {666, "%s <%d/%d>"},
             {667, "%s's battle"},
             {673, "Search or host a game."},
-            {674, "Type an address to search there."},
+            {674, "Or type an address."},
             {675, "Address"},
             {676, "Check the connection to begin."},
             {677, "No connection."},
