@@ -64,13 +64,14 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
         return std::vector<Item>{text(name), list({text("POSITION"), list({whole(x), whole(y)}), text("FONT"),
                                                    text("main_green")})};
     };
+    // ACCEPT and BACK right of the mouse rows the reader adds at the foot (from x 65 to 339).
     std::vector<Item> game_options = buttons_of(
-        "g", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 200, 420, 120, 30, 230, 50, 40, "BACK"},
+        "g", {{"ACCEPT", 360, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 500, 420, 120, 30, 230, 50, 40, "BACK"},
                  {"CONTROLS_CFG", 40, 60, 160, 30, 40, 90, 230, "CONTROLS"},
                  {"UPGRADES", 40, 110, 160, 30, 230, 220, 40, "UPGRADES"},
                  {"GFX_AUDIO_OPTIONS", 40, 160, 160, 30, 40, 220, 230, "GRAPHICS"}});
     std::vector<Item> upgrades =
-        buttons_of("u", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 200, 420, 120, 30, 230, 50, 40, "BACK"}});
+        buttons_of("u", {{"ACCEPT", 360, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 500, 420, 120, 30, 230, 50, 40, "BACK"}});
     // The wide-menus switch: a cycle whose right arrow steps it.
     pictures.push_back({"ou_wide", button_picture(200, 30, 60, 60, 90)});
     pictures.push_back({"ou_next", button_picture(30, 30, 230, 230, 230, ">")});

@@ -188,7 +188,10 @@ TEST(AddedElements, OptionsDialogGetsItsElements) {
     EXPECT_EQ(text_at(b, "MOUSE_SENSITIVITY/FILLBITMAP/@0"), "sliderfilled");
     EXPECT_EQ(ints_at(b, "RUMBLE/POSITION"), (std::vector<std::int32_t>{245, 415}));
     EXPECT_EQ(text_at(b, "RAW_MOUSE/LABEL/@1/@0"), "R A W   M O U S E");
-    EXPECT_EQ(ints_at(b, "RAW_MOUSE/TOGGLE_RIGHT/POSITION"), (std::vector<std::int32_t>{82, 4}));
+    // A cycle's arrows stand where the screen has them: beside the toggle, not in the top left corner.
+    EXPECT_EQ(ints_at(b, "RAW_MOUSE/TOGGLE_LEFT/POSITION"), (std::vector<std::int32_t>{243, 393}));
+    EXPECT_EQ(ints_at(b, "RAW_MOUSE/TOGGLE_RIGHT/POSITION"), (std::vector<std::int32_t>{327, 393}));
+    EXPECT_EQ(ints_at(b, "RUMBLE/TOGGLE_RIGHT/POSITION"), (std::vector<std::int32_t>{327, 419}));
     EXPECT_EQ(ints_at(b, "UPGRADES/MAXRADIUS"), (std::vector<std::int32_t>{100}));
     EXPECT_EQ(ints_at(d, "GAME_OPTION_DIALOG/PRIMITIVES/RUMBLE_BOX/POSITION"),
               (std::vector<std::int32_t>{242, 415}));
@@ -198,12 +201,33 @@ TEST(AddedElements, OptionsDialogGetsItsElements) {
                                 "SMALL_FIXES", "WIDE_MENUS", "PRECISE_MOUSE", "SMALL_LIST"}));
     EXPECT_EQ(text_at(u, "WATER/LABEL/@2/@0"), "U P G R A D E S");
     EXPECT_EQ(ints_at(u, "PRECISE_MOUSE/POSITION"), (std::vector<std::int32_t>{232, 244}));
+    EXPECT_EQ(ints_at(u, "PRECISE_MOUSE/TOGGLE_LEFT/POSITION"), (std::vector<std::int32_t>{230, 248}));
     EXPECT_EQ(ints_at(u, "ARTEMIS/LABEL/@1/@1"), (std::vector<std::int32_t>{}));  // a number, not a list
     EXPECT_EQ(ints_at(u, "SMALL_LIST/DOWN/POSITION"), (std::vector<std::int32_t>{-2, 200}));
     EXPECT_EQ(
         keys_of(at_path(d, "UPGRADES_DIALOG/PRIMITIVES")),
         (Keys{"BACKGROUND", "LINES", "LINES1", "BOX1", "BOX2", "BOX3", "BOX4", "BOX5", "BOX6", "BOX7"}));
     EXPECT_EQ(ints_at(d, "UPGRADES_DIALOG/PRIMITIVES/BOX7/POSITION"), (std::vector<std::int32_t>{229, 244}));
+}
+
+// The toggles the same: without looks of their own said first, each would
+// show its left arrow's picture at its own place, a second arrow.
+TEST(AddedElements, TheTogglesTakeNoPictureFromTheirArrows) {
+    Tree t(options_text("(\"LABEL\" (\"CONTROLS\" 22 8 \"font\" (\"ia_small_green\")))"));
+    ASSERT_TRUE(korv3::insert_new_elements("qbd/reader.qbd", "dlgoptions.qrd", &t.node));
+    for (const char* path : {"GAME_OPTION_DIALOG/BUTTONS/RAW_MOUSE", "GAME_OPTION_DIALOG/BUTTONS/RUMBLE",
+                             "UPGRADES_DIALOG/BUTTONS/WATER", "UPGRADES_DIALOG/BUTTONS/PRECISE_MOUSE"}) {
+        SCOPED_TRACE(path);
+        const qrdr::Node* toggle = at_path(inner(t), path);
+        ASSERT_NE(toggle, nullptr);
+        for (const char* key : {"BITMAP", "ROLLOVER", "DISABLE"}) {
+            const qrdr::Node* found = qrdr::find_value(toggle, key);
+            ASSERT_NE(found, nullptr) << key;
+            EXPECT_EQ(found->type, qrdr::kList) << key;
+            EXPECT_EQ(qrdr::find_value(found, "BITMAP"), nullptr) << key;
+        }
+        EXPECT_EQ(text_at(toggle, "TOGGLE_LEFT/BITMAP/@0"), "arrowleft");
+    }
 }
 
 TEST(AddedElements, SmallGreenFontFollowsTheOptionsDialog) {

@@ -1589,9 +1589,9 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
         bool written;
         bool toggled;  // the wide-menus cycle's right arrow clicked first
     };
-    const Case cases[] = {{"accept", "100,435", true, false},
-                          {"back", "260,435", false, false},
-                          {"toggle", "100,435", true, true}};
+    const Case cases[] = {{"accept", "420,435", true, false},
+                          {"back", "560,435", false, false},
+                          {"toggle", "420,435", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string w = (dir / c.name).string();
