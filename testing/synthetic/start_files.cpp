@@ -99,6 +99,7 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
         for (Item& i : column(name, x, width)) controls.push_back(std::move(i));
         x += width + 10;
     }
+    // The controls screen is laid over the game options: its own background hides them.
     std::vector<Item> controls_texts;
     for (auto& i : text_at("CURRENT_FILENAME", 260, 66)) controls_texts.push_back(std::move(i));
     for (auto& i : text_at("CMD_DESCRIPTION", 40, 300)) controls_texts.push_back(std::move(i));
@@ -149,7 +150,8 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
                             text("UPGRADES_DIALOG"),
                             list({text("PRIMITIVES"), list(upgrade_primitives), text("BUTTONS"), list(upgrades)}),
                             text("GFX_AUDIO_OPTIONDIALOG"), gfx_audio_section(items), text("CTL_CFG_DIALOG"),
-                            list({text("BUTTONS"), list(controls), text("PRIMITIVES"), list(controls_texts)}),
+                            list({text("BACKGROUND_IMAGES"), list({list({text("syn_back"), whole(0), whole(0)})}),
+                                  text("BUTTONS"), list(controls), text("PRIMITIVES"), list(controls_texts)}),
                             text("ASSIGN_AXIS_POPUP"),
                             list({text("PRIMITIVES"), list(axis_texts), text("BUTTONS"), list(axis_popup)}),
                             text("LOAD_SAVE_POPUP"),
