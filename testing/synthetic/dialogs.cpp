@@ -163,16 +163,18 @@ void add_upgrade_settings(DialogItems& items, std::vector<Item>& buttons, std::v
     append(primitives, items.image("BACKGROUND", "syn_back", 0, 0));
     append(primitives, items.image("LINES", "syn_lines", 20, 40));
     append(primitives, items.image("LINES1", "syn_lines", 20, 410));
+    // The seven switches in one column, as the reader's own upgrades dialog has
+    // them, clear of the note under them (64, 290); the list at their right.
     static constexpr std::pair<const char*, const char*> kSwitches[] = {
-        {"WATER", "WATER MOVEMENT"}, {"MFB_REGROUP", "MFB REGROUP"}, {"IMPROVED_AI", "IMPROVED AI"},
-        {"ARTEMIS", "ARTEMIS"},      {"SMALL_FIXES", "SMALL FIXES"}, {"PRECISE_MOUSE", "PRECISE MOUSE"}};
-    static constexpr int kRows[6] = {64, 94, 124, 154, 244, 274};
-    for (int i = 0; i < 6; ++i) {
+        {"WATER", "WATER MOVEMENT"},      {"MFB_REGROUP", "MFB REGROUP"}, {"IMPROVED_AI", "IMPROVED AI"},
+        {"ARTEMIS", "ARTEMIS"},           {"SMALL_FIXES", "SMALL FIXES"}, {"WIDE_MENUS", "WIDE MENUS"},
+        {"PRECISE_MOUSE", "PRECISE MOUSE"}};
+    static constexpr int kRows[7] = {64, 94, 124, 154, 184, 214, 244};
+    for (int i = 0; i < 7; ++i) {
         append(primitives, items.image("BOX" + std::to_string(i + 1), "textbox70", 229, kRows[i]));
         append(buttons, items.toggle(kSwitches[i].first, 232, kRows[i], kSwitches[i].second));
     }
-    append(primitives, items.image("BOX7", "textbox70", 229, 304));
-    append(buttons, items.rows("SMALL_LIST", 420, 260, 200, 6, "SMALL FIXES"));
+    append(buttons, items.rows("SMALL_LIST", 336, 64, 284, 10, "SMALL FIXES"));
 }
 
 Item gfx_audio_section(DialogItems& items) {

@@ -72,17 +72,6 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
                  {"GFX_AUDIO_OPTIONS", 40, 160, 160, 30, 40, 220, 230, "GRAPHICS"}});
     std::vector<Item> upgrades =
         buttons_of("u", {{"ACCEPT", 360, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 500, 420, 120, 30, 230, 50, 40, "BACK"}});
-    // The wide-menus switch: a cycle whose right arrow steps it.
-    pictures.push_back({"ou_wide", button_picture(200, 30, 60, 60, 90)});
-    pictures.push_back({"ou_next", button_picture(30, 30, 230, 230, 230, ">")});
-    upgrades.push_back(text("WIDE_MENUS"));
-    upgrades.push_back(list({text("POSITION"), list({whole(300), whole(200)}), text("BITMAP"), list({text("ou_wide")}),
-                             text("LABEL"),
-                             list({DialogItems::label("", 11, 8, "ia_small_green"),
-                                   DialogItems::label("WIDE MENUS", -140, 8, "ia_dark_grey")}),
-                             text("TOGGLE_RIGHT"),
-                             list({text("POSITION"), list({whole(510), whole(200)}), text("BITMAP"),
-                                   list({text("ou_next")})})}));
     std::vector<Item> controls = buttons_of(
         "c", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"CANCEL", 180, 420, 120, 30, 230, 50, 40, "CANCEL"},
                      {"CMD_RESET_TO_MOUSE_BTN", 320, 420, 120, 30, 240, 130, 20, "MOUSE"},

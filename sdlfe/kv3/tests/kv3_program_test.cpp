@@ -1600,7 +1600,8 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
                                          "--nosound", "--frames", "90", "--frame-ms", "33", "--click-at",
                                          "520,268@30", "--click-at", "462,173@45", "--click-at",
                                          std::string(c.leave) + "@60", "--click-at", std::string(c.leave) + "@75"};
-        if (c.toggled) args.insert(args.end(), {"--click-at", "525,215@52"});
+        // The wide-menus switch's right arrow (at 314, 218).
+        if (c.toggled) args.insert(args.end(), {"--click-at", "320,224@52"});
         const Outcome out = run(args, kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(out.code, 0) << text;
