@@ -65,12 +65,16 @@ TEST_F(Kv3Screens, TheDebriefingShowsItsRowsCardRankAndButtons) {
          {"mission line", {225, 22, 180, 16}, "main_green"},
          {"play time", {225, 40, 180, 16}, "main_green"},
          // The summary: "Mission score" at 225, 70; the objectives' heading at
-         // 225, 100 and their rows at 240 from 116 (unmet: red, "none" at 414
-         // right-aligned); the campaign total at 225, 240; the pilots from 297.
+         // 225, 100 and their rows at 240 from 116 (the won mission's primary
+         // objective met: green, 2500 at 414 right-aligned; the secondary one
+         // unmet under its heading at 132: red, "none"); the campaign total at
+         // 225, 240; the pilots from 297.
          {"mission score heading", {225, 70, 120, 14}, "lab_large_white"},
          {"objectives heading", {225, 100, 120, 14}, "lab_small_white"},
-         {"objective row", {240, 116, 120, 12}, "lab_small_red"},
-         {"no points", {360, 116, 54, 12}, "lab_small_red"},
+         {"met objective row", {240, 116, 120, 12}, "lab_small_green"},
+         {"its points", {360, 116, 54, 12}, "lab_small_green"},
+         {"unmet objective row", {240, 148, 120, 12}, "lab_small_red"},
+         {"no points", {360, 148, 54, 12}, "lab_small_red"},
          {"campaign total heading", {225, 240, 120, 14}, "lab_large_white"},
          {"pilots heading", {240, 287, 100, 12}, "lab_small_white"},
          // Card 0 at 20, 60: the name at +50, +4; the diagram's labels above
@@ -80,6 +84,7 @@ TEST_F(Kv3Screens, TheDebriefingShowsItsRowsCardRankAndButtons) {
          {"rank", {440, 352, 100, 16}, "main_green"}}};
     const Run r = shoot(c.name, c.frame, c.args);
     judge(c, r);
+    EXPECT_NE(r.log.find("kv3: --win: 1 primary objectives met"), std::string::npos) << r.log;
     // The diagram's bars: full front bars are pure green (0, 255, 0).
     EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, {28, 100, 120, 32}), {0, 255, 0}, 20), 200u);
 }
