@@ -163,7 +163,8 @@ launch quit "${menus[@]}" --verbose --frames 120 --click-at "$quit@20"
 finish quit $? "" "kv3: closed, result 0"
 shot mods_campaigns 40 "${menus[@]}" --shot-any --open-mods --mods-entry kv3
 shot mods_import 50 "${menus[@]}" --shot-any --open-mods --mods-entry kv3 --click-at 120,342@20
-shot mods_missions 50 "${menus[@]}" --shot-any --open-mods --mods-entry kv3 --click-at 120,75@20
+# MISSIONS: the tab at 28, 336 (76 x 17) the reader adds to the MODS screen.
+shot mods_missions 50 "${menus[@]}" --shot-any --open-mods --mods-entry kv3 --click-at 66,344@20
 shot options 60 "${menus[@]}" --shot-any --click-at "$options@30"
 shot options_controls 75 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 120,75@45
 shot options_upgrades 75 "${menus[@]}" --shot-any --click-at "$options@30" --click-at 462,173@45

@@ -24,6 +24,12 @@ void DialogItems::picture(const std::string& name, int width, int height, Colour
     pictures_.push_back({name, button_picture(width, height, c.r, c.g, c.b, words)});
 }
 
+void DialogItems::round(const std::string& name, int width, int height, int cx, int cy, int r, Colour c) {
+    for (const LibraryTexture& p : pictures_)
+        if (p.name == name) return;
+    pictures_.push_back({name, round_picture(width, height, cx, cy, r, c.r, c.g, c.b)});
+}
+
 void DialogItems::backdrop(const std::string& name, int width, int height, Colour c) {
     for (const LibraryTexture& p : pictures_)
         if (p.name == name) return;
@@ -106,8 +112,11 @@ std::vector<Item> DialogItems::words(const std::string& key, int x, int y, std::
 }
 
 void add_shared_pictures(DialogItems& items) {
-    // The round buttons and their labels' lines.
-    items.picture("circlebtn_small", 60, 60, {220, 180, 40});
+    // The round buttons and their labels' lines. The small one's disc lies
+    // left of its label (at 47, 35) and below the two text lines a screen may
+    // put at its top left (the MODS screen's help), as the buttons the reader
+    // adds have them.
+    items.round("circlebtn_small", 48, 58, 24, 40, 16, {220, 180, 40});
     items.picture("circlebtn_tiny", 20, 20, {220, 180, 40});
     items.picture("main_line5", 120, 2, {90, 90, 90});
     // The setting arrows, each with its lit picture.

@@ -990,8 +990,8 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     EXPECT_EQ(text.find("BindButton (MODS) failed"), std::string::npos) << text;
     // Its layout in the shot: the tabs (the synthetic game's pilot_tab, 76 x
     // 17, its ramp of 120, 60, 40) at 28, 336, 108, 336 (IMPORT) and 188, 336
-    // (INFO), and the round ACCEPT (circlebtn_small, 60 x 60, 220, 180, 40) at
-    // 384, 279.
+    // (INFO), and the round ACCEPT (circlebtn_small: a disc of 220, 180, 40
+    // about 24, 40 of its picture, radius 16) at 384, 279.
     kv3test::Picture picture;
     ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
     struct Placed {
@@ -1001,7 +1001,7 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     const Placed placed[] = {{{28 + 57, 339, 17, 11}, {120, 60, 40}},
                              {{108 + 57, 339, 17, 11}, {120, 60, 40}},
                              {{188 + 57, 339, 17, 11}, {120, 60, 40}},
-                             {{384 + 45, 283, 12, 52}, {220, 180, 40}}};
+                             {{384 + 16, 279 + 32, 16, 16}, {220, 180, 40}}};
     for (const Placed& p : placed) {
         const kv3test::Picture part = kv3test::crop(picture, p.right);
         const kv3test::Rgb want{p.colour.r * 15 / 16, p.colour.g * 15 / 16, p.colour.b * 15 / 16};
