@@ -279,6 +279,31 @@ TEST_F(LauncherView, TheUninstallQuestionShowsItsAnswers) {
     }
 }
 
+// The status line shortens a sentence too wide for it in the middle, which
+// cuts out its reason: the launcher's longest sentences of one line are
+// written to be shown whole.
+TEST_F(LauncherView, TheStatusLineShowsTheLaunchersSentencesWhole) {
+    Canvas canvas(854, 480);
+    LauncherUi ui;
+    ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
+    ASSERT_TRUE(ui.open_context(canvas.renderer));
+    for (const char* sentence : {"Not linked (another game's): pick Korvash 1 Remake's own.",
+                                 "SHA256SUMS not signed by the game: nothing downloaded.",
+                                 "No picker: drop the file here, or use kv3 --install-from.",
+                                 "No file picker (no portal, no zenity): drop it here."}) {
+        SCOPED_TRACE(sentence);
+        UiScreen s = sample("game");
+        s.status = sentence;
+        s.status_kind = "bad";
+        frame(ui, s);
+        const ViewNode* status = nullptr;
+        for (const ViewNode& n : ui.view_nodes())
+            if (n.has_class("status")) status = &n;
+        ASSERT_NE(status, nullptr) << ui.dump();
+        EXPECT_EQ(status->shown, sentence);
+    }
+}
+
 TEST_F(LauncherView, GearPlateSegOrderFocusMarkAndEscaping) {
     Canvas canvas(854, 480);
     LauncherUi ui;
