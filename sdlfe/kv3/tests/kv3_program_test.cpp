@@ -5399,7 +5399,7 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
           {"the players", 20, 40, 100, 20, red}}},
         {"options", {"520,267@20"}, {},
          {{"CONTROLS", 40, 60, 160, 30, words}, {"GRAPHICS", 40, 160, 160, 30, words},
-          {"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
+          {"ACCEPT", 360, 420, 120, 30, words}, {"BACK", 500, 420, 120, 30, words},
           {"DIFFICULTY", 280, 40, 100, 20, grey}, {"its value", 470, 40, 90, 20, green}}},
         {"graphics", {"520,267@20", "120,175@35"}, {},
          {{"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
@@ -5408,7 +5408,7 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
          {{"SET", 40, 60, 200, 30, words}, {"ACCEPT", 40, 420, 120, 30, words}, {"EXPORT", 40, 370, 120, 30, words},
           {"the commands", 40, 110, 170, 84, green}, {"the controls file", 260, 60, 200, 20, green}}},
         {"upgrades", {"520,267@20", "410,170@35"}, {},
-         {{"ACCEPT", 40, 420, 120, 30, words}, {"BACK", 200, 420, 120, 30, words},
+         {{"ACCEPT", 360, 420, 120, 30, words}, {"BACK", 500, 420, 120, 30, words},
           {"WATER MOVEMENT", 50, 64, 180, 20, grey}}},
         {"credits", {"520,317@20"}, {},
          {{"CANCEL", 20, 430, 120, 30, words}, {"the title", 20, 20, 120, 20, red}}},
@@ -5543,8 +5543,8 @@ TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
         kv3test::Rgb colour;
         bool apart;  // the main menu's picture behind the screen has no button there
     };
-    const Button buttons[] = {{"ACCEPT", {40, 420, 120, 30}, {40, 220, 60}, true},
-                              {"BACK", {200, 420, 120, 30}, {230, 50, 40}, true},
+    const Button buttons[] = {{"ACCEPT", {360, 420, 120, 30}, {40, 220, 60}, true},
+                              {"BACK", {500, 420, 120, 30}, {230, 50, 40}, true},
                               {"CONTROLS_CFG", {40, 60, 160, 30}, {40, 90, 230}, false},
                               {"GFX_AUDIO_OPTIONS", {40, 160, 160, 30}, {40, 220, 230}, true}};
     kv3test::Picture options, menu;
