@@ -171,8 +171,8 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     using namespace kv3test::qrd;
     auto at = [](int x, int y) { return list({whole(x), whole(y)}); };
     pictures.push_back({"lab_panel", button_picture(200, 330, 40, 40, 40)});
-    pictures.push_back({"lab_panel_single", button_picture(200, 330, 30, 50, 30)});
-    pictures.push_back({"lab_panel_double", button_picture(200, 330, 30, 30, 70)});
+    pictures.push_back({"lab_panel_single", button_picture(204, 330, 30, 50, 30)});
+    pictures.push_back({"lab_panel_double", button_picture(204, 330, 30, 30, 70)});
     pictures.push_back({"lab_icon_glow", button_picture(44, 44, 250, 250, 120)});
     pictures.push_back({"lab_pilot_glow", button_picture(52, 44, 250, 160, 60)});
     pictures.push_back({"lab_mech_empty", button_picture(44, 36, 60, 60, 60, "EMPTY")});
@@ -247,9 +247,10 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         buttons.push_back(text(key));
         buttons.push_back(row_list(440, 90, 6));
     }
-    // The loadout summary under the chassis data, on the same page.
+    // The loadout summary under the chassis data, on the same page, from the
+    // right panel's left edge, so that its longest line ends inside the panel.
     buttons.push_back(text("LOADOUT_LIST"));
-    buttons.push_back(row_list(440, 290, 6));
+    buttons.push_back(row_list(428, 290, 6));
     // The unassigned list, with its kind and sort buttons below it and its
     // space titles above it.
     // The item lists take their area's width and height and their rows' height.
@@ -776,7 +777,7 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
         {"main_green", -12, 60, 230, 60},        {"main_darkgreen", -12, 30, 130, 30},
         {"ia_dark_grey", -11, 150, 150, 150},    {"main_red_small", -10, 220, 40, 40},
         {"ia_small_green", -10, 60, 230, 60},    {"ia_small_grey", -10, 120, 120, 120},
-        {"lab_large_greenR", -12, 60, 230, 60},  {"lab_large_redR", -12, 230, 60, 60},
+        {"lab_large_greenR", -12, 60, 230, 60, true}, {"lab_large_redR", -12, 230, 60, 60, true},
         {"lab_small_white", -10, 240, 240, 240}, {"mech_string", -12, 230, 230, 230},
         {"lab_small_green", -10, 60, 230, 60},   {"lab_small_red", -10, 230, 60, 60},
         {"lab_large_white", -12, 240, 240, 240}, {"ia_small_red", -10, 220, 40, 40},

@@ -196,9 +196,10 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {662, "AMMUNITION"},
     {663, "EQUIPMENT"},
     {608, "Free"},
-    // The lab's loadout summary (a weapon with its rounds, the heat sinks),
+    // The lab's loadout summary (a weapon and its rounds, short
+    // enough for the right panel; the heat sinks),
     // a saved configuration the store cannot build, and the engine table.
-    {453, "%1!2d! %2 (%3!d! rounds)"},
+    {453, "%1!2d! %2: %3!d!"},
     {3915, "%1!2d! %2"},
     {574, " (not in store)"},
     {575, "Rating"},

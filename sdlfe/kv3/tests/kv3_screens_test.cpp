@@ -300,7 +300,7 @@ TEST_F(Kv3Screens, ThePauseTheGraphicsPageAndThePilotScreenShowTheirControls) {
 // The mech lab from c1m2's briefing (its MECHLAB under LAUNCH's left, 245,
 // 420; 110 x 36) with the pilot's mech chosen: the lab's lists name the
 // chassis, its configurations and its loadout (the synthetic lab's CHASSIS_LIST
-// at 20, 90, CONFIG_LIST at 20, 240, LOADOUT_LIST at 440, 290, rows 18 apart
+// at 20, 90, CONFIG_LIST at 20, 240, LOADOUT_LIST at 428, 290, rows 18 apart
 // from +6, +6), and the mech (the synthetic brul's hull, 150, 128, 84) turns in
 // the view at 210, 52 (220 x 236): a frame eight frames earlier differs there
 // and nowhere in the left panel.
@@ -318,7 +318,7 @@ TEST_F(Kv3Screens, TheLabNamesThePilotsMechAndTurnsItsChassis) {
                        {},
                        {{"the chosen chassis", {20, 90, 150, 22}, "main_red"},
                         {"the other configuration", {20, 258, 190, 22}, "main_green"},
-                        {"the loadout's rows", {440, 290, 190, 60}, "main_green"}}};
+                        {"the loadout's rows", {428, 290, 196, 60}, "main_green"}}};
     judge(c, r);
     const Area view{210, 52, 220, 236};
     EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, view), {150, 128, 84}, 40), 300u) << "no hull";
