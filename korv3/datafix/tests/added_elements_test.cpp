@@ -118,23 +118,27 @@ TEST(AddedElements, DialogGetsModsButtonsAndDialogsInPlace) {
 }
 
 // A control's picture, rollover and disabled looks are looked up depth first:
-// a list with none of its own must say so before its arrows, or it takes the
-// up arrow's picture, and with it a 12 x 12 hit area instead of its rows.
+// a control with none of its own must say so before its arrows, or it takes
+// an arrow's picture (a list, and with it a 12 x 12 hit area instead of its
+// rows; a toggle, shown as a second arrow at its own place).
+void expect_no_looks_of_its_own(const qrdr::Node* control, const char* arrow, const char* arrow_picture) {
+    ASSERT_NE(control, nullptr);
+    for (const char* key : {"BITMAP", "ROLLOVER", "DISABLE"}) {
+        const qrdr::Node* found = qrdr::find_value(control, key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(found->type, qrdr::kList) << key;
+        EXPECT_EQ(qrdr::find_value(found, "BITMAP"), nullptr) << key;
+    }
+    EXPECT_EQ(text_at(control, std::string(arrow) + "/BITMAP/@0"), arrow_picture);
+}
+
 TEST(AddedElements, TheModsListsTakeNoPictureFromTheirArrows) {
     Tree t(kDialog);
     ASSERT_TRUE(korv3::insert_new_elements("qbd/reader.qbd", "dialog.qrd", &t.node));
     for (const char* path : {"MODSDIALOG/BUTTONS/CAMPAIGNLIST", "MODSDIALOG/BUTTONS/MODLIST",
                              "IAMODSDIALOG/BUTTONS/MODLIST"}) {
         SCOPED_TRACE(path);
-        const qrdr::Node* list = at_path(inner(t), path);
-        ASSERT_NE(list, nullptr);
-        for (const char* key : {"BITMAP", "ROLLOVER", "DISABLE"}) {
-            const qrdr::Node* found = qrdr::find_value(list, key);
-            ASSERT_NE(found, nullptr) << key;
-            EXPECT_EQ(found->type, qrdr::kList) << key;
-            EXPECT_EQ(qrdr::find_value(found, "BITMAP"), nullptr) << key;
-        }
-        EXPECT_EQ(text_at(list, "UP/BITMAP/@0"), "arrowupmp_normal");
+        expect_no_looks_of_its_own(at_path(inner(t), path), "UP", "arrowupmp_normal");
     }
 }
 
@@ -210,23 +214,13 @@ TEST(AddedElements, OptionsDialogGetsItsElements) {
     EXPECT_EQ(ints_at(d, "UPGRADES_DIALOG/PRIMITIVES/BOX7/POSITION"), (std::vector<std::int32_t>{229, 244}));
 }
 
-// The toggles the same: without looks of their own said first, each would
-// show its left arrow's picture at its own place, a second arrow.
 TEST(AddedElements, TheTogglesTakeNoPictureFromTheirArrows) {
     Tree t(options_text("(\"LABEL\" (\"CONTROLS\" 22 8 \"font\" (\"ia_small_green\")))"));
     ASSERT_TRUE(korv3::insert_new_elements("qbd/reader.qbd", "dlgoptions.qrd", &t.node));
     for (const char* path : {"GAME_OPTION_DIALOG/BUTTONS/RAW_MOUSE", "GAME_OPTION_DIALOG/BUTTONS/RUMBLE",
                              "UPGRADES_DIALOG/BUTTONS/WATER", "UPGRADES_DIALOG/BUTTONS/PRECISE_MOUSE"}) {
         SCOPED_TRACE(path);
-        const qrdr::Node* toggle = at_path(inner(t), path);
-        ASSERT_NE(toggle, nullptr);
-        for (const char* key : {"BITMAP", "ROLLOVER", "DISABLE"}) {
-            const qrdr::Node* found = qrdr::find_value(toggle, key);
-            ASSERT_NE(found, nullptr) << key;
-            EXPECT_EQ(found->type, qrdr::kList) << key;
-            EXPECT_EQ(qrdr::find_value(found, "BITMAP"), nullptr) << key;
-        }
-        EXPECT_EQ(text_at(toggle, "TOGGLE_LEFT/BITMAP/@0"), "arrowleft");
+        expect_no_looks_of_its_own(at_path(inner(t), path), "TOGGLE_LEFT", "arrowleft");
     }
 }
 
