@@ -508,7 +508,9 @@ LobbyScreen::LobbyScreen(GameEngine* facade, std::int32_t screen_handle, std::ui
         qtwod::Host* host = qtwod::current_host();
         const std::int32_t font = host != nullptr ? host->font_by_name("ia_small_green") : 0;
         if (font != 0) view.select_font_forced(font);
-        view.move_to(20, i == 0 ? 460 : 470);
+        // Top right, beside the names: at the bottom left the second line ran past the screen's foot and
+        // both lay under the setup menu's corner note.
+        view.move_to(330, i == 0 ? 10 : 22);
         add(&view);
         view.hide();
     }

@@ -843,7 +843,8 @@ void ModsScreen::reset_or_delete() {
 
 void ModsScreen::show_buttons() {
     const bool list_open = showing_missions || info_open || mission_list_mode;
-    show_object(missions_button, !list_open);
+    // MISSIONS stays while the missions are shown: pressing it again turns the box back into the campaigns.
+    show_object(missions_button, !list_open || (showing_missions && !info_open && !mission_list_mode));
     show_object(add_button, !list_open);
     show_object(info_button, !list_open);
     show_object(delete_mod_button, !list_open && removal_kind == 1);

@@ -484,15 +484,31 @@ void GfxAudioScreen::fill_resolutions(std::int32_t d) {
         if (lo <= value && value <= hi) resolution.table.emplace_back(text_id, value);
     }
     resolution.fill_items();
+    // The desktop's mode reads as its size, which may be one of the numbered
+    // modes': that mode is then left out, so no size is offered twice.
+    constexpr std::int32_t kDesktopMode = 16;
+    std::int32_t desktop_width = 0;
+    std::int32_t desktop_height = 0;
+    const bool desktop = lo <= kDesktopMode && kDesktopMode <= hi &&
+                         video_mode_size(kDesktopMode, desktop_width, desktop_height);
+    same_as_desktop = 0;
     for (std::int32_t mode = 11; mode <= 20; ++mode) {
         std::int32_t width = 0;
         std::int32_t height = 0;
         if (mode < lo || mode > hi || !video_mode_size(mode, width, height)) continue;
+        if (desktop && mode != kDesktopMode && width == desktop_width && height == desktop_height) {
+            same_as_desktop = mode;
+            continue;
+        }
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", static_cast<int>(width), static_cast<int>(height));
         resolution.add(size, mode);
     }
-    resolution.show_value(std::clamp(previous, lo, hi));
+    show_resolution(std::clamp(previous, lo, hi));
+}
+
+void GfxAudioScreen::show_resolution(std::int32_t n) {
+    resolution.show_value(n != 0 && n == same_as_desktop ? 16 : n);
 }
 
 void GfxAudioScreen::fill_textures(std::int32_t d) {
@@ -568,7 +584,7 @@ void GfxAudioScreen::exchange(bool save) {
         }
         music.set_value(engine->cd_volume());
         effects.set_value(engine->sound_volume());
-        resolution.show_value(engine->ingame_vmode());
+        show_resolution(engine->ingame_vmode());
         kept_device = engine->hw_card_dev();
         device.show_value(kept_device);
         sound_quality.show_value(engine->sound_lod());
@@ -579,7 +595,7 @@ void GfxAudioScreen::exchange(bool save) {
         std::int32_t lo = 0;
         std::int32_t hi = 0;
         (void)engine->vmode_range(kept_device, &lo, &hi);
-        resolution.show_value(std::clamp(stored, lo, hi));
+        show_resolution(std::clamp(stored, lo, hi));
         return;
     }
     const std::int32_t chosen = chosen_device();

@@ -198,6 +198,9 @@ public:
     // The lists, the switches and their values for device d.
     void device_update(std::int32_t device);
     void fill_resolutions(std::int32_t device);
+    // Selects resolution number n, or the desktop's row when n is the mode of
+    // the same size that the list leaves out.
+    void show_resolution(std::int32_t n);
     void fill_textures(std::int32_t device);
     // The selected device (the kept one without a selection).
     std::int32_t chosen_device() const;
@@ -208,6 +211,8 @@ public:
     OnOffCycle self_shadows;
     OnOffCycle lighting;
     TextCycle resolution;
+    // The numbered mode the list leaves out for the desktop's row of its size (0 none).
+    std::int32_t same_as_desktop = 0;
     DeviceCycle device;
     TextCycle textures;
     TextCycle sound_quality;

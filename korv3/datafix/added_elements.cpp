@@ -44,14 +44,19 @@ std::string arrow(std::string_view key, int x, int y, std::string_view bitmap) {
 }
 
 // The value label comes first, so the screen fills it with the setting.
+// Differs from the old game: its arrows stood at (-2 4) and (82 4), but a cycle reads its arrows' places
+// as the screen's (as every dialog's own toggles give them), which put them in the top left corner; they
+// are the toggle's place moved by those offsets.
 std::string toggle(int x, int y, std::string_view name, int name_x, std::string_view title = {}) {
     std::string labels =
         "(" + label("", 11, 5, "ia_small_green") + " " + label(name, name_x, 5, "ia_dark_grey");
     if (!title.empty()) labels += " " + label(title, -162, -40, "main_red");
     labels += ")";
+    // No picture, rollover or disabled look of its own, said before the arrows, whose looks a depth-first
+    // search would find instead (a stray arrow at the toggle's place).
     return "(\"POSITION\" " + pos(x, y) + " \"LABEL\" " + labels + " \"ACTIVATE\" (" +
-           sound("menu_select", false) + ") " + arrow("TOGGLE_LEFT", -2, 4, "arrowleft") + " " +
-           arrow("TOGGLE_RIGHT", 82, 4, "arrowright") + ")";
+           sound("menu_select", false) + ") \"BITMAP\" () \"ROLLOVER\" () \"DISABLE\" () " + arrow("TOGGLE_LEFT", x - 2, y + 4, "arrowleft") + " " +
+           arrow("TOGGLE_RIGHT", x + 82, y + 4, "arrowright") + ")";
 }
 
 std::string tab(int x, int y, std::string_view text) {

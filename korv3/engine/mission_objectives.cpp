@@ -91,6 +91,19 @@ void mission_clear_objectives(GameEngine* engine) {
     store_handles(engine);
 }
 
+std::int32_t mission_meet_primary_objectives() {
+    ObjectiveGroup* primary = mission_objectives().primary;
+    if (primary == nullptr) return 0;
+    std::int32_t met = 0;
+    for (const auto& child : primary->children) {
+        if (child == nullptr || child->met) continue;
+        child->set_met(true, mission_objective_hooks());
+        ++met;
+    }
+    if (!primary->met) primary->set_met(true, mission_objective_hooks());
+    return met;
+}
+
 void mission_add_destroy_all(GameEngine* engine) {
     drop_handles(engine);
     add_destroy_all(mission_objectives(), mission_objective_hooks());

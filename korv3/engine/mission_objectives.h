@@ -38,6 +38,9 @@ bool mission_test_group(GameEngine* engine, std::int32_t group);
 bool mission_met_groups_visible();
 // Forgets the four lists' handles and empties the record.
 void mission_clear_objectives(GameEngine* engine);
+// Meets every primary objective not met yet (each through its becomes-met
+// step), as a mission won by its player has them; returns how many it met.
+std::int32_t mission_meet_primary_objectives();
 // Adds the destroy-all group of Instant Action and network games.
 void mission_add_destroy_all(GameEngine* engine);
 

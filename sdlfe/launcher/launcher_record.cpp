@@ -407,17 +407,12 @@ void picker_answer(Launcher& l, const char* const* paths) {
     }
 }
 
+// Each a sentence whole on the status line, which shortens a longer one in its middle (the log
+// line before it keeps the system's reason).
 std::string no_picker_text(std::int32_t purpose) {
-    std::string text = "No file picker is available on this computer (it needs a desktop portal or zenity). ";
-    if (purpose == 11)
-        text +=
-            "Drop the file on this window, or start kv3 with its path: kv3 --install-from DISC.iso, or kv3 "
-            "FOLDER.";
-    else if (purpose == 13)
-        text += "Drop the patch on this window, or start kv3 with it: kv3 --patch FILE.";
-    else
-        text += "Drop the file or folder on this window.";
-    return text;
+    if (purpose == 11) return "No picker: drop the file here, or use kv3 --install-from.";
+    if (purpose == 13) return "No picker: drop the patch here, or use kv3 --patch FILE.";
+    return "No file picker (no portal, no zenity): drop it here.";
 }
 
 void install_resize_watch(Launcher& l) {

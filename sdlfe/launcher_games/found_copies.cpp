@@ -235,11 +235,9 @@ void confirm_found_link(Launcher& l, std::int32_t game) {
         l.linked_version[i].clear();
         l.status_ok[i] = false;
         // Differs from the old game: the player is told why PLAY does not start it, not only the log.
+        // One short sentence, whole on the status line (which shortens a longer one in its middle).
         const std::string title = upgrades::update::catalog_game(game).name;
-        l.message = "The " + title +
-                    " found on this computer answers for another game, so it was not linked. "
-                    "Pick " +
-                    title + "'s own copy.";
+        l.message = "Not linked (another game's): pick " + title + "'s own.";
         l.message_good = false;
         if (l.install_kind[i] == 3) {
             l.install_kind[i] = 0;

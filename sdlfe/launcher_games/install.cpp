@@ -95,7 +95,7 @@ std::string download_sentence(const FetchResult& fetched, const std::string& nam
                    "happens "
                    "again, tell us.";
         case FetchResult::sums_unsigned:
-            return "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded.";
+            return "SHA256SUMS not signed by the game: nothing downloaded.";
     }
     return {};
 }

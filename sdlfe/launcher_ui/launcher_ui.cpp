@@ -365,6 +365,12 @@ public:
             words(40);
             holder(root, {m, y, full, 330}, "copies", true);
             if (s_.buttons.contains("pick")) holder(root, {m, 384, full, 40}, "pick", false, true);
+        } else if (id == "game" && s_.buttons.contains("plates")) {
+            // The uninstall question: its lines, then its answers (UNINSTALL, and with game files
+            // the launcher made, UNINSTALL AND REMOVE GAME FILES) in place of the page's rows.
+            title();
+            y = lines(root, m, y, full, s_.lines, 18, 8) + 6;
+            group_row("plates");
         } else if (id == "game") {
             title();
             y = lines(root, m, y, full, s_.lines, 18, 4) + 6;

@@ -16,6 +16,7 @@
 #include "korv3/app/lobby_screen.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/soak_drive.h"
 #include "korv3/hud/hud_wiring.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -392,6 +393,10 @@ MenusWorld game_menus_world(korv3::GameEngine& engine, korv3::Korv3App& app) {
     };
     world.install_walk = [] { korv3::controls_callbacks().command_state = &walk_provider; };
     world.end_mission_won = [] {
+        // Won as its player wins it: the primary objectives met, so the debriefing counts them.
+        const std::int32_t met = korv3::mission_meet_primary_objectives();
+        std::printf("kv3: --win: %d primary objectives met\n", static_cast<int>(met));
+        std::fflush(stdout);
         korv3::mission_state().ended = 1;
         korv3::mission_on_command(korv3::kExitCommand);
     };

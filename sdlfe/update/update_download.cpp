@@ -70,7 +70,7 @@ UpdateDownload download_launcher_update(const upgrades::update::Release& release
             break;
         case FetchResult::sums_unsigned:
             result.message =
-                "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded.";
+                "SHA256SUMS not signed by the game: nothing downloaded.";
             break;
     }
     return result;

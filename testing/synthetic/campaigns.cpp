@@ -273,10 +273,11 @@ void write_campaigns(GameBuild& game) {
 }
 
 void write_map_pictures(const GameBuild& game, std::vector<LibraryTexture>& pictures) {
+    // The briefing's map of world c1 (its MAP): every game has the briefing.
+    pictures.push_back({"map_c1", map_picture(256)});
     if (game.options.content != GameFolderOptions::Content::whole) return;
     pictures.push_back({"map_synthetic_large", map_picture(kMapSide)});
     pictures.push_back({"map_synthetic_small", map_picture(kMapSide / 2)});
-    pictures.push_back({"map_c1", map_picture(256)});
 }
 
 }  // namespace kv3test::synthetic

@@ -34,7 +34,7 @@ constexpr int kActionMissions = 3;
 // action.cpp: the Instant Action missions' reader archives, readeria<n>.qbd.
 void write_action_missions(GameBuild& game);
 // campaigns.cpp: the mission maps' pictures, for the menus' picture library
-// (nothing unless the whole game is written).
+// (only the briefing's map_c1 unless the whole game is written).
 void write_map_pictures(const GameBuild& game, std::vector<LibraryTexture>& pictures);
 
 // Pieces of the worlds' reader files (campaigns.cpp).

@@ -30,6 +30,8 @@ public:
 
     // A background picture without a frame, added once.
     void backdrop(const std::string& name, int width, int height, Colour c);
+    // A round picture (tree.h's round_picture), once by its name.
+    void round(const std::string& name, int width, int height, int cx, int cy, int r, Colour c);
     // A button: its own picture with its words drawn in.
     std::vector<qrd::Item> button(const std::string& key, int x, int y, int width, int height, Colour c,
                                   std::string_view words);

@@ -24,6 +24,12 @@ void DialogItems::picture(const std::string& name, int width, int height, Colour
     pictures_.push_back({name, button_picture(width, height, c.r, c.g, c.b, words)});
 }
 
+void DialogItems::round(const std::string& name, int width, int height, int cx, int cy, int r, Colour c) {
+    for (const LibraryTexture& p : pictures_)
+        if (p.name == name) return;
+    pictures_.push_back({name, round_picture(width, height, cx, cy, r, c.r, c.g, c.b)});
+}
+
 void DialogItems::backdrop(const std::string& name, int width, int height, Colour c) {
     for (const LibraryTexture& p : pictures_)
         if (p.name == name) return;
@@ -61,6 +67,8 @@ std::vector<Item> DialogItems::toggle(const std::string& key, int x, int y, std:
     std::vector<Item> entry = {
         text("POSITION"), at(x, y), text("LABEL"),
         list({label("", 11, 5, "ia_small_green"), label(name, name_x, name_y, "ia_dark_grey")}),
+        // No looks of its own, said before the arrows' (else it shows the left arrow's at its place).
+        text("BITMAP"), list({}), text("ROLLOVER"), list({}), text("DISABLE"), list({}),
         // The cycle places its arrows where they are on the screen.
         text("TOGGLE_LEFT"), arrow(x - 2, y + 4, "arrowleft"), text("TOGGLE_RIGHT"),
         arrow(x + 82, y + 4, "arrowright")};
@@ -104,8 +112,11 @@ std::vector<Item> DialogItems::words(const std::string& key, int x, int y, std::
 }
 
 void add_shared_pictures(DialogItems& items) {
-    // The round buttons and their labels' lines.
-    items.picture("circlebtn_small", 60, 60, {220, 180, 40});
+    // The round buttons and their labels' lines. The small one's disc lies
+    // left of its label (at 47, 35) and below the two text lines a screen may
+    // put at its top left (the MODS screen's help), as the buttons the reader
+    // adds have them.
+    items.round("circlebtn_small", 48, 58, 24, 40, 16, {220, 180, 40});
     items.picture("circlebtn_tiny", 20, 20, {220, 180, 40});
     items.picture("main_line5", 120, 2, {90, 90, 90});
     // The setting arrows, each with its lit picture.
@@ -161,16 +172,18 @@ void add_upgrade_settings(DialogItems& items, std::vector<Item>& buttons, std::v
     append(primitives, items.image("BACKGROUND", "syn_back", 0, 0));
     append(primitives, items.image("LINES", "syn_lines", 20, 40));
     append(primitives, items.image("LINES1", "syn_lines", 20, 410));
+    // The seven switches in one column, as the reader's own upgrades dialog has
+    // them, clear of the note under them (64, 290); the list at their right.
     static constexpr std::pair<const char*, const char*> kSwitches[] = {
-        {"WATER", "WATER MOVEMENT"}, {"MFB_REGROUP", "MFB REGROUP"}, {"IMPROVED_AI", "IMPROVED AI"},
-        {"ARTEMIS", "ARTEMIS"},      {"SMALL_FIXES", "SMALL FIXES"}, {"PRECISE_MOUSE", "PRECISE MOUSE"}};
-    static constexpr int kRows[6] = {64, 94, 124, 154, 244, 274};
-    for (int i = 0; i < 6; ++i) {
+        {"WATER", "WATER MOVEMENT"},      {"MFB_REGROUP", "MFB REGROUP"}, {"IMPROVED_AI", "IMPROVED AI"},
+        {"ARTEMIS", "ARTEMIS"},           {"SMALL_FIXES", "SMALL FIXES"}, {"WIDE_MENUS", "WIDE MENUS"},
+        {"PRECISE_MOUSE", "PRECISE MOUSE"}};
+    static constexpr int kRows[7] = {64, 94, 124, 154, 184, 214, 244};
+    for (int i = 0; i < 7; ++i) {
         append(primitives, items.image("BOX" + std::to_string(i + 1), "textbox70", 229, kRows[i]));
         append(buttons, items.toggle(kSwitches[i].first, 232, kRows[i], kSwitches[i].second));
     }
-    append(primitives, items.image("BOX7", "textbox70", 229, 304));
-    append(buttons, items.rows("SMALL_LIST", 420, 260, 200, 6, "SMALL FIXES"));
+    append(buttons, items.rows("SMALL_LIST", 336, 64, 284, 10, "SMALL FIXES"));
 }
 
 Item gfx_audio_section(DialogItems& items) {
@@ -315,6 +328,10 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     game.text(385, "Mission complete");
     game.text(384, "Mission failed");
     game.text(371, "Continue");
+    // The rows of the lance's bonus points.
+    game.text(4011, "Bonus points");
+    game.text(4012, "Kill bonus");
+    game.text(4013, "Damage bonus");
     static constexpr const char* kGroups[4] = {"H", "T", "A", "L"};
     for (int i = 0; i < 4; ++i) game.text(3899 + i, kGroups[i]);
     static constexpr const char* kRanks[5] = {"Cadet", "Sergeant", "Lieutenant", "Captain", "Major"};

@@ -64,24 +64,14 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
         return std::vector<Item>{text(name), list({text("POSITION"), list({whole(x), whole(y)}), text("FONT"),
                                                    text("main_green")})};
     };
+    // ACCEPT and BACK right of the mouse rows the reader adds at the foot (from x 65 to 339).
     std::vector<Item> game_options = buttons_of(
-        "g", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 200, 420, 120, 30, 230, 50, 40, "BACK"},
+        "g", {{"ACCEPT", 360, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 500, 420, 120, 30, 230, 50, 40, "BACK"},
                  {"CONTROLS_CFG", 40, 60, 160, 30, 40, 90, 230, "CONTROLS"},
                  {"UPGRADES", 40, 110, 160, 30, 230, 220, 40, "UPGRADES"},
                  {"GFX_AUDIO_OPTIONS", 40, 160, 160, 30, 40, 220, 230, "GRAPHICS"}});
     std::vector<Item> upgrades =
-        buttons_of("u", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 200, 420, 120, 30, 230, 50, 40, "BACK"}});
-    // The wide-menus switch: a cycle whose right arrow steps it.
-    pictures.push_back({"ou_wide", button_picture(200, 30, 60, 60, 90)});
-    pictures.push_back({"ou_next", button_picture(30, 30, 230, 230, 230, ">")});
-    upgrades.push_back(text("WIDE_MENUS"));
-    upgrades.push_back(list({text("POSITION"), list({whole(300), whole(200)}), text("BITMAP"), list({text("ou_wide")}),
-                             text("LABEL"),
-                             list({DialogItems::label("", 11, 8, "ia_small_green"),
-                                   DialogItems::label("WIDE MENUS", -140, 8, "ia_dark_grey")}),
-                             text("TOGGLE_RIGHT"),
-                             list({text("POSITION"), list({whole(510), whole(200)}), text("BITMAP"),
-                                   list({text("ou_next")})})}));
+        buttons_of("u", {{"ACCEPT", 360, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"BACK", 500, 420, 120, 30, 230, 50, 40, "BACK"}});
     std::vector<Item> controls = buttons_of(
         "c", {{"ACCEPT", 40, 420, 120, 30, 40, 220, 60, "ACCEPT"}, {"CANCEL", 180, 420, 120, 30, 230, 50, 40, "CANCEL"},
                      {"CMD_RESET_TO_MOUSE_BTN", 320, 420, 120, 30, 240, 130, 20, "MOUSE"},
@@ -98,6 +88,7 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
         for (Item& i : column(name, x, width)) controls.push_back(std::move(i));
         x += width + 10;
     }
+    // The controls screen is laid over the game options: its own background hides them.
     std::vector<Item> controls_texts;
     for (auto& i : text_at("CURRENT_FILENAME", 260, 66)) controls_texts.push_back(std::move(i));
     for (auto& i : text_at("CMD_DESCRIPTION", 40, 300)) controls_texts.push_back(std::move(i));
@@ -148,7 +139,8 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
                             text("UPGRADES_DIALOG"),
                             list({text("PRIMITIVES"), list(upgrade_primitives), text("BUTTONS"), list(upgrades)}),
                             text("GFX_AUDIO_OPTIONDIALOG"), gfx_audio_section(items), text("CTL_CFG_DIALOG"),
-                            list({text("BUTTONS"), list(controls), text("PRIMITIVES"), list(controls_texts)}),
+                            list({text("BACKGROUND_IMAGES"), list({list({text("syn_back"), whole(0), whole(0)})}),
+                                  text("BUTTONS"), list(controls), text("PRIMITIVES"), list(controls_texts)}),
                             text("ASSIGN_AXIS_POPUP"),
                             list({text("PRIMITIVES"), list(axis_texts), text("BUTTONS"), list(axis_popup)}),
                             text("LOAD_SAVE_POPUP"),
@@ -179,8 +171,8 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     using namespace kv3test::qrd;
     auto at = [](int x, int y) { return list({whole(x), whole(y)}); };
     pictures.push_back({"lab_panel", button_picture(200, 330, 40, 40, 40)});
-    pictures.push_back({"lab_panel_single", button_picture(200, 330, 30, 50, 30)});
-    pictures.push_back({"lab_panel_double", button_picture(200, 330, 30, 30, 70)});
+    pictures.push_back({"lab_panel_single", button_picture(204, 330, 30, 50, 30)});
+    pictures.push_back({"lab_panel_double", button_picture(204, 330, 30, 30, 70)});
     pictures.push_back({"lab_icon_glow", button_picture(44, 44, 250, 250, 120)});
     pictures.push_back({"lab_pilot_glow", button_picture(52, 44, 250, 160, 60)});
     pictures.push_back({"lab_mech_empty", button_picture(44, 36, 60, 60, 60, "EMPTY")});
@@ -255,9 +247,10 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         buttons.push_back(text(key));
         buttons.push_back(row_list(440, 90, 6));
     }
-    // The loadout summary under the chassis data, on the same page.
+    // The loadout summary under the chassis data, on the same page, from the
+    // right panel's left edge, so that its longest line ends inside the panel.
     buttons.push_back(text("LOADOUT_LIST"));
-    buttons.push_back(row_list(440, 290, 6));
+    buttons.push_back(row_list(428, 290, 6));
     // The unassigned list, with its kind and sort buttons below it and its
     // space titles above it.
     // The item lists take their area's width and height and their rows' height.
@@ -505,8 +498,6 @@ void write_menu(GameBuild& game) {
         pictures.push_back({std::string("brief_") + kBriefingButtons[i],
                             button_picture(110, 36, 70 + 30 * i, 160, 210 - 30 * i, kBriefingButtons[i])});
     pictures.push_back({"brief_rlist", button_picture(240, 160, 24, 30, 40)});
-    // The briefing's map of world c1: a dim square of its ground.
-    pictures.push_back({"map_c1", button_picture(300, 300, 30, 60, 40, "C1")});
     pictures.push_back({"brief_rok", button_picture(100, 30, 40, 220, 60, "OK")});
     // The debriefing's rank pictures, one a rank.
     for (int rank = 0; rank <= 10; ++rank)
@@ -577,6 +568,13 @@ void write_menu(GameBuild& game) {
                                                   text("LABEL"),
                                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
+    // The connect screen's two help lines: boxes as wide as the column left of
+    // the address bar (x 180) allows, their words fitted to them.
+    pictures.push_back({"mp_info", button_picture(150, 30, 40, 70, 110)});
+    const auto mp_info = [&](const char* key, int x, int y) {
+        return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_info")}),
+                                                  text("LABEL"), list({DialogItems::label("", 6, 8, "main_green")})})};
+    };
     // A lobby setting: the button with its two arrows at its sides, which step its list.
     const auto mp_cycle = [&](const char* key, int x, int y) {
         const auto arrow = [&](int ax, const char* picture) {
@@ -629,7 +627,7 @@ void write_menu(GameBuild& game) {
          mp_button("DIAL_BUTTON", 420, 260), mp_box("CONNECT_CHECKBOX", 20, 60), mp_box("TEAM_CHECKBOX", 20, 100),
          mp_box("CALL_BUTTON", 20, 140), mp_button("CONNECTION_LIST", 20, 180), mp_bar("PLAYER_NAME", 180, 230),
          mp_button("MAX_PLAYERS_LIST", 20, 220), mp_bar("NEW_SESSION_NAME", 180, 260),
-         mp_bar("CONNECT_INFO_EDIT", 180, 290), mp_button("INFO_TEXT1", 20, 300), mp_button("INFO_TEXT2", 20, 340)});
+         mp_bar("CONNECT_INFO_EDIT", 180, 290), mp_info("INFO_TEXT1", 20, 300), mp_info("INFO_TEXT2", 20, 340)});
     // The lobby: LOCK under (480, 385), READY under (490, 340), START under
     // (540, 445), CANCEL under (80, 445); the kill limit's arrows under
     // (412, 95) (back: 1 kill) and (548, 95), the time limit's at y 135.
@@ -674,7 +672,7 @@ void write_menu(GameBuild& game) {
             {666, "%s <%d/%d>"},
             {667, "%s's battle"},
             {673, "Search or host a game."},
-            {674, "Type an address to search there."},
+            {674, "Or type an address."},
             {675, "Address"},
             {676, "Check the connection to begin."},
             {677, "No connection."},
@@ -779,7 +777,7 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
         {"main_green", -12, 60, 230, 60},        {"main_darkgreen", -12, 30, 130, 30},
         {"ia_dark_grey", -11, 150, 150, 150},    {"main_red_small", -10, 220, 40, 40},
         {"ia_small_green", -10, 60, 230, 60},    {"ia_small_grey", -10, 120, 120, 120},
-        {"lab_large_greenR", -12, 60, 230, 60},  {"lab_large_redR", -12, 230, 60, 60},
+        {"lab_large_greenR", -12, 60, 230, 60, true}, {"lab_large_redR", -12, 230, 60, 60, true},
         {"lab_small_white", -10, 240, 240, 240}, {"mech_string", -12, 230, 230, 230},
         {"lab_small_green", -10, 60, 230, 60},   {"lab_small_red", -10, 230, 60, 60},
         {"lab_large_white", -12, 240, 240, 240}, {"ia_small_red", -10, 220, 40, 40},

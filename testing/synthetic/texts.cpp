@@ -114,16 +114,16 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {3884, "The model of the mech %1 is missing."},
     // The pilot screen's records of a pilot's games.
     {633, "Instant Action"},
-    {388, "Battles: %1"},
-    {389, "Won: %1"},
-    {390, "Lost: %1"},
-    {391, "Kills: %1"},
-    {392, "Deaths: %1"},
-    {393, "Best wave: %1"},
-    {394, "Score: %1"},
-    {3511, "Time: %1"},
+    {388, "Battles: %1!d!"},
+    {389, "Won: %1!d!"},
+    {390, "Lost: %1!d!"},
+    {391, "Kills: %1!d!"},
+    {392, "Deaths: %1!d!"},
+    {393, "Best wave: %1!d!"},
+    {394, "Score: %1!d!"},
+    {3511, "Time: %1!d!"},
     {637, "Multiplayer"},
-    {638, "Games %1, won %2, kills %3"},
+    {638, "Games %1!d!, won %2!d!, kills %3!d!"},
     // The Instant Action screen's rows: the player's mech, the allies' and
     // the enemies' choices.
     {395, "%s"},
@@ -196,9 +196,10 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {662, "AMMUNITION"},
     {663, "EQUIPMENT"},
     {608, "Free"},
-    // The lab's loadout summary (a weapon with its rounds, the heat sinks),
+    // The lab's loadout summary (a weapon and its rounds, short
+    // enough for the right panel; the heat sinks),
     // a saved configuration the store cannot build, and the engine table.
-    {453, "%1!2d! %2 (%3!d! rounds)"},
+    {453, "%1!2d! %2: %3!d!"},
     {3915, "%1!2d! %2"},
     {574, " (not in store)"},
     {575, "Rating"},

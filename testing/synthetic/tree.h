@@ -128,6 +128,9 @@ inline constexpr int kWordRed = 255, kWordGreen = 255, kWordBlue = 160;
 std::string button_picture(int width, int height, int r, int g, int b, std::string_view words = {});
 // A screen's background: one colour, without a frame.
 std::string plain_picture(int width, int height, int r, int g, int b);
+// A round button: a disc of its colour, radius r about (cx, cy), with a light
+// rim, on black, which the picture's colour key leaves out when it is drawn.
+std::string round_picture(int width, int height, int cx, int cy, int r, int red, int green, int blue);
 // The scale the words are drawn at in a picture of that size (1 or 2).
 int word_scale(int width, int height, std::string_view words);
 

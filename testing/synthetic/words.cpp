@@ -120,6 +120,21 @@ std::string plain_picture(int width, int height, int r, int g, int b) {
     return picture16(width, height, pixels);
 }
 
+std::string round_picture(int width, int height, int cx, int cy, int r, int red, int green, int blue) {
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width * height), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (d > r * r) continue;
+            pixels[static_cast<std::size_t>(y * width + x)] =
+                d > (r - 2) * (r - 2) ? rgb565(255, 255, 255) : rgb565(red, green, blue);
+        }
+    }
+    std::string picture = picture16(width, height, pixels);
+    picture[0] = static_cast<char>(picture[0] | 0x02);  // keyed: its black pixels are not drawn
+    return picture;
+}
+
 std::string button_picture(int width, int height, int r, int g, int b, std::string_view words) {
     std::vector<std::uint16_t> pixels;
     pixels.reserve(static_cast<std::size_t>(width * height));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "draxel/qarchive/archive.h"
+#include "draxel/qloc/text_table.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/node.h"
@@ -333,6 +334,38 @@ TEST_F(SyntheticContent, TheSharedReaderFilesAndTheScriptsAreThere) {
         if (node != nullptr) qrdr::free_node(node);
     }
     EXPECT_GT(fs::file_size(game() / "qbd" / "interp.qbd"), 12u);
+}
+
+// The texts the screens fill with numbers carry the number form the message
+// library's formatter reads, so a player reads the numbers, not a marker; and
+// the debriefing's bonus rows have their labels.
+TEST_F(SyntheticContent, TheScreensNumberTextsReadAsNumbers) {
+    qloc::TextTable table;
+    ASSERT_TRUE(qloc::read_message_dll((game() / "Korv3Msg.dll").string().c_str(), table));
+    qloc::install_table(&table);
+    struct Case {
+        std::int32_t id;
+        std::vector<qloc::TextArg> values;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {388, {7}, "Battles: 7"},   {389, {3}, "Won: 3"},      {390, {4}, "Lost: 4"},
+        {391, {12}, "Kills: 12"},   {392, {2}, "Deaths: 2"},   {393, {5}, "Best wave: 5"},
+        {394, {900}, "Score: 900"}, {3511, {61}, "Time: 61"},  {638, {2, 1, 9}, "Games 2, won 1, kills 9"},
+        {375, {1, 2}, "Operation 1, Mission 2"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        qloc::format_text_v(out, c.id, c.values);
+        EXPECT_EQ(out, c.shown) << c.id;
+    }
+    for (std::int32_t id : {4011, 4012, 4013}) {
+        const auto it = table.texts.find(id);
+        ASSERT_NE(it, table.texts.end()) << id;
+        EXPECT_FALSE(it->second.empty()) << id;
+        EXPECT_EQ(it->second.find('%'), std::string::npos) << id;
+    }
+    qloc::install_table(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <algorithm>
 #include <array>
 
 #include "draxel/qgame/app.h"
@@ -25,6 +26,7 @@
 #include "korv3/config/kv3cfg.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/rumble.h"
+#include "korv3/options/detail_options.h"
 #include "testing/qrd_entry_source.h"
 #include "testing/testing.h"
 #include "upgrades/switches/switches.h"
@@ -425,3 +427,41 @@ TEST_F(GfxAudioTest, TheVolumeSlidersActAtOnce) {
 }
 
 }  // namespace
+
+// The desktop's mode reads as its size: when a numbered mode has the same
+// size, the list offers that size once (the desktop's row), and a stored
+// number of that mode shows the desktop's row.
+TEST_F(GfxAudioTest, NoScreenSizeIsOfferedTwice) {
+    korv3::Options& o = korv3::options_block();
+    const std::int32_t saved_width = o.screen_width;
+    const std::int32_t saved_height = o.screen_height;
+    struct Case {
+        std::int32_t width, height;  // the desktop's
+        std::int32_t stored;
+        std::int32_t shown;
+    };
+    const Case cases[] = {{1920, 1080, 13, 16}, {1920, 1080, 16, 16}, {1700, 1000, 13, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.stored));
+        o.screen_width = c.width;
+        o.screen_height = c.height;
+        gfx.set_hw_card_dev(0);
+        gfx.set_ingame_vmode(c.stored);
+        korv3::GfxAudioScreen screen(&gfx, 0, 0);
+        screen.exchange(false);
+        std::vector<std::string> words;
+        // The sized modes' rows (their words are the sizes; the fixed rows' come from the message library).
+        for (std::int32_t i = 0; i < screen.resolution.count(); ++i) {
+            if (screen.resolution.value_at(i) < 11) continue;
+            const char* text = screen.resolution.item(i)->text.get();
+            words.emplace_back(text != nullptr ? text : "");
+        }
+        for (std::size_t i = 0; i < words.size(); ++i)
+            for (std::size_t j = i + 1; j < words.size(); ++j) EXPECT_NE(words[i], words[j]) << i << " " << j;
+        const std::string desktop = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(std::count(words.begin(), words.end(), desktop), 1) << desktop;
+        EXPECT_EQ(screen.resolution.chosen(), c.shown);
+    }
+    o.screen_width = saved_width;
+    o.screen_height = saved_height;
+}

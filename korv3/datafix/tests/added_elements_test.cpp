@@ -118,23 +118,27 @@ TEST(AddedElements, DialogGetsModsButtonsAndDialogsInPlace) {
 }
 
 // A control's picture, rollover and disabled looks are looked up depth first:
-// a list with none of its own must say so before its arrows, or it takes the
-// up arrow's picture, and with it a 12 x 12 hit area instead of its rows.
+// a control with none of its own must say so before its arrows, or it takes
+// an arrow's picture (a list, and with it a 12 x 12 hit area instead of its
+// rows; a toggle, shown as a second arrow at its own place).
+void expect_no_looks_of_its_own(const qrdr::Node* control, const char* arrow, const char* arrow_picture) {
+    ASSERT_NE(control, nullptr);
+    for (const char* key : {"BITMAP", "ROLLOVER", "DISABLE"}) {
+        const qrdr::Node* found = qrdr::find_value(control, key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(found->type, qrdr::kList) << key;
+        EXPECT_EQ(qrdr::find_value(found, "BITMAP"), nullptr) << key;
+    }
+    EXPECT_EQ(text_at(control, std::string(arrow) + "/BITMAP/@0"), arrow_picture);
+}
+
 TEST(AddedElements, TheModsListsTakeNoPictureFromTheirArrows) {
     Tree t(kDialog);
     ASSERT_TRUE(korv3::insert_new_elements("qbd/reader.qbd", "dialog.qrd", &t.node));
     for (const char* path : {"MODSDIALOG/BUTTONS/CAMPAIGNLIST", "MODSDIALOG/BUTTONS/MODLIST",
                              "IAMODSDIALOG/BUTTONS/MODLIST"}) {
         SCOPED_TRACE(path);
-        const qrdr::Node* list = at_path(inner(t), path);
-        ASSERT_NE(list, nullptr);
-        for (const char* key : {"BITMAP", "ROLLOVER", "DISABLE"}) {
-            const qrdr::Node* found = qrdr::find_value(list, key);
-            ASSERT_NE(found, nullptr) << key;
-            EXPECT_EQ(found->type, qrdr::kList) << key;
-            EXPECT_EQ(qrdr::find_value(found, "BITMAP"), nullptr) << key;
-        }
-        EXPECT_EQ(text_at(list, "UP/BITMAP/@0"), "arrowupmp_normal");
+        expect_no_looks_of_its_own(at_path(inner(t), path), "UP", "arrowupmp_normal");
     }
 }
 
@@ -188,7 +192,10 @@ TEST(AddedElements, OptionsDialogGetsItsElements) {
     EXPECT_EQ(text_at(b, "MOUSE_SENSITIVITY/FILLBITMAP/@0"), "sliderfilled");
     EXPECT_EQ(ints_at(b, "RUMBLE/POSITION"), (std::vector<std::int32_t>{245, 415}));
     EXPECT_EQ(text_at(b, "RAW_MOUSE/LABEL/@1/@0"), "R A W   M O U S E");
-    EXPECT_EQ(ints_at(b, "RAW_MOUSE/TOGGLE_RIGHT/POSITION"), (std::vector<std::int32_t>{82, 4}));
+    // A cycle's arrows stand where the screen has them: beside the toggle, not in the top left corner.
+    EXPECT_EQ(ints_at(b, "RAW_MOUSE/TOGGLE_LEFT/POSITION"), (std::vector<std::int32_t>{243, 393}));
+    EXPECT_EQ(ints_at(b, "RAW_MOUSE/TOGGLE_RIGHT/POSITION"), (std::vector<std::int32_t>{327, 393}));
+    EXPECT_EQ(ints_at(b, "RUMBLE/TOGGLE_RIGHT/POSITION"), (std::vector<std::int32_t>{327, 419}));
     EXPECT_EQ(ints_at(b, "UPGRADES/MAXRADIUS"), (std::vector<std::int32_t>{100}));
     EXPECT_EQ(ints_at(d, "GAME_OPTION_DIALOG/PRIMITIVES/RUMBLE_BOX/POSITION"),
               (std::vector<std::int32_t>{242, 415}));
@@ -198,12 +205,23 @@ TEST(AddedElements, OptionsDialogGetsItsElements) {
                                 "SMALL_FIXES", "WIDE_MENUS", "PRECISE_MOUSE", "SMALL_LIST"}));
     EXPECT_EQ(text_at(u, "WATER/LABEL/@2/@0"), "U P G R A D E S");
     EXPECT_EQ(ints_at(u, "PRECISE_MOUSE/POSITION"), (std::vector<std::int32_t>{232, 244}));
+    EXPECT_EQ(ints_at(u, "PRECISE_MOUSE/TOGGLE_LEFT/POSITION"), (std::vector<std::int32_t>{230, 248}));
     EXPECT_EQ(ints_at(u, "ARTEMIS/LABEL/@1/@1"), (std::vector<std::int32_t>{}));  // a number, not a list
     EXPECT_EQ(ints_at(u, "SMALL_LIST/DOWN/POSITION"), (std::vector<std::int32_t>{-2, 200}));
     EXPECT_EQ(
         keys_of(at_path(d, "UPGRADES_DIALOG/PRIMITIVES")),
         (Keys{"BACKGROUND", "LINES", "LINES1", "BOX1", "BOX2", "BOX3", "BOX4", "BOX5", "BOX6", "BOX7"}));
     EXPECT_EQ(ints_at(d, "UPGRADES_DIALOG/PRIMITIVES/BOX7/POSITION"), (std::vector<std::int32_t>{229, 244}));
+}
+
+TEST(AddedElements, TheTogglesTakeNoPictureFromTheirArrows) {
+    Tree t(options_text("(\"LABEL\" (\"CONTROLS\" 22 8 \"font\" (\"ia_small_green\")))"));
+    ASSERT_TRUE(korv3::insert_new_elements("qbd/reader.qbd", "dlgoptions.qrd", &t.node));
+    for (const char* path : {"GAME_OPTION_DIALOG/BUTTONS/RAW_MOUSE", "GAME_OPTION_DIALOG/BUTTONS/RUMBLE",
+                             "UPGRADES_DIALOG/BUTTONS/WATER", "UPGRADES_DIALOG/BUTTONS/PRECISE_MOUSE"}) {
+        SCOPED_TRACE(path);
+        expect_no_looks_of_its_own(at_path(inner(t), path), "TOGGLE_LEFT", "arrowleft");
+    }
 }
 
 TEST(AddedElements, SmallGreenFontFollowsTheOptionsDialog) {

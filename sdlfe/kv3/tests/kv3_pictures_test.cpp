@@ -62,8 +62,8 @@ TEST_F(Kv3Pictures, EveryScreenFamilysShotShowsItsDialogsControlsAndWords) {
         // The version line in debug_font at the screen's bottom right.
         {"main menu", 60, with({}), menu, {{{530, 455, 110, 25}, "debug_font"}}},
         {"game options", 60, with({"--click-at", "520,268@30"}),
-         {{"ACCEPT", {40, 420, 120, 30}, {40, 220, 60}},
-          {"BACK", {200, 420, 120, 30}, {230, 50, 40}},
+         {{"ACCEPT", {360, 420, 120, 30}, {40, 220, 60}},
+          {"BACK", {500, 420, 120, 30}, {230, 50, 40}},
           {"CONTROLS_CFG", {40, 60, 160, 30}, {40, 90, 230}},
           {"GFX_AUDIO_OPTIONS", {40, 160, 160, 30}, {40, 220, 230}}},
          {}},

@@ -65,12 +65,16 @@ TEST_F(Kv3Screens, TheDebriefingShowsItsRowsCardRankAndButtons) {
          {"mission line", {225, 22, 180, 16}, "main_green"},
          {"play time", {225, 40, 180, 16}, "main_green"},
          // The summary: "Mission score" at 225, 70; the objectives' heading at
-         // 225, 100 and their rows at 240 from 116 (unmet: red, "none" at 414
-         // right-aligned); the campaign total at 225, 240; the pilots from 297.
+         // 225, 100 and their rows at 240 from 116 (the won mission's primary
+         // objective met: green, 2500 at 414 right-aligned; the secondary one
+         // unmet under its heading at 132: red, "none"); the campaign total at
+         // 225, 240; the pilots from 297.
          {"mission score heading", {225, 70, 120, 14}, "lab_large_white"},
          {"objectives heading", {225, 100, 120, 14}, "lab_small_white"},
-         {"objective row", {240, 116, 120, 12}, "lab_small_red"},
-         {"no points", {360, 116, 54, 12}, "lab_small_red"},
+         {"met objective row", {240, 116, 120, 12}, "lab_small_green"},
+         {"its points", {360, 116, 54, 12}, "lab_small_green"},
+         {"unmet objective row", {240, 148, 120, 12}, "lab_small_red"},
+         {"no points", {360, 148, 54, 12}, "lab_small_red"},
          {"campaign total heading", {225, 240, 120, 14}, "lab_large_white"},
          {"pilots heading", {240, 287, 100, 12}, "lab_small_white"},
          // Card 0 at 20, 60: the name at +50, +4; the diagram's labels above
@@ -80,6 +84,7 @@ TEST_F(Kv3Screens, TheDebriefingShowsItsRowsCardRankAndButtons) {
          {"rank", {440, 352, 100, 16}, "main_green"}}};
     const Run r = shoot(c.name, c.frame, c.args);
     judge(c, r);
+    EXPECT_NE(r.log.find("kv3: --win: 1 primary objectives met"), std::string::npos) << r.log;
     // The diagram's bars: full front bars are pure green (0, 255, 0).
     EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, {28, 100, 120, 32}), {0, 255, 0}, 20), 200u);
 }
@@ -295,7 +300,7 @@ TEST_F(Kv3Screens, ThePauseTheGraphicsPageAndThePilotScreenShowTheirControls) {
 // The mech lab from c1m2's briefing (its MECHLAB under LAUNCH's left, 245,
 // 420; 110 x 36) with the pilot's mech chosen: the lab's lists name the
 // chassis, its configurations and its loadout (the synthetic lab's CHASSIS_LIST
-// at 20, 90, CONFIG_LIST at 20, 240, LOADOUT_LIST at 440, 290, rows 18 apart
+// at 20, 90, CONFIG_LIST at 20, 240, LOADOUT_LIST at 428, 290, rows 18 apart
 // from +6, +6), and the mech (the synthetic brul's hull, 150, 128, 84) turns in
 // the view at 210, 52 (220 x 236): a frame eight frames earlier differs there
 // and nowhere in the left panel.
@@ -313,7 +318,7 @@ TEST_F(Kv3Screens, TheLabNamesThePilotsMechAndTurnsItsChassis) {
                        {},
                        {{"the chosen chassis", {20, 90, 150, 22}, "main_red"},
                         {"the other configuration", {20, 258, 190, 22}, "main_green"},
-                        {"the loadout's rows", {440, 290, 190, 60}, "main_green"}}};
+                        {"the loadout's rows", {428, 290, 196, 60}, "main_green"}}};
     judge(c, r);
     const Area view{210, 52, 220, 236};
     EXPECT_GE(kv3test::pixels_near(kv3test::crop(r.picture, view), {150, 128, 84}, 40), 300u) << "no hull";

@@ -156,8 +156,7 @@ TEST_F(LauncherInstall, TheScriptedInstallTakesTheSignedReleaseIntoItsFolder) {
     ASSERT_EQ(run_kv3({"--write-dir", w3}, env(home("unsigned", false))), 0);
     text = kv3test::read_file(fs::path(w3) / "kv3.log");
     EXPECT_TRUE(has_line(text,
-                         "kv3: launcher: The release's SHA256SUMS is not signed with the game's key, so "
-                         "nothing was downloaded."))
+                         "kv3: launcher: SHA256SUMS not signed by the game: nothing downloaded."))
         << text;
     EXPECT_FALSE(fs::exists(games / "vr"));
     EXPECT_FALSE(fs::exists(games / ".incoming"));
@@ -309,8 +308,7 @@ TEST_F(LauncherUpdate, AnUnsignedSha256SumsStartsNothing) {
     const std::string text = kv3test::read_file(dir / "usual" / "kv3.log");
     EXPECT_TRUE(has_line(text, "kv3: launcher: work: DOWNLOADING THE UPDATE")) << text;
     EXPECT_TRUE(has_line(text,
-                         "kv3: launcher: update: The release's SHA256SUMS is not signed with the game's key, so "
-                         "nothing was downloaded."))
+                         "kv3: launcher: update: SHA256SUMS not signed by the game: nothing downloaded."))
         << text;
     EXPECT_FALSE(fs::exists(dir / "setup-ran.txt"));
 }

@@ -659,7 +659,7 @@ TEST_F(LauncherLoop, APickerThatCannotOpenSaysSoOnTheMessageLine) {
                 << out;
             EXPECT_EQ(out.find("the picker answered (cancelled)"), std::string::npos) << out;
             EXPECT_EQ(message, no_picker_text(11));
-            EXPECT_NE(message.find("No file picker is available"), std::string::npos);
+            EXPECT_NE(message.find("No picker"), std::string::npos);
             EXPECT_NE(message.find("kv3 --install-from"), std::string::npos);
             EXPECT_FALSE(good);
         } else {

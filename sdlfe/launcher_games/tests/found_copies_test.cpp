@@ -279,8 +279,7 @@ TEST_F(FoundCopies, ARecordsAppImageIsListedUnaskedAndAskedOnceChosen) {
         if (!c.linked) {
             EXPECT_EQ(
                 l->message,
-                "The Glasswing found on this computer answers for another game, so it was not linked. Pick "
-                "Glasswing's own copy.");
+                "Not linked (another game's): pick Glasswing's own.");
             EXPECT_FALSE(l->message_good);
             EXPECT_NE(out.find("kv3: launcher: games: gls: the linked " + image.string() +
                                " is gone or not this game's now\n"),

@@ -162,7 +162,7 @@ TEST_F(Installs, AReleaseThatInstallsNothing) {
         {"a name that is a path", pathlike, "This release of Korvash 3 has no file for this computer.",
          false},
         {"unsigned SHA256SUMS", release(kGameZip, false),
-         "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded.", false},
+         "SHA256SUMS not signed by the game: nothing downloaded.", false},
     };
     for (const Case& c : cases) {
         fs::remove_all(tmp_ / "games");

@@ -74,7 +74,7 @@ TEST_F(UpdateJob, AReleaseWithoutASignedLineForItsSetupStartsNothing) {
         std::string message;
     } cases[] = {
         {unsigned_sums,
-         "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded."},
+         "SHA256SUMS not signed by the game: nothing downloaded."},
         {no_sums, "This release has no SHA256SUMS to check the download against, so nothing was downloaded."},
         {no_line, "The release's SHA256SUMS has no line for " + kSetup + ", so nothing was downloaded."},
     };

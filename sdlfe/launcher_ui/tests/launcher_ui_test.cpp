@@ -244,6 +244,66 @@ TEST_F(LauncherView, AGamePagesOwnButtonsAreDrawnUnderItsRows) {
     }
 }
 
+// The game page's uninstall question: its answers (the group "plates") are
+// drawn under its lines, above KEEP IT, where a click lands on them; the
+// page's rows are not shown behind them.
+TEST_F(LauncherView, TheUninstallQuestionShowsItsAnswers) {
+    for (const auto& [w, h] : {std::pair{854, 480}, std::pair{1708, 960}}) {
+        Canvas canvas(w, h);
+        LauncherUi ui;
+        ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
+        ASSERT_TRUE(ui.open_context(canvas.renderer));
+        UiScreen s = sample("game");
+        s.title = "UNINSTALL KORVASH 3?";
+        s.variant = "ask";
+        s.lines = {{"Removes C:\\Games\\kv3", "", 0}, {"Your pilots, saves, settings and mods stay.", "dim", 0}};
+        s.buttons["plates"] = {button(186, "UNINSTALL", "plate", true, "Your game files stay"),
+                               button(187, "UNINSTALL AND REMOVE GAME FILES", "plate", true,
+                                      "Your pilots, saves, settings and mods still stay")};
+        frame(ui, s);
+        const float scale = ui.scale();
+        const ViewNode* keep = ui.find_button(1);  // the sample's bottom row
+        ASSERT_NE(keep, nullptr) << ui.dump();
+        for (const int index : {186, 187}) {
+            SCOPED_TRACE(index);
+            const ViewNode* b = ui.find_button(index);
+            ASSERT_NE(b, nullptr) << ui.dump();
+            EXPECT_GT(b->rect.w, 0.0f);
+            EXPECT_GE(b->rect.x, 0.0f);
+            EXPECT_LE(b->rect.x + b->rect.w, 854.0f);
+            EXPECT_LE(b->rect.y + b->rect.h, keep->rect.y) << "over the foot";
+            ui.mouse_move((b->rect.x + b->rect.w / 2) * scale, (b->rect.y + b->rect.h / 2) * scale);
+            EXPECT_EQ(ui.hovered_button(), index);
+        }
+        EXPECT_EQ(node(ui, "rows"), nullptr) << "the page's rows are not behind the question";
+    }
+}
+
+// The status line shortens a sentence too wide for it in the middle, which
+// cuts out its reason: the launcher's longest sentences of one line are
+// written to be shown whole.
+TEST_F(LauncherView, TheStatusLineShowsTheLaunchersSentencesWhole) {
+    Canvas canvas(854, 480);
+    LauncherUi ui;
+    ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
+    ASSERT_TRUE(ui.open_context(canvas.renderer));
+    for (const char* sentence : {"Not linked (another game's): pick Korvash 1 Remake's own.",
+                                 "SHA256SUMS not signed by the game: nothing downloaded.",
+                                 "No picker: drop the file here, or use kv3 --install-from.",
+                                 "No file picker (no portal, no zenity): drop it here."}) {
+        SCOPED_TRACE(sentence);
+        UiScreen s = sample("game");
+        s.status = sentence;
+        s.status_kind = "bad";
+        frame(ui, s);
+        const ViewNode* status = nullptr;
+        for (const ViewNode& n : ui.view_nodes())
+            if (n.has_class("status")) status = &n;
+        ASSERT_NE(status, nullptr) << ui.dump();
+        EXPECT_EQ(status->shown, sentence);
+    }
+}
+
 TEST_F(LauncherView, GearPlateSegOrderFocusMarkAndEscaping) {
     Canvas canvas(854, 480);
     LauncherUi ui;

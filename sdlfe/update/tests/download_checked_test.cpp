@@ -261,9 +261,9 @@ TEST_F(UpdateDownload, OnlyASignedMatchingSetupIsKept) {
     } cases[] = {
         {{kBytes, kGoodSums, HomePlan::good}, "Downloaded and checked: " + kSetup + "."},
         {{kBytes, kGoodSums, HomePlan::none},
-         "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded."},
+         "SHA256SUMS not signed by the game: nothing downloaded."},
         {{kBytes, kGoodSums, HomePlan::other_key},
-         "The release's SHA256SUMS is not signed with the game's key, so nothing was downloaded."},
+         "SHA256SUMS not signed by the game: nothing downloaded."},
         {{kBytes, "", HomePlan::good},
          "This release has no SHA256SUMS to check the download against, so nothing was downloaded."},
         {{kBytes, sums_text({{"x", "y"}}), HomePlan::good},

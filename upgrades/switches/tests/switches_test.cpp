@@ -109,15 +109,14 @@ TEST_F(SwitchesTest, UpgradeTable) {
 TEST_F(SwitchesTest, SmallFixTexts) {
     const auto& texts = korv3::small_fix_texts();
     ASSERT_EQ(texts.size(), 22u);
-    EXPECT_STREQ(texts[0], "A turret's charge or glow goes out when it dies.");
-    EXPECT_STREQ(texts[5], "The reticle locks and reads past 800 m when weapons reach.");
-    EXPECT_STREQ(texts[8], "A held beam stays on a moving mech after release.");
-    EXPECT_STREQ(texts[16], "Leaving c4b mission 5's or 6's area fails it.");
-    EXPECT_STREQ(texts[21], "A lancemate waiting for the field base point says so.");
+    EXPECT_STREQ(texts[0], "A dead turret's charge and glow go out.");
+    EXPECT_STREQ(texts[21], "A lancemate awaiting the field base says so.");
     for (const char* t : texts) {
         ASSERT_NE(t, nullptr);
         const std::string_view s(t);
         EXPECT_FALSE(s.empty());
+        // One row of the upgrades screen's list, which does not shorten its rows.
+        EXPECT_LE(s.size(), 44u) << s;
         EXPECT_EQ(s.back(), '.') << s;
         EXPECT_EQ(s.find('\n'), std::string_view::npos) << s;
     }
