@@ -70,6 +70,9 @@ public:
     virtual std::uint64_t steps_run() = 0;
     virtual std::uint32_t first_seed() = 0;
     virtual std::uint64_t aim_previews() = 0;
+    // What the player's HUD draws beside the game's own numbers at this
+    // moment (the HUD line's text after "kv3: hud at T s: "); empty without a HUD.
+    virtual std::string hud_line() { return {}; }
 };
 
 struct FightTotals {
@@ -117,6 +120,10 @@ public:
     // The fight check's step: tracks, then writes the summary once the clock
     // reaches the threshold or the player died. Whether it wrote it now.
     bool step(FightWorld& world);
+    // Before a step, while the summary is still to come: the HUD line every
+    // 5 s of the mission's time (the HUD as the last frame drew it, and the
+    // game as it stood then). Whether it wrote it now.
+    bool hud_step(FightWorld& world);
     // The state print before the step numbered `step_number`: the dump once,
     // at the first number above N. Whether it printed it now.
     bool state_print(FightWorld& world, std::uint64_t step_number);
@@ -144,6 +151,8 @@ private:
     std::map<const void*, FightTrack> tracks_;
     std::map<const void*, FightShooter> shooters_;
     std::uint64_t last_step_ = 0;
+    // The next mission time at which the HUD line is written (every 5 s).
+    float next_hud_line_ = 0.0f;
     bool report_written_ = false;
     bool state_printed_ = false;
     bool state_missed_ = false;

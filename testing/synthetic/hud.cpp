@@ -196,6 +196,15 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     game.text(469, "COOLANT");
     game.text(470, "HEAT");
     game.text(471, "kph");
+    // The MFD's caption, the objectives list's end lines (the mission over,
+    // lost or won, with the key that leaves it; the key that closes the
+    // list), and the weapon whose kill wipes the armour.
+    game.text(3518, "STATUS");
+    game.text(569, "MISSION FAILED");
+    game.text(570, "Press %1 to leave the mission");
+    game.text(571, "ALL OBJECTIVES MET");
+    game.text(572, "%1: objectives");
+    game.text(773, "Sunder Charge");
 }
 
 }  // namespace kv3test::synthetic

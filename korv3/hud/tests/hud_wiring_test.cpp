@@ -888,8 +888,8 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
     }
 
     // The speed readout's factor is the throttle the controls have now, not
-    // the one asked for: the gauge shows the speed the legs are given (3.6 x
-    // speed scale x |top speed x factor| kph); no controls read 0.
+    // the one asked for (the readout on a built mech is the mech wiring's
+    // test); no controls read 0.
     {
         ASSERT_TRUE(program.controls_value_a);
         korv3::VehicleRecord body;
@@ -898,13 +898,7 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
         controls.throttle = 0.25f;
         controls.throttle_target = 1.0f;
         body.controls = &controls;
-        body.max_speed = 20.0f;
-        body.speed_scale = 1.0f;
         EXPECT_EQ(program.controls_value_a(&body), 0.25f);
-        korv3::HudHooks& hooks = korv3::program_hud_hooks();
-        EXPECT_FLOAT_EQ(3.6f * hooks.mech_value(&body, 1304) *
-                            std::fabs(hooks.mech_value(&body, 1320) * hooks.controls_value_a(&body)),
-                        18.0f);
         body.controls = nullptr;
     }
 
