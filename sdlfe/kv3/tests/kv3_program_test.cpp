@@ -4572,6 +4572,73 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
     }
 }
 
+// What the HUD draws is the game's own numbers at the same frame, on c1m1
+// with the player turned away from the wall ahead of its start, walking at
+// full throttle and firing group 1 in bursts: every 5 s the fight report's
+// HUD line gives the speed text, the throttle and heat bars' pixels, the
+// timer and the radar's marks beside the ground speed, throttle, heat,
+// mission clock and where each mech stands from the player's. The gauge
+// once read 3.6 x the top speed squared x the throttle (911 kph at a walk)
+// and the timer the program's clock.
+TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
+    KV3_NEED_DISPLAY();
+    std::vector<std::string> args = {"--fight-report", "30", "--frames", "950", "--tap", "32@2:60", "--tap", "11@65:67"};
+    for (int f = 150; f < 900; f += 100) args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
+    const std::string text = fight("hud", args);
+    int lines = 0, walking = 0, marks_seen = 0;
+    for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos; at = text.find("kv3: hud at ", at + 1)) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        SCOPED_TRACE(line);
+        float clock = 0, speed = 0, ground = 0, throttle = 0, mech_throttle = 0, asked = 0, heat = 0, mech_heat = 0;
+        float mission = 0, range = 0;
+        int bar = 0, heat_bar = 0, h = 0, m = 0, sec = 0, rx = 0, ry = 0, radius = 0, marks = 0, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "kv3: hud at %f s: speed %f kph (ground %f kph), throttle %f (mech %f, asked %f, bar %d "
+                              "px), heat %f (mech %f, bar %d px), timer %d:%d:%d (mission %f s); radar at %d,%d radius "
+                              "%d range %f m, %d marks%n",
+                              &clock, &speed, &ground, &throttle, &mech_throttle, &asked, &bar, &heat, &mech_heat,
+                              &heat_bar, &h, &m, &sec, &mission, &rx, &ry, &radius, &range, &marks, &used),
+                  19);
+        ++lines;
+        // The bars to their pixel; the timer the mission's whole seconds.
+        ASSERT_GT(bar, 0);
+        ASSERT_GT(heat_bar, 0);
+        EXPECT_NEAR(throttle, mech_throttle, 1.0f / static_cast<float>(bar) + 0.001f);
+        EXPECT_NEAR(heat, std::min(mech_heat, 1.5f), 1.5f / static_cast<float>(heat_bar) + 0.001f);
+        EXPECT_EQ(3600 * h + 60 * m + sec, static_cast<int>(std::floor(mission)));
+        // The gauge reads the speed the legs move the mech while it walks (a
+        // motion's stride runs n / (n - 1) of its speed: within 5%); a
+        // collision that cuts the throttle is left aside.
+        EXPECT_LT(speed, 3.6f * 22.5f * 1.01f);
+        if (ground > 10.0f) {
+            ++walking;
+            EXPECT_NEAR(speed, ground, 0.05f * ground);
+        }
+        // Each mark in the circle or on its rim, where its mech stands: the
+        // player's frame turned onto the screen (ahead is up), the distance
+        // on the circle's scale and held to its rim.
+        const char* rest = line.c_str() + used;
+        for (int i = 0; i < marks; ++i) {
+            int x = 0, y = 0, n = 0;
+            ASSERT_EQ(std::sscanf(rest, "; mark %d,%d%n", &x, &y, &n), 2) << rest;
+            rest += n;
+            const float dx = static_cast<float>(x - rx), dy = static_cast<float>(y - ry);
+            EXPECT_LE(dx * dx + dy * dy, static_cast<float>((radius + 1) * (radius + 1)));
+            float mx = 0, mz = 0, dist = 0;
+            if (std::sscanf(rest, " (mech at x %f z %f, %f m)%n", &mx, &mz, &dist, &n) == 3) {
+                rest += n;
+                ++marks_seen;
+                const float b = std::min(static_cast<float>(radius), dist * static_cast<float>(radius) / range);
+                EXPECT_NEAR(dx, mx / dist * b, 1.5f);
+                EXPECT_NEAR(dy, mz / dist * b, 1.5f);
+            }
+        }
+    }
+    EXPECT_GE(lines, 5) << text;
+    EXPECT_GE(walking, 1) << text;
+    EXPECT_GE(marks_seen, 3) << text;
+}
+
 // The standing player (no --mech-ahead: a player put back every frame is
 // a target the AI's aim never settles on) is destroyed by the AI's fire, and
 // nothing is met.
