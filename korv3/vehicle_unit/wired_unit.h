@@ -220,6 +220,8 @@ public:
 class WiredBrainHooks : public ai::BrainHooks {
 public:
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    // A brain's message on the HUD's message panel for 4 s; nothing without the panel.
+    void show_message(const char* text) override;
     std::int32_t field_bases_up() override;
     bool has_field_base_net() override;
     // The current point of the field base's waynet; without one the point is

@@ -92,6 +92,7 @@ public:
             }
             m.death_time = vehicle->death_time;
             m.destroyed = vehicle->motion_state == 10;
+            m.shut_down = vehicle->is_shut_down();
             out.push_back(std::move(m));
         }
         return out;
@@ -296,6 +297,8 @@ void FightCheck::track(FightWorld& world, float clock) {
         }
         for (int i = 0; i < 3; ++i) t.last_position[i] = position[i];
         t.last_parts_total = total;
+        if (m.player && m.shut_down && !t.shut_down) ++totals_.player_shut_downs;
+        t.shut_down = m.shut_down;
         t.destroyed = m.destroyed;
         t.last_reload = std::move(reload);
         t.last_beams = m.beams;
@@ -383,19 +386,19 @@ std::string FightCheck::report(float clock) const {
             others_path += t.path;
         }
     }
-    char text[640];
+    char text[768];
     std::snprintf(
         text, sizeof text,
         "fight after %.1f s: first AI shot at %.2f s, AI shots %d, hits on the player %d (damage %.1f, "
         "the first at %.2f s), player shots %d, hits on the AI %d (damage %.1f), dead: the player %s, AI "
         "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m; the player's throttle %.3f (target "
-        "%.3f), speed %.2f m/s; vehicle shots %d, turret shots %d\n",
+        "%.3f), speed %.2f m/s; vehicle shots %d, turret shots %d; the player's shut-downs %d\n",
         static_cast<double>(clock), static_cast<double>(totals_.first_ai_shot), totals_.ai_shots,
         totals_.player_hits, totals_.player_damage, static_cast<double>(totals_.first_player_hit),
         totals_.player_shots, totals_.ai_hits, totals_.ai_damage, totals_.player_dead ? "yes" : "no",
         totals_.ai_dead, others, others_path, player_path, static_cast<double>(totals_.player_throttle),
         static_cast<double>(totals_.player_throttle_target), static_cast<double>(totals_.player_speed),
-        totals_.vehicle_shots, totals_.turret_shots);
+        totals_.vehicle_shots, totals_.turret_shots, totals_.player_shut_downs);
     return text;
 }
 

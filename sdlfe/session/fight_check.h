@@ -45,6 +45,8 @@ struct FightMech {
     float death_time = 0.0f;
     // Destroyed (its motion state the dead one), before its wreck is listed.
     bool destroyed = false;
+    // Shut down or shutting down (the heat's or the player's own).
+    bool shut_down = false;
 };
 
 // What the check reads of a vehicle or a turret that fires: a vehicle's
@@ -93,12 +95,15 @@ struct FightTotals {
     float player_throttle = 0.0f;
     float player_throttle_target = 0.0f;
     float player_speed = 0.0f;
+    // The times the player's mech shut down.
+    std::int32_t player_shut_downs = 0;
 };
 
 struct FightTrack {
     bool seen = false;
     bool dead = false;
     bool destroyed = false;
+    bool shut_down = false;
     bool player = false;
     float last_position[3] = {};
     float last_parts_total = 0.0f;

@@ -1101,7 +1101,7 @@ const WeaponSpec kWeapons[] = {
     // shuts it down), and 12 sinks shed 1.5 a second (0.9 at full
     // throttle): the brul's pair of Kelvras adds 1.2 a discharge, so bursts
     // warm it and only fire held on while it runs heats it to the shut-down.
-    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 16.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.6f, 5.0f,
+    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 16.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.9f, 5.0f,
      1.0f, 1.0f, 1, 1, 0, true, 0},
     {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 20.0f, 540.0f, 600.0f, 0.4f, 0.25f, 10.0f, 5.0f, 6.0f,
      3, 4, 20, false, 0},
