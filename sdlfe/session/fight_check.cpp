@@ -365,6 +365,16 @@ bool FightCheck::state_print(FightWorld& world, std::uint64_t step_number) {
     return true;
 }
 
+bool FightCheck::report_at_run_end(FightWorld& world) {
+    if (report_written_ || threshold <= 0.0f || tracks_.empty()) return false;
+    report_written_ = true;
+    const float clock = world.mission_clock();
+    std::printf("kv3: the run ended before the fight report's %.1f s; %s", static_cast<double>(threshold),
+                report(clock).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 bool FightCheck::tell_state_missed(const char* what) {
     if (steps <= 0 || state_printed_ || state_missed_) return false;
     state_missed_ = true;

@@ -143,6 +143,9 @@ public:
     // number of the last step the print saw. Whether it said it now; false when not armed, printed
     // or already said.
     bool tell_state_missed(const char* what);
+    // An armed summary that has not come by the run's end (its --frames came
+    // first): written then, said to be early. Whether it wrote it now.
+    bool report_at_run_end(FightWorld& world);
     // Both checks asked for are done (a check not armed counts as done; false when neither is).
     bool finished() const;
     std::uint64_t last_step() const { return last_step_; }
