@@ -1091,16 +1091,17 @@ const WeaponSpec kWeapons[] = {
     // falls below the armour left) 1.2 less the armour, times 100 over its
     // structure points: a part goes with its armour, at about 2.6 damage per
     // armour point. So no single hit breaks a fresh part (the weakest, a
-    // light mech's 8-point head or leg, takes 21): a Dobrak shell takes a
-    // third of a vexa's leg, a Kelvra discharge (0.5 s at 6 a second) a
-    // tenth of a centre torso, and a fight of both groups lasts half a
-    // minute and more.
+    // light mech's 8-point head or leg, takes 21): a Dobrak shell takes all
+    // but a sliver of a vexa's leg armour and a fifth of its structure, a
+    // Kelvra discharge (0.5 s at 16 a second) a sixth of a centre torso's
+    // armour, and group 1 held on the vexa destroys it in about a minute.
     // A beam's fire rate is its charge's units a second: one a frame, so its
     // half second of fire is 15 units, and it refills in as long.
     // A shot's heat is a share of the level at which a mech overheats (1.5
     // shuts it down), and 12 sinks shed 1.5 a second (0.9 at full
-    // throttle): the brul's pair of Kelvras adds 1.2 a discharge, so bursts
-    // warm it and only fire held on while it runs heats it to the shut-down.
+    // throttle): the brul's pair of Kelvras adds 1.8 a discharge, which
+    // peaks below 1.5 even at full throttle and is shed before the pair has
+    // charged again, so bursts and held fire warm it but never shut it down.
     {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 16.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.9f, 5.0f,
      1.0f, 1.0f, 1, 1, 0, true, 0},
     {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 20.0f, 540.0f, 600.0f, 0.4f, 0.25f, 10.0f, 5.0f, 6.0f,
