@@ -1092,7 +1092,7 @@ const WeaponSpec kWeapons[] = {
     // structure points: a part goes with its armour, at about 2.6 damage per
     // armour point. So no single hit breaks a fresh part (the weakest, a
     // light mech's 8-point head or leg, takes 21): a Dobrak shell takes all
-    // but a sliver of a vexa's leg armour and a fifth of its structure, a
+    // but a sliver of a vexa's leg armour and a third of its structure, a
     // Kelvra discharge (0.5 s at 16 a second) a sixth of a centre torso's
     // armour, and group 1 held on the vexa destroys it in about a minute.
     // A beam's fire rate is its charge's units a second: one a frame, so its
