@@ -226,6 +226,14 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     // lost or won, with the key that leaves it; the key that closes the
     // list), and the weapon whose kill wipes the armour.
     game.text(3518, "STATUS");
+    // The objectives list's status of a met and of an open objective, and the
+    // group headers it prints when a group has no description of its own.
+    game.text(559, "MET");
+    game.text(560, "OPEN");
+    game.text(565, "Primary objectives");
+    game.text(566, "Primary objectives");
+    game.text(567, "Secondary objectives");
+    game.text(568, "The mission fails if");
     game.text(569, "MISSION FAILED");
     game.text(570, "Press %1 to leave the mission");
     game.text(571, "ALL OBJECTIVES MET");

@@ -23,6 +23,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/tests/fake_platform.h"
@@ -887,6 +888,10 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
         body.torso = nullptr;
     }
 
+    // The objectives list reads the running mission's objectives record.
+    ASSERT_TRUE(program.objectives);
+    EXPECT_EQ(program.objectives(), &korv3::mission_objectives());
+
     // The speed readout's factor is the throttle the controls have now, not
     // the one asked for (the readout on a built mech is the mech wiring's
     // test); no controls read 0.
@@ -928,6 +933,7 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
     EXPECT_FALSE(services.cockpit_vehicle);
     EXPECT_FALSE(program.segment);
     EXPECT_FALSE(program.controls_value_a);
+    EXPECT_FALSE(program.objectives);
     qin::command_map_create(167, nullptr);
     korv3::game_commands_register();
     EXPECT_FALSE(qin::command_fire(131));
