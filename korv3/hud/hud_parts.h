@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "draxel/qtwod/console.h"
 #include "draxel/qtwod/image.h"
@@ -86,6 +87,14 @@ public:
     std::uint32_t outside_region = 0;
     // The outlines' shared clip square.
     qtwod::Rect outline_clip;
+    // Where the last contacts pass put each mark (a contact's icon or the
+    // target's triangle) and the entity it stands for: what the radar shows,
+    // as the test drivers' HUD line reads it back.
+    struct Mark {
+        qtwod::Point at;
+        const void* entity = nullptr;
+    };
+    std::vector<Mark> marks;
 
 private:
     void contacts_pass(float dt, float noise);

@@ -447,6 +447,7 @@ void HudRadar::contacts_pass(float dt, float noise) {
         const float d[3] = {u.x * b, u.y * b, u.z * b};
         return transform(d);
     };
+    marks.clear();
     // 1. Sensor contacts.
     for (std::int32_t i = 0; i < hooks.contact_count(vehicle); ++i) {
         ai::Contact* c = hooks.contact_at(vehicle, i);
@@ -462,6 +463,7 @@ void HudRadar::contacts_pass(float dt, float noise) {
         const qtwod::Point at = place_on_radar(p, b);
         const std::int32_t kind = relation(hooks, e, vehicle);
         void* blip = hooks.entity_icon(e, kind);
+        if (is_target || blip != nullptr) marks.push_back({at, e});
         if (is_target) {
             qtwod::Shape triangle;
             triangle.clip = &screen;
@@ -487,6 +489,7 @@ void HudRadar::contacts_pass(float dt, float noise) {
             const qtwod::Point at = place_on_radar(p, b);
             void* blip = hooks.entity_icon(e, relation(hooks, e, vehicle));
             if (blip != nullptr) {
+                marks.push_back({at, e});
                 hooks.icon_place(blip, at.x, at.y);
                 hooks.icon_update(blip);
             }

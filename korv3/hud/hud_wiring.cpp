@@ -27,6 +27,7 @@
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/screenshot.h"
 #include "korv3/engine/squad_menu_entries.h"
@@ -627,8 +628,12 @@ void fill_services(bool fill) {
         p.vehicle_status = nullptr;
         p.cockpit_direction = nullptr;
         p.controls_value_a = nullptr;
+        p.objectives = nullptr;
         return;
     }
+    // The objectives list reads the running mission's objectives record (its
+    // groups; without it the list had no objective and told them all met).
+    p.objectives = []() -> const void* { return &mission_objectives(); };
     // The speed readout's factor: the throttle the mech has now (it lags the
     // throttle asked for at the vehicle's throttle rates), so the gauge shows
     // the speed the legs are given.

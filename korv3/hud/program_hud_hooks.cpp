@@ -38,7 +38,6 @@
 #include "korv3/camera/camera_control.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/entity_registry.h"
-#include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/weapon_entries.h"
 #include "korv3/engine/vehicle_tables.h"
@@ -315,7 +314,9 @@ public:
     void project_point(const float* point, float* out) override {
         qmath::unproject_points_world(point, out, 1);
     }
-    float game_clock(std::int32_t) override { return korv3::game_clock.game_time; }
+    // The mission's clock, as the mission steps it into the mech module's
+    // player record: the cockpit timer counts from the mission's start.
+    float game_clock(std::int32_t) override { return mech_player_refs().clock; }
     std::uint32_t main_camera() override { return kActiveCamera; }
     std::uint32_t camera_window(std::uint32_t camera) override {
         qcls::CameraData* data = camera == kActiveCamera ? active_camera() : nullptr;
@@ -477,10 +478,15 @@ public:
     float mech_value(VehicleRecord* vehicle, std::int32_t code) override {
         if (vehicle == nullptr) return 0.0f;
         switch (code) {
+        // The speed readout is 3.6 x value(1304) x |value(1320) x throttle|:
+        // the factor the motion step scales the throttle by (heat, legs,
+        // reverse; smoothed as the gait reads it) and the speed the motions
+        // are given for a full throttle (the top speed, lowered as the legs
+        // are hit), so that the gauge reads the speed the legs move the mech.
         case 1304:
-            return vehicle->speed_scale;
+            return vehicle->mech_motion.smoothed_factor;
         case 1320:
-            return vehicle->max_speed;
+            return vehicle->speed_scale;
         case 1364:
             return vehicle->heat;
         case 1368:

@@ -29,6 +29,7 @@
 #include "korv3/engine/mech_part_entries.h"
 #include "korv3/engine/old_globals.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/hud/message_panel.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/vehicle_unit/field_base_queries.h"
@@ -159,6 +160,10 @@ Weapon* weapon_of(std::uint32_t handle) {
     return nullptr;
 }
 }  // namespace
+
+void WiredBrainHooks::show_message(const char* text) {
+    hud_message(4.0f, "%s", text != nullptr ? text : "");
+}
 
 void WiredBrainHooks::object_created(std::int32_t, void* object) {
     // A handle kept for a freed object at this address must not pass to the new one.

@@ -220,6 +220,8 @@ public:
 class WiredBrainHooks : public ai::BrainHooks {
 public:
     std::int64_t unported(const char* name, qgame::UnportedArgs args) override;
+    // A brain's message on the HUD's message panel for 4 s; nothing without the panel.
+    void show_message(const char* text) override;
     std::int32_t field_bases_up() override;
     bool has_field_base_net() override;
     // The current point of the field base's waynet; without one the point is
@@ -353,6 +355,24 @@ public:
     void play_sound(void* sound) override;
     // The entity itself when it is a mech; else null.
     void* mech_of(void* entity) override;
+    // The HUD's pictures through the 2D host: the radar's nav-point icons
+    // (pictures, as the radar places its icons) and the arrows.
+    void* new_icon(const char* name) override;
+    void delete_object(void* object) override;
+    void* load_picture(const char* name) override;
+    void free_picture(void* picture) override;
+    // The shared arrow image, one per program, drawn in the HUD's 2D layer.
+    void marker_image_update() override;
+    void marker_image_use(void* picture) override;
+    void marker_image_size(std::int32_t* width, std::int32_t* height) override;
+    void marker_image_move(std::int32_t x, std::int32_t y) override;
+    void marker_image_show() override;
+    bool marker_image_hidden() override;
+    void marker_image_draw() override;
+    // The 2D host's screen, and the HUD's projection of a world point onto it.
+    std::int32_t screen_width() override;
+    std::int32_t screen_height() override;
+    std::int32_t project(const float* world, float* screen) override;
 };
 
 }  // namespace korv3

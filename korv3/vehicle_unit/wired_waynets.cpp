@@ -10,7 +10,11 @@
 #include "draxel/qmodel/environment.h"
 #include "draxel/qsnd/sound_banks.h"
 #include "draxel/qsnd/sound_play.h"
+#include "draxel/qimage/texture_archive.h"
+#include "draxel/qtwod/host.h"
+#include "draxel/qtwod/image.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/hud/hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/vehicle_unit/waynet_queries.h"
 #include "korv3/vehicle_unit/wired_unit.h"
@@ -53,6 +57,101 @@ void WiredWaynets::play_sound(void* sound) {
 
 void* WiredWaynets::mech_of(void* entity) {
     return mech_entity(entity);
+}
+
+// ---- The HUD's pictures and the arrow.
+
+namespace {
+
+qtwod::Image& arrow_image() {
+    static qtwod::Image image;
+    return image;
+}
+
+qtwod::Rect host_screen() {
+    qtwod::Rect r{0, 0, 640, 480};
+    if (qtwod::Host* host = qtwod::current_host(); host != nullptr) host->screen_rect(&r);
+    return r;
+}
+
+}  // namespace
+
+void* WiredWaynets::new_icon(const char* name) {
+    qtwod::Host* host = qtwod::current_host();
+    return host != nullptr && name != nullptr ? host->load_image(name) : nullptr;
+}
+
+void WiredWaynets::delete_object(void* object) {
+    free_picture(object);
+}
+
+void* WiredWaynets::load_picture(const char* name) {
+    return new_icon(name);
+}
+
+void WiredWaynets::free_picture(void* picture) {
+    qtwod::Host* host = qtwod::current_host();
+    if (picture == nullptr || host == nullptr) return;
+    qtwod::Image& arrow = arrow_image();
+    if (arrow.picture == picture) {
+        arrow.use_picture(nullptr);
+        arrow.hide();
+    }
+    (void)host->release_image(static_cast<qimg::Image*>(picture));
+}
+
+// Differs from the old game: the shared image was left shown once the nav
+// point came back on screen, pointing where it last was; it is drawn for the
+// frame that showed it and hidden again, so each frame's marker step shows it
+// only while the point is off screen.
+void WiredWaynets::marker_image_update() {
+    qtwod::Image& arrow = arrow_image();
+    if ((arrow.flags & qtwod::kHidden) != 0 || arrow.picture == nullptr || qtwod::current_host() == nullptr) return;
+    arrow.tick(0.0f);
+    arrow.hide();
+}
+
+void WiredWaynets::marker_image_use(void* picture) {
+    arrow_image().use_picture(static_cast<qimg::Image*>(picture));
+}
+
+void WiredWaynets::marker_image_size(std::int32_t* width, std::int32_t* height) {
+    const qimg::Image* p = arrow_image().picture;
+    if (width != nullptr) *width = p != nullptr ? p->width : 0;
+    if (height != nullptr) *height = p != nullptr ? p->height : 0;
+}
+
+void WiredWaynets::marker_image_move(std::int32_t x, std::int32_t y) {
+    arrow_image().move_to(x, y);
+}
+
+void WiredWaynets::marker_image_show() {
+    arrow_image().show(-1.0f);
+}
+
+bool WiredWaynets::marker_image_hidden() {
+    return (arrow_image().flags & qtwod::kHidden) != 0;
+}
+
+void WiredWaynets::marker_image_draw() {
+    arrow_image().hide();
+}
+
+std::int32_t WiredWaynets::screen_width() {
+    const qtwod::Rect r = host_screen();
+    return r.right - r.left;
+}
+
+std::int32_t WiredWaynets::screen_height() {
+    const qtwod::Rect r = host_screen();
+    return r.bottom - r.top;
+}
+
+std::int32_t WiredWaynets::project(const float* world, float* screen) {
+    float out[3] = {0.0f, 0.0f, 0.0f};
+    const auto edges = static_cast<std::int32_t>(hud_hooks().world_to_screen(world, out));
+    if (screen != nullptr) screen[0] = out[0], screen[1] = out[1];
+    return edges;
 }
 
 // ---- The waynet queries.

@@ -15,6 +15,8 @@
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/hud/hud.h"
+#include "korv3/hud/hud_wiring.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/mech_parts.h"
 #include "korv3/mech/vehicle_record.h"
@@ -90,6 +92,7 @@ public:
             }
             m.death_time = vehicle->death_time;
             m.destroyed = vehicle->motion_state == 10;
+            m.shut_down = vehicle->is_shut_down();
             out.push_back(std::move(m));
         }
         return out;
@@ -120,7 +123,68 @@ public:
     std::uint64_t steps_run() override { return korv3::frame_state().steps_run; }
     std::uint32_t first_seed() override { return korv3::random_state().seeds[0]; }
     std::uint64_t aim_previews() override { return korv3::frame_state().aim_previews; }
+    std::string hud_line() override;
 };
+
+// The numbers as the player's HUD draws them (the speed text, the throttle
+// and heat bars' pixels, the timer, the radar's marks) beside the game's own
+// (the ground speed, the throttle, the heat, the mission's clock, where each
+// mech stands from the player's): a test compares the two at one frame.
+std::string GameFightWorld::hud_line() {
+    korv3::VehicleRecord* const v = korv3::mech_player_refs().mech;
+    korv3::Hud* const hud = v != nullptr ? korv3::vehicle_hud(v) : nullptr;
+    if (hud == nullptr || v->transform == nullptr) return {};
+    std::string out;
+    char part[256];
+    // The speed text's first line is the number; its second the unit.
+    const float ground = 3.6f * std::hypot(v->world_velocity[0], v->world_velocity[2]);
+    float shown = 0.0f;
+    if (std::sscanf(hud->gauges.speed_text.laid(), "%f", &shown) != 1) shown = -1.0f;
+    std::snprintf(part, sizeof part, "speed %.1f kph (ground %.1f kph)", static_cast<double>(shown),
+                  static_cast<double>(ground));
+    out += part;
+    // A bar's top edge stands above its base by ceil(full length x value).
+    const korv3::HudBar& bar = hud->gauges.throttle_bar;
+    const float drawn = bar.full_length > 0 ? (bar.points[1].y - bar.points[0].y) / static_cast<float>(bar.full_length)
+                                            : 0.0f;
+    const float throttle = v->controls != nullptr ? v->controls->throttle : 0.0f;
+    const float asked = v->controls != nullptr ? v->controls->throttle_target : 0.0f;
+    std::snprintf(part, sizeof part, ", throttle %.3f (mech %.3f, asked %.3f, bar %d px)", static_cast<double>(drawn),
+                  static_cast<double>(throttle), static_cast<double>(asked), bar.full_length);
+    out += part;
+    const qtwod::Image& heat_bar = hud->gauges.heat_bar;
+    const std::int32_t bar_height = heat_bar.picture != nullptr ? heat_bar.picture->height : 0;
+    const float fill = bar_height > 0 ? static_cast<float>(bar_height - hud->gauges.heat_rect.top) / bar_height : 0.0f;
+    std::snprintf(part, sizeof part, ", heat %.3f (mech %.3f, bar %d px)", static_cast<double>(fill * 1.5f),
+                  static_cast<double>(v->heat), bar_height);
+    out += part;
+    std::snprintf(part, sizeof part, ", timer %s (mission %.2f s)", hud->timer.laid(),
+                  static_cast<double>(korv3::mech_player_refs().clock));
+    out += part;
+    // The radar: its circle, then each mark with where the mech it stands
+    // for is from the player's, in the player's frame (x right, z back) and
+    // its distance, on the same scale as the circle.
+    const korv3::HudRadar& radar = hud->radar;
+    const float range = v->block.range_wanted;
+    std::snprintf(part, sizeof part, "; radar at %d,%d radius %d range %.0f m, %zu marks", radar.x(), radar.y(),
+                  radar.radius, static_cast<double>(range), radar.marks.size());
+    out += part;
+    const float* rot = v->transform;
+    const float* at = v->transform + 9;
+    for (const korv3::HudRadar::Mark& m : radar.marks) {
+        std::snprintf(part, sizeof part, "; mark %d,%d", m.at.x, m.at.y);
+        out += part;
+        const auto* other = static_cast<const korv3::VehicleRecord*>(m.entity);
+        if (!korv3::is_mech(other) || other->transform == nullptr) continue;
+        const float d[3] = {other->transform[9] - at[0], other->transform[10] - at[1], other->transform[11] - at[2]};
+        const float x = d[0] * rot[0] + d[1] * rot[1] + d[2] * rot[2];
+        const float z = d[0] * rot[6] + d[1] * rot[7] + d[2] * rot[8];
+        std::snprintf(part, sizeof part, " (mech at x %.1f z %.1f, %.1f m)", static_cast<double>(x),
+                      static_cast<double>(z), static_cast<double>(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])));
+        out += part;
+    }
+    return out;
+}
 
 GameFightWorld g_game_world;
 FightWorld* g_world = &g_game_world;
@@ -128,6 +192,7 @@ FightCheck g_check;
 
 void on_step_begin(std::uint64_t step) {
     if (g_check.steps > 0) g_check.state_print(fight_world(), step);
+    if (g_check.threshold > 0.0f) g_check.hud_step(fight_world());
 }
 
 constexpr std::uint64_t kCameraModeStep = 360;
@@ -232,6 +297,8 @@ void FightCheck::track(FightWorld& world, float clock) {
         }
         for (int i = 0; i < 3; ++i) t.last_position[i] = position[i];
         t.last_parts_total = total;
+        if (m.player && m.shut_down && !t.shut_down) ++totals_.player_shut_downs;
+        t.shut_down = m.shut_down;
         t.destroyed = m.destroyed;
         t.last_reload = std::move(reload);
         t.last_beams = m.beams;
@@ -255,6 +322,17 @@ void FightCheck::track_shooters(FightWorld& world) {
     }
 }
 
+namespace {
+
+void write_hud_line(FightWorld& world, float clock) {
+    const std::string line = world.hud_line();
+    if (line.empty()) return;
+    std::printf("kv3: hud at %.2f s: %s\n", static_cast<double>(clock), line.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 bool FightCheck::step(FightWorld& world) {
     const float clock = world.mission_clock();
     track(world, clock);
@@ -268,12 +346,31 @@ bool FightCheck::step(FightWorld& world) {
     return true;
 }
 
+bool FightCheck::hud_step(FightWorld& world) {
+    if (report_written_ || threshold <= 0.0f) return false;
+    const float clock = world.mission_clock();
+    if (clock < next_hud_line_) return false;
+    while (next_hud_line_ <= clock) next_hud_line_ += 5.0f;
+    write_hud_line(world, clock);
+    return true;
+}
+
 bool FightCheck::state_print(FightWorld& world, std::uint64_t step_number) {
     last_step_ = step_number;
     if (state_printed_ || steps <= 0 || step_number <= static_cast<std::uint64_t>(steps)) return false;
     state_printed_ = true;
     std::printf("kv3: aim previews %llu\n", static_cast<unsigned long long>(world.aim_previews()));
     std::printf("kv3: state after %d steps\n%s", steps, state_line(world, world.mission_clock()).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+bool FightCheck::report_at_run_end(FightWorld& world) {
+    if (report_written_ || threshold <= 0.0f || tracks_.empty()) return false;
+    report_written_ = true;
+    const float clock = world.mission_clock();
+    std::printf("kv3: the run ended before the fight report's %.1f s; %s", static_cast<double>(threshold),
+                report(clock).c_str());
     std::fflush(stdout);
     return true;
 }
@@ -299,19 +396,19 @@ std::string FightCheck::report(float clock) const {
             others_path += t.path;
         }
     }
-    char text[640];
+    char text[768];
     std::snprintf(
         text, sizeof text,
         "fight after %.1f s: first AI shot at %.2f s, AI shots %d, hits on the player %d (damage %.1f, "
         "the first at %.2f s), player shots %d, hits on the AI %d (damage %.1f), dead: the player %s, AI "
         "mechs %d of %d; paths: the AI's %.0f m, the player's %.0f m; the player's throttle %.3f (target "
-        "%.3f), speed %.2f m/s; vehicle shots %d, turret shots %d\n",
+        "%.3f), speed %.2f m/s; vehicle shots %d, turret shots %d; the player's shut-downs %d\n",
         static_cast<double>(clock), static_cast<double>(totals_.first_ai_shot), totals_.ai_shots,
         totals_.player_hits, totals_.player_damage, static_cast<double>(totals_.first_player_hit),
         totals_.player_shots, totals_.ai_hits, totals_.ai_damage, totals_.player_dead ? "yes" : "no",
         totals_.ai_dead, others, others_path, player_path, static_cast<double>(totals_.player_throttle),
         static_cast<double>(totals_.player_throttle_target), static_cast<double>(totals_.player_speed),
-        totals_.vehicle_shots, totals_.turret_shots);
+        totals_.vehicle_shots, totals_.turret_shots, totals_.player_shut_downs);
     return text;
 }
 
@@ -389,11 +486,11 @@ void pin_start_reset(bool) {
 void install_fight_check(float fight_report, std::int32_t step_state, bool pin_start) {
     g_check.threshold = fight_report > 0.0f ? fight_report : 0.0f;
     g_check.steps = step_state > 0 ? step_state : 0;
-    if (g_check.steps > 0) {
+    if (g_check.steps > 0) korv3::controls_callbacks().command_state = &step_script_input;
+    if (g_check.threshold > 0.0f || g_check.steps > 0) {
         korv3::step_begin_hook = &on_step_begin;
-        korv3::controls_callbacks().command_state = &step_script_input;
+        korv3::step_end_hook = &on_step_end;
     }
-    if (g_check.threshold > 0.0f || g_check.steps > 0) korv3::step_end_hook = &on_step_end;
     if (pin_start) korv3::steps_reset_hook = &pin_start_reset;
 }
 
@@ -410,7 +507,10 @@ void fight_check_frame() {
     FightWorld& world = fight_world();
     if (g_check.steps > 0)
         g_check.state_print(world, static_cast<std::uint64_t>(std::floor(world.mission_clock() * 30.0f)) + 1);
-    if (g_check.threshold > 0.0f) g_check.step(world);
+    if (g_check.threshold > 0.0f) {
+        g_check.hud_step(world);
+        g_check.step(world);
+    }
 }
 
 }  // namespace sdlfe

@@ -45,6 +45,8 @@ struct FightMech {
     float death_time = 0.0f;
     // Destroyed (its motion state the dead one), before its wreck is listed.
     bool destroyed = false;
+    // Shut down or shutting down (the heat's or the player's own).
+    bool shut_down = false;
 };
 
 // What the check reads of a vehicle or a turret that fires: a vehicle's
@@ -70,6 +72,9 @@ public:
     virtual std::uint64_t steps_run() = 0;
     virtual std::uint32_t first_seed() = 0;
     virtual std::uint64_t aim_previews() = 0;
+    // What the player's HUD draws beside the game's own numbers at this
+    // moment (the HUD line's text after "kv3: hud at T s: "); empty without a HUD.
+    virtual std::string hud_line() { return {}; }
 };
 
 struct FightTotals {
@@ -90,12 +95,15 @@ struct FightTotals {
     float player_throttle = 0.0f;
     float player_throttle_target = 0.0f;
     float player_speed = 0.0f;
+    // The times the player's mech shut down.
+    std::int32_t player_shut_downs = 0;
 };
 
 struct FightTrack {
     bool seen = false;
     bool dead = false;
     bool destroyed = false;
+    bool shut_down = false;
     bool player = false;
     float last_position[3] = {};
     float last_parts_total = 0.0f;
@@ -117,6 +125,10 @@ public:
     // The fight check's step: tracks, then writes the summary once the clock
     // reaches the threshold or the player died. Whether it wrote it now.
     bool step(FightWorld& world);
+    // Before a step, while the summary is still to come: the HUD line every
+    // 5 s of the mission's time (the HUD as the last frame drew it, and the
+    // game as it stood then). Whether it wrote it now.
+    bool hud_step(FightWorld& world);
     // The state print before the step numbered `step_number`: the dump once,
     // at the first number above N. Whether it printed it now.
     bool state_print(FightWorld& world, std::uint64_t step_number);
@@ -131,6 +143,9 @@ public:
     // number of the last step the print saw. Whether it said it now; false when not armed, printed
     // or already said.
     bool tell_state_missed(const char* what);
+    // An armed summary that has not come by the run's end (its --frames came
+    // first): written then, said to be early. Whether it wrote it now.
+    bool report_at_run_end(FightWorld& world);
     // Both checks asked for are done (a check not armed counts as done; false when neither is).
     bool finished() const;
     std::uint64_t last_step() const { return last_step_; }
@@ -144,6 +159,8 @@ private:
     std::map<const void*, FightTrack> tracks_;
     std::map<const void*, FightShooter> shooters_;
     std::uint64_t last_step_ = 0;
+    // The next mission time at which the HUD line is written (every 5 s).
+    float next_hud_line_ = 0.0f;
     bool report_written_ = false;
     bool state_printed_ = false;
     bool state_missed_ = false;

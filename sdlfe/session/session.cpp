@@ -899,6 +899,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // Differs from the old game: a run that ended before its state print's
     // step (its --frames, a quit) ended as a success without the dump.
     if (fight_check().tell_state_missed("the run ended") && exit_status.value_or(result) == 0) exit_status = 1;
+    (void)fight_check().report_at_run_end(fight_world());
     const std::string report =
         session::frame_time_report(start.mission_start ? mission_frame_times : counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);

@@ -62,6 +62,25 @@ std::string outline(int width, int height, Rgb colour) {
     });
 }
 
+// A round lamp: a disc with a dark rim.
+std::string lamp(int size, Rgb colour) {
+    const double r = size / 2.0;
+    return keyed_picture(size, size, [=](int x, int y, Rgb& c) {
+        const double d = std::hypot(x + 0.5 - r, y + 0.5 - r);
+        c = d > r - 1.5 ? kDark : colour;
+        return d <= r;
+    });
+}
+
+// A hollow diamond.
+std::string diamond(int size, Rgb colour) {
+    const int mid = size / 2;
+    return keyed_picture(size, size, [=](int x, int y, Rgb& c) {
+        c = colour;
+        return std::abs(x - mid) + std::abs(y - mid) == mid;
+    });
+}
+
 // A cross of four arms round an open centre, two pixels thick.
 std::string cross(int size, Rgb colour) {
     const int mid = size / 2;
@@ -122,10 +141,15 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     add("hud_zoomon", cross(11, kHostile));
     add("hud_zoomover", cross(11, kAmber));
     add("hud_zoomcant", cross(11, kWhite));
-    // The status lights of the radar and of the weapons list.
-    add("hud_light_green", filled(7, 7, kBright));
-    add("hud_light_yellow", filled(7, 7, kAmber));
-    add("hud_light_red", filled(7, 7, kHostile));
+    // The status lights of the radar and of the weapons list: round lamps
+    // with a dark rim, unlike the radar's square blips.
+    add("hud_light_green", lamp(9, kBright));
+    add("hud_light_yellow", lamp(9, kAmber));
+    add("hud_light_red", lamp(9, kHostile));
+    // The radar's nav point (a field base's in white) and the arrows at the
+    // screen's edge toward a nav point off it.
+    add("hud_waypoint_icon", diamond(7, kAmber));
+    add("hud_mfbwaypoint_icon", diamond(7, kWhite));
     // The compass, the gauges' frames, the heat bar and its arrow.
     add("hud_compass", compass_tape());
     add("hud_compass_frame", outline(150, 20, kHudGreen));
@@ -147,6 +171,8 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         add(std::string("hud_enarrow_") + kWays[way], arrow(11, way, kHostile));
         add(std::string("hud_allyarrow_") + kWays[way], arrow(11, way, kFriend));
         add(std::string("hud_othererrow_") + kWays[way], arrow(11, way, kHudGreen));
+        add(std::string("hud_navarrow_") + kWays[way], arrow(17, way, kAmber));
+        add(std::string("hud_mfbarrow_") + kWays[way], arrow(17, way, kWhite));
     }
     // The damage views: three backgrounds and each body part in its five
     // health colours, sized to the offsets the view puts them at.
@@ -196,6 +222,23 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     game.text(469, "COOLANT");
     game.text(470, "HEAT");
     game.text(471, "kph");
+    // The MFD's caption, the objectives list's end lines (the mission over,
+    // lost or won, with the key that leaves it; the key that closes the
+    // list), and the weapon whose kill wipes the armour.
+    game.text(3518, "STATUS");
+    // The objectives list's status of a met and of an open objective, and the
+    // group headers it prints when a group has no description of its own.
+    game.text(559, "MET");
+    game.text(560, "OPEN");
+    game.text(565, "Primary objectives");
+    game.text(566, "Primary objectives");
+    game.text(567, "Secondary objectives");
+    game.text(568, "The mission fails if");
+    game.text(569, "MISSION FAILED");
+    game.text(570, "Press %1 to leave the mission");
+    game.text(571, "ALL OBJECTIVES MET");
+    game.text(572, "%1: objectives");
+    game.text(773, "Sunder Charge");
 }
 
 }  // namespace kv3test::synthetic

@@ -1086,25 +1086,29 @@ struct WeaponSpec {
 
 // In the file's order, which is not their numbers' (6, 34, 26, 21).
 const WeaponSpec kWeapons[] = {
-    // A hit's damage is scaled by 0.0062 and then by 100 over the part's
-    // armour points (and structure points once the armour is gone), so the
-    // damages below strip a 35 to 50 ton chassis's centre torso in a few
-    // hits: a Kelvra beam in three, a Swivvet salvo's four missiles in about
-    // one, a second of the Prennic's stream; one Dobrak shell breaks a light
-    // mech's leg (its armour and its structure, which cannot fall below the
-    // armour left, in one hit).
+    // A hit's damage is scaled by 0.0062, then takes 0.62 x 100 over the
+    // part's armour points of its armour, and of its structure (which never
+    // falls below the armour left) 1.2 less the armour, times 100 over its
+    // structure points: a part goes with its armour, at about 2.6 damage per
+    // armour point. So no single hit breaks a fresh part (the weakest, a
+    // light mech's 8-point head or leg, takes 21): a Dobrak shell takes all
+    // but a sliver of a vexa's leg armour and a third of its structure, a
+    // Kelvra discharge (0.5 s at 16 a second) a sixth of a centre torso's
+    // armour, and group 1 held on the vexa destroys it in about a minute.
     // A beam's fire rate is its charge's units a second: one a frame, so its
     // half second of fire is 15 units, and it refills in as long.
-    // A Kelvra's heat comes in over its fire: the brul's pair held on
-    // together heats its 12 sinks' mech past 1.5 in one discharge, so it
-    // shuts down (and starts again once cool) before heat can kill it.
-    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 20.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 2.5f, 5.0f,
+    // A shot's heat is a share of the level at which a mech overheats (1.5
+    // shuts it down), and 12 sinks shed 1.5 a second (0.9 at full
+    // throttle): the brul's pair of Kelvras adds 1.8 a discharge, which
+    // peaks below 1.5 even at full throttle and is shed before the pair has
+    // charged again, so bursts and held fire warm it but never shut it down.
+    {"kelvra", "Kelvra Beam", "MSG_WEAPON_KELVRA", 733, 16.0f, 450.0f, 10000.0f, 1.0f / 30.0f, 0.9f, 5.0f,
      1.0f, 1.0f, 1, 1, 0, true, 0},
-    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 70.0f, 540.0f, 600.0f, 0.4f, 0.2f, 10.0f, 5.0f, 6.0f,
+    {"dobrak", "Dobrak Cannon", "MSG_WEAPON_DOBRAK", 762, 20.0f, 540.0f, 600.0f, 0.4f, 0.25f, 10.0f, 5.0f, 6.0f,
      3, 4, 20, false, 0},
-    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 12.0f, 300.0f, 600.0f, 0.3f, 0.15f, 2.0f, 1.0f,
+    {"swivvet", "Swivvet Rack", "MSG_WEAPON_SWIVVET", 754, 6.0f, 300.0f, 600.0f, 0.3f, 0.15f, 2.0f, 1.0f,
      1.5f, 1, 2, 50, false, 4},
-    {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 2.5f, 220.0f, 400.0f, 8.0f, 0.02f, 0.4f, 0.25f,
+    {"prennic", "Prennic Gun", "MSG_WEAPON_PRENNIC", 748, 1.0f, 220.0f, 400.0f, 8.0f, 0.02f, 0.4f, 0.25f,
      0.5f, 1, 1, 200, false, 0},
 };
 

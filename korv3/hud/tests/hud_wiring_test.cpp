@@ -23,6 +23,7 @@
 #include "korv3/engine/game_clock.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/engine/mission_objectives.h"
 #include "korv3/engine/query_entries.h"
 #include "korv3/engine/squad_menu_entries.h"
 #include "korv3/engine/tests/fake_platform.h"
@@ -887,9 +888,13 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
         body.torso = nullptr;
     }
 
+    // The objectives list reads the running mission's objectives record.
+    ASSERT_TRUE(program.objectives);
+    EXPECT_EQ(program.objectives(), &korv3::mission_objectives());
+
     // The speed readout's factor is the throttle the controls have now, not
-    // the one asked for: the gauge shows the speed the legs are given (3.6 x
-    // speed scale x |top speed x factor| kph); no controls read 0.
+    // the one asked for (the readout on a built mech is the mech wiring's
+    // test); no controls read 0.
     {
         ASSERT_TRUE(program.controls_value_a);
         korv3::VehicleRecord body;
@@ -898,13 +903,7 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
         controls.throttle = 0.25f;
         controls.throttle_target = 1.0f;
         body.controls = &controls;
-        body.max_speed = 20.0f;
-        body.speed_scale = 1.0f;
         EXPECT_EQ(program.controls_value_a(&body), 0.25f);
-        korv3::HudHooks& hooks = korv3::program_hud_hooks();
-        EXPECT_FLOAT_EQ(3.6f * hooks.mech_value(&body, 1304) *
-                            std::fabs(hooks.mech_value(&body, 1320) * hooks.controls_value_a(&body)),
-                        18.0f);
         body.controls = nullptr;
     }
 
@@ -934,6 +933,7 @@ TEST(HudWiring, TheGameWiringFillsTheServicesAndTheDeveloperCommands) {
     EXPECT_FALSE(services.cockpit_vehicle);
     EXPECT_FALSE(program.segment);
     EXPECT_FALSE(program.controls_value_a);
+    EXPECT_FALSE(program.objectives);
     qin::command_map_create(167, nullptr);
     korv3::game_commands_register();
     EXPECT_FALSE(qin::command_fire(131));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/wiring.h"
+#include "korv3/hud/program_hud_hooks.h"
 #include "korv3/hud/shade.h"
 #include "korv3/hud/wired_shade.h"
 #include "korv3/mech/mech_build_hooks.h"
@@ -31,6 +33,7 @@
 #include "korv3/mech/mech_data.h"
 #include "korv3/mech/mech_hits.h"
 #include "korv3/mech/mech_parts.h"
+#include "korv3/mech/mech_update.h"
 #include "korv3/mech/mech_wiring.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mech/tests/mech_fixture.h"
@@ -274,6 +277,43 @@ TEST_F(WiredBuildWorld, TheShadeHooksAnswerFromABuiltMechAndTheSunlight) {
 // The wired build binds the mech it makes to its control source both ways:
 // the record drives by the source from its first step (a mech left without
 // one stood still whatever its source was told) and the source knows it.
+// The speed readout on a built mech: 3.6 x value(1304) x |value(1320) x the
+// throttle| kph, read through the program's HUD hooks, is the speed the legs
+// move the mech over the ground at a half and at a full throttle, also once
+// the legs are hit (the motions' speed lowered). The stride of a motion of n
+// frames is measured over n - 1 of them, so the ground speed runs n / (n - 1)
+// of the speed the legs are given: within 5%.
+TEST_F(WiredBuildWorld, TheSpeedReadoutOfABuiltMechIsItsGroundSpeed) {
+    motion_frames = 30;
+    write_motions({});
+    korv3::MechControls controls;
+    korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");
+    ASSERT_NE(v, nullptr);
+    korv3::HudHooks& hud = korv3::program_hud_hooks();
+    const float top = v->max_speed;
+    ASSERT_GT(top, 5.0f);
+    const struct {
+        float throttle;
+        float legs;  // the speed scale as a share of the top speed
+    } cases[] = {{0.5f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.85f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.throttle) + " " + std::to_string(c.legs));
+        v->set_speed_scale(c.legs * top);
+        controls.throttle = controls.throttle_target = c.throttle;
+        for (int i = 0; i < 90; ++i) korv3::mech_update(v, 1.0f / 30.0f);
+        float a[3], b[3];
+        qcls::object3d_get_translate(v->root, &a[0], &a[1], &a[2]);
+        for (int i = 0; i < 30; ++i) korv3::mech_update(v, 1.0f / 30.0f);
+        qcls::object3d_get_translate(v->root, &b[0], &b[1], &b[2]);
+        const float ground = 3.6f * std::hypot(b[0] - a[0], b[2] - a[2]);
+        const float shown =
+            3.6f * hud.mech_value(v, 1304) * std::fabs(hud.mech_value(v, 1320) * controls.throttle);
+        EXPECT_NEAR(shown, 3.6f * c.throttle * c.legs * top, 0.01f * shown);
+        EXPECT_NEAR(ground, shown, 0.05f * shown);
+    }
+    korv3::VehicleRecord::free(v);
+}
+
 TEST_F(WiredBuildWorld, ABuiltMechIsDrivenByTheControlsItWasGiven) {
     korv3::MechControls controls;
     korv3::VehicleRecord* v = korv3::VehicleRecord::create(0, &controls, 0, "m");

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "korv3/hud/message_panel.h"
+#include "korv3/hud/tests/hud_test_hosts.h"
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
@@ -122,6 +124,20 @@ protected:
     korv3::ai::BrainHooks* brain_ = nullptr;
     std::vector<std::unique_ptr<korv3::ai::Target>> owned_;
 };
+
+// Slot 20: a brain's message goes to the HUD's message panel, shown for 4 s;
+// nothing without the panel.
+TEST_F(WiredBrainTest, ABrainsMessageIsShownOnTheMessagePanel) {
+    brain_->show_message("Hold the ridge");
+    hud_test::Host host;
+    korv3::message_panel_create();
+    ASSERT_NE(korv3::message_text_box(), nullptr);
+    EXPECT_TRUE(hud_test::panel_texts().empty());
+    brain_->show_message("Hold the ridge");
+    EXPECT_EQ(hud_test::panel_texts(), std::vector<std::string>{"Hold the ridge"});
+    EXPECT_FLOAT_EQ(korv3::message_text_box()->show_time_left, 4.0f);
+    korv3::message_panel_destroy();
+}
 
 TEST_F(WiredBrainTest, HandleZeroAndAnUnknownHandleNameNothing) {
     for (const std::uint32_t handle : {0u, 0x1000ffu, 0x200000u}) {

@@ -13,12 +13,14 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/tree.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qtwod/tests/fake_host.h"
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/mission_waynet.h"
 #include "korv3/engine/vehicle_life.h"
+#include "korv3/hud/hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/mission/mission.h"
 #include "korv3/mission/mission_hooks.h"
@@ -273,6 +275,70 @@ TEST_F(WiredWaynetsTest, HidingTheHudImage) {
     korv3::hide_waynet_hud();
     EXPECT_EQ(counting.hides, 1);
     korv3::set_waynet_hooks(nullptr);
+}
+
+// A 640 x 480 screen.
+class ArrowHost : public qtwod_test::FakeHost {
+public:
+    void screen_rect(qtwod::Rect* out) override { *out = qtwod::Rect{0, 0, 640, 480}; }
+};
+
+// The HUD's projection, scripted: the screen point and the edge bits.
+class EdgeHud : public korv3::HudHooks {
+public:
+    std::uint32_t world_to_screen(const float*, float* out) override {
+        out[0] = at[0], out[1] = at[1], out[2] = 1.0f;
+        return edges;
+    }
+    float at[2] = {0.0f, 0.0f};
+    std::uint32_t edges = 0;
+};
+
+// The nav arrow through the wired slots: the HUD's pictures are loaded
+// through the 2D host when the first waynet counts up (the radar's two icons
+// and the eight arrows); the current point off the screen's right shows the
+// right arrow against that edge at the point's height, which the next frame's
+// marker step draws in the 2D layer; the point back on screen draws nothing.
+TEST_F(WiredWaynetsTest, TheNavArrowIsDrawnAtTheScreensEdgeTowardAnOffScreenPoint) {
+    ArrowHost host;
+    for (const char* name : {"hud_waypoint_icon", "hud_mfbwaypoint_icon"}) host.add_picture(name, 7, 7);
+    for (const char* set : {"hud_navarrow_", "hud_mfbarrow_"})
+        for (const char* way : {"left", "right", "up", "down"}) host.add_picture(std::string(set) + way, 17, 15);
+    EdgeHud hud;
+    korv3::set_hud_hooks(&hud);
+    use_accessors();
+    korv3::waynet_count_up();
+    EXPECT_EQ(korv3::waynet_module().icons[0], host.pictures["hud_waypoint_icon"]);
+    EXPECT_EQ(korv3::waynet_module().icons[1], host.pictures["hud_mfbwaypoint_icon"]);
+    EXPECT_EQ(korv3::waynet_module().arrows[0][1], host.pictures["hud_navarrow_right"]);
+    korv3::Waynet w(10071, "arrows");
+    w.table.insert(w.table.end(), {new_point("ahead", 400, 0)});
+    w.current = 1;
+    g_current = &w;
+    const struct {
+        std::uint32_t edges;
+        float x, y;
+        const char* drawn;
+    } frames[] = {
+        {2, 900.0f, 200.0f, ""},                                     // shown, not yet drawn
+        {2, 900.0f, 200.0f, "draw hud_navarrow_right 623 200 "},     // last frame's arrow drawn
+        {8, 100.0f, 900.0f, "draw hud_navarrow_right 623 200 "},
+        {0, 300.0f, 200.0f, "draw hud_navarrow_down 100 465 "},      // back on screen: hidden after
+        {0, 300.0f, 200.0f, ""},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.drawn);
+        hud.edges = f.edges;
+        hud.at[0] = f.x, hud.at[1] = f.y;
+        host.calls.clear();
+        korv3::show_waynet_arrow(true);
+        std::string drawn;
+        for (const std::string& c : host.calls)
+            if (c.rfind("draw ", 0) == 0) drawn += c.substr(0, c.find(' ', c.find(' ', c.find(' ', 5) + 1) + 1) + 1);
+        EXPECT_EQ(drawn, f.drawn);
+    }
+    korv3::waynets_release();
+    korv3::set_hud_hooks(nullptr);
 }
 
 // Waynets of two points built by the test instead of the AI net editor.

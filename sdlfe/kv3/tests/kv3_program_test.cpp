@@ -4536,28 +4536,55 @@ protected:
     }
 };
 
-// The fight is won by the player's fire alone: each group held on the AI's
-// mech 80 m ahead (the torso pitched down onto it) destroys it, and the
-// mission's objective is met in the step of that kill.
+// The fight is won by the player's fire alone and lasts: group 1's beams held
+// on the AI's mech 80 m ahead (the torso pitched down onto it) destroy it 20 s
+// or more, and at most 120 s, into the fight, with both sides hit, and the
+// mission's objective is met in the step of that kill. No single hit breaks a
+// fresh mech: group 2's shells hit it and 30 s of them leave it standing (a
+// shell once killed it 1.1 s into the fight).
 TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
     KV3_NEED_DISPLAY();
-    for (const char* group : {"1", "2", "3"}) {
-        SCOPED_TRACE(group);
+    const struct {
+        const char* group;
+        const char* seconds;
+        const char* frames;
+        bool kill;
+    } cases[] = {{"1", "120", "4000", true}, {"2", "30", "1000", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
         const std::string text =
-            fight(std::string("g") + group, {"--fight-report", "30", "--frames", "1500", "--mech-ahead", "80",
-                                             "--fire", "30", "--fire-group", group, "--tap", "13@10:12"});
-        const std::size_t at = text.find("), player shots ");
+            fight(std::string("g") + c.group, {"--fight-report", c.seconds, "--frames", c.frames, "--mech-ahead",
+                                               "80", "--fire", "30", "--fire-group", c.group, "--tap", "13@10:12"});
+        const std::size_t at = text.find("kv3: fight after ");
         ASSERT_NE(at, std::string::npos) << text;
-        int shots = 0, hits = 0;
-        ASSERT_EQ(std::sscanf(text.c_str() + at, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
+        int shots = 0, hits = 0, ai_shots = 0, hits_on_player = 0;
+        float first_ai_shot = 0.0f;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("first AI shot at ", at),
+                              "first AI shot at %f s, AI shots %d, hits on the player %d", &first_ai_shot, &ai_shots,
+                              &hits_on_player),
+                  3)
+            << text;
+        const std::size_t player = text.find("), player shots ", at);
+        ASSERT_NE(player, std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + player, "), player shots %d, hits on the AI %d", &shots, &hits), 2)
             << text;
         EXPECT_GT(shots, 0) << text;
         EXPECT_GT(hits, 0) << text;
-        EXPECT_NE(text.find("dead: the player no, AI mechs 1 of 1;"), std::string::npos) << text;
+        EXPECT_GT(hits_on_player, 0) << text;
+        EXPECT_NE(text.find("dead: the player no, "), std::string::npos) << text;
         const std::size_t kill = text.find("kv3: an AI mech destroyed at ");
+        if (!c.kill) {
+            EXPECT_EQ(kill, std::string::npos) << text;
+            EXPECT_NE(text.find(", AI mechs 0 of 1;"), std::string::npos) << text;
+            continue;
+        }
         const std::size_t met = text.find("kv3: message: Objective met: Destroy the target vehicle");
         ASSERT_NE(kill, std::string::npos) << text;
         ASSERT_NE(met, std::string::npos) << text;
+        float killed_at = 0.0f;
+        ASSERT_EQ(std::sscanf(text.c_str() + kill, "kv3: an AI mech destroyed at %f s", &killed_at), 1) << text;
+        EXPECT_GE(killed_at, 20.0f) << text;
+        EXPECT_LE(killed_at, 120.0f) << text;
         // The kill is told at the end of the step it happened in, the
         // objective in that step's mission update: the two lines come
         // together, after the fire began, with no frame's line between them.
@@ -4565,6 +4592,73 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
         EXPECT_LT(met, kill) << text;
         EXPECT_EQ(text.substr(met, kill - met).find("kv3: frame "), std::string::npos) << text;
     }
+}
+
+// What the HUD draws is the game's own numbers at the same frame, on c1m1
+// with the player turned away from the wall ahead of its start, walking at
+// full throttle and firing group 1 in bursts: every 5 s the fight report's
+// HUD line gives the speed text, the throttle and heat bars' pixels, the
+// timer and the radar's marks beside the ground speed, throttle, heat,
+// mission clock and where each mech stands from the player's. The gauge
+// once read 3.6 x the top speed squared x the throttle (911 kph at a walk)
+// and the timer the program's clock.
+TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
+    KV3_NEED_DISPLAY();
+    std::vector<std::string> args = {"--fight-report", "30", "--frames", "950", "--tap", "32@2:60", "--tap", "11@65:67"};
+    for (int f = 150; f < 900; f += 100) args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
+    const std::string text = fight("hud", args);
+    int lines = 0, walking = 0, marks_seen = 0;
+    for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos; at = text.find("kv3: hud at ", at + 1)) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        SCOPED_TRACE(line);
+        float clock = 0, speed = 0, ground = 0, throttle = 0, mech_throttle = 0, asked = 0, heat = 0, mech_heat = 0;
+        float mission = 0, range = 0;
+        int bar = 0, heat_bar = 0, h = 0, m = 0, sec = 0, rx = 0, ry = 0, radius = 0, marks = 0, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "kv3: hud at %f s: speed %f kph (ground %f kph), throttle %f (mech %f, asked %f, bar %d "
+                              "px), heat %f (mech %f, bar %d px), timer %d:%d:%d (mission %f s); radar at %d,%d radius "
+                              "%d range %f m, %d marks%n",
+                              &clock, &speed, &ground, &throttle, &mech_throttle, &asked, &bar, &heat, &mech_heat,
+                              &heat_bar, &h, &m, &sec, &mission, &rx, &ry, &radius, &range, &marks, &used),
+                  19);
+        ++lines;
+        // The bars to their pixel; the timer the mission's whole seconds.
+        ASSERT_GT(bar, 0);
+        ASSERT_GT(heat_bar, 0);
+        EXPECT_NEAR(throttle, mech_throttle, 1.0f / static_cast<float>(bar) + 0.001f);
+        EXPECT_NEAR(heat, std::min(mech_heat, 1.5f), 1.5f / static_cast<float>(heat_bar) + 0.001f);
+        EXPECT_EQ(3600 * h + 60 * m + sec, static_cast<int>(std::floor(mission)));
+        // The gauge reads the speed the legs move the mech while it walks (a
+        // motion's stride runs n / (n - 1) of its speed: within 5%); a
+        // collision that cuts the throttle is left aside.
+        EXPECT_LT(speed, 3.6f * 22.5f * 1.01f);
+        if (ground > 10.0f) {
+            ++walking;
+            EXPECT_NEAR(speed, ground, 0.05f * ground);
+        }
+        // Each mark in the circle or on its rim, where its mech stands: the
+        // player's frame turned onto the screen (ahead is up), the distance
+        // on the circle's scale and held to its rim.
+        const char* rest = line.c_str() + used;
+        for (int i = 0; i < marks; ++i) {
+            int x = 0, y = 0, n = 0;
+            ASSERT_EQ(std::sscanf(rest, "; mark %d,%d%n", &x, &y, &n), 2) << rest;
+            rest += n;
+            const float dx = static_cast<float>(x - rx), dy = static_cast<float>(y - ry);
+            EXPECT_LE(dx * dx + dy * dy, static_cast<float>((radius + 1) * (radius + 1)));
+            float mx = 0, mz = 0, dist = 0;
+            if (std::sscanf(rest, " (mech at x %f z %f, %f m)%n", &mx, &mz, &dist, &n) == 3) {
+                rest += n;
+                ++marks_seen;
+                const float b = std::min(static_cast<float>(radius), dist * static_cast<float>(radius) / range);
+                EXPECT_NEAR(dx, mx / dist * b, 1.5f);
+                EXPECT_NEAR(dy, mz / dist * b, 1.5f);
+            }
+        }
+    }
+    EXPECT_GE(lines, 5) << text;
+    EXPECT_GE(walking, 1) << text;
+    EXPECT_GE(marks_seen, 3) << text;
 }
 
 // The standing player (no --mech-ahead: a player put back every frame is
@@ -4625,46 +4719,29 @@ TEST_F(Kv3Fight, TheAisFireBreaksNoPartOfAnInvulnerablePlayer) {
     EXPECT_GE(part, 7) << state;
 }
 
-// Held fire heats the player's mech: group 1's pair of beams held from the
-// standing start overheats it past the warning into a shut-down, and once it
-// has cooled it starts again, each told once with the heat it came at. The
-// shut-down comes between the warning level and heat death; the restart only
-// once the mech is nearly cool.
-TEST_F(Kv3Run, HeldFireShutsThePlayersMechDownAndItRestarts) {
+// Fire in bursts does not shut the player's mech down: group 1's pair of
+// beams fired for half a second every 3 s for 10 s, while the mech walks,
+// warms it (its heat is above 0 at some HUD line) and never shuts it down
+// (the pair once shut it down after 0.43 s of fire, and again every 4 s).
+// The shut-down, its warning and the restart are the heat model's own tests.
+TEST_F(Kv3Fight, FireInBurstsDoesNotShutThePlayersMechDown) {
     KV3_NEED_DISPLAY();
-    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
-    const std::string w = (dir / "held").string();
-    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--mission", "c1m1", "--hidden",
-                           "--nosound", "--fixed-clock", "--frame-ms", "33", "--window", kSmallWindow, "--seed", "7",
-                           "--frames", "240", "--fire", "30", "--fire-group", "1"},
-                          kSessionEnv);
-    const std::string text = log(w);
-    EXPECT_EQ(o.code, 0) << text;
-    const std::size_t down = text.find("the player's mech shut down (heat ");
-    ASSERT_NE(down, std::string::npos) << text;
-    const std::size_t up = text.find("the player's mech restarted (heat ", down);
-    ASSERT_NE(up, std::string::npos) << text;
-    const auto line_of = [&](std::size_t at) {
-        const std::size_t start = text.rfind('\n', at) + 1;
-        return text.substr(start, text.find('\n', at) - start);
-    };
-    int down_frame = 0, up_frame = 0;
-    float down_heat = 0.0f, up_heat = 0.0f;
-    ASSERT_EQ(std::sscanf(line_of(down).c_str(), "kv3: frame %d, the player's mech shut down (heat %f)",
-                          &down_frame, &down_heat),
-              2)
-        << line_of(down);
-    ASSERT_EQ(std::sscanf(line_of(up).c_str(), "kv3: frame %d, the player's mech restarted (heat %f)", &up_frame,
-                          &up_heat),
-              2)
-        << line_of(up);
-    EXPECT_GE(down_frame, 30) << text;
-    EXPECT_GT(up_frame, down_frame) << text;
-    EXPECT_GT(down_heat, 0.9f) << text;
-    EXPECT_LT(down_heat, 2.0f) << text;
-    EXPECT_LE(up_heat, 0.4f) << text;
-    // Held on, the fire heats the restarted mech into the next shut-down.
-    EXPECT_NE(text.find("the player's mech shut down (heat ", up), std::string::npos) << text;
+    std::vector<std::string> args = {"--fight-report", "12", "--frames", "400", "--fire-group", "1",
+                                     "--tap", "32@2:60", "--tap", "11@65:67"};
+    for (int f = 60; f < 360; f += 90) args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
+    const std::string text = fight("bursts", args);
+    const std::size_t at = text.find("), player shots ");
+    ASSERT_NE(at, std::string::npos) << text;
+    int shots = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "), player shots %d", &shots), 1) << text;
+    EXPECT_GE(shots, 4) << text;
+    EXPECT_NE(text.find("; the player's shut-downs 0\n"), std::string::npos) << text;
+    bool warm = false;
+    for (std::size_t h = text.find("), heat "); h != std::string::npos; h = text.find("), heat ", h + 1)) {
+        float heat = 0.0f;
+        if (std::sscanf(text.c_str() + h, "), heat %*f (mech %f", &heat) == 1 && heat > 0.0f) warm = true;
+    }
+    EXPECT_TRUE(warm) << text;
 }
 
 // The rows of a 640 x 480 mission picture, from below the mechs' feet to

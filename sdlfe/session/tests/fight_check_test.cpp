@@ -205,21 +205,21 @@ TEST(FightCheck, TheSummaryIsWrittenOnceAtTheThresholdOrThePlayersDeath) {
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: the "
          "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
-         "shots 0, turret shots 0\n"},
+         "shots 0, turret shots 0; the player's shut-downs 0\n"},
         {"the player's death", true, true, false, false, 3,
          "kv3: fight after 0.1 s: first AI shot at 0.07 s, AI shots 1, hits on the player 1 (damage 0.5, the "
          "first at "
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player yes, AI mechs 0 of 1; "
          "paths: the "
          "AI's 4 m, the player's 2 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
-         "shots 0, turret shots 0\n"},
+         "shots 0, turret shots 0; the player's shut-downs 0\n"},
         {"no AI shot and a mech gone", false, false, true, false, 6,
          "kv3: fight after 0.2 s: first AI shot at -1.00 s, AI shots 0, hits on the player 1 (damage 0.5, "
          "the first "
          "at 0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: "
          "the AI's 4 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; "
-         "vehicle shots 0, turret shots 0\n"},
+         "vehicle shots 0, turret shots 0; the player's shut-downs 0\n"},
         // A beam that comes on is a shot; held, it is the same one.
         {"a beam on twice", false, false, false, true, 6,
          "kv3: fight after 0.2 s: first AI shot at 0.07 s, AI shots 2, hits on the player 1 (damage 0.5, the "
@@ -227,7 +227,7 @@ TEST(FightCheck, TheSummaryIsWrittenOnceAtTheThresholdOrThePlayersDeath) {
          "0.10 s), player shots 0, hits on the AI 0 (damage 0.0), dead: the player no, AI mechs 0 of 1; "
          "paths: the "
          "AI's 10 m, the player's 5 m; the player's throttle 0.500 (target 0.750), speed 5.00 m/s; vehicle "
-         "shots 0, turret shots 0\n"},
+         "shots 0, turret shots 0; the player's shut-downs 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +317,7 @@ TEST(FightCheck, VehicleAndTurretShotsAreCountedApart) {
         EXPECT_EQ(check.totals().vehicle_shots, steps[i].vehicle_shots);
         EXPECT_EQ(check.totals().turret_shots, steps[i].turret_shots);
     }
-    EXPECT_NE(check.report(1.0f).find("; vehicle shots 2, turret shots 2\n"), std::string::npos)
+    EXPECT_NE(check.report(1.0f).find("; vehicle shots 2, turret shots 2; the player's shut-downs 0\n"), std::string::npos)
         << check.report(1.0f);
 }
 
@@ -403,3 +403,39 @@ TEST(FightCheck, TheStepHookComesWithTheStepCountAndPinStartPinsTheResetClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's mech alone, shut down or running as the test says.
+class ShutDowns : public sdlfe::FightWorld {
+public:
+    std::vector<sdlfe::FightMech> mechs() override {
+        sdlfe::FightMech m;
+        m.identity = this;
+        m.player = true;
+        m.has_transform = true;
+        m.shut_down = down;
+        return {m};
+    }
+    float mission_clock() override { return 1.0f; }
+    std::uint64_t steps_run() override { return 0; }
+    std::uint32_t first_seed() override { return 0; }
+    std::uint64_t aim_previews() override { return 0; }
+    bool down = false;
+};
+
+}  // namespace
+
+// Each time the player's mech goes from running to shut down counts once;
+// staying down counts nothing more.
+TEST(FightCheck, CountsThePlayersShutDowns) {
+    ShutDowns world;
+    sdlfe::FightCheck check;
+    check.threshold = 100.0f;
+    for (const bool down : {false, true, true, false, true}) {
+        world.down = down;
+        (void)check.step(world);
+    }
+    EXPECT_EQ(check.totals().player_shut_downs, 2);
+    EXPECT_NE(check.report(1.0f).find("; the player's shut-downs 2\n"), std::string::npos) << check.report(1.0f);
+}
