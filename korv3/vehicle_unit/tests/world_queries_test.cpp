@@ -5,6 +5,7 @@
 // surfaces; without a world each finds nothing.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -21,6 +22,7 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/environment.h"
 #include "draxel/qmodel/model.h"
+#include "korv3/veh_basic/tests/veh_motion_fake.h"
 #include "korv3/veh_basic/veh_motion.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 
@@ -177,6 +179,92 @@ TEST_F(WorldQueries, TheWallBlocksTheBrainsSegmentAndTheGroundDoesNot) {
     qmod::world_env().world = nullptr;
     EXPECT_FALSE(brain.segment_blocked(cases[0].from, cases[0].to));
     EXPECT_FALSE(brain.point_is_clear(cases[1].from, cases[1].to));
+}
+
+// The game's vehicle hooks over the world, with the fixed 1/30 s step of a
+// game step and no camera, clock or node to follow.
+class SteppedVehicles : public korv3::WiredVehicles {
+public:
+    SteppedVehicles() : korv3::WiredVehicles(nullptr) {}
+    std::int64_t unported(const char*, qgame::UnportedArgs) override { return 0; }
+    float frame_step() override { return 1.0f / 30.0f; }
+    float inverse_frame_step() override { return 30.0f; }
+    std::int32_t camera_mode_id() override { return 0; }
+    float game_clock() override { return 0.0f; }
+    void* node_entity(qcls::Node*) override { return nullptr; }
+};
+
+class Driving : public WorldQueries {
+protected:
+    void SetUp() override {
+        WorldQueries::SetUp();
+        korv3::set_veh_basic_hooks(&hooks_);
+    }
+    void TearDown() override {
+        korv3::set_veh_basic_hooks(nullptr);
+        WorldQueries::TearDown();
+    }
+    SteppedVehicles hooks_;
+};
+
+// A tracked vehicle driven west at the wall stops at it (its nose, 4 units
+// ahead of its centre, never passes the wall's face), and one driven east up
+// the slope climbs it, tilted nose up, sitting on its surface.
+TEST_F(Driving, ATrackedVehicleStopsAtTheWallAndClimbsTheSlope) {
+    {
+        korv3::testing::TestVehicle t(korv3::kModeTrack);
+        t.vehicle.position[0] = -5.0f;
+        t.vehicle.position[2] = 20.0f;
+        t.controls.angles[1] = 1.5707964f;  // heading west, toward the wall
+        korv3::vehicle_matrix_from_angles(&t.vehicle);
+        std::copy(std::begin(t.vehicle.matrix), std::end(t.vehicle.matrix), t.controls.previous_matrix);
+        t.controls.throttle_input = 1.0f;
+        bool bumped = false;
+        for (int i = 0; i < 120; ++i) {
+            korv3::vehicle_motion_step(&t.vehicle);
+            bumped = bumped || t.controls.wall_bumped != 0;
+            ASSERT_GT(t.vehicle.position[0] - 4.0f, -20.0f - 0.5f) << "step " << i;
+        }
+        EXPECT_TRUE(bumped);
+        EXPECT_NEAR(t.vehicle.position[1], 0.0f, 0.05f);
+    }
+    {
+        korv3::testing::TestVehicle t(korv3::kModeTrack);
+        t.vehicle.position[0] = 5.0f;
+        t.vehicle.position[1] = 1.0f;
+        t.vehicle.position[2] = -50.0f;
+        t.controls.angles[1] = -1.5707964f;  // heading east, up the slope
+        korv3::vehicle_matrix_from_angles(&t.vehicle);
+        std::copy(std::begin(t.vehicle.matrix), std::end(t.vehicle.matrix), t.controls.previous_matrix);
+        t.controls.throttle_input = 1.0f;
+        for (int i = 0; i < 60; ++i) korv3::vehicle_motion_step(&t.vehicle);
+        const float x = t.vehicle.position[0];
+        ASSERT_GT(x, 15.0f);
+        ASSERT_LT(x, 45.0f);
+        EXPECT_NEAR(t.vehicle.position[1], x / 5.0f, 0.25f);
+        // The slope rises 1 in 5 to the east: its normal leans west.
+        EXPECT_NEAR(t.controls.up[0], -0.1961f, 0.01f);
+        EXPECT_EQ(t.controls.airborne, 0);
+    }
+}
+
+// A basic vehicle sits its mode height above the highest ground under its
+// support points, on the floor and on the slope.
+TEST_F(Driving, ABasicVehicleSitsItsHeightAboveTheGround) {
+    const struct {
+        float x, z, ground;
+    } cases[] = {{-50, 50, 0.0f}, {25, -60, 5.0f + 0.4f}};
+    for (const auto& c : cases) {
+        korv3::testing::TestVehicle t(korv3::kModeBasic);
+        t.vehicle.position[0] = c.x;
+        t.vehicle.position[1] = 12.0f;
+        t.vehicle.position[2] = c.z;
+        korv3::vehicle_matrix_from_angles(&t.vehicle);
+        korv3::vehicle_ground_basic(&t.vehicle);
+        // The support points reach 2 units to each side: on the slope the
+        // highest of them stands 0.4 above the centre's ground.
+        EXPECT_NEAR(t.vehicle.position[1], c.ground + t.controls.mode_alt, 1e-3f) << c.x;
+    }
 }
 
 }  // namespace
