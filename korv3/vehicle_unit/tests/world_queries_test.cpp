@@ -25,26 +25,9 @@
 #include "korv3/veh_basic/tests/veh_motion_fake.h"
 #include "korv3/veh_basic/veh_motion.h"
 #include "korv3/vehicle_unit/wired_unit.h"
+#include "testing/quad_world.h"
 
 namespace {
-
-// One quad as a model, with its zone bytes (the count first).
-struct Quad {
-    float points[12];
-    std::uint32_t indices[4] = {0, 1, 2, 3};
-    qmod::Polygon polygon{};
-    qmod::Model model{};
-    Quad(std::initializer_list<float> p, std::uint8_t zone) {
-        std::copy(p.begin(), p.end(), points);
-        polygon.flags = 4;
-        polygon.vertex_indices = indices;
-        polygon.zone = 1u | (std::uint32_t{zone} << 8);
-        model.polygons = &polygon;
-        model.polygon_count = 1;
-        model.points = points;
-        model.vertex_count = 4;
-    }
-};
 
 class WorldQueries : public ::testing::Test {
 protected:
@@ -67,25 +50,17 @@ protected:
         for (qcls::Node* n : nodes_) n->model = nullptr;
         qcls::scene_reset();
     }
+    // A quad whose zone list holds the one zone.
     qcls::Node* add(std::initializer_list<float> p, std::uint8_t zone) {
-        quads_.push_back(std::make_unique<Quad>(p, zone));
-        const Quad& q = *quads_.back();
-        qcls::Node* n = qcls::object3d_create();
-        n->model = const_cast<qmod::Model*>(&q.model);
-        n->flags |= qcls::kBboxNode;
-        for (int k = 0; k < 3; ++k) {
-            const float* v = q.points;
-            n->node_bbox[k] = std::min({v[k], v[3 + k], v[6 + k], v[9 + k]});
-            n->node_bbox[3 + k] = std::max({v[k], v[3 + k], v[6 + k], v[9 + k]});
-        }
-        qcls::world_file_node(world_, n, -1, -1);
+        quads_.push_back(std::make_unique<kv3test::Quad>(p, 1u | (std::uint32_t{zone} << 8)));
+        qcls::Node* n = kv3test::file_quad(world_, *quads_.back());
         nodes_.push_back(n);
         return n;
     }
 
     qcls::Node* world_ = nullptr;
     qcls::Node* wall_ = nullptr;
-    std::vector<std::unique_ptr<Quad>> quads_;
+    std::vector<std::unique_ptr<kv3test::Quad>> quads_;
     std::vector<qcls::Node*> nodes_;
 };
 
