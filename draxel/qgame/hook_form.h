@@ -170,6 +170,11 @@ private:
 // Declarations of an interface's operations (inside its class).
 #define KV3_HOOK_DECLARE(R, NAME, LABEL, PARAMS, ARGS) virtual R NAME PARAMS;
 #define KV3_HOOK_OWN_DECLARE(R, NAME, LABEL, PARAMS) virtual R NAME PARAMS;
+// A row written KV3_HOOK_STUB in a table is a KV3_HOOK_OWN row whose
+// hand-written default only reports, answers a constant or does nothing: a
+// slot an implementation of the set is there to fill. A table that has such
+// rows maps KV3_HOOK_STUB to its reader's KV3_HOOK_OWN unless the reader gives
+// its own (the slot walk walks these rows like the generated ones).
 // An operation whose default answers a fixed value without reporting.
 #define KV3_HOOK_CONST_DECLARE(R, NAME, VALUE, PARAMS) virtual R NAME PARAMS;
 #define KV3_HOOK_CONST_DEFINE(CLASS, R, NAME, VALUE, PARAMS) \

@@ -130,6 +130,13 @@ std::uint32_t team_of_player(std::uint32_t player_id) {
     return player_id;
 }
 
+// A player who left keeps no tallies: the counters' text no longer names it,
+// and a later player given the same id starts from none. The lobby's own
+// board marks its player as left instead, when a game begins from the lobby.
+void player_left(std::uint32_t player_id) {
+    counters().erase(player_id);
+}
+
 std::int32_t player_rank(std::uint32_t player_id) {
     std::int32_t rank = 1;
     for (const auto& p : net_players().players) {
@@ -176,6 +183,7 @@ void install_lobby_entries() {
     t.lobby_list = &lobby_list;
     t.set_kills = &set_kills;
     t.set_self_kills = &set_self_kills;
+    t.after_player_left = &player_left;
 }
 
 MechDeleteSteps& mech_delete_steps() {

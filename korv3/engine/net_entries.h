@@ -46,9 +46,11 @@ std::uint32_t team_of_player(std::uint32_t player_id);
 std::int32_t player_rank(std::uint32_t player_id);
 // For each of the session's players, at most max_players: id, kills, self kills.
 std::int32_t lobby_list(std::uint32_t* out_values, std::int32_t max_players);
+// A player left the game: its counts go.
+void player_left(std::uint32_t player_id);
 
 // The session start: empties the counters and installs the lobby entries
-// (slots 22, 32, 33, 55 and 70 to 76). The engine's network game calls it once
+// (slots 22, 25, 32, 33, 55 and 70 to 76). The engine's network game calls it once
 // when it is set up (GameEngine::set_multiplayer).
 void install_lobby_entries();
 // The counters as items "<blank><id>:<kills>/<self kills>" in ascending id

@@ -6,6 +6,7 @@
 
 #include "draxel/qerror/qerr.h"
 #include "draxel/qin/command_map.h"
+#include "draxel/qin/input_state.h"
 
 namespace korv3 {
 namespace {
@@ -88,10 +89,16 @@ void StealthHooks::load_picture(Reticle* image, const char*) {
 std::uint32_t StealthHooks::command_state(std::int32_t index) {
     return qin::command_state(index);
 }
-// The device's axes are the input wiring's; the default reads them as still.
+// The mouse's place round the screen's centre (-1 to 1 each way) steers the
+// reticle; the answer is the last mouse reading's status.
 std::uint32_t StealthHooks::input_state(StealthInput* out) {
-    if (out != nullptr) out->axes[0] = out->axes[1] = 0.0f;
-    return 0;
+    qin::MouseRecord mouse;
+    const std::int32_t status = qin::mouse_record_copy(&mouse);
+    if (out != nullptr) {
+        out->axes[0] = mouse.nx;
+        out->axes[1] = mouse.ny;
+    }
+    return static_cast<std::uint32_t>(status);
 }
 float StealthHooks::frame_time() {
     return veh_basic_hooks()->frame_step();

@@ -21,6 +21,7 @@
 #include "korv3/ai/entity_module.h"
 #include "korv3/ai/inout.h"
 #include "korv3/ai/lance_orders.h"
+#include "korv3/ai/nav_world.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/engine/command_target.h"
@@ -213,7 +214,11 @@ bool WiredBrainHooks::is_alive(ai::EntityHandle handle) {
     if (e.kind == Kind::kVehicle) return static_cast<const BasicVehicle*>(e.object)->alive != 0;
     if (e.kind == Kind::kTarget) return e.target->alive[0] != 0;
     if (e.kind == Kind::kMission) return e.mission.alive;
-    return ai::BrainHooks::is_alive(handle);
+    // The squad menu's marker lives while it is shown.
+    if (e.kind == Kind::kMarker) return e.marker->active != 0;
+    // Anything else the entity module knows by its handle; nothing is alive.
+    if (e.kind == Kind::kOther) return ::korv3::entity_alive(handle);
+    return false;
 }
 
 float WiredBrainHooks::mission_time() {
@@ -373,6 +378,42 @@ void WiredBrainHooks::player_turns_hostile(std::int32_t, std::int32_t, std::int3
 
 bool WiredBrainHooks::field_base_take_mech(ai::EntityHandle handle) {
     return ::korv3::field_base_take_mech(object_of(handle));
+}
+
+const char* WiredBrainHooks::field_base_refusal(ai::EntityHandle handle) {
+    return ::korv3::field_base_refusal(object_of(handle));
+}
+
+// One wall test serves the AI's way-finding and its navigation tiles alike.
+bool WiredBrainHooks::segment_blocked(const float* from, const float* to) {
+    if (from == nullptr || to == nullptr || qmod::world_env().world == nullptr) return false;
+    return ai::nav::scene_world().blocked(from, to);
+}
+
+// Differs from the old game: the old test answered true when a hit was found,
+// which sent a lane's vehicle straight at its carrot exactly when a wall stood
+// between; the lane asks whether the way is clear, so clear is answered.
+bool WiredBrainHooks::point_is_clear(const float* point, const float* extra) {
+    if (point == nullptr || extra == nullptr || qmod::world_env().world == nullptr) return false;
+    return !ai::nav::scene_world().blocked(point, extra);
+}
+
+ai::EntityHandle WiredBrainHooks::field_base_blocker(ai::EntityHandle vehicle, const char*, const float* position) {
+    if (position == nullptr) return 0;
+    ai::EntityHandle best = 0;
+    float best_distance = 0.0f;
+    for (const ai::EntityHandle handle : ai::sensor_entities()) {
+        if (handle == 0 || handle == vehicle) continue;
+        float at[3] = {0, 0, 0};
+        this->position(handle, at);
+        const float dx = at[0] - position[0], dz = at[2] - position[2];
+        const float d = dx * dx + dz * dz;
+        if (best == 0 || d < best_distance) {
+            best = handle;
+            best_distance = d;
+        }
+    }
+    return best;
 }
 
 void WiredBrainHooks::set_shut_down(ai::EntityHandle handle, std::int32_t on) {

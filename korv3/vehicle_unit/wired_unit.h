@@ -53,6 +53,12 @@ public:
     // kept as held) and steps its weapons by the frame time.
     void weapon_state(void* list, std::int32_t state, float time) override;
     void test_points(const float* points, std::int32_t count, float length, void* results) override;
+    // The surfaces of the mission's world under a point, with their zones.
+    std::int32_t locate_point(float x, float y, float z, LocateResults* results) override;
+    // What the world's surfaces and objects put across each segment of a sweep.
+    void test_point_list(const void* points, std::int32_t count, void* results) override;
+    // The active camera's zone list; null without a camera.
+    const std::uint8_t* camera_zones() override;
     std::uint32_t load_icon(const char* name) override;
     void free_icon(std::uint32_t icon) override;
     void* shot_attacker() override;
@@ -205,6 +211,27 @@ public:
     void* campaign_game() override;
     // The current campaign game loses a base; any other game the report.
     void field_cut(void* game) override;
+
+    // The field base's brain and its routes (wired_field_bases.cpp): a brain
+    // is that of the vehicle's AI vehicle controls, a net the one its top
+    // frame runs, a node one of that net's behaviour nodes.
+    ai::AiParamBlock* ai_params_of(BasicVehicle* vehicle) override;
+    // The friends mask of the player's vehicle; 0 without one.
+    std::int32_t player_friend_mask() override;
+    // The options' damage factor for friendly hits, the one the mechs use.
+    float friendly_damage_factor() override;
+    void* brain_of(BasicVehicle* vehicle) override;
+    void* brain_net(void* brain) override;
+    // The node the brain's top state stands at.
+    void* brain_node(void* brain) override;
+    // The node of the net with that name (case-insensitive); null when none.
+    void* net_node_named(void* net, const char* name) override;
+    std::int32_t node_link_count(void* node) override;
+    void* node_link(void* node, std::int32_t i) override;
+    // The brain's route plan goes.
+    void brain_clear(void* brain) override;
+    // The brain routes over the net from where it stands to the node.
+    bool brain_go(void* brain, void* net, void* node) override;
 };
 
 // Its reports go nowhere, as the old interface's did.
@@ -247,7 +274,8 @@ public:
     // a mech's leading block; null for 0 and for anything else (the
     // squad menu's marker keeps no such record here).
     ai::AiTarget* target_of(ai::EntityHandle h) override;
-    // A mech's alive flag; anything else the report, until its record's flag is answered.
+    // The alive flag of what the handle names (a shown marker lives); a null
+    // object is not alive.
     bool is_alive(ai::EntityHandle h) override;
     float mission_time() override;
     float health(ai::EntityHandle h) override;
@@ -287,6 +315,18 @@ public:
     void set_node_intersects(ai::EntityHandle node, std::uint8_t on) override;
     bool is_field_base(ai::EntityHandle h) override;
     float current_speed(ai::EntityHandle h) override;
+    // Why the field bases cannot serve the entity now, or null when they can.
+    const char* field_base_refusal(ai::EntityHandle h) override;
+    // Whether the way between the two points is clear of walls (the same
+    // test as the segment's, answered the other way round); false without a
+    // world.
+    bool point_is_clear(const float* point, const float* extra) override;
+    // The entity nearest the stalled vehicle that could stand on its point:
+    // the nearest other entity the sensors know; 0 when there is none.
+    ai::EntityHandle field_base_blocker(ai::EntityHandle vehicle, const char* name, const float* position) override;
+    // True when a wall of the mission's world stands on the segment (steep
+    // faces only: the ground under it and the vehicles on it do not block).
+    bool segment_blocked(const float* from, const float* to) override;
 
     // The fire plans' slots (wired_brain.cpp): a mech's weapon set and its
     // weapons by handle, its torso's aim, its motion and its centroid. A

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "draxel/qclass/camera.h"
 #include "draxel/qclass/cls_di.h"
 #include "draxel/qclass/list.h"
 #include "draxel/qclass/node.h"
@@ -18,6 +19,7 @@
 #include "draxel/qeffect/anim.h"
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qmodel/environment.h"
+#include "draxel/qmodel/material.h"
 #include "draxel/qmodel/model_build.h"
 #include "draxel/qtwod/image.h"
 #include "korv3/camera/camera_control.h"
@@ -222,6 +224,70 @@ void WiredVehicles::test_points(const float* points, std::int32_t count, float l
             h.water = 0;
         }
     }
+}
+
+// The surfaces under (x, y, z) in the order the intersection database finds
+// them: each its height, its zone bytes (the polygon's zone word) and its
+// kind (1 for a water level). Without a world nothing is found.
+std::int32_t WiredVehicles::locate_point(float x, float y, float z, LocateResults* results) {
+    if (results == nullptr) return 1;
+    results->count = 0;
+    qcls::Node* world = qmod::world_env().world;
+    if (world == nullptr) return 1;
+    auto found = std::make_unique<qcls::DiResults>();
+    const int answer = qcls::di_point(world, x, y, z, found.get());
+    const std::int32_t n = std::min<std::int32_t>(std::min<std::int32_t>(found->count, qcls::kDiMaxHits), kLocateResults);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const qcls::DiHit& hit = found->hits[i];
+        results->heights[i] = hit.point[1];
+        std::memcpy(results->zones[i], &hit.surface, sizeof results->zones[i]);
+        results->kinds[i] = hit.material != nullptr && hit.material->soil == 1 ? 1 : 0;
+    }
+    results->count = n;
+    return answer;
+}
+
+// Each segment (start, end) goes to the world as one point pair; every hit
+// keeps which segment it crossed, the node it met and that node's class kind
+// (5 for an object in the world, such as a building), up to the sweep's room.
+void WiredVehicles::test_point_list(const void* points, std::int32_t count, void* results) {
+    auto* out = static_cast<SweepResults*>(results);
+    if (out == nullptr) return;
+    out->count = 0;
+    qcls::Node* world = qmod::world_env().world;
+    if (world == nullptr || points == nullptr) return;
+    const std::int32_t pairs = std::clamp(count, 0, qcls::kDiMaxTestPoints / 2);
+    if (pairs == 0) return;
+    const auto* segments = static_cast<const SweepSegment*>(points);
+    float copy[qcls::kDiMaxTestPoints * 3];
+    for (std::int32_t k = 0; k < pairs; ++k) {
+        std::memcpy(copy + 6 * k, segments[k].start, sizeof segments[k].start);
+        std::memcpy(copy + 6 * k + 3, segments[k].end, sizeof segments[k].end);
+    }
+    auto found = std::make_unique<qcls::DiResults[]>(static_cast<std::size_t>(pairs));
+    qcls::di_test_point_list(world, copy, 2 * pairs, found.get());
+    for (std::int32_t k = 0; k < pairs && out->count < kSweepHits; ++k) {
+        const qcls::DiResults& from = found[static_cast<std::size_t>(k)];
+        for (std::int32_t i = 0; i < std::min<std::int32_t>(from.count, qcls::kDiMaxHits) && out->count < kSweepHits;
+             ++i) {
+            const qcls::DiHit& hit = from.hits[i];
+            SweepHit& to = out->hits[out->count++];
+            std::memcpy(to.normal, hit.normal, sizeof to.normal);
+            std::memcpy(to.point, hit.point, sizeof to.point);
+            to.height = hit.point[1];
+            to.word = hit.surface;
+            to.object = hit.node;
+            to.object_kind = hit.node != nullptr ? static_cast<std::int32_t>(hit.node->class_type & 0xFF) : 0;
+            to.segment = k;
+        }
+    }
+}
+
+const std::uint8_t* WiredVehicles::camera_zones() {
+    CameraControl* control = camera_control();
+    if (control == nullptr || control->camera == nullptr) return nullptr;
+    qcls::CameraData* data = qcls::camera_data(control->camera);
+    return data != nullptr ? data->zones : nullptr;
 }
 
 // A dying vehicle's weapons: each one not yet destroyed is counted and

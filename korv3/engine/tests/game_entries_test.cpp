@@ -936,6 +936,22 @@ TEST_F(LobbyTest, CountersTextListsEveryPlayerByIdAndASessionStartEmptiesIt) {
     EXPECT_EQ(korv3::net_counters_text(), "");
 }
 
+// A player who leaves a network game started without the lobby is dropped
+// from the counters; the others keep theirs.
+TEST_F(LobbyTest, APlayerWhoLeftIsDroppedFromTheCounters) {
+    ASSERT_NE(t.after_player_left, nullptr);
+    t.add_kill(30);
+    t.add_kill(20);
+    t.add_self_kill(20);
+    t.after_player_left(20);
+    EXPECT_EQ(korv3::net_counters_text(), "30:1/0");
+    t.after_player_left(99);  // never counted: nothing changes
+    EXPECT_EQ(korv3::net_counters_text(), "30:1/0");
+    t.add_kill(20);  // the id again: a new player from nothing
+    EXPECT_EQ(t.kills_of(20), 1);
+    EXPECT_EQ(t.self_kills_of(20), 0);
+}
+
 TEST_F(LobbyTest, LobbyListStaysWithinMaxPlayers) {
     t.add_kill(10);
     t.add_self_kill(30);

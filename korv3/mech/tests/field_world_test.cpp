@@ -18,27 +18,16 @@
 #include "draxel/qmath/matrix_stack.h"
 #include "draxel/qmodel/model.h"
 #include "korv3/mech/tests/mech_fixture.h"
+#include "testing/quad_world.h"
 
 namespace {
 
 using mechtest::Ground;
 
 // One quad as a model, its surface word in the zone-list form of the field.
-struct Quad {
-    float points[12];
-    std::uint32_t indices[4] = {0, 1, 2, 3};
-    qmod::Polygon polygon{};
-    qmod::Model model{};
-    Quad(std::initializer_list<float> p, std::uint8_t zone) {
-        std::copy(p.begin(), p.end(), points);
-        polygon.flags = 4;
-        polygon.vertex_indices = indices;
-        polygon.zone = 1u | (std::uint32_t{zone} << 8) | 0xFFFF0000u;
-        model.polygons = &polygon;
-        model.polygon_count = 1;
-        model.points = points;
-        model.vertex_count = 4;
-    }
+struct Quad : kv3test::Quad {
+    Quad(std::initializer_list<float> p, std::uint8_t zone)
+        : kv3test::Quad(p, 1u | (std::uint32_t{zone} << 8) | 0xFFFF0000u) {}
 };
 
 // Quads facing up over x -100..100, z -100..100 (cut at x 0 for the step).
@@ -80,18 +69,7 @@ TEST(FieldAgainstWorld, EveryGroundAnswersThePointQueryAsAnEqualWorld) {
         qcls::world_set_partition(world, 50.0f, -50.0f);
         std::vector<std::unique_ptr<Quad>> quads = surfaces(ground);
         std::vector<qcls::Node*> nodes;
-        for (const auto& q : quads) {
-            qcls::Node* n = qcls::object3d_create();
-            n->model = &q->model;
-            n->flags |= qcls::kBboxNode;
-            for (int k = 0; k < 3; ++k) {
-                const float* p = q->points;
-                n->node_bbox[k] = std::min({p[k], p[3 + k], p[6 + k], p[9 + k]});
-                n->node_bbox[3 + k] = std::max({p[k], p[3 + k], p[6 + k], p[9 + k]});
-            }
-            qcls::world_file_node(world, n, -1, -1);
-            nodes.push_back(n);
-        }
+        for (const auto& q : quads) nodes.push_back(kv3test::file_quad(world, *q));
         const float places[][2] = {{-3.5f, 2.25f}, {7.0f, -11.0f}, {0.5f, 40.0f}};
         for (const auto& at : places) {
             const float x = at[0], z = at[1];

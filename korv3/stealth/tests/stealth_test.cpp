@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "draxel/qin/input_state.h"
+
 #include "draxel/qerror/qerr.h"
 #include "draxel/qreader/lookup.h"
 #include "draxel/qreader/text_form.h"
@@ -139,6 +141,24 @@ TEST_F(Stealth, AnInputDeviceNotReadyCentresTheAim) {
     EXPECT_EQ(controls.read_input(nullptr), 1);
     EXPECT_EQ(controls.aim_x, 0.0f);
     EXPECT_EQ(controls.throttle_input, 0.0f) << "nothing else is read";
+}
+
+// The hooks' own input reading: the mouse's place round the screen's centre
+// is the reticle's two axes, and the last reading's status is the answer.
+TEST(StealthInputState, TheMouseSteersTheReticle) {
+    korv3::StealthHooks base;
+    const struct {
+        float x, y;
+    } cases[] = {{0.5f, -0.25f}, {-1.0f, 1.0f}, {0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        qin::set_pointer_normalised(c.x, c.y);
+        korv3::StealthInput input;
+        input.axes[0] = input.axes[1] = 7.0f;
+        EXPECT_EQ(base.input_state(&input), static_cast<std::uint32_t>(qin::input_state().mouse_result));
+        EXPECT_FLOAT_EQ(input.axes[0], c.x);
+        EXPECT_FLOAT_EQ(input.axes[1], c.y);
+    }
+    qin::set_pointer_normalised(0.0f, 0.0f);
 }
 
 TEST_F(Stealth, CreatedFromTheMotionItemAndTheReticleCentred) {

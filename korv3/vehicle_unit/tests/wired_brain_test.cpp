@@ -574,20 +574,38 @@ TEST_F(WiredBrainTest, TheSensingRecordOfEachKind) {
     EXPECT_TRUE(facade_.reports.empty());
 }
 
-// A mech is alive by its record's flag (a brain attacks only what lives);
-// what is not a mech is still the old routine's.
+// A mech and a registered vehicle are alive by their records' flags (a brain
+// attacks only what lives); an object the entity module does not know and
+// the null handle are not alive, and nothing is reported.
 TEST_F(WiredBrainTest, AMechIsAliveByItsFlag) {
     korv3::VehicleRecord mech;
     korv3::mech_set_add(&mech);
-    const std::uint32_t h = facade_.handle_for(&mech);
-    EXPECT_TRUE(brain_->is_alive(h));
-    mech.alive = 0;
-    EXPECT_FALSE(brain_->is_alive(h));
+    korv3::BasicVehicle vehicle;
+    korv3::vehicle_registry().live_entities.insert(&vehicle);
+    int other = 0;
+    const std::uint32_t m = facade_.handle_for(&mech), v = facade_.handle_for(&vehicle);
+    const struct {
+        const char* what;
+        std::uint32_t handle;
+        std::uint8_t* flag;  // set to `alive` before the question
+        std::uint8_t alive;
+        bool answer;
+    } cases[] = {
+        {"living mech", m, &mech.alive, 1, true},
+        {"dead mech", m, &mech.alive, 0, false},
+        {"living vehicle", v, &vehicle.alive, 1, true},
+        {"dead vehicle", v, &vehicle.alive, 0, false},
+        {"unknown object", facade_.handle_for(&other), nullptr, 0, false},
+        {"no handle", 0, nullptr, 0, false},
+        {"stale handle", 0x1000ffu, nullptr, 0, false},
+    };
+    for (const auto& c : cases) {
+        if (c.flag != nullptr) *c.flag = c.alive;
+        EXPECT_EQ(brain_->is_alive(c.handle), c.answer) << c.what;
+    }
+    korv3::vehicle_registry().live_entities.erase(&vehicle);
     korv3::mech_set_remove(&mech);
     EXPECT_TRUE(facade_.reports.empty());
-    int other = 0;
-    EXPECT_FALSE(brain_->is_alive(facade_.handle_for(&other)));
-    EXPECT_EQ(facade_.reports, std::vector<std::string>{"entity+0x08"});
 }
 
 }  // namespace

@@ -16,25 +16,11 @@
 #include "draxel/qmodel/model.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/weapon/tests/fake_scene.h"
+#include "testing/quad_world.h"
 
 namespace {
 
-// One quad as a model of the world.
-struct Quad {
-    float points[12];
-    std::uint32_t indices[4] = {0, 1, 2, 3};
-    qmod::Polygon polygon{};
-    qmod::Model model{};
-    explicit Quad(std::initializer_list<float> p) {
-        std::copy(p.begin(), p.end(), points);
-        polygon.flags = 4;
-        polygon.vertex_indices = indices;
-        model.polygons = &polygon;
-        model.polygon_count = 1;
-        model.points = points;
-        model.vertex_count = 4;
-    }
-};
+using kv3test::Quad;
 
 TEST(FakeSceneAgainstWorld, GroundAndWallAnswerAsTheDatabaseDoes) {
     qcls::scene_reset();
@@ -48,18 +34,7 @@ TEST(FakeSceneAgainstWorld, GroundAndWallAnswerAsTheDatabaseDoes) {
     Quad ground({-100, 2, -100, -100, 2, 100, 100, 2, 100, 100, 2, -100});
     Quad wall({30, -100, -100, 30, -100, 100, 30, 100, 100, 30, 100, -100});
     std::vector<qcls::Node*> nodes;
-    for (Quad* q : {&ground, &wall}) {
-        qcls::Node* n = qcls::object3d_create();
-        n->model = &q->model;
-        n->flags |= qcls::kBboxNode;
-        const float* p = q->points;
-        for (int k = 0; k < 3; ++k) {
-            n->node_bbox[k] = std::min({p[k], p[3 + k], p[6 + k], p[9 + k]});
-            n->node_bbox[3 + k] = std::max({p[k], p[3 + k], p[6 + k], p[9 + k]});
-        }
-        qcls::world_file_node(world, n, -1, -1);
-        nodes.push_back(n);
-    }
+    for (Quad* q : {&ground, &wall}) nodes.push_back(kv3test::file_quad(world, *q));
     kv3test::shots::Scene scripted;
     scripted.ground = 2;
     scripted.walls.push_back({30, nullptr});

@@ -83,6 +83,18 @@ bool has_word(const std::string& reason) {
     return false;
 }
 
+// The titles of issues already resolved: a row still naming one is out of
+// date (its slot was filled, or its word is another now).
+constexpr const char* kResolvedIssues[] = {
+    "The fight: AI mechs, vehicles and turrets aim, fire and hurt; beams and damage links; a mission won and lost by fire",
+};
+
+bool names_resolved_issue(const std::string& reason) {
+    for (const char* title : kResolvedIssues)
+        if (reason == std::string("issue: ") + title) return true;
+    return false;
+}
+
 const std::vector<Listed> kListed = {
 #define KV3_EMPTY_SLOT(SET, SLOT, ISSUE) {SET, SLOT, ISSUE},
 #include "sdlfe/session/empty_slots.def"
@@ -134,7 +146,8 @@ const void* entry(F f) {
 
 // A virtual row: filled when the installed object's body differs from the
 // base's. Rows whose default body is the table's generated report are
-// walked; a row with a hand-written default (KV3_HOOK_OWN) or a fixed answer
+// walked, and so are hand-written defaults that stand in for the work
+// (KV3_HOOK_STUB); another row with a hand-written default (KV3_HOOK_OWN) or a fixed answer
 // is its set's designed behaviour, except in the sets whose table gives such
 // a row its label only when its default reports (the brain, HUD, animation
 // owner, sensor, options and editor hooks and the 2D host): there a labelled
@@ -146,6 +159,10 @@ const void* entry(F f) {
     if (reports(LABEL))                      \
         set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 #define KV3_HOOK_CONST(R, NAME, VALUE, PARAMS)
+// A hand-written default that only reports, answers a constant or does
+// nothing is walked in every set, whatever its label.
+#define KV3_HOOK_STUB(R, NAME, LABEL, PARAMS) \
+    set.rows.push_back(Row{#NAME, body(installed, &Cls::NAME) != body(&base, &Cls::NAME)});
 
 // A call-table row: filled when it holds an entry that is not the reporting
 // default the game's set-up puts into the entries still empty.
@@ -995,6 +1012,7 @@ void walk_hooks(Walk& walk, korv3::GameEngine* engine) {
 #undef KV3_HOOK_OWN
 #undef KV3_WALK_OWN
 #undef KV3_HOOK_CONST
+#undef KV3_HOOK_STUB
 #undef KV3_CALL_ENTRY
 #undef KV3_CALL_SLOT
 #undef KV3_CALL_VALUE
@@ -1045,6 +1063,8 @@ std::string faults(const Walk& walk) {
     std::string out;
     for (const Listed& l : kListed) {
         if (!has_word(l.issue)) out += std::string("no word or issue for ") + l.set + " " + l.slot + "\n";
+        if (names_resolved_issue(l.issue))
+            out += std::string("names a resolved issue: ") + l.set + " " + l.slot + "\n";
         if (!listed.emplace(std::make_pair(l.set, l.slot), l.issue).second)
             out += std::string("listed twice: ") + l.set + " " + l.slot + "\n";
     }
@@ -1219,6 +1239,9 @@ TEST(SlotWalk, EveryListedRowNamesItsWord) {
     };
     for (const auto& c : cases) EXPECT_EQ(has_word(c.reason), c.ok) << c.reason;
     for (const Listed& l : kListed) EXPECT_TRUE(has_word(l.issue)) << l.set << " " << l.slot;
+    for (const Listed& l : kListed) EXPECT_FALSE(names_resolved_issue(l.issue)) << l.set << " " << l.slot;
+    EXPECT_TRUE(names_resolved_issue(std::string("issue: ") + kResolvedIssues[0]));
+    EXPECT_FALSE(names_resolved_issue(std::string("default: ") + kResolvedIssues[0]));
 }
 
 }  // namespace
