@@ -2900,6 +2900,86 @@ TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// A start on the whole synthetic game, installed at an absolute path, reads
+// the install's own c2 objectives for their repair names and opens the reader's
+// archive before it misses any entry: nothing is refused as outside the game's
+// folders and neither the detail settings nor the intensities are told
+// missing. Before, the c2 archive was refused at
+// every start (its full path, after the folders were confined), and the first
+// look for detail.qrd, before the reader's archive was open, was told as
+// "your game files lack detail.qrd".
+TEST_F(Kv3Run, AStartOnTheWholeGameReadsItsArchivesWithoutARefusalOrAMiss) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string()};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const Outcome o = run(args, kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(fs::path(dir.path()).is_absolute());
+    EXPECT_EQ(text.find("is outside the game's folders"), std::string::npos) << text;
+    EXPECT_EQ(o.err.find("is outside the game's folders"), std::string::npos) << o.err;
+    EXPECT_EQ(text.find("your game files lack detail.qrd"), std::string::npos) << text;
+    EXPECT_EQ(text.find("your game files lack intensity.qrd"), std::string::npos) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
+// The campaign's second mission, launched from the first one's debriefing
+// (CONTINUE, its briefing, the mech lab and the salvage screen between), is
+// drawn as the same mission loaded on its own draws it: the world under the
+// HUD, not a flat screen. It keeps the first mission's world, whose camera is
+// taken again; the lab's camera and fog are gone with the lab; the first
+// mission's valves went with it, so the second's are made afresh. Before, the
+// second mission was one flat colour, the HUD's views took the lab's freed
+// world for theirs ("Bad Class Found") and its valve all_clear could not be
+// made ("Failed to create valve").
+TEST_F(Kv3Run, TheNextMissionFromTheDebriefingDrawsItsWorld) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
+    const std::vector<std::string> common = {"--nosound", "--frame-ms", "33", "--seed", "7", "--window", kSmallWindow};
+    // The chain's mission 2 is on top from its frame 528 (its fade over) to its win at 588.
+    const std::string chain_w = (dir / "chain").string();
+    std::vector<std::string> chain = {"--write-dir", chain_w, install, "--campaign-chain", ":2", "--shot",
+                                      chain_w + "/next.bmp", "--shot-frame", "560", "--shot-any"};
+    chain.insert(chain.end(), common.begin(), common.end());
+    const Outcome o = run(chain, kSessionEnv, "chain");
+    const std::string text = log(chain_w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t launch = text.find("kv3: chain LAUNCH op 1 mission 2\n");
+    const std::size_t shot = text.find("kv3: wrote " + chain_w + "/next.bmp (frame 560)");
+    ASSERT_NE(launch, std::string::npos) << text;
+    ASSERT_NE(shot, std::string::npos) << text;
+    EXPECT_LT(text.find("kv3: chain MECHLAB"), launch) << text;
+    EXPECT_LT(text.rfind("kv3: chain state Core State", shot), shot) << text;
+    EXPECT_GT(text.rfind("kv3: chain state Core State", shot), launch) << text;
+    EXPECT_EQ(text.find("Failed to create valve"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bad Class Found"), std::string::npos) << text;
+
+    const std::string direct_w = (dir / "direct").string();
+    std::vector<std::string> direct = {"--write-dir", direct_w, "--install", install, "--mission", "c1m2",
+                                       "--shot", direct_w + "/alone.bmp", "--shot-frame", "32"};
+    direct.insert(direct.end(), common.begin(), common.end());
+    const Outcome d = run(direct, kSessionEnv, "direct");
+    EXPECT_EQ(d.code, 0) << log(direct_w);
+
+    kv3test::Picture next, alone;
+    ASSERT_EQ(kv3test::read_bmp_file(fs::path(chain_w) / "next.bmp", next), "");
+    ASSERT_EQ(kv3test::read_bmp_file(fs::path(direct_w) / "alone.bmp", alone), "");
+    EXPECT_FALSE(kv3test::blank(next));
+    // Nothing of the picture is the black of a clear without the world's fog.
+    std::size_t black = 0;
+    for (std::int32_t y = 0; y < next.height; ++y)
+        for (std::int32_t x = 0; x < next.width; ++x) {
+            const kv3test::Rgb c = next.at(x, y);
+            black += c.r < 16 && c.g < 16 && c.b < 16 ? 1u : 0u;
+        }
+    EXPECT_LT(black, static_cast<std::size_t>(next.width * next.height / 100)) << black;
+    // The same view of the same world: the clock and the start's hint differ.
+    EXPECT_LT(kv3test::share_off(alone, next, 16), 0.10);
+}
+
 // Both ends of the fight mission from the main menu end in the debriefing:
 // won (the chain's kill of the AI's mech), it is titled "Mission complete"
 // (text 385) and shows the salvage list and REPLAY; lost (--campaign-chain
@@ -3250,7 +3330,11 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    const std::size_t answered = text.find("kv3: box answered 1 (KV3_BOX_ANSWER): This mission could not be loaded: ");
+    // The box is titled by what is missing and names the file. Before, it was
+    // titled by the mech boxes' title text ("Mech missing" in the synthetic game).
+    const std::size_t answered =
+        text.find("kv3: box answered 1 (KV3_BOX_ANSWER): [Mission files missing] This mission could not be loaded: "
+                  "its world (qbd\\c1\\draxel.qbd) is missing or could not be read.");
     ASSERT_NE(answered, std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: box answered", answered + 1), std::string::npos) << text;
     EXPECT_TRUE(has_line(text, "kv3: focus given (KV3_FOCUS_AT)")) << text;
