@@ -2980,6 +2980,43 @@ TEST_F(Kv3Run, TheNextMissionFromTheDebriefingDrawsItsWorld) {
     EXPECT_LT(kv3test::share_off(alone, next, 16), 0.10);
 }
 
+// TRAINING's first lesson opens on its briefing: the map over the top left
+// and the scenario's name, its description and the lesson's task in words,
+// not a black screen with ABORT and LAUNCH alone. The training chain reaches
+// the briefing at its frame 75 and launches at 86.
+TEST_F(Kv3Run, TheFirstTrainingLessonsBriefingShowsItsMapAndItsWords) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--action-chain", "training", "--nosound",
+                           "--frame-ms", "33", "--window", kSmallWindow, "--shot", w + "/briefing.bmp",
+                           "--shot-frame", "84", "--shot-any"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t load = text.find("kv3: state Load State (frame 75)");
+    const std::size_t shot = text.find("kv3: wrote " + w + "/briefing.bmp (frame 84)");
+    ASSERT_NE(load, std::string::npos) << text;
+    ASSERT_NE(shot, std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: state Core State", load), text.find("kv3: state Core State (frame 86)")) << text;
+    kv3test::Picture p;
+    ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "briefing.bmp", p), "");
+    const auto lit = [&p](kv3test::Area a, int above) {
+        std::size_t n = 0;
+        for (std::int32_t y = a.y; y < a.y + a.height; ++y)
+            for (std::int32_t x = a.x; x < a.x + a.width; ++x) {
+                const kv3test::Rgb c = p.at(x, y);
+                n += c.r + c.g + c.b > above ? 1u : 0u;
+            }
+        return n;
+    };
+    // The map fills its square; the words are light strokes on the dark.
+    EXPECT_GT(lit({20, 100, 260, 180}, 40), 260u * 180u * 9 / 10);
+    EXPECT_GT(lit({38, 30, 40, 12}, 400), 20u) << "no scenario name";
+    EXPECT_GT(lit({38, 50, 300, 12}, 400), 100u) << "no description";
+    EXPECT_GT(lit({438, 280, 150, 14}, 400), 100u) << "no lesson task";
+}
+
 // Both ends of the fight mission from the main menu end in the debriefing:
 // won (the chain's kill of the AI's mech), it is titled "Mission complete"
 // (text 385) and shows the salvage list and REPLAY; lost (--campaign-chain
