@@ -223,14 +223,11 @@ void GameEngine::drop_lab_world() {
         if (mech.motion != nullptr && lab_scene != nullptr) lab_scene->delete_motion(mech.motion);
         mech = LabMech{};
     }
-    // The scene's camera of the last draw must not stay on the lab's: the next
-    // mission's views (the HUD's, made at its launch) would take the lab's
-    // world, gone with it, for theirs.
-    if (lab_world_->camera != nullptr) {
-        if (qcls::current_camera()->current == qcls::camera_data(lab_world_->camera))
-            qcls::current_camera()->current = nullptr;
-        qcls::node_delete(lab_world_->camera);
-    }
+    // The scene's camera of the last draw must not stay on the lab's (a child
+    // of the lab's world, deleted with it): the next mission's views (the
+    // HUD's, made at its launch) would take the lab's world, gone, for theirs.
+    if (lab_world_->camera != nullptr && qcls::current_camera()->current == qcls::camera_data(lab_world_->camera))
+        qcls::current_camera()->current = nullptr;
     if (lab_world_->world != nullptr) qcls::node_delete_tree(lab_world_->world);
     if (lab_world_->window != nullptr) qcls::node_delete(lab_world_->window);
     lab_world_.reset();

@@ -3017,6 +3017,67 @@ TEST_F(Kv3Run, TheFirstTrainingLessonsBriefingShowsItsMapAndItsWords) {
     EXPECT_GT(lit({438, 280, 150, 14}, 400), 100u) << "no lesson task";
 }
 
+// --campaign-chain kills plays the whole synthetic campaign, NEW CAMPAIGN to
+// the credits: its operations' 4, 4, 6 and 6 missions in order, each won by
+// the kills of its enemies (none left to the 40000th frame's --win), each
+// debriefing's salvage what the kills left, the weapons the lab fitted found
+// on the next launch, and the campaign total of each debriefing the sum of the
+// mission scores so far. The last mission's CONTINUE goes to the win movie
+// and the credits. Before, the campaign ended after c1's second mission (the
+// game files had no more), the last debriefing went round again instead of to
+// the credits, and each debriefing's campaign total was that mission's score.
+TEST_F(Kv3Run, TheCampaignChainsKillsModePlaysTheWholeCampaignToTheCredits) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:99", "--hidden",
+                           "--nosound", "--frame-ms", "33", "--window", kSmallWindow},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const int operation_missions[] = {4, 4, 6, 6};
+    std::vector<std::pair<int, int>> order;
+    for (int op = 1; op <= 4; ++op)
+        for (int m = 1; m <= operation_missions[op - 1]; ++m) order.emplace_back(op, m);
+    std::vector<std::string> won, debriefings, rows;
+    for (const std::string& line : lines_of(text)) {
+        if (line.rfind("kv3: chain won op ", 0) == 0) won.push_back(line);
+        if (line.rfind("kv3: chain debriefing after op ", 0) == 0) debriefings.push_back(line);
+        if (line.rfind("kv3: chain debriefing rows after op ", 0) == 0) rows.push_back(line);
+        EXPECT_EQ(line.find("won as --win"), std::string::npos) << line;
+        EXPECT_EQ(line.find(": not fitted"), std::string::npos) << line;
+        EXPECT_FALSE(line.rfind("kv3: chain debriefing salvage {", 0) == 0 && !line.ends_with(": matches")) << line;
+    }
+    ASSERT_EQ(won.size(), order.size()) << text;
+    ASSERT_EQ(debriefings.size(), order.size()) << text;
+    ASSERT_EQ(rows.size(), order.size()) << text;
+    int total = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto [op, m] = order[i];
+        const std::string at = "op " + std::to_string(op) + " mission " + std::to_string(m);
+        SCOPED_TRACE(at);
+        EXPECT_EQ(won[i].rfind("kv3: chain won " + at + " by ", 0), 0u) << won[i];
+        const std::string next = i + 1 < order.size() ? "op " + std::to_string(order[i + 1].first) + " mission " +
+                                                            std::to_string(order[i + 1].second)
+                                                      : at;
+        EXPECT_EQ(debriefings[i].rfind("kv3: chain debriefing after " + at + ": score ", 0), 0u) << debriefings[i];
+        EXPECT_TRUE(debriefings[i].ends_with("(wins " + std::to_string(i + 1) + "; the game now at " + next + ")"))
+            << debriefings[i];
+        // "... | Campaign total | T | Mission score | S | ..."
+        int shown_total = -1, score = -1;
+        const std::size_t t = rows[i].find("| Campaign total | ");
+        ASSERT_NE(t, std::string::npos) << rows[i];
+        ASSERT_EQ(std::sscanf(rows[i].c_str() + t, "| Campaign total | %d | Mission score | %d", &shown_total, &score),
+                  2)
+            << rows[i];
+        total += score;
+        EXPECT_EQ(shown_total, total) << rows[i];
+    }
+    EXPECT_NE(text.find("kv3: chain state Win Movie State (frame "), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain credits after 20 wins (entered 1): CANCEL")) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // Both ends of the fight mission from the main menu end in the debriefing:
 // won (the chain's kill of the AI's mech), it is titled "Mission complete"
 // (text 385) and shows the salvage list and REPLAY; lost (--campaign-chain
