@@ -778,7 +778,8 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
     // The debriefing's scores (the names left, the numbers right-aligned) and
     // the Instant Action and briefing screens' others. The damage diagrams'
     // group labels (hud_htal). The HUD message panel's lines and its bright
-    // lines (hud_messages, hud_messages_bright).
+    // lines (hud_messages, hud_messages_bright). The HUD's objectives box: its
+    // title, met and open objectives and the score board's lines.
     static const std::vector<SyntheticFont> fonts = {
         {"debug_font", -12, 255, 255, 0},        {"main_red", -12, 220, 40, 40},
         {"main_green", -12, 60, 230, 60},        {"main_darkgreen", -12, 30, 130, 30},
@@ -791,7 +792,9 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
         {"brief_grey", -11, 150, 150, 150},      {"lab_small_greenR", -10, 60, 230, 60, true},
         {"lab_small_redR", -10, 230, 60, 60, true}, {"lab_small_whiteR", -10, 240, 240, 240, true},
         {"lab_large_whiteR", -12, 240, 240, 240, true}, {"hud_htal", -9, 200, 200, 120},
-        {"hud_messages", -11, 150, 240, 150},    {"hud_messages_bright", -11, 250, 250, 170}};
+        {"hud_messages", -11, 150, 240, 150},    {"hud_messages_bright", -11, 250, 250, 170},
+        {"rtobjective_title", -11, 240, 240, 200}, {"rtobjective_complete", -11, 60, 230, 60},
+        {"rtobjective_incomplete", -11, 230, 200, 60}, {"rt_mp_scores", -11, 200, 200, 200}};
     return fonts;
 }
 
