@@ -507,7 +507,12 @@ void register_debrief_screen(GameEngine& engine) {
         } else {
             (void)e.campaign_position(&first, &second);
         }
-        return new DebriefScreen(&e, static_cast<std::int32_t>(address), owner, first, second, nullptr,
+        // The movie flag is that of the Win state the screen is made for.
+        GameStates& states = GameStates::instance();
+        std::uint8_t* flag = owner == states.win.id    ? &states.win.movie_flag
+                             : owner == states.win2.id ? &states.win2.movie_flag
+                                                       : nullptr;
+        return new DebriefScreen(&e, static_cast<std::int32_t>(address), owner, first, second, flag,
                                  gather_debrief_facts(&e));
     };
 }

@@ -17,6 +17,7 @@
 #include "draxel/qtwod/object2d.h"
 #include "draxel/qvideo/surface16.h"
 #include "korv3/app/bring_pilot.h"
+#include "korv3/app/debrief_screen.h"
 #include "korv3/app/korv3_app.h"
 #include "korv3/app/menu_screens.h"
 #include "korv3/editor_save/editor_save.h"
@@ -697,6 +698,12 @@ bool WinState::enter() {
     result = 0;
     GameEngine* e = engine();
     const bool won_campaign = e != nullptr && e->current_game_kind() == 1 && mission_state().failed == 0;
+    std::int32_t operation = 0;
+    std::int32_t mission = 0;
+    movie_flag = won_campaign && e->campaign_position(&operation, &mission) &&
+                         e->campaign_last_mission(operation, mission)
+                     ? 1
+                     : 0;
     screen = make(kDebriefingKey, id);
     // A won campaign mission moves the pilot on to the next mission's game,
     // which takes the mission's salvage and the player's mech with it; the
@@ -706,6 +713,11 @@ bool WinState::enter() {
     // briefing's fitting took out of the store, return with the player's into
     // the game's returned items and with the lance's into the salvage store.
     if (won_campaign) {
+        // The campaign total the debriefing shows (the total so far and this
+        // mission's score) is the campaign's from here on, so that the next
+        // game carries it and the next debriefing adds to it.
+        if (const auto* debriefing = dynamic_cast<const DebriefScreen*>(screen_of_handle(screen)))
+            e->set_campaign_value(debriefing->total_score);
         e->collect_salvage(false, 1);
         e->mission_result(true);
     }
@@ -714,6 +726,7 @@ bool WinState::enter() {
 
 void WinState::leave() {
     result = 0;
+    movie_flag = 0;
     ShellState::leave();
     drop_screen();
 }

@@ -246,6 +246,9 @@ public:
     const char* win_sound_name() override { return win_bank; }
     std::uint32_t result = 0;
     char win_bank[32] = {};
+    // Set while the debriefing is of the campaign's last mission, won: its
+    // CONTINUE goes to the win movie and the credits.
+    std::uint8_t movie_flag = 0;
 };
 
 class KeyListState : public State {

@@ -214,6 +214,10 @@ bool archive_is_open(std::string_view archive) {
 
 qrdr::Node* on_entry_missing(const char* entry_name) {
     if (!entry_name) return nullptr;
+    // Every stand-in is for an entry of an open archive of the game's: with
+    // none open (the start's first look for the detail settings, before the
+    // reader's archive is opened) nothing of the game's files was looked in.
+    if (qrdr::reader_state().archives.empty()) return nullptr;
     const std::string entry = lower(entry_name);
     for (const BorrowedEntry& row : g_borrowed) {
         if (entry == row.entry && archive_is_open(row.archive) && is_1_0_file(row.archive)) {

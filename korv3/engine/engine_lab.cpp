@@ -21,6 +21,7 @@
 #include "draxel/qmodel/camera_draw.h"
 #include "draxel/qutil/math3d.h"
 #include "draxel/qvideo/draw_control.h"
+#include "draxel/qvideo/fog.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
 #include "korv3/mech/mech_skin.h"
@@ -311,6 +312,7 @@ void GameEngine::lab_open() {
     st.saved_draw_word = control.word;
     control.word = 0;
     st.saved_display = swap_display_value(0);
+    st.saved_fog = qvid::fog_colour_switch();
     slot_239(0);
     qvid::reset_frame_mode();
     set_background_clear();
@@ -381,6 +383,11 @@ void GameEngine::drop_lab_world() {
         if (mech.motion != nullptr && lab_scene != nullptr) lab_scene->delete_motion(mech.motion);
         mech = LabMech{};
     }
+    // The scene's camera of the last draw must not stay on the lab's (a child
+    // of the lab's world, deleted with it): the next mission's views (the
+    // HUD's, made at its launch) would take the lab's world, gone, for theirs.
+    if (lab_world_->camera != nullptr && qcls::current_camera()->current == qcls::camera_data(lab_world_->camera))
+        qcls::current_camera()->current = nullptr;
     if (lab_world_->world != nullptr) qcls::node_delete_tree(lab_world_->world);
     if (lab_world_->window != nullptr) qcls::node_delete(lab_world_->window);
     lab_world_.reset();
@@ -393,6 +400,8 @@ std::int32_t GameEngine::lab_close() {
     st.highlighted = 0;
     st.open = false;
     swap_display_value(st.saved_display);
+    qvid::fog_colour_switch() = st.saved_fog;
+    qvid::reapply_fog_colour();
     slot_239(st.saved_display);
     st.loaded_world = false;
     restart_texture_cycles(true, true);

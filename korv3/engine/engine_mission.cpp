@@ -50,7 +50,7 @@ constexpr std::uint32_t kGameMissionField = 108;
 constexpr std::uint32_t kGameZeroField = 20;
 constexpr std::uint32_t kEmulatedObjectSize = 256;
 constexpr std::int32_t kLabWorld = 6;
-constexpr std::int32_t kLoadFailureTitle = 480;
+constexpr const char* kLoadFailureTitle = "Mission files missing";
 constexpr std::int32_t kCoreState = 5;
 
 std::int64_t report_address(GameEngine& engine, const char* label, std::uint32_t address) {
@@ -197,8 +197,10 @@ void GameEngine::load_mission(std::uint32_t address) {
     MissionState& state = mission_state();
     std::string message;
     const bool loaded = run_watched_mission_load(state, quiet, &message, load_watchdog_timing);
+    // Differs from the old game: the box is titled by what is missing, not by
+    // the title text its other boxes share (a mech's, the salvage question's).
     if (!loaded && (boxes_allowed || message_box_override))
-        (void)message_box(0, kLoadFailureTitle, message.c_str());
+        (void)message_box_titled(0, kLoadFailureTitle, message.c_str());
     // The start's camera place: pitched by the negated pitch, turned half
     // round from the heading.
     if (qcls::Node* camera = camera_object(*this);

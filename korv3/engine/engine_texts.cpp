@@ -121,6 +121,7 @@ std::int32_t GameEngine::show_box(std::int32_t flags, std::int32_t title_id, con
 std::int32_t GameEngine::message_box(std::int32_t flags, std::int32_t title_id, const char* text) {
     if (message_box_override) {
         last_override_text = text != nullptr ? text : "";
+        last_override_title.clear();
         return static_cast<std::int32_t>(message_box_override(flags, title_id, 0));
     }
     return show_box(flags, title_id, text != nullptr ? text : "", nullptr);
@@ -130,6 +131,7 @@ std::int32_t GameEngine::message_box(std::int32_t flags, std::int32_t title_id, 
 std::int32_t GameEngine::message_box_titled(std::int32_t flags, const char* title, const char* text) {
     if (message_box_override) {
         last_override_text = text != nullptr ? text : "";
+        last_override_title = title != nullptr ? title : "";
         return static_cast<std::int32_t>(message_box_override(flags, 0, 0));
     }
     return show_box(flags, 0, text != nullptr ? text : "", title != nullptr ? title : "");

@@ -519,7 +519,12 @@ void GameEngine::save_pilot() {
 
 // Slot 174: the renderer manages its own texture memory, so the old check always sees plenty.
 bool GameEngine::unload_mission(std::int32_t value) {
-    return korv3::unload_mission(mission_state(), value != 0);
+    const bool unloaded = korv3::unload_mission(mission_state(), value != 0);
+    // The mission's valves go with it, however it is left (the debriefing's
+    // CONTINUE, a retry, a failed load): the next mission's valves of the same
+    // names are made afresh from its own files.
+    if (const auto release = mission_entity_calls().release_valves; release != nullptr) release();
+    return unloaded;
 }
 
 bool GameEngine::read_mission_maps(const char* file) {

@@ -1613,6 +1613,8 @@ public:
     // empty unless the run sets it. Beside it, the text of the last box it answered.
     std::function<std::uint32_t(std::int32_t, std::int32_t, std::int32_t)> message_box_override;
     std::string last_override_text;
+    // The title of that box when it is titled by its own words (empty for a title text).
+    std::string last_override_title;
     // The quit question's own words were told to be in use (once an engine).
     bool quit_words_told = false;
     // Applies the enabled mods' texts to a freshly read text table and answers

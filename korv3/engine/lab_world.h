@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "draxel/qvideo/fog.h"
+
 namespace qcls {
 struct Node;
 }
@@ -55,6 +57,10 @@ struct LabViewState {
     std::int32_t saved_display = 0;
     // The drawing module's second control word when the lab opened.
     std::int32_t saved_draw_word = 0;
+    // The fog the mission's world set when the lab opened: the lab's own world
+    // sets the fog as it draws, and the mission's world sets it only when it
+    // changes, so its fog comes back when the lab closes.
+    qvid::FogParams saved_fog{};
     std::uint32_t hardware = 0;
     bool loaded_world = false;
     bool open = false;

@@ -282,10 +282,11 @@ public:
         landmines_clear();
         landmines_load(file, block, block);
     }
+    // A failed load unloads through the facade, as every other way out of a mission does.
     void unload_mission(std::int32_t full) override {
-        MissionHooks::unload_mission(full);
+        if (engine == nullptr) return MissionHooks::unload_mission(full);
+        (void)engine->unload_mission(full);
         landmines_clear();
-        if (const auto release = mission_entity_calls().release_valves; release != nullptr) release();
     }
 
     // Before a world is read: the scene's nodes, then its models, materials and

@@ -229,13 +229,34 @@ void refresh_mission_option(MissionState& s) {
 
 // ---- The world load.
 
+// Differs from the old game: a world kept for the next mission gets its
+// camera, window and display back as the mission's current ones and its
+// camera under the camera control again: the mission's unload let go of the
+// control, and the handles the first mission set may name other nodes since
+// (the second mission was drawn from a camera that was no longer one).
+namespace {
+void keep_world_views(MissionHooks& h) {
+    const std::int32_t camera = h.find_node(kCameraList, "camera1");
+    const std::int32_t window = h.find_node(kWindowList, "window1");
+    const std::int32_t display = h.find_node(kDisplayList, "display");
+    if (const std::int32_t record = h.camera_record(); record != 0)
+        (void)h.bind_camera(record, camera, 0, h.world_record());
+    h.set_current_window(window);
+    h.set_current_display(display);
+    h.set_current_camera(camera);
+}
+}  // namespace
+
 bool load_world(MissionState& s, int k) {
     MissionHooks& h = *mission_hooks();
     h.load_progress(0.1f);
     h.reset_texture_count(0);
     if (s.world != -1) {
         // A second mission in the same world keeps it.
-        if (s.world == k) return true;
+        if (s.world == k) {
+            keep_world_views(h);
+            return true;
+        }
         // Differs from the old game: one unload, no loop that hangs when the hooks keep the world.
         h.unload_world();
         h.load_progress(0.1f);

@@ -621,6 +621,9 @@ std::size_t install_objective_fix_stems(const std::string& install) {
     if (install.empty() || qrdr::reader_state().archive_mode != 0) return 0;
     // The mission's archive is searched before the world's, as a mission load does.
     qrdr::archives_reset();
+    // The archives are named by their full paths inside the install, which the
+    // start's confinement to the game's relative names would refuse.
+    const UnconfinedScope install_paths;
     for (const char* archive : {"qbd/c2/readerm3.qbd", "qbd/c2/reader.qbd"}) {
         const std::string path = find_ignoring_case(install, archive);
         if (!path.empty()) (void)qrdr::archive_open(path.c_str(), false);

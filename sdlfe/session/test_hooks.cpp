@@ -170,7 +170,10 @@ void press_menu_keys(tolvek::sdl::GameMenu& menu, std::string_view keys) {
 std::function<std::uint32_t(std::int32_t, std::int32_t, std::int32_t)> box_answer_hook(korv3::GameEngine& engine,
                                                                                     std::uint32_t answer) {
     return [&engine, answer](std::int32_t, std::int32_t, std::int32_t) {
-        std::printf("kv3: box answered %u (KV3_BOX_ANSWER): %s\n", answer, engine.last_override_text.c_str());
+        const std::string title =
+            engine.last_override_title.empty() ? std::string() : "[" + engine.last_override_title + "] ";
+        std::printf("kv3: box answered %u (KV3_BOX_ANSWER): %s%s\n", answer, title.c_str(),
+                    engine.last_override_text.c_str());
         std::fflush(stdout);
         return answer;
     };

@@ -6,7 +6,7 @@
 //   qbd/<world>/readeria<n>.qbd   aiv.qrd: the player's start, the stealth
 //                        record, then the start places the game puts its
 //                        units at (three of the player's side by the base,
-//                        six of the other side round the pad and the tower,
+//                        six of the other side by the tower and before it,
 //                        the AI's on net 1); net_01.qrd: the patrol round the
 //                        pad; objectives.qrd: block "ia<n>", its description
 //                        and its fail list (the player's mech destroyed), and
@@ -58,10 +58,16 @@ void write_action_missions(GameBuild& game) {
                 records.push_back(vehicle_record(0, kBase[0] + 60 + 30.0f * static_cast<float>(i),
                                                  kBase[1] - 30, 315, 1, i % 2 == 0 ? "brul" : "vexa"));
             }
-            // The other side: round the pad and by the tower, on the patrol net.
-            const float enemies[6][2] = {{kPad[0] - 40, kPad[1] + 40},     {kPad[0] + 40, kPad[1] + 40},
-                                         {kPad[0] - 40, kPad[1] - 40},     {kPad[0] + 40, kPad[1] - 40},
-                                         {kTower[0] - 40, kTower[1] + 50}, {kTower[0] + 40, kTower[1] + 50}};
+            // The other side: four on the near side of the tower and two in the
+            // open ground before it, on the patrol net, all within the 600 m
+            // at which the AI's mechs wake (420 to 530 m and 170 to 270 m from the
+            // player's start). By the pad, some 650 m off, they slept through
+            // the fight.
+            const float near[2] = {kTower[0] - 20, kTower[1] - 40};
+            const float field[2] = {(kBase[0] + kTower[0]) / 2 + 60, (kBase[1] + kTower[1]) / 2};
+            const float enemies[6][2] = {{near[0] - 40, near[1] + 40},   {near[0] + 40, near[1] + 40},
+                                         {near[0] - 40, near[1] - 40},   {near[0] + 40, near[1] - 40},
+                                         {field[0] - 40, field[1] + 30}, {field[0] + 40, field[1] - 30}};
             for (int i = 0; i < 6; ++i) {
                 records.push_back(text("enemy_0" + std::to_string(i + 1)));
                 records.push_back(ai_vexa(enemies[i][0], enemies[i][1], 270));

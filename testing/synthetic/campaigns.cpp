@@ -2,8 +2,9 @@
 // share besides c1's own files (mission.cpp):
 //
 //   qbd/c2 .. qbd/c4b    c1's plan again (mission.cpp's write_world_files),
-//                        each with its weather and one mission, m1: destroy
-//                        the AI's vexas on their patrol net
+//                        each with its weather and its campaign missions:
+//                        destroy the AI's vexas on their patrol net
+//   qbd/c1/readerm3.qbd, readerm4.qbd   c1's last two campaign missions
 //   qbd/<world>/reader.qbd    world.qrd (the weather of its missions'
 //                        blocks), effects.qrd (the world's effects) and
 //                        aiTurrets.qrd (its turret types), for c1 too
@@ -136,10 +137,14 @@ std::string decals_file() {
                               decimal(15), text("DEPTH"), decimal(2)})}));
 }
 
-// One campaign world's mission m1: the AI's vexas to destroy (vexa_01 by the
-// pad, vexa_02 by the tower), and the AI's truck by the tower as scenery.
+// One campaign mission: the AI's vexas to destroy (vexa_01 by the pad,
+// vexa_02 by the tower), and the AI's truck by the tower as scenery. The
+// campaign plays operations of 4, 4, 6 and 6 missions: c1's m1 and m2 are
+// mission.cpp's, the others these, so that a campaign runs to its end; c4b
+// holds the last operation's missions 4 to 6 and its own m1.
 struct CampaignMission {
     const char* world;
+    int number;
     const char* desc;
     bool pad_vexa;
     bool tower_vexa;
@@ -147,23 +152,46 @@ struct CampaignMission {
 };
 
 constexpr CampaignMission kMissions[] = {
-    {"c2", "Break the scout screen", true, false, false},
-    {"c3", "Clear the tower", false, true, true},
-    {"c4", "Hold the pad", true, true, true},
-    {"c4b", "Clear the landing ground", true, false, false},
+    {"c1", 3, "Sweep the landing pad", true, false, false},
+    {"c1", 4, "Take the tower", false, true, true},
+    {"c2", 1, "Break the scout screen", true, false, false},
+    {"c2", 2, "Clear the tower", false, true, true},
+    {"c2", 3, "Hold the pad", true, true, false},
+    {"c2", 4, "Drive off the raiders", true, false, true},
+    {"c3", 1, "Clear the tower", false, true, true},
+    {"c3", 2, "Break the scout screen", true, false, false},
+    {"c3", 3, "Hold the pad", true, true, true},
+    {"c3", 4, "Take the tower", false, true, false},
+    {"c3", 5, "Sweep the landing pad", true, false, true},
+    {"c3", 6, "Clear the valley", true, true, false},
+    {"c4", 1, "Hold the pad", true, true, true},
+    {"c4", 2, "Break the scout screen", true, false, false},
+    {"c4", 3, "Take the tower", false, true, true},
+    {"c4b", 1, "Clear the landing ground", true, false, false},
+    {"c4b", 4, "Clear the landing ground", true, false, false},
+    {"c4b", 5, "Take the tower", false, true, true},
+    {"c4b", 6, "The last stand", true, true, true},
 };
 
-void write_campaign_mission(GameBuild& game, const CampaignMission& m, float sun_heading) {
-    const std::string w = m.world;
+// A campaign world beside c1: its world files, its weather for each of its
+// missions' blocks and the Instant Action's, its effects and turret types.
+void write_campaign_world(GameBuild& game, const std::string& w, float sun_heading) {
     write_world_files(game, w);
     const std::string world_reader = "qbd/" + w + "/reader.qbd";
-    std::vector<std::string> blocks = action_blocks();
-    blocks.insert(blocks.begin(), "m1");
+    std::vector<std::string> blocks;
+    for (const CampaignMission& m : kMissions)
+        if (w == m.world) blocks.push_back("m" + std::to_string(m.number));
+    const std::vector<std::string> action = action_blocks();
+    blocks.insert(blocks.end(), action.begin(), action.end());
     game.entry(world_reader, "world.qrd", encode(list(weather_blocks(blocks, 500, sun_heading))));
     game.entry(world_reader, "effects.qrd", effects_file());
     game.entry(world_reader, "aiTurrets.qrd", turrets_file());
+}
 
-    const std::string mission = "qbd/" + w + "/readerm1.qbd";
+void write_campaign_mission(GameBuild& game, const CampaignMission& m) {
+    const std::string w = m.world;
+    const std::string n = std::to_string(m.number);
+    const std::string mission = "qbd/" + w + "/readerm" + n + ".qbd";
     std::vector<Item> records{text("player"), vehicle_record(0, kBase[0] + 90, kBase[1] - 60, 135, 1, "brul"),
                               text("stealth"), vehicle_record(0, kBase[0], kBase[1] - 200, 0, -1, nullptr)};
     std::vector<Item> targets;
@@ -186,7 +214,7 @@ void write_campaign_mission(GameBuild& game, const CampaignMission& m, float sun
     std::vector<Item> destroy{text("desc"), text(m.desc)};
     destroy.insert(destroy.end(), targets.begin(), targets.end());
     game.entry(mission, "objectives.qrd",
-               encode(list({text("m1"),
+               encode(list({text("m" + n),
                             list({text("desc"), text(m.desc), text("primary"),
                                   list({text("destroy_entity"), list(std::move(destroy))}), text("secondary"),
                                   list({text("reach_area"),
@@ -254,9 +282,17 @@ std::string interp_archive() {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> campaign_briefings() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const CampaignMission& m : kMissions)
+        out.emplace_back("brief_" + std::string(m.world) + std::to_string(m.number), std::string("Target: ") + m.desc);
+    return out;
+}
+
 void write_campaigns(GameBuild& game) {
     Rng rng(game.options.seed ^ 0x63327733u);
-    for (const CampaignMission& m : kMissions) write_campaign_mission(game, m, rng.between(20.0f, 70.0f));
+    for (const char* world : {"c2", "c3", "c4", "c4b"}) write_campaign_world(game, world, rng.between(20.0f, 70.0f));
+    for (const CampaignMission& m : kMissions) write_campaign_mission(game, m);
     // c1's world and the training world have the same effects and turret types.
     for (const char* world : {"c1", "t1"}) {
         game.entry(std::string("qbd/") + world + "/reader.qbd", "effects.qrd", effects_file());
@@ -264,7 +300,7 @@ void write_campaigns(GameBuild& game) {
     }
     game.entry("qbd/reader.qbd", "declient.qrd", decals_file());
     std::vector<std::string> keys = {"c1m1", "c1m2", "c1mp1"};
-    for (const CampaignMission& m : kMissions) keys.push_back(std::string(m.world) + "m1");
+    for (const CampaignMission& m : kMissions) keys.push_back(std::string(m.world) + "m" + std::to_string(m.number));
     for (int n = 1; n <= kTrainingMissions; ++n) keys.push_back("t1m" + std::to_string(n));
     game.entry("qbd/reader.qbd", "maps.qrd", maps_file(keys));
     game.tree.file("qbd/interp.qbd", interp_archive());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/qrd_writer.h"
@@ -24,9 +25,12 @@ constexpr int kTrainingMissions = 4;
 // file, its script "<world>.gs", its animations and its textures.
 void write_world_files(GameBuild& game, const std::string& world);
 
-// campaigns.cpp: worlds c2, c3, c4 and c4b with one mission each, and the
-// shared files. Needs the mechs' and c1's files (it names their keys).
+// campaigns.cpp: c1's missions 3 and 4, the worlds c2, c3, c4 and c4b with
+// their campaign missions, and the shared files. Needs the mechs' and c1's files (it names their keys).
 void write_campaigns(GameBuild& game);
+// The briefing sections of the campaign missions campaigns.cpp writes
+// ("brief_c13" ...), each with the words of its target.
+std::vector<std::pair<std::string, std::string>> campaign_briefings();
 // training.cpp: world t1 and its four training missions.
 void write_training(GameBuild& game);
 // The Instant Action missions each of the worlds c1 .. c4 holds, ia1 .. ia3.

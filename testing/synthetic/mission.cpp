@@ -669,7 +669,7 @@ void write_mission(GameBuild& game) {
               list({text("type"), text("SNOW"), text("particles"), whole(300), text("color"), vec3(255, 255, 255),
                     text("wind"), list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
                     decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})});
-    std::vector<Item> blocks = {text("m1"), weather, text("m2"), weather};
+    std::vector<Item> blocks = {text("m1"), weather, text("m2"), weather, text("m3"), weather, text("m4"), weather};
     for (const std::string& block : action_blocks()) blocks.insert(blocks.end(), {text(block), weather});
     game.entry("qbd/c1/reader.qbd", "world.qrd", encode(list(std::move(blocks))));
 
@@ -921,7 +921,7 @@ void write_mission(GameBuild& game) {
     }
     // A mission's section: its map, its voice (named as the section), then at
     // the voice's markers the pad's circle, the waypoint and the texts.
-    const auto briefing = [](const char* name) {
+    const auto briefing = [](const char* name, const char* target = "Target: the raider") {
         return list(
             {// The voice's progress over the map's foot.
              text("BUTTONS"),
@@ -938,14 +938,23 @@ void write_mission(GameBuild& game) {
                                      list({whole(230), whole(60), whole(40)})}),
                                text("text"),
                                list({text("at"), list({whole(440), whole(280)}), text("string"),
-                                     text("Target: the raider")})}),
+                                     text(target)})}),
                          list({text("waypoint"), list({text("label"), text("nav_alpha")}), text("line"),
                                list({text("points"),
                                      list({list({whole(120), whole(120)}), list({whole(420), whole(260)})})})})})})});
     };
-    game.entry("qbd/reader.qbd", "briefing.qrd",
-               encode(list({text("BRIEFINGDIALOG"), list({text("BUTTONS"), list(briefing_buttons)}),
-                            text("brief_c11"), briefing("brief_c11"), text("brief_c12"), briefing("brief_c12")})));
+    std::vector<Item> briefings = {
+        text("BRIEFINGDIALOG"), list({text("BUTTONS"), list(briefing_buttons)}), text("brief_c11"),
+        briefing("brief_c11"), text("brief_c12"), briefing("brief_c12"),
+        // The training world's four lessons, each with its map and its task.
+        text("brief_t11"), briefing("brief_t11", "Walk to the tower, then the pad"), text("brief_t12"),
+        briefing("brief_t12", "Destroy the drone by the tower"), text("brief_t13"),
+        briefing("brief_t13", "Destroy the drone by the base"), text("brief_t14"),
+        briefing("brief_t14", "Destroy both drones")};
+    // The other campaign missions', each with its target's words.
+    for (const auto& [section, target] : campaign_briefings())
+        briefings.insert(briefings.end(), {text(section), briefing(section.c_str(), target.c_str())});
+    game.entry("qbd/reader.qbd", "briefing.qrd", encode(list(std::move(briefings))));
 
     if (!game.options.texts) return;
     // Taken by id: the objective lists' headings, the line of a met

@@ -345,6 +345,11 @@ void write_start_files(GameBuild& game) {
     // The detail settings the video starts with: the 640 x 480 mode.
     game.entry("qbd/reader.qbd", "detail.qrd",
                encode(list({text("VMode"), list({text("DEFAULT"), whole(5)})})));
+    // The numbers behind the three game intensities, those the game has built in.
+    game.entry("qbd/reader.qbd", "intensity.qrd",
+               encode(list({text("low"), list({decimal(0.5f), decimal(1.2f), decimal(0.7f), whole(1), whole(1)}),
+                            text("medium"), list({decimal(1.0f), decimal(1.0f), decimal(1.0f), whole(0), whole(0)}),
+                            text("high"), list({decimal(1.2f), decimal(0.6f), decimal(1.3f), whole(0), whole(0)})})));
     if (game.large()) {
         // Bulk for the benchmarks: 768 tables of 8191 seeded whole numbers
         // (64 KiB each, 48 MiB in all) in the reader's archive, each a list

@@ -184,7 +184,9 @@ TEST_F(FacadeMission, AFailedLoadIsToldInTheLogAndInTheBoxAndNothingLaunches) {
         std::string err, out;
         start_and_load(err, out);
         EXPECT_EQ(err, "kv3: the mission load failed\n");
-        EXPECT_EQ(boxes, (std::vector<std::int32_t>{0, 480}));
+        // Titled by its own words (no title text): what is missing.
+        EXPECT_EQ(boxes, (std::vector<std::int32_t>{0, 0}));
+        EXPECT_EQ(engine.last_override_title, "Mission files missing");
         EXPECT_EQ(
             engine.last_override_text,
             std::string("This mission could not be loaded: ") + c.reason +

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "draxel/qpaths/mounts.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/node_writer.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -411,10 +412,16 @@ TEST_F(ObjectivesFile, TheStartTakesTheRepairStemsFromTheInstall) {
                         kv3test::build_qbd({{"objectives.qrd", world}}));
 
     set_objective_fix_stems({});
+    // The start reads them with the game's folders confined: the install's own
+    // archives, named by their full paths, are read all the same.
+    korv3::set_confined(true);
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(install_objective_fix_stems((dir.path() / "game").string()), 1u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "kv3: objective: the repair names of c2/m3 from the install: unitabc_\n");
+    korv3::set_confined(false);
     EXPECT_EQ(qrdr::reader_state().archive_mode, 0);
     EXPECT_EQ(install_objective_fix_stems((dir.path() / "other").string()), 1u);
     EXPECT_EQ(install_objective_fix_stems((dir.path() / "none").string()), 0u);

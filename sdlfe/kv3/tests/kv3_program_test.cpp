@@ -2895,6 +2895,184 @@ TEST_F(Kv3Run, TheCampaignChainWinsTheFirstMissionAndStopsAtTheNextBriefing) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// A start on the whole synthetic game, installed at an absolute path, reads
+// the install's own c2 objectives for their repair names and opens the reader's
+// archive before it misses any entry: nothing is refused as outside the game's
+// folders and neither the detail settings nor the intensities are told
+// missing. Before, the c2 archive was refused at
+// every start (its full path, after the folders were confined), and the first
+// look for detail.qrd, before the reader's archive was open, was told as
+// "your game files lack detail.qrd".
+TEST_F(Kv3Run, AStartOnTheWholeGameReadsItsArchivesWithoutARefusalOrAMiss) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    std::vector<std::string> args = {"--write-dir", w, "--install", (dir / "game").string()};
+    args.insert(args.end(), kUnattended.begin(), kUnattended.end());
+    const Outcome o = run(args, kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    EXPECT_TRUE(fs::path(dir.path()).is_absolute());
+    EXPECT_EQ(text.find("is outside the game's folders"), std::string::npos) << text;
+    EXPECT_EQ(o.err.find("is outside the game's folders"), std::string::npos) << o.err;
+    EXPECT_EQ(text.find("your game files lack detail.qrd"), std::string::npos) << text;
+    EXPECT_EQ(text.find("your game files lack intensity.qrd"), std::string::npos) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
+// The campaign's second mission, launched from the first one's debriefing
+// (CONTINUE, its briefing, the mech lab and the salvage screen between), is
+// drawn as the same mission loaded on its own draws it: the world under the
+// HUD, not a flat screen. It keeps the first mission's world, whose camera is
+// taken again; the lab's camera and fog are gone with the lab; the first
+// mission's valves went with it, so the second's are made afresh. Before, the
+// second mission was one flat colour, the HUD's views took the lab's freed
+// world for theirs ("Bad Class Found") and its valve all_clear could not be
+// made ("Failed to create valve").
+TEST_F(Kv3Run, TheNextMissionFromTheDebriefingDrawsItsWorld) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
+    const std::vector<std::string> common = {"--nosound", "--frame-ms", "33", "--seed", "7", "--window", kSmallWindow};
+    // The chain's mission 2 is on top from its frame 528 (its fade over) to its win at 588.
+    const std::string chain_w = (dir / "chain").string();
+    std::vector<std::string> chain = {"--write-dir", chain_w, install, "--campaign-chain", ":2", "--shot",
+                                      chain_w + "/next.bmp", "--shot-frame", "560", "--shot-any"};
+    chain.insert(chain.end(), common.begin(), common.end());
+    const Outcome o = run(chain, kSessionEnv, "chain");
+    const std::string text = log(chain_w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t launch = text.find("kv3: chain LAUNCH op 1 mission 2\n");
+    const std::size_t shot = text.find("kv3: wrote " + chain_w + "/next.bmp (frame 560)");
+    ASSERT_NE(launch, std::string::npos) << text;
+    ASSERT_NE(shot, std::string::npos) << text;
+    EXPECT_LT(text.find("kv3: chain MECHLAB"), launch) << text;
+    EXPECT_LT(text.rfind("kv3: chain state Core State", shot), shot) << text;
+    EXPECT_GT(text.rfind("kv3: chain state Core State", shot), launch) << text;
+    EXPECT_EQ(text.find("Failed to create valve"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bad Class Found"), std::string::npos) << text;
+
+    const std::string direct_w = (dir / "direct").string();
+    std::vector<std::string> direct = {"--write-dir", direct_w, "--install", install, "--mission", "c1m2",
+                                       "--shot", direct_w + "/alone.bmp", "--shot-frame", "32"};
+    direct.insert(direct.end(), common.begin(), common.end());
+    const Outcome d = run(direct, kSessionEnv, "direct");
+    EXPECT_EQ(d.code, 0) << log(direct_w);
+
+    kv3test::Picture next, alone;
+    ASSERT_EQ(kv3test::read_bmp_file(fs::path(chain_w) / "next.bmp", next), "");
+    ASSERT_EQ(kv3test::read_bmp_file(fs::path(direct_w) / "alone.bmp", alone), "");
+    EXPECT_FALSE(kv3test::blank(next));
+    // Nothing of the picture is the black of a clear without the world's fog.
+    std::size_t black = 0;
+    for (std::int32_t y = 0; y < next.height; ++y)
+        for (std::int32_t x = 0; x < next.width; ++x) {
+            const kv3test::Rgb c = next.at(x, y);
+            black += c.r < 16 && c.g < 16 && c.b < 16 ? 1u : 0u;
+        }
+    EXPECT_LT(black, static_cast<std::size_t>(next.width * next.height / 100)) << black;
+    // The same view of the same world: the clock and the start's hint differ.
+    EXPECT_LT(kv3test::share_off(alone, next, 16), 0.10);
+}
+
+// TRAINING's first lesson opens on its briefing: the map over the top left
+// and the scenario's name, its description and the lesson's task in words,
+// not a black screen with ABORT and LAUNCH alone. The training chain reaches
+// the briefing at its frame 75 and launches at 86.
+TEST_F(Kv3Run, TheFirstTrainingLessonsBriefingShowsItsMapAndItsWords) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--action-chain", "training", "--nosound",
+                           "--frame-ms", "33", "--window", kSmallWindow, "--shot", w + "/briefing.bmp",
+                           "--shot-frame", "84", "--shot-any"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::size_t load = text.find("kv3: state Load State (frame 75)");
+    const std::size_t shot = text.find("kv3: wrote " + w + "/briefing.bmp (frame 84)");
+    ASSERT_NE(load, std::string::npos) << text;
+    ASSERT_NE(shot, std::string::npos) << text;
+    EXPECT_EQ(text.find("kv3: state Core State", load), text.find("kv3: state Core State (frame 86)")) << text;
+    kv3test::Picture p;
+    ASSERT_EQ(kv3test::read_bmp_file(fs::path(w) / "briefing.bmp", p), "");
+    const auto lit = [&p](kv3test::Area a, int above) {
+        std::size_t n = 0;
+        for (std::int32_t y = a.y; y < a.y + a.height; ++y)
+            for (std::int32_t x = a.x; x < a.x + a.width; ++x) {
+                const kv3test::Rgb c = p.at(x, y);
+                n += c.r + c.g + c.b > above ? 1u : 0u;
+            }
+        return n;
+    };
+    // The map fills its square; the words are light strokes on the dark.
+    EXPECT_GT(lit({20, 100, 260, 180}, 40), 260u * 180u * 9 / 10);
+    EXPECT_GT(lit({38, 30, 40, 12}, 400), 20u) << "no scenario name";
+    EXPECT_GT(lit({38, 50, 300, 12}, 400), 100u) << "no description";
+    EXPECT_GT(lit({438, 280, 150, 14}, 400), 100u) << "no lesson task";
+}
+
+// --campaign-chain kills plays the whole synthetic campaign, NEW CAMPAIGN to
+// the credits: its operations' 4, 4, 6 and 6 missions in order, each won by
+// the kills of its enemies (none left to the 40000th frame's --win), each
+// debriefing's salvage what the kills left, the weapons the lab fitted found
+// on the next launch, and the campaign total of each debriefing the sum of the
+// mission scores so far. The last mission's CONTINUE goes to the win movie
+// and the credits. Before, the campaign ended after c1's second mission (the
+// game files had no more), the last debriefing went round again instead of to
+// the credits, and each debriefing's campaign total was that mission's score.
+TEST_F(Kv3Run, TheCampaignChainsKillsModePlaysTheWholeCampaignToTheCredits) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--campaign-chain", "kills:99", "--hidden",
+                           "--nosound", "--frame-ms", "33", "--window", kSmallWindow},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << o.err;
+    const int operation_missions[] = {4, 4, 6, 6};
+    std::vector<std::pair<int, int>> order;
+    for (int op = 1; op <= 4; ++op)
+        for (int m = 1; m <= operation_missions[op - 1]; ++m) order.emplace_back(op, m);
+    std::vector<std::string> won, debriefings, rows;
+    for (const std::string& line : lines_of(text)) {
+        if (line.rfind("kv3: chain won op ", 0) == 0) won.push_back(line);
+        if (line.rfind("kv3: chain debriefing after op ", 0) == 0) debriefings.push_back(line);
+        if (line.rfind("kv3: chain debriefing rows after op ", 0) == 0) rows.push_back(line);
+        EXPECT_EQ(line.find("won as --win"), std::string::npos) << line;
+        EXPECT_EQ(line.find(": not fitted"), std::string::npos) << line;
+        EXPECT_FALSE(line.rfind("kv3: chain debriefing salvage {", 0) == 0 && !line.ends_with(": matches")) << line;
+    }
+    ASSERT_EQ(won.size(), order.size()) << text;
+    ASSERT_EQ(debriefings.size(), order.size()) << text;
+    ASSERT_EQ(rows.size(), order.size()) << text;
+    int total = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto [op, m] = order[i];
+        const std::string at = "op " + std::to_string(op) + " mission " + std::to_string(m);
+        SCOPED_TRACE(at);
+        EXPECT_EQ(won[i].rfind("kv3: chain won " + at + " by ", 0), 0u) << won[i];
+        const std::string next = i + 1 < order.size() ? "op " + std::to_string(order[i + 1].first) + " mission " +
+                                                            std::to_string(order[i + 1].second)
+                                                      : at;
+        EXPECT_EQ(debriefings[i].rfind("kv3: chain debriefing after " + at + ": score ", 0), 0u) << debriefings[i];
+        EXPECT_TRUE(debriefings[i].ends_with("(wins " + std::to_string(i + 1) + "; the game now at " + next + ")"))
+            << debriefings[i];
+        // "... | Campaign total | T | Mission score | S | ..."
+        int shown_total = -1, score = -1;
+        const std::size_t t = rows[i].find("| Campaign total | ");
+        ASSERT_NE(t, std::string::npos) << rows[i];
+        ASSERT_EQ(std::sscanf(rows[i].c_str() + t, "| Campaign total | %d | Mission score | %d", &shown_total, &score),
+                  2)
+            << rows[i];
+        total += score;
+        EXPECT_EQ(shown_total, total) << rows[i];
+    }
+    EXPECT_NE(text.find("kv3: chain state Win Movie State (frame "), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "kv3: chain credits after 20 wins (entered 1): CANCEL")) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // Both ends of the fight mission from the main menu end in the debriefing:
 // won (the chain's kill of the AI's mech), it is titled "Mission complete"
 // (text 385) and shows the salvage list and REPLAY; lost (--campaign-chain
@@ -3245,7 +3423,11 @@ TEST_F(Kv3Run, TheTestHooksAnswerTheBoxAndGiveAndTakeTheFocus) {
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text;
-    const std::size_t answered = text.find("kv3: box answered 1 (KV3_BOX_ANSWER): This mission could not be loaded: ");
+    // The box is titled by what is missing and names the file. Before, it was
+    // titled by the mech boxes' title text ("Mech missing" in the synthetic game).
+    const std::size_t answered =
+        text.find("kv3: box answered 1 (KV3_BOX_ANSWER): [Mission files missing] This mission could not be loaded: "
+                  "its world (qbd\\c1\\draxel.qbd) is missing or could not be read.");
     ASSERT_NE(answered, std::string::npos) << text;
     EXPECT_EQ(text.find("kv3: box answered", answered + 1), std::string::npos) << text;
     EXPECT_TRUE(has_line(text, "kv3: focus given (KV3_FOCUS_AT)")) << text;

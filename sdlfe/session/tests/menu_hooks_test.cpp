@@ -641,14 +641,15 @@ TEST_F(MenuOverTheGame, TheFocusIsGivenAtItsPass) {
     }
 }
 
-// KV3_BOX_ANSWER: every box of the facade is answered without being shown, one line each.
+// KV3_BOX_ANSWER: every box of the facade is answered without being shown, one line each,
+// a box titled by its own words with its title.
 TEST_F(MenuOverTheGame, EveryBoxIsAnsweredWithOneLine) {
     engine->message_box_override = sdlfe::box_answer_hook(*engine, 1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(engine->message_box_titled(0, "title", "Go on?"), 1);
     EXPECT_EQ(engine->quit_question(), 1);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("kv3: box answered 1 (KV3_BOX_ANSWER): Go on?\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("kv3: box answered 1 (KV3_BOX_ANSWER): [title] Go on?\n"), std::string::npos) << out;
     std::size_t lines = 0;
     for (std::size_t at = out.find("kv3: box answered"); at != std::string::npos; at = out.find("kv3: box answered", at + 1))
         ++lines;
