@@ -608,6 +608,64 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
     }
 }
 
+// The quit box answers the keyboard as the window system brings the keys:
+// Escape on the main menu asks the quit question, Escape in the box answers
+// CANCEL (the menu stays), Tab then Space presses CANCEL too (the focus left
+// OK), and Return presses OK, which ends the program. Each key is one press
+// and release of xdotool's keyboard on the focused window.
+TEST_F(Kv3Clicks, TheQuitBoxAnswersEscapeTabSpaceAndReturnFromTheKeyboard) {
+    KV3_NEED_XDOTOOL();
+    const std::string install = game();
+    const fs::path place = dir / "keys";
+    fs::create_directories(place / "w");
+    const fs::path log = place / "w" / "kv3.log";
+    Kv3Window kv3(place, {},
+                  {"--write-dir", (place / "w").string(), "--install", install, "--window", "640x480",
+                   "--nosound", "--frame-ms", "33", "--frames", "30000"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash 3");
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
+    xdotool("windowfocus --sync " + window);
+    const auto logged = [&](const std::string& line, std::size_t times) {
+        return kv3test::wait_until([&] { return count_of(log_now(log), line) >= times; },
+                                   std::chrono::seconds(30));
+    };
+    ASSERT_TRUE(logged("kv3: state Main State", 1)) << log_now(log);
+    wait_quiet(log);
+    const auto keys = [&](const std::string& names) {
+        for (std::istringstream words(names); !words.eof();) {
+            std::string key;
+            words >> key;
+            if (key.empty()) continue;
+            xdotool("keydown " + key);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            xdotool("keyup " + key);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    };
+    const std::string asked = "kv3: message box: [Quit] Leave the game?";
+    struct Step {
+        const char* keys;  // in the box
+        const char* answer;
+    };
+    const Step steps[] = {{"Escape", "kv3: message box answered 2"},
+                          {"Tab space", "kv3: message box answered 2"},
+                          {"Return", "kv3: message box answered 1"}};
+    std::size_t n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        ++n;
+        ASSERT_TRUE(pressed([&] { keys("Escape"); }, [&] { return count_of(log_now(log), asked) >= n; }))
+            << log_now(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        keys(step.keys);
+        ASSERT_TRUE(logged(step.answer, std::string(step.answer).back() == '2' ? n : 1)) << log_now(log);
+        wait_quiet(log);
+    }
+    EXPECT_TRUE(kv3.wait_end(std::chrono::seconds(30))) << "OK did not end the program\n" << log_now(log);
+    EXPECT_EQ(kv3.code(), 0) << log_now(log) << kv3.output();
+}
+
 }  // namespace
 
 namespace {
