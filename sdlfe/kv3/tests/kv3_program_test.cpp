@@ -5473,7 +5473,8 @@ TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
     const Case cases[] = {
         {"main menu", {}, 30, {320, 250}, {150, 300}},
         {"quit box", {"--click-at", "520,367@20"}, 50, {260, 250}, {420, 300}},
-        {"mech lab", {"--lab-mech", "0", "--fixed-clock"}, 2530, {320, 200}, {200, 320}},
+        // (Both in the lab's 2D panels, clear of the mech's 3D view.)
+        {"mech lab", {"--lab-mech", "0", "--fixed-clock"}, 2530, {100, 160}, {300, 440}},
     };
     // The cursor's inner pixels: the orange ramp, far redder than green and greener than blue.
     const auto orange_round = [](const kv3test::Picture& p, const int at[2]) {
