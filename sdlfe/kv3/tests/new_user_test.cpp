@@ -336,6 +336,27 @@ TEST_F(NewUser, WithoutADisplayTheStartSaysWhatToDo) {
     }
 }
 
+// A failed unattended run whose output is a file, not a terminal (the log
+// takes both streams), says why on the standard error it was given too: the
+// log's last line before the closing one. A run that ends well writes nothing
+// there.
+TEST_F(NewUser, AFailedRunsLastLineReachesTheCallersStandardError) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string refusal = "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)";
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
+                           "--mission", "c1m9", "--frames", "5"});
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_NE(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text, refusal)) << text;
+    EXPECT_EQ(o.err, refusal + "\n") << text;
+    const Outcome fine = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
+                              "--frames", "5"});
+    EXPECT_EQ(fine.code, 0) << kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_EQ(fine.err, "");
+}
+
 // The marks of every installed document (every docs/*.md, the starter mods'
 // guides) against the release program. An option row marked "(not in this
 // build yet)", in any section of any document, is answered "kv3: OPTION is not
