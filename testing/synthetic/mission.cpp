@@ -654,8 +654,8 @@ void write_mission(GameBuild& game) {
             {kTextureNames[i], texture_image(rng, colours[i][0], colours[i][1], colours[i][2])});
     game.tree.file("qbd/c1/rtexture.qbd", build_texture_library(textures));
 
-    // The world's reader archive: the sky and weather of missions m1 and m2,
-    // the same for both (their fog, the sun's angle and light, the jet
+    // The world's reader archive: the sky and weather of missions m1, m2 and
+    // mp1, the same for each (their fog, the sun's angle and light, the jet
     // ceiling, the air's temperature and its snow).
     const float sun_heading = rng.between(20.0f, 70.0f);
     const Item weather =
@@ -670,7 +670,8 @@ void write_mission(GameBuild& game) {
               list({text("type"), text("SNOW"), text("particles"), whole(300), text("color"), vec3(255, 255, 255),
                     text("wind"), list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
                     decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})});
-    std::vector<Item> blocks = {text("m1"), weather, text("m2"), weather};
+    // The network mission mp1 has the same sky and weather.
+    std::vector<Item> blocks = {text("m1"), weather, text("m2"), weather, text("mp1"), weather};
     for (const std::string& block : action_blocks()) blocks.insert(blocks.end(), {text(block), weather});
     game.entry("qbd/c1/reader.qbd", "world.qrd", encode(list(std::move(blocks))));
 
