@@ -199,10 +199,8 @@ std::size_t count_where(const Picture& p, Pred pred) {
 }
 
 // Swinging round with Left held leaves nothing of the earlier frames: the
-// view is cleared each frame, so the sky over the open ground the mission
-// starts facing holds only sky at frame 60 and, once the turn has swung the
-// view (the compass tape has moved), at frame 120 too; the radar shows its one
-// enemy blip.
+// view is cleared each frame, so the sky the tower stood in front of at frame
+// 60 holds only sky at frame 120, and the radar shows its one enemy blip.
 TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
     KV3_NEED_DISPLAY();
     const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
@@ -218,13 +216,10 @@ TEST_F(Kv3Pictures, TurningLeavesNoEarlierFrameBehind) {
     const auto not_sky = [](const Rgb& c) {
         return c.b <= c.r + 10 && std::abs(c.r - c.g) < 40 && std::abs(c.g - c.b) < 50;
     };
-    // Only sky before the turn, and after it ...
-    EXPECT_EQ(count_where(kv3test::crop(before.picture, sky), not_sky), 0u);
+    // The tower stands in it at frame 60 (the check sees it there) ...
+    EXPECT_GT(count_where(kv3test::crop(before.picture, {300, 130, 50, 50}), not_sky), 200u);
+    // ... and the turned view has none of it left.
     EXPECT_EQ(count_where(kv3test::crop(after.picture, sky), not_sky), 0u);
-    // ... which did swing the view: the compass tape (245, 10; 150 x 22) moved.
-    const Area compass{245, 10, 150, 22};
-    EXPECT_GT(kv3test::share_off(kv3test::crop(before.picture, compass), kv3test::crop(after.picture, compass)),
-              0.01);
     // One red blip in the radar, not a trail of them.
     const auto red = [](const Rgb& c) { return c.r > 200 && c.g < 60 && c.b < 60; };
     const Picture radar = kv3test::crop(after.picture, {0, 0, 110, 110});

@@ -4117,10 +4117,11 @@ double fight_path_after(const std::string& text, int seconds, const std::string&
     return at != std::string::npos ? std::strtod(text.c_str() + at + of.size(), nullptr) : std::nan("");
 }
 // --walk on the synthetic mission: the full-throttle key pressed at frame 2
-// walks the player's mech out over the open ground toward its first nav
-// point, and the fight report's path is the walked distance: more than 30 m
-// and less than the 180 m its top speed (22.5 m/s) gives in the report's 8
-// seconds. Without the key the mech stands. The player's
+// walks the player's mech straight at the base, whose wall stands some 40 m
+// ahead, and the fight report's path is the walked distance: more than 30 m
+// (it walked up to the wall) and less than the 90 m that half its top speed
+// (22.5 m/s) gives in the report's 8 seconds (the wall held it: a mech once
+// walked through the base). Without the key the mech stands. The player's
 // mech had no control source to drive it (0 m), and once it had one it was
 // held back by the AI's mech, which the sensors, like every mech, placed at
 // the world's origin, right on top of the player.
@@ -4144,7 +4145,7 @@ TEST_F(Kv3Run, TheWalkKeyWalksThePlayersMechAndItsPathIsTheWalkedDistance) {
         ASSERT_FALSE(std::isnan(path)) << text;
         if (walk) {
             EXPECT_GT(path, 30.0) << text;
-            EXPECT_LT(path, kTopSpeed * kSeconds) << text;
+            EXPECT_LT(path, 0.5 * kTopSpeed * kSeconds) << text;
         } else {
             EXPECT_EQ(path, 0.0) << text;
         }
