@@ -5,6 +5,7 @@
 #include <string>
 
 #include "draxel/qerror/qerr.h"
+#include "draxel/qin/keyboard.h"
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qreader/entries.h"
 #include "draxel/qreader/lookup.h"
@@ -256,6 +257,9 @@ constexpr std::uint8_t kTypeButtons[16] = {
     (1u << 5) | (1u << 1),            // Retry, Cancel
 };
 
+// The buttons in the order the focus goes through them, as the types show them.
+constexpr std::int32_t kTabOrder[8] = {0, 4, 5, 6, 2, 3, 1, 7};
+
 }  // namespace
 
 void set_message_alert(platform::Alert* alert) {
@@ -335,6 +339,69 @@ MessageBox::~MessageBox() {
     }
 }
 
+bool MessageBox::shown(std::int32_t kind) const {
+    const MbButton& b = buttons[kind];
+    return b.dialog != nullptr && (b.flags & kHidden) == 0 && b.enabled != 0;
+}
+
+std::int32_t MessageBox::focused() const {
+    if (focus_ >= 0 && focus_ < 8 && shown(focus_)) return focus_;
+    for (std::int32_t k : kTabOrder)
+        if (shown(k)) return k;
+    return -1;
+}
+
+// Differs from the old game: its box took no key at all, so a player without
+// a pointer could not leave it; the keys are those of the system's own boxes.
+bool MessageBox::answer_key(std::int32_t code, bool shift) {
+    constexpr std::int32_t kEscape = 1, kTab = 15, kReturn = 28, kSpace = 57, kEnter = 156;
+    std::int32_t press = -1;
+    if (code == kEscape) {
+        for (std::int32_t k : {1, 3, 0})
+            if (shown(k)) {
+                press = k;
+                break;
+            }
+        // OK is the way out only where it is the one button.
+        if (press == 0 && (shown(4) || shown(5) || shown(6))) press = -1;
+    } else if (code == kReturn || code == kEnter || code == kSpace) {
+        press = focused();
+    } else if (code == kTab) {
+        const std::int32_t from = focused();
+        if (from < 0) return false;
+        std::int32_t at = 0;
+        while (kTabOrder[at] != from) ++at;
+        std::int32_t next = from;
+        for (std::int32_t step = 1; step <= 8; ++step) {
+            const std::int32_t k = kTabOrder[(at + (shift ? 8 - step : step)) % 8];
+            if (shown(k)) {
+                next = k;
+                break;
+            }
+        }
+        if (next != from) {
+            buttons[from].leave();
+            buttons[next].enter();
+        }
+        focus_ = next;
+        return true;
+    }
+    if (press < 0) return false;
+    focus_ = press;
+    buttons[press].click();
+    return true;
+}
+
+void MessageBox::answer_keys() {
+    constexpr std::int32_t kKeys[] = {1, 15, 28, 57, 156};
+    constexpr std::int32_t kLeftShift = 42, kRightShift = 54;
+    const bool shift = (qin::key_state(kLeftShift) & 3u) != 0 || (qin::key_state(kRightShift) & 3u) != 0;
+    for (std::int32_t code : kKeys) {
+        if ((qin::key_state(code) & 1u) == 0) continue;
+        if (answer_key(code, shift)) return;
+    }
+}
+
 void MessageBox::on_ok() { result = 1, frames_left = 0; }
 void MessageBox::on_cancel() { result = 2, frames_left = 0; }
 void MessageBox::on_yes() { result = 6, frames_left = 0; }
@@ -387,6 +454,7 @@ std::int32_t MessageBox::run(const char* text, const char* caption, std::int32_t
     for (std::int32_t k = 0; k < 8; ++k) {
         if (wanted & (1u << k)) buttons[k].show(-1.0f);
     }
+    focus_ = -1;
     MessageBox* const outer = g_running_box;
     g_running_box = this;
     for (;;) {
@@ -394,6 +462,8 @@ std::int32_t MessageBox::run(const char* text, const char* caption, std::int32_t
         frames_left = n - 1;
         if (n < 1) break;
         host->poll_input(0);
+        answer_keys();
+        if (frames_left < 1) break;
         host->clock_tick();
         host->begin_frame();
         update(host->frame_seconds());

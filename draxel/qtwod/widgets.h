@@ -141,6 +141,18 @@ public:
     // frames until a button answers; the answer.
     std::int32_t run(const char* message, const char* title, std::int32_t type);
 
+    // The keyboard's answer, as a system's own box takes it: Return and the
+    // keypad's Enter press the button that has the focus (the first shown
+    // one at first), Space too; Tab (Shift+Tab backwards) moves the focus to
+    // the next shown button and lights it; Escape presses CANCEL, or NO, or
+    // OK when that is the only way out. `code` is the key's scan code.
+    // Whether the key did something.
+    bool answer_key(std::int32_t code, bool shift);
+    // The keys that went down in the input module's last reading.
+    void answer_keys();
+    // The kind of the button that has the focus; -1 when no button is shown.
+    std::int32_t focused() const;
+
     Rect screen_rect;
     std::int32_t result = 0;
     std::int32_t frames_left = 0;
@@ -154,6 +166,9 @@ public:
 private:
     void begin(bool overlay);
     void bind(bool overlay);
+    bool shown(std::int32_t kind) const;
+
+    std::int32_t focus_ = -1;
 };
 
 }  // namespace qtwod

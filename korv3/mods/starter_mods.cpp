@@ -323,7 +323,7 @@ std::string starter_about_text(std::string_view kind, std::string_view about) {
     const std::string k(kind);
     return std::string(about) + "\n\nMade by --make-starter " + k +
            " from your own install. The guide: docs/starter-mods/" + k +
-           ".md in the rebuild's source, or the Starter mods section of the modding guide.\n";
+           ".md beside the program, or the Starter mods section of the modding guide (docs/modding.md).\n";
 }
 
 tolvek::Outcome make_starter_mods(std::string_view kind, const std::string& install,

@@ -62,7 +62,18 @@ bool mode_has_size(std::int32_t mode) {
 // The full size of a mode (640 by 480 for mode 3); only for modes with a size.
 ModeSize mode_size(std::int32_t mode) {
     if (mode == kDesktopMode) {
-        const Options& o = options_block();
+        Options& o = options_block();
+        // Differs from the old game: the desktop's size was taken once, when the
+        // detail defaults were made, so a size kept from another display (or the
+        // 1920 by 1080 the defaults give when the desktop is not known) opened a
+        // window larger than the display it was on; the size the display gives
+        // now is taken each time, and kept for the next start.
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        if (options_hooks()->desktop_size(&width, &height) && width > 0 && height > 0) {
+            o.screen_width = width;
+            o.screen_height = height;
+        }
         return fitted_desktop_size(o.screen_width, o.screen_height);
     }
     ModeSize s = kModeTable[mode];

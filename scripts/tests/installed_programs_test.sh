@@ -41,6 +41,27 @@ expect 0 "kv3import (Korvash 3 rebuild) v" kv3import --version
 # The helper has no --version: without arguments it names its usage.
 expect 2 "kv3indeo --serve" kv3indeo
 
+# Every document a text of the programs names is in the install where the text
+# says: the docs/... paths of the code, the starter mods' guides
+# (docs/starter-mods/KIND.md) and the names the modding reference gives bare
+# ("docs/twod.md, menus.md", "(craters.md, section 3)"), which are in docs/ too.
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+code_dirs=()
+for d in korv3 sdlfe draxel tolvek tools upgrades platform; do code_dirs+=("$source_dir/$d"); done
+named=$(grep -rhoE --include='*.cpp' --include='*.h' --exclude-dir=tests 'docs/[A-Za-z0-9_/-]+\.md' \
+    "${code_dirs[@]}" | sort -u)
+bare=$(grep -hoE 'docs/[a-z-]+\.md, [a-z-]+\.md' "$source_dir/upgrades/reference/pages.cpp" | sed 's/.*, /docs\//')
+bare+=$'\n'$(grep -hoE '\(([a-z-]+)\.md, section' "$source_dir/upgrades/reference/pages.cpp" | sed -E 's/\(([a-z-]+\.md).*/docs\/\1/')
+for guide in "$source_dir"/docs/starter-mods/*.md; do named+=$'\n'"docs/starter-mods/$(basename "$guide")"; done
+documents=0
+while read -r doc; do
+    [ -n "$doc" ] || continue
+    documents=$((documents + 1))
+    [ -f "$P/$doc" ] || fail "a text of the programs names $doc; the install lacks it"
+done < <(printf '%s\n%s\n' "$named" "$bare" | sort -u)
+[ "$documents" -ge 15 ] || fail "only $documents documents were read from the code"
+[ -f "$P/README.txt" ] || fail "the install lacks README.txt"
+
 # Every library resolves, and those that were brought along come from the folder.
 for program in kv3 kv3import kv3indeo; do
     libs=$(env -i LD_TRACE_LOADED_OBJECTS=1 "$P/$program" 2>&1)

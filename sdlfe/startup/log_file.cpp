@@ -1,11 +1,14 @@
 #include "sdlfe/startup/log_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -239,6 +242,10 @@ namespace {
 // The standard output the program was given, kept by a file route that takes
 // a report's lines (-1 while none is kept).
 int g_report_output = -1;
+// The standard error the program was given, kept by the file route, and the
+// log that route writes (-1 and empty while there is none).
+int g_caller_error = -1;
+std::string g_log_path;
 
 }  // namespace
 
@@ -246,6 +253,39 @@ void print_report_line(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     echo_report_text(line + "\n");
+}
+
+void tell_caller_of_failure(int code) {
+    if (code == 0 || g_caller_error < 0 || g_log_path.empty()) return;
+    std::FILE* log = std::fopen(g_log_path.c_str(), "rb");
+    if (log == nullptr) return;
+    // The last line that is not empty, read from the log's last 64 KiB.
+    constexpr long kTail = 64 * 1024;
+    std::fseek(log, 0, SEEK_END);
+    const long size = std::ftell(log);
+    std::fseek(log, size > kTail ? size - kTail : 0, SEEK_SET);
+    std::string tail(static_cast<std::size_t>(size > kTail ? kTail : std::max(size, 0L)), '\0');
+    tail.resize(std::fread(tail.data(), 1, tail.size(), log));
+    std::fclose(log);
+    // The session's closing line says only the code: the line that says why stands before it.
+    std::string line;
+    while (!tail.empty()) {
+        while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+        const std::size_t start = tail.find_last_of('\n');
+        line = start == std::string::npos ? tail : tail.substr(start + 1);
+        tail.resize(start == std::string::npos ? 0 : start);
+        if (!line.empty() && line.rfind("kv3: closed, result ", 0) != 0) break;
+        line.clear();
+    }
+    if (line.empty()) return;
+    line += "\n";
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t wrote = ::write(g_caller_error, line.data() + done, line.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
 }
 
 void echo_report_text(const std::string& text) {
@@ -264,7 +304,12 @@ bool log_to_file(const std::string& folder, const std::string& base, bool keep_o
     // Differs from the old game: a report asked for on the command line also reaches the pipe or
     // file the caller gave as standard output, not only the log that the next start replaces.
     if (keep_output && g_report_output < 0) g_report_output = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    // Differs from the old game: its standard error went into the log too, so a
+    // caller's pipe heard nothing of a failed run; the caller's standard error is
+    // kept for the failure's last line (tell_caller_of_failure).
+    if (g_caller_error < 0) g_caller_error = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
     const std::string log_path = folder + "/" + base + ".log";
+    g_log_path = log_path;
     const std::string old_path = folder + "/" + base + ".old.log";
 
     std::string restarted_from;

@@ -55,6 +55,12 @@ bool log_to_file(const std::string& folder, const std::string& base, bool keep_o
 // route kept, so that a pipe or a file the report was sent to receives it.
 void print_report_line(const std::string& line);
 
+// On a failed end (a non-zero code) of a run the file route took, the log's
+// last line is written to the standard error the program was given, so that a
+// caller reading it (a pipe, a file) hears why; nothing on success or on the
+// console route.
+void tell_caller_of_failure(int code);
+
 // Text a tool mode has already printed on standard output (and so in the log), written
 // also to the standard output the file route kept; nothing when none was kept.
 void echo_report_text(const std::string& text);

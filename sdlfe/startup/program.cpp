@@ -292,7 +292,19 @@ void take_the_click_that_comes_with_the_focus() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
+namespace {
+int program_steps(int argc, const char* const* argv);
+}  // namespace
+
 int program(int argc, const char* const* argv) {
+    const int result = program_steps(argc, argv);
+    tell_caller_of_failure(result);
+    return result;
+}
+
+namespace {
+
+int program_steps(int argc, const char* const* argv) {
     // Before the command line.
     leave_stop_signals_to_the_system();
     take_the_click_that_comes_with_the_focus();
@@ -623,6 +635,8 @@ int program(int argc, const char* const* argv) {
     }
     return result;
 }
+
+}  // namespace
 
 void read_pilots() {
     if (!korv3::stock_tables_installed()) {

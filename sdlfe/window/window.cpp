@@ -148,7 +148,15 @@ std::uint32_t SdlWindow::create(const std::string& title, std::int32_t w, std::i
     if (fullscreen) {
         SDL_SetWindowTitle(window, title.empty() ? kGameTitle : title.c_str());
     } else {
-        resize_fitted(w, h, false);
+        // Differs from the old game: a size larger than the display (a mode or a
+        // --window size made for a bigger screen) opened a window that ran off
+        // it; such a window is fitted to the display, keeping its shape.
+        bool larger = false;
+        const SDL_DisplayID display = SDL_GetDisplayForWindow(window);
+        SDL_Rect usable;
+        if (!hidden && display != 0 && SDL_GetDisplayUsableBounds(display, &usable))
+            larger = w > usable.w || h > usable.h;
+        resize_fitted(w, h, larger);
         SDL_SyncWindow(window);
         if (!title.empty()) SDL_SetWindowTitle(window, title.c_str());
     }

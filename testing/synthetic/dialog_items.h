@@ -79,6 +79,11 @@ void add_upgrade_settings(DialogItems& items, std::vector<qrd::Item>& buttons,
                           std::vector<qrd::Item>& primitives);
 qrd::Item gfx_audio_section(DialogItems& items);
 
+// A dialog file's sections, each (name, section) pair of `sections`, with the
+// pointer every dialog of the game ends with: the orange circle, placed by its
+// centre and saving what it covers. A section that names its own keeps it.
+qrd::Item dialog_file(std::vector<qrd::Item> sections);
+
 // The dialogs of their own files: the message box, the pause menu, the
 // salvage screen and the debriefing.
 void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures);

@@ -147,6 +147,26 @@ void add_shared_pictures(DialogItems& items) {
     items.picture("cursor_circle_orange", 12, 12, {250, 150, 40});
 }
 
+Item dialog_file(std::vector<Item> sections) {
+    for (std::size_t i = 1; i < sections.size(); i += 2) {
+        Item& section = sections[i];
+        if (section.kind != Item::Kind::kList) continue;
+        bool named = false;
+        bool dialog = false;
+        for (std::size_t k = 0; k < section.items.size(); k += 2) {
+            const Item& key = section.items[k];
+            if (key.kind != Item::Kind::kText) continue;
+            named = named || key.bytes == "CURSOR";
+            dialog = dialog || key.bytes == "BUTTONS" || key.bytes == "PRIMITIVES";
+        }
+        if (named || !dialog) continue;
+        section.items.push_back(text("CURSOR"));
+        section.items.push_back(list({text("BITMAP"), list({text("cursor_circle_orange")}), text("CENTER"),
+                                      list({whole(1)}), text("CAPTURE"), list({whole(1)})}));
+    }
+    return list(std::move(sections));
+}
+
 void add_game_option_settings(DialogItems& items, std::vector<Item>& buttons, std::vector<Item>& primitives) {
     append(primitives, items.image("BACKGROUND", "syn_back", 0, 0));
     append(primitives, items.image("LINES", "syn_lines", 20, 40));
@@ -230,7 +250,7 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     game.entry(
         "qbd/reader.qbd", "dlgMessage.qrd",
         encode(
-            list({text("MESSAGEBOX"),
+            dialog_file({text("MESSAGEBOX"),
                   list({text("BACKGROUND_IMAGES"), list({list({text("msg_panel"), whole(50), whole(110)})}),
                         text("PRIMITIVES"), list(box_texts), text("BUTTONS"), list(box_buttons)})})));
 
@@ -246,7 +266,7 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     items.picture("syn_paused", 120, 24, {120, 30, 30}, "PAUSED");
     append(pause_texts, items.image("PAUSETEXT", "syn_paused", 260, 64));
     game.entry("qbd/reader.qbd", "dlgPause.qrd",
-               encode(list({text("PAUSEDIALOG"), list({text("PRIMITIVES"), list(pause_texts), text("BUTTONS"),
+               encode(dialog_file({text("PAUSEDIALOG"), list({text("PRIMITIVES"), list(pause_texts), text("BUTTONS"),
                                                        list(pause_buttons)})})));
 
     // The salvage screen: the mission's salvage on the left, the player's
@@ -270,7 +290,7 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     std::vector<Item> salvage_primitives;
     append(salvage_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
     game.entry("qbd/reader.qbd", "dlgSalvage.qrd",
-               encode(list({text("SALVAGEDIALOG"), list({text("PRIMITIVES"), list(salvage_primitives),
+               encode(dialog_file({text("SALVAGEDIALOG"), list({text("PRIMITIVES"), list(salvage_primitives),
                                                          text("BUTTONS"), list(salvage_buttons)})})));
 
     // The debriefing: the lance's four cards down the left, the scores
@@ -310,7 +330,7 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     std::vector<Item> win_primitives;
     append(win_primitives, items.image("WIN_BACKGROUND", "syn_back", 0, 0));
     game.entry("qbd/reader.qbd", "dlgWin.qrd",
-               encode(list({text("WINMENU"), list({text("PRIMITIVES"), list(win_primitives), text("BUTTONS"),
+               encode(dialog_file({text("WINMENU"), list({text("PRIMITIVES"), list(win_primitives), text("BUTTONS"),
                                                    list(win_buttons)})})));
     if (!game.options.texts) return;
     game.text(3528, "Quit");

@@ -37,6 +37,7 @@
 #include "testing/mod_tree.h"
 #include "testing/qrd_writer.h"
 #include "testing/synthetic/campaigns.h"
+#include "testing/synthetic/dialog_items.h"
 #include "testing/synthetic/mechs.h"
 #include "testing/synthetic/tree.h"
 #include "testing/world_writer.h"
@@ -653,8 +654,8 @@ void write_mission(GameBuild& game) {
             {kTextureNames[i], texture_image(rng, colours[i][0], colours[i][1], colours[i][2])});
     game.tree.file("qbd/c1/rtexture.qbd", build_texture_library(textures));
 
-    // The world's reader archive: the sky and weather of missions m1 and m2,
-    // the same for both (their fog, the sun's angle and light, the jet
+    // The world's reader archive: the sky and weather of missions m1, m2 and
+    // mp1, the same for each (their fog, the sun's angle and light, the jet
     // ceiling, the air's temperature and its snow).
     const float sun_heading = rng.between(20.0f, 70.0f);
     const Item weather =
@@ -669,7 +670,9 @@ void write_mission(GameBuild& game) {
               list({text("type"), text("SNOW"), text("particles"), whole(300), text("color"), vec3(255, 255, 255),
                     text("wind"), list({text("dir"), decimal(0.5f), text("vel"), decimal(1)}), text("gravity"),
                     decimal(1), text("alpha_gradient"), list({decimal(1), decimal(0.05f)})})});
-    std::vector<Item> blocks = {text("m1"), weather, text("m2"), weather, text("m3"), weather, text("m4"), weather};
+    // The network mission mp1 has the same sky and weather.
+    std::vector<Item> blocks = {text("m1"), weather, text("m2"), weather, text("m3"), weather,
+                                text("m4"), weather, text("mp1"), weather};
     for (const std::string& block : action_blocks()) blocks.insert(blocks.end(), {text(block), weather});
     game.entry("qbd/c1/reader.qbd", "world.qrd", encode(list(std::move(blocks))));
 
@@ -954,7 +957,7 @@ void write_mission(GameBuild& game) {
     // The other campaign missions', each with its target's words.
     for (const auto& [section, target] : campaign_briefings())
         briefings.insert(briefings.end(), {text(section), briefing(section.c_str(), target.c_str())});
-    game.entry("qbd/reader.qbd", "briefing.qrd", encode(list(std::move(briefings))));
+    game.entry("qbd/reader.qbd", "briefing.qrd", encode(dialog_file(std::move(briefings))));
 
     if (!game.options.texts) return;
     // Taken by id: the objective lists' headings, the line of a met

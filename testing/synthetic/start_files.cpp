@@ -134,7 +134,7 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
     // The graphics and sound section after the upgrades, so that the upgrades
     // section the reader adds after it comes second and this one is read.
     game.entry("qbd/reader.qbd", "dlgOptions.qrd",
-               encode(list({text("GAME_OPTION_DIALOG"),
+               encode(dialog_file({text("GAME_OPTION_DIALOG"),
                             list({text("PRIMITIVES"), list(game_option_primitives), text("BUTTONS"), list(game_options)}),
                             text("UPGRADES_DIALOG"),
                             list({text("PRIMITIVES"), list(upgrade_primitives), text("BUTTONS"), list(upgrades)}),
@@ -328,7 +328,7 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
               text("ICON_GLOW"), list({text("BITMAP"), text("lab_icon_glow")}), text("PILOT_GLOW"),
               list({text("BITMAP"), text("lab_pilot_glow")})});
     game.entry("qbd/reader.qbd", "dlgMechLabII.qrd",
-               encode(list({text("LABMENU"),
+               encode(dialog_file({text("LABMENU"),
                             list({text("PRIMITIVES"), primitives, text("BUTTONS"), list(buttons)})})));
     if (!game.options.texts) return;
     game.text(396, "Chassis");
@@ -420,7 +420,7 @@ void write_credits(GameBuild& game, std::vector<LibraryTexture>& pictures) {
               list({text("BITMAP"), text("credits_lines"), text("POSITION"), list({whole(20), whole(44)})})});
     if (game.options.texts) game.named_text("IDS_CREDITS_TITLE", 9103, "Credits");
     game.entry("qbd/reader.qbd", "dlgCredits.qrd",
-               encode(list({text("CREDITSDIALOG"),
+               encode(dialog_file({text("CREDITSDIALOG"),
                             list({text("BUTTONS"), buttons, text("PRIMITIVES"), primitives})})));
 }
 
@@ -701,7 +701,7 @@ void write_menu(GameBuild& game) {
     }
     game.entry(
         "qbd/reader.qbd", "dialog.qrd",
-        encode(list({text("MAINMENU"), list({text("PRIMITIVES"), list(menu_primitives), text("BUTTONS"), list(buttons)}),
+        encode(dialog_file({text("MAINMENU"), list({text("PRIMITIVES"), list(menu_primitives), text("BUTTONS"), list(buttons)}),
                      text("MULTIPLAYER_DIALOG"),
                      list({text("PRIMITIVES"), with_background(mp_lines), text("BUTTONS"), list(connect_buttons)}),
                      text("MULTIPLAYER_HOST_DIALOG"),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -80,6 +81,17 @@ Rgb expand565(std::uint16_t p) {
 // Writes the file by the one replacement of files: under a temporary name,
 // then renamed in, so a link at the path is replaced and never followed.
 // Empty when the file is in place, else why it is not. `path` is UTF-8.
+// The stem of the frame's two files: OUT, or OUT without its ".bmp" or ".565"
+// (any case) when it was given with one.
+std::string out_stem(const std::string& out) {
+    if (out.size() > 4) {
+        std::string tail = out.substr(out.size() - 4);
+        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == ".bmp" || tail == ".565") return out.substr(0, out.size() - 4);
+    }
+    return out;
+}
+
 std::string write_whole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     const std::u8string name(path.begin(), path.end());
     errno = 0;
@@ -242,13 +254,15 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
                         d[2] = static_cast<std::uint8_t>(c.r);
                     }
                 }
-                const std::string bmp_path = args.out + ".bmp";
-                const std::string raw_path = args.out + ".565";
+                // OUT names both files: given as OUT.bmp or OUT.565, it is their stem.
+                const std::string stem = out_stem(args.out);
+                const std::string bmp_path = stem + ".bmp";
+                const std::string raw_path = stem + ".565";
                 const std::string bmp_failure = write_whole(bmp_path, bmp);
                 const std::string raw_failure = write_whole(raw_path, raw);
                 if (bmp_failure.empty() && raw_failure.empty()) {
-                    std::fprintf(out, "frame %d written to %s.bmp and %s.565\n", args.frame, args.out.c_str(),
-                                 args.out.c_str());
+                    std::fprintf(out, "frame %d written to %s and %s\n", args.frame, bmp_path.c_str(),
+                                 raw_path.c_str());
                 } else {
                     // Differs from the old game: a file that could not be
                     // written is said, and the check fails.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "draxel/qtwod/edit.h"
 #include "draxel/qtwod/primitives.h"
@@ -340,6 +342,58 @@ TEST(MessageBox, TheTypePicksTheButtonsAndTheClickedButtonAnswers) {
         EXPECT_EQ(shown, want) << c.type;
         EXPECT_STREQ(box.message.text, "100% sure?");
         EXPECT_STREQ(box.title.text, "Quit");
+    }
+}
+
+// The keys of each type's box, as the keyboard gives them (scan codes: 1
+// Escape, 15 Tab, 28 Return, 57 Space, 156 the keypad's Enter): Return and
+// Space press the focused button (at first the type's first one), Tab moves
+// the focus on (Shift+Tab back, round at the ends), Escape presses CANCEL,
+// else NO, else a lone OK; a box without such a way out takes no Escape.
+struct KeyCase {
+    std::int32_t type;
+    std::vector<std::pair<std::int32_t, bool>> keys;  // (code, shift)
+    std::int32_t answer;                               // 0: still open
+};
+
+TEST(MessageBox, EachTypesBoxAnswersTheKeysOfASystemBox) {
+    const KeyCase cases[] = {
+        {0, {{28, false}}, 1},
+        {0, {{1, false}}, 1},
+        {0, {{57, false}}, 1},
+        {1, {{1, false}}, 2},
+        {1, {{28, false}}, 1},
+        {1, {{156, false}}, 1},
+        {1, {{15, false}, {57, false}}, 2},
+        {1, {{15, false}, {15, false}, {28, false}}, 1},
+        {1, {{15, true}, {28, false}}, 2},
+        {2, {{1, false}}, 0},
+        {2, {{28, false}}, 3},
+        {2, {{15, false}, {15, false}, {28, false}}, 5},
+        {3, {{1, false}}, 2},
+        {3, {{15, false}, {28, false}}, 7},
+        {3, {{15, true}, {57, false}}, 2},
+        {4, {{1, false}}, 7},
+        {4, {{28, false}}, 6},
+        {5, {{1, false}}, 2},
+        {5, {{57, false}}, 4},
+        {1, {{30, false}}, 0},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        TextHost host;
+        host.add_picture("ok", 10, 10);
+        auto tree = parse(kMessageFile);
+        qtwod::MessageBox box(tree.get(), "MESSAGEBOX", true);
+        for (qtwod::MbButton& b : box.buttons) b.hide();
+        static constexpr std::uint8_t kShown[6] = {0x01, 0x03, 0x70, 0x0E, 0x0C, 0x22};
+        for (int k = 0; k < 8; ++k)
+            if (kShown[c.type] & (1u << k)) box.buttons[k].show(-1.0f);
+        box.result = 0;
+        box.frames_left = 100;
+        for (const auto& [code, shift] : c.keys) box.answer_key(code, shift);
+        EXPECT_EQ(box.result, c.answer);
+        EXPECT_EQ(box.frames_left, c.answer == 0 ? 100 : 0);
     }
 }
 

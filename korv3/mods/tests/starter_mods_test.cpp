@@ -97,7 +97,7 @@ TEST_F(StarterMods, EachKindWritesItsFiles) {
         EXPECT_EQ(kv3test::read_file(folder / "about_this_mod.txt"),
                   std::string(c.about) + "\n\nMade by --make-starter " + c.kind +
                       " from your own install. The guide: docs/starter-mods/" + c.kind +
-                      ".md in the rebuild's source, or the Starter mods section of the modding guide.\n");
+                      ".md beside the program, or the Starter mods section of the modding guide (docs/modding.md).\n");
         for (const std::string& f : c.files) {
             const std::string bytes = kv3test::read_file(folder / f);
             EXPECT_EQ(bytes.find('\r'), std::string::npos) << f;

@@ -29,7 +29,7 @@ const std::string kHead =
 std::string about(const char* kind, const std::string& sentence) {
     return sentence + "\n\nMade by --make-starter " + kind +
            " from your own install. The guide: docs/starter-mods/" + kind +
-           ".md in the rebuild's source, or the Starter mods section of the modding guide.\n";
+           ".md beside the program, or the Starter mods section of the modding guide (docs/modding.md).\n";
 }
 
 std::set<std::string> files_in(const fs::path& folder) {

@@ -57,6 +57,15 @@ public:
     void set_input_screen(std::int32_t w, std::int32_t h) override {
         calls.push_back("notice " + std::to_string(w) + "x" + std::to_string(h));
     }
+    bool desktop_size(std::int32_t* w, std::int32_t* h) override {
+        if (desktop_w <= 0) return false;
+        *w = desktop_w;
+        *h = desktop_h;
+        return true;
+    }
+    // The display's size as the window reports it; 0: not known.
+    std::int32_t desktop_w = 0;
+    std::int32_t desktop_h = 0;
 };
 
 class VideoModesTest : public ::testing::Test {
@@ -231,6 +240,28 @@ TEST_F(VideoModesTest, DesktopModeFitsTheDesktop) {
         expect_rect(window_rect(), c.w, c.h, "window");
         expect_rect(display_rect(), c.display_w, c.display_h, "display");
     }
+}
+
+// Mode 16 takes the display's size whenever the window can tell it: a size
+// kept from another display (1920 by 1080) gives way to the 1280 by 1024 one
+// the window is on now, and is kept; without the display's word the kept size
+// stays.
+TEST_F(VideoModesTest, DesktopModeTakesTheDisplaysSizeWhenKnown) {
+    options_block().screen_width = 1920;
+    options_block().screen_height = 1080;
+    hooks_.desktop_w = 1280;
+    hooks_.desktop_h = 1024;
+    set_video_mode(16);
+    expect_rect(render_rect(), 1280, 1024, "render");
+    expect_rect(window_rect(), 1280, 1024, "window");
+    expect_rect(display_rect(), 640, 512, "display");
+    EXPECT_EQ(options_block().screen_width, 1280);
+    EXPECT_EQ(options_block().screen_height, 1024);
+    hooks_.desktop_w = 0;
+    options_block().screen_width = 1600;
+    options_block().screen_height = 900;
+    set_video_mode(16);
+    expect_rect(window_rect(), 1600, 900, "window without the display's word");
 }
 
 TEST_F(VideoModesTest, ModeWithoutSizeOnlyReoriginsTheRectangles) {

@@ -56,7 +56,7 @@ using kv3test::Picture;
 // manager decides, and a press then goes nowhere. Empty when Xvfb cannot start.
 class OwnDisplay {
 public:
-    OwnDisplay() {
+    explicit OwnDisplay(const char* screen = "1920x1080x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t files;
@@ -66,8 +66,7 @@ public:
         posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&files, fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> words = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                          "0",    "1920x1080x24", "-nolisten", "tcp"};
+        std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -605,6 +604,138 @@ TEST_F(Kv3Clicks, TheLabsItemButtonsChangeTheUnassignedListWhenClicked) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             last = settled(list, nullptr, s.button);
         }
+    }
+}
+
+// The quit box answers the keyboard as the window system brings the keys:
+// Escape on the main menu asks the quit question, Escape in the box answers
+// CANCEL (the menu stays), Tab then Space presses CANCEL too (the focus left
+// OK), and Return presses OK, which ends the program. Each key is one press
+// and release of xdotool's keyboard on the focused window.
+TEST_F(Kv3Clicks, TheQuitBoxAnswersEscapeTabSpaceAndReturnFromTheKeyboard) {
+    KV3_NEED_XDOTOOL();
+    const std::string install = game();
+    const fs::path place = dir / "keys";
+    fs::create_directories(place / "w");
+    const fs::path log = place / "w" / "kv3.log";
+    Kv3Window kv3(place, {},
+                  {"--write-dir", (place / "w").string(), "--install", install, "--window", "640x480",
+                   "--nosound", "--frame-ms", "33", "--frames", "30000"});
+    ASSERT_GT(kv3.pid(), 0);
+    const std::string window = kv3.find_window("Korvash 3");
+    ASSERT_FALSE(window.empty()) << kv3.output() << log_now(log);
+    xdotool("windowfocus --sync " + window);
+    const auto logged = [&](const std::string& line, std::size_t times) {
+        return kv3test::wait_until([&] { return count_of(log_now(log), line) >= times; },
+                                   std::chrono::seconds(30));
+    };
+    ASSERT_TRUE(logged("kv3: state Main State", 1)) << log_now(log);
+    wait_quiet(log);
+    const auto keys = [&](const std::string& names) {
+        for (std::istringstream words(names); !words.eof();) {
+            std::string key;
+            words >> key;
+            if (key.empty()) continue;
+            xdotool("keydown " + key);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            xdotool("keyup " + key);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    };
+    const std::string asked = "kv3: message box: [Quit] Leave the game?";
+    struct Step {
+        const char* keys;  // in the box
+        const char* answer;
+    };
+    const Step steps[] = {{"Escape", "kv3: message box answered 2"},
+                          {"Tab space", "kv3: message box answered 2"},
+                          {"Return", "kv3: message box answered 1"}};
+    std::size_t n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        ++n;
+        ASSERT_TRUE(pressed([&] { keys("Escape"); }, [&] { return count_of(log_now(log), asked) >= n; }))
+            << log_now(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        keys(step.keys);
+        ASSERT_TRUE(logged(step.answer, std::string(step.answer).back() == '2' ? n : 1)) << log_now(log);
+        wait_quiet(log);
+    }
+    EXPECT_TRUE(kv3.wait_end(std::chrono::seconds(30))) << "OK did not end the program\n" << log_now(log);
+    EXPECT_EQ(kv3.code(), 0) << log_now(log) << kv3.output();
+}
+
+// The in-game video mode 16 (the desktop's size) on a display of 1280 x 1024:
+// a mission started in a window of its own (no --window, as a player starts
+// it) opens a window that fits on the display, whatever size the settings
+// kept from another display (1920 x 1080 here). A first, hidden run makes the
+// settings file; the mode is then set in it as the graphics page sets it.
+TEST_F(Kv3Clicks, ModeSixteenOpensAWindowWithinA1280By1024Display) {
+    KV3_NEED_XDOTOOL();
+    static const OwnDisplay small("1280x1024x24");
+    if (small.name().empty()) GTEST_SKIP() << "no Xvfb to start";
+    const std::string install = game();
+    const fs::path place = dir / "mode16";
+    const fs::path w = place / "w";
+    fs::create_directories(w);
+    {
+        Kv3Window prepare(place / "prepare", {"DISPLAY=" + small.name()},
+                          {"--write-dir", w.string(), "--install", install, "--hidden", "--nosound", "--frames", "2"});
+        ASSERT_TRUE(prepare.wait_end(std::chrono::seconds(90))) << prepare.output();
+    }
+    const fs::path settings = w / "settings.reg";
+    std::string text = kv3test::read_file(settings);
+    const std::string mode = "\"InGameVMode\"=dword:";
+    const std::size_t at = text.find(mode);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at + mode.size(), 8, "00000010");
+    for (const auto& [name, value] : {std::pair{"\"ScreenWidth\"=dword:", "00000780"},
+                                      std::pair{"\"ScreenHeight\"=dword:", "00000438"}}) {
+        const std::size_t v = text.find(name);
+        if (v != std::string::npos) text.replace(v + std::string(name).size(), 8, value);
+    }
+    kv3test::write_file(settings, text);
+    const auto on_small = [&](const std::string& words) {
+        std::string out;
+        const std::string cmd = "DISPLAY=" + kv3test::shell_quote(small.name()) + " xdotool " + words + " 2>/dev/null";
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+            pclose(p);
+        }
+        return out;
+    };
+    // As a player starts it, and with a window size asked for that is larger than the display.
+    for (const std::vector<std::string>& more : {std::vector<std::string>{},
+                                                 std::vector<std::string>{"--window", "1920x1080"}}) {
+        SCOPED_TRACE(more.empty() ? "no --window" : "--window 1920x1080");
+        std::vector<std::string> args = {"--write-dir", w.string(), "--install", install, "--nosound", "--mission",
+                                         "c1m1", "--frames", "300", "--frame-ms", "33"};
+        args.insert(args.end(), more.begin(), more.end());
+        Kv3Window kv3(place, {"DISPLAY=" + small.name()}, args);
+        ASSERT_GT(kv3.pid(), 0);
+        const fs::path log = w / "kv3.log";
+        ASSERT_TRUE(kv3test::wait_until(
+            [&] { return log_now(log).find("kv3: screen: frame 1") != std::string::npos; },
+            std::chrono::seconds(90)))
+            << log_now(log) << kv3.output();
+        std::string id;
+        kv3test::wait_until(
+            [&] {
+                std::istringstream found(on_small("search --onlyvisible --pid " + std::to_string(kv3.pid()) +
+                                                  " --name '^Korvash 3$'"));
+                found >> id;
+                return !id.empty();
+            },
+            std::chrono::seconds(30));
+        ASSERT_FALSE(id.empty()) << log_now(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto v = shell_values(on_small("getwindowgeometry --shell " + id));
+        ASSERT_TRUE(v.contains("WIDTH") && v.contains("HEIGHT")) << log_now(log);
+        EXPECT_LE(v.at("WIDTH"), 1280) << log_now(log);
+        EXPECT_LE(v.at("HEIGHT"), 1024) << log_now(log);
+        EXPECT_GT(v.at("WIDTH"), 640);
+        EXPECT_TRUE(kv3.wait_end(std::chrono::seconds(120))) << log_now(log);
     }
 }
 

@@ -3323,7 +3323,7 @@ TEST_F(Kv3Run, MissionNamesThatCannotBeStartedAreRefusedWithTwo) {
     const Case cases[] = {
         {"zz1", "kv3: --mission zz1: not a mission (c1 c2 c3 c4 c4b t1)"},
         {"ia0", "kv3: --mission ia0: not a mission (c1 c2 c3 c4 c4b t1)"},
-        {"c1m9", "kv3: --mission c1m9: no such mission (qbd\\c1\\readerm9.qbd not found)"},
+        {"c1m9", "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)"},
         {"c1mp2", "kv3: --mission c1mp2: a network game needs --host or --join"},
     };
     for (const Case& c : cases) {
@@ -5689,6 +5689,69 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
     }
 }
 #endif
+
+// The pointer stands where the mouse went: on the main menu, over the quit
+// box (QUIT at 520, 367) and in the mech lab (--lab-mech opens it by frame
+// 2500), the pointer is put at one place and ten frames later at another; the
+// frame after each move shows the dialogs' cursor picture (the synthetic
+// game's 12 x 12 orange circle, placed by its centre) round that place, and
+// none round the place it left.
+TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
+    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        int first;  // the frame of the first move
+        int from[2], to[2];
+    };
+    const Case cases[] = {
+        {"main menu", {}, 30, {320, 250}, {150, 300}},
+        {"quit box", {"--click-at", "520,367@20"}, 50, {260, 250}, {420, 300}},
+        // (Both in the lab's 2D panels, clear of the mech's 3D view.)
+        {"mech lab", {"--lab-mech", "0", "--fixed-clock"}, 2530, {100, 160}, {300, 440}},
+    };
+    // The cursor's inner pixels: the orange ramp, far redder than green and greener than blue.
+    const auto orange_round = [](const kv3test::Picture& p, const int at[2]) {
+        int n = 0;
+        for (int y = at[1] - 4; y <= at[1] + 4; ++y)
+            for (int x = at[0] - 4; x <= at[0] + 4; ++x) {
+                const kv3test::Rgb c = p.at(x, y);
+                if (c.r > 100 && c.r > c.g + 30 && c.g > c.b + 20) ++n;
+            }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / (std::string("w_") + c.name)).string();
+        const std::string shot = (dir / (std::string("p_") + c.name)).string();
+        const int second = c.first + 10, last = c.first + 14;
+        std::vector<std::string> args = {"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33",
+                                         "--window", kSmallWindow, "--shot-any", "--shot", shot + ".bmp",
+                                         "--shot-frame", std::to_string(last), "--shot-series", "12"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto at = [](const int p[2], int frame) {
+            return std::to_string(p[0]) + "," + std::to_string(p[1]) + "@" + std::to_string(frame);
+        };
+        args.insert(args.end(), {"--hover-at", at(c.from, c.first), "--hover-at", at(c.to, second)});
+        const Outcome o = run(args, kSessionEnv, c.name);
+        const std::string text = log(w);
+        ASSERT_EQ(o.code, 0) << text << o.err;
+        kv3test::Picture before, after;
+        ASSERT_EQ(kv3test::read_bmp_file(shot + "_" + std::to_string(second - 2) + ".bmp", before), "") << text;
+        ASSERT_EQ(kv3test::read_bmp_file(shot + ".bmp", after), "") << text;
+        ASSERT_EQ(before.width, 640);
+        ASSERT_EQ(after.width, 640);
+        EXPECT_GE(orange_round(before, c.from), 50) << "no pointer where the mouse went first";
+        EXPECT_LE(orange_round(before, c.to), 5) << "a pointer where the mouse had not gone yet";
+        EXPECT_GE(orange_round(after, c.to), 50) << "no pointer where the mouse went next";
+        EXPECT_LE(orange_round(after, c.from), 5) << "the pointer stayed where the mouse left";
+    }
+}
 
 // CREDITS, clicked on the synthetic main menu (the sixth button, its middle at
 // 520, 317), opens the credits: on a stepped clock the shots of frames 60 and

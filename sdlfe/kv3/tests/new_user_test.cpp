@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/program_run.h"
@@ -335,44 +336,98 @@ TEST_F(NewUser, WithoutADisplayTheStartSaysWhatToDo) {
     }
 }
 
-// The option rows of docs/program.md's mods and tools sections against the
-// release program: a row marked "(not in this build yet)" is answered
-// "kv3: OPTION is not part of this build yet", and no unmarked row is. Each
-// run stops at the start's end (KV3_START_ONLY) unless the option ends it
-// sooner.
+// A failed unattended run whose output is a file, not a terminal (the log
+// takes both streams), says why on the standard error it was given too: the
+// log's last line before the closing one. A run that ends well writes nothing
+// there.
+TEST_F(NewUser, AFailedRunsLastLineReachesTheCallersStandardError) {
+    if (!display_present()) GTEST_SKIP() << "no display; run under xvfb-run";
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string refusal = "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)";
+    const std::string w = (dir / "w").string();
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
+                           "--mission", "c1m9", "--frames", "5"});
+    const std::string text = kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_NE(o.code, 0) << text;
+    EXPECT_TRUE(has_line(text, refusal)) << text;
+    EXPECT_EQ(o.err, refusal + "\n") << text;
+    const Outcome fine = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
+                              "--frames", "5"});
+    EXPECT_EQ(fine.code, 0) << kv3test::read_file(fs::path(w) / "kv3.log");
+    EXPECT_EQ(fine.err, "");
+}
+
+// The marks of every installed document (every docs/*.md, the starter mods'
+// guides) against the release program. An option row marked "(not in this
+// build yet)", in any section of any document, is answered "kv3: OPTION is not
+// part of this build yet", and one marked "(no effect in this build yet)" is
+// taken without that answer; the unmarked rows of docs/program.md's mods and
+// tools sections are answered neither. A mark anywhere else (in prose, where
+// no run can check it) fails: a document says what the build does. Each run
+// stops at the start's end (KV3_START_ONLY) unless the option ends it sooner.
 TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
-    const std::string whole = kv3test::read_file(fs::path(KV3_DOCS_DIR) / "program.md");
-    std::string doc;
-    for (const char* heading : {"\n## Mods and campaign entries\n", "\n## Tools "}) {
-        const std::size_t from = whole.find(heading);
-        ASSERT_NE(from, std::string::npos) << heading;
-        doc += whole.substr(from, whole.find("\n## ", from + 1) - from);
-    }
+    constexpr const char* kNotIn = "*(not in this build yet)*";
+    constexpr const char* kNoEffect = "*(no effect in this build yet)*";
     struct Row {
+        std::string where;
         std::string option;
         std::vector<std::string> values;
-        bool marked = false;
+        bool marked = false;     // not in this build
+        bool no_effect = false;  // read, not acted on
     };
     std::vector<Row> rows;
-    std::size_t at = 0;
-    while ((at = doc.find("\n| `--", at)) != std::string::npos) {
-        const std::size_t end = doc.find('\n', at + 1);
-        const std::string line = doc.substr(at + 1, end - at - 1);
-        at = end;
-        const std::size_t open = line.find('`');
-        const std::size_t close = line.find('`', open + 1);
-        std::istringstream words(line.substr(open + 1, close - open - 1));
-        Row row;
-        words >> row.option;
-        for (std::string w; words >> w;) row.values.push_back("x");
-        row.marked = line.find("*(not in this build yet)*") != std::string::npos;
-        rows.push_back(row);
+    std::vector<fs::path> documents;
+    for (const fs::path folder : {fs::path(KV3_DOCS_DIR), fs::path(KV3_DOCS_DIR) / "starter-mods"})
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ".md") documents.push_back(e.path());
+    ASSERT_GT(documents.size(), 20u);
+    for (const fs::path& document : documents) {
+        const std::string whole = kv3test::read_file(document);
+        const bool program_md = document.filename() == "program.md";
+        // The sections whose unmarked rows are run too.
+        std::vector<std::pair<std::size_t, std::size_t>> run_all;
+        if (program_md)
+            for (const char* heading : {"\n## Mods and campaign entries\n", "\n## Tools "}) {
+                const std::size_t from = whole.find(heading);
+                ASSERT_NE(from, std::string::npos) << heading;
+                run_all.emplace_back(from, whole.find("\n## ", from + 1));
+            }
+        std::istringstream lines(whole);
+        std::size_t offset = 0;
+        int number = 0;
+        for (std::string line; std::getline(lines, line); offset += line.size() + 1) {
+            ++number;
+            const std::string where = document.filename().string() + ":" + std::to_string(number);
+            const bool not_in = line.find(kNotIn) != std::string::npos;
+            const bool no_effect = line.find(kNoEffect) != std::string::npos;
+            if (line.rfind("| `--", 0) != 0) {
+                // The legend that explains the two marks is the one place prose names them.
+                const bool legend = program_md && line.find("Options marked") != std::string::npos;
+                EXPECT_FALSE((not_in || no_effect) && !legend) << where << ": a mark no run can check: " << line;
+                for (const char* word : {"not in this build yet", "no effect in this build"})
+                    if (!legend && !program_md) EXPECT_EQ(line.find(word), std::string::npos) << where << ": " << line;
+                continue;
+            }
+            bool in_run_all = false;
+            for (const auto& [from, to] : run_all) in_run_all = in_run_all || (offset > from && offset < to);
+            if (!not_in && !no_effect && !in_run_all) continue;
+            const std::size_t open = line.find('`');
+            const std::size_t close = line.find('`', open + 1);
+            std::istringstream words(line.substr(open + 1, close - open - 1));
+            Row row;
+            row.where = where;
+            words >> row.option;
+            for (std::string w; words >> w;) row.values.push_back("x");
+            row.marked = not_in;
+            row.no_effect = no_effect;
+            rows.push_back(row);
+        }
     }
     ASSERT_GT(rows.size(), 15u);
     int marked = 0;
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.option);
-        marked += row.marked ? 1 : 0;
+        SCOPED_TRACE(row.where + " " + row.option);
+        marked += row.marked || row.no_effect ? 1 : 0;
         const std::string w = (dir / "w").string();
         std::vector<std::string> args = {"--write-dir", w, "--hidden", "--no-launcher", row.option};
         args.insert(args.end(), row.values.begin(), row.values.end());
@@ -383,9 +438,11 @@ TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
         const bool answered =
             said.find("kv3: " + row.option + " is not part of this build yet\n") != std::string::npos;
         EXPECT_EQ(answered, row.marked) << said;
+        const bool unknown = said.find("kv3: unknown argument") != std::string::npos;
+        EXPECT_FALSE(row.no_effect && unknown) << said;
         fs::remove_all(w);
     }
-    // Every row marked is one the program says it lacks; none may be left.
+    // Every row marked is one the program says it lacks or takes without effect.
     RecordProperty("marked", marked);
 }
 

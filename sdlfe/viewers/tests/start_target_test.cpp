@@ -116,7 +116,7 @@ TEST_F(StartTargetTest, ANameThatCannotStartIsRefusedWithItsLineAndStartsNothing
     testing::internal::CaptureStderr();
     const sdlfe::StartTarget target = make(args);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kv3: --mission c1m2: no such mission (qbd\\c1\\readerm2.qbd not found)\n");
+              "kv3: --mission c1m2: no such mission (qbd/c1/readerm2.qbd not found)\n");
     EXPECT_TRUE(target.refused);
     EXPECT_FALSE(target.mission_start);
     EXPECT_FALSE(engine_.launch_requested());

@@ -187,6 +187,23 @@ TEST_F(CheckMode, FailuresBeforeTheFrames) {
     }
 }
 
+// OUT given with the picture's extension (OUT.bmp, or OUT.565, in any case)
+// names the two files by its stem: OUT.bmp and OUT.565, never OUT.bmp.bmp.
+TEST_F(CheckMode, AnOutGivenWithItsExtensionNamesTheFilesByItsStem) {
+    const std::string avi = movie(2, 2, 1);
+    for (const char* given : {"shot.bmp", "shot.BMP", "shot.565"}) {
+        SCOPED_TRACE(given);
+        const ProgramRun r = program({"--check", KV3_FAKE_CODEC, avi, "0", given});
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("frame 0 written to shot.bmp and shot.565\n"), std::string::npos) << r.out;
+        EXPECT_EQ(kv3test::read_file(dir_ / "shot.bmp").substr(0, 2), "BM");
+        EXPECT_TRUE(fs::exists(dir_ / "shot.565"));
+        EXPECT_FALSE(fs::exists(dir_ / (std::string(given) + ".bmp")));
+        fs::remove(dir_ / "shot.bmp");
+        fs::remove(dir_ / "shot.565");
+    }
+}
+
 // The frame's files are written under a temporary name and renamed in: a
 // link at an output's name is replaced, the file it points to left as it
 // was; an output that cannot be written (a folder there, a name under a
