@@ -594,11 +594,27 @@ bool greeted(const NetState& state, ENetPeer* peer) {
     return false;
 }
 
+// Whether the connection has a player record: it asked the host for its
+// player, or said hello as one.
+bool has_player(const NetState& state, const ENetPeer* peer) {
+    for (const auto& [id, p] : state.players)
+        if (p.connection == peer) return true;
+    return false;
+}
+
+// Whether the connection may be dropped for a newcomer as a silent one: it has
+// no player yet (a join accepted whose player was never asked for counts as
+// silent, since a joiner asks for its player as soon as the answer comes).
+bool without_player(const NetState& state, ENetPeer* peer) {
+    return !joined(state, peer) && !has_player(state, peer);
+}
+
 // Differs from the old game: a connection that has no player of the session
-// within the join wait is dropped, and one that has not even greeted within the
-// handshake wait, so that connections that never join cannot hold all 16
-// places of a machine and keep out a real player, who tries for less than the
-// join wait.
+// within the join wait is dropped, one whose join was accepted but that asked
+// for no player within the answer wait, and one that has not even greeted
+// within the handshake wait, so that connections that never join cannot hold
+// all 16 places of a machine and keep out a real player, who tries for less
+// than the join wait.
 void drop_unjoined(NetState& state) {
     if (state.host == nullptr) return;
     const std::uint32_t now = state.time();
@@ -611,7 +627,9 @@ void drop_unjoined(NetState& state) {
         auto [it, fresh] = state.unjoined.try_emplace(peer, UnjoinedPeer{peer->connectID, now});
         if (!fresh && it->second.connect_id != peer->connectID)
             it->second = UnjoinedPeer{peer->connectID, now};
-        const std::uint32_t wait = greeted(state, peer) ? kJoinWaitMs : kHandshakeWaitMs;
+        const std::uint32_t wait = has_player(state, peer) ? kJoinWaitMs
+                                   : greeted(state, peer)  ? kAnswerWaitMs
+                                                           : kHandshakeWaitMs;
         if (now - it->second.since < wait) continue;
         on_disconnect(state, peer);
         enet_peer_disconnect_now(peer, 0);
@@ -625,7 +643,7 @@ void drop_unjoined(NetState& state) {
 // a real player greets at once, so it keeps its place, and players who have
 // joined never count (three games on one machine still meet).
 void limit_silent(NetState& state, ENetPeer* newcomer) {
-    if (state.host == nullptr || newcomer == nullptr || greeted(state, newcomer)) return;
+    if (state.host == nullptr || newcomer == nullptr || !without_player(state, newcomer)) return;
     const std::uint32_t now = state.time();
     const auto age = [&state, now](ENetPeer* p) -> std::uint32_t {
         const auto it = state.unjoined.find(p);
@@ -640,7 +658,7 @@ void limit_silent(NetState& state, ENetPeer* newcomer) {
         ENetPeer* p = &state.host->peers[i];
         if (p == newcomer || p->state == ENET_PEER_STATE_DISCONNECTED) continue;
         ++used;
-        if (p->state != ENET_PEER_STATE_CONNECTED || joined(state, p) || greeted(state, p)) continue;
+        if (p->state != ENET_PEER_STATE_CONNECTED || !without_player(state, p)) continue;
         if (oldest == nullptr || age(p) > age(oldest)) oldest = p;
         if (p->address.host != newcomer->address.host) continue;
         ++same;

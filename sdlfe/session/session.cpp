@@ -265,6 +265,11 @@ bool boxes_allowed(const Args& args) {
     return !args.hidden && !test_run(args);
 }
 
+bool unattended_run(const Args& args) {
+    return args.hidden || !args.campaign_chain.empty() || !args.action_chain.empty() || args.step_state > 0 ||
+           args.fight_report > 0.0f;
+}
+
 bool clock_paced(const Args& args) {
     return args.frame_ms > 0 &&
            (args.host || !args.join.empty() || args.net_port >= 0 || !args.net_lan.empty() || args.net_soak);
@@ -541,6 +546,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
         if (running_pump != nullptr) running_pump->quit();
     };
     engine.boxes_allowed = session::boxes_allowed(args);
+    engine.unattended = session::unattended_run(args);
     // The scripted test hooks (test builds only): KV3_BOX_ANSWER answers every box.
     TestHooks test_hooks;
     MenuPause menu_pause;

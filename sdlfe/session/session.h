@@ -79,6 +79,9 @@ WindowMode window_mode(const Args& args, bool first_start);
 bool test_run(const Args& args);
 // Whether the engine facade may show message boxes to the player.
 bool boxes_allowed(const Args& args);
+// Nobody is there to answer a box: --hidden or a driver (the chains, the
+// fight check); a box then ends the run as failed.
+bool unattended_run(const Args& args);
 // Whether a fixed frame length is also kept in real time (network runs).
 bool clock_paced(const Args& args);
 // The old game's command line: "korv3.exe" and its own switches.

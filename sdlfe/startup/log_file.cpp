@@ -397,10 +397,21 @@ void note_first_frame() {
     write_status_file({});
     // Made by the replacement of files, so that a fifo or a device given as
     // the name is never opened (a fifo would hold the game at its first frame).
-    platform::replace_file(ready_path, {}, ".new");
+    const bool made = platform::replace_file(ready_path, {}, ".new");
+    const int error = errno;
     const std::uint64_t ms = start_ticks_ms ? start_ticks_ms() : 0;
-    std::printf("kv3: first frame shown %llu ms after the start (the launcher told)\n",
-                static_cast<unsigned long long>(ms));
+    // Differs from the old game: a ready file that could not be made was
+    // reported as the launcher told; the line says what happened instead.
+    if (made) {
+        std::printf("kv3: first frame shown %llu ms after the start (the launcher told)\n",
+                    static_cast<unsigned long long>(ms));
+    } else {
+        std::printf("kv3: first frame shown %llu ms after the start; the ready file %s could not be made (%s): "
+                    "the launcher was not told\n",
+                    static_cast<unsigned long long>(ms), ready_path.c_str(),
+                    platform::replace_failure_reason(error).c_str());
+    }
+    std::fflush(stdout);
 }
 
 std::uint64_t working_set_kib() {

@@ -701,9 +701,86 @@ TEST(Transport, ARealJoinGetsInWhileIdleConnectionsComeBackAtOnce) {
     EXPECT_GT(reconnects, 0) << "the flood was never dropped";
 }
 
+// Connections that send a join request as soon as they are in, never ask for
+// a player, and connect again as soon as they are dropped: being accepted
+// keeps them no place a newcomer needs, so a real player still gets in, with
+// 16 of them and with 64.
+TEST(Transport, ARealJoinGetsInBesideJoinRequestsThatNeverAskForAPlayer) {
+    for (const int count : {16, 64}) {
+        SCOPED_TRACE(count);
+        Mesh mesh;
+        EnetTransport& host = mesh.add();
+        ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
+        ASSERT_EQ(host.create_player("Host", "Host"), 1u);
+
+        std::vector<ENetHost*> crowd;
+        struct Destroy {
+            std::vector<ENetHost*>& all;
+            ~Destroy() {
+                for (ENetHost* h : all) enet_host_destroy(h);
+            }
+        } destroy{crowd};
+        ENetAddress at{};
+        enet_address_set_host(&at, "127.0.0.1");
+        at.port = host.bound_port();
+        for (int i = 0; i < count; ++i) {
+            ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
+            ASSERT_NE(one, nullptr);
+            crowd.push_back(one);
+            ASSERT_NE(enet_host_connect(one, &at, 2, 0), nullptr);
+        }
+        const std::vector<std::uint8_t> request = packet(kJoinRequest, {kProtocolVersion});
+        int requests = 0;
+        int reconnects = 0;
+        const auto began = std::chrono::steady_clock::now();
+        const auto flood = [&] {
+            ENetEvent e;
+            for (ENetHost* one : crowd) {
+                while (enet_host_service(one, &e, 0) > 0) {
+                    if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+                    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+                        ENetPacket* p =
+                            enet_packet_create(request.data(), request.size(), ENET_PACKET_FLAG_RELIABLE);
+                        enet_peer_send(e.peer, 0, p);
+                        enet_host_flush(one);
+                        ++requests;
+                    }
+                    if (e.type != ENET_EVENT_TYPE_DISCONNECT || reconnects >= 2000 ||
+                        std::chrono::steady_clock::now() - began > std::chrono::seconds(20))
+                        continue;
+                    ++reconnects;
+                    (void)enet_host_connect(one, &at, 2, 0);
+                }
+            }
+        };
+        for (int i = 0; i < 200; ++i) {
+            host.service(1);
+            flood();
+        }
+        EXPECT_GT(requests, 0);
+
+        EnetTransport& late = mesh.add();
+        late.state().config.idle = [&] {
+            host.service(0);
+            flood();
+        };
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(late.join_session(local(host.bound_port())));
+        ASSERT_EQ(late.create_player("Late", "Late"), 2u);
+        EXPECT_TRUE(kv3test::wait_until([&] {
+            host.service(1);
+            late.service(1);
+            flood();
+            return host.player_connected(2) && late.player_connected(1);
+        }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kAnswerWaitMs));
+        EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
+    }
+}
+
 // A connection that was accepted but asks for no player, and one that said
 // hello for a player the host never announced, are dropped the same way.
-TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheJoinWait) {
+TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheirWaits) {
     std::uint32_t now = 1000;
     host->state().now = [&now] { return now; };
     a->state().now = [&now] { return now; };
@@ -732,11 +809,20 @@ TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheJoinWait) {
         100);
     EXPECT_TRUE(accepted.connected());
     EXPECT_TRUE(hello.connected());
-    now += kJoinWaitMs - kHandshakeWaitMs;
+    // The accepted join that asked for no player goes after the answer wait;
+    // the hello, which has its player's record, at the join wait.
+    now += kAnswerWaitMs - kHandshakeWaitMs;
     ASSERT_TRUE(mesh.pump([&] {
         accepted.service();
         hello.service();
-        return !accepted.connected() && !hello.connected();
+        return !accepted.connected();
+    }));
+    EXPECT_TRUE(hello.connected());
+    now += kJoinWaitMs - kAnswerWaitMs;
+    ASSERT_TRUE(mesh.pump([&] {
+        accepted.service();
+        hello.service();
+        return !hello.connected();
     }));
     EXPECT_TRUE(host->state().accepted_peers.empty());
     EXPECT_EQ(a->state().players.count(9), 0u);

@@ -587,7 +587,9 @@ TEST(ReadyFile, AFifoGivenAsTheReadyOrStatusFileStaysAFifo) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(ready)));
     EXPECT_FALSE(fs::exists(dir / "ready.new"));
     EXPECT_FALSE(fs::exists(dir / "ready.status.new"));
-    EXPECT_EQ(read_file(console), "kv3: first frame shown 5 ms after the start (the launcher told)\n");
+    EXPECT_EQ(read_file(console),
+              "kv3: first frame shown 5 ms after the start; the ready file " + ready.string() +
+                  " could not be made (something that is no regular file is there): the launcher was not told\n");
 }
 
 TEST(ReadyFile, OnlyTheFirstFrameIsNoted) {
@@ -619,17 +621,48 @@ TEST(ReadyFile, OnlyTheFirstFrameIsNoted) {
               "kv3: first frame shown 7 ms after the start (the launcher told)\n");
 }
 
-TEST(ReadyFile, FirstFrameLinePrintedWhenReadyFileCannotBeMade) {
+// A ready file that cannot be made is told as such, with the reason, and
+// nothing is written elsewhere (a planted link to the side is not followed).
+TEST(ReadyFile, FirstFrameLineSaysWhenTheReadyFileCouldNotBeMade) {
     TempDir dir;
-    const fs::path console = dir / "console.txt";
-    const int rc = in_child(console, [&] {
-        sdlfe::start_ticks_ms = [] { return std::uint64_t{5}; };
-        sdlfe::set_ready_file((dir / "no" / "such" / "ready").string());
-        sdlfe::note_first_frame();
-        return 0;
-    });
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(read_file(console), "kv3: first frame shown 5 ms after the start (the launcher told)\n");
+    write_file(dir / "plain", "x");
+    fs::create_directory(dir / "folder");
+    kv3test::make_fifo(dir / "fifo");
+    write_file(dir / "elsewhere", "kept");
+    fs::create_symlink(dir / "elsewhere", dir / "ready.txt.new");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string reason;  // empty: any the system gives
+    } cases[] = {
+        {"parent missing", (dir / "no" / "such" / "ready").string(), ""},
+        {"under a regular file", (dir / "plain" / "ready").string(), ""},
+        {"/dev/full", "/dev/full", "something that is no regular file is there"},
+        {"a folder", (dir / "folder").string(), "a folder is there"},
+        {"a fifo", (dir / "fifo").string(), "something that is no regular file is there"},
+        {"a planted ready.txt.new link", (dir / "ready.txt").string(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path console = dir / "console.txt";
+        fs::remove(console);
+        const int rc = in_child(console, [&] {
+            sdlfe::start_ticks_ms = [] { return std::uint64_t{5}; };
+            sdlfe::set_ready_file(c.path);
+            sdlfe::note_first_frame();
+            return 0;
+        });
+        EXPECT_EQ(rc, 0);
+        const std::string said = read_file(console);
+        const std::string head = "kv3: first frame shown 5 ms after the start; the ready file " + c.path +
+                                 " could not be made (" + c.reason;
+        EXPECT_EQ(said.rfind(head, 0), 0u) << said;
+        EXPECT_TRUE(said.ends_with("): the launcher was not told\n")) << said;
+        EXPECT_EQ(said.find("(the launcher told)"), std::string::npos) << said;
+    }
+    EXPECT_EQ(read_file(dir / "elsewhere"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "ready.txt"));
+    EXPECT_EQ(read_file(dir / "plain"), "x");
 }
 
 TEST(WorkingSet, GrowsWithTouchedMemory) {
