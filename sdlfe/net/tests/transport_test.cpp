@@ -798,8 +798,8 @@ TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheirWaits) {
         hello.service();
         return host->state().accepted_peers.size() == 1 && a->state().players.count(9) == 1;
     }));
-    // Having greeted, both keep their places past the handshake wait.
-    now += kHandshakeWaitMs;
+    // Both keep their places within the handshake wait.
+    now += kHandshakeWaitMs - 1;
     mesh.pump(
         [&] {
             accepted.service();
@@ -809,16 +809,17 @@ TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheirWaits) {
         100);
     EXPECT_TRUE(accepted.connected());
     EXPECT_TRUE(hello.connected());
-    // The accepted join that asked for no player goes after the answer wait;
-    // the hello, which has its player's record, at the join wait.
-    now += kAnswerWaitMs - kHandshakeWaitMs;
+    // The accepted join that asked for no player goes as a silent connection
+    // does, the handshake wait after its acceptance; the hello, which has its
+    // player's record, at the join wait.
+    now += 1;
     ASSERT_TRUE(mesh.pump([&] {
         accepted.service();
         hello.service();
         return !accepted.connected();
     }));
     EXPECT_TRUE(hello.connected());
-    now += kJoinWaitMs - kAnswerWaitMs;
+    now += kJoinWaitMs - kHandshakeWaitMs;
     ASSERT_TRUE(mesh.pump([&] {
         accepted.service();
         hello.service();
