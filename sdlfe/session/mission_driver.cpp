@@ -359,7 +359,13 @@ public:
         // Differs from the old game: a launch that made no mech for the
         // player draws no mission frame, and the run waited for one for good;
         // it counts as a failed load.
-        if (s.load_complete == 0 || state() != DriverState::mission || player() != nullptr) return false;
+        // The mission left at once for the menus (its core state drew no
+        // frame, so the driver never saw it on top) counts alike.
+        const korv3::GameStates& states = korv3::GameStates::instance();
+        const qgame::State* top = app_.current_state();
+        const bool back_in_menus = top == &states.main || top == &states.attract;
+        if (s.load_complete == 0 || (state() != DriverState::mission && !back_in_menus) || player() != nullptr)
+            return false;
         if (!told_no_mech_) {
             told_no_mech_ = true;
             std::printf("kv3: the mission's launch made no mech for the player: counted as a failed load\n");
