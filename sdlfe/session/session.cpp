@@ -270,6 +270,11 @@ bool unattended_run(const Args& args) {
            args.fight_report > 0.0f;
 }
 
+bool boxes_go_unanswered(const Args& args) {
+    // Scripted clicks, moves and keys may answer a box as a player would.
+    return unattended_run(args) && args.clicks.empty() && args.mouse_moves.empty() && args.taps.empty();
+}
+
 std::vector<std::string> drivers_not_reached(const Args& args, const PassCounters& counters,
                                              const std::array<std::int32_t, 8>& players_seen) {
     std::vector<std::string> lines;
@@ -570,7 +575,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
         if (running_pump != nullptr) running_pump->quit();
     };
     engine.boxes_allowed = session::boxes_allowed(args);
-    engine.unattended = session::unattended_run(args);
+    engine.unattended = session::boxes_go_unanswered(args);
     // The scripted test hooks (test builds only): KV3_BOX_ANSWER answers every box.
     TestHooks test_hooks;
     MenuPause menu_pause;

@@ -83,6 +83,9 @@ bool boxes_allowed(const Args& args);
 // Nobody is there to answer a box: --hidden or a driver (the chains, the
 // fight check); a box then ends the run as failed.
 bool unattended_run(const Args& args);
+// An unattended run without scripted clicks, moves or keys that could answer
+// a box: a box ends it as failed.
+bool boxes_go_unanswered(const Args& args);
 // The longest an unattended run may take on the wall clock, in seconds: one
 // that has not ended by then says so and ends with 1.
 inline constexpr std::uint64_t kUnattendedRunLimitS = 1800;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -663,6 +664,54 @@ TEST(ReadyFile, FirstFrameLineSaysWhenTheReadyFileCouldNotBeMade) {
     EXPECT_EQ(read_file(dir / "elsewhere"), "kept");
     EXPECT_FALSE(fs::exists(dir / "ready.txt"));
     EXPECT_EQ(read_file(dir / "plain"), "x");
+}
+
+// A line said again is counted, not written again; past the bound one line
+// says so and nothing more comes; a partial line waits for its end.
+TEST(LogFilter, CountsRepeatsKeepsPartialLinesAndStopsAtItsBound) {
+    const std::uint64_t saved = sdlfe::max_log_bytes;
+    struct Case {
+        const char* name;
+        std::uint64_t bound;
+        std::vector<std::pair<int, std::string>> feeds;
+        std::string logged;
+    };
+    std::vector<std::pair<int, std::string>> flood;
+    for (int i = 0; i < 20; ++i) flood.push_back({0, "line " + std::to_string(100 + i) + "\n"});
+    const Case cases[] = {
+        {"repeats", 1000,
+         {{0, "a\n"}, {0, "a\n"}, {1, "a\na\n"}, {0, "a\n"}, {0, "b\n"}, {0, "b\n"}},
+         "a\nkv3: log: the line above came 4 more times\nb\nkv3: log: the line above came 1 more times\n"},
+        {"partial lines", 1000, {{0, "par"}, {1, "x\n"}, {0, "tial\nlast"}}, "x\npartial\nlast"},
+        {"bound", 45, flood,
+         "line 100\nline 101\nline 102\nline 103\nline 104\nkv3: log: the log reached its bound of 45 bytes: "
+         "nothing more is written to it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdlfe::max_log_bytes = c.bound;
+        std::string logged;
+        sdlfe::LogFilter filter([&logged](const char* data, std::size_t size) { logged.append(data, size); });
+        for (const auto& [stream, text] : c.feeds) filter.feed(stream, text.data(), text.size());
+        filter.finish();
+        EXPECT_EQ(logged, c.logged);
+    }
+    sdlfe::max_log_bytes = saved;
+}
+
+// The file route puts the filter between both standard streams and kv3.log:
+// a line said a thousand times is in the log once, with its count.
+TEST(LogToFile, TheFileRouteCountsALineSaidOverAndOver) {
+    TempDir dir;
+    const int rc = in_child(dir / "console.txt", [&] {
+        if (!sdlfe::log_to_file(dir.path().string(), "kv3")) return 1;
+        for (int i = 0; i < 1000; ++i) std::printf("kv3: interp: source x.gs refused\n");
+        std::fprintf(stderr, "kv3: an error line\n");
+        std::exit(0);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(read_file(dir / "kv3.log"),
+              "kv3: interp: source x.gs refused\nkv3: log: the line above came 999 more times\nkv3: an error line\n");
 }
 
 TEST(WorkingSet, GrowsWithTouchedMemory) {
