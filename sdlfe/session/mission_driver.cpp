@@ -1,5 +1,8 @@
 #include "sdlfe/session/mission_driver.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <SDL3/SDL.h>
 
 #include <chrono>
@@ -78,6 +81,12 @@ double soak_elapsed(float clock_start, float clock, bool counts_down) {
 }
 
 std::string series_name(const std::string& shot, std::int32_t frame) {
+    // Differs from the old game: a shot given as a device, a fifo or a folder
+    // (/dev/full) made the series' pictures beside it (/dev/full_3.bmp); such
+    // a shot has no series, and its own failure is told.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(shot, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {};
     std::string stem = shot;
     if (stem.size() >= 4 && stem.compare(stem.size() - 4, 4, ".bmp") == 0) stem.resize(stem.size() - 4);
     return stem + "_" + std::to_string(frame + 1) + ".bmp";
@@ -232,8 +241,10 @@ void MissionDriver::counted_frame() {
     // Screenshots: a series on the frames before the shot, then the shot.
     if (!args_.shot_file.empty()) {
         if (args_.shot_series >= 2 && args_.shot_frame - args_.shot_series <= frame_ && frame_ < args_.shot_frame - 1) {
-            series_.push_back(series_name(args_.shot_file, frame_));
-            world_.next_picture(series_.back().c_str());
+            if (std::string name = series_name(args_.shot_file, frame_); !name.empty()) {
+                series_.push_back(std::move(name));
+                world_.next_picture(series_.back().c_str());
+            }
         }
         if (frame_ == args_.shot_frame - 1) {
             world_.next_picture(args_.shot_file.c_str());
@@ -246,6 +257,13 @@ void MissionDriver::counted_frame() {
             if (!shot_asked_) {
                 world_.next_picture(args_.shot_file.c_str());
                 world_.redraw_frame();
+            }
+            // A series picture that could not be written is told as the shot is.
+            for (const std::string& picture : series_) {
+                if (const std::string failed = world_.picture_failure(picture); !failed.empty()) {
+                    say("kv3: %s not written: %s\n", picture.c_str(), failed.c_str());
+                    world_.end_run(1);
+                }
             }
             const std::string why = world_.picture_failure(args_.shot_file);
             if (why.empty()) {

@@ -865,6 +865,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 why = window.renderer->screenshot_failure(args.shot_file);
                 window.renderer->screenshot_path = nullptr;
             }
+            // A series picture that could not be written is told as the shot is.
+            if (window.renderer) {
+                for (const std::string& picture : menus_soak_state.series) {
+                    if (const std::string failed = window.renderer->screenshot_failure(picture); !failed.empty()) {
+                        std::printf("kv3: %s not written: %s\n", picture.c_str(), failed.c_str());
+                        if (!exit_status) exit_status = 1;
+                    }
+                }
+            }
             if (why.empty()) {
                 std::printf("kv3: wrote %s (frame %d)\n", args.shot_file.c_str(), counters.frames);
             } else {

@@ -507,6 +507,7 @@ int program(int argc, const char* const* argv) {
         case FilesDecision::setup_done:
             return 0;
         case FilesDecision::setup_cancelled:
+        case FilesDecision::shot_failed:
             return 1;
         case FilesDecision::prepare_game:
             break;
