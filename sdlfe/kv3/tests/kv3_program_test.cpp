@@ -7453,3 +7453,61 @@ TEST_F(Kv3Run, AnUnattendedRunEndsAtItsLimit) {
     EXPECT_TRUE(closed_with(text, 1)) << text;
 }
 #endif
+
+// Pictures that cannot be written are told and end the run with 1: a shot
+// given as a device makes no series pictures beside it (none lands in /dev),
+// a series picture whose place holds a folder is told as the shot is, and the
+// launcher's shot to a device ends the program with 1. A player's run (not
+// hidden, no driver) still shows the box that an unattended one declines.
+TEST_F(Kv3Run, PicturesThatCannotBeWrittenAreToldAndAPlayersRunKeepsItsBoxes) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
+    const std::string a_bmp = (dir / "a.bmp").string();
+    fs::create_directories(dir / "a_28.bmp");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a shot given as a device",
+         {"--mission", "c1m1", "--frames", "40", "--shot", "/dev/full", "--shot-series", "3", "--shot-frame", "30"},
+         {"kv3: /dev/full not written (frame 30): something that is no regular file is there"}},
+        {"a series picture whose place is a folder",
+         {"--mission", "c1m1", "--frames", "40", "--shot", a_bmp, "--shot-series", "3", "--shot-frame", "30"},
+         {"kv3: wrote " + a_bmp + " (frame 30)"}},
+        {"the launcher's shot to a device", {"--launcher-shot", "/dev/full"},
+         {"kv3: launcher: shot /dev/full: something that is no regular file is there"}},
+    };
+    time_limit = "60";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / ("w" + std::to_string(n))).string();
+        std::vector<std::string> args = {"--write-dir", w, "--install", install, "--hidden", "--nosound",
+                                         "--frame-ms", "33", "--window", kSmallWindow};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args, kSessionEnv, std::to_string(n++));
+        const std::string text = log(w) + o.err;
+        EXPECT_EQ(o.code, 1) << text;
+        for (const std::string& line : c.lines) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+    }
+    EXPECT_FALSE(fs::exists("/dev/full_28.bmp"));
+    EXPECT_FALSE(fs::exists("/dev/full_29.bmp"));
+    EXPECT_NE(log((dir / "w1").string()).find("a_28.bmp not written: "), std::string::npos)
+        << log((dir / "w1").string());
+
+    // The player's run waits at the box (and is stopped here); it never says it declined it.
+    kv3test::GameFolderOptions options;
+    options.missing_chassis_model = "vexa";
+    kv3test::write_game_folder(dir / "missing", options);
+    const std::string w = (dir / "wp").string();
+    time_limit = "12";
+    (void)run({"--write-dir", w, "--install", (dir / "missing").string(), "--nosound", "--windowed", "--window",
+               kSmallWindow, "--frame-ms", "33", "--mission", "c1m1", "--frames", "3"},
+              kSessionEnv, "player");
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: message box: [Mech missing] The model of the mech vexa is missing.")) << text;
+    EXPECT_EQ(text.find("the unattended run ends at the message box"), std::string::npos) << text;
+}
