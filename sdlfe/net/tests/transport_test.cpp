@@ -575,6 +575,33 @@ TEST(Transport, ConnectionsThatNeverGreetAreDroppedAfterTheHandshakeWait) {
     EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
 }
 
+// Connections of machines of their own to the host's port on this machine,
+// each made and dialled at once; destroyed with the crowd.
+struct Crowd {
+    std::vector<ENetHost*> hosts;
+    std::vector<ENetPeer*> peers;
+    ENetAddress at{};
+    Crowd(std::uint16_t port, int count) {
+        enet_address_set_host(&at, "127.0.0.1");
+        at.port = port;
+        for (int i = 0; i < count; ++i) {
+            ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
+            if (one == nullptr) return;
+            hosts.push_back(one);
+            peers.push_back(enet_host_connect(one, &at, 2, 0));
+        }
+    }
+    ~Crowd() {
+        for (ENetHost* h : hosts) enet_host_destroy(h);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+    bool made() const {
+        return !hosts.empty() && hosts.size() == peers.size() &&
+               std::all_of(peers.begin(), peers.end(), [](ENetPeer* p) { return p != nullptr; });
+    }
+};
+
 // Sixteen silent connections on the real clock, then a real player: the join,
 // with its own patience, gets in, and the silent ones lose their places.
 TEST(Transport, ARealJoinSucceedsBesideSixteenSilentConnections) {
@@ -583,24 +610,10 @@ TEST(Transport, ARealJoinSucceedsBesideSixteenSilentConnections) {
     ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
     ASSERT_EQ(host.create_player("Host", "Host"), 1u);
 
-    std::vector<ENetHost*> crowd;
-    struct Destroy {
-        std::vector<ENetHost*>& all;
-        ~Destroy() {
-            for (ENetHost* h : all) enet_host_destroy(h);
-        }
-    } destroy{crowd};
-    ENetAddress at{};
-    enet_address_set_host(&at, "127.0.0.1");
-    at.port = host.bound_port();
-    std::vector<ENetPeer*> silent;
-    for (int i = 0; i < 16; ++i) {
-        ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
-        ASSERT_NE(one, nullptr);
-        crowd.push_back(one);
-        silent.push_back(enet_host_connect(one, &at, 2, 0));
-        ASSERT_NE(silent.back(), nullptr);
-    }
+    Crowd c(host.bound_port(), 16);
+    ASSERT_TRUE(c.made());
+    std::vector<ENetHost*>& crowd = c.hosts;
+    std::vector<ENetPeer*>& silent = c.peers;
     const auto serve_crowd = [&crowd] {
         ENetEvent e;
         for (ENetHost* one : crowd)
@@ -645,24 +658,11 @@ TEST(Transport, ARealJoinGetsInWhileIdleConnectionsComeBackAtOnce) {
     ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
     ASSERT_EQ(host.create_player("Host", "Host"), 1u);
 
-    std::vector<ENetHost*> crowd;
-    struct Destroy {
-        std::vector<ENetHost*>& all;
-        ~Destroy() {
-            for (ENetHost* h : all) enet_host_destroy(h);
-        }
-    } destroy{crowd};
-    ENetAddress at{};
-    enet_address_set_host(&at, "127.0.0.1");
-    at.port = host.bound_port();
-    std::vector<ENetPeer*> idle;
-    for (int i = 0; i < 16; ++i) {
-        ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
-        ASSERT_NE(one, nullptr);
-        crowd.push_back(one);
-        idle.push_back(enet_host_connect(one, &at, 2, 0));
-        ASSERT_NE(idle.back(), nullptr);
-    }
+    Crowd c(host.bound_port(), 16);
+    ASSERT_TRUE(c.made());
+    std::vector<ENetHost*>& crowd = c.hosts;
+    std::vector<ENetPeer*>& idle = c.peers;
+    const ENetAddress at = c.at;
     int reconnects = 0;
     const auto began = std::chrono::steady_clock::now();
     const auto flood = [&] {
@@ -713,22 +713,10 @@ TEST(Transport, ARealJoinGetsInBesideJoinRequestsThatNeverAskForAPlayer) {
         ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
         ASSERT_EQ(host.create_player("Host", "Host"), 1u);
 
-        std::vector<ENetHost*> crowd;
-        struct Destroy {
-            std::vector<ENetHost*>& all;
-            ~Destroy() {
-                for (ENetHost* h : all) enet_host_destroy(h);
-            }
-        } destroy{crowd};
-        ENetAddress at{};
-        enet_address_set_host(&at, "127.0.0.1");
-        at.port = host.bound_port();
-        for (int i = 0; i < count; ++i) {
-            ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
-            ASSERT_NE(one, nullptr);
-            crowd.push_back(one);
-            ASSERT_NE(enet_host_connect(one, &at, 2, 0), nullptr);
-        }
+        Crowd c(host.bound_port(), count);
+        ASSERT_TRUE(c.made());
+        std::vector<ENetHost*>& crowd = c.hosts;
+        const ENetAddress at = c.at;
         const std::vector<std::uint8_t> request = packet(kJoinRequest, {kProtocolVersion});
         int requests = 0;
         int reconnects = 0;
