@@ -7511,3 +7511,25 @@ TEST_F(Kv3Run, PicturesThatCannotBeWrittenAreToldAndAPlayersRunKeepsItsBoxes) {
     EXPECT_TRUE(has_line(text, "kv3: message box: [Mech missing] The model of the mech vexa is missing.")) << text;
     EXPECT_EQ(text.find("the unattended run ends at the message box"), std::string::npos) << text;
 }
+
+// A pilot file cut short is left out and told once, though later screens
+// read the pilots again.
+TEST_F(Kv3Run, ACutPilotFileIsToldOnce) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const fs::path pilot = dir / "game" / "pilots" / "Ranna.kv3";
+    const std::string bytes = kv3test::read_file(pilot);
+    ASSERT_GT(bytes.size(), 8u);
+    kv3test::write_file(pilot, bytes.substr(0, bytes.size() / 2));
+    const std::string w = (dir / "w").string();
+    time_limit = "60";
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
+                           "--frames", "5"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::string line = "kv3: pilot file pilots\\Ranna.kv3 ends early; it is not loaded\n";
+    const std::size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+}
