@@ -169,6 +169,25 @@ void count_miss(Interp& interp) {
 }
 
 bool run_script(Interp& interp, const char* name) {
+    const bool outermost = interp.reader == nullptr && interp.saved.empty();
+    if (outermost) {
+        interp.run_lines = 0;
+        interp.run_scripts = 0;
+        interp.run_overrun = false;
+        interp.run_refusals = 0;
+        interp.run_name = name != nullptr ? name : "";
+    }
+    if (interp.run_overrun) return false;
+    // Differs from the old game: a script that sources others had no bound in
+    // all, so a fan-out of sources held a load for good and filled the disk
+    // with refusals; past the bound the whole outermost script stops.
+    if (++interp.run_scripts > kMaxScriptsPerRun) {
+        std::printf("kv3: interp: %s stopped: more than %zu scripts run for one script (at %s)\n",
+                    interp.run_name.c_str(), kMaxScriptsPerRun, name != nullptr ? name : "");
+        std::fflush(stdout);
+        interp.run_overrun = true;
+        return false;
+    }
     if (interp.reader != nullptr) {
         Reader* r = interp.reader;
         const long at = r->file != nullptr ? std::ftell(r->file) : 0;
@@ -220,7 +239,15 @@ bool run_script(Interp& interp, const char* name) {
                 more = read_script_file(interp, reader, text);
                 go = execute_line(interp, "");
             }
-            if (!more || !go) break;
+            if (!more || !go || interp.run_overrun) break;
+            // Lines that hold a command count; empty ones cost nothing.
+            if (interp.argc != 0 && ++interp.run_lines > kMaxLinesPerRun) {
+                std::printf("kv3: interp: %s stopped: more than %zu lines run for one script (at %s)\n",
+                            interp.run_name.c_str(), kMaxLinesPerRun, name);
+                std::fflush(stdout);
+                interp.run_overrun = true;
+                break;
+            }
         }
         interp.archive_mode = false;
         if (loose) std::fclose(loose->file);
@@ -236,7 +263,12 @@ bool run_script(Interp& interp, const char* name) {
     } else {
         interp.reader = nullptr;
     }
-    return found;
+    if (outermost && interp.run_refusals > 1) {
+        std::printf("kv3: interp: %s: %zu more sources refused as the first\n", name != nullptr ? name : "",
+                    interp.run_refusals - 1);
+        std::fflush(stdout);
+    }
+    return found && !(outermost && interp.run_overrun);
 }
 
 bool read_script_file(Interp& interp, Reader& reader, std::vector<char>& line) {

@@ -57,6 +57,11 @@ inline constexpr std::size_t kMaxSourceDepth = 32;
 // How many scripts one outermost line may source in all, at any depth: a script
 // that sources itself twice would otherwise run 2^32 times within the nesting cap.
 inline constexpr std::size_t kMaxSourcedScripts = 1024;
+// What one outermost script may run in all, its sourced scripts included: a
+// world's load runs a few thousand lines from a few dozen scripts, so a script
+// past either figure is a loop of sources that would hold the load for good.
+inline constexpr std::size_t kMaxLinesPerRun = 250000;
+inline constexpr std::size_t kMaxScriptsPerRun = 4096;
 // The longest result of expand_text.
 inline constexpr std::size_t kMaxExpansion = 4095;
 
@@ -142,6 +147,16 @@ struct Interp {
     std::int32_t depth = 0;
     // Scripts sourced since the outermost line began.
     std::size_t sourced = 0;
+    // Lines run and scripts opened since the outermost script began, and
+    // whether that script went past kMaxLinesPerRun or kMaxScriptsPerRun (then
+    // every script of it stops and the outermost run_script answers false).
+    std::size_t run_lines = 0;
+    std::size_t run_scripts = 0;
+    bool run_overrun = false;
+    std::string run_name;
+    // Sources refused since the outermost script began: the first is said,
+    // the others counted and said in one line at its end.
+    std::size_t run_refusals = 0;
     // Line buffers and argument expansions kept alive until the outermost
     // line ends.
     std::vector<std::unique_ptr<char[]>> retired;
@@ -164,7 +179,8 @@ void interp_init(Interp& interp, const char* archive_name, const char* search_pa
 bool hook_miss(Interp& interp, const char* command);
 void count_miss(Interp& interp);
 
-// Runs a whole script; false when no script of that name could be opened.
+// Runs a whole script; false when no script of that name could be opened, or
+// when the outermost script with what it sourced ran past its bound (said once).
 bool run_script(Interp& interp, const char* name);
 // Runs one line; false when the line set `quit` (or the text is null).
 bool execute_line(Interp& interp, const char* text);

@@ -52,12 +52,16 @@ void run_source(Interp& interp) {
     if (name != nullptr) {
         const std::string copy = name;
         // Differs from the old game: sourcing had no limit, so a script that sources itself never ended.
-        if (interp.saved.size() + 1 >= kMaxSourceDepth) {
-            std::printf("kv3: interp: source %s refused: scripts are nested %zu deep already\n", copy.c_str(),
-                        kMaxSourceDepth);
+        if (interp.run_overrun) {
+            // The outermost script already stopped and said why.
+        } else if (interp.saved.size() + 1 >= kMaxSourceDepth) {
+            if (interp.run_refusals++ == 0)
+                std::printf("kv3: interp: source %s refused: scripts are nested %zu deep already\n", copy.c_str(),
+                            kMaxSourceDepth);
         } else if (interp.sourced >= kMaxSourcedScripts) {
-            std::printf("kv3: interp: source %s refused: %zu scripts sourced by one line already\n", copy.c_str(),
-                        kMaxSourcedScripts);
+            if (interp.run_refusals++ == 0)
+                std::printf("kv3: interp: source %s refused: %zu scripts sourced by one line already\n",
+                            copy.c_str(), kMaxSourcedScripts);
         } else {
             ++interp.sourced;
             if (interp.line) interp.retired.push_back(std::move(interp.line));

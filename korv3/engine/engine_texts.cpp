@@ -89,6 +89,23 @@ std::string one_line(const std::string& text) {
     return out;
 }
 
+// The answer of a box that nobody answers: its way out (Cancel, No, Abort),
+// or OK when that is its only button.
+std::int32_t declined_answer(std::int32_t flags) {
+    switch (flags & 15) {
+        case 1:
+        case 3:
+        case 5:
+            return 2;
+        case 2:
+            return 3;
+        case 4:
+            return 7;
+        default:
+            return 1;
+    }
+}
+
 }  // namespace
 
 std::int32_t GameEngine::show_box(std::int32_t flags, std::int32_t title_id, const std::string& text,
@@ -102,6 +119,21 @@ std::int32_t GameEngine::show_box(std::int32_t flags, std::int32_t title_id, con
     std::printf("kv3: message box: [%s] %s\n", caption.c_str(), one_line(text).c_str());
     std::fflush(stdout);
     std::int32_t answer = 1;
+    if (unattended && !box_runner) {
+        // Differs from the old game: a box waited for a click for good, so a
+        // run nobody watches held there; it is declined and ends the run.
+        answer = declined_answer(flags);
+        if (!unattended_end_told_) {
+            std::printf("kv3: the unattended run ends at the message box [%s]: nobody is there to answer it\n",
+                        caption.c_str());
+            std::fflush(stdout);
+            unattended_end_told_ = true;
+        }
+        box_open_ = false;
+        (void)swap_fast_menu(fast != 0);
+        exit_process(1);
+        return answer;
+    }
     if (box_runner) {
         answer = box_runner(text, caption, flags);
     } else {

@@ -1609,6 +1609,10 @@ public:
     // Cleared by the run for unattended runs: the mission load shows its
     // failure box only when this is set or a box override exists.
     bool boxes_allowed = true;
+    // Set by the run when nobody is there to answer a box (--hidden, a
+    // driver): a box is logged and declined, and the run ends as failed.
+    bool unattended = false;
+    bool unattended_end_told_ = false;
     // Automatic answers to message boxes: (flags, kind, text id) -> answer;
     // empty unless the run sets it. Beside it, the text of the last box it answered.
     std::function<std::uint32_t(std::int32_t, std::int32_t, std::int32_t)> message_box_override;

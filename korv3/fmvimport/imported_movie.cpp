@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "draxel/qpaths/mounts.h"
@@ -167,6 +168,18 @@ std::unique_ptr<ImportedMovie> ImportedMovie::open(const std::string& base, std:
     if (m->is_video) {
         m->decoder = Mpeg1Decoder::open(base + ".m1v");
         if (!m->decoder) return nullptr;
+        // Differs from the old game: a header that claims more frames than
+        // its pictures hold played the last picture until the claim ran out
+        // (for 2^31 frames, for good); the length is what the pictures hold,
+        // two pictures a frame, as the importer counts an AVI's frames.
+        const std::uint64_t held = (m->decoder->picture_count() + 1) / 2;
+        if (m->video_info.length > held) {
+            std::printf("kv3: movie %s: its header claims %u frames, its pictures hold %llu: it plays %llu\n",
+                        base.c_str(), m->video_info.length, static_cast<unsigned long long>(held),
+                        static_cast<unsigned long long>(held));
+            std::fflush(stdout);
+            m->video_info.length = static_cast<std::uint32_t>(held);
+        }
     } else {
         if (!m->has_audio) return nullptr;
         std::string wav;

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/os/regular_file.h"
 #include "platform/os/shared_library.h"
@@ -167,6 +168,24 @@ std::unique_ptr<Mpeg1Decoder> Mpeg1Decoder::open_bytes(std::string bytes) {
     st->scratch = av.av_frame_alloc();
     if (!st->codec || !st->packet || !st->frame || !st->scratch || !st->start()) return nullptr;
     return std::unique_ptr<Mpeg1Decoder>(new Mpeg1Decoder(std::move(st)));
+}
+
+std::uint64_t Mpeg1Decoder::picture_count() const {
+    const std::string& b = state_->bytes;
+    const std::size_t size = state_->size;
+    std::uint64_t count = 0;
+    for (std::size_t at = 0; at + 4 <= size;) {
+        const void* found = std::memchr(b.data() + at, 0, size - at);
+        if (found == nullptr) break;
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - b.data());
+        if (at + 4 <= size && b[at + 1] == 0 && b[at + 2] == 1 && b[at + 3] == 0) {
+            ++count;
+            at += 4;
+        } else {
+            ++at;
+        }
+    }
+    return count;
 }
 
 bool Mpeg1Decoder::next_picture(Mpeg1Picture& picture) {

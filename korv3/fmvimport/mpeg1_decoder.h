@@ -35,6 +35,9 @@ public:
     bool picture_rgb(std::vector<std::uint8_t>& rgb);
     // Back to the first picture.
     void rewind();
+    // The pictures the stream holds: its picture start codes (a start code
+    // cannot stand inside coded data, so none is counted that is not one).
+    std::uint64_t picture_count() const;
 
 private:
     struct State;

@@ -187,6 +187,23 @@ struct FileCloser {
     }
 };
 
+// The most an archive may unpack to: the mod's limit, or far less for a small
+// archive, whose bytes could only make so much without being a bomb.
+std::int64_t unpacked_bound(const ArchiveOpener& picked, const AddLimits& limits) {
+    const std::int64_t packed = picked.packed_size();
+    if (packed < 0 || limits.max_unpack_ratio < 1) return limits.max_bytes;
+    const std::int64_t headroom = limits.max_bytes - limits.max_unpack_slack;
+    if (headroom <= 0 || packed > headroom / limits.max_unpack_ratio) return limits.max_bytes;
+    return packed * limits.max_unpack_ratio + limits.max_unpack_slack;
+}
+
+// The refusal of an archive that makes more than unpacked_bound allows.
+std::string too_much_line(std::int64_t most, const AddLimits& limits) {
+    if (most >= limits.max_bytes) return "it unpacks to more than " + size_text(limits.max_bytes);
+    return "it unpacks to more than " + size_text(most) + ", over " + std::to_string(limits.max_unpack_ratio) +
+           " times its own size";
+}
+
 // Why the archive must not be unpacked, from its entries' headers alone:
 // the sizes they state add up to more than the limit, or a zip entry states
 // more bytes than its packed data can inflate to (a zip bomb, which would
@@ -196,11 +213,11 @@ struct FileCloser {
 std::string stated_size_problem(tolvek::ArchiveReader& reader, const ArchiveOpener& picked,
                                 const AddLimits& limits) {
     std::int64_t total = 0;
+    const std::int64_t most = unpacked_bound(picked, limits);
     tolvek::ArchiveReader::Entry entry;
     while (reader.next(entry)) {
         if (entry.is_folder || entry.is_other || entry.size < 1) continue;
-        if (entry.size > limits.max_bytes - total)
-            return "it unpacks to more than " + size_text(limits.max_bytes);
+        if (entry.size > most - total) return too_much_line(most, limits);
         total += entry.size;
     }
     tolvek::ZipFile zip;
@@ -248,6 +265,7 @@ std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& p
     std::unique_ptr<char[]> buffer;
     CaseTwins twins;
     std::int64_t count = 0, total = 0;
+    const std::int64_t most = unpacked_bound(picked, limits);
     tolvek::ArchiveReader::Entry entry;
     while (reader.next(entry)) {
         const std::string& name = entry.name;
@@ -268,8 +286,7 @@ std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& p
         if (++count > limits.max_files)
             return "it holds more than " + std::to_string(limits.max_files) + " files";
         if (std::string twin = twins.check(clean); !twin.empty()) return twin;
-        if (entry.size >= 1 && entry.size > limits.max_bytes - total)
-            return "it unpacks to more than " + size_text(limits.max_bytes);
+        if (entry.size >= 1 && entry.size > most - total) return too_much_line(most, limits);
         if (std::string why = oversized_mod_txt(clean, entry.size); !why.empty()) return why;
         std::int64_t entry_bytes = 0;
         fs::create_directories(target.parent_path(), ec);
@@ -285,7 +302,13 @@ std::string unpack_archive(tolvek::ArchiveReader& reader, const ArchiveOpener& p
                        (reader.error().empty() ? std::string() : ": " + reader.error());
             total += got;
             entry_bytes += got;
-            if (total > limits.max_bytes) return "it unpacks to more than " + size_text(limits.max_bytes);
+            // Differs from the old game: an entry that inflates past the size
+            // its header states, or an archive past its bound, stops before
+            // the bytes are written, not once the disk is full.
+            if (entry.size >= 0 && entry_bytes > entry.size)
+                return "a damaged entry (" + clean + "): it unpacks to more than the " +
+                       std::to_string(entry.size) + " bytes it states";
+            if (total > most) return too_much_line(most, limits);
             if (std::string why = oversized_mod_txt(clean, entry_bytes); !why.empty()) return why;
             if (std::fwrite(buffer.get(), 1, static_cast<std::size_t>(got), out.get()) !=
                 static_cast<std::size_t>(got))
@@ -946,6 +969,12 @@ bool DiskArchive::open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds
 
 bool DiskArchive::list_zip(tolvek::ZipFile& zip) const {
     return tolvek::zip_open(zip, to_path(path_));
+}
+
+std::int64_t DiskArchive::packed_size() const {
+    std::error_code ec;
+    const auto size = fs::file_size(to_path(path_), ec);
+    return ec ? -1 : static_cast<std::int64_t>(size);
 }
 
 bool MemoryArchive::open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const {

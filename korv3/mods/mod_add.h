@@ -36,6 +36,8 @@ public:
     virtual bool open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const = 0;
     // Lists it as a zip in `zip`; false when it is none.
     virtual bool list_zip(tolvek::ZipFile& zip) const = 0;
+    // The archive's own size in bytes; -1 when it cannot be told.
+    virtual std::int64_t packed_size() const = 0;
 };
 
 // The picked file on the disk, by its UTF-8 path.
@@ -44,6 +46,7 @@ public:
     explicit DiskArchive(std::string path) : path_(std::move(path)) {}
     bool open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const override;
     bool list_zip(tolvek::ZipFile& zip) const override;
+    std::int64_t packed_size() const override;
 
 private:
     std::string path_;
@@ -55,6 +58,7 @@ public:
     MemoryArchive(const void* data, std::size_t size) : data_(data), size_(size) {}
     bool open(tolvek::ArchiveReader& reader, const tolvek::ArchiveKinds& kinds) const override;
     bool list_zip(tolvek::ZipFile& zip) const override;
+    std::int64_t packed_size() const override { return static_cast<std::int64_t>(size_); }
 
 private:
     const void* data_;
@@ -65,6 +69,11 @@ private:
 struct AddLimits {
     std::int64_t max_bytes = 4294967296;  // summed over all its files
     std::int64_t max_files = 20000;       // a picked folder's files and folders together
+    // An archive unpacks to at most this many times its own size plus
+    // max_unpack_slack: a mod's pictures and data pack a few times smaller,
+    // a bomb thousands of times.
+    std::int64_t max_unpack_ratio = 100;
+    std::int64_t max_unpack_slack = 16777216;
 };
 
 // The outcome of importing mech loadout files instead of a mod.

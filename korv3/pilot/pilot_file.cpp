@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "korv3/mechconfig/config_item.h"
@@ -250,7 +252,10 @@ bool PilotFile::read_body() {
     const bool mods_ok = mod_numbers_end();
     // Differs from the old game: a file that ends early is refused instead of read in part.
     if (ok && !whole(f)) ok = false;
-    if (!ok) std::fprintf(stderr, "kv3: pilot file %s ends early; it is not loaded\n", path().c_str());
+    // The pilots are read again by later screens: a damaged file is told once a run.
+    static std::set<std::string> told;
+    if (!ok && told.insert(path()).second)
+        std::fprintf(stderr, "kv3: pilot file %s ends early; it is not loaded\n", path().c_str());
     return ok && mods_ok;
 }
 

@@ -77,6 +77,14 @@ bool file_fault(FileOp op, const std::filesystem::path& path) {
     return fault && fault(op, path);
 }
 
+std::FILE* open_temporary_file(const std::filesystem::path& temp) {
+    if (file_fault(FileOp::make_file, temp)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return file_steps::open_temporary(temp);
+}
+
 bool FileReplacement::open(const std::filesystem::path& path, std::string_view suffix) {
     if (file_ || path.empty() || suffix.empty()) {
         errno = EINVAL;

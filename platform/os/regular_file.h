@@ -157,6 +157,12 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// Opens the temporary file of a write whose rename comes later (several files
+// put in place together) as a replacement opens its own: made new, or a
+// regular file of one name left by a write cut off emptied; never through a
+// link, and never anything else that holds the name. Null with errno set.
+std::FILE* open_temporary_file(const std::filesystem::path& temp);
+
 // Puts a file that was written whole under a temporary name (by this program
 // or by a child it ran, such as a download) in place of `path` with the one
 // rename; until then, and when the rename fails, the old file stays whole.

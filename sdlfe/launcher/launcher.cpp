@@ -273,7 +273,7 @@ void Launcher::save_shot(const std::string& path) {
 namespace {
 
 // One frame of the test screen into the BMP file, without a window.
-void shot(Launcher& l, std::uint64_t start_ns) {
+bool shot(Launcher& l, std::uint64_t start_ns) {
     LauncherSteps& steps = launcher_steps();
     steps.shot_screen(l);
     steps.build_screen(l);
@@ -308,12 +308,17 @@ void shot(Launcher& l, std::uint64_t start_ns) {
     const std::uint64_t now = SDL_GetTicksNS();
     std::printf("kv3: launcher: first frame drawn %.0f ms after the start (its draw %.1f ms)\n",
                 ms_between(start_ns, now), ms_between(draw_ns, now));
-    if (surface && !save_shot(surface, l.opts.shot_path))
+    // Differs from the old game: a shot that could not be written ended as a success.
+    bool written = surface != nullptr;
+    if (surface && !save_shot(surface, l.opts.shot_path)) {
         std::fprintf(stderr, "kv3: launcher: shot %s: %s\n", l.opts.shot_path.c_str(), SDL_GetError());
+        written = false;
+    }
     l.ui.close_context();
     if (l.renderer) SDL_DestroyRenderer(l.renderer);
     l.renderer = nullptr;
     if (surface) SDL_DestroySurface(surface);
+    return written;
 }
 
 void hover_sound(Launcher& l) {
@@ -693,8 +698,9 @@ void launcher_loop(Launcher& l, LauncherOutcome& outcome) {
     gather(l, start_ns);
 
     if (!l.opts.shot_path.empty()) {
-        shot(l, start_ns);
+        const bool written = shot(l, start_ns);
         outcome = LauncherOutcome{};
+        outcome.shot_failed = !written;
         return;
     }
 

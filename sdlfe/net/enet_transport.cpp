@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "sdlfe/net/packet.h"
 
@@ -166,6 +167,12 @@ void on_join_request(NetState& state, ENetPeer* peer, PacketReader& r) {
         return;
     }
     state.accepted_peers.insert(peer);
+    if (peer != nullptr) {
+        const std::uint32_t now = state.time();
+        UnjoinedPeer& u = state.unjoined[peer];
+        if (u.connect_id != peer->connectID) u = UnjoinedPeer{peer->connectID, now, 0};
+        u.accepted_at = now != 0 ? now : 1;
+    }
     PacketWriter w(kSessionInfo);
     w.text(state.desc.name);
     w.u32(state.desc.max_players);
@@ -594,11 +601,43 @@ bool greeted(const NetState& state, ENetPeer* peer) {
     return false;
 }
 
+// Whether the connection has a player record: it asked the host for its
+// player, or said hello as one.
+bool has_player(const NetState& state, const ENetPeer* peer) {
+    for (const auto& [id, p] : state.players)
+        if (p.connection == peer) return true;
+    return false;
+}
+
+// Whether the connection has no player yet (joined or asked for).
+bool without_player(const NetState& state, ENetPeer* peer) {
+    return !joined(state, peer) && !has_player(state, peer);
+}
+
+// How long ago the host accepted the connection's join; none when it has not.
+std::optional<std::uint32_t> accepted_for(const NetState& state, const ENetPeer* peer, std::uint32_t now) {
+    if (state.accepted_peers.count(const_cast<ENetPeer*>(peer)) == 0) return std::nullopt;
+    const auto it = state.unjoined.find(const_cast<ENetPeer*>(peer));
+    if (it == state.unjoined.end() || it->second.connect_id != peer->connectID || it->second.accepted_at == 0)
+        return std::uint32_t{0};
+    return now - it->second.accepted_at;
+}
+
+// Whether the connection's join was accepted kAcceptGraceMs ago and it has
+// asked for no player: a joiner asks as soon as the answer comes, so such a
+// connection may give its place to a newcomer as a silent one does.
+bool idle_after_join(const NetState& state, ENetPeer* peer, std::uint32_t now) {
+    if (!without_player(state, peer)) return false;
+    const std::optional<std::uint32_t> accepted = accepted_for(state, peer, now);
+    return accepted && *accepted >= kAcceptGraceMs;
+}
+
 // Differs from the old game: a connection that has no player of the session
-// within the join wait is dropped, and one that has not even greeted within the
-// handshake wait, so that connections that never join cannot hold all 16
-// places of a machine and keep out a real player, who tries for less than the
-// join wait.
+// within the join wait is dropped, one whose join was accepted but that asked
+// for no player within the answer wait, and one that has not even greeted
+// within the handshake wait, so that connections that never join cannot hold
+// all 16 places of a machine and keep out a real player, who tries for less
+// than the join wait.
 void drop_unjoined(NetState& state) {
     if (state.host == nullptr) return;
     const std::uint32_t now = state.time();
@@ -608,11 +647,17 @@ void drop_unjoined(NetState& state) {
             state.unjoined.erase(peer);
             continue;
         }
-        auto [it, fresh] = state.unjoined.try_emplace(peer, UnjoinedPeer{peer->connectID, now});
+        auto [it, fresh] = state.unjoined.try_emplace(peer, UnjoinedPeer{peer->connectID, now, 0});
         if (!fresh && it->second.connect_id != peer->connectID)
-            it->second = UnjoinedPeer{peer->connectID, now};
-        const std::uint32_t wait = greeted(state, peer) ? kJoinWaitMs : kHandshakeWaitMs;
-        if (now - it->second.since < wait) continue;
+            it->second = UnjoinedPeer{peer->connectID, now, 0};
+        // A join accepted that asks for no player goes as a silent connection
+        // does, counted from its acceptance.
+        if (const std::optional<std::uint32_t> accepted = accepted_for(state, peer, now);
+            accepted && !has_player(state, peer)) {
+            if (*accepted < kHandshakeWaitMs) continue;
+        } else if (now - it->second.since < (greeted(state, peer) ? kJoinWaitMs : kHandshakeWaitMs)) {
+            continue;
+        }
         on_disconnect(state, peer);
         enet_peer_disconnect_now(peer, 0);
     }
@@ -625,7 +670,7 @@ void drop_unjoined(NetState& state) {
 // a real player greets at once, so it keeps its place, and players who have
 // joined never count (three games on one machine still meet).
 void limit_silent(NetState& state, ENetPeer* newcomer) {
-    if (state.host == nullptr || newcomer == nullptr || greeted(state, newcomer)) return;
+    if (state.host == nullptr || newcomer == nullptr || !without_player(state, newcomer)) return;
     const std::uint32_t now = state.time();
     const auto age = [&state, now](ENetPeer* p) -> std::uint32_t {
         const auto it = state.unjoined.find(p);
@@ -636,11 +681,23 @@ void limit_silent(NetState& state, ENetPeer* newcomer) {
     std::size_t same = 0;
     ENetPeer* oldest_same = nullptr;
     ENetPeer* oldest = nullptr;
+    ENetPeer* oldest_idle = nullptr;
+    ENetPeer* oldest_accepted = nullptr;
     for (std::size_t i = 0; i < state.host->peerCount; ++i) {
         ENetPeer* p = &state.host->peers[i];
         if (p == newcomer || p->state == ENET_PEER_STATE_DISCONNECTED) continue;
         ++used;
-        if (p->state != ENET_PEER_STATE_CONNECTED || joined(state, p) || greeted(state, p)) continue;
+        if (p->state != ENET_PEER_STATE_CONNECTED || !without_player(state, p)) continue;
+        // Joins accepted that ask for no player give way to keep places free
+        // before silent connections: first those left idle past the grace,
+        // then the others, the oldest first (a real joiner, which asks for its
+        // player at once, is the youngest of them).
+        if (accepted_for(state, p, now)) {
+            ENetPeer*& slot = idle_after_join(state, p, now) ? oldest_idle : oldest_accepted;
+            if (slot == nullptr || age(p) > age(slot)) slot = p;
+            continue;
+        }
+        if (greeted(state, p)) continue;
         if (oldest == nullptr || age(p) > age(oldest)) oldest = p;
         if (p->address.host != newcomer->address.host) continue;
         ++same;
@@ -650,7 +707,7 @@ void limit_silent(NetState& state, ENetPeer* newcomer) {
     if (same >= kMaxSilentPerAddress) {
         drop = oldest_same;
     } else if (used + 1 + kPlacesKeptFree > state.host->peerCount) {
-        drop = oldest;
+        drop = oldest_idle != nullptr ? oldest_idle : oldest_accepted != nullptr ? oldest_accepted : oldest;
     }
     if (drop == nullptr) return;
     on_disconnect(state, drop);

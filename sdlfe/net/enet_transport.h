@@ -53,6 +53,10 @@ inline constexpr std::uint32_t kJoinWaitMs = 2 * kAnswerWaitMs;
 // place freed within this wait of a silent connection's arrival is free for a
 // resend well inside the joiner's kAnswerWaitMs.
 inline constexpr std::uint32_t kHandshakeWaitMs = 2000;
+// A joiner asks for its player as soon as its join's answer comes: a join
+// accepted this long ago that has asked for none may give its place to a
+// newcomer, and one accepted kHandshakeWaitMs ago is dropped.
+inline constexpr std::uint32_t kAcceptGraceMs = 500;
 static_assert(kHandshakeWaitMs < kAnswerWaitMs);
 // The most connections from one address that have not yet said the game's
 // first word (a machine's own games greet within milliseconds), and the
@@ -96,10 +100,12 @@ struct TransportGroup {
 };
 
 // A connection without a player of the session yet: ENet's id of the
-// connection (a reused peer slot has another) and when it was first seen.
+// connection (a reused peer slot has another), when it was first seen, and
+// when the host accepted its join (0: not accepted).
 struct UnjoinedPeer {
     std::uint32_t connect_id = 0;
     std::uint32_t since = 0;
+    std::uint32_t accepted_at = 0;
 };
 
 struct AnswerWindow {

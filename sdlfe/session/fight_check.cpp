@@ -337,6 +337,7 @@ bool FightCheck::step(FightWorld& world) {
     const float clock = world.mission_clock();
     track(world, clock);
     track_shooters(world);
+    stepped_ = true;
     // A threshold of 0 or below is off: the report never prints.
     if (report_written_ || threshold <= 0.0f) return false;
     if (clock < threshold && !totals_.player_dead) return false;
@@ -380,6 +381,14 @@ bool FightCheck::tell_state_missed(const char* what) {
     state_missed_ = true;
     std::printf("kv3: state after %d steps not reached: %s at step %llu\n", steps, what,
                 static_cast<unsigned long long>(last_step_));
+    std::fflush(stdout);
+    return true;
+}
+
+bool FightCheck::tell_report_missed(const char* what) {
+    if (threshold <= 0.0f || report_written_ || report_missed_ || stepped_) return false;
+    report_missed_ = true;
+    std::printf("kv3: fight report after %g s not reached: %s\n", static_cast<double>(threshold), what);
     std::fflush(stdout);
     return true;
 }

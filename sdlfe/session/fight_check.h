@@ -146,6 +146,10 @@ public:
     // An armed summary that has not come by the run's end (its --frames came
     // first): written then, said to be early. Whether it wrote it now.
     bool report_at_run_end(FightWorld& world);
+    // The same for an armed fight report whose mission never ran a step (a
+    // run that never entered a mission); a report past a mission's end is
+    // not missed, the run's frames ended it.
+    bool tell_report_missed(const char* what);
     // Both checks asked for are done (a check not armed counts as done; false when neither is).
     bool finished() const;
     std::uint64_t last_step() const { return last_step_; }
@@ -164,6 +168,8 @@ private:
     bool report_written_ = false;
     bool state_printed_ = false;
     bool state_missed_ = false;
+    bool report_missed_ = false;
+    bool stepped_ = false;
 };
 
 // The process's check and the world it reads (the game's, unless a test sets another).

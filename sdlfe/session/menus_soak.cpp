@@ -256,8 +256,10 @@ std::function<void(std::int32_t)> menus_soak_hook(const Args& args, session::Pas
             shot_frame - args.shot_series <= frame && frame < shot_frame - 1 && world.next_picture) {
             // Named by the frame the shot's own frame counts in.
             const std::int32_t named = args.shot_frame_ingame > 0 ? frame - counters.game_in_frame : frame;
-            state.series.push_back(series_name(args.shot_file, named));
-            world.next_picture(state.series.back().c_str());
+            if (std::string name = series_name(args.shot_file, named); !name.empty()) {
+                state.series.push_back(std::move(name));
+                world.next_picture(state.series.back().c_str());
+            }
         }
         // --lab-mech: the mech the lab shows, the first time the lab is up.
         if (args.lab_mech >= 0 && !state.lab_mech_done && world.choose_lab_mech &&

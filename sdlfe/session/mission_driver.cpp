@@ -1,5 +1,8 @@
 #include "sdlfe/session/mission_driver.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <SDL3/SDL.h>
 
 #include <chrono>
@@ -79,6 +82,12 @@ double soak_elapsed(float clock_start, float clock, bool counts_down) {
 }
 
 std::string series_name(const std::string& shot, std::int32_t frame) {
+    // Differs from the old game: a shot given as a device, a fifo or a folder
+    // (/dev/full) made the series' pictures beside it (/dev/full_3.bmp); such
+    // a shot has no series, and its own failure is told.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(shot, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return {};
     std::string stem = shot;
     if (stem.size() >= 4 && stem.compare(stem.size() - 4, 4, ".bmp") == 0) stem.resize(stem.size() - 4);
     return stem + "_" + std::to_string(frame + 1) + ".bmp";
@@ -233,8 +242,10 @@ void MissionDriver::counted_frame() {
     // Screenshots: a series on the frames before the shot, then the shot.
     if (!args_.shot_file.empty()) {
         if (args_.shot_series >= 2 && args_.shot_frame - args_.shot_series <= frame_ && frame_ < args_.shot_frame - 1) {
-            series_.push_back(series_name(args_.shot_file, frame_));
-            world_.next_picture(series_.back().c_str());
+            if (std::string name = series_name(args_.shot_file, frame_); !name.empty()) {
+                series_.push_back(std::move(name));
+                world_.next_picture(series_.back().c_str());
+            }
         }
         if (frame_ == args_.shot_frame - 1) {
             world_.next_picture(args_.shot_file.c_str());
@@ -247,6 +258,13 @@ void MissionDriver::counted_frame() {
             if (!shot_asked_) {
                 world_.next_picture(args_.shot_file.c_str());
                 world_.redraw_frame();
+            }
+            // A series picture that could not be written is told as the shot is.
+            for (const std::string& picture : series_) {
+                if (const std::string failed = world_.picture_failure(picture); !failed.empty()) {
+                    say("kv3: %s not written: %s\n", picture.c_str(), failed.c_str());
+                    world_.end_run(1);
+                }
             }
             const std::string why = world_.picture_failure(args_.shot_file);
             write_draw_list(frame_);
@@ -361,7 +379,13 @@ public:
         // Differs from the old game: a launch that made no mech for the
         // player draws no mission frame, and the run waited for one for good;
         // it counts as a failed load.
-        if (s.load_complete == 0 || state() != DriverState::mission || player() != nullptr) return false;
+        // The mission left at once for the menus (its core state drew no
+        // frame, so the driver never saw it on top) counts alike.
+        const korv3::GameStates& states = korv3::GameStates::instance();
+        const qgame::State* top = app_.current_state();
+        const bool back_in_menus = top == &states.main || top == &states.attract;
+        if (s.load_complete == 0 || (state() != DriverState::mission && !back_in_menus) || player() != nullptr)
+            return false;
         if (!told_no_mech_) {
             told_no_mech_ = true;
             std::printf("kv3: the mission's launch made no mech for the player: counted as a failed load\n");

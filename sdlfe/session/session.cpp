@@ -265,6 +265,40 @@ bool boxes_allowed(const Args& args) {
     return !args.hidden && !test_run(args);
 }
 
+bool unattended_run(const Args& args) {
+    return args.hidden || !args.campaign_chain.empty() || !args.action_chain.empty() || args.step_state > 0 ||
+           args.fight_report > 0.0f;
+}
+
+bool boxes_go_unanswered(const Args& args) {
+    // Scripted clicks, moves and keys may answer a box as a player would.
+    return unattended_run(args) && args.clicks.empty() && args.mouse_moves.empty() && args.taps.empty();
+}
+
+std::vector<std::string> drivers_not_reached(const Args& args, const PassCounters& counters,
+                                             const std::array<std::int32_t, 8>& players_seen) {
+    std::vector<std::string> lines;
+    const std::string none = "no multiplayer mission was entered through the menus in " +
+                             std::to_string(counters.frames) + " frames";
+    if (counters.game_in_frame < 0) {
+        if (args.frames_ingame > 0)
+            lines.push_back("kv3: --frames-ingame " + std::to_string(args.frames_ingame) + " not reached: " + none);
+        if (args.shot_frame_ingame > 0)
+            lines.push_back("kv3: --shot-frame-ingame " + std::to_string(args.shot_frame_ingame) +
+                            " not reached: " + none);
+    }
+    for (const ScriptedClick& c : args.clicks) {
+        // 9 players or more are never in, by design: such a click is never meant to come.
+        if (c.players < 1 || c.players > static_cast<std::int32_t>(players_seen.size())) continue;
+        if (players_seen[static_cast<std::size_t>(c.players - 1)] >= 0) continue;
+        lines.push_back("kv3: --click-players " + std::to_string(c.x) + "," + std::to_string(c.y) + "@" +
+                        std::to_string(c.frame) + "/" + std::to_string(c.players) + " not reached: " +
+                        std::to_string(c.players) + " players were never in, in " + std::to_string(counters.frames) +
+                        " frames");
+    }
+    return lines;
+}
+
 bool clock_paced(const Args& args) {
     return args.frame_ms > 0 &&
            (args.host || !args.join.empty() || args.net_port >= 0 || !args.net_lan.empty() || args.net_soak);
@@ -541,6 +575,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
         if (running_pump != nullptr) running_pump->quit();
     };
     engine.boxes_allowed = session::boxes_allowed(args);
+    engine.unattended = session::boxes_go_unanswered(args);
     // The scripted test hooks (test builds only): KV3_BOX_ANSWER answers every box.
     TestHooks test_hooks;
     MenuPause menu_pause;
@@ -832,6 +867,15 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 window.renderer->screenshot_path = nullptr;
             }
             write_draw_list(counters.frames);
+            // A series picture that could not be written is told as the shot is.
+            if (window.renderer) {
+                for (const std::string& picture : menus_soak_state.series) {
+                    if (const std::string failed = window.renderer->screenshot_failure(picture); !failed.empty()) {
+                        std::printf("kv3: %s not written: %s\n", picture.c_str(), failed.c_str());
+                        if (!exit_status) exit_status = 1;
+                    }
+                }
+            }
             if (why.empty()) {
                 std::printf("kv3: wrote %s (frame %d)\n", args.shot_file.c_str(), counters.frames);
             } else {
@@ -869,6 +913,31 @@ int run(const Args& args, platform::VideoForWindows* video) {
                                               std::move(valve_map));
     }
 
+    // Differs from the old game: a run nobody watches that waits for what
+    // never comes (a mission its driver needs, a click) ran until it was
+    // killed; it ends at one limit on the wall clock, said, with 1.
+    if (session::unattended_run(args) || session::test_run(args)) {
+        std::uint64_t limit_ms = session::kUnattendedRunLimitS * 1000;
+#ifdef KV3_TEST_DOORS
+        // Test builds only: KV3_RUN_LIMIT_MS shortens the limit.
+        if (const char* value = std::getenv("KV3_RUN_LIMIT_MS"); value != nullptr && *value != '\0')
+            limit_ms = std::strtoull(value, nullptr, 10);
+#endif
+        pump.quit_check = [inner = std::move(pump.quit_check), began = SDL_GetTicks(), limit_ms, &exit_status,
+                           told = false]() mutable {
+            if (inner && inner()) return true;
+            if (SDL_GetTicks() - began < limit_ms) return false;
+            if (!told) {
+                std::printf("kv3: the unattended run ended at its limit of %llu s\n",
+                            static_cast<unsigned long long>(limit_ms / 1000));
+                std::fflush(stdout);
+                told = true;
+            }
+            if (!exit_status) exit_status = 1;
+            return true;
+        };
+    }
+
     // The scripted test hooks' per-pass wraps (focus, editor, the menu's steps
     // and pictures), just before the loop.
     MenuStepTools menu_tools;
@@ -900,6 +969,17 @@ int run(const Args& args, platform::VideoForWindows* video) {
     // step (its --frames, a quit) ended as a success without the dump.
     if (fight_check().tell_state_missed("the run ended") && exit_status.value_or(result) == 0) exit_status = 1;
     (void)fight_check().report_at_run_end(fight_world());
+    // Differs from the old game: a driver whose mission never came ended as a
+    // success (or never ended); it says what it waited for and ends with 1.
+    if (fight_check().tell_report_missed("no mission ran a step") && exit_status.value_or(result) == 0)
+        exit_status = 1;
+    if (menus_start) {
+        for (const std::string& line : session::drivers_not_reached(args, counters, menus_soak_state.players_seen)) {
+            std::printf("%s\n", line.c_str());
+            if (exit_status.value_or(result) == 0) exit_status = 1;
+        }
+        std::fflush(stdout);
+    }
     const std::string report =
         session::frame_time_report(start.mission_start ? mission_frame_times : counters.frame_times);
     if (!report.empty()) std::fputs(report.c_str(), stdout);

@@ -5,6 +5,7 @@
 // hands the main thread to the application's loop and, when the loop ends,
 // reports and tears everything down again. Its result is the process's.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,6 +80,16 @@ WindowMode window_mode(const Args& args, bool first_start);
 bool test_run(const Args& args);
 // Whether the engine facade may show message boxes to the player.
 bool boxes_allowed(const Args& args);
+// Nobody is there to answer a box: --hidden or a driver (the chains, the
+// fight check); a box then ends the run as failed.
+bool unattended_run(const Args& args);
+// An unattended run without scripted clicks, moves or keys that could answer
+// a box: a box ends it as failed.
+bool boxes_go_unanswered(const Args& args);
+// The longest an unattended run may take on the wall clock, in seconds: one
+// that has not ended by then says so and ends with 1.
+inline constexpr std::uint64_t kUnattendedRunLimitS = 1800;
+
 // Whether a fixed frame length is also kept in real time (network runs).
 bool clock_paced(const Args& args);
 // The old game's command line: "korv3.exe" and its own switches.
@@ -107,6 +118,14 @@ struct PassCounters {
     // in (-1: not yet), which --frames-ingame and --shot-frame-ingame count from.
     std::int32_t game_in_frame = -1;
 };
+
+// The lines of the drivers of a start into the menus whose awaited moment
+// never came (no multiplayer mission entered for --frames-ingame or
+// --shot-frame-ingame, the players a --click-players waits for never in),
+// said after the run's loop; the run then ends with 1.
+std::vector<std::string> drivers_not_reached(const Args& args, const PassCounters& counters,
+                                             const std::array<std::int32_t, 8>& players_seen);
+
 // The frame of the run's --shot: --shot-frame, or with --shot-frame-ingame
 // that frame of the multiplayer mission (-1 while it has not come in).
 std::int32_t shot_frame_of(const Args& args, const PassCounters& counters);

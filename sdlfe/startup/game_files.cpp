@@ -329,6 +329,7 @@ FilesDecision decide_game_files_at_start(GameFilesArgs& args, const GameFilesSer
         put_out(s, "kv3: --setup: cancelled\n");
         return FilesDecision::setup_cancelled;
     }
+    if (outcome.shot_failed) return FilesDecision::shot_failed;
     if (outcome.result != 1) return FilesDecision::launcher_closed;
     args.install = outcome.install_folder;
     args.launcher_window = outcome.window;

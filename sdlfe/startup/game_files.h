@@ -136,6 +136,7 @@ enum class FilesDecision {
     launcher_closed,  // the player closed the launcher without playing: the program ends (0)
     setup_done,       // setup mode chose an install: end with code 0
     setup_cancelled,  // setup mode ended without one: end with code 1
+    shot_failed,      // a --launcher-shot that could not be written: end with code 1
 };
 
 // The decision at start: whether the launcher must be opened for the files,

@@ -41,6 +41,7 @@ struct LauncherOutcome {
     std::int32_t result = 0;       // 0 leave the program, 1 play in this process
     std::string install_folder;    // with 1: the install to play from
     SDL_Window* window = nullptr;  // with 1: the launcher's window, now the caller's
+    bool shot_failed = false;      // a --launcher-shot whose picture could not be written
 };
 
 }  // namespace sdlfe

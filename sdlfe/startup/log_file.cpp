@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -299,6 +300,150 @@ void echo_report_text(const std::string& text) {
     }
 }
 
+std::uint64_t max_log_bytes = std::uint64_t{64} << 20;
+
+void LogFilter::put(std::string_view text) {
+    if (full_ || text.empty()) return;
+    if (written_ + text.size() > max_log_bytes) {
+        full_ = true;
+        char note[160];
+        const int n = std::snprintf(note, sizeof note,
+                                    "kv3: log: the log reached its bound of %llu bytes: nothing more is written to it\n",
+                                    static_cast<unsigned long long>(max_log_bytes));
+        if (n > 0) write_(note, static_cast<std::size_t>(n));
+        return;
+    }
+    written_ += text.size();
+    write_(text.data(), text.size());
+}
+
+void LogFilter::line(std::string_view text) {
+    if (!last_.empty() && text == last_) {
+        ++repeats_;
+        return;
+    }
+    if (repeats_ > 0) {
+        put("kv3: log: the line above came " + std::to_string(repeats_) + " more times\n");
+        repeats_ = 0;
+    }
+    last_.assign(text);
+    put(text);
+}
+
+void LogFilter::feed(int stream, const char* data, std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string& partial = partial_[stream != 0 ? 1 : 0];
+    std::string_view rest(data, size);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            // A partial line longer than any real one goes as it is.
+            partial.append(rest);
+            if (partial.size() > 65536) {
+                line(partial);
+                partial.clear();
+            }
+            return;
+        }
+        if (partial.empty()) {
+            line(rest.substr(0, end + 1));
+        } else {
+            partial.append(rest.substr(0, end + 1));
+            line(partial);
+            partial.clear();
+        }
+        rest.remove_prefix(end + 1);
+    }
+}
+
+void LogFilter::finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::string& partial : partial_) {
+        if (partial.empty()) continue;
+        line(partial);
+        partial.clear();
+    }
+    if (repeats_ > 0) {
+        put("kv3: log: the line above came " + std::to_string(repeats_) + " more times\n");
+        repeats_ = 0;
+        last_.clear();
+    }
+}
+
+namespace {
+
+// The file route's filter: the program's stdout and stderr become streams
+// that hand their bytes to it, and it writes them to descriptors 1 and 2 (the
+// log, or whatever a caller put there since).
+LogFilter* g_file_filter = nullptr;
+std::FILE* g_filtered_out = nullptr;
+std::FILE* g_filtered_err = nullptr;
+
+ssize_t filtered_write(void* cookie, const char* data, size_t size) {
+    if (g_file_filter != nullptr) g_file_filter->feed(cookie != nullptr ? 1 : 0, data, size);
+    return static_cast<ssize_t>(size);
+}
+
+void write_descriptor(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void finish_file_filter() {
+    if (g_file_filter != nullptr) g_file_filter->finish();
+}
+
+// The streams the filter took the place of.
+std::FILE* g_plain_out = nullptr;
+std::FILE* g_plain_err = nullptr;
+
+// Gives the program its own standard streams back (a second log opened
+// reopens them), saying what the filter still holds first.
+void unfilter_standard_streams() {
+    if (g_plain_out == nullptr) return;
+    finish_file_filter();
+    stdout = g_plain_out;
+    stderr = g_plain_err;
+}
+
+// Puts the filter between the program's standard streams and the log.
+void filter_standard_streams() {
+    const bool again = g_file_filter != nullptr;
+    // One object a log, kept to the end: the streams may write until the very end.
+    g_file_filter = new LogFilter([](const char* data, std::size_t size) { write_descriptor(1, data, size); });
+    if (again) {
+        stdout = g_filtered_out;
+        stderr = g_filtered_err;
+        return;
+    }
+    cookie_io_functions_t io{};
+    io.write = &filtered_write;
+    static int err_mark = 0;
+    std::FILE* out = ::fopencookie(nullptr, "w", io);
+    std::FILE* err = ::fopencookie(&err_mark, "w", io);
+    if (out == nullptr || err == nullptr) {
+        if (out != nullptr) std::fclose(out);
+        if (err != nullptr) std::fclose(err);
+        return;
+    }
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    std::setvbuf(err, nullptr, _IONBF, 0);
+    g_plain_out = stdout;
+    g_plain_err = stderr;
+    g_filtered_out = out;
+    g_filtered_err = err;
+    stdout = out;
+    stderr = err;
+    std::atexit(&finish_file_filter);
+}
+
+}  // namespace
+
 bool log_to_file(const std::string& folder, const std::string& base, bool keep_output) {
     if (has_console() || folder.empty()) return false;
     // Differs from the old game: a report asked for on the command line also reaches the pipe or
@@ -335,12 +480,16 @@ bool log_to_file(const std::string& folder, const std::string& base, bool keep_o
         },
         [] { sleep_ms(50); });
 
+    unfilter_standard_streams();
     if (!std::freopen(log_path.c_str(), outcome.failed ? "a" : "w", stdout)) return false;
     // Child processes write to descriptor 1 whatever stdio chose for the stream.
     if (::fileno(stdout) != 1) ::dup2(::fileno(stdout), 1);
     ::dup2(::fileno(stdout), 2);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    // Differs from the old game: the log had no bound, and a line said over
+    // and over filled the disk.
+    filter_standard_streams();
 
     if (outcome.failed) std::printf("\n%s\n", korv3::keep_last_log(outcome, base + ".old.log").c_str());
     if (restarted) {
@@ -375,6 +524,10 @@ bool capture_log(LogCapture& capture, const std::string& folder, const std::stri
         ::close(log_fd);
         return false;
     }
+    state->filter = std::make_unique<LogFilter>([log = state->log](const char* data, std::size_t size) {
+        std::fwrite(data, 1, size, log);
+        std::fflush(log);
+    });
 
     // Written before the streams are captured, so that it comes first and the
     // console, which showed it already, does not show it again.
@@ -405,6 +558,10 @@ void log_tee_pump(LogCapture::State& state, TeeStream& stream) {
         if (stream.saved >= 0) {
             [[maybe_unused]] const ssize_t echoed = ::write(stream.saved, buf, static_cast<size_t>(n));
         }
+        if (state.filter) {
+            state.filter->feed(&stream == &state.streams[0] ? 0 : 1, buf, static_cast<std::size_t>(n));
+            continue;
+        }
         std::lock_guard<std::mutex> lock(state.mutex);
         std::fwrite(buf, 1, static_cast<size_t>(n), state.log);
         std::fflush(state.log);
@@ -416,6 +573,7 @@ LogCapture::~LogCapture() {
     std::fflush(stdout);
     std::fflush(stderr);
     for (TeeStream& s : state->streams) release(s);
+    if (state->filter) state->filter->finish();
     if (state->log) std::fclose(state->log);
     state.reset();
 }
@@ -442,10 +600,21 @@ void note_first_frame() {
     write_status_file({});
     // Made by the replacement of files, so that a fifo or a device given as
     // the name is never opened (a fifo would hold the game at its first frame).
-    platform::replace_file(ready_path, {}, ".new");
+    const bool made = platform::replace_file(ready_path, {}, ".new");
+    const int error = errno;
     const std::uint64_t ms = start_ticks_ms ? start_ticks_ms() : 0;
-    std::printf("kv3: first frame shown %llu ms after the start (the launcher told)\n",
-                static_cast<unsigned long long>(ms));
+    // Differs from the old game: a ready file that could not be made was
+    // reported as the launcher told; the line says what happened instead.
+    if (made) {
+        std::printf("kv3: first frame shown %llu ms after the start (the launcher told)\n",
+                    static_cast<unsigned long long>(ms));
+    } else {
+        std::printf("kv3: first frame shown %llu ms after the start; the ready file %s could not be made (%s): "
+                    "the launcher was not told\n",
+                    static_cast<unsigned long long>(ms), ready_path.c_str(),
+                    platform::replace_failure_reason(error).c_str());
+    }
+    std::fflush(stdout);
 }
 
 std::uint64_t working_set_kib() {

@@ -65,6 +65,35 @@ void tell_caller_of_failure(int code);
 // also to the standard output the file route kept; nothing when none was kept.
 void echo_report_text(const std::string& text);
 
+// The most the log may hold: past it one line says so and nothing more is
+// written to it (a run that goes wrong must not fill the disk).
+extern std::uint64_t max_log_bytes;
+
+// What the log is given passes this on its way: a line the same as the one
+// before it is counted, not written again (one line says how many times it
+// came once another comes or the log ends), and past max_log_bytes one line
+// says so and the rest is dropped. Partial lines wait for their end. Safe for
+// several writers; `write` puts whole bytes in the log.
+class LogFilter {
+public:
+    explicit LogFilter(std::function<void(const char*, std::size_t)> write) : write_(std::move(write)) {}
+    // Bytes of stream 0 or 1 (each keeps its own partial line).
+    void feed(int stream, const char* data, std::size_t size);
+    // Writes what waits: the count of a repeated line and the partial lines.
+    void finish();
+
+private:
+    void line(std::string_view text);
+    void put(std::string_view text);
+    std::function<void(const char*, std::size_t)> write_;
+    std::mutex mutex_;
+    std::string partial_[2];
+    std::string last_;
+    std::uint64_t repeats_ = 0;
+    std::uint64_t written_ = 0;
+    bool full_ = false;
+};
+
 // One captured standard descriptor of the console route.
 struct TeeStream {
     int target = -1;    // the redirected descriptor (1 or 2); -1 while not captured
@@ -81,6 +110,7 @@ public:
         std::FILE* log = nullptr;
         std::mutex mutex;
         std::array<TeeStream, 2> streams;  // standard output, then standard error
+        std::unique_ptr<LogFilter> filter;  // on the way to `log`
     };
 
     LogCapture() = default;

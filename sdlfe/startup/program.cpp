@@ -519,6 +519,7 @@ int program_steps(int argc, const char* const* argv) {
         case FilesDecision::setup_done:
             return 0;
         case FilesDecision::setup_cancelled:
+        case FilesDecision::shot_failed:
             return 1;
         case FilesDecision::prepare_game:
             break;
@@ -619,6 +620,13 @@ int program_steps(int argc, const char* const* argv) {
 
     // The network game of --host and --join: the transport, the session, the wait and the chat line.
     std::unique_ptr<EnetTransport> net_transport = start_network_game(args);
+    // A network game that could not be hosted or joined ends the start with
+    // its line: the session would only refuse the network mission after it.
+    if (net_transport && !korv3::net_session_up()) {
+        korv3::net_shutdown();
+        net_transport.reset();
+        return 1;
+    }
 
     // The session and the end.
     if (!session_runner()) {

@@ -1,6 +1,7 @@
 #include "tools/kv3import/convert.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 extern "C" {
@@ -10,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/os/regular_file.h"
 #include "tools/kv3import/media_input.h"
 
 namespace kv3import {
@@ -122,7 +124,22 @@ bool count_video_packets(const std::string& source, std::uint32_t& count) {
 
 namespace {
 
+constexpr int kIoBuffer = 65536;
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int write_to_file(void* opaque, const std::uint8_t* bytes, int size) {
+#else
+int write_to_file(void* opaque, std::uint8_t* bytes, int size) {
+#endif
+    auto* file = static_cast<std::FILE*>(opaque);
+    if (size <= 0) return 0;
+    return std::fwrite(bytes, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size)
+               ? size
+               : AVERROR(EIO);
+}
+
 struct Encoder {
+    std::FILE* file = nullptr;
     AVCodecContext* codec = nullptr;
     AVFormatContext* out = nullptr;
     AVStream* stream = nullptr;
@@ -175,10 +192,18 @@ struct Encoder {
             return false;
         }
         stream->time_base = codec->time_base;
-        if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+        // Differs from the old game: the pictures go to a file made new, as
+        // every other writer's, never through a link planted at its name.
+        file = platform::open_temporary_file(path);
+        auto* buffer = file != nullptr ? static_cast<unsigned char*>(av_malloc(kIoBuffer)) : nullptr;
+        out->pb = buffer != nullptr ? avio_alloc_context(buffer, kIoBuffer, 1, file, nullptr, &write_to_file, nullptr)
+                                    : nullptr;
+        if (!out->pb) {
+            av_free(buffer);
             error = "cannot write";
             return false;
         }
+        out->flags |= AVFMT_FLAG_CUSTOM_IO;
         if (avformat_write_header(out, nullptr) < 0) {
             error = "header";
             return false;
@@ -219,8 +244,12 @@ bool write_m1v(const std::string& source, const std::string& output, std::uint32
             avio_flush(enc.out->pb);
             if (enc.out->pb->error < 0) enc.write_failed = true;
         }
-        if (avio_closep(&enc.out->pb) < 0) enc.write_failed = true;
+        if (enc.out->pb) {
+            av_freep(&enc.out->pb->buffer);
+            avio_context_free(&enc.out->pb);
+        }
     }
+    if (enc.file != nullptr && std::fclose(enc.file) != 0) enc.write_failed = true;
     av_packet_free(&enc.packet);
     avcodec_free_context(&enc.codec);
     avformat_free_context(enc.out);

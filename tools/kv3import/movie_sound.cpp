@@ -1,5 +1,7 @@
 #include "tools/kv3import/movie_sound.h"
 
+#include "platform/os/regular_file.h"
+
 #include <cstdio>
 
 extern "C" {
@@ -58,7 +60,9 @@ std::string wav_bytes(const MovieHeader& h) {
 }
 
 bool write_whole_file(const std::string& path, std::string_view bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    // Differs from the old game: the file is made new, never opened through
+    // a link planted at its name.
+    std::FILE* f = platform::open_temporary_file(path);
     if (!f) return false;
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -258,8 +259,16 @@ int check_movie(const CheckArgs& args, std::FILE* out, const CheckEnv& env) {
                 const std::string stem = out_stem(args.out);
                 const std::string bmp_path = stem + ".bmp";
                 const std::string raw_path = stem + ".565";
-                const std::string bmp_failure = write_whole(bmp_path, bmp);
-                const std::string raw_failure = write_whole(raw_path, raw);
+                // Differs from the old game: an output named by a device, a
+                // fifo or a folder (/dev/full) made its two files beside it
+                // (/dev/full.bmp); such a name is refused and nothing written.
+                std::error_code named_ec;
+                const std::filesystem::file_status named = std::filesystem::status(args.out, named_ec);
+                const bool no_file_place =
+                    !named_ec && std::filesystem::exists(named) && !std::filesystem::is_regular_file(named);
+                const std::string refused = "it names something that is no regular file (" + args.out + ")";
+                const std::string bmp_failure = no_file_place ? refused : write_whole(bmp_path, bmp);
+                const std::string raw_failure = no_file_place ? refused : write_whole(raw_path, raw);
                 if (bmp_failure.empty() && raw_failure.empty()) {
                     std::fprintf(out, "frame %d written to %s and %s\n", args.frame, bmp_path.c_str(),
                                  raw_path.c_str());

@@ -1,5 +1,9 @@
 // Directives: conditional blocks, macros, nested scripts, folders, variables.
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "draxel/qinterp/tests/fixture.h"
 
 namespace qinterp_test {
@@ -75,16 +79,15 @@ TEST_F(InterpTest, AScriptSourcingItselfTwiceEndsAtTheCountCap) {
     const std::string out = testing::internal::GetCapturedStdout();
     // The first run and, for each of its two outermost lines, the cap's worth of sourced runs.
     EXPECT_EQ(calls().size(), 1 + 2 * qint::kMaxSourcedScripts);
-    const std::string refusal = "kv3: interp: source twice.scr refused: 1024 scripts sourced by one line already\n";
-    ASSERT_NE(out.find(refusal), std::string::npos);
+    // The first refusal is said, the others counted in one line at the end.
+    const std::string nested = "kv3: interp: source twice.scr refused: scripts are nested 32 deep already\n";
+    EXPECT_EQ(out.rfind(nested, 0), 0u) << out.substr(0, 400);
+    const std::string count_line = "kv3: interp: twice.scr: ";
+    ASSERT_NE(out.find(count_line), std::string::npos) << out.substr(0, 400);
+    EXPECT_NE(out.find(" more sources refused as the first\n"), std::string::npos);
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) ++lines;
-    std::size_t refusals = 0;
-    for (std::size_t at = 0; (at = out.find(refusal, at)) != std::string::npos; at += refusal.size()) ++refusals;
-    const std::string nested = "kv3: interp: source twice.scr refused: scripts are nested 32 deep already\n";
-    std::size_t deep = 0;
-    for (std::size_t at = 0; (at = out.find(nested, at)) != std::string::npos; at += nested.size()) ++deep;
-    EXPECT_EQ(refusals + deep, lines) << out.substr(0, 400);
+    EXPECT_EQ(lines, 2u) << out.substr(0, 400);
     EXPECT_TRUE(interp.saved.empty());
     EXPECT_EQ(interp.depth, 0);
     EXPECT_EQ(interp.sourced, 0u);
@@ -95,6 +98,66 @@ TEST_F(InterpTest, AScriptSourcingItselfTwiceEndsAtTheCountCap) {
     calls().clear();
     qint::execute_line(interp, "source once.scr");
     EXPECT_EQ(joined_calls(), "texture_add(once)\n");
+}
+
+// Within the nesting and per-line caps a fan-out of sources still runs for
+// ever: the outermost script with all it sources runs so many lines and opens
+// so many scripts, then stops as a whole, says so once and answers false.
+TEST_F(InterpTest, AFanOutOfSourcesStopsTheOutermostScriptOnce) {
+    struct Case {
+        const char* name;
+        std::string top;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* said;
+    };
+    std::string self_lines;
+    for (int i = 0; i < 20000; ++i) self_lines += "source x.gs\n";
+    std::string chain_of_100;
+    std::vector<std::pair<std::string, std::string>> chain_files;
+    for (int f = 0; f < 100; ++f) {
+        std::string text;
+        for (int i = 0; i < 1000; ++i) text += "source s" + std::to_string((f + 1) % 100) + ".gs\n";
+        chain_files.emplace_back("s" + std::to_string(f) + ".gs", text);
+    }
+    std::string leaves;
+    for (int i = 0; i < 1000; ++i) leaves += "source leaf.gs\n";
+    std::string fans;
+    for (int i = 0; i < 5; ++i) fans += "source fan.gs\n";
+    const Case cases[] = {
+        {"20,000 lines sourcing their own script", "source x.gs\n", {{"x.gs", self_lines}},
+         "kv3: interp: top.gs stopped: more than 250000 lines run for one script (at "},
+        {"100 scripts of 1,000 lines sourcing the next", "source s0.gs\n", chain_files,
+         "kv3: interp: top.gs stopped: more than 250000 lines run for one script (at "},
+        {"5 lines each sourcing 1,000 small scripts", fans,
+         {{"fan.gs", leaves}, {"leaf.gs", "TextureAdd leaf\n"}},
+         "kv3: interp: top.gs stopped: more than 4096 scripts run for one script (at leaf.gs)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv3test::write_file(data_ / "top.gs", c.top);
+        for (const auto& [name, text] : c.files) kv3test::write_file(data_ / name, text);
+        calls().clear();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(qint::run_script(interp, "top.gs"));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.said), std::string::npos) << out.substr(0, 600);
+        std::size_t stops = 0;
+        for (std::size_t at = 0; (at = out.find("stopped: more than", at)) != std::string::npos; ++at) ++stops;
+        EXPECT_EQ(stops, 1u) << out.substr(0, 600);
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = out.find('\n', at)) != std::string::npos; ++at) ++lines;
+        EXPECT_LE(lines, 3u) << out.substr(0, 600);
+        EXPECT_LE(calls().size(), qint::kMaxScriptsPerRun);
+        EXPECT_TRUE(interp.saved.empty());
+        EXPECT_EQ(interp.reader, nullptr);
+        EXPECT_EQ(interp.depth, 0);
+
+        // The next outermost script has its whole bound again.
+        kv3test::write_file(data_ / "small.gs", "TextureAdd after\n");
+        calls().clear();
+        EXPECT_TRUE(qint::run_script(interp, "small.gs"));
+        EXPECT_EQ(joined_calls(), "texture_add(after)\n");
+    }
 }
 
 TEST_F(InterpTest, VariablesAreReadAndSet) {

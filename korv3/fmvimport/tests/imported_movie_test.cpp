@@ -245,6 +245,40 @@ TEST(ImportedMovie, OpensAndScans) {
     EXPECT_FALSE(korv3::ImportedMovie::open(g.base, korv3::kImportedVideo));
 }
 
+// A header that claims more frames than the pictures hold plays and scans
+// what they hold (the 40 pictures: 20 frames); a claim below it is kept.
+TEST(ImportedMovie, TheLengthIsWhatThePicturesHold) {
+    if (!have_ffmpeg()) GTEST_SKIP() << "the ffmpeg program makes this fixture";
+    GreyMovie g;
+    ASSERT_TRUE(g.made);
+    const struct {
+        const char* claimed;
+        std::uint32_t length;
+        bool said;
+    } cases[] = {{"2147483647", 20, true}, {"4294967295", 20, true}, {"1000000", 20, true}, {"21", 20, true},
+                 {"20", 20, false}, {"7", 7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        kv3test::write_file(g.base + ".fmv", std::string("video vids cvid 0 0 0 0 1 15 0 ") + c.claimed +
+                                                 " 0 0 0 0 0 64 48\n" + kVideoFormat);
+        testing::internal::CaptureStdout();
+        auto m = korv3::ImportedMovie::open(g.base, korv3::kImportedVideo);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->video_info.length, c.length);
+        EXPECT_EQ(out.find(std::string("its header claims ") + c.claimed + " frames, its pictures hold 20") !=
+                      std::string::npos,
+                  c.said)
+            << out;
+        std::vector<korv3::MovieFrameScan> scans;
+        std::int32_t w = 0, h = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(korv3::imported_movie_scan(g.base, scans, w, h, {}));
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_EQ(scans.size(), c.length);
+    }
+}
+
 TEST(ImportedMovie, BaseFromAScriptsName) {
     kv3test::TempDir dir;
     const korv3::Mounts saved = korv3::mount_list();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,10 +117,15 @@ TEST_F(Staging, ArchiveLimits) {
     m = add(pick_file("t.zip", modadd::archive_bytes({{"a", "12345"}, {"b", "123456"}})), ten_bytes);
     EXPECT_EQ(m.refusal, "it unpacks to more than 10 bytes");
 
-    // With the default limits a declared size one byte past 4 GiB is refused
-    // before anything is read.
-    m = add(pick_file("big.tar", modadd::tar_header_only("big.bin", 4294967297LL)));
+    // A declared size one byte past 4 GiB is refused before anything is read:
+    // by the limit when the ratio to the archive's size is not asked, else
+    // already by the ratio (the archive is a few hundred bytes).
+    korv3::AddLimits no_ratio;
+    no_ratio.max_unpack_ratio = 0;
+    m = add(pick_file("big.tar", modadd::tar_header_only("big.bin", 4294967297LL)), no_ratio);
     EXPECT_EQ(m.refusal, "it unpacks to more than 4096 MB");
+    m = add(pick_file("big.tar", modadd::tar_header_only("big.bin", 4294967297LL)));
+    EXPECT_EQ(m.refusal, "it unpacks to more than 16 MB, over 100 times its own size");
 
     // The same name twice in the same case is no twin: the later one wins.
     m = add(
@@ -157,6 +163,68 @@ TEST_F(Staging, AZipEntryClaimingMoreThanItsPackedDataCanMakeIsRefusedFirst) {
               "it holds an entry that claims more bytes than its packed data can make (m/big.bin)");
     EXPECT_TRUE(m.staging.empty());
     EXPECT_FALSE(fs::exists(staging_root()));
+}
+
+// Bombs the headers do not give away: the writing stops at the size an entry
+// states, and at a hundred times the archive's own size (with 16 MiB of
+// slack), before the staging folder holds more than that.
+TEST_F(Staging, ABombStopsAtItsStatedSizeOrItsRatioBeforeTheDiskFills) {
+    const std::string zeros(24 << 20, '\0');
+    // A zip whose entry states 1,000 bytes in both headers and inflates to 24 MiB.
+    std::string small_claim = modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/big.bin", zeros}});
+    const auto u16 = [](const std::string& z, std::size_t i) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(z[i])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(z[i + 1])) << 8;
+    };
+    const auto put32 = [](std::string& z, std::size_t i, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) z[i + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k));
+    };
+    for (const auto& [mark, size_at, name_length_at, name_at] :
+         {std::tuple{std::string("PK\x03\x04", 4), 22, 26, 30}, std::tuple{std::string("PK\x01\x02", 4), 24, 28, 46}}) {
+        for (std::size_t at = 0; (at = small_claim.find(mark, at)) != std::string::npos; at += 4)
+            if (small_claim.compare(at + static_cast<std::size_t>(name_at), u16(small_claim, at + static_cast<std::size_t>(name_length_at)),
+                                    "m/big.bin") == 0)
+                put32(small_claim, at + static_cast<std::size_t>(size_at), 1000);
+    }
+    // The same 24 MiB streamed, its size told only after its data (no central
+    // directory), so that the writing itself has to stop it.
+    std::string streamed = modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/big.bin", zeros}});
+    streamed.resize(streamed.find(std::string("PK\x01\x02", 4)));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string refusal;  // its start; empty: the ratio's refusal at a size of its own
+    } cases[] = {
+        {"a.zip", small_claim, "a damaged entry (m/big.bin): it unpacks to more than the 1000 bytes it states"},
+        {"b.tar.xz", modadd::archive_bytes({{"m/mod.txt", "name=A\n"}, {"m/big.bin", zeros}}, "gnutar", "xz"),
+         "it unpacks to more than 16 MB, over 100 times its own size"},
+        {"c.zip", streamed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picked = pick_file(c.name, c.bytes);
+        tolvek::ArchiveReader reader;
+        ASSERT_TRUE(reader.open(picked));
+        tolvek::ArchiveReader::Entry entry;
+        std::int64_t stated = -2;
+        while (reader.next(entry))
+            if (entry.name == "m/big.bin") stated = entry.size;
+        if (c.name == std::string("a.zip")) {
+            ASSERT_EQ(stated, 1000) << "the fixture's claim is not read";
+        }
+        // A library that reads the streamed entry's size ahead refuses it from
+        // that size, one that does not at the piece past the bound: the same words.
+        const auto m = add(picked);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(m.refusal.rfind(c.refusal, 0), 0u) << m.refusal;
+        } else {
+            EXPECT_TRUE(m.refusal.starts_with("it unpacks to more than ") &&
+                        m.refusal.ends_with(" times its own size"))
+                << m.refusal;
+        }
+        EXPECT_TRUE(m.staging.empty());
+        EXPECT_FALSE(fs::exists(staging_root()));
+    }
 }
 
 // A zip entry whose size is not declared ahead of its data is still stopped

@@ -7651,3 +7651,175 @@ TEST_F(Kv3Run, CheckNowOnUpdatesChecksTheTestWorld) {
     EXPECT_EQ(text.find("menu: check at start: "), std::string::npos) << text;
 }
 #endif
+
+// Runs nobody watches that wait for what never comes end by themselves, each
+// with its line and its code, in a few seconds, writing little: a world
+// script's fan-out of sources, a mech whose box nobody answers, a launch that
+// made no mech, and the drivers of a start into the menus whose mission or
+// players never came. Each case's fixture is made here.
+TEST_F(Kv3Run, UnattendedRunsThatWaitForWhatNeverComesEndWithTheirLine) {
+    KV3_NEED_DISPLAY();
+    struct Case {
+        const char* name;
+        std::string missing_model;  // the chassis whose model the mech library leaves out
+        bool fan_out;               // c1.gs sources x.gs, whose 20,000 lines each source x.gs
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+        int code;
+    };
+    const std::vector<std::string> hidden = {"--hidden", "--nosound", "--frame-ms", "33", "--window", kSmallWindow};
+    const Case cases[] = {
+        {"script fan-out", "", true, {"--mission", "c1m1", "--frames", "3"},
+         {"kv3: interp: c1.gs stopped: more than 250000 lines run for one script (at x.gs)",
+          "kv3: interp: source x.gs refused: scripts are nested 32 deep already", "kv3: the mission load failed"},
+         0},
+        {"a box nobody answers", "vexa", false, {"--mission", "c1m1", "--frames", "3"},
+         {"kv3: message box: [Mech missing] The model of the mech vexa is missing.",
+          "kv3: the unattended run ends at the message box [Mech missing]: nobody is there to answer it"},
+         1},
+        {"a launch that made no mech", "", false, {"--mission", "ia99999999999w99999999999", "--frames", "30"},
+         {"kv3: the mission's launch made no mech for the player: counted as a failed load"}, 0},
+        {"--shot-frame-ingame", "", false, {"--frames", "60", "--shot-frame-ingame", "50", "--shot", "s.bmp"},
+         {"kv3: --shot-frame-ingame 50 not reached: no multiplayer mission was entered through the menus in 60 "
+          "frames"},
+         1},
+        {"--frames-ingame", "", false, {"--frames", "60", "--frames-ingame", "100"},
+         {"kv3: --frames-ingame 100 not reached: no multiplayer mission was entered through the menus in 60 frames"},
+         1},
+        {"--fight-report", "", false, {"--frames", "60", "--fight-report", "2"},
+         {"kv3: fight report after 2 s not reached: no mission ran a step"}, 1},
+        {"--step-state", "", false, {"--frames", "60", "--step-state", "50"},
+         {"kv3: state after 50 steps not reached: the run ended at step 0"}, 1},
+        {"--click-players", "", false, {"--frames", "60", "--click-players", "10,10@5/2"},
+         {"kv3: --click-players 10,10@5/2 not reached: 2 players were never in, in 60 frames"}, 1},
+    };
+    time_limit = "60";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path game = dir / ("game" + std::to_string(n));
+        kv3test::GameFolderOptions options;
+        options.missing_chassis_model = c.missing_model;
+        kv3test::write_game_folder(game, options);
+        if (c.fan_out) {
+            kv3test::write_file(game / "c1.gs", kv3test::read_file(game / "c1.gs") + "source x.gs\n");
+            std::string lines;
+            for (int i = 0; i < 20000; ++i) lines += "source x.gs\n";
+            kv3test::write_file(game / "x.gs", lines);
+        }
+        const std::string w = (dir / ("w" + std::to_string(n))).string();
+        std::vector<std::string> args = {"--write-dir", w, "--install", game.string()};
+        args.insert(args.end(), hidden.begin(), hidden.end());
+        for (const std::string& a : c.args) args.push_back(a == "s.bmp" ? (dir / "s.bmp").string() : a);
+        const auto began = std::chrono::steady_clock::now();
+        const Outcome o = run(args, kSessionEnv, std::to_string(n));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const std::string text = log(w);
+        EXPECT_EQ(o.code, c.code) << text;
+        for (const std::string& line : c.lines) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+        EXPECT_TRUE(closed_with(text, c.code)) << text;
+        std::uintmax_t bytes = 0;
+        for (const auto& e : fs::recursive_directory_iterator(w))
+            if (e.is_regular_file()) bytes += e.file_size();
+        EXPECT_LT(bytes, std::uintmax_t{1} << 20) << text.substr(0, 2000);
+        EXPECT_LT(seconds, 45.0);
+        std::printf("[ case ] %s: %.1f s, write folder %ju bytes, code %d\n", c.name, seconds, bytes, o.code);
+        ++n;
+    }
+}
+
+#ifdef KV3_TEST_DOORS
+// An unattended run that waits for nothing it could reach (the menus, hidden,
+// no --frames) ends at its wall-clock limit, shortened here, with its line and 1.
+TEST_F(Kv3Run, AnUnattendedRunEndsAtItsLimit) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    time_limit = "60";
+    const Outcome o = run({"--write-dir", w, "--install", make_game("game"), "--hidden", "--nosound"},
+                          {"ASAN_OPTIONS=detect_leaks=0", "KV3_RUN_LIMIT_MS=3000"});
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 1) << text;
+    EXPECT_TRUE(has_line(text, "kv3: the unattended run ended at its limit of 3 s")) << text;
+    EXPECT_TRUE(closed_with(text, 1)) << text;
+}
+#endif
+
+// Pictures that cannot be written are told and end the run with 1: a shot
+// given as a device makes no series pictures beside it (none lands in /dev),
+// a series picture whose place holds a folder is told as the shot is, and the
+// launcher's shot to a device ends the program with 1. A player's run (not
+// hidden, no driver) still shows the box that an unattended one declines.
+TEST_F(Kv3Run, PicturesThatCannotBeWrittenAreToldAndAPlayersRunKeepsItsBoxes) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const std::string install = (dir / "game").string();
+    const std::string a_bmp = (dir / "a.bmp").string();
+    fs::create_directories(dir / "a_28.bmp");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a shot given as a device",
+         {"--mission", "c1m1", "--frames", "40", "--shot", "/dev/full", "--shot-series", "3", "--shot-frame", "30"},
+         {"kv3: /dev/full not written (frame 30): something that is no regular file is there"}},
+        {"a series picture whose place is a folder",
+         {"--mission", "c1m1", "--frames", "40", "--shot", a_bmp, "--shot-series", "3", "--shot-frame", "30"},
+         {"kv3: wrote " + a_bmp + " (frame 30)"}},
+        {"the launcher's shot to a device", {"--launcher-shot", "/dev/full"},
+         {"kv3: launcher: shot /dev/full: something that is no regular file is there"}},
+    };
+    time_limit = "60";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = (dir / ("w" + std::to_string(n))).string();
+        std::vector<std::string> args = {"--write-dir", w, "--install", install, "--hidden", "--nosound",
+                                         "--frame-ms", "33", "--window", kSmallWindow};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome o = run(args, kSessionEnv, std::to_string(n++));
+        const std::string text = log(w) + o.err;
+        EXPECT_EQ(o.code, 1) << text;
+        for (const std::string& line : c.lines) EXPECT_TRUE(has_line(text, line)) << line << "\n" << text;
+    }
+    EXPECT_FALSE(fs::exists("/dev/full_28.bmp"));
+    EXPECT_FALSE(fs::exists("/dev/full_29.bmp"));
+    EXPECT_NE(log((dir / "w1").string()).find("a_28.bmp not written: "), std::string::npos)
+        << log((dir / "w1").string());
+
+    // The player's run waits at the box (and is stopped here); it never says it declined it.
+    kv3test::GameFolderOptions options;
+    options.missing_chassis_model = "vexa";
+    kv3test::write_game_folder(dir / "missing", options);
+    const std::string w = (dir / "wp").string();
+    time_limit = "12";
+    (void)run({"--write-dir", w, "--install", (dir / "missing").string(), "--nosound", "--windowed", "--window",
+               kSmallWindow, "--frame-ms", "33", "--mission", "c1m1", "--frames", "3"},
+              kSessionEnv, "player");
+    const std::string text = log(w);
+    EXPECT_TRUE(has_line(text, "kv3: message box: [Mech missing] The model of the mech vexa is missing.")) << text;
+    EXPECT_EQ(text.find("the unattended run ends at the message box"), std::string::npos) << text;
+}
+
+// A pilot file cut short is left out and told once, though later screens
+// read the pilots again.
+TEST_F(Kv3Run, ACutPilotFileIsToldOnce) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const fs::path pilot = dir / "game" / "pilots" / "Ranna.kv3";
+    const std::string bytes = kv3test::read_file(pilot);
+    ASSERT_GT(bytes.size(), 8u);
+    kv3test::write_file(pilot, bytes.substr(0, bytes.size() / 2));
+    const std::string w = (dir / "w").string();
+    time_limit = "60";
+    const Outcome o = run({"--write-dir", w, "--install", (dir / "game").string(), "--hidden", "--nosound",
+                           "--frames", "5"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << text;
+    const std::string line = "kv3: pilot file pilots\\Ranna.kv3 ends early; it is not loaded\n";
+    const std::size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+}

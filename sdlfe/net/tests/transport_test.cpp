@@ -575,6 +575,33 @@ TEST(Transport, ConnectionsThatNeverGreetAreDroppedAfterTheHandshakeWait) {
     EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
 }
 
+// Connections of machines of their own to the host's port on this machine,
+// each made and dialled at once; destroyed with the crowd.
+struct Crowd {
+    std::vector<ENetHost*> hosts;
+    std::vector<ENetPeer*> peers;
+    ENetAddress at{};
+    Crowd(std::uint16_t port, int count) {
+        enet_address_set_host(&at, "127.0.0.1");
+        at.port = port;
+        for (int i = 0; i < count; ++i) {
+            ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
+            if (one == nullptr) return;
+            hosts.push_back(one);
+            peers.push_back(enet_host_connect(one, &at, 2, 0));
+        }
+    }
+    ~Crowd() {
+        for (ENetHost* h : hosts) enet_host_destroy(h);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+    bool made() const {
+        return !hosts.empty() && hosts.size() == peers.size() &&
+               std::all_of(peers.begin(), peers.end(), [](ENetPeer* p) { return p != nullptr; });
+    }
+};
+
 // Sixteen silent connections on the real clock, then a real player: the join,
 // with its own patience, gets in, and the silent ones lose their places.
 TEST(Transport, ARealJoinSucceedsBesideSixteenSilentConnections) {
@@ -583,24 +610,10 @@ TEST(Transport, ARealJoinSucceedsBesideSixteenSilentConnections) {
     ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
     ASSERT_EQ(host.create_player("Host", "Host"), 1u);
 
-    std::vector<ENetHost*> crowd;
-    struct Destroy {
-        std::vector<ENetHost*>& all;
-        ~Destroy() {
-            for (ENetHost* h : all) enet_host_destroy(h);
-        }
-    } destroy{crowd};
-    ENetAddress at{};
-    enet_address_set_host(&at, "127.0.0.1");
-    at.port = host.bound_port();
-    std::vector<ENetPeer*> silent;
-    for (int i = 0; i < 16; ++i) {
-        ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
-        ASSERT_NE(one, nullptr);
-        crowd.push_back(one);
-        silent.push_back(enet_host_connect(one, &at, 2, 0));
-        ASSERT_NE(silent.back(), nullptr);
-    }
+    Crowd c(host.bound_port(), 16);
+    ASSERT_TRUE(c.made());
+    std::vector<ENetHost*>& crowd = c.hosts;
+    std::vector<ENetPeer*>& silent = c.peers;
     const auto serve_crowd = [&crowd] {
         ENetEvent e;
         for (ENetHost* one : crowd)
@@ -645,24 +658,11 @@ TEST(Transport, ARealJoinGetsInWhileIdleConnectionsComeBackAtOnce) {
     ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
     ASSERT_EQ(host.create_player("Host", "Host"), 1u);
 
-    std::vector<ENetHost*> crowd;
-    struct Destroy {
-        std::vector<ENetHost*>& all;
-        ~Destroy() {
-            for (ENetHost* h : all) enet_host_destroy(h);
-        }
-    } destroy{crowd};
-    ENetAddress at{};
-    enet_address_set_host(&at, "127.0.0.1");
-    at.port = host.bound_port();
-    std::vector<ENetPeer*> idle;
-    for (int i = 0; i < 16; ++i) {
-        ENetHost* one = enet_host_create(nullptr, 1, 2, 0, 0);
-        ASSERT_NE(one, nullptr);
-        crowd.push_back(one);
-        idle.push_back(enet_host_connect(one, &at, 2, 0));
-        ASSERT_NE(idle.back(), nullptr);
-    }
+    Crowd c(host.bound_port(), 16);
+    ASSERT_TRUE(c.made());
+    std::vector<ENetHost*>& crowd = c.hosts;
+    std::vector<ENetPeer*>& idle = c.peers;
+    const ENetAddress at = c.at;
     int reconnects = 0;
     const auto began = std::chrono::steady_clock::now();
     const auto flood = [&] {
@@ -701,9 +701,74 @@ TEST(Transport, ARealJoinGetsInWhileIdleConnectionsComeBackAtOnce) {
     EXPECT_GT(reconnects, 0) << "the flood was never dropped";
 }
 
+// Connections that send a join request as soon as they are in, never ask for
+// a player, and connect again as soon as they are dropped: being accepted
+// keeps them no place a newcomer needs, so a real player still gets in, with
+// 16 of them and with 64.
+TEST(Transport, ARealJoinGetsInBesideJoinRequestsThatNeverAskForAPlayer) {
+    for (const int count : {16, 64}) {
+        SCOPED_TRACE(count);
+        Mesh mesh;
+        EnetTransport& host = mesh.add();
+        ASSERT_TRUE(host.host_session(qnet::SessionDesc{}));
+        ASSERT_EQ(host.create_player("Host", "Host"), 1u);
+
+        Crowd c(host.bound_port(), count);
+        ASSERT_TRUE(c.made());
+        std::vector<ENetHost*>& crowd = c.hosts;
+        const ENetAddress at = c.at;
+        const std::vector<std::uint8_t> request = packet(kJoinRequest, {kProtocolVersion});
+        int requests = 0;
+        int reconnects = 0;
+        const auto began = std::chrono::steady_clock::now();
+        const auto flood = [&] {
+            ENetEvent e;
+            for (ENetHost* one : crowd) {
+                while (enet_host_service(one, &e, 0) > 0) {
+                    if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+                    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+                        ENetPacket* p =
+                            enet_packet_create(request.data(), request.size(), ENET_PACKET_FLAG_RELIABLE);
+                        enet_peer_send(e.peer, 0, p);
+                        enet_host_flush(one);
+                        ++requests;
+                    }
+                    if (e.type != ENET_EVENT_TYPE_DISCONNECT || reconnects >= 2000 ||
+                        std::chrono::steady_clock::now() - began > std::chrono::seconds(20))
+                        continue;
+                    ++reconnects;
+                    (void)enet_host_connect(one, &at, 2, 0);
+                }
+            }
+        };
+        for (int i = 0; i < 200; ++i) {
+            host.service(1);
+            flood();
+        }
+        EXPECT_GT(requests, 0);
+
+        EnetTransport& late = mesh.add();
+        late.state().config.idle = [&] {
+            host.service(0);
+            flood();
+        };
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(late.join_session(local(host.bound_port())));
+        ASSERT_EQ(late.create_player("Late", "Late"), 2u);
+        EXPECT_TRUE(kv3test::wait_until([&] {
+            host.service(1);
+            late.service(1);
+            flood();
+            return host.player_connected(2) && late.player_connected(1);
+        }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kAnswerWaitMs));
+        EXPECT_EQ(ids_of(host), (std::vector<std::uint32_t>{1, 2}));
+    }
+}
+
 // A connection that was accepted but asks for no player, and one that said
 // hello for a player the host never announced, are dropped the same way.
-TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheJoinWait) {
+TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheirWaits) {
     std::uint32_t now = 1000;
     host->state().now = [&now] { return now; };
     a->state().now = [&now] { return now; };
@@ -721,8 +786,8 @@ TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheJoinWait) {
         hello.service();
         return host->state().accepted_peers.size() == 1 && a->state().players.count(9) == 1;
     }));
-    // Having greeted, both keep their places past the handshake wait.
-    now += kHandshakeWaitMs;
+    // Both keep their places within the handshake wait.
+    now += kHandshakeWaitMs - 1;
     mesh.pump(
         [&] {
             accepted.service();
@@ -732,11 +797,21 @@ TEST_F(Session3, HalfJoinsAndUnannouncedHellosAreDroppedAfterTheJoinWait) {
         100);
     EXPECT_TRUE(accepted.connected());
     EXPECT_TRUE(hello.connected());
+    // The accepted join that asked for no player goes as a silent connection
+    // does, the handshake wait after its acceptance; the hello, which has its
+    // player's record, at the join wait.
+    now += 1;
+    ASSERT_TRUE(mesh.pump([&] {
+        accepted.service();
+        hello.service();
+        return !accepted.connected();
+    }));
+    EXPECT_TRUE(hello.connected());
     now += kJoinWaitMs - kHandshakeWaitMs;
     ASSERT_TRUE(mesh.pump([&] {
         accepted.service();
         hello.service();
-        return !accepted.connected() && !hello.connected();
+        return !hello.connected();
     }));
     EXPECT_TRUE(host->state().accepted_peers.empty());
     EXPECT_EQ(a->state().players.count(9), 0u);

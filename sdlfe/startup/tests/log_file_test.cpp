@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -587,7 +588,9 @@ TEST(ReadyFile, AFifoGivenAsTheReadyOrStatusFileStaysAFifo) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(ready)));
     EXPECT_FALSE(fs::exists(dir / "ready.new"));
     EXPECT_FALSE(fs::exists(dir / "ready.status.new"));
-    EXPECT_EQ(read_file(console), "kv3: first frame shown 5 ms after the start (the launcher told)\n");
+    EXPECT_EQ(read_file(console),
+              "kv3: first frame shown 5 ms after the start; the ready file " + ready.string() +
+                  " could not be made (something that is no regular file is there): the launcher was not told\n");
 }
 
 TEST(ReadyFile, OnlyTheFirstFrameIsNoted) {
@@ -619,17 +622,96 @@ TEST(ReadyFile, OnlyTheFirstFrameIsNoted) {
               "kv3: first frame shown 7 ms after the start (the launcher told)\n");
 }
 
-TEST(ReadyFile, FirstFrameLinePrintedWhenReadyFileCannotBeMade) {
+// A ready file that cannot be made is told as such, with the reason, and
+// nothing is written elsewhere (a planted link to the side is not followed).
+TEST(ReadyFile, FirstFrameLineSaysWhenTheReadyFileCouldNotBeMade) {
     TempDir dir;
-    const fs::path console = dir / "console.txt";
-    const int rc = in_child(console, [&] {
-        sdlfe::start_ticks_ms = [] { return std::uint64_t{5}; };
-        sdlfe::set_ready_file((dir / "no" / "such" / "ready").string());
-        sdlfe::note_first_frame();
-        return 0;
+    write_file(dir / "plain", "x");
+    fs::create_directory(dir / "folder");
+    kv3test::make_fifo(dir / "fifo");
+    write_file(dir / "elsewhere", "kept");
+    fs::create_symlink(dir / "elsewhere", dir / "ready.txt.new");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string reason;  // empty: any the system gives
+    } cases[] = {
+        {"parent missing", (dir / "no" / "such" / "ready").string(), ""},
+        {"under a regular file", (dir / "plain" / "ready").string(), ""},
+        {"/dev/full", "/dev/full", "something that is no regular file is there"},
+        {"a folder", (dir / "folder").string(), "a folder is there"},
+        {"a fifo", (dir / "fifo").string(), "something that is no regular file is there"},
+        {"a planted ready.txt.new link", (dir / "ready.txt").string(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path console = dir / "console.txt";
+        fs::remove(console);
+        const int rc = in_child(console, [&] {
+            sdlfe::start_ticks_ms = [] { return std::uint64_t{5}; };
+            sdlfe::set_ready_file(c.path);
+            sdlfe::note_first_frame();
+            return 0;
+        });
+        EXPECT_EQ(rc, 0);
+        const std::string said = read_file(console);
+        const std::string head = "kv3: first frame shown 5 ms after the start; the ready file " + c.path +
+                                 " could not be made (" + c.reason;
+        EXPECT_EQ(said.rfind(head, 0), 0u) << said;
+        EXPECT_TRUE(said.ends_with("): the launcher was not told\n")) << said;
+        EXPECT_EQ(said.find("(the launcher told)"), std::string::npos) << said;
+    }
+    EXPECT_EQ(read_file(dir / "elsewhere"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "ready.txt"));
+    EXPECT_EQ(read_file(dir / "plain"), "x");
+}
+
+// A line said again is counted, not written again; past the bound one line
+// says so and nothing more comes; a partial line waits for its end.
+TEST(LogFilter, CountsRepeatsKeepsPartialLinesAndStopsAtItsBound) {
+    const std::uint64_t saved = sdlfe::max_log_bytes;
+    struct Case {
+        const char* name;
+        std::uint64_t bound;
+        std::vector<std::pair<int, std::string>> feeds;
+        std::string logged;
+    };
+    std::vector<std::pair<int, std::string>> flood;
+    for (int i = 0; i < 20; ++i) flood.push_back({0, "line " + std::to_string(100 + i) + "\n"});
+    const Case cases[] = {
+        {"repeats", 1000,
+         {{0, "a\n"}, {0, "a\n"}, {1, "a\na\n"}, {0, "a\n"}, {0, "b\n"}, {0, "b\n"}},
+         "a\nkv3: log: the line above came 4 more times\nb\nkv3: log: the line above came 1 more times\n"},
+        {"partial lines", 1000, {{0, "par"}, {1, "x\n"}, {0, "tial\nlast"}}, "x\npartial\nlast"},
+        {"bound", 45, flood,
+         "line 100\nline 101\nline 102\nline 103\nline 104\nkv3: log: the log reached its bound of 45 bytes: "
+         "nothing more is written to it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdlfe::max_log_bytes = c.bound;
+        std::string logged;
+        sdlfe::LogFilter filter([&logged](const char* data, std::size_t size) { logged.append(data, size); });
+        for (const auto& [stream, text] : c.feeds) filter.feed(stream, text.data(), text.size());
+        filter.finish();
+        EXPECT_EQ(logged, c.logged);
+    }
+    sdlfe::max_log_bytes = saved;
+}
+
+// The file route puts the filter between both standard streams and kv3.log:
+// a line said a thousand times is in the log once, with its count.
+TEST(LogToFile, TheFileRouteCountsALineSaidOverAndOver) {
+    TempDir dir;
+    const int rc = in_child(dir / "console.txt", [&] {
+        if (!sdlfe::log_to_file(dir.path().string(), "kv3")) return 1;
+        for (int i = 0; i < 1000; ++i) std::printf("kv3: interp: source x.gs refused\n");
+        std::fprintf(stderr, "kv3: an error line\n");
+        std::exit(0);
     });
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(read_file(console), "kv3: first frame shown 5 ms after the start (the launcher told)\n");
+    EXPECT_EQ(read_file(dir / "kv3.log"),
+              "kv3: interp: source x.gs refused\nkv3: log: the line above came 999 more times\nkv3: an error line\n");
 }
 
 TEST(WorkingSet, GrowsWithTouchedMemory) {

@@ -250,6 +250,33 @@ TEST(ImportRun, ConvertsTheIntroAndMarksItDoneLast) {
     EXPECT_TRUE(fs::is_directory(video + "/intro.fmv"));
 }
 
+// A link planted at a temporary name while the movie converts is never
+// written through: the file is made new, so the pictures, the sound and the
+// header never land outside the write folder and no movie file becomes a link.
+TEST(ImportRun, ALinkPlantedAtATemporaryNameIsNotWrittenThrough) {
+    for (const char* part : {".m1v.part", ".wav.part", ".fmv.part"}) {
+        SCOPED_TRACE(part);
+        IntroFixture fx;
+        const fs::path outside = fx.dir / "outside.bin";
+        kv3test::write_file(outside, "kept");
+        platform::set_file_fault([&](platform::FileOp op, const fs::path& path) {
+            if (op == platform::FileOp::make_file && path.string().ends_with(std::string("intro") + part)) {
+                std::error_code ec;
+                fs::create_symlink(outside, path, ec);
+            }
+            return false;
+        });
+        const Ran r = run_import({"--install", fx.install.string(), "--write-dir", fx.out.string()});
+        platform::set_file_fault(nullptr);
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find(": cannot write"), std::string::npos) << r.err;
+        EXPECT_EQ(kv3test::read_file(outside), "kept");
+        for (const char* name : {"intro.m1v", "intro.wav", "intro.fmv"})
+            EXPECT_FALSE(fs::is_symlink(fx.out / "video" / name)) << name;
+        EXPECT_FALSE(fs::exists(fx.out / "video" / "intro.fmv"));
+    }
+}
+
 TEST(ImportRun, AFailedWriteLeavesNoHeader) {
     for (const char* failing : {".wav.part", ".fmv.part"}) {
         IntroFixture fx;

@@ -228,6 +228,8 @@ TEST_F(CheckMode, TheFramesFilesReplaceLinksAndAFailedWriteIsSaid) {
     } cases[] = {
         {"folder", "frame 0: folder.bmp could not be written: a folder is there\n"},
         {"plain/f", "frame 0: plain/f.bmp could not be written: Not a directory\n"},
+        {"/dev/full", "frame 0: /dev/full.bmp could not be written: it names something that is no regular file "
+                      "(/dev/full)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -238,6 +240,8 @@ TEST_F(CheckMode, TheFramesFilesReplaceLinksAndAFailedWriteIsSaid) {
     }
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp"));
     EXPECT_FALSE(fs::exists(dir_ / "folder.bmp.part"));
+    EXPECT_FALSE(fs::exists("/dev/full.bmp"));
+    EXPECT_FALSE(fs::exists("/dev/full.565"));
 }
 
 TEST_F(CheckMode, UsageExitsWithTwo) {
