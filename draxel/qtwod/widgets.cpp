@@ -246,6 +246,9 @@ namespace {
 constinit platform::Alert* g_alert = nullptr;
 // The box whose frames run now; the innermost while boxes nest.
 constinit MessageBox* g_running_box = nullptr;
+// What each frame of a running box also serves.
+using BoxService = void (*)();
+constinit BoxService g_box_service = nullptr;
 
 // The buttons each type shows, by kind.
 constexpr std::uint8_t kTypeButtons[16] = {
@@ -264,6 +267,10 @@ constexpr std::int32_t kTabOrder[8] = {0, 4, 5, 6, 2, 3, 1, 7};
 
 void set_message_alert(platform::Alert* alert) {
     g_alert = alert;
+}
+
+void set_message_box_service(void (*service)()) {
+    g_box_service = service;
 }
 
 platform::Alert* message_alert() {
@@ -462,6 +469,7 @@ std::int32_t MessageBox::run(const char* text, const char* caption, std::int32_t
         frames_left = n - 1;
         if (n < 1) break;
         host->poll_input(0);
+        if (g_box_service != nullptr) g_box_service();
         answer_keys();
         if (frames_left < 1) break;
         host->clock_tick();

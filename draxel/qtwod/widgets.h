@@ -114,6 +114,10 @@ inline constexpr const char* kMbButtonNames[8] = {"MB_OK",    "MB_CANCEL", "MB_Y
 void set_message_alert(platform::Alert* alert);
 platform::Alert* message_alert();
 
+// Called once in every frame a message box runs (the program serves its network links there, so
+// that a box held open does not read as a machine gone); null: nothing.
+void set_message_box_service(void (*service)());
+
 // The box whose frames `MessageBox::run` is running (the innermost one while
 // boxes nest); null when none runs. The engine's event pump ends it when the
 // program is asked to quit.

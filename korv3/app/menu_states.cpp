@@ -281,8 +281,14 @@ void GameMenuState::resume(std::int32_t value) {
                     }
                     if (current_pilot() != nullptr) current_pilot()->select_game(PilotScreen::kMultiplayer);
                     e->attach_pilot_screens(pages.screens[0], pages.screens[1]);
-                    // The connect screen comes first.
-                    e->show_menu_screen(own_address(), 1, 1);
+                    // The connect screen comes first; back from a game played
+                    // in a session this machine is still part of, its lobby
+                    // does, entered again, with the last game's scores.
+                    // Differs from the old game: it showed the connect screen,
+                    // listing the session the player was in.
+                    const bool back_from_game =
+                        e->lobby_entries() > 0 && e->net_session_up() && e->net_local_player() != 0;
+                    e->show_menu_screen(own_address(), back_from_game ? 2 : 1, 1);
                 }
             }
             return;

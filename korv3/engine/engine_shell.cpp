@@ -438,7 +438,12 @@ bool GameEngine::set_multiplayer(bool on) {
     if (on == multiplayer_) return multiplayer_;
     multiplayer_ = on;
     if (on) {
-        if (!qnet::session_state().initialised && net_transport != nullptr) net_session_init(net_transport);
+        // The message layer keeps the transport a session runs on (one the program's start made for
+        // --host or --join); without one the platform makes a fresh one, as the menus' HOST and JOIN need.
+        if (!qnet::session_state().initialised) {
+            if (net_transport == nullptr && platform_.make_transport) net_transport = platform_.make_transport();
+            if (net_transport != nullptr) net_session_init(net_transport);
+        }
         // The network game's start: the lobby counters begin empty and count through the lobby entries.
         install_lobby_entries();
         net_marks.single_player = false;
@@ -450,6 +455,9 @@ bool GameEngine::set_multiplayer(bool on) {
     leave_net_game();
     (void)net_remove_handler(kDroppedType, drop_message);
     net_shutdown();
+    // The transport the platform made goes after the message layer let go of it.
+    if (net_transport != nullptr && platform_.stop_network) platform_.stop_network();
+    net_transport = nullptr;
     if (stop_session_service) stop_session_service();
     net_marks.choices[0] = false;
     net_marks.choices[1] = false;

@@ -11,6 +11,7 @@
 #include "draxel/qtwod/widgets.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/net/message_layer.h"
 #include "draxel/qpaths/mounts.h"
 #include "platform/alert.h"
 #include "platform/clock.h"
@@ -140,6 +141,8 @@ std::int32_t GameEngine::show_box(std::int32_t flags, std::int32_t title_id, con
         // The game's own box from "dlgMessage.qrd"; a box that finds no dialog
         // (or no button of its kind) asks through the platform's alert.
         qtwod::MessageBox box("dlgMessage.qrd", "MESSAGEBOX", false);
+        // The network links stay served while the box waits for its answer.
+        qtwod::set_message_box_service(&net_keep_alive);
         answer = box.run(text.c_str(), caption.c_str(), flags);
     }
     std::printf("kv3: message box answered %d\n", answer);

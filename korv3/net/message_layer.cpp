@@ -110,6 +110,11 @@ void net_pump() {
     (void)net_receive(-1);
 }
 
+void net_keep_alive() {
+    qnet::SessionState& s = qnet::session_state();
+    if (s.initialised && s.transport != nullptr) s.transport->keep_alive();
+}
+
 void net_shutdown() {
     qnet::SessionState& s = qnet::session_state();
     if (!s.initialised) return;

@@ -71,5 +71,8 @@ void net_shutdown();
 // The per-frame pump: every message waiting is handed to its handlers.
 // Nothing without a session.
 void net_pump();
+// Serves the transport's links without delivering anything (a box's frames): nothing without a
+// transport.
+void net_keep_alive();
 
 }  // namespace korv3

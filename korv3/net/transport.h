@@ -101,6 +101,9 @@ public:
     virtual bool get_data(bool is_group, std::uint32_t id, void* buffer, std::uint32_t& size) = 0;
     virtual std::uint32_t enum_sessions(const std::string& address, std::vector<FoundSession>& out) = 0;
     virtual void stop_enum_sessions() = 0;
+    // Keeps the links answering without handing any message on (what comes in waits for the next
+    // receive): a machine that shows a box or a long screen is not taken for gone by the others.
+    virtual void keep_alive() {}
 };
 
 }  // namespace qnet

@@ -243,6 +243,7 @@ public:
     bool get_data(bool is_group, std::uint32_t id, void* buffer, std::uint32_t& size) override;
     std::uint32_t enum_sessions(const std::string& address, std::vector<qnet::FoundSession>& out) override;
     void stop_enum_sessions() override;
+    void keep_alive() override { service(0); }
 
     // The UDP port the ENet host is bound to; 0 without host.
     std::uint16_t bound_port() const;

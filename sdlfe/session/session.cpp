@@ -36,6 +36,7 @@
 #include "korv3/ai_editor/ai_editor.h"
 #include "korv3/editor_windows/editor_windows.h"
 #include "korv3/net_editor/net_editor.h"
+#include "korv3/net/message_layer.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_commands.h"
 #include "korv3/engine/game_engine.h"
@@ -82,6 +83,7 @@
 #include "sdlfe/startup/crash_report.h"
 #include "sdlfe/startup/log_file.h"
 #include "sdlfe/startup/program.h"
+#include "sdlfe/window/display_loss.h"
 #include "sdlfe/twod/twod_host.h"
 #include "sdlfe/viewers/start_target.h"
 #include "sdlfe/window/focus.h"
@@ -441,6 +443,13 @@ int run(const Args& args, platform::VideoForWindows* video) {
         show_start_error(message, args.hidden);
         return 1;
     }
+
+    // The display's loss ends the game at once: the others in a network game
+    // hear this one leave, and the player's data is saved.
+    end_on_display_loss([] {
+        if (qnet::Transport* transport = qnet::session_state().transport) transport->close_session();
+        release_player_data();
+    });
 
     // A hidden window shows no frame: only those shot or read back are drawn,
     // the game's every step still runs.

@@ -187,19 +187,21 @@ void install_stock_tables() {
     }
 }
 
-// Releases the player's data when the program ends, while the folders it is
-// saved to are still known: every pilot (each one that changed is saved as it
-// goes) and the mech definitions (a changed list of the player's
-// configurations is written to its chassis file).
+// Releases the player's data when the program ends: at the end of the run, or
+// at an exit() from inside a library, which unwinds none of the run's own
+// objects and then tears the modules' static data down in an order of its own
+// (the X library ends the process so when its display goes away): a pilot saved
+// from that teardown wrote through folder tables already freed and corrupted the
+// heap. The exit handler, set after the modules' tables were made, runs before
+// any of them goes.
 struct PlayerDataRelease {
-    PlayerDataRelease() = default;
+    PlayerDataRelease() {
+        static const bool registered = std::atexit(&release_player_data) == 0;
+        (void)registered;
+    }
     PlayerDataRelease(const PlayerDataRelease&) = delete;
     PlayerDataRelease& operator=(const PlayerDataRelease&) = delete;
-    ~PlayerDataRelease() {
-        korv3::current_pilot() = nullptr;
-        korv3::pilot_list().clear();
-        korv3::mech_definitions_release();
-    }
+    ~PlayerDataRelease() { release_player_data(); }
 };
 
 // --entry: the campaign's own mods replace the --mod keys, and its pilots and
@@ -258,6 +260,13 @@ void fill_start_entry(const Args& args, const korv3::CampaignEntry& entry) {
 }
 
 }  // namespace
+
+// While the folders the player's data is saved to are still known.
+void release_player_data() {
+    korv3::current_pilot() = nullptr;
+    korv3::pilot_list().clear();
+    korv3::mech_definitions_release();
+}
 
 SessionRunner& session_runner() {
     static SessionRunner runner;

@@ -34,6 +34,11 @@ SessionRunner& session_runner();
 // archives: a pilot's fresh campaign game takes its first mission's stock mech
 // from the mech definitions they hold.
 void read_pilots();
+// Lets every pilot go (a changed one is saved) and the mech definitions (a
+// changed list of the player's configurations is written); a second call finds
+// nothing left. The end of the run calls it, and so do an exit() from inside a
+// library and the display's loss.
+void release_player_data();
 
 // The launcher, which also sits above the start-up: the program's entry
 // installs its door and the running program's game folder here. Empty: the

@@ -397,6 +397,34 @@ TEST(MessageBox, EachTypesBoxAnswersTheKeysOfASystemBox) {
     }
 }
 
+// The program's service (its network links) runs in every frame the box waits, the frame of the
+// answering click too, and not once the box is answered.
+int g_box_services = 0;
+void count_box_service() {
+    ++g_box_services;
+}
+
+TEST(MessageBox, EveryFrameTheBoxWaitsServesTheProgram) {
+    g_box_services = 0;
+    qtwod::set_message_box_service(&count_box_service);
+    ClickingHost host;
+    host.wait = 40;
+    host.add_picture("ok", 10, 10);
+    host.pointer.x = 5;
+    host.pointer.y = 5;
+    auto tree = parse(kMessageFile);
+    qtwod::MessageBox box(tree.get(), "MESSAGEBOX", false);
+    EXPECT_EQ(box.run("Lock?", "Lock", 0), 1);
+    EXPECT_EQ(g_box_services, host.frames);
+    EXPECT_GE(g_box_services, 42);
+    qtwod::set_message_box_service(nullptr);
+    const int served = g_box_services;
+    qtwod::MessageBox quiet(tree.get(), "MESSAGEBOX", false);
+    host.frames = 0;
+    quiet.run("Lock?", "Lock", 0);
+    EXPECT_EQ(g_box_services, served) << "no service set: nothing is called";
+}
+
 // Shows every button and clicks the user button.
 TEST(MessageBox, TheUserButtonAnswersZeroAfterOneMoreFrame) {
     ClickingHost host;

@@ -37,6 +37,7 @@
 #include "korv3/app/salvage_screen.h"
 #include "korv3/app/tests/engine_record.h"
 #include "korv3/engine/game_engine.h"
+#include "korv3/net/message_layer.h"
 #include "korv3/mods/mods_settings.h"
 #include "platform/clock.h"
 #include "testing/qrd_entry_source.h"
@@ -333,6 +334,41 @@ TEST_F(MenuRoutineTest, TheMultiplayerStateShowsTheAskedPageAndEntersItOnce) {
     EXPECT_EQ(lobby->chat.lines().back(), "kept") << "back without the enter flag: not entered again";
     EXPECT_EQ(engine.lobby_entries(), 1);
     lobby->set_handlers(false);
+}
+
+// MULTIPLAYER opens on the connect screen; back from a game played in a
+// session this machine is still in (the lobby was entered before), it opens on
+// the lobby, entered again, which shows the last game's scores.
+TEST_F(MenuRoutineTest, BackFromAGameInTheSessionTheMultiplayerStateOpensOnTheLobby) {
+    const std::uint32_t address = run(0x49c900, 0);
+    auto* state = dynamic_cast<korv3::GameMenuState*>(engine.menu_state(address));
+    ASSERT_NE(state, nullptr);
+    auto* lobby = dynamic_cast<korv3::LobbyScreen*>(engine.menu_screen(state->pages.screens[1]));
+    ASSERT_NE(lobby, nullptr);
+    state->resume(2);
+    EXPECT_EQ(state->pages.page, 1) << "first the connect screen";
+    (void)state->frame();
+    EXPECT_EQ(engine.lobby_entries(), 0);
+    korv3::MultiplayerGame game(nullptr);
+    lobby->attach(1, &game);
+    engine.show_menu_screen(address, 2, 1);
+    (void)state->frame();
+    ASSERT_EQ(engine.lobby_entries(), 1);
+    state->resume(2);
+    EXPECT_EQ(state->pages.page, 1) << "no session up: the connect screen again";
+    (void)state->frame();
+    qnet::SessionState& session = qnet::session_state();
+    session.initialised = session.in_session = true;
+    session.local_player = std::make_unique<korv3::LocalPlayer>();
+    session.local_player->id = 2;
+    state->resume(2);
+    EXPECT_EQ(state->pages.page, 2);
+    EXPECT_TRUE(state->pages.enter);
+    (void)state->frame();
+    EXPECT_EQ(engine.lobby_entries(), 2) << "the lobby entered again";
+    lobby->set_handlers(false);
+    session.initialised = session.in_session = false;
+    session.local_player.reset();
 }
 
 TEST_F(MenuRoutineTest, TheBriefingIsNamedByItsFirstArgumentsText) {

@@ -21,6 +21,7 @@
 #include "korv3/net_editor/mods_edit.h"
 #include "upgrades/editor/editor_message.h"
 #include "korv3/net/message_layer.h"
+#include "korv3/net/tests/fake_transport.h"
 #include "korv3/pilot/game.h"
 #include "korv3/pilot/mod_campaign_game.h"
 #include "korv3/pilot/pilot_file.h"
@@ -421,6 +422,51 @@ TEST_F(FacadeShellTest, NetworkPlayIsSwitchedOnceEachWayWithTheDroppedMessageTyp
     EXPECT_FALSE(engine.net_marks.choices[1]);
     EXPECT_EQ(handlers_of_12(), before);
     EXPECT_FALSE(engine.multiplayer());
+}
+
+// MULTIPLAYER from the menus: with no session set up by the program's start the switch asks the
+// platform for a transport and sets the message layer up on it (HOST then has one to host on); off
+// again, the transport is stopped after the message layer has let go of it. A session the start set
+// up (kv3 --host) is kept: no second transport is made, and none is stopped.
+TEST_F(FacadeShellTest, NetworkPlayFromTheMenusMakesItsTransportAndStopsItAfterwards) {
+    kv3test::FakeTransport made;
+    std::vector<std::string> calls;
+    korv3::Platform record = fake.platform();
+    record.make_transport = [&]() -> qnet::Transport* {
+        calls.push_back("make");
+        return &made;
+    };
+    record.stop_network = [&] {
+        calls.push_back(qnet::session_state().transport == nullptr ? "stop after the layer let go" : "stop too early");
+    };
+    {
+        RecordingEngine engine(record);
+        ASSERT_TRUE(engine.set_multiplayer(true));
+        EXPECT_EQ(calls, std::vector<std::string>{"make"});
+        EXPECT_TRUE(qnet::session_state().initialised);
+        EXPECT_EQ(qnet::session_state().transport, &made);
+        korv3::net_keep_alive();
+        EXPECT_EQ(made.keep_alives, 1) << "a box's frames serve the transport";
+        EXPECT_FALSE(engine.set_multiplayer(false));
+        EXPECT_EQ(calls, (std::vector<std::string>{"make", "stop after the layer let go"}));
+        EXPECT_FALSE(qnet::session_state().initialised);
+        // On again: a fresh transport, as a second visit to MULTIPLAYER needs.
+        ASSERT_TRUE(engine.set_multiplayer(true));
+        EXPECT_EQ(calls.size(), 3u);
+        EXPECT_FALSE(engine.set_multiplayer(false));
+    }
+    calls.clear();
+    kv3test::FakeTransport started;
+    korv3::net_session_init(&started);
+    {
+        RecordingEngine engine(record);
+        ASSERT_TRUE(engine.set_multiplayer(true));
+        EXPECT_TRUE(calls.empty()) << "the program's start set the session up";
+        EXPECT_EQ(qnet::session_state().transport, &started);
+        EXPECT_FALSE(engine.set_multiplayer(false));
+        EXPECT_TRUE(calls.empty()) << "a transport the platform did not make is not its to stop";
+    }
+    korv3::net_shutdown();
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ public:
         return true;
     }
     void close_session() override { ++closes; }
+    void keep_alive() override { ++keep_alives; }
     bool send(std::uint32_t to, const void* data, std::uint32_t length, bool guaranteed,
               std::uint32_t* message_id) override {
         if (!accept_sends) return false;
@@ -139,7 +140,7 @@ public:
     std::uint32_t host_id = 0;
     std::uint32_t message_ids = 0;
     std::uint32_t group_ids = 0;
-    int hosts = 0, closes = 0, stops = 0, desc_sets = 0;
+    int hosts = 0, closes = 0, stops = 0, desc_sets = 0, keep_alives = 0;
     qnet::SessionDesc desc;
     std::deque<qnet::Message> queue;
     std::vector<Sent> sent;

@@ -11,6 +11,9 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -2460,6 +2463,123 @@ TEST_F(Kv3Run, AJoinerThatQuitsMidMissionLeavesTheOthersWithoutItsMech) {
         EXPECT_EQ(state.find("; sees " + kell_id + " "), std::string::npos) << state;
         EXPECT_TRUE(closed_with(text, 0)) << text;
         EXPECT_EQ(g.codes[i], 0) << text;
+    }
+}
+
+// An X server of the test's own, which the test can take away under a game:
+// a free display number from :140 on; `up` is false without Xvfb.
+struct OwnDisplay {
+    pid_t pid = -1;
+    std::string name;
+    bool up = false;
+    OwnDisplay() {
+        for (int n = 140; n < 200 && !up; ++n) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            const std::string display = ":" + std::to_string(n);
+            pid = fork();
+            if (pid == 0) {
+                std::freopen("/dev/null", "w", stderr);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid < 0) return;
+            up = kv3test::wait_until([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); },
+                                     std::chrono::milliseconds(5000));
+            if (up) {
+                name = display;
+            } else {
+                take_away();
+            }
+        }
+    }
+    void take_away() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~OwnDisplay() { take_away(); }
+};
+
+// Three games from the menus alone, each with a pilot of its own (the pilot's
+// name is the player's): the host's MULTIPLAYER, the pilot's ACCEPT and HOST,
+// the joiners' MULTIPLAYER, ACCEPT, the first row that the LAN search lists and
+// JOIN; the host locks once three are in, all are ready and the host starts.
+// The host's display goes away once its mission runs; the joiners play on to
+// their frames' end. Under the sanitizers this is the case whose teardown
+// corrupted the heap.
+TEST_F(Kv3Run, ThreeGamesFromTheMenusAndTheHostsDisplayGoesAway) {
+    KV3_NEED_DISPLAY();
+    OwnDisplay own;
+    if (!own.up) GTEST_SKIP() << "no Xvfb to take away";
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string names[3] = {"Hosta", "Jory", "Kell"};
+    std::string dirs[3];
+    for (int i = 0; i < 3; ++i) {
+        dirs[i] = (dir / names[i]).string();
+        fs::create_directories(fs::path(dirs[i]) / "pilots");
+        fs::copy_file(fs::path(install) / "pilots" / "Ranna.kv3", fs::path(dirs[i]) / "pilots" / (names[i] + ".kv3"));
+    }
+    // MULTIPLAYER, then the pilot's ACCEPT.
+    const std::vector<std::string> menus = {"--hidden", "--nosound", "--frame-ms", "33", "--click-at", "520,168@20",
+                                            "--click-at", "520,318@50"};
+    // The LAN search of a port of this test's own, so that the joiners find no
+    // other test's host.
+    const std::string search_port = std::to_string(30000 + getpid() % 20000);
+    std::vector<std::string> host_args = {"--write-dir", dirs[0], install, "--frames", "4000000",
+                                          "--frames-ingame", "4000000",
+                                          // HOST; LOCK and its box's OK once three are in; READY; START.
+                                          "--click-at", "480,185@120", "--click-players", "480,385@30/3",
+                                          "--click-players", "250,380@60/3", "--click-can-ready", "490,340@20",
+                                          "--click-can-start", "540,445@10"};
+    host_args.insert(host_args.end(), menus.begin(), menus.end());
+    host_args.insert(host_args.end(), {"--net-discovery", search_port});
+    Outcome outcomes[3];
+    {
+        std::vector<std::thread> games;
+        games.emplace_back([&] { outcomes[0] = run(host_args, {kSessionEnv[0], "DISPLAY=" + own.name}, "-host"); });
+        ASSERT_TRUE(kv3test::wait_until([&] {
+            return fs::exists(fs::path(dirs[0]) / "kv3.log") && log(dirs[0]).find("\nkv3: lobby entered 1") != std::string::npos;
+        })) << "the host's lobby";
+        for (int i = 1; i < 3; ++i) {
+            // The first row the search lists, then JOIN.
+            std::vector<std::string> args = {"--write-dir", dirs[i], install, "--frames", "4000000",
+                                             "--frames-ingame", "900", "--click-sessions", "250,72@10/1",
+                                             "--click-sessions", "480,135@20/1", "--click-can-ready", "490,340@20"};
+            args.insert(args.end(), menus.begin(), menus.end());
+            args.insert(args.end(), {"--net-lan", "127.0.0.1:" + search_port});
+            games.emplace_back([&, i, args] { outcomes[i] = run(args, kSessionEnv, "-" + names[i]); });
+        }
+        const bool in_mission = kv3test::wait_until(
+            [&] { return log(dirs[0]).find("\nkv3: network: the local mech's first state sent\n") != std::string::npos; },
+            std::chrono::milliseconds(120000));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        own.take_away();
+        for (std::thread& g : games) g.join();
+        ASSERT_TRUE(in_mission) << log(dirs[0]);
+    }
+    const std::string host = log(dirs[0]);
+    EXPECT_TRUE(has_line(host, "kv3: multiplayer: locked with 3 players")) << host;
+    EXPECT_TRUE(has_line(host, "kv3: the display went away: the game ends")) << host;
+    EXPECT_EQ(outcomes[0].code, 1) << host << outcomes[0].err;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string text = log(dirs[i]);
+        EXPECT_TRUE(has_line(text, "kv3: multiplayer: the game starts, slots 1:Hosta 2:Jory 3:Kell") ||
+                    has_line(text, "kv3: multiplayer: the game starts, slots 1:Hosta 2:Kell 3:Jory"))
+            << text;
+        // No sanitizer's report and no crash, on the host either.
+        for (const char* fault : {"AddressSanitizer", "runtime error:", "malloc", "crashed"}) {
+            EXPECT_EQ(outcomes[i].err.find(fault), std::string::npos) << fault << "\n" << outcomes[i].err;
+            EXPECT_EQ(text.find(fault), std::string::npos) << fault;
+        }
+        if (i > 0) {
+            EXPECT_TRUE(closed_with(text, 0)) << text;
+            EXPECT_EQ(outcomes[i].code, 0) << text;
+        }
     }
 }
 
