@@ -746,10 +746,24 @@ int run(const Args& args, platform::VideoForWindows* video) {
     struct WalkReset {
         ~WalkReset() { remove_walk_provider(); }
     } const walk_reset;
+    // A series picture is told once the frame after it is asked for, or the
+    // shot is taken: the renderer keeps the answer of its last picture only.
+    std::string series_pending;
+    const auto tell_series_picture = [&window, &exit_status, &series_pending] {
+        if (series_pending.empty() || !window.renderer) return;
+        if (const std::string failed = window.renderer->screenshot_failure(series_pending); !failed.empty()) {
+            std::printf("kv3: %s not written: %s\n", series_pending.c_str(), failed.c_str());
+            if (!exit_status) exit_status = 1;
+        }
+        series_pending.clear();
+    };
     if (menus_start) {
         MenusWorld menus_world = game_menus_world(engine, app);
-        menus_world.next_picture = [&window](const char* path) {
-            if (window.renderer) window.renderer->screenshot_path = path;
+        menus_world.next_picture = [&window, &series_pending, &tell_series_picture](const char* path) {
+            if (!window.renderer) return;
+            tell_series_picture();
+            window.renderer->screenshot_path = path;
+            series_pending = path;
         };
         // The scripted events come from the program's window, as the system's
         // would: the editor's windows take pointer and keys only from it.
@@ -869,6 +883,7 @@ int run(const Args& args, platform::VideoForWindows* video) {
             // mission showed as its HUD on black); it is the presented frame
             // with every layer, the frame just shown drawn again for it.
             std::string why = "nothing draws the frames";
+            tell_series_picture();
             if (window.renderer) {
                 window.renderer->screenshot_path = args.shot_file.c_str();
                 window.renderer->end_frame();
@@ -876,15 +891,6 @@ int run(const Args& args, platform::VideoForWindows* video) {
                 window.renderer->screenshot_path = nullptr;
             }
             write_draw_list(counters.frames);
-            // A series picture that could not be written is told as the shot is.
-            if (window.renderer) {
-                for (const std::string& picture : menus_soak_state.series) {
-                    if (const std::string failed = window.renderer->screenshot_failure(picture); !failed.empty()) {
-                        std::printf("kv3: %s not written: %s\n", picture.c_str(), failed.c_str());
-                        if (!exit_status) exit_status = 1;
-                    }
-                }
-            }
             if (why.empty()) {
                 std::printf("kv3: wrote %s (frame %d)\n", args.shot_file.c_str(), counters.frames);
             } else {

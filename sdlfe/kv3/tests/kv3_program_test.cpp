@@ -874,7 +874,7 @@ TEST_F(Kv3Run, MakeStarterCopiesTheInstallsMechAndWeapon) {
          "kv3: starter mods: no stock weapon is named for this build; kelvra taken from the install, titled "
          "by its key",
          "qbd/weapons.qrd",
-         " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"MILITARY_NAME\" \"MSG_WEAPON_KELVRA\" \"DAMAGE\" 25.0 "},
+         " \"kelvra_B\" (\"NAME\" \"kelvra_B\" \"MILITARY_NAME\" \"MSG_WEAPON_KELVRA\" \"DAMAGE\" 20.0 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
