@@ -143,6 +143,37 @@ std::string run_digest_program(const char* program, const fs::path& path,
     return text.substr(0, text.find(' '));
 }
 
+// Whether the two digests of one round can be counted: both taken and equal;
+// otherwise the benchmark ends with the reason.
+bool digests_agree(benchmark::State& state, const std::string& mine, const std::string& reference,
+                   const char* program, const char* mine_failure) {
+    if (mine.empty()) {
+        state.SkipWithError(mine_failure);
+        return false;
+    }
+    if (reference.empty()) {
+        state.SkipWithError((std::string(program) + " could not be run").c_str());
+        return false;
+    }
+    if (mine != reference) {
+        state.SkipWithError((std::string("the digest differs from ") + program + "'s").c_str());
+        return false;
+    }
+    return true;
+}
+
+// The counters of a run beside a program: its time per run, the ratio of the
+// whole run and the baseline the table reads.
+void report_versus(benchmark::State& state, const char* name, double ours, double theirs, const std::string& label) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kFileSize));
+    const double runs = static_cast<double>(state.iterations());
+    kv3bench::report_baseline_seconds(state, name, theirs);
+    state.counters[std::string(name) + "_ms"] = 1000.0 * theirs / runs;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
+    state.SetLabel(label);
+}
+
 // Our digest of the big file beside the system's program for the same digest:
 // each iteration runs both, turn about (ours first in one, the program first
 // in the next, so that neither always finds the file just read by the other),
@@ -180,30 +211,14 @@ void file_versus_program(benchmark::State& state, std::string (*digest)(const fs
         const double program_seconds = ours_first ? std::chrono::duration<double>(end - middle).count()
                                                   : std::chrono::duration<double>(start - end).count();
         ours_first = !ours_first;
-        if (mine.empty()) {
-            state.SkipWithError("the file cannot be read");
-            return;
-        }
-        if (reference.empty()) {
-            state.SkipWithError((std::string(program) + " could not be run").c_str());
-            return;
-        }
-        if (mine != reference) {
-            state.SkipWithError((std::string("the digest differs from ") + program + "'s").c_str());
-            return;
-        }
+        if (!digests_agree(state, mine, reference, program, "the file cannot be read")) return;
         const double mine_seconds = std::chrono::duration<double>(middle - start).count();
         ours += mine_seconds;
         theirs += program_seconds;
         state.SetIterationTime(mine_seconds);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(kFileSize));
-    const double runs = static_cast<double>(state.iterations());
-    kv3bench::report_baseline_seconds(state, name, theirs);
-    state.counters[std::string(name) + "_ms"] = 1000.0 * theirs / runs;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
-    state.SetLabel(std::string("ratio = this digest's time / ") + name + "'s, " + path.string());
+    report_versus(state, name, ours, theirs,
+                  std::string("ratio = this digest's time / ") + name + "'s, " + path.string());
 }
 
 void BM_Sha256File(benchmark::State& state) {
@@ -252,29 +267,13 @@ void process_versus_program(benchmark::State& state, const char* kind, const cha
             (run_ours ? mine_seconds : program_seconds) = seconds;
         }
         ours_first = !ours_first;
-        if (mine.empty()) {
-            state.SkipWithError("kv3_bench_digest could not digest the file");
-            return;
-        }
-        if (reference.empty()) {
-            state.SkipWithError((std::string(program) + " could not be run").c_str());
-            return;
-        }
-        if (mine != reference) {
-            state.SkipWithError((std::string("the digest differs from ") + program + "'s").c_str());
-            return;
-        }
+        if (!digests_agree(state, mine, reference, program, "kv3_bench_digest could not digest the file")) return;
         ours += mine_seconds;
         theirs += program_seconds;
         state.SetIterationTime(mine_seconds);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(kFileSize));
-    const double runs = static_cast<double>(state.iterations());
-    kv3bench::report_baseline_seconds(state, name, theirs);
-    state.counters[std::string(name) + "_ms"] = 1000.0 * theirs / runs;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
-    state.SetLabel(std::string("ratio = the kit's digest process / ") + name + "'s, " + path.string());
+    report_versus(state, name, ours, theirs,
+                  std::string("ratio = the kit's digest process / ") + name + "'s, " + path.string());
 }
 
 void BM_Sha256ProcessBesideOpenssl(benchmark::State& state) {
