@@ -126,6 +126,9 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
         // What the chunks inflate to past the expanded size: counted, never kept.
         std::uint64_t over = 0;
         bool counted_all = true;
+        // Each inflated chunk goes into the MD5 while it is still in the cache,
+        // rather than in a second walk over the whole file.
+        Md5 sum;
         if (compressed) {
             // Differs from the old game: no room is taken from the header's
             // expanded size up front, and no chunk keeps more than what is left
@@ -156,12 +159,14 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
                     *error = path + ": does not inflate";
                     return false;
                 }
+                sum.update(chunk.data(), chunk.size());
                 data.insert(data.end(), chunk.begin(), chunk.end());
                 over += past;
                 pos += length;
             }
         } else {
             data = std::move(bytes);
+            sum.update(data.data(), data.size());
         }
         if (data.size() != desc.expanded || over > 0) {
             *error = path + ": " + (counted_all ? "" : "at least ") + std::to_string(data.size() + over) +
@@ -169,7 +174,7 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             return false;
         }
         std::uint8_t digest[16];
-        md5(data.data(), data.size(), digest);
+        sum.final(digest);
         if (std::memcmp(digest, desc.md5, 16) != 0) {
             *error = path + ": MD5 does not match (a damaged cabinet?)";
             return false;
