@@ -1,5 +1,6 @@
 #include "tolvek/disc/installshield.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tolvek/archive/zip.h"
@@ -134,7 +135,10 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             // expanded size up front, and no chunk keeps more than what is left
             // of it, so a lying header costs no more memory than the file it
             // promises; the rest is only counted, for the sentence below, and
-            // past kMostCounted not even that.
+            // past kMostCounted not even that. The room taken at once is at
+            // most four times the stored bytes, already in memory: a file that
+            // inflates no further then grows without a copy of what it has.
+            data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(desc.expanded, stored * 4)));
             std::vector<std::uint8_t> chunk;
             std::size_t pos = 0;
             while (pos < bytes.size()) {
