@@ -102,6 +102,12 @@ bool walk_header(const std::vector<std::uint8_t>& h, bool lister, std::string* e
 bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
                             const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
                             const std::function<bool(CabFile&&)>& take, std::string* error) {
+    // One file's stored and inflated bytes, kept from file to file: a taker
+    // that leaves the bytes it is handed gives their room back, so each file
+    // is not read and inflated into memory the system must map and clear anew.
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> chunk;
     return walk_header(header, false, error, [&](Descriptor&& desc) {
         const std::string& path = desc.path;
         if (desc.flags & kFlagSplit) {
@@ -118,12 +124,12 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             *error = path + ": data past the cabinet's end";
             return false;
         }
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stored), 0);
+        bytes.assign(static_cast<std::size_t>(stored), 0);
         if (stored > 0 && !read(desc.data_offset, stored, bytes.data())) {
             *error = path + ": cannot be read from the cabinet";
             return false;
         }
-        std::vector<std::uint8_t> data;
+        data.clear();
         // What the chunks inflate to past the expanded size: counted, never kept.
         std::uint64_t over = 0;
         bool counted_all = true;
@@ -139,7 +145,6 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             // most four times the stored bytes, already in memory: a file that
             // inflates no further then grows without a copy of what it has.
             data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(desc.expanded, stored * 4)));
-            std::vector<std::uint8_t> chunk;
             std::size_t pos = 0;
             while (pos < bytes.size()) {
                 if (bytes.size() - pos < 2) {
@@ -169,7 +174,7 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
                 pos += length;
             }
         } else {
-            data = std::move(bytes);
+            data.swap(bytes);
             sum.update(data.data(), data.size());
         }
         if (data.size() != desc.expanded || over > 0) {
@@ -183,7 +188,10 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             *error = path + ": MD5 does not match (a damaged cabinet?)";
             return false;
         }
-        if (!take(CabFile{path, std::move(data)})) {
+        CabFile file{path, std::move(data)};
+        const bool taken = take(std::move(file));
+        data = std::move(file.data);
+        if (!taken) {
             *error = path + ": not taken";
             return false;
         }
