@@ -1,6 +1,7 @@
 // Installing the game from a ~200 MB synthetic disc image (the installer's
 // cabinet and four movies of 48 MiB, copied through the one 1 MiB buffer into a
-// stage and swapped in), beside a plain copy of the same image file in 1 MiB
+// stage and swapped in, the record of the files written after, as kv3's
+// --install-from does), beside a plain copy of the same image file in 1 MiB
 // pieces. The ratio of the two is the install's overhead over the disk itself.
 // Then the install of kv3testgame's disc as a whole process (kv3_bench_install:
 // the same install kv3's --install-from runs, the record of the files
@@ -62,8 +63,8 @@ void BM_InstallFromImage(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(target);
         state.ResumeTiming();
-        const korv3::DiscInstall r =
-            korv3::install_from_disc(image.string(), target.string(), "", "", {}, "", false);
+        const korv3::setup::Result r =
+            korv3::setup::install_from_disc(image.string(), target.string(), "", "", {}, "", false);
         if (!r.ok) {
             state.SkipWithError(r.message.c_str());
             return;
