@@ -1,8 +1,18 @@
 // Installing the game from a ~200 MB synthetic disc image (the installer's
 // cabinet and four movies of 48 MiB, copied through the one 1 MiB buffer into a
-// stage and swapped in), beside a plain copy of the same image file in 1 MiB
+// stage and swapped in, the record of the files written after, as kv3's
+// --install-from does), beside a plain copy of the same image file in 1 MiB
 // pieces. The ratio of the two is the install's overhead over the disk itself.
+// Then the install of kv3testgame's disc as a whole process (kv3_bench_install:
+// the same install kv3's --install-from runs, the record of the files
+// included) beside a whole cp -r of the folder it writes.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +24,8 @@
 
 #include "bench/baseline.h"
 #include "korv3/setup/disc_install.h"
+#include "korv3/setup/disc_setup.h"
+#include "testing/synthetic_game.h"
 #include "testing/testing.h"
 #include "tolvek/disc/tests/cab_writer.h"
 #include "tolvek/disc/tests/disc_fixtures.h"
@@ -51,8 +63,8 @@ void BM_InstallFromImage(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(target);
         state.ResumeTiming();
-        const korv3::DiscInstall r =
-            korv3::install_from_disc(image.string(), target.string(), "", "", {}, "", false);
+        const korv3::setup::Result r =
+            korv3::setup::install_from_disc(image.string(), target.string(), "", "", {}, "", false);
         if (!r.ok) {
             state.SkipWithError(r.message.c_str());
             return;
@@ -87,6 +99,81 @@ void BM_PlainCopyOfTheImage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(image)));
 }
 KV3_BASELINE(BM_InstallFromImage, BM_PlainCopyOfTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs the program (searched in PATH) with its output thrown away; true when
+// it ended with exit code 0.
+bool run_process(const std::vector<std::string>& words) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// kv3testgame's disc, written once.
+fs::path synthetic_disc() {
+    const fs::path out = kv3test::bench_dir() / "synthetic-disc";
+    if (!fs::exists(out / "disc.iso")) {
+        kv3test::SyntheticOptions options;
+        options.only = kv3test::SyntheticOptions::Part::disc;
+        kv3test::write_synthetic_game(out, options);
+    }
+    return out / "disc.iso";
+}
+
+// Each iteration runs both, turn about (ours first in one, the copy first in
+// the next); the earlier install and copy are removed outside the timing. The
+// folder the copy copies is installed in this process before the first turn;
+// ours is timed from its first run on. The iteration's time is ours.
+void BM_InstallProcessBesideCopy(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path image = synthetic_disc();
+    const fs::path installed = kv3test::bench_dir() / "process-installed";
+    const fs::path target = kv3test::bench_dir() / "process-target";
+    const fs::path copy = kv3test::bench_dir() / "process-copy";
+    fs::remove_all(installed);
+    const korv3::setup::Result first =
+        korv3::setup::install_from_disc(image.string(), installed.string(), "", "", {}, "", false);
+    if (!first.ok) {
+        state.SkipWithError(first.message.c_str());
+        return;
+    }
+    double ours = 0;
+    double theirs = 0;
+    bool ours_first = true;
+    for (auto _ : state) {
+        double mine_seconds = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool run_ours = (turn == 0) == ours_first;
+            fs::remove_all(run_ours ? target : copy);
+            const Clock::time_point start = Clock::now();
+            const bool ran = run_ours ? run_process({KV3_BENCH_INSTALL, image.string(), target.string()})
+                                      : run_process({"cp", "-r", installed.string(), copy.string()});
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            if (!ran) {
+                state.SkipWithError(run_ours ? "kv3_bench_install failed" : "cp -r failed");
+                return;
+            }
+            (run_ours ? ours : theirs) += seconds;
+            if (run_ours) mine_seconds = seconds;
+        }
+        ours_first = !ours_first;
+        state.SetIterationTime(mine_seconds);
+    }
+    kv3bench::report_ratio(state, "cp_process", "cp_ms", ours, theirs,
+                           "ratio = the install process / cp -r of what it writes, " + image.string());
+}
+BENCHMARK(BM_InstallProcessBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

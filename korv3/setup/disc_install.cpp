@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "draxel/qarchive/archive.h"
 #include "draxel/qpaths/mounts.h"
@@ -94,6 +96,29 @@ std::string staged_file(const std::string& stage, const std::string& name) {
     return !path.empty() && fs::is_regular_file(path, ec) ? path : std::string();
 }
 
+// Keeps the digests of a file just written at `path`, `name` in the install,
+// so that nothing reads it back for them while it stays that file.
+void keep_written(DiscInstall& result, const std::string& name, const fs::path& path, std::string sha256,
+                  std::optional<std::uint32_t> crc32) {
+    tolvek::WrittenSum sum{std::move(sha256), crc32, {}};
+    if (tolvek::stamp_written(path.string(), sum)) result.written[name] = std::move(sum);
+    else result.written.erase(name);
+}
+
+// The CRC-32 and SHA-256 of bytes in memory, in one pass: each piece is
+// summed by both while it is in the cache.
+std::pair<std::uint32_t, std::string> crc_and_sha256(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kPass = std::size_t{64} << 10;
+    std::uint32_t crc = 0;
+    tolvek::Sha256 sha;
+    for (std::size_t at = 0; at < size; at += kPass) {
+        const std::size_t length = std::min(kPass, size - at);
+        crc = qutl::crc32(crc, data + at, length);
+        sha.update(data + at, length);
+    }
+    return {crc, sha.final_hex()};
+}
+
 bool is_empty_folder(const std::string& target) {
     std::error_code ec;
     fs::directory_iterator it(target, ec);
@@ -118,11 +143,13 @@ public:
             const fs::path out = fs::path(run.stage) / "video" / name;
             std::error_code ec;
             fs::create_directories(out.parent_path(), ec);
+            tolvek::Sha256 sha;
             const bool copied = platform::replace_file_with(out, ".part", [&](std::FILE* file) {
                 for (std::uint64_t offset = 0; offset < movie->size;) {
                     if (!run.report("Copying the movies", movie->name)) return false;
                     const std::uint64_t length = std::min<std::uint64_t>(kMiB, movie->size - offset);
                     if (!run.disc.read_file(*movie, offset, length, buffer())) return false;
+                    sha.update(buffer(), length);
                     if (std::fwrite(buffer(), 1, length, file) != length) return false;
                     offset += length;
                     run.done += length;
@@ -134,6 +161,7 @@ public:
                 run.result.message = run.source + ": cannot copy " + movie->name;
                 return false;
             }
+            keep_written(run.result, "video/" + name, out, sha.final_hex(), std::nullopt);
             ++run.result.movies;
             run.result.bytes += movie->size;
         }
@@ -158,9 +186,10 @@ public:
             const std::string name = from.filename().string();
             std::string error;
             std::uint64_t size = 0;
+            std::string sha256;
             if (!tolvek::is_safe_relative(name) || name.find('/') != std::string::npos) {
                 error = "not a safe name";
-            } else if (!copy_file_into(from.string(), video / name, &size, &error)) {
+            } else if (!copy_file_into(from.string(), video / name, &size, &sha256, &error)) {
                 if (error.empty()) error = "the copy failed";
             }
             if (!error.empty()) {
@@ -168,6 +197,7 @@ public:
                 run.result.message = "cannot move " + from.string() + ": " + error;
                 return false;
             }
+            keep_written(run.result, "video/" + name, video / name, std::move(sha256), std::nullopt);
             ++run.result.movies;
             run.result.bytes += size;
         }
@@ -295,7 +325,7 @@ private:
         return buffer_.data();
     }
 
-    bool copy_file_into(const std::string& from, const fs::path& to, std::uint64_t* size,
+    bool copy_file_into(const std::string& from, const fs::path& to, std::uint64_t* size, std::string* sha256,
                         std::string* error) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::open_regular_file(from), &std::fclose);
         if (!in) {
@@ -303,15 +333,18 @@ private:
             return false;
         }
         std::uint64_t total = 0;
+        tolvek::Sha256 sha;
         const bool ok = platform::replace_file_with(to, ".part", [&](std::FILE* out) {
             for (;;) {
                 const std::size_t got = std::fread(buffer(), 1, kMiB, in.get());
+                sha.update(buffer(), got);
                 if (got > 0 && std::fwrite(buffer(), 1, got, out) != got) return false;
                 total += got;
                 if (got < kMiB) return !std::ferror(in.get());
             }
         });
         *size = total;
+        *sha256 = sha.final_hex();
         return ok;
     }
 
@@ -459,20 +492,25 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
             reason = "the cabinet names an unsafe path: " + file.name;
             return false;
         }
-        const std::uint32_t crc = qutl::crc32(0, file.data.data(), file.data.size());
         const std::string key = lower(file.name);
         const auto known = index.find(key);
         if (known == index.end()) {
+            // The one pass over a new file's bytes for the digests the rest of
+            // the install asks about: the file groups' check, the judgement,
+            // the recognition and the record of the files.
+            auto [crc, sha256] = crc_and_sha256(file.data.data(), file.data.size());
             index.emplace(key, std::make_pair(std::uint64_t{file.data.size()}, crc));
             if (!write_whole(out, file.data.data(), file.data.size())) {
                 cab_failure = DiscInstall::write_failed;
                 reason = "cannot write " + out.string();
                 return false;
             }
+            keep_written(r, safe, out, std::move(sha256), crc);
             ++r.files;
             r.bytes += file.data.size();
             return true;
         }
+        const std::uint32_t crc = qutl::crc32(0, file.data.data(), file.data.size());
         if (known->second.first == file.data.size() && known->second.second == crc) return true;
         cab_failure = DiscInstall::not_the_disc;
         reason = file.name + " is in two file groups with different contents";
@@ -501,6 +539,8 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
                 fail_staged(DiscInstall::write_failed, "cannot write " + out.string());
                 return r;
             }
+            auto [crc, sha256] = crc_and_sha256(bytes.data(), bytes.size());
+            keep_written(r, "Korv3.exe", out, std::move(sha256), crc);
             ++r.files;
             r.bytes += bytes.size();
         }
@@ -527,6 +567,15 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
             return r;
         }
     } else {
+        // What the run kept of a staged file, while it is still the file the
+        // run wrote; a file the placing steps put there, or changed, is read.
+        auto kept_of = [&](const std::string& path) -> const tolvek::WrittenSum* {
+            if (path.size() <= stage.size() + 1 || path.compare(0, stage.size(), stage) != 0 ||
+                path[stage.size()] != '/')
+                return nullptr;
+            const tolvek::WrittenSum* kept = tolvek::still_written(&r.written, path.substr(stage.size() + 1), path);
+            return kept && kept->crc32 ? kept : nullptr;
+        };
         int count = 0;
         const KnownFile* rows = known_game_files(&count);
         int expected_count = 0;
@@ -543,13 +592,17 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
             if (row.size_10 != 0) ++expected_count;
             std::string bytes;
             const std::string path = staged_file(stage, row.name);
-            if (path.empty() || !read_whole(path, bytes)) {
+            const tolvek::WrittenSum* kept = path.empty() ? nullptr : kept_of(path);
+            if (!kept && (path.empty() || !read_whole(path, bytes))) {
                 if (row.size_10 != 0) r.problems.push_back(std::string(row.name) + " is not on the disc");
                 continue;
             }
-            const bool match = row.size_10 != 0 && bytes.size() == row.size_10 &&
-                               qutl::crc32(0, bytes.data(), bytes.size()) == row.crc_10 && row.sha256_10 &&
-                               tolvek::sha256_text(bytes.data(), bytes.size()) == row.sha256_10;
+            const std::uint64_t size = kept ? kept->stamp.size : bytes.size();
+            const bool match =
+                row.size_10 != 0 && size == row.size_10 &&
+                (kept ? *kept->crc32 : qutl::crc32(0, bytes.data(), bytes.size())) == row.crc_10 &&
+                row.sha256_10 &&
+                (kept ? kept->sha256 : tolvek::sha256_text(bytes.data(), bytes.size())) == row.sha256_10;
             if (match) ++matches;
             else r.problems.push_back(std::string(row.name) + " is not the 1.0 disc's");
         }
@@ -563,7 +616,8 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
         }
         std::string program;
         const std::string program_path = staged_file(stage, "Korv3.exe");
-        if (!program_path.empty() && read_whole(program_path, program)) {
+        const tolvek::WrittenSum* program_kept = program_path.empty() ? nullptr : kept_of(program_path);
+        if (program_kept || (!program_path.empty() && read_whole(program_path, program))) {
             const std::string wanted = disc_program_sha256_10();
             if (wanted.empty()) {
                 static std::once_flag said;
@@ -572,7 +626,8 @@ DiscInstall install_from_disc(const std::string& source, const std::string& targ
                                 "Korv3.exe is not checked\n");
                     std::fflush(stdout);
                 });
-            } else if (tolvek::sha256_text(program.data(), program.size()) != wanted) {
+            } else if ((program_kept ? program_kept->sha256 : tolvek::sha256_text(program.data(), program.size())) !=
+                       wanted) {
                 r.problems.push_back("Korv3.exe is not the 1.0 disc's");
             }
         }

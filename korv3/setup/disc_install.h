@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tolvek/disc/disc_image.h"
+#include "tolvek/manifest/files_record.h"
 
 namespace korv3 {
 
@@ -38,6 +39,11 @@ struct DiscInstall {
     std::int32_t tracks = 0;
     std::uint64_t bytes = 0;
     std::string version;
+    // The digests of the files the run wrote (the cabinet's, the movies),
+    // taken from their bytes as they were written, by their names in the
+    // install: the judgement, the recognition and the record of the files
+    // take them instead of reading the files back.
+    tolvek::WrittenSums written;
 };
 
 using DiscProgress = std::function<bool(const std::string& label, double fraction, const std::string& detail)>;

@@ -69,7 +69,7 @@ Result install_from_disc(const std::string& source, const std::string& target, c
     r.expansion = expansion;
     r.folder = target;
     r.version = disc.version;
-    if (r.ok && r.version == "unknown" && !expansion) r.version = recognise_version(target, "");
+    if (r.ok && r.version == "unknown" && !expansion) r.version = recognise_version(target, "", &disc.written);
     r.files = disc.files;
     r.movies = disc.movies;
     r.tracks = disc.tracks;
@@ -90,7 +90,7 @@ Result install_from_disc(const std::string& source, const std::string& target, c
             prog(Progress{"Recording the files", 1.0, name});
             return true;
         },
-        &error);
+        &error, nullptr, &disc.written);
     if (!recorded)
         r.notes.push_back("The record of the files (for CHECK MY FILES) could not be written: " + error +
                           ".");

@@ -97,7 +97,8 @@ bool mission_files_missing(const std::string& settings, const std::string& folde
 
 namespace setup {
 
-std::string recognise_version(const std::string& folder, const std::string& overlay) {
+std::string recognise_version(const std::string& folder, const std::string& overlay,
+                              const tolvek::WrittenSums* written) {
     int count = 0;
     const KnownFile* rows = known_game_files(&count);
     int matches_12 = 0;
@@ -115,9 +116,25 @@ std::string recognise_version(const std::string& folder, const std::string& over
             const std::string path = overlay + "/" + row.name;
             read = something_at(path) && read_whole_file(path, bytes);
         }
-        if (!read) read = read_whole_file(folder + "/" + row.name, bytes);
-        if (!read) continue;  // a missing file is no mismatch
-        switch (row_release(row, size_of(bytes), crc_of(bytes))) {
+        std::uint32_t size = 0;
+        std::uint32_t crc = 0;
+        if (read) {
+            size = size_of(bytes);
+            crc = crc_of(bytes);
+        } else {
+            const std::string path = folder + "/" + row.name;
+            const tolvek::WrittenSum* kept = tolvek::still_written(written, row.name, path);
+            if (kept && kept->crc32) {
+                size = kept->stamp.size > 0xffffffffu ? 0xffffffffu : static_cast<std::uint32_t>(kept->stamp.size);
+                crc = *kept->crc32;
+            } else if (read_whole_file(path, bytes)) {
+                size = size_of(bytes);
+                crc = crc_of(bytes);
+            } else {
+                continue;  // a missing file is no mismatch
+            }
+        }
+        switch (row_release(row, size, crc)) {
             case 12:
                 ++matches_12;
                 break;

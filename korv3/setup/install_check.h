@@ -9,6 +9,7 @@
 
 #include "korv3/setup/setup_steps.h"
 #include "platform/os/regular_file.h"
+#include "tolvek/manifest/files_record.h"
 
 namespace korv3 {
 
@@ -31,8 +32,11 @@ bool mission_files_missing(const std::string& settings, const std::string& folde
 namespace setup {
 
 // "1.2", "1.0", "1.0 with 1.2 files" or "unknown" for the known files in
-// `folder`, each looked for first in `overlay` (empty for none).
-std::string recognise_version(const std::string& folder, const std::string& overlay);
+// `folder`, each looked for first in `overlay` (empty for none). A file of
+// the folder whose CRC-32 `written` kept as it was written, and that is still
+// that file, is not read again.
+std::string recognise_version(const std::string& folder, const std::string& overlay,
+                              const tolvek::WrittenSums* written = nullptr);
 
 // The version as the player reads it.
 std::string version_text(const std::string& version, bool expansion);

@@ -35,6 +35,10 @@ bool settled_stamp_of_fd(int fd, FileStamp& out);
 bool settled_stamp_of_file(std::FILE* file, FileStamp& out);
 // The same of the file or folder at `path`, links followed, without opening it.
 bool settled_stamp_at(const std::string& path, FileStamp& out);
+// The stamp of the file at `path`, links followed, however lately it changed:
+// for a writer that keeps what it worked out from the bytes it wrote itself
+// and only asks later whether the file is still the one it wrote.
+bool stamp_at(const std::string& path, FileStamp& out);
 
 // Values kept by the stamp of the file they were worked out from; any thread.
 template <class Value>

@@ -44,4 +44,11 @@ bool settled_stamp_at(const std::string& path, FileStamp& out) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && settled(st, out);
 }
 
+bool stamp_at(const std::string& path, FileStamp& out) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    settled(st, out);
+    return true;
+}
+
 }  // namespace platform

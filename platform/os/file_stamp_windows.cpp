@@ -18,4 +18,8 @@ bool settled_stamp_at(const std::string& /*path*/, FileStamp& /*out*/) {
     return false;
 }
 
+bool stamp_at(const std::string& /*path*/, FileStamp& /*out*/) {
+    return false;
+}
+
 }  // namespace platform

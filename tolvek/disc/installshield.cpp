@@ -1,5 +1,6 @@
 #include "tolvek/disc/installshield.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tolvek/archive/zip.h"
@@ -101,6 +102,12 @@ bool walk_header(const std::vector<std::uint8_t>& h, bool lister, std::string* e
 bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64_t cab_size,
                             const std::function<bool(std::uint64_t, std::uint64_t, std::uint8_t*)>& read,
                             const std::function<bool(CabFile&&)>& take, std::string* error) {
+    // One file's stored and inflated bytes, kept from file to file: a taker
+    // that leaves the bytes it is handed gives their room back, so each file
+    // is not read and inflated into memory the system must map and clear anew.
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> chunk;
     return walk_header(header, false, error, [&](Descriptor&& desc) {
         const std::string& path = desc.path;
         if (desc.flags & kFlagSplit) {
@@ -117,22 +124,27 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             *error = path + ": data past the cabinet's end";
             return false;
         }
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stored), 0);
+        bytes.assign(static_cast<std::size_t>(stored), 0);
         if (stored > 0 && !read(desc.data_offset, stored, bytes.data())) {
             *error = path + ": cannot be read from the cabinet";
             return false;
         }
-        std::vector<std::uint8_t> data;
+        data.clear();
         // What the chunks inflate to past the expanded size: counted, never kept.
         std::uint64_t over = 0;
         bool counted_all = true;
+        // Each inflated chunk goes into the MD5 while it is still in the cache,
+        // rather than in a second walk over the whole file.
+        Md5 sum;
         if (compressed) {
             // Differs from the old game: no room is taken from the header's
             // expanded size up front, and no chunk keeps more than what is left
             // of it, so a lying header costs no more memory than the file it
             // promises; the rest is only counted, for the sentence below, and
-            // past kMostCounted not even that.
-            std::vector<std::uint8_t> chunk;
+            // past kMostCounted not even that. The room taken at once is at
+            // most four times the stored bytes, already in memory: a file that
+            // inflates no further then grows without a copy of what it has.
+            data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(desc.expanded, stored * 4)));
             std::size_t pos = 0;
             while (pos < bytes.size()) {
                 if (bytes.size() - pos < 2) {
@@ -156,12 +168,14 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
                     *error = path + ": does not inflate";
                     return false;
                 }
+                sum.update(chunk.data(), chunk.size());
                 data.insert(data.end(), chunk.begin(), chunk.end());
                 over += past;
                 pos += length;
             }
         } else {
-            data = std::move(bytes);
+            data.swap(bytes);
+            sum.update(data.data(), data.size());
         }
         if (data.size() != desc.expanded || over > 0) {
             *error = path + ": " + (counted_all ? "" : "at least ") + std::to_string(data.size() + over) +
@@ -169,12 +183,15 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             return false;
         }
         std::uint8_t digest[16];
-        md5(data.data(), data.size(), digest);
+        sum.final(digest);
         if (std::memcmp(digest, desc.md5, 16) != 0) {
             *error = path + ": MD5 does not match (a damaged cabinet?)";
             return false;
         }
-        if (!take(CabFile{path, std::move(data)})) {
+        CabFile file{path, std::move(data)};
+        const bool taken = take(std::move(file));
+        data = std::move(file.data);
+        if (!taken) {
             *error = path + ": not taken";
             return false;
         }

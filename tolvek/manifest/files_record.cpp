@@ -54,8 +54,28 @@ bool is_hex(char c) {
 
 }  // namespace
 
+bool stamp_written(const std::string& path, WrittenSum& sum) {
+    return platform::stamp_at(path, sum.stamp);
+}
+
+const WrittenSum* still_written(const WrittenSums* sums, const std::string& name, const std::string& path) {
+    if (!sums) return nullptr;
+    const auto found = sums->find(name);
+    if (found == sums->end() || found->second.sha256.empty()) return nullptr;
+    platform::FileStamp now;
+    if (!platform::stamp_at(path, now)) return nullptr;
+    const platform::FileStamp& then = found->second.stamp;
+    // The status time is left out: a rename of the file or of a folder above
+    // it (the stage swapped in) leaves the bytes as they were.
+    if (now.device != then.device || now.inode != then.inode || now.size != then.size ||
+        now.names_changed_ns != then.names_changed_ns)
+        return nullptr;
+    return &found->second;
+}
+
 bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leave_out,
-                    const FilesProgress& progress, std::string* error, bool* stopped) {
+                    const FilesProgress& progress, std::string* error, bool* stopped,
+                    const WrittenSums* written) {
     error->clear();
     if (stopped) *stopped = false;
     std::error_code ec;
@@ -89,7 +109,9 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
     std::string text;
     for (const std::string& name : names) {
         const fs::path path = root / name;
-        const auto digest = digest_of(path, std::make_shared<std::string>());
+        auto kept = std::make_shared<std::string>();
+        if (const WrittenSum* sum = still_written(written, name, path.string())) *kept = sum->sha256;
+        const auto digest = digest_of(path, kept);
         if (left_out(leave_out, last_part(name), digest)) continue;
         const std::string sum = digest();
         if (sum.empty()) {

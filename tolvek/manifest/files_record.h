@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/os/file_stamp.h"
 #include "tolvek/staging/leave_out.h"
 
 namespace tolvek {
@@ -30,14 +33,36 @@ struct FilesCheck {
     std::string message;
 };
 
+// A file's SHA-256 taken from the bytes as they were written, with the stamp
+// the file had just after: while the file at that place keeps its device,
+// inode, size and content time, the sum stands for it and the file is not
+// read again.
+struct WrittenSum {
+    std::string sha256;
+    std::optional<std::uint32_t> crc32;  // the game archives' CRC-32, when the writer took one
+    platform::FileStamp stamp;
+};
+// By the name relative to the folder, "/" between parts.
+using WrittenSums = std::map<std::string, WrittenSum>;
+
+// The stamp of the file at `path`, just written, into `sum`; false when none
+// can be told (the sum then never stands for the file).
+bool stamp_written(const std::string& path, WrittenSum& sum);
+// The sum kept for the file at `path` while the file is still the one it was
+// taken of; else null.
+const WrittenSum* still_written(const WrittenSums* sums, const std::string& name, const std::string& path);
+
 // Told the items done (from 1), the total and the name just handled; false stops.
 using FilesProgress = std::function<bool(std::int32_t, std::int32_t, const std::string&)>;
 
 // Lists the folder (links not followed or recorded), takes each kept file's
 // digest and replaces the record in one move. False with the sentence in
 // *error; *stopped (may be null) tells a stop through the progress function.
+// A file that `written` (may be null) holds a sum of, and that is still the
+// file it was taken of, is not read: its kept sum is recorded.
 bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leave_out,
-                    const FilesProgress& progress, std::string* error, bool* stopped = nullptr);
+                    const FilesProgress& progress, std::string* error, bool* stopped = nullptr,
+                    const WrittenSums* written = nullptr);
 
 // The record's lines; false with an empty list when any line is refused.
 bool read_manifest(const std::string& text, std::vector<FileSum>& out);

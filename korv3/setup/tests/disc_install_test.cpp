@@ -385,6 +385,53 @@ TEST(DiscInstall, WhatTheJudgementSays) {
     }
 }
 
+// The digests the run took as it wrote the cabinet's files stand for them
+// only while they are those files: a file a placing step puts in one's place
+// before the judgement is judged by its own bytes, either way.
+class RewritingPlacing : public FakePlacing {
+public:
+    RewritingPlacing(std::string bytes, bool renamed) : bytes_(std::move(bytes)), renamed_(renamed) {}
+    bool copy_movies(korv3::DiscRun& run) override {
+        const fs::path file = fs::path(run.stage) / "qbd/interp.qbd";
+        kv3test::write_file(renamed_ ? fs::path(file.string() + ".new") : file, bytes_);
+        if (renamed_) fs::rename(file.string() + ".new", file);
+        return FakePlacing::copy_movies(run);
+    }
+
+private:
+    std::string bytes_;
+    bool renamed_;
+};
+
+TEST(DiscInstall, TheJudgementSeesAFileChangedAfterTheCabinet) {
+    Table table;
+    struct Case {
+        const char* what;
+        std::string on_disc;
+        std::string put_in_its_place;
+        bool renamed;  // a new file renamed over it, else the same file written again
+        std::string version;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"rewritten from the 1.0 file", kInterp, "not the file", false, "unknown",
+         {"qbd/interp.qbd is not the 1.0 disc's"}},
+        {"replaced by the 1.0 file, the same size", "not the file!", kInterp, true, "1.0", {}},
+        {"replaced from the 1.0 file, the same size", kInterp, "not the file!", true, "unknown",
+         {"qbd/interp.qbd is not the 1.0 disc's"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv3test::TempDir dir;
+        disc_folder(dir / "src", {{"qbd", "reader.qbd", kReader}, {"qbd", "interp.qbd", c.on_disc}});
+        ASSERT_EQ(std::string("not the file!").size(), kInterp.size());
+        RewritingPlacing placing(c.put_in_its_place, c.renamed);
+        const DiscInstall r = install(dir / "src", dir / "target", placing);
+        EXPECT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.version, c.version);
+        EXPECT_EQ(r.problems, c.problems);
+    }
+}
+
 TEST(DiscInstall, StopsAndTheTargetRule) {
     Table table;
     kv3test::TempDir dir;

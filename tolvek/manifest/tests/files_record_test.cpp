@@ -317,3 +317,37 @@ TEST(FilesRecord, AnUnnamableEntryIsPassedOverAndTheWalkGoesOn) {
 }
 
 }  // namespace
+
+// A sum kept as a file was written is recorded while the file is still that
+// file (the kept text stands in the record, so nothing read it); a file put
+// in its place since, or changed in size, is read again.
+TEST(FilesRecord, AKeptSumStandsOnlyForTheFileItWasTakenOf) {
+    kv3test::TempDir dir;
+    const fs::path g = dir / "game";
+    kv3test::write_file(g / "kept.bin", "as written");
+    kv3test::write_file(g / "replaced.bin", "first bytes");
+    kv3test::write_file(g / "grown.bin", "short");
+    const std::string stand_in(64, 'a');
+    tolvek::WrittenSums written;
+    for (const char* name : {"kept.bin", "replaced.bin", "grown.bin"}) {
+        tolvek::WrittenSum sum{stand_in, std::nullopt, {}};
+        ASSERT_TRUE(tolvek::stamp_written((g / name).string(), sum)) << name;
+        written[name] = sum;
+    }
+    // Another file renamed over it: another inode, though the size is the same.
+    kv3test::write_file(g / "other.tmp", "other bytes");
+    fs::rename(g / "other.tmp", g / "replaced.bin");
+    {
+        std::FILE* f = std::fopen((g / "grown.bin").c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs(" and more", f);
+        std::fclose(f);
+    }
+    std::string error;
+    ASSERT_TRUE(tolvek::write_manifest(g.string(), {}, {}, &error, nullptr, &written)) << error;
+    EXPECT_EQ(kv3test::read_file(g / "virirod-files.sha256"),
+              sha("short and more") + "  grown.bin\n" + stand_in + "  kept.bin\n" + sha("other bytes") +
+                  "  replaced.bin\n");
+    EXPECT_EQ(tolvek::still_written(&written, "missing.bin", (g / "missing.bin").string()), nullptr);
+    EXPECT_EQ(tolvek::still_written(nullptr, "kept.bin", (g / "kept.bin").string()), nullptr);
+}
