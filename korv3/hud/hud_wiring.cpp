@@ -629,8 +629,12 @@ void fill_services(bool fill) {
         p.cockpit_direction = nullptr;
         p.controls_value_a = nullptr;
         p.objectives = nullptr;
+        p.vehicle_label = nullptr;
         return;
     }
+    // Differs from the old game: no mech carries a name label object here;
+    // its label reads the name such a label shows, the mech's display name.
+    p.vehicle_label = [](VehicleRecord* vehicle) { return entity_name(entity_handle(vehicle)); };
     // The objectives list reads the running mission's objectives record (its
     // groups; without it the list had no objective and told them all met).
     p.objectives = []() -> const void* { return &mission_objectives(); };
