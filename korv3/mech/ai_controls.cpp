@@ -44,13 +44,6 @@ AiControls* AiControls::create(VehicleRecord* v, void* mission_record, const voi
     return c;
 }
 
-void AiControls::attach(VehicleRecord* driven) {
-    VehicleRecord* before = MechControls::vehicle;
-    if (before != nullptr && before != driven && static_cast<void*>(before->brain) == brain) before->brain = nullptr;
-    MechControls::attach(driven);
-    if (driven != nullptr && brain != nullptr) driven->brain = static_cast<ai::Brain*>(brain);
-}
-
 void AiControls::take_target(std::uint32_t h) {
     if (brain != nullptr && ai_brain_calls().take_target) {
         ai_brain_calls().take_target(brain, h);

@@ -78,9 +78,6 @@ public:
     float turn() override { return turn_target; }
     bool manoeuvre_check() override { return fire_permission; }
     ai::EntityHandle last_attacker() override { return hits.attacker; }
-    // The driven mech's record names the brain of its AI controls (its
-    // pilot's name, its squad membership and its brain handle are read there).
-    void attach(VehicleRecord* driven) override;
 
     ai::EntityHandle handle = 0;
     ai::HitRecord hits;

@@ -238,8 +238,6 @@ void VehicleRecord::destroy() {
     brain_link = nullptr;
     if (controls_link != nullptr && calls.controls_back) calls.controls_back(controls_link);
     controls_link = nullptr;
-    // The brain went with the controls that made it.
-    brain = nullptr;
     if (root != nullptr) {
         if (calls.root_out_of_lists) calls.root_out_of_lists(this);
         if (calls.root_second) calls.root_second(this);

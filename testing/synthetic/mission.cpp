@@ -703,9 +703,7 @@ void write_mission(GameBuild& game) {
         std::vector<Item> vexa = head(1, x, z, heading);
         vexa.insert(vexa.end(), {whole(2), text("p12"), list({text("vexa"), whole(0), whole(0)}), text("params"),
                                  list({decimal(600), whole(1), decimal(400), decimal(900), decimal(10), decimal(30),
-                                       decimal(fire_range), decimal(1), decimal(2)}),
-                                 // Its pilot: the name the HUD's target display shows.
-                                 text("pilot"), list({text("Raider")})});
+                                       decimal(fire_range), decimal(1), decimal(2)})});
         // Pressing on: it does not stop to look round on a timer or when
         // aimed at, only when hit (the rest the defaults).
         if (pressing)

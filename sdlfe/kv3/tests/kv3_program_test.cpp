@@ -4604,15 +4604,17 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
 // full throttle and firing group 1 in bursts: every 5 s the fight report's
 // HUD line gives the speed text, the throttle and heat bars' pixels, the
 // timer and the radar's marks beside the ground speed, throttle, heat,
-// mission clock and where each mech stands from the player's. The gauge
-// once read 3.6 x the top speed squared x the throttle (911 kph at a walk)
-// and the timer the program's clock.
+// mission clock and where each mech stands from the player's; the target
+// key pressed, the target display's range beside the target's distance. The
+// gauge once read 3.6 x the top speed squared x the throttle (911 kph at a
+// walk) and the timer the program's clock.
 TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
     KV3_NEED_DISPLAY();
-    std::vector<std::string> args = {"--fight-report", "30", "--frames", "950", "--tap", "32@2:60", "--tap", "11@65:67"};
+    std::vector<std::string> args = {"--fight-report", "30", "--frames", "950", "--tap", "32@2:60",
+                                     "--tap", "11@65:67", "--tap", "18@70:72"};
     for (int f = 150; f < 900; f += 100) args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
     const std::string text = fight("hud", args);
-    int lines = 0, walking = 0, marks_seen = 0;
+    int lines = 0, walking = 0, marks_seen = 0, targets_seen = 0;
     for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos; at = text.find("kv3: hud at ", at + 1)) {
         const std::string line = text.substr(at, text.find('\n', at) - at);
         SCOPED_TRACE(line);
@@ -4660,10 +4662,34 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
                 EXPECT_NEAR(dy, mz / dist * b, 1.5f);
             }
         }
+        // The info line's range: whole metres rounded up to 1000 m, else
+        // kilometres to two places; the sensors measure between the two
+        // bodies' sensor points, a metre or two off their nodes.
+        const char* target = std::strstr(rest, "; target \"");
+        if (target == nullptr) continue;
+        const char* info = target + 10;
+        const char* end = std::strchr(info, '"');
+        ASSERT_NE(end, nullptr) << rest;
+        float game = 0.0f;
+        ASSERT_EQ(std::sscanf(end, "\" (target at %f m)", &game), 1) << rest;
+        const std::string shown(info, end);
+        const std::size_t open = shown.rfind(" (");
+        ASSERT_NE(open, std::string::npos) << shown;
+        int metres = 0;
+        float km = 0.0f;
+        if (std::sscanf(shown.c_str() + open, " (%dm)", &metres) == 1 && shown.back() == ')' &&
+            shown.find("km)", open) == std::string::npos) {
+            EXPECT_NEAR(static_cast<float>(metres), game, 2.5f) << shown;
+        } else {
+            ASSERT_EQ(std::sscanf(shown.c_str() + open, " (%fkm)", &km), 1) << shown;
+            EXPECT_NEAR(km * 1000.0f, game, 10.0f) << shown;
+        }
+        ++targets_seen;
     }
     EXPECT_GE(lines, 5) << text;
     EXPECT_GE(walking, 1) << text;
     EXPECT_GE(marks_seen, 3) << text;
+    EXPECT_GE(targets_seen, 3) << text;
 }
 
 // The standing player (no --mech-ahead: a player put back every frame is
