@@ -79,6 +79,7 @@ public:
                 m.has_torso = true;
                 m.twist = vehicle->torso->look_yaw;
                 m.pitch = vehicle->torso->look_pitch;
+                m.torso_yaw = vehicle->torso->yaw;
             }
             korv3::MechPart* const parts[] = {vehicle->head,    vehicle->torso,   vehicle->arms[0], vehicle->arms[1],
                                               vehicle->hip,     vehicle->legs[0], vehicle->legs[1]};
@@ -447,6 +448,7 @@ std::string FightCheck::state_line(FightWorld& world, float clock) const {
         if (m.has_torso) {
             add_word(text, m.twist);
             add_word(text, m.pitch);
+            add_word(text, m.torso_yaw);
         }
         if (m.has_aim) {
             add_word(text, m.aim[0]);

@@ -4255,6 +4255,43 @@ std::vector<std::array<float, 3>> dumped_positions(const std::string& text) {
     }
     return out;
 }
+// The player's torso twist in a --step-state dump: the first mech's word
+// after its transform (12), velocity (3), heat, jump fuel and coolant (3),
+// throttles (2) and free look (2); NaN without the dump.
+float dumped_player_twist(const std::string& text) {
+    const std::size_t at = text.find("kv3: state after ");
+    const std::size_t mech = at == std::string::npos ? at : text.find("mech 0:", at);
+    if (mech == std::string::npos) return std::nanf("");
+    std::istringstream words(text.substr(mech + 7, text.find('\n', mech) - mech - 7));
+    std::string word;
+    for (int i = 0; i <= 22; ++i)
+        if (!(words >> word)) return std::nanf("");
+    return std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
+}
+// The mouse aims: the test drivers' scripted motion (steps 340 to 399, the
+// same path as the mouse's own motion into the input module's pointer record)
+// twists the player's torso between steps 359 and 379, where no key is held
+// and the mouse moves 25 px a step to the left. The controls once read the
+// mouse only through an entry the game never fills, and the mouse turned nothing.
+TEST_F(Kv3Run, TheMouseTwistsThePlayersTorso) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const auto twist_at = [&](int steps) {
+        const std::string name = "twist" + std::to_string(steps);
+        const Outcome o = run({"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
+                               "--mission", "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33",
+                               "--window", kSmallWindow, "--frames", "420", "--step-state", std::to_string(steps)},
+                              kSessionEnv, name);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 0) << text;
+        const float twist = dumped_player_twist(text);
+        EXPECT_FALSE(std::isnan(twist)) << text;
+        return twist;
+    };
+    const float before = twist_at(359);
+    const float after = twist_at(379);
+    EXPECT_GT(std::fabs(after - before), 0.05f) << before << " then " << after;
+}
 // The synthetic game's first mission is a fight: its AI mech starts some
 // 470 m from the player, within its activation range, wakes and comes at the
 // player along its net. Half a minute in no objective is met (the target and
