@@ -397,7 +397,8 @@ public:
     }
 
     // ---- Entities: the HUD's entity is the engine object of a contact's
-    // key, an entity record.
+    // key: an entity record, or the handle of an entity that keeps none
+    // (entity_of_handle below).
     void entity_damage_tint(ai::EntityRecord* entity, bool flag) override {
         EntityRecord* record = record_of(entity);
         // An entity without a record has no tint of its own to set.
