@@ -561,7 +561,12 @@ public:
 
     std::uint8_t kind(std::uint32_t handle) override {
         const EntityRecord* r = entity_record(handle);
-        if (r == nullptr) return 0;
+        if (r == nullptr) {
+            // The vehicle unit's ground vehicles and the turret module's
+            // turrets keep records of their own: they are vehicles and turrets all the same.
+            if (vehicle_without_record(handle)) return 3;
+            return turret_without_record(handle) ? 5 : 0;
+        }
         switch (r->type) {
             case EntityType::mech:
                 return 1;
@@ -607,6 +612,11 @@ public:
 
     const char* pilot_name(std::uint32_t handle) override {
         const EntityRecord* r = entity_record(handle);
+        if (r == nullptr && vehicle_without_record(handle)) {
+            const VehicleEntityCalls& v = vehicle_entity_calls();
+            const ai::Brain* brain = v.brain != nullptr ? v.brain(handle) : nullptr;
+            return brain != nullptr && brain->params.pilot ? brain->params.pilot->c_str() : nullptr;
+        }
         if (!is(r, EntityType::mech) && !is(r, EntityType::vehicle)) return nullptr;
         return r->brain != nullptr && r->brain->params.pilot ? r->brain->params.pilot->c_str() : nullptr;
     }

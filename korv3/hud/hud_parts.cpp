@@ -745,12 +745,14 @@ void HudTarget::acquire() {
     HudHooks& hooks = hud_hooks();
     if (holder == nullptr || !hooks.holds_target(holder)) {
         flash = 0.0f;
+        clear();
         return;
     }
     flash = 0.3f;
     if (owner != nullptr) owner->reticle.drop_lock();
     hooks.mech_sound_switch(0, 0);
     hooks.mech_sound_switch(12, 0);
+    bind(0);
 }
 
 namespace {
@@ -991,26 +993,51 @@ std::string hud_target_range_text(float d) {
     return text;
 }
 
+void HudTarget::clear() {
+    set_mode(0);
+    damage.source = nullptr;
+    damage.hide();
+    lines[0].set_text("");
+}
+
+void HudTarget::bind(std::int32_t flag) {
+    HudHooks& hooks = hud_hooks();
+    if (flag != 0 || holder == nullptr || !hooks.holds_target(holder)) {
+        clear();
+        return;
+    }
+    ai::EntityRecord* t = hooks.target_entity(holder);
+    if (t == nullptr || hooks.target_destroyed(t)) {
+        set_mode(0);
+        damage.source = nullptr;
+        damage.hide();
+    } else {
+        if (mode == 0) {
+            const std::int32_t kept = hooks.target_mode();
+            mode = kept != 0 ? kept : (hud_hardware_3d() ? 1 : 3);
+        }
+        damage.source = hooks.vehicle_of_entity(t);
+        if (damage.source != nullptr) {
+            damage.show(-1.0f);
+        } else {
+            damage.hide();
+        }
+        set_mode(mode);
+        if (nav != 0) hooks.nav_list_show(nav, damage.source);
+    }
+    const char* name = t != nullptr ? hooks.entity_display_name(t) : nullptr;
+    lines[0].set_text(name != nullptr ? name : "");
+}
+
 void HudTarget::refresh() {
     HudHooks& hooks = hud_hooks();
     if (holder == nullptr || !hooks.holds_target(holder)) {
         hide();
-        set_mode(0);
-        damage.source = nullptr;
-        damage.hide();
-        lines[0].set_text("");
+        clear();
         return;
     }
     show(-1.0f);
-    ai::EntityRecord* e = hooks.target_entity(holder);
-    if (e != nullptr && hooks.target_destroyed(e)) {
-        set_mode(0);
-        damage.source = nullptr;
-    } else if (e != nullptr) {
-        damage.source = hooks.vehicle_of_entity(e);
-    }
-    const char* name = e != nullptr ? hooks.entity_display_name(e) : nullptr;
-    lines[0].set_text(name != nullptr ? name : "");
+    bind(0);
     lines[1].set_text(info_text().c_str());
     // The pilot of the vehicle's current target.
     VehicleRecord* own = owner != nullptr ? owner->vehicle : nullptr;

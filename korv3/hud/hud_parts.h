@@ -316,6 +316,7 @@ public:
         } else {
             flash = 0.0f;
             since_acquired = 0.0f;
+            clear();
         }
     }
     // The marks drawn: the triangle, the arrow and the lead circle; then
@@ -333,6 +334,13 @@ public:
     std::string info_text();
     // The per-frame lines and mode of the held target.
     void refresh();
+    // Binds the display to the held target (flag 0): its mode (the kept
+    // target mode, else the 3D view with hardware and the nav list without),
+    // its damage view's source and its name line; a destroyed target shows
+    // nothing. Flag 1, or no target: the display is cleared.
+    void bind(std::int32_t flag);
+    // Mode 0, no damage view, no name.
+    void clear();
     // The marks over the 3D view: the triangle round the target on the
     // screen, else the arrow at the edge toward it.
     void update_marks(float dt);

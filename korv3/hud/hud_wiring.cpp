@@ -629,8 +629,18 @@ void fill_services(bool fill) {
         p.cockpit_direction = nullptr;
         p.controls_value_a = nullptr;
         p.objectives = nullptr;
+        p.vehicle_label = nullptr;
         return;
     }
+    // Differs from the old game: no mech carries a name label object here;
+    // its label reads the name such a label shows: the mech's display name
+    // (its pilot's), else the mission's name for it (its scene node's).
+    p.vehicle_label = [](VehicleRecord* vehicle) -> const char* {
+        const std::uint32_t handle = entity_handle(vehicle);
+        if (const char* name = entity_name(handle); name != nullptr && name[0] != '\0') return name;
+        const qcls::Node* node = entity_scene_node(handle, 0);
+        return node != nullptr && node->name[0] != '\0' ? node->name : nullptr;
+    };
     // The objectives list reads the running mission's objectives record (its
     // groups; without it the list had no objective and told them all met).
     p.objectives = []() -> const void* { return &mission_objectives(); };

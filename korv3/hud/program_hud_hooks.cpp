@@ -397,9 +397,11 @@ public:
     }
 
     // ---- Entities: the HUD's entity is the engine object of a contact's
-    // key, an entity record.
+    // key: an entity record, or the handle of an entity that keeps none
+    // (entity_of_handle below).
     void entity_damage_tint(ai::EntityRecord* entity, bool flag) override {
         EntityRecord* record = record_of(entity);
+        // An entity without a record has no tint of its own to set.
         if (record == nullptr) return;
         if (record->type == EntityType::mech) {
             mech_damage_tint(*static_cast<VehicleRecord*>(record), flag);
@@ -408,6 +410,8 @@ public:
         if (const auto& tint = hud_program_services().entity_tint; tint) tint(entity, flag);
     }
     std::uint32_t entity_node(ai::EntityRecord* entity) override {
+        if (const std::uint32_t bare = bare_handle(entity); bare != 0)
+            return hand_out(entity_scene_node(bare, 0));
         const EntityRecord* record = record_of(entity);
         GameEngine* engine = wired_engine();
         if (record == nullptr || engine == nullptr || record->type == EntityType::player_target ||
@@ -679,12 +683,11 @@ public:
         return target_entity_b(held_entity(holder));
     }
     ai::EntityRecord* target_entity_b(ai::Contact* contact) override {
-        return contact != nullptr && contact->key != 0 ? entity_of(entity_record(contact->key)) : nullptr;
+        return contact != nullptr ? entity_of_handle(contact->key) : nullptr;
     }
     ai::EntityRecord* target_entity_c(ai::Contact* contact) override { return target_entity_b(contact); }
     ai::EntityRecord* handle_entity(ai::Contact* contact) override {
-        return contact != nullptr && contact->entity != 0 ? entity_of(entity_record(contact->entity))
-                                                          : nullptr;
+        return contact != nullptr ? entity_of_handle(contact->entity) : nullptr;
     }
     VehicleRecord* vehicle_record_of(ai::Contact* contact) override {
         return vehicle_of_entity(target_entity_b(contact));
@@ -697,7 +700,7 @@ public:
                                                                      : nullptr;
     }
     const char* entity_display_name(ai::EntityRecord* entity) override {
-        return entity != nullptr ? entity_name(entity_handle(record_of(entity))) : nullptr;
+        return entity != nullptr ? entity_name(handle_of_entity(entity)) : nullptr;
     }
     bool target_destroyed(ai::EntityRecord* entity) override {
         const EntityRecord* record = record_of(entity);
@@ -708,12 +711,12 @@ public:
     }
     std::int32_t entity_side_bits(ai::EntityRecord* entity) override {
         if (entity == nullptr) return 0;
-        return static_cast<std::int32_t>(entity_facts()->side_bits(entity_handle(record_of(entity))));
+        return static_cast<std::int32_t>(entity_facts()->side_bits(handle_of_entity(entity)));
     }
     void* entity_icon(ai::EntityRecord* entity, std::int32_t allegiance) override {
         GameEngine* engine = wired_engine();
         if (entity == nullptr || engine == nullptr) return nullptr;
-        const std::uint32_t handle = entity_icon_of(entity_handle(record_of(entity)), allegiance);
+        const std::uint32_t handle = entity_icon_of(handle_of_entity(entity), allegiance);
         return handle != 0 ? engine->object_for_handle<qimg::Image>(static_cast<ObjectHandle>(handle))
                            : nullptr;
     }
@@ -815,6 +818,7 @@ public:
     void vehicle_position(VehicleRecord* vehicle, float* out) override {
         EntityRecord* record = base_of(vehicle);
         zero(out);
+        if (const std::uint32_t bare = bare_handle(vehicle); bare != 0) entity_position_by_kind(bare, out);
         if (record == nullptr) return;
         if (record->type == EntityType::mech) {
             motion_position(vehicle, out);
@@ -825,6 +829,8 @@ public:
     void entity_world_position(VehicleRecord* vehicle, float* out) override {
         EntityRecord* record = base_of(vehicle);
         zero(out);
+        if (const std::uint32_t bare = bare_handle(vehicle); bare != 0)
+            node_position(entity_scene_node(bare, 0), out);
         if (record == nullptr) return;
         if (record->type == EntityType::mech) {
             motion_position(vehicle, out);
@@ -835,6 +841,8 @@ public:
     void vehicle_world_position(VehicleRecord* vehicle, float* out) override {
         EntityRecord* record = base_of(vehicle);
         zero(out);
+        if (const std::uint32_t bare = bare_handle(vehicle); bare != 0)
+            node_position(entity_scene_node(bare, 0), out);
         if (record == nullptr) return;
         if (record->type != EntityType::mech) {
             node_position(entity_scene_node(entity_handle(record), 0), out);
@@ -850,6 +858,8 @@ public:
     void entity_point(VehicleRecord* vehicle, float* out) override {
         EntityRecord* record = base_of(vehicle);
         zero(out);
+        if (const std::uint32_t bare = bare_handle(vehicle); bare != 0 && entity_alive(bare))
+            node_position(entity_scene_node(bare, 0), out);
         if (record == nullptr) return;
         if (record->type == EntityType::mech) {
             vehicle->refresh_pose();
@@ -862,7 +872,7 @@ public:
     void any_position(VehicleRecord* vehicle, float* out) override { entity_point(vehicle, out); }
     void entity_position(ai::EntityRecord* entity, float* out) override {
         zero(out);
-        if (entity != nullptr) node_position(entity_scene_node(entity_handle(record_of(entity)), 1), out);
+        if (entity != nullptr) node_position(entity_scene_node(handle_of_entity(entity), 1), out);
     }
     bool target_position(ai::EntityRecord* entity, float* out) override {
         const EntityRecord* record = record_of(entity);
@@ -1191,8 +1201,31 @@ private:
         if (services.vehicle_drawing) services.vehicle_drawing(vehicle, false);
         if (solid) qcls::object3d_set_flag2(look.model, 1);
     }
+    // The HUD's entity is the engine object of a handle: its entity record,
+    // or, for a sensed entity that keeps none (a vehicle of the vehicle unit,
+    // a turret of the turret module), the handle itself, carried in the
+    // pointer with its low bit set (no record lies at an odd address). Every
+    // question about the entity then goes to the entity facts by its handle,
+    // so the radar, the target display and the target keys all read one side.
+    static ai::EntityRecord* entity_of_handle(std::uint32_t handle) {
+        if (handle == 0) return nullptr;
+        if (EntityRecord* record = entity_record(handle); record != nullptr) return entity_of(record);
+        if (entity_facts()->kind(handle) == 0 && entity_facts()->side_bits(handle) == 0 &&
+            entity_scene_node(handle, 0) == nullptr)
+            return nullptr;
+        return reinterpret_cast<ai::EntityRecord*>((static_cast<std::uintptr_t>(handle) << 1) | 1u);
+    }
+    // The handle an entity carries without a record; 0 for a record or null.
+    static std::uint32_t bare_handle(const void* entity) {
+        const auto word = reinterpret_cast<std::uintptr_t>(entity);
+        return (word & 1u) != 0 ? static_cast<std::uint32_t>(word >> 1) : 0u;
+    }
+    static std::uint32_t handle_of_entity(ai::EntityRecord* entity) {
+        const std::uint32_t bare = bare_handle(entity);
+        return bare != 0 ? bare : entity_handle(record_of(entity));
+    }
     static EntityRecord* record_of(ai::EntityRecord* entity) {
-        return reinterpret_cast<EntityRecord*>(entity);
+        return bare_handle(entity) != 0 ? nullptr : reinterpret_cast<EntityRecord*>(entity);
     }
     // The points of a region handle; none for a bad handle or without the entry.
     std::vector<std::array<float, 3>> region_points(std::uint32_t list) {
@@ -1202,7 +1235,9 @@ private:
     }
     // The hooks pass any entity record where they ask for a vehicle; only a
     // mech's is a vehicle record.
-    static EntityRecord* base_of(VehicleRecord* vehicle) { return reinterpret_cast<EntityRecord*>(vehicle); }
+    static EntityRecord* base_of(VehicleRecord* vehicle) {
+        return bare_handle(vehicle) != 0 ? nullptr : reinterpret_cast<EntityRecord*>(vehicle);
+    }
     static void zero(float* out) { out[0] = out[1] = out[2] = 0.0f; }
     // A scene node's world position, brought up to date; zeros for none.
     static void node_position(qcls::Node* node, float* out) {

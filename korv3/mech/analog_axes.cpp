@@ -33,8 +33,7 @@ bool joystick_allowed() {
 }
 
 float mouse_delta(std::int32_t code) {
-    ControlsCallbacks& c = controls_callbacks();
-    const MouseState* m = c.mouse_state ? c.mouse_state() : nullptr;
+    const MouseState* m = controls_mouse_state();
     if (m == nullptr) return 0.0f;
     if (is_mouse(code)) return m->delta[code - 9];
     return axis_raw(code);
@@ -54,6 +53,21 @@ void issue(std::int32_t code) {
 }
 
 }  // namespace
+
+const MouseState* controls_mouse_state() {
+    ControlsCallbacks& c = controls_callbacks();
+    if (c.mouse_state) return c.mouse_state();
+    // The built-in: the pointer record the input module reads each frame.
+    static MouseState state;
+    const qin::MouseRecord& m = qin::input_state().mouse;
+    state.position[0] = m.nx;
+    state.position[1] = m.ny;
+    state.position[2] = m.nwheel;
+    state.delta[0] = m.ndx;
+    state.delta[1] = m.ndy;
+    state.delta[2] = m.ndwheel;
+    return &state;
+}
 
 float control_channel_value(std::int32_t channel, const JoystickState* source, const MouseState* record,
                             const JoystickCalibration* calibration) {
@@ -75,7 +89,7 @@ float axis_raw(std::int32_t code) {
     const JoystickState* joystick = c.joystick_state && code <= 8 ? c.joystick_state() : nullptr;
     const JoystickCalibration* calibration =
         joystick != nullptr && code <= 6 && c.joystick_calibration ? c.joystick_calibration() : nullptr;
-    const MouseState* mouse = c.mouse_state && is_mouse(code) ? c.mouse_state() : nullptr;
+    const MouseState* mouse = is_mouse(code) ? controls_mouse_state() : nullptr;
     return control_channel_value(code, joystick, mouse, calibration);
 }
 

@@ -262,6 +262,10 @@ inline constexpr std::int32_t kCmdLookFront = 102;
 // for any other channel, or without the source or record the channel needs.
 float control_channel_value(std::int32_t channel, const JoystickState* source, const MouseState* record,
                             const JoystickCalibration* calibration);
+// The mouse as the control sources read it: the controls callbacks' mouse
+// state when that entry is filled, else the input module's own pointer record
+// (its place, -1..1 round the centre, and the wheel; their change of this reading).
+const MouseState* controls_mouse_state();
 // The raw value of an axis code (calibrated joystick axes, sliders, mouse
 // pointer): its channel over the devices of the controls callbacks; 0 for an
 // unbound or unknown code or a missing device.

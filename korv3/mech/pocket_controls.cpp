@@ -176,7 +176,7 @@ void pocket_input(PocketControls& c, float t_in) {
     float pitch = 0.0f, twist = 0.0f;
     float pitch_offset = 0.0f, twist_offset = 0.0f;
     ControlsCallbacks& cc = controls_callbacks();
-    const MouseState* m = cc.mouse_state ? cc.mouse_state() : nullptr;
+    const MouseState* m = controls_mouse_state();
     if ((c.device_flags & 1u) != 0 && m != nullptr) {
         const float k = 1.0f / t;
         switch (c.mode) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qin/command_map.h"
 #include "draxel/qutil/game_rand.h"
 #include "korv3/ai/entity_module.h"
@@ -78,6 +79,7 @@ public:
                 m.has_torso = true;
                 m.twist = vehicle->torso->look_yaw;
                 m.pitch = vehicle->torso->look_pitch;
+                m.torso_yaw = vehicle->torso->yaw;
             }
             korv3::MechPart* const parts[] = {vehicle->head,    vehicle->torso,   vehicle->arms[0], vehicle->arms[1],
                                               vehicle->hip,     vehicle->legs[0], vehicle->legs[1]};
@@ -129,7 +131,8 @@ public:
 // The numbers as the player's HUD draws them (the speed text, the throttle
 // and heat bars' pixels, the timer, the radar's marks) beside the game's own
 // (the ground speed, the throttle, the heat, the mission's clock, where each
-// mech stands from the player's): a test compares the two at one frame.
+// mech stands from the player's), then the target display's info line beside
+// the held target's distance: a test compares the two at one frame.
 std::string GameFightWorld::hud_line() {
     korv3::VehicleRecord* const v = korv3::mech_player_refs().mech;
     korv3::Hud* const hud = v != nullptr ? korv3::vehicle_hud(v) : nullptr;
@@ -181,6 +184,18 @@ std::string GameFightWorld::hud_line() {
         const float z = d[0] * rot[6] + d[1] * rot[7] + d[2] * rot[8];
         std::snprintf(part, sizeof part, " (mech at x %.1f z %.1f, %.1f m)", static_cast<double>(x),
                       static_cast<double>(z), static_cast<double>(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])));
+        out += part;
+    }
+    // The target display's info line (name and range) beside how far the
+    // held target's entity stands from the player.
+    if (const korv3::ai::Contact* held = v->block.target; held != nullptr) {
+        float where[3] = {0.0f, 0.0f, 0.0f};
+        if (qcls::Node* node = korv3::entity_scene_node(held->entity, 0);
+            node == nullptr || qcls::node_world_position(node, where) != 0)
+            where[0] = where[1] = where[2] = 0.0f;
+        const float d[3] = {where[0] - at[0], where[1] - at[1], where[2] - at[2]};
+        std::snprintf(part, sizeof part, "; target \"%s\" (target at %.1f m)", hud->target.lines[1].laid(),
+                      static_cast<double>(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])));
         out += part;
     }
     return out;
@@ -442,6 +457,7 @@ std::string FightCheck::state_line(FightWorld& world, float clock) const {
         if (m.has_torso) {
             add_word(text, m.twist);
             add_word(text, m.pitch);
+            add_word(text, m.torso_yaw);
         }
         if (m.has_aim) {
             add_word(text, m.aim[0]);

@@ -32,8 +32,9 @@ struct FightMech {
     float throttle = 0.0f;  // effective, then commanded
     float commanded_throttle = 0.0f;
     bool has_torso = false;
-    float twist = 0.0f;
+    float twist = 0.0f;  // the free look's yaw and pitch, then the torso's own twist
     float pitch = 0.0f;
+    float torso_yaw = 0.0f;
     bool has_aim = false;
     float aim[2] = {};
     // Each body part's armour and internal structure, in list order.

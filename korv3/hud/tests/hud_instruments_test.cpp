@@ -402,6 +402,26 @@ TEST_F(TargetDisplay, LinesFrameAndBackgroundByRelation) {
     EXPECT_NE(hud->target.lines[1].flags & qtwod::kHidden, 0u);
 }
 
+// A target taken after a frame without one binds the display again: its mode
+// comes back (the kept target mode, else the 3D view with hardware and the nav
+// list without), the damage view takes the target's vehicle and the name line
+// its name. The mode once stayed 0 after the first frame without a target and
+// the box drew nothing.
+TEST_F(TargetDisplay, ATargetTakenAfterNoneBindsTheDisplayAgain) {
+    int entity = 0;
+    hooks.entity = reinterpret_cast<korv3::ai::EntityRecord*>(&entity);
+    korv3::TargetHolder* const holder = hud->target.holder;
+    hud->target.holder = nullptr;
+    hud->target.refresh();
+    EXPECT_EQ(hud->target.mode, 0);
+    EXPECT_EQ(hud->target.damage.source, nullptr);
+    hud->target.holder = holder;
+    hud->target.refresh();
+    EXPECT_EQ(hud->target.mode, korv3::hud_hardware_3d() ? 1 : 3);
+    EXPECT_EQ(hud->target.damage.source, reinterpret_cast<korv3::VehicleRecord*>(&hooks.record));
+    EXPECT_STREQ(hud->target.lines[0].text, "Rook");
+}
+
 // The close view's camera stands off the target along the record's offset by
 // 1.2 of its height and looks from the HUD's vehicle at it.
 TEST_F(TargetDisplay, TheCloseViewsCameraStandsOffTheTarget) {

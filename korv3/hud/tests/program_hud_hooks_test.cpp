@@ -1535,6 +1535,47 @@ TEST_F(WiredEntities, TargetsFromTheHolderAndTheContactsHandles) {
     EXPECT_EQ(h.target_entity(nullptr), nullptr);
 }
 
+// A ground vehicle of the vehicle unit keeps no entity record, only its own
+// header: the HUD's entity for its contact stands for it all the same, so the
+// radar and the target display read the side the target keys read (its
+// header's) and it is no mech. A handle that names nothing gives no entity.
+// Its entity was once null: the radar drew a hostile truck in the third
+// colour and the target display named nothing.
+TEST_F(WiredEntities, AVehicleWithoutARecordIsTheContactsEntityWithItsOwnSide) {
+    static korv3::EntityHeader header;
+    header = korv3::EntityHeader{};
+    header.side = 0x10u;
+    static constexpr std::uint32_t kTruck = 0x7E001234u;
+    korv3::VehicleEntityCalls& calls = korv3::vehicle_entity_calls();
+    const korv3::VehicleEntityCalls kept = calls;
+    calls.header = [](std::uint32_t h) -> korv3::EntityHeader* { return h == kTruck ? &header : nullptr; };
+    korv3::HudHooks& h = korv3::program_hud_hooks();
+    korv3::VehicleRecord player;
+    player.block.friends = 0x4u;
+    player.block.hostiles = 0x10u;
+    korv3::ai::Contact on_truck, on_nothing;
+    on_truck.key = on_truck.entity = kTruck;
+    on_nothing.key = on_nothing.entity = 0x7E00FFFFu;
+    korv3::ai::EntityRecord* truck = h.target_entity_b(&on_truck);
+    ASSERT_NE(truck, nullptr);
+    EXPECT_EQ(h.target_entity_c(&on_truck), truck);
+    EXPECT_EQ(h.handle_entity(&on_truck), truck);
+    EXPECT_EQ(h.entity_side_bits(truck), 0x10);
+    EXPECT_NE(h.entity_side_bits(truck) & h.hostile_sides(&player), 0);
+    EXPECT_FALSE(h.is_vehicle(truck));
+    EXPECT_EQ(h.vehicle_of_entity(truck), nullptr);
+    EXPECT_EQ(h.vehicle_record_of(&on_truck), nullptr);
+    EXPECT_FALSE(h.target_destroyed(truck));
+    EXPECT_EQ(h.entity_display_name(truck), nullptr);  // no brain, no pilot
+    float at[3] = {1.0f, 2.0f, 3.0f};
+    h.entity_world_position(reinterpret_cast<korv3::VehicleRecord*>(truck), at);  // no scene node: zeros
+    EXPECT_EQ(at[0], 0.0f);
+    EXPECT_EQ(at[2], 0.0f);
+    EXPECT_EQ(h.target_entity_b(&on_nothing), nullptr);
+    EXPECT_EQ(h.handle_entity(&on_nothing), nullptr);
+    calls = kept;
+}
+
 // The squad menu's target triangle is drawn round the picked entity's height:
 // a mech's is what its build measured from its model, a target record's its
 // own; a handle of nothing, or the command marker, has none.

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "draxel/qin/input_state.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/vehicle_record.h"
 #include "upgrades/switches/switches.h"
@@ -204,6 +205,35 @@ TEST_F(Axes, MouseModesOfTwistAndPitch) {
         EXPECT_NEAR(r.twist_offset, k.twist_offset, 1e-4f) << k.mode;
         EXPECT_NEAR(c.pointer[2], k.reticle_x, 1e-6f) << k.mode;
     }
+}
+
+// Without a mouse entry in the controls callbacks (the game fills none) the
+// controls read the input module's own pointer record: a motion of the mouse
+// twists and pitches the torso, and the pointer's place is the mouse axes'
+// value. The entry once stayed empty and the mouse drove nothing.
+TEST_F(Axes, WithoutTheMouseEntryTheInputModulesPointerRecordAims) {
+    korv3::controls_callbacks().mouse_state = nullptr;
+    korv3::axis_bindings().axes[1] = {9, 1.0f, 0.0f, 0.0f};
+    korv3::axis_bindings().axes[2] = {10, 1.0f, 0.0f, 0.0f};
+    qin::MouseRecord& mouse = qin::input_state().mouse;
+    const qin::MouseRecord kept = mouse;
+    mouse.ndx = 0.5f;
+    mouse.ndy = -0.25f;
+    mouse.nx = 0.75f;
+    mouse.ny = -0.5f;
+    c.mode = 0;
+    korv3::AxisReading moved;
+    korv3::read_axes(c, kStep, moved);
+    EXPECT_NEAR(moved.twist_rate, -0.26f / kStep * 0.5f, 1e-4f);
+    EXPECT_NEAR(moved.pitch_rate, -0.16f / kStep * -0.25f, 1e-4f);
+    EXPECT_FLOAT_EQ(korv3::axis_raw(9), 0.75f);
+    EXPECT_FLOAT_EQ(korv3::axis_raw(10), -0.5f);
+    mouse.ndx = mouse.ndy = 0.0f;
+    korv3::AxisReading still;
+    korv3::read_axes(c, kStep, still);
+    EXPECT_EQ(still.twist_rate, 0.0f);
+    EXPECT_EQ(still.pitch_rate, 0.0f);
+    mouse = kept;
 }
 
 TEST_F(Axes, AStillThrottleAxisLeavesTheKeysInControlUntilItMoves) {

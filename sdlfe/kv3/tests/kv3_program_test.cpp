@@ -4552,6 +4552,43 @@ std::vector<std::array<float, 3>> dumped_positions(const std::string& text) {
     }
     return out;
 }
+// The player's torso twist in a --step-state dump: the first mech's word
+// after its transform (12), velocity (3), heat, jump fuel and coolant (3),
+// throttles (2) and free look (2); NaN without the dump.
+float dumped_player_twist(const std::string& text) {
+    const std::size_t at = text.find("kv3: state after ");
+    const std::size_t mech = at == std::string::npos ? at : text.find("mech 0:", at);
+    if (mech == std::string::npos) return std::nanf("");
+    std::istringstream words(text.substr(mech + 7, text.find('\n', mech) - mech - 7));
+    std::string word;
+    for (int i = 0; i <= 22; ++i)
+        if (!(words >> word)) return std::nanf("");
+    return std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
+}
+// The mouse aims: the test drivers' scripted motion (steps 340 to 399, the
+// same path as the mouse's own motion into the input module's pointer record)
+// twists the player's torso between steps 359 and 379, where no key is held
+// and the mouse moves 25 px a step to the left. The controls once read the
+// mouse only through an entry the game never fills, and the mouse turned nothing.
+TEST_F(Kv3Run, TheMouseTwistsThePlayersTorso) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_game_folder(dir / "game", kv3test::GameFolderOptions{});
+    const auto twist_at = [&](int steps) {
+        const std::string name = "twist" + std::to_string(steps);
+        const Outcome o = run({"--write-dir", (dir / name).string(), "--install", (dir / "game").string(),
+                               "--mission", "c1m1", "--hidden", "--nosound", "--fixed-clock", "--frame-ms", "33",
+                               "--window", kSmallWindow, "--frames", "420", "--step-state", std::to_string(steps)},
+                              kSessionEnv, name);
+        const std::string text = log((dir / name).string());
+        EXPECT_EQ(o.code, 0) << text;
+        const float twist = dumped_player_twist(text);
+        EXPECT_FALSE(std::isnan(twist)) << text;
+        return twist;
+    };
+    const float before = twist_at(359);
+    const float after = twist_at(379);
+    EXPECT_GT(std::fabs(after - before), 0.05f) << before << " then " << after;
+}
 // The synthetic game's first mission is a fight: its AI mech starts some
 // 470 m from the player, within its activation range, wakes and comes at the
 // player along its net. Half a minute in no objective is met (the target and
@@ -4901,15 +4938,17 @@ TEST_F(Kv3Fight, ThePlayersFireWinsTheFight) {
 // full throttle and firing group 1 in bursts: every 5 s the fight report's
 // HUD line gives the speed text, the throttle and heat bars' pixels, the
 // timer and the radar's marks beside the ground speed, throttle, heat,
-// mission clock and where each mech stands from the player's. The gauge
-// once read 3.6 x the top speed squared x the throttle (911 kph at a walk)
-// and the timer the program's clock.
+// mission clock and where each mech stands from the player's; the target
+// key pressed, the target display's range beside the target's distance. The
+// gauge once read 3.6 x the top speed squared x the throttle (911 kph at a
+// walk) and the timer the program's clock.
 TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
     KV3_NEED_DISPLAY();
-    std::vector<std::string> args = {"--fight-report", "30", "--frames", "950", "--tap", "32@2:60", "--tap", "11@65:67"};
+    std::vector<std::string> args = {"--fight-report", "30", "--frames", "950", "--tap", "32@2:60",
+                                     "--tap", "11@65:67", "--tap", "18@70:72"};
     for (int f = 150; f < 900; f += 100) args.insert(args.end(), {"--tap", "57@" + std::to_string(f) + ":" + std::to_string(f + 15)});
     const std::string text = fight("hud", args);
-    int lines = 0, walking = 0, marks_seen = 0;
+    int lines = 0, walking = 0, marks_seen = 0, targets_seen = 0;
     for (std::size_t at = text.find("kv3: hud at "); at != std::string::npos; at = text.find("kv3: hud at ", at + 1)) {
         const std::string line = text.substr(at, text.find('\n', at) - at);
         SCOPED_TRACE(line);
@@ -4957,10 +4996,34 @@ TEST_F(Kv3Fight, TheHudsNumbersAreTheGamesOwn) {
                 EXPECT_NEAR(dy, mz / dist * b, 1.5f);
             }
         }
+        // The info line's range: whole metres rounded up to 1000 m, else
+        // kilometres to two places; the sensors measure between the two
+        // bodies' sensor points, a metre or two off their nodes.
+        const char* target = std::strstr(rest, "; target \"");
+        if (target == nullptr) continue;
+        const char* info = target + 10;
+        const char* end = std::strchr(info, '"');
+        ASSERT_NE(end, nullptr) << rest;
+        float game = 0.0f;
+        ASSERT_EQ(std::sscanf(end, "\" (target at %f m)", &game), 1) << rest;
+        const std::string shown(info, end);
+        const std::size_t open = shown.rfind(" (");
+        ASSERT_NE(open, std::string::npos) << shown;
+        int metres = 0;
+        float km = 0.0f;
+        if (std::sscanf(shown.c_str() + open, " (%dm)", &metres) == 1 && shown.back() == ')' &&
+            shown.find("km)", open) == std::string::npos) {
+            EXPECT_NEAR(static_cast<float>(metres), game, 2.5f) << shown;
+        } else {
+            ASSERT_EQ(std::sscanf(shown.c_str() + open, " (%fkm)", &km), 1) << shown;
+            EXPECT_NEAR(km * 1000.0f, game, 10.0f) << shown;
+        }
+        ++targets_seen;
     }
     EXPECT_GE(lines, 5) << text;
     EXPECT_GE(walking, 1) << text;
     EXPECT_GE(marks_seen, 3) << text;
+    EXPECT_GE(targets_seen, 3) << text;
 }
 
 // The standing player (no --mech-ahead: a player put back every frame is
