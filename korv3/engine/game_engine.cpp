@@ -43,7 +43,6 @@
 #include "korv3/engine/vehicle_tables.h"
 #include "korv3/engine/wired_options.h"
 #include "korv3/engine/wiring.h"
-#include "korv3/hud/hud_wiring.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechdef/mech_definition.h"
 #include "korv3/mission/game_interp.h"
@@ -527,7 +526,7 @@ bool GameEngine::unload_mission(std::int32_t value) {
     // So do the HUDs of its vehicles, which are known by the vehicles'
     // addresses: a vehicle of the next mission made at a freed one's address
     // found that one's HUD, whose weapon lines named freed weapons.
-    if (unloaded) forget_vehicle_huds();
+    if (const auto forget = mission_entity_calls().forget_vehicle_huds; unloaded && forget != nullptr) forget();
     return unloaded;
 }
 
