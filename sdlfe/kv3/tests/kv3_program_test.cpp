@@ -3840,8 +3840,10 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
     const std::string shot = (dir / "ia.bmp").string();
     const std::string text = play("ia", shot);
     EXPECT_TRUE(has_line(text, archive_line)) << text;
+    // Nor a refusal of the old game's loose-data folder, which the screen no longer asks about.
     for (const char* fault : {"is not in the game files", "kv3: qbd\\c1\\readeria1.qbd:", "no block ia1",
-                              "placed no unit", "InstantAction: Unable to Create", "truck_01"})
+                              "placed no unit", "InstantAction: Unable to Create", "truck_01",
+                              "is outside the game's folders"})
         EXPECT_EQ(text.find(fault), std::string::npos) << fault << "\n" << text;
     EXPECT_LT(text.find(archive_line), text.find("kv3: state Core State")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
