@@ -467,7 +467,13 @@ void ActionScreen::accept() {
     const char* world_text = world_name(world);
     const std::int32_t row =
         action_scenario_row(world_text != nullptr ? world_text : "", scenario_value(),
-                            [](const std::string& p) { return mount_exists(p.c_str()); });
+                            [](const std::string& p) {
+                                // Differs from the old game: its loose-data folder beside the
+                                // install ("..\data\...") is never asked about: it lies outside
+                                // the game's folders, where nothing is looked up, and each ask
+                                // was told in the log as a refusal.
+                                return p.rfind("..\\", 0) != 0 && mount_exists(p.c_str());
+                            });
     const ActionScenario& s = kActionScenarios[std::clamp(row, 0, 5)];
     game->mode = s.mode;
     game->set_text(0, world_list.shown());

@@ -524,6 +524,10 @@ bool GameEngine::unload_mission(std::int32_t value) {
     // CONTINUE, a retry, a failed load): the next mission's valves of the same
     // names are made afresh from its own files.
     if (const auto release = mission_entity_calls().release_valves; release != nullptr) release();
+    // So do the HUDs of its vehicles, which are known by the vehicles'
+    // addresses: a vehicle of the next mission made at a freed one's address
+    // found that one's HUD, whose weapon lines named freed weapons.
+    if (const auto forget = mission_entity_calls().forget_vehicle_huds; unloaded && forget != nullptr) forget();
     return unloaded;
 }
 

@@ -83,6 +83,7 @@ void fill_mission_ai_calls(bool on) {
     calls.release_target_icons = on ? &hud_target_icons_release : nullptr;
     calls.release_field_base_waynet = on ? &field_base_waynet_release : nullptr;
     calls.release_waynets = on ? &waynets_release : nullptr;
+    calls.forget_vehicle_huds = on ? +[] { forget_vehicle_huds(); } : nullptr;
     calls.clear_brain_flag = on ? +[] { ai::brain_flag() = 0; } : nullptr;
     // The mission's nets go (those numbered below 10000, the entities' vehicle
     // nets among them; each vehicle net's record forgets it as it goes).

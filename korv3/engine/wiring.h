@@ -73,6 +73,8 @@ struct MissionEntityCalls {
     void (*step_valves)(float clock) = nullptr;
     // The mission's unload: the valves and their delayed updates go.
     void (*release_valves)() = nullptr;
+    // The HUDs of the mission's vehicles go with them (known by their addresses).
+    void (*forget_vehicle_huds)() = nullptr;
     // The AI's inside/outside sets: read from the world's "inout" node, the
     // mission's set chosen, and all of them dropped when the mission goes.
     void (*inout_nets_load)() = nullptr;

@@ -270,7 +270,9 @@ TEST_F(SyntheticContent, TheMissionMapsPlaceTheWorldsPictures) {
     open({"qbd/reader.qbd"});
     korv3::reset_mission_maps();
     ASSERT_TRUE(korv3::load_mission_maps("maps.qrd"));
-    ASSERT_EQ(korv3::mission_map_count(), 2 * (3 + 4 + kv3test::synthetic::kTrainingMissions));
+    // c1's three, the campaign's other 19 (c1 m3 and m4, c2 m1 to m4, c3 m1 to m6, c4 m1 to m3, c4b m1
+    // and m4 to m6) and the training's.
+    ASSERT_EQ(korv3::mission_map_count(), 2 * (3 + 19 + kv3test::synthetic::kTrainingMissions));
     const korv3::MissionMap* first = korv3::mission_map_at(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->name, std::string("map_c1m1_large"));

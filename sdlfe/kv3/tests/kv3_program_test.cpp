@@ -2865,6 +2865,31 @@ TEST_F(Kv3Run, TheActionChainPlaysOneCaseInTwoRoundsAndJudgesItsTallies) {
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
+// --action-chain all plays the twenty stock cases, each world row of the
+// synthetic Instant Action screen with each scenario, both rounds each, and
+// every case is tallied as the exe tallies; nothing of one case's mission
+// outlives it into the next (the run ends with 0). Before, the run crashed a
+// dozen cases in: a vehicle made at a freed one's address took its HUD.
+TEST_F(Kv3Run, TheActionChainPlaysAllTwentyCasesAndTalliesEach) {
+    KV3_NEED_DISPLAY();
+    const std::string w = (dir / "w").string();
+    kv3test::write_game_folder(dir / "game", {});
+    const Outcome o = run({"--write-dir", w, (dir / "game").string(), "--action-chain", "all", "--hidden", "--nosound",
+                           "--frame-ms", "33", "--window", kSmallWindow},
+                          kSessionEnv);
+    const std::string text = log(w);
+    EXPECT_EQ(o.code, 0) << o.err;
+    std::size_t tallied = 0;
+    for (const std::string& line : lines_of(text)) {
+        if (line.rfind("kv3: modes case ", 0) != 0 || line.find(" ended: ") == std::string::npos) continue;
+        EXPECT_TRUE(line.ends_with(": tallied as the exe tallies")) << line;
+        ++tallied;
+    }
+    EXPECT_EQ(tallied, 20u) << text;
+    EXPECT_TRUE(has_line(text, "kv3: modes done: 20 cases, 20 tallied as expected, 0 not")) << text;
+    EXPECT_TRUE(closed_with(text, 0)) << text;
+}
+
 // --action-chain training on the synthetic game: TRAINING on the main menu,
 // the pilot "Trainee", and the four training missions of world t1 one after
 // the other, each its two lessons met in turn (walked to, or struck) until
@@ -3930,8 +3955,10 @@ TEST_F(Kv3Run, InstantActionFromTheMenusLoadsItsOwnMissionInEngineModeTwo) {
     const std::string shot = (dir / "ia.bmp").string();
     const std::string text = play("ia", shot);
     EXPECT_TRUE(has_line(text, archive_line)) << text;
+    // Nor a refusal of the old game's loose-data folder, which the screen no longer asks about.
     for (const char* fault : {"is not in the game files", "kv3: qbd\\c1\\readeria1.qbd:", "no block ia1",
-                              "placed no unit", "InstantAction: Unable to Create", "truck_01"})
+                              "placed no unit", "InstantAction: Unable to Create", "truck_01",
+                              "is outside the game's folders"})
         EXPECT_EQ(text.find(fault), std::string::npos) << fault << "\n" << text;
     EXPECT_LT(text.find(archive_line), text.find("kv3: state Core State")) << text;
     EXPECT_TRUE(closed_with(text, 0)) << text;
