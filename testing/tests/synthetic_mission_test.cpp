@@ -366,22 +366,23 @@ TEST_F(SyntheticMission, TheSameSeedWritesTheSameMission) {
 
 // ---- The world's parameters.
 
-// Blocks m1 and m2 of world.qrd, and the Instant Action missions' ia1 to
-// ia3, are found in the world's archive and give the fog; there is no m3.
+// Blocks m1 to m4 of world.qrd, the network mission's mp1 and the Instant
+// Action missions' ia1 to ia3 are found in the world's archive and give the
+// fog; there is no m5.
 TEST_F(SyntheticMission, TheWorldsParametersHoldTheMissionsBlocks) {
     open_mission_archives();
     qrdr::Node* entry = qrdr::load_entry("world.qrd");
     ASSERT_NE(entry, nullptr);
     qmod::Environment env;
     qmod::env_init(&env);
-    for (const char* block : {"m1", "m2", "ia1", "ia2", "ia3"}) {
+    for (const char* block : {"m1", "m2", "m3", "m4", "mp1", "ia1", "ia2", "ia3"}) {
         env.fog_present = 0;
         env.fog_range[1] = 0.0f;
         EXPECT_TRUE(korv3::world_env_apply(&env, entry, "world.qrd", block)) << block;
         EXPECT_EQ(env.fog_present, 1) << block;
         EXPECT_FLOAT_EQ(env.fog_range[1], 2000.0f) << block;
     }
-    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m3"));
+    EXPECT_FALSE(korv3::world_env_apply(&env, entry, "world.qrd", "m5"));
     qmod::env_release(&env);
     qrdr::free_node(entry);
     EXPECT_TRUE(reports().empty()) << reports_text();
