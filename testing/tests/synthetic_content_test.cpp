@@ -263,16 +263,17 @@ TEST_F(SyntheticContent, TheTrainingLessonsBuildAsObjectiveSets) {
     }
 }
 
-// The mission maps: a large and a small map of every mission, placed so that
-// the world's corner (1024, 1024) is the pictures' top left; the briefing's
-// "map_c1" picks c1's large map.
+// The mission maps: a large and a small map of every mission (c1's first two
+// and its network mission, every campaign mission, every training lesson),
+// placed so that the world's corner (1024, 1024) is the pictures' top left;
+// the briefing's "map_c1" picks c1's large map.
 TEST_F(SyntheticContent, TheMissionMapsPlaceTheWorldsPictures) {
     open({"qbd/reader.qbd"});
     korv3::reset_mission_maps();
     ASSERT_TRUE(korv3::load_mission_maps("maps.qrd"));
-    // c1's three, the campaign's other 19 (c1 m3 and m4, c2 m1 to m4, c3 m1 to m6, c4 m1 to m3, c4b m1
-    // and m4 to m6) and the training's.
-    ASSERT_EQ(korv3::mission_map_count(), 2 * (3 + 19 + kv3test::synthetic::kTrainingMissions));
+    const std::size_t missions =
+        3 + kv3test::synthetic::campaign_briefings().size() + kv3test::synthetic::kTrainingMissions;
+    ASSERT_EQ(korv3::mission_map_count(), 2 * missions);
     const korv3::MissionMap* first = korv3::mission_map_at(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->name, std::string("map_c1m1_large"));

@@ -366,16 +366,16 @@ TEST_F(SyntheticMission, TheSameSeedWritesTheSameMission) {
 
 // ---- The world's parameters.
 
-// Blocks m1 to m4 of world.qrd (c1's four campaign missions) and the
-// Instant Action missions' ia1 to ia3 are found in the world's archive and
-// give the fog; there is no m5.
+// Blocks m1 to m4 of world.qrd, the network mission's mp1 and the Instant
+// Action missions' ia1 to ia3 are found in the world's archive and give the
+// fog; there is no m5.
 TEST_F(SyntheticMission, TheWorldsParametersHoldTheMissionsBlocks) {
     open_mission_archives();
     qrdr::Node* entry = qrdr::load_entry("world.qrd");
     ASSERT_NE(entry, nullptr);
     qmod::Environment env;
     qmod::env_init(&env);
-    for (const char* block : {"m1", "m2", "m3", "m4", "ia1", "ia2", "ia3"}) {
+    for (const char* block : {"m1", "m2", "m3", "m4", "mp1", "ia1", "ia2", "ia3"}) {
         env.fog_present = 0;
         env.fog_range[1] = 0.0f;
         EXPECT_TRUE(korv3::world_env_apply(&env, entry, "world.qrd", block)) << block;
