@@ -994,8 +994,8 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     EXPECT_EQ(text.find("BindButton (MODS) failed"), std::string::npos) << text;
     // Its layout in the shot: the tabs (the synthetic game's pilot_tab, 76 x
     // 17, its ramp of 120, 60, 40) at 28, 336, 108, 336 (IMPORT) and 188, 336
-    // (INFO), and the round ACCEPT (circlebtn_small, 60 x 60, 220, 180, 40) at
-    // 384, 279.
+    // (INFO), and the round ACCEPT (circlebtn_small: a disc of 220, 180, 40
+    // about 24, 40 of its picture, radius 16) at 384, 279.
     kv3test::Picture picture;
     ASSERT_EQ(kv3test::read_bmp_file(shot, picture), "") << text;
     struct Placed {
@@ -1005,7 +1005,7 @@ TEST_F(Kv3Run, TheModsScreenOpensOnTheCampaignsWithItsLayout) {
     const Placed placed[] = {{{28 + 57, 339, 17, 11}, {120, 60, 40}},
                              {{108 + 57, 339, 17, 11}, {120, 60, 40}},
                              {{188 + 57, 339, 17, 11}, {120, 60, 40}},
-                             {{384 + 45, 283, 12, 52}, {220, 180, 40}}};
+                             {{384 + 16, 279 + 32, 16, 16}, {220, 180, 40}}};
     for (const Placed& p : placed) {
         const kv3test::Picture part = kv3test::crop(picture, p.right);
         const kv3test::Rgb want{p.colour.r * 15 / 16, p.colour.g * 15 / 16, p.colour.b * 15 / 16};
@@ -1590,9 +1590,9 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
         bool written;
         bool toggled;  // the wide-menus cycle's right arrow clicked first
     };
-    const Case cases[] = {{"accept", "100,435", true, false},
-                          {"back", "260,435", false, false},
-                          {"toggle", "100,435", true, true}};
+    const Case cases[] = {{"accept", "420,435", true, false},
+                          {"back", "560,435", false, false},
+                          {"toggle", "420,435", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string w = (dir / c.name).string();
@@ -1601,7 +1601,8 @@ TEST_F(Kv3Run, TheUpgradesWriteTheirKv3CfgLinesOnAcceptAndNothingOnBack) {
                                          "--nosound", "--frames", "90", "--frame-ms", "33", "--click-at",
                                          "520,268@30", "--click-at", "462,173@45", "--click-at",
                                          std::string(c.leave) + "@60", "--click-at", std::string(c.leave) + "@75"};
-        if (c.toggled) args.insert(args.end(), {"--click-at", "525,215@52"});
+        // The wide-menus switch's right arrow (at 314, 218).
+        if (c.toggled) args.insert(args.end(), {"--click-at", "320,224@52"});
         const Outcome out = run(args, kSessionEnv);
         const std::string text = log(w);
         EXPECT_EQ(out.code, 0) << text;
@@ -6051,8 +6052,8 @@ TEST_F(Kv3Run, AClickOnOptionsIsShotWithShotAny) {
         kv3test::Rgb colour;
         bool apart;  // the main menu's picture behind the screen has no button there
     };
-    const Button buttons[] = {{"ACCEPT", {40, 420, 120, 30}, {40, 220, 60}, true},
-                              {"BACK", {200, 420, 120, 30}, {230, 50, 40}, true},
+    const Button buttons[] = {{"ACCEPT", {360, 420, 120, 30}, {40, 220, 60}, true},
+                              {"BACK", {500, 420, 120, 30}, {230, 50, 40}, true},
                               {"CONTROLS_CFG", {40, 60, 160, 30}, {40, 90, 230}, false},
                               {"GFX_AUDIO_OPTIONS", {40, 160, 160, 30}, {40, 220, 230}, true}};
     kv3test::Picture options, menu;
@@ -7720,7 +7721,8 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
          [&](const std::string& p, const std::string& w) {
              return run({"--write-dir", w, "--launcher-shot", p}, launcher_offline_env(dir.path()));
          },
-         0,
+         // Differs from the old game: a launcher shot that could not be written ended with 0.
+         1,
          [](const std::string& p, const std::string& why) {
              return "kv3: launcher: shot " + p + ": " + why + "\n";
          },
