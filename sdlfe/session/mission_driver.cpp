@@ -243,11 +243,14 @@ void MissionDriver::counted_frame() {
     if (!args_.shot_file.empty()) {
         if (args_.shot_series >= 2 && args_.shot_frame - args_.shot_series <= frame_ && frame_ < args_.shot_frame - 1) {
             if (std::string name = series_name(args_.shot_file, frame_); !name.empty()) {
+                tell_series_picture();
                 series_.push_back(std::move(name));
                 world_.next_picture(series_.back().c_str());
+                series_pending_ = true;
             }
         }
         if (frame_ == args_.shot_frame - 1) {
+            tell_series_picture();
             world_.next_picture(args_.shot_file.c_str());
             shot_asked_ = true;
         }
@@ -256,15 +259,9 @@ void MissionDriver::counted_frame() {
             // frame 0, which is never counted, and no picture was written; the
             // frame just presented is drawn again for it.
             if (!shot_asked_) {
+                tell_series_picture();
                 world_.next_picture(args_.shot_file.c_str());
                 world_.redraw_frame();
-            }
-            // A series picture that could not be written is told as the shot is.
-            for (const std::string& picture : series_) {
-                if (const std::string failed = world_.picture_failure(picture); !failed.empty()) {
-                    say("kv3: %s not written: %s\n", picture.c_str(), failed.c_str());
-                    world_.end_run(1);
-                }
             }
             const std::string why = world_.picture_failure(args_.shot_file);
             write_draw_list(frame_);
@@ -279,6 +276,17 @@ void MissionDriver::counted_frame() {
     fight_.fire_lines(frame_);
     if ((!args_.shot_file.empty() && frame_ >= args_.shot_frame) || (args_.frames > 0 && frame_ >= args_.frames))
         stop_ = true;
+}
+
+// A series picture that could not be written is told as the shot is.
+void MissionDriver::tell_series_picture() {
+    if (!series_pending_) return;
+    series_pending_ = false;
+    const std::string& picture = series_.back();
+    if (const std::string failed = world_.picture_failure(picture); !failed.empty()) {
+        say("kv3: %s not written: %s\n", picture.c_str(), failed.c_str());
+        world_.end_run(1);
+    }
 }
 
 void ScriptedFight::mech_ahead(std::int32_t frame) {

@@ -225,6 +225,10 @@ private:
     std::uint32_t near_turret_ = 0;
     // The names of a screenshot series stay valid while the renderer holds them.
     std::deque<std::string> series_;
+    // The last series picture asked for and not yet told: the renderer keeps
+    // the answer of its last picture only, so each is told before the next.
+    bool series_pending_ = false;
+    void tell_series_picture();
 };
 
 // The fire provider: the command's state, with command 61 held once the

@@ -748,9 +748,16 @@ int run(const Args& args, platform::VideoForWindows* video) {
     } const walk_reset;
     // A series picture is told once the frame after it is asked for, or the
     // shot is taken: the renderer keeps the answer of its last picture only.
+    // A frame that presented nothing (the one a state is entered in) still
+    // has its picture: the frame just shown, drawn again for it as the shot is.
     std::string series_pending;
     const auto tell_series_picture = [&window, &exit_status, &series_pending] {
         if (series_pending.empty() || !window.renderer) return;
+        if (window.renderer->screenshot_path != nullptr) {
+            window.renderer->screenshot_path = series_pending.c_str();
+            window.renderer->end_frame();
+            window.renderer->screenshot_path = nullptr;
+        }
         if (const std::string failed = window.renderer->screenshot_failure(series_pending); !failed.empty()) {
             std::printf("kv3: %s not written: %s\n", series_pending.c_str(), failed.c_str());
             if (!exit_status) exit_status = 1;
