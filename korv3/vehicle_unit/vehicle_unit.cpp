@@ -15,12 +15,14 @@
 #include "korv3/ai/behaviour.h"
 #include "korv3/ai/brain.h"
 #include "korv3/ai/entity_module.h"
+#include "korv3/ai/nav_world.h"
 #include "korv3/ai/net_object.h"
 #include "korv3/ai/sensors.h"
 #include "korv3/ai/targets.h"
 #include "korv3/ai/waynet.h"
 #include "korv3/engine/entity_registry.h"
 #include "korv3/engine/program_pilot_hooks.h"
+#include "korv3/engine/vehicle_entries.h"
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/engine/view_hooks.h"
 #include "korv3/engine/weapon_entries.h"
@@ -451,8 +453,15 @@ ai::EditNetHooks* install_vehicle_hooks(const EngineLink* link) {
 
 void install_vehicle_unit_calls(const EngineLink* link) {
     VehicleUnitCalls& calls = vehicle_unit_calls();
+    // The scene's wall test passes over the polygons of mechs and vehicles:
+    // without knowing whose a hit is, every sight line to a mech ended on the
+    // mech itself and counted as walled off.
+    ai::nav::SceneSeams& seams = ai::nav::scene_seams();
     if (link != nullptr) {
         ai::set_brain_hooks(&g_brain_hooks);
+        seams.entity_model_node = [](qcls::Node* node) { return node_owner_handle(node); };
+        seams.is_mech = [](std::uint32_t h) { return mech_entity(game_link_object(h)) != nullptr; };
+        seams.is_live_entity = [](std::uint32_t h) { return vehicle_of_handle(h) != nullptr; };
         calls.place_stations = &place_stations;
         calls.station_call = &waynet_station_call;
         calls.load_waynet = &load_waynet;
@@ -532,6 +541,9 @@ void install_vehicle_unit_calls(const EngineLink* link) {
         entity_update_steps().stealth_vehicle = nullptr;
         entity_update_steps().live_entity = nullptr;
         ai::set_brain_hooks(nullptr);
+        seams.entity_model_node = nullptr;
+        seams.is_mech = nullptr;
+        seams.is_live_entity = nullptr;
         calls = VehicleUnitCalls{};
         vehicle_entity_calls() = VehicleEntityCalls{};
         view_calls().stealth_overlay = nullptr;
