@@ -269,8 +269,10 @@ void MissionDriver::counted_frame() {
                 say("kv3: wrote %s (frame %d)\n", args_.shot_file.c_str(), frame_);
             } else {
                 say("kv3: %s not written (frame %d): %s\n", args_.shot_file.c_str(), frame_, why.c_str());
-                world_.end_run(1);
             }
+            // The shot is still taken after a series picture failed; the run
+            // then ends with 1 as it does for the shot.
+            if (!why.empty() || series_failed_) world_.end_run(1);
         }
     }
     fight_.fire_lines(frame_);
@@ -278,14 +280,15 @@ void MissionDriver::counted_frame() {
         stop_ = true;
 }
 
-// A series picture that could not be written is told as the shot is.
+// A series picture that could not be written is told as the shot is, and
+// the run goes on to the shot.
 void MissionDriver::tell_series_picture() {
     if (!series_pending_) return;
     series_pending_ = false;
     const std::string& picture = series_.back();
     if (const std::string failed = world_.picture_failure(picture); !failed.empty()) {
         say("kv3: %s not written: %s\n", picture.c_str(), failed.c_str());
-        world_.end_run(1);
+        series_failed_ = true;
     }
 }
 

@@ -228,6 +228,7 @@ private:
     // The last series picture asked for and not yet told: the renderer keeps
     // the answer of its last picture only, so each is told before the next.
     bool series_pending_ = false;
+    bool series_failed_ = false;
     void tell_series_picture();
 };
 
