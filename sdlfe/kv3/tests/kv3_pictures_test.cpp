@@ -352,28 +352,29 @@ TEST_F(Kv3Pictures, TheFightsSeriesShowsTheBeamBetweenTheMechsAndTheHitsInTheDam
 
 // Both ends of the fight reached from the main menu by clicks (the campaign,
 // the pilot, the briefing of c1m1, LAUNCH at 565, 438): won, the player's
-// cannon (group 2 held from the 30th mission frame, the torso pitched down
-// and the AI's mech kept 80 m ahead) destroys the AI's mech and the mission
-// is ended with its key (Ctrl+Q); lost, the standing player is left to the
-// AI's fire. The debriefing's pictures: the title in main_red, the longer
+// beams (group 1 held from the 30th mission frame, the torso pitched down
+// and the AI's mech kept 80 m ahead) destroy the AI's mech, a fight of half
+// a minute or more, and the mission is ended with its key (Ctrl+Q) some
+// 100 s in; lost, the standing player is left to the AI's fire. (Seed 9: a
+// fight's course hangs on the seed, as the fight tests tell.) The debriefing's pictures: the title in main_red, the longer
 // "Mission complete" (text 385) for the win, "Mission failed" (384) for the
 // loss; the salvage list's white frame and REPLAY's yellow only after the
 // win.
 TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
     KV3_NEED_DISPLAY();
     (void)game();
-    const std::vector<std::string> way = {"--frame-ms", "33",   "--seed",     "7",          "--shot-any",
+    const std::vector<std::string> way = {"--frame-ms", "33",   "--seed",     "9",          "--shot-any",
                                           "--briefing", "c1m1", "--click-at", "565,438@200"};
     std::vector<std::string> won_args = way;
-    won_args.insert(won_args.end(), {"--mech-ahead", "80", "--fire", "30", "--fire-group", "2", "--tap",
-                                     "13@280:282", "--tap", "29@600:606", "--tap", "16@602:604"});
+    won_args.insert(won_args.end(), {"--mech-ahead", "80", "--fire", "30", "--fire-group", "1", "--tap",
+                                     "13@280:282", "--tap", "29@3600:3606", "--tap", "16@3602:3604"});
     struct End {
         const char* name;
         int frame;
         std::vector<std::string> args;
         Run run;
     };
-    End ends[] = {{"won", 1000, won_args, {}}, {"lost", 1900, way, {}}};
+    End ends[] = {{"won", 4000, won_args, {}}, {"lost", 1900, way, {}}};
     {
         std::vector<std::thread> runs;
         for (End& end : ends)
@@ -406,7 +407,7 @@ TEST_F(Kv3Pictures, TheFightFromTheMenusEndsInTheDebriefingOfItsEnd) {
         EXPECT_TRUE(kv3test::holds_text(end.run.picture, title, font("main_red"))) << "no title";
     }
     const std::string& won = ends[0].run.log;
-    const std::size_t fired = won.find("kv3: firing group 2: ");
+    const std::size_t fired = won.find("kv3: firing group 1: ");
     const std::size_t met = won.find("kv3: message: Objective met: Destroy the target vehicle");
     ASSERT_NE(fired, std::string::npos) << won;
     ASSERT_NE(met, std::string::npos) << won;
