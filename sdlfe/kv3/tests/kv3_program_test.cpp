@@ -2329,9 +2329,11 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
                       shots[i],     "--shot-any",   "--shot-frame-ingame", "690"};
     // The shots some 20 s into the game: on a loaded machine the games'
     // frames drift apart, and a joiner whose game starts late is seen (and
-    // so kept by and fired at) only once its first state comes.
+    // so kept by and fired at) only once its first state comes. The host
+    // fires for 9 s, which leaves most victims hurt: held beams at 40 m
+    // destroy a standing mech in 5 to 11 s.
     const ThreeGames g = play_three_games(doors(kSessionEnv), dir.path(), install, "800", "700",
-                                          {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:3000"},
+                                          {"--net-soak", "--net-ahead", "40", "--hold-ingame", "30:300"},
                                           {{joiners[0], joiners[1]}});
     expect_same_start(g, "\nkv3: soak menus game in");
     EXPECT_EQ(g.logs[0].find("staged kill"), std::string::npos) << g.logs[0];
@@ -2362,6 +2364,17 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
         const float health =
             before != std::string::npos ? own_health(text.substr(0, text.find('\n', before + 1))) : 1.0F;
         ASSERT_GE(own_health(text.substr(0, wrote)), 0.0F) << text;
+        // A joiner the host destroyed before its shot was hit; it came back
+        // in the outside view, its HUD put away, so its picture shows no
+        // damage view.
+        unsigned me = 0;
+        const std::size_t soak = text.find(" me ", text.find("\nkv3: soak menus clock "));
+        ASSERT_NE(soak, std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + soak, " me %u", &me), 1) << text;
+        if (text.find("kv3: network: player " + std::to_string(me) + " killed by ") < wrote) {
+            ++hit_joiners;
+            continue;
+        }
         if (own_health(text) < 1.0F) ++hit_joiners;
         kv3test::Picture shot;
         ASSERT_EQ(kv3test::read_bmp_file(shots[i], shot), "") << text;
