@@ -52,6 +52,11 @@ namespace korv3 {
 
 namespace {
 
+// The old globals of the game option record's two flags the HUD reads: sensor
+// damage without static, and the MFD caption without a score board.
+constexpr std::uint32_t kOptionFlagA = 0x608E4C;
+constexpr std::uint32_t kOptionFlagB = 0x609994;
+
 std::map<VehicleRecord*, std::unique_ptr<Hud>>& huds() {
     static std::map<VehicleRecord*, std::unique_ptr<Hud>> made;
     return made;
@@ -785,6 +790,10 @@ void module_wiring(const EngineLink* link) {
         };
         hud_program_services().has_score_board = [engine] { return engine->has_hud_score_board(); };
         hud_program_services().score_lines = [engine] { return engine->hud_score_lines(); };
+        // The two option flags live where the ported code keeps the old
+        // option record's bytes: the store of old globals, which starts at 0.
+        hud_program_services().option_flag_a = [engine] { return engine->old_read32(kOptionFlagA) != 0; };
+        hud_program_services().option_flag_b = [engine] { return engine->old_read8(kOptionFlagB) != 0; };
         // The cheat console's messages go to the message box; its first switch reveals the radar.
         cheat_callbacks().show_message = [](const char* text, float seconds) {
             hud_message(seconds, "%s", text);
@@ -801,6 +810,8 @@ void module_wiring(const EngineLink* link) {
         remove_command_binder(&dev_overlay_commands_register);
         hud_program_services().has_score_board = nullptr;
         hud_program_services().score_lines = nullptr;
+        hud_program_services().option_flag_a = nullptr;
+        hud_program_services().option_flag_b = nullptr;
         wire_shade(nullptr);
         unwire_hud();
         fill_services(false);
