@@ -182,6 +182,13 @@ void MechPart::release() {
         }
         if (calls.clear_owner_tags) calls.clear_owner_tags(node);
     }
+    // Differs from the old game: both models were tagged with the part, and the
+    // one not in use kept naming it after the part was freed, where a later
+    // walk of the scene's nodes read it.
+    if (calls.clear_owner_tags) {
+        for (qcls::Node* model : {detailed_node, simple_node})
+            if (model != nullptr && model != node) calls.clear_owner_tags(model);
+    }
 }
 
 void MechPart::select_model(std::int32_t which) {
