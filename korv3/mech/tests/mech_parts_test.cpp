@@ -12,6 +12,7 @@
 
 #include "draxel/qclass/node.h"
 #include "draxel/qclass/object3d.h"
+#include "draxel/qclass/tree.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/mech/mech_controls.h"
 #include "korv3/mech/tests/mech_fixture.h"
@@ -133,7 +134,21 @@ TEST_F(PartsTest, BindingFindsNodesByTypeNameAndTagsTheirSubtrees) {
     EXPECT_EQ(hidden, simple);
     EXPECT_EQ(leg->calf->node, calf);
     v.legs[0] = nullptr;
+    // The release takes the tags off both models: no node names the freed
+    // part (the simple model once kept naming it).
+    korv3::part_release_calls().clear_owner_tags = [](qcls::Node* n) {
+        (void)qcls::node_visit_tree(n, [](qcls::Node* m) {
+            m->owner = nullptr;
+            m->owner_bits = 0;
+            return 0;
+        });
+    };
     korv3::part_release_delete(leg);
+    korv3::part_release_calls().clear_owner_tags = nullptr;
+    for (qcls::Node* n : {calf, under, simple}) {
+        EXPECT_EQ(n->owner, nullptr) << n->name;
+        EXPECT_EQ(n->owner_bits, 0u) << n->name;
+    }
 }
 
 TEST_F(PartsTest, ArmourPlacesScalesAndDamage) {
