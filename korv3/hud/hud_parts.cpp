@@ -1008,9 +1008,7 @@ void HudTarget::bind(std::int32_t flag) {
     }
     ai::EntityRecord* t = hooks.target_entity(holder);
     if (t == nullptr || hooks.target_destroyed(t)) {
-        set_mode(0);
-        damage.source = nullptr;
-        damage.hide();
+        clear();
     } else {
         if (mode == 0) {
             const std::int32_t kept = hooks.target_mode();
