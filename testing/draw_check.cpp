@@ -150,6 +150,7 @@ bool read_draw_list(std::string_view lines, DrawList& out, std::string& error) {
                 error = "line " + std::to_string(number) + ": a picture without its rect";
                 return false;
             }
+            p.inked = p.found && read_rect(v, "ink", p.ink);
             p.control = read_text(v, "control");
             p.dialog = read_text(v, "dialog");
             out.pictures.push_back(std::move(p));
@@ -200,16 +201,16 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
         if (t.text.empty()) continue;
         for (const DrawnPicture& p : list.pictures) {
             if (!p.found || !p.button || p.control.empty() || p.control == t.control) continue;
-            if (!meets(ink, p.rect)) continue;
+            if (!meets(ink, p.shown())) continue;
             // A large control wholly under a text is a panel or a backdrop
             // the text is set on, and a text of no control wholly on one may
             // be the control's own (a list's row made after its binding); on
             // a button, or across any edge, it hides or is cut.
-            const std::int64_t area = std::int64_t{p.rect.width()} * p.rect.height();
-            const bool on = within(ink, p.rect);
+            const std::int64_t area = std::int64_t{p.shown().width()} * p.shown().height();
+            const bool on = within(ink, p.shown());
             if (on && (t.control.empty() || area * 8 >= std::int64_t{list.width} * list.height)) continue;
             found.push_back(of_text(t, "over control", " at " + rect_text(ink) + " lies over the control " +
-                                                           p.control + " at " + rect_text(p.rect)));
+                                                           p.control + " at " + rect_text(p.shown())));
         }
     }
     for (const DrawnPicture& p : list.pictures) {
@@ -217,9 +218,9 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
             found.push_back(DrawFinding{"missing picture", p.control, p.dialog, p.name + " was not found"});
             continue;
         }
-        if (!p.control.empty() && !within(p.rect, screen)) {
+        if (!p.control.empty() && !within(p.shown(), screen)) {
             found.push_back(DrawFinding{"outside", p.control, p.dialog,
-                                        p.name + " at " + rect_text(p.rect) + " is not inside the screen " +
+                                        p.name + " at " + rect_text(p.shown()) + " is not inside the screen " +
                                             rect_text(screen)});
             continue;
         }
@@ -232,16 +233,16 @@ std::vector<DrawFinding> check_draw_list(const DrawList& list) {
         for (const DrawnText& t : list.texts) {
             if (t.control != p.control || t.text.empty()) continue;
             others = true;
-            near = near || gap(t.ink(), p.rect) <= kApart;
+            near = near || gap(t.ink(), p.shown()) <= kApart;
         }
         for (const DrawnPicture& q : list.pictures) {
             if (&q == &p || !q.found || q.control != p.control) continue;
             others = true;
-            near = near || gap(q.rect, p.rect) <= kApart;
+            near = near || gap(q.shown(), p.shown()) <= kApart;
         }
         if (others && !near) {
             found.push_back(DrawFinding{"outside", p.control, p.dialog,
-                                        p.name + " at " + rect_text(p.rect) +
+                                        p.name + " at " + rect_text(p.shown()) +
                                             " lies far from the rest of its control"});
         }
     }

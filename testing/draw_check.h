@@ -43,10 +43,15 @@ struct DrawnText {
 struct DrawnPicture {
     std::string name;
     DrawRect rect;
+    // The part its shown pixels fill, when the list measured it (a round
+    // button's clear corners are not over anything).
+    bool inked = false;
+    DrawRect ink;
     bool found = true;
     bool button = false;  // the picture of a control (not of a background or primitive)
     std::string control;
     std::string dialog;
+    const DrawRect& shown() const { return inked ? ink : rect; }
 };
 
 struct DrawList {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "draxel/qtwod/control.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qtwod/text.h"
+#include "draxel/qvideo/draw2d.h"
+#include "draxel/qvideo/surface16.h"
 
 namespace qtwod::draw_list {
 namespace {
@@ -31,6 +34,8 @@ struct Entry {
     std::int32_t text_id = 0;
     bool id_missing = false;
     bool button = false;  // a picture of a control (a BUTTONS entry)
+    bool inked = false;   // a picture's shown pixels are measured: `ink` holds them
+    Rect ink;
 };
 
 struct Snapshot {
@@ -46,6 +51,11 @@ struct Recorder {
     bool lock_cleared = false;   // the open lock cleared the screen
     std::map<const qimg::Image*, std::string> picture_names;
     std::map<const qimg::Image*, Snapshot> snapshots;
+    // The shown pixels' rectangle of a named picture's part drawn with a key,
+    // measured once (false: it shows none).
+    std::map<std::tuple<const qimg::Image*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>,
+             std::pair<bool, Rect>>
+        inks;
     std::map<const Object2D*, std::string> object_names;
     std::map<const Layer*, std::string> dialog_names;
     std::map<const Object2D*, std::pair<std::int32_t, bool>> text_ids;
@@ -59,6 +69,21 @@ Recorder* g_recorder = nullptr;
 
 bool inside(const Rect& r, const Rect& outer) {
     return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
+}
+
+// Whether a picture drawn at `to` hides what was drawn at `r`: all of it
+// that lies on the screen, for a text that runs past the screen's edge is
+// hidden as soon as its shown part is.
+bool covered(const Rect& r, const Rect& to) {
+    const qvid::Surface16& screen = qvid::surface16();
+    Rect shown = r;
+    if (screen.width > 0 && screen.height > 0 && r.right > r.left && r.bottom > r.top) {
+        shown = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, screen.width),
+                     std::min(r.bottom, screen.height)};
+        // Wholly off the screen: nothing drawn can hide it, and its finding stays.
+        if (shown.right <= shown.left || shown.bottom <= shown.top) return false;
+    }
+    return inside(shown, to);
 }
 
 Rect moved(const Rect& r, std::int32_t dx, std::int32_t dy) {
@@ -161,6 +186,10 @@ std::string json_lines(std::int32_t width, std::int32_t height, std::int32_t fra
         }
         put_key(out, "rect");
         put_rect(out, e.rect);
+        if (e.kind == Entry::picture && e.inked) {
+            put_key(out, "ink");
+            put_rect(out, e.ink);
+        }
         if (e.kind == Entry::text) {
             put_key(out, "box");
             if (e.boxed) {
@@ -254,6 +283,7 @@ void set_drawing(const Object2D* object) {
 void picture_loaded(const qimg::Image* picture, const char* name) {
     if (g_recorder == nullptr || picture == nullptr || name == nullptr) return;
     g_recorder->picture_names[picture] = name;
+    std::erase_if(g_recorder->inks, [picture](const auto& i) { return std::get<0>(i.first) == picture; });
 }
 
 void picture_missing(const char* name) {
@@ -266,6 +296,7 @@ void picture_gone(const qimg::Image* picture) {
     if (g_recorder == nullptr) return;
     g_recorder->picture_names.erase(picture);
     g_recorder->snapshots.erase(picture);
+    std::erase_if(g_recorder->inks, [picture](const auto& i) { return std::get<0>(i.first) == picture; });
 }
 
 void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y) {
@@ -294,13 +325,14 @@ void screen_unlocked(bool restored) {
     g_recorder->kept.clear();
 }
 
-void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part) {
+void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part,
+                   std::int32_t key) {
     if (g_recorder == nullptr || picture == nullptr || g_recorder->text_drawing > 0) return;
     Recorder& r = *g_recorder;
     const Rect from = part != nullptr ? *part : Rect{0, 0, picture->width, picture->height};
     const Rect to{x, y, x + (from.right - from.left), y + (from.bottom - from.top)};
     if (to.right <= to.left || to.bottom <= to.top) return;
-    std::erase_if(r.entries, [&to](const Entry& e) { return inside(e.rect, to); });
+    std::erase_if(r.entries, [&to](const Entry& e) { return covered(e.rect, to); });
     if (const auto s = r.snapshots.find(picture); s != r.snapshots.end()) {
         // A picture of the screen puts back what it showed in the part drawn.
         const std::int32_t dx = x - from.left - s->second.x;
@@ -322,6 +354,15 @@ void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, c
     e.owner = r.drawing;
     e.words = named->second;
     e.button = dynamic_cast<const Control*>(r.drawing) != nullptr;
+    auto [ink, fresh] = r.inks.try_emplace({picture, from.left, from.top, from.right, from.bottom, key});
+    if (fresh) {
+        qvid::Rect shown;
+        const qvid::Rect drawn{from.left, from.top, from.right, from.bottom};
+        ink->second.first = qvid::shown_bounds(picture, key, &drawn, shown);
+        ink->second.second = Rect{shown.left, shown.top, shown.right, shown.bottom};
+    }
+    e.inked = ink->second.first;
+    if (e.inked) e.ink = moved(ink->second.second, to.left, to.top);
     e.control = name_of(r, r.drawing);
     e.dialog = dialog_of(r, r.drawing);
     r.entries.push_back(std::move(e));

@@ -77,9 +77,12 @@ void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y)
 void screen_cleared();
 void screen_locked(bool kept, bool over_3d);
 void screen_unlocked(bool restored);
-// A picture drawn into the screen at (x, y); `part` is the part of it drawn
-// (null: all of it).
-void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part);
+// A picture drawn into the screen at (x, y) with the colour key `key`; `part`
+// is the part of it drawn (null: all of it). The list keeps its rectangle and
+// the part of it that its shown pixels fill (a round button's corners are
+// clear).
+void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, const Rect* part,
+                   std::int32_t key = 0);
 
 // A font text drawn with its picture's left edge at `left`; the list measures
 // what the whole text needs with the text's own font.

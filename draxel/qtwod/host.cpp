@@ -197,7 +197,7 @@ qimg::Image* Host::new_surface(std::int32_t, std::int32_t) {
 
 void Host::draw_picture(const qimg::Image* picture, std::int32_t x, std::int32_t y, std::int32_t key,
                         const Rect* rect) {
-    draw_list::picture_drawn(picture, x, y, rect);
+    draw_list::picture_drawn(picture, x, y, rect, key);
     if (rect == nullptr) {
         qvid::blit_image(picture, x, y, key, nullptr);
         return;

@@ -125,6 +125,56 @@ std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32
     return blend_plain(pixel, source, alpha, rgb565);
 }
 
+bool shown_bounds(const qimg::Image* image, std::int32_t key, const Rect* part, Rect& out) {
+    if (image == nullptr || image->pixels == nullptr) return false;
+    std::int64_t left = 0, top = 0;
+    std::int64_t w = image->width, h = image->height;
+    if (part != nullptr) {
+        left = std::max<std::int64_t>(part->left, 0);
+        top = std::max<std::int64_t>(part->top, 0);
+        w = std::min<std::int64_t>(part->right, image->width) - left;
+        h = std::min<std::int64_t>(part->bottom, image->height) - top;
+    }
+    if (w <= 0 || h <= 0 || w > kLargestPart || h > kLargestPart) return false;
+    const std::int64_t row_length = image->row_length > 0 ? image->row_length : image->width;
+    if (row_length < image->width) return false;
+    std::int32_t entries = 0;
+    if (image->palette != nullptr) {
+        if (image->flags & qimg::kImageArchivePalette) {
+            entries = 256;
+        } else if (image->flags & qimg::kImage16Bit) {
+            entries = image->palette_entries;
+        }
+        if (entries == 0) return false;
+    } else if (!(image->flags & qimg::kImage16Bit)) {
+        return false;
+    }
+    const Source source{*image, row_length, entries};
+    // The same pixels as blit_image skips: alpha at or under the threshold,
+    // or the key's value in a keyed picture.
+    const bool keyed = (image->flags & qimg::kImageColourKey) != 0;
+    const std::int32_t threshold = surface16().green_bits == 6 ? 3 : 7;
+    const std::uint32_t key_value = static_cast<std::uint32_t>(key) & (entries > 0 ? 0xffu : 0xffffu);
+    std::int64_t x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (std::int64_t y = 0; y < h; ++y) {
+        for (std::int64_t x = 0; x < w; ++x) {
+            const std::int64_t offset = (top + y) * row_length + left + x;
+            std::uint32_t raw = 0;
+            std::uint16_t colour = 0;
+            if (!source.at(offset, raw, colour)) continue;
+            if (image->alpha != nullptr ? image->alpha[offset] <= threshold : keyed && raw == key_value) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return false;
+    out = Rect{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1 + 1),
+               static_cast<std::int32_t>(y1 + 1)};
+    return true;
+}
+
 std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y, std::int32_t key,
                         const Rect* part) {
     Surface16& s = surface16();

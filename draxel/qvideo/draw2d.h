@@ -30,6 +30,11 @@ struct Rect {
 std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y, std::int32_t key,
                         const Rect* part);
 
+// The smallest rectangle holding every pixel that blit_image would write for
+// the image (or its part) drawn with `key`, measured from the part's top-left
+// corner, whatever the surface's size. False when it would write none.
+bool shown_bounds(const qimg::Image* image, std::int32_t key, const Rect* part, Rect& out);
+
 // Blends the pixel at `pixel` towards `source` by `alpha` (0 to 255), stores
 // the result and answers it; `rgb565` chooses the 5-6-5 field layout.
 std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32_t alpha, bool rgb565);

@@ -40,10 +40,11 @@ public:
                                     std::string_view words, int label_x, int label_y,
                                     std::string_view font = "main_green");
     // A setting that steps through its values: the value label, the name
-    // label left of it, and the two arrows.
+    // label left of it, and the two arrows, the right one `span` to the right
+    // of the left one (no arrows for a span of 0: a value that follows another).
     std::vector<qrd::Item> toggle(const std::string& key, int x, int y, std::string_view name,
                                   int name_x = -180, int name_y = 5,
-                                  const std::vector<qrd::Item>& extra = {});
+                                  const std::vector<qrd::Item>& extra = {}, int span = 84);
     // A slider over its rail with its fill, named by a label left of it.
     std::vector<qrd::Item> slider(const std::string& key, int x, int y, std::string_view name);
     // A list of rows over a dim picture, titled by a label above it.

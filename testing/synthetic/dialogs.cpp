@@ -63,15 +63,17 @@ Item arrow(int x, int y, const char* picture) {
 }  // namespace
 
 std::vector<Item> DialogItems::toggle(const std::string& key, int x, int y, std::string_view name, int name_x,
-                                      int name_y, const std::vector<Item>& extra) {
+                                      int name_y, const std::vector<Item>& extra, int span) {
     std::vector<Item> entry = {
         text("POSITION"), at(x, y), text("LABEL"),
         list({label("", 11, 5, "ia_small_green"), label(name, name_x, name_y, "ia_dark_grey")}),
         // No looks of its own, said before the arrows' (else it shows the left arrow's at its place).
-        text("BITMAP"), list({}), text("ROLLOVER"), list({}), text("DISABLE"), list({}),
+        text("BITMAP"), list({}), text("ROLLOVER"), list({}), text("DISABLE"), list({})};
+    if (span > 0) {
         // The cycle places its arrows where they are on the screen.
-        text("TOGGLE_LEFT"), arrow(x - 2, y + 4, "arrowleft"), text("TOGGLE_RIGHT"),
-        arrow(x + 82, y + 4, "arrowright")};
+        entry.insert(entry.end(), {text("TOGGLE_LEFT"), arrow(x - 2, y + 4, "arrowleft"), text("TOGGLE_RIGHT"),
+                                   arrow(x - 2 + span, y + 4, "arrowright")});
+    }
     entry.insert(entry.end(), extra.begin(), extra.end());
     return {text(key), list(entry)};
 }

@@ -489,9 +489,12 @@ void write_menu(GameBuild& game) {
     append(pilot_more, items.rows("GAMELIST", 120, 290, 220, 4, "GAMES"));
     append(pilot_more, items.button("DELETE", 420, 200, 200, 36, {230, 50, 40}, "DELETE"));
     append(pilot_more, items.button("RENAME", 420, 250, 200, 36, {40, 90, 230}, "RENAME"));
-    append(pilot_more, items.toggle("SCENARIO_LIST", 500, 400, "SCENARIO", -140));
-    append(pilot_more, items.toggle("SCENARIO_DESC", 500, 420, "ABOUT", -140));
-    append(pilot_more, items.toggle("SCENARIO_COMPLETE", 500, 440, "DONE", -140));
+    // The training rows at the foot, their names at 140 clear of the setup
+    // hint: the lesson stepped by its arrows, then its long description and
+    // its mark, which follow the lesson and have no arrows.
+    append(pilot_more, items.toggle("SCENARIO_LIST", 230, 400, "SCENARIO", -90));
+    append(pilot_more, items.toggle("SCENARIO_DESC", 230, 420, "ABOUT", -90, 5, {}, 0));
+    append(pilot_more, items.toggle("SCENARIO_COMPLETE", 230, 440, "DONE", -90, 5, {}, 0));
     std::vector<Item> pilot_primitives;
     append(pilot_primitives, items.image("BACKGROUND", "syn_back", 0, 0));
     append(pilot_primitives, items.image("LINES", "syn_lines", 20, 40));
@@ -550,6 +553,7 @@ void write_menu(GameBuild& game) {
     pictures.push_back({"mp_box", button_picture(20, 20, 90, 90, 90)});
     pictures.push_back({"mp_box_on", button_picture(20, 20, 60, 220, 60)});
     pictures.push_back({"mp_list", button_picture(260, 150, 30, 40, 50)});
+    pictures.push_back({"mp_scores", button_picture(220, 84, 30, 40, 50)});
     pictures.push_back({"mp_bar", button_picture(160, 18, 40, 40, 60)});
     pictures.push_back({"mp_chat", button_picture(92, 180, 30, 40, 50)});
     pictures.push_back({"mp_lines", button_picture(600, 2, 90, 90, 90)});
@@ -587,13 +591,17 @@ void write_menu(GameBuild& game) {
                          text("ROLLOVER"),
                          list({text("BITMAP"), list({text(std::string(picture) + "_r")})})});
         };
+        // Its own rollover look said before the arrows' (else it shows the
+        // left arrow's at its place).
         return std::vector<Item>{
             text(key),
-            list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}), text("LABEL"),
+            list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}), text("ROLLOVER"),
+                  list({text("BITMAP"), list({text("mp_button")})}), text("LABEL"),
                   list({DialogItems::label(words_of(key), 6, 8, "main_green")}), text("TOGGLE_LEFT"),
                   arrow(x - 14, "arrowleft"), text("TOGGLE_RIGHT"), arrow(x + 122, "arrowright")})};
     };
-    // A box's name right of it, or above or below it where boxes stand in a row.
+    // A box's name right of it, or above or below it where boxes stand in a
+    // row; the multiplayer screens' boxes end their names at the offset.
     const auto mp_box = [&](const char* key, int x, int y, int label_x = 24, int label_y = 3) {
         return std::vector<Item>{text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_box")}),
                                                   text("CHECKED"), list({text("BITMAP"), text("mp_box_on")}),
@@ -602,8 +610,9 @@ void write_menu(GameBuild& game) {
                                                                            "ia_small_green")})})};
     };
     // A list titled over it (the lobby's two lists in one place show one title).
-    const auto mp_list = [&](const char* key, int x, int y, int rows, bool titled = true) {
-        std::vector<Item> entry = {text("POSITION"), at(x, y),          text("BITMAP"),        list({text("mp_list")}),
+    const auto mp_list = [&](const char* key, int x, int y, int rows, bool titled = true,
+                             const char* picture = "mp_list") {
+        std::vector<Item> entry = {text("POSITION"), at(x, y),          text("BITMAP"),        list({text(picture)}),
                                    text("NORMAL_FONT"), text("main_green"), text("SELECTED_FONT"), text("main_red"),
                                    text("SPACING"),  at(0, 18),         text("OFFSET"),        at(6, 6),
                                    text("SIZE"),     whole(rows)};
@@ -625,11 +634,12 @@ void write_menu(GameBuild& game) {
     const Item mp_lines = list({text("LINES1"), list({text("BITMAP"), text("mp_lines"), text("POSITION"), at(20, 40)}),
                                 text("LINES2"), list({text("BITMAP"), text("mp_lines"), text("POSITION"), at(20, 410)})});
     // The connect screen: the session list's first row under (250, 72),
-    // FIND under (480, 85), JOIN under (480, 135), HOST under (480, 185).
+    // FIND under (480, 85), JOIN under (480, 135), HOST under (480, 185),
+    // the buttons right of the list.
     const std::vector<Item> connect_buttons = join(
-        {mp_button("CANCEL_BUTTON", 20, 430), mp_list("SESSION_LIST", 180, 60, 8), mp_button("FIND_GAME_BUTTON", 420, 70),
-         mp_button("JOIN_BUTTON", 420, 120), mp_button("HOST_BUTTON", 420, 170), mp_button("ANSWER_BUTTON", 420, 220),
-         mp_button("DIAL_BUTTON", 420, 260), mp_box("CONNECT_CHECKBOX", 20, 60), mp_box("TEAM_CHECKBOX", 20, 100),
+        {mp_button("CANCEL_BUTTON", 20, 430), mp_list("SESSION_LIST", 180, 60, 8), mp_button("FIND_GAME_BUTTON", 450, 70),
+         mp_button("JOIN_BUTTON", 450, 120), mp_button("HOST_BUTTON", 450, 170), mp_button("ANSWER_BUTTON", 450, 220),
+         mp_button("DIAL_BUTTON", 450, 260), mp_box("CONNECT_CHECKBOX", 20, 60), mp_box("TEAM_CHECKBOX", 20, 100, 58),
          mp_box("CALL_BUTTON", 20, 140), mp_button("CONNECTION_LIST", 20, 180), mp_bar("PLAYER_NAME", 180, 230),
          mp_button("MAX_PLAYERS_LIST", 20, 220), mp_bar("NEW_SESSION_NAME", 180, 260),
          mp_bar("CONNECT_INFO_EDIT", 180, 290), mp_info("INFO_TEXT1", 20, 300), mp_info("INFO_TEXT2", 20, 340)});
@@ -640,13 +650,13 @@ void write_menu(GameBuild& game) {
         {mp_button("CANCEL_BUTTON", 20, 430), mp_button("START_BUTTON", 480, 430), mp_button("MECHLAB_BUTTON", 250, 430),
          mp_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
          mp_cycle("KILLS_LIST", 420, 80), mp_cycle("TIME_LIST", 420, 120), mp_cycle("WEIGHT_LIST", 420, 160),
-         mp_box("REGEN_CHECKBOX", 420, 200, -4, -14), mp_box("MOBILE_CHECKBOX", 450, 200, -6, 22),
-         mp_box("STOCK_CHECKBOX", 480, 200, -4, -14), mp_box("AMMO_CHECKBOX", 510, 200, -4, 22),
-         mp_box("SELECT_CHECKBOX", 540, 200, -4, -14), mp_box("READY_CHECKBOX", 480, 330),
+         mp_box("REGEN_CHECKBOX", 420, 206, -4, -14), mp_box("MOBILE_CHECKBOX", 450, 206, -6, 22),
+         mp_box("STOCK_CHECKBOX", 480, 206, -4, -14), mp_box("AMMO_CHECKBOX", 510, 206, -4, 22),
+         mp_box("SELECT_CHECKBOX", 540, 206, -4, -14), mp_box("READY_CHECKBOX", 480, 330, -4),
          mp_button("JOIN_TEAM_BUTTON", 20, 250), mp_button("REMOVE_TEAM_BUTTON", 150, 250),
          mp_button("KICK_PLAYER_BUTTON", 280, 250), mp_button("NEW_TEAM_BUTTON", 20, 290),
          mp_button("PICK_SKIN_BUTTON", 150, 290), mp_button("KICK_PLAYER2_BUTTON", 280, 290),
-         mp_list("TP_LIST", 20, 60, 8, false), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 150, 320, 5),
+         mp_list("TP_LIST", 20, 60, 8, false), mp_list("PLAYERS_LIST", 20, 60, 8), mp_list("SCORES_LIST", 190, 340, 4, true, "mp_scores"),
          mp_button("PLAYER_NAME", 20, 10), mp_button("SESSION_NAME", 200, 10), mp_bar("CHAT_ENTER_EDIT", 20, 400),
          mp_box("CHAT_TEAM_CHECKBOX", 190, 400),
          // The chat log between the players' list and the settings: 14

@@ -88,6 +88,9 @@ constexpr std::pair<std::uint32_t, const char*> kMenuTexts[] = {
     {33, "On"},
     // The pilot screen's list of games.
     {636, "Games"},
+    // A training lesson's mark on the pilot screen: not passed, passed.
+    {640, "Not yet"},
+    {641, "Passed"},
     // Instant Action: the scenarios' titles and descriptions, the worlds, an
     // empty enemy row and an enemy's row.
     {639, "Free fight"},

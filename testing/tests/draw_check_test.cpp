@@ -30,6 +30,15 @@ std::string picture(const std::string& name, int l, int t, int r, int b, const s
            "\",\"dialog\":\"menus.qrd:OPTIONS\"}\n";
 }
 
+// A control's picture whose shown pixels fill only `ink` (l, t, r, b).
+std::string inked(const std::string& name, int l, int t, int r, int b, const std::string& control,
+                  const int (&ink)[4]) {
+    std::string line = picture(name, l, t, r, b, control);
+    line.insert(line.size() - 2, ",\"ink\":[" + std::to_string(ink[0]) + "," + std::to_string(ink[1]) + "," +
+                                     std::to_string(ink[2]) + "," + std::to_string(ink[3]) + "]");
+    return line;
+}
+
 // The clean screen: a background, two buttons with their labels on them, a
 // boxed help text whose words fit and a background text.
 const std::string kClean = kScreen + picture("menu_bg", 0, 0, 640, 480, "") +
@@ -49,7 +58,10 @@ const std::string kClean = kScreen + picture("menu_bg", 0, 0, 640, 480, "") +
                            text("Throttle up", 430, 100, 58, 15, 58, 15, "") +
                            // A list's row on the list's large panel.
                            picture("panel", 10, 80, 210, 300, "PANEL_LEFT") +
-                           text("Brul", 26, 96, 22, 15, 22, 15, "CHASSIS_LIST");
+                           text("Brul", 26, 96, 22, 15, 22, 15, "CHASSIS_LIST") +
+                           // A help line over a round button's clear top.
+                           inked("circlebtn_small", 384, 279, 432, 337, "ENTER", {392, 303, 424, 335}) +
+                           text("Don't run the installer: IMPORT reads it.", 384, 279, 200, 14, 200, 14, "");
 
 struct Case {
     const char* name;
@@ -94,6 +106,10 @@ std::vector<Case> cases() {
          kScreen + picture("button", 384, 279, 444, 339, "ENTER") +
              text("folder. Don't run the installer: IMPORT reads it.", 384, 279, 220, 14, 220, 14, ""),
          "over control", ""},
+        {"a dialog's text across a round button's shown pixels",
+         kScreen + inked("circlebtn_small", 384, 279, 432, 337, "ENTER", {392, 303, 424, 335}) +
+             text("folder. Don't run the installer: IMPORT reads it.", 384, 300, 220, 14, 220, 14, ""),
+         "over control", ""},
         {"list row across its panel's edge",
          kScreen + picture("panel", 430, 80, 630, 410, "PANEL_RIGHT") +
              text(" 1 Swivvet Rack (ADVANCED) (30 rounds)", 446, 314, 190, 15, 190, 15, "LOADOUT_LIST"),
@@ -110,8 +126,8 @@ TEST(DrawCheck, CleanScreenHasNoFinding) {
     kv3test::DrawList list;
     std::string error;
     ASSERT_TRUE(kv3test::read_draw_list(kClean, list, error)) << error;
-    EXPECT_EQ(list.texts.size(), 8u);
-    EXPECT_EQ(list.pictures.size(), 5u);
+    EXPECT_EQ(list.texts.size(), 9u);
+    EXPECT_EQ(list.pictures.size(), 6u);
     for (const kv3test::DrawFinding& f : kv3test::check_draw_list(list)) ADD_FAILURE() << kv3test::finding_line(f);
 }
 

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "draxel/qimage/texture_archive.h"
 #include "draxel/qtwod/tests/text_host.h"
 #include "draxel/qtwod/text.h"
+#include "draxel/qvideo/surface16.h"
 
 namespace {
 
@@ -80,6 +83,58 @@ TEST(DrawList, APictureOverATextCoversItAndTheScreensPictureBringsItBack) {
     lines = host.lines();
     EXPECT_NE(lines.find(R"("text":"BACK")"), std::string::npos) << lines;
     EXPECT_EQ(count(lines, "\"kind\":\"text\""), 1u) << lines;
+}
+
+TEST(DrawList, APictureOverTheScreenCoversATextThatRunsPastItsEdge) {
+    ListHost host;
+    std::vector<std::uint16_t> pixels(640 * 480);
+    const qvid::Surface16 saved = qvid::surface16();
+    (void)qvid::set_surface16(pixels.data(), 640, 480, 640 * 2);
+    qimg::Image* back = host.named("back", 640, 480);
+    qimg::Image* corner = host.named("corner", 100, 40);
+    // Past the right edge, and wholly below the screen.
+    qtwod::FontText long_words("A description longer than its row", 400, 425);
+    qtwod::FontText off_screen("GONE", 100, 500);
+    long_words.draw(0.0f);
+    off_screen.draw(0.0f);
+    // A picture over only the text's start leaves it listed.
+    host.draw_picture(corner, 560, 420, 0, nullptr);
+    std::string lines = host.lines();
+    EXPECT_NE(lines.find("A description"), std::string::npos) << lines;
+    host.draw_picture(back, 0, 0, 0, nullptr);
+    lines = host.lines();
+    (void)qvid::set_surface16(saved.pixels, saved.width, saved.height, saved.pitch);
+    EXPECT_EQ(lines.find("A description"), std::string::npos) << lines;
+    // What no picture on the screen can hide stays, to be found outside it.
+    EXPECT_NE(lines.find(R"("text":"GONE")"), std::string::npos) << lines;
+}
+
+TEST(DrawList, APictureTellsThePartItsShownPixelsFill) {
+    ListHost host;
+    std::vector<std::uint16_t> screen(640 * 480);
+    const qvid::Surface16 saved = qvid::surface16();
+    (void)qvid::set_surface16(screen.data(), 640, 480, 640 * 2);
+    // A round button's picture: keyed but for columns 2-5 of rows 3-7.
+    constexpr std::uint16_t kKey = 0x0821;
+    std::vector<std::uint8_t> pixels(10 * 10 * 2);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const std::uint16_t v = x >= 2 && x <= 5 && y >= 3 && y <= 7 ? 0xF800 : kKey;
+            pixels[static_cast<std::size_t>(2 * (y * 10 + x))] = static_cast<std::uint8_t>(v & 0xFF);
+            pixels[static_cast<std::size_t>(2 * (y * 10 + x) + 1)] = static_cast<std::uint8_t>(v >> 8);
+        }
+    qimg::Image* round = host.named("round", 10, 10);
+    round->pixels = pixels.data();
+    round->row_length = 10;
+    round->pixel_count = 100;
+    round->flags = qimg::kImage16Bit | qimg::kImageColourKey;
+    host.draw_picture(round, 100, 50, kKey, nullptr);
+    const std::string lines = host.lines();
+    round->pixels = nullptr;
+    (void)qvid::set_surface16(saved.pixels, saved.width, saved.height, saved.pitch);
+    EXPECT_NE(lines.find(R"("name":"round","button":false,"rect":[100,50,110,60],"ink":[102,53,106,58])"),
+              std::string::npos)
+        << lines;
 }
 
 TEST(DrawList, ATextDrawnAgainReplacesItsEntry) {

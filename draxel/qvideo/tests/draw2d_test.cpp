@@ -311,6 +311,78 @@ TEST(BlitImage, AlphaSkipsFaintPixelsCopiesNearlyOpaqueOnesAndBlendsTheRest) {
     EXPECT_EQ(c.at(3, 0), 0x7800);
 }
 
+// What shown_bounds measures is the box of the pixels blit_image writes: a
+// keyed picture's clear margin, an alpha picture's faint one, a palette
+// picture's key index and indices past its palette, a part, and a picture that
+// shows nothing.
+TEST(ShownBounds, AreTheBoxOfThePixelsTheCopyWrites) {
+    constexpr std::uint16_t kKey = 0x0821;
+    constexpr std::uint16_t kUntouched = 0xBEEF;
+    const auto ring = [](int w, int h, std::uint16_t inside, std::uint16_t edge, int margin) {
+        std::vector<std::uint16_t> v(static_cast<std::size_t>(w * h), edge);
+        for (int y = margin; y < h - margin; ++y)
+            for (int x = margin + 1; x < w - margin; ++x) v[static_cast<std::size_t>(y * w + x)] = inside;
+        return v;
+    };
+    struct Case {
+        const char* name;
+        Picture picture;
+        std::int32_t key;
+        bool whole_part;  // drawn whole, else its part (1, 1)-(5, 4)
+    };
+    std::vector<Case> cases;
+    cases.push_back({"keyed margin", Picture(8, 6, ring(8, 6, 0xF800, kKey, 2)), kKey, true});
+    cases.back().picture.image.flags |= qimg::kImageColourKey;
+    cases.push_back({"key unused without the flag", Picture(8, 6, ring(8, 6, 0xF800, kKey, 2)), kKey, true});
+    cases.push_back({"faint alpha margin", Picture(8, 6, ring(8, 6, 0x07E0, 0x07E0, 0)), 0, true});
+    {
+        std::vector<std::uint8_t> a(48, 3);
+        for (int y = 1; y < 4; ++y)
+            for (int x = 3; x < 6; ++x) a[static_cast<std::size_t>(y * 8 + x)] = 128;
+        cases.back().picture.with_alpha(a);
+    }
+    cases.push_back({"a part of a keyed picture", Picture(8, 6, ring(8, 6, 0xF800, kKey, 2)), kKey, false});
+    cases.back().picture.image.flags |= qimg::kImageColourKey;
+    cases.push_back({"all keyed", Picture(8, 6, ring(8, 6, kKey, kKey, 0)), kKey, true});
+    cases.back().picture.image.flags |= qimg::kImageColourKey;
+    cases.push_back({"palette key index and one past it", Picture(8, 6, {}), 1, true});
+    {
+        Picture& p = cases.back().picture;
+        p.pixels.assign(48, 1);
+        p.pixels[2 * 8 + 4] = 0;
+        p.pixels[3 * 8 + 6] = 200;
+        p.image.pixels = p.pixels.data();
+        p.palette = {0x11, 0x11, 0x22, 0x22};
+        p.image.palette = p.palette.data();
+        p.image.palette_entries = 2;
+        p.image.flags = qimg::kImage16Bit | qimg::kImageColourKey;
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qvid::Rect part{1, 1, 5, 4};
+        const qvid::Rect* drawn = c.whole_part ? nullptr : &part;
+        Canvas canvas(16, 16, 16, kUntouched);
+        qvid::blit_image(&c.picture.image, 3, 2, c.key, drawn);
+        int x0 = 16, y0 = 16, x1 = -1, y1 = -1;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (canvas.at(x, y) != kUntouched) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        qvid::Rect shown;
+        const bool any = qvid::shown_bounds(&c.picture.image, c.key, drawn, shown);
+        ASSERT_EQ(any, x1 >= 0);
+        if (!any) continue;
+        EXPECT_EQ(shown.left + 3, x0);
+        EXPECT_EQ(shown.top + 2, y0);
+        EXPECT_EQ(shown.right + 3, x1 + 1);
+        EXPECT_EQ(shown.bottom + 2, y1 + 1);
+    }
+}
+
 TEST(BlitImage, PaletteIndicesDrawTheirColoursAndTheKeyIsAnIndex) {
     Canvas c(4, 1, 4, 0);
     Picture pic(4, 1, {});
