@@ -36,6 +36,7 @@ struct Entry {
     bool button = false;  // a picture of a control (a BUTTONS entry)
     bool inked = false;   // a picture's shown pixels are measured: `ink` holds them
     Rect ink;
+    std::uint32_t lock = 0;  // the lock it was drawn (or drawn back) in
 };
 
 struct Snapshot {
@@ -49,6 +50,7 @@ struct Recorder {
     std::vector<Entry> entries;  // in drawing order
     std::vector<Entry> kept;     // the entries of the screen a frame's lock kept aside
     bool lock_cleared = false;   // the open lock cleared the screen
+    std::uint32_t locks = 0;     // the locks so far: the surface holds what the last one drew
     std::map<const qimg::Image*, std::string> picture_names;
     std::map<const qimg::Image*, Snapshot> snapshots;
     // The shown pixels' rectangle of a named picture's part drawn with a key,
@@ -299,10 +301,14 @@ void picture_gone(const qimg::Image* picture) {
     std::erase_if(g_recorder->inks, [picture](const auto& i) { return std::get<0>(i.first) == picture; });
 }
 
-void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y) {
+void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y, bool presented) {
     if (g_recorder == nullptr || picture == nullptr) return;
-    g_recorder->picture_names.erase(picture);
-    g_recorder->snapshots[picture] = Snapshot{x, y, g_recorder->entries};
+    Recorder& r = *g_recorder;
+    r.picture_names.erase(picture);
+    Snapshot snapshot{x, y, {}};
+    for (const Entry& e : r.entries)
+        if (presented || e.lock == r.locks) snapshot.entries.push_back(e);
+    r.snapshots[picture] = std::move(snapshot);
 }
 
 void screen_cleared() {
@@ -311,6 +317,7 @@ void screen_cleared() {
 
 void screen_locked(bool kept, bool over_3d) {
     if (g_recorder == nullptr) return;
+    ++g_recorder->locks;
     g_recorder->lock_cleared = over_3d;
     if (!over_3d) return;
     g_recorder->kept.clear();
@@ -321,7 +328,11 @@ void screen_locked(bool kept, bool over_3d) {
 void screen_unlocked(bool restored) {
     if (g_recorder == nullptr || !g_recorder->lock_cleared) return;
     g_recorder->lock_cleared = false;
-    if (restored) g_recorder->entries.swap(g_recorder->kept);
+    if (restored) {
+        // The surface gets back what the lock before drew.
+        g_recorder->entries.swap(g_recorder->kept);
+        for (Entry& e : g_recorder->entries) e.lock = g_recorder->locks;
+    }
     g_recorder->kept.clear();
 }
 
@@ -341,6 +352,7 @@ void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, c
             Entry back = e;
             back.rect = moved(e.rect, dx, dy);
             if (back.boxed) back.box = moved(e.box, dx, dy);
+            back.lock = r.locks;
             if (inside(back.rect, to)) r.entries.push_back(std::move(back));
         }
         return;
@@ -365,6 +377,7 @@ void picture_drawn(const qimg::Image* picture, std::int32_t x, std::int32_t y, c
     if (e.inked) e.ink = moved(ink->second.second, to.left, to.top);
     e.control = name_of(r, r.drawing);
     e.dialog = dialog_of(r, r.drawing);
+    e.lock = r.locks;
     r.entries.push_back(std::move(e));
 }
 
@@ -412,6 +425,7 @@ void text_drawn(FontText& text, std::int32_t left) {
     }
     e.control = name_of(r, &text);
     e.dialog = dialog_of(r, &text);
+    e.lock = r.locks;
     r.entries.push_back(std::move(e));
 }
 

@@ -67,8 +67,10 @@ void picture_loaded(const qimg::Image* picture, const char* name);
 void picture_missing(const char* name);
 void picture_gone(const qimg::Image* picture);
 // A picture of the screen whose (0, 0) shows the screen's (x, y): it
-// remembers the entries now on the screen.
-void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y);
+// remembers the entries now on the screen. A copy of the drawing surface
+// holds only what the open (or last) lock drew, the surface being cleared at
+// each lock; a copy of the presented frame (`presented`) holds all.
+void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y, bool presented = false);
 // The screen cleared: nothing drawn before shows. A frame's lock over a 3D
 // scene (`over_3d`) clears it to the colour key, the scene showing through;
 // when `kept`, what it showed comes back at the unlock if the frame drew

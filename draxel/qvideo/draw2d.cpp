@@ -125,6 +125,28 @@ std::uint16_t blend_pixel(std::uint16_t* pixel, std::uint16_t source, std::int32
     return blend_plain(pixel, source, alpha, rgb565);
 }
 
+namespace {
+
+// The picture's row length and palette entries (0 for 16-bit pixels); false
+// when it draws nothing. Differs from the old game: short rows, or 8-bit
+// pixels without colours, draw nothing.
+bool drawable(const qimg::Image& image, std::int64_t& row_length, std::int32_t& entries) {
+    row_length = image.row_length > 0 ? image.row_length : image.width;
+    if (row_length < image.width) return false;
+    entries = 0;
+    if (image.palette != nullptr) {
+        if (image.flags & qimg::kImageArchivePalette) {
+            entries = 256;
+        } else if (image.flags & qimg::kImage16Bit) {
+            entries = image.palette_entries;
+        }
+        return entries != 0;
+    }
+    return (image.flags & qimg::kImage16Bit) != 0;
+}
+
+}  // namespace
+
 bool shown_bounds(const qimg::Image* image, std::int32_t key, const Rect* part, Rect& out) {
     if (image == nullptr || image->pixels == nullptr) return false;
     std::int64_t left = 0, top = 0;
@@ -136,19 +158,9 @@ bool shown_bounds(const qimg::Image* image, std::int32_t key, const Rect* part, 
         h = std::min<std::int64_t>(part->bottom, image->height) - top;
     }
     if (w <= 0 || h <= 0 || w > kLargestPart || h > kLargestPart) return false;
-    const std::int64_t row_length = image->row_length > 0 ? image->row_length : image->width;
-    if (row_length < image->width) return false;
+    std::int64_t row_length = 0;
     std::int32_t entries = 0;
-    if (image->palette != nullptr) {
-        if (image->flags & qimg::kImageArchivePalette) {
-            entries = 256;
-        } else if (image->flags & qimg::kImage16Bit) {
-            entries = image->palette_entries;
-        }
-        if (entries == 0) return false;
-    } else if (!(image->flags & qimg::kImage16Bit)) {
-        return false;
-    }
+    if (!drawable(*image, row_length, entries)) return false;
     const Source source{*image, row_length, entries};
     // The same pixels as blit_image skips: alpha at or under the threshold,
     // or the key's value in a keyed picture.
@@ -206,20 +218,9 @@ std::int32_t blit_image(const qimg::Image* image, std::int32_t x, std::int32_t y
     const std::int64_t y1 = std::min<std::int64_t>(dy + h, s.height);
     if (x0 >= x1 || y0 >= y1) return 0;
 
-    // Differs from the old game: short rows, or 8-bit pixels without colours, draw nothing.
-    const std::int64_t row_length = image->row_length > 0 ? image->row_length : image->width;
-    if (row_length < image->width) return 0;
+    std::int64_t row_length = 0;
     std::int32_t entries = 0;
-    if (image->palette != nullptr) {
-        if (image->flags & qimg::kImageArchivePalette) {
-            entries = 256;
-        } else if (image->flags & qimg::kImage16Bit) {
-            entries = image->palette_entries;
-        }
-        if (entries == 0) return 0;
-    } else if (!(image->flags & qimg::kImage16Bit)) {
-        return 0;
-    }
+    if (!drawable(*image, row_length, entries)) return 0;
     const Source source{*image, row_length, entries};
     const bool keyed = (image->flags & qimg::kImageColourKey) != 0;
     const bool rgb565 = s.green_bits == 6;

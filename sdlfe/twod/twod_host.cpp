@@ -258,7 +258,7 @@ qimg::Image* SdlTwodHost::capture_screen(std::int32_t kind) {
             qimg::Image* copy = new_surface16(s.width, s.height);
             if (copy == nullptr) return nullptr;
             std::copy(frame.begin(), frame.end(), reinterpret_cast<std::uint16_t*>(copy->pixels));
-            qtwod::draw_list::screen_captured(copy, 0, 0);
+            qtwod::draw_list::screen_captured(copy, 0, 0, true);
             return handed_out(copy);
         }
     }

@@ -196,6 +196,35 @@ TEST(DrawList, AFramesLockOverA3DSceneClearsTheScreenAndAFrameThatDrawsNothingGe
     EXPECT_EQ(host.lines().find("PICK A COMMAND"), std::string::npos);
 }
 
+TEST(DrawList, ACopyOfTheDrawingSurfaceHoldsOnlyWhatItsLockDrew) {
+    ListHost host;
+    qtwod::FontText hud("1.0km", 90, 90);
+    hud.draw(0.0f);
+    // The next lock clears the surface to the key and draws a title; a copy of
+    // the surface taken then holds the title, not the text of the lock before
+    // that the screen may still show.
+    draw_list::screen_locked(false, false);
+    qtwod::FontText title("Mission complete", 225, 6);
+    title.draw(0.0f);
+    qimg::Image* copy = host.new_surface(640, 480);
+    draw_list::screen_captured(copy, 0, 0);
+    host.draw_picture(copy, 0, 0, 0, nullptr);
+    std::string lines = host.lines();
+    EXPECT_EQ(lines.find("1.0km"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Mission complete"), std::string::npos) << lines;
+    // A copy of the presented frame holds all it showed.
+    hud.draw(0.0f);
+    qimg::Image* frame = host.new_surface(640, 480);
+    draw_list::screen_captured(frame, 0, 0, true);
+    draw_list::screen_unlocked(false);
+    draw_list::screen_locked(false, false);
+    host.draw_picture(frame, 0, 0, 0, nullptr);
+    lines = host.lines();
+    EXPECT_NE(lines.find("1.0km"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Mission complete"), std::string::npos) << lines;
+    draw_list::screen_unlocked(false);
+}
+
 TEST(DrawList, PicturesNotFoundAreListedOnce) {
     ListHost host;
     draw_list::picture_missing("map_c1");
