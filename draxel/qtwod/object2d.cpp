@@ -13,6 +13,7 @@ namespace qtwod {
 namespace {
 
 constinit std::uint32_t g_dirty_mask = kDirtyCurrent | kDirtyOther;
+constinit bool g_screen_keeps = true;
 
 // What waits for the outermost window update to end.
 struct Doomed {
@@ -57,6 +58,14 @@ std::uint32_t dirty_mask() {
 
 void set_double_buffered(bool flag) {
     g_dirty_mask = flag ? (kDirtyCurrent | kDirtyOther) : kDirtyCurrent;
+}
+
+bool screen_keeps_drawing() {
+    return g_screen_keeps;
+}
+
+void set_screen_keeps_drawing(bool flag) {
+    g_screen_keeps = flag;
 }
 
 // ---- Object2D.
@@ -153,6 +162,8 @@ void Object2D::tick(float dt) {
     } else if (flags & kDirtyOther) {
         draw(dt);
         flags &= ~kDirtyOther;
+    } else if (!g_screen_keeps) {
+        draw(dt);
     }
     if (flags & kTimed) {
         show_time -= dt;

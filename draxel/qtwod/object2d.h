@@ -50,6 +50,11 @@ inline constexpr std::uint16_t kMousePressed = 0x02;
 // The bits that invalidate sets: 0x0C with two screen buffers, 0x04 with one.
 std::uint32_t dirty_mask();
 void set_double_buffered(bool flag);
+// Whether the screen keeps what was drawn on it from one frame to the next
+// (the default). A screen that starts every frame cleared keeps nothing, so a
+// retained object is drawn every frame as well, dirty or not.
+bool screen_keeps_drawing();
+void set_screen_keeps_drawing(bool flag);
 
 class Object2D {
 public:

@@ -281,6 +281,10 @@ GameEngine::GameEngine(const Platform& record, std::string command_line)
       command_line_(std::move(command_line)),
       canvas_(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight, 0) {
     current_engine = this;
+    // Each lock of the screen starts from a cleared canvas (the frame shows
+    // the 3D scene or a cleared screen under it), so nothing drawn stays from
+    // one frame to the next.
+    qtwod::set_screen_keeps_drawing(false);
     set_clock_source(platform_.clock);
     // The scene graph takes its frame step from the game clock, and its frame
     // counter starts high so that nothing counts as recently moved at first.
@@ -344,6 +348,7 @@ GameEngine::~GameEngine() {
     release_menus();
     if (current) {
         current_engine = nullptr;
+        qtwod::set_screen_keeps_drawing(true);
         if (qtwod::message_alert() == platform_.alert) qtwod::set_message_alert(nullptr);
         set_clock_source(nullptr);
         qcls::set_frame_step_source(nullptr);

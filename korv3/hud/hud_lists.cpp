@@ -68,6 +68,9 @@ HudWeaponLine::~HudWeaponLine() {
 
 void HudWeaponLine::all_fonts(std::int32_t font) {
     for (HudText* text : {&fill_label, &name_text, &ammo_text}) text->select_font_forced(font);
+    // A font brings its own alignment; the ammunition stays right-aligned
+    // at its place, left of the light.
+    ammo_text.align = 2;
 }
 
 void HudWeaponLine::choose_fonts() {
@@ -75,6 +78,7 @@ void HudWeaponLine::choose_fonts() {
         fill_label.select_font_forced(fonts[kRed]);
         name_text.select_font_forced(fonts[kGreen]);
         ammo_text.select_font_forced(fonts[kGreen]);
+        ammo_text.align = 2;
     } else {
         all_fonts(fonts[destroyed != 0 ? kGrey : kYellow]);
     }

@@ -172,7 +172,9 @@ Item dialog_file(std::vector<Item> sections) {
 void add_game_option_settings(DialogItems& items, std::vector<Item>& buttons, std::vector<Item>& primitives) {
     append(primitives, items.image("BACKGROUND", "syn_back", 0, 0));
     append(primitives, items.image("LINES", "syn_lines", 20, 40));
-    append(primitives, items.image("LINES1", "syn_lines", 20, 410));
+    // The lower rule under ACCEPT and BACK and under the RUMBLE row the reader
+    // adds at 415.
+    append(primitives, items.image("LINES1", "syn_lines", 20, 450));
     // Right of the ways to the other pages, clear of the round UPGRADES button
     // the reader adds at (400, 160) and of the mouse rows it adds below.
     static constexpr std::pair<const char*, const char*> kSettings[] = {
@@ -303,7 +305,8 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     append(win_buttons, items.button("ICON_REPLAY", 360, 430, 120, 36, {230, 220, 40}, "REPLAY"));
     append(win_buttons, items.button("ICON_ABORT", 20, 430, 120, 36, {230, 50, 40}, "ABORT"));
     // A card: the pilot's name (label 0) over its damage diagram, its three
-    // numbers (labels 5 to 7) at the right; labels 1 to 4 stay empty.
+    // numbers (labels 5 to 7) at the right; labels 1 to 4 stay empty. The
+    // diagram's letters stand under the chassis's icon (44 x 36).
     items.picture("syn_card", 180, 80, {40, 60, 90});
     for (int i = 0; i < 4; ++i) {
         std::vector<Item> card_labels = {DialogItems::label("", 50, 4, "lab_small_white")};
@@ -315,7 +318,7 @@ void write_own_dialogs(GameBuild& game, std::vector<LibraryTexture>& pictures) {
                {text("ICON_PLAYER" + std::to_string(i)),
                 list({text("POSITION"), DialogItems::at(20, 60 + 90 * i), text("BITMAP"), list({text("syn_card")}),
                       text("LABEL"), list(card_labels), text("HTAL"),
-                      list({text("pos"), DialogItems::at(8, 40), text("height"), whole(30), text("width"),
+                      list({text("pos"), DialogItems::at(8, 50), text("height"), whole(26), text("width"),
                             whole(8), text("space"), whole(6)})})});
     }
     // The title: the title, the mission line and the play time (labels 1 to 3).

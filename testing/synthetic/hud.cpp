@@ -153,8 +153,10 @@ void write_hud(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     // The compass, the gauges' frames, the heat bar and its arrow.
     add("hud_compass", compass_tape());
     add("hud_compass_frame", outline(150, 20, kHudGreen));
-    add("hud_speed_frame", outline(40, 58, kHudGreen));
-    add("hud_coolant_frame", outline(24, 80, kHudGreen));
+    // The speed's two lines (at 27, 48 in the frame) inside the speed frame,
+    // the coolant's name (at 22, 33) right of the coolant frame.
+    add("hud_speed_frame", outline(44, 72, kHudGreen));
+    add("hud_coolant_frame", outline(20, 80, kHudGreen));
     add("hud_fuel_frame", outline(26, 60, kHudGreen));
     add("hud_heat_bar", keyed_picture(8, 100, [](int, int y, Rgb& c) {
             c = Rgb{255, 255 - 2 * y, 0};

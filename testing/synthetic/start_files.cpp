@@ -177,6 +177,8 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
     pictures.push_back({"lab_pilot_glow", button_picture(52, 44, 250, 160, 60)});
     pictures.push_back({"lab_mech_empty", button_picture(44, 36, 60, 60, 60, "EMPTY")});
     pictures.push_back({"lab_bar", button_picture(190, 16, 90, 30, 30)});
+    // The lists' selection bar, inside the lists' frames.
+    pictures.push_back({"lab_select", button_picture(184, 16, 90, 30, 30)});
     for (const SyntheticKey& mech : {kPlayerMech, kEnemyMech}) {
         const std::string base = std::string("icon_") + mech.key + "_";
         pictures.push_back({base + "green", button_picture(44, 36, 40, 200, 40)});
@@ -215,13 +217,16 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         return list({text("POSITION"), at(x, y), text("BITMAP"), list({text("lab_choices")}), text("SIZE"),
                      whole(6), text("NORMAL_FONT"), text("main_green"), text("SELECTED_FONT"), text("main_red"),
                      text("SPACING"), at(0, 18), text("OFFSET"), at(6, 6), text("BAR"),
-                     list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})});
+                     list({text("BITMAP"), text("lab_select"), text("OFFSET"), at(-3, -1)})});
     };
-    auto row_list = [&](int x, int y, int rows) {
-        return list({text("POSITION"), at(x, y), text("SIZE"), whole(rows), text("NORMAL_FONT"),
-                     text("main_green"), text("SELECTED_FONT"), text("main_red"), text("SPACING"), at(0, 18),
-                     text("OFFSET"), at(6, 6), text("BAR"),
-                     list({text("BITMAP"), text("lab_bar"), text("OFFSET"), at(-3, -1)})});
+    // A list without a picture says so before its bar's (a lookup walks into
+    // the bar and would take the bar's picture as the list's own, drawn at
+    // the list's corner).
+    auto row_list = [&](int x, int y, int rows, const char* font = "main_green") {
+        return list({text("POSITION"), at(x, y), text("BITMAP"), list({}), text("SIZE"), whole(rows),
+                     text("NORMAL_FONT"), text(font), text("SELECTED_FONT"), text("main_red"), text("SPACING"),
+                     at(0, 18), text("OFFSET"), at(6, 6), text("BAR"),
+                     list({text("BITMAP"), text("lab_select"), text("OFFSET"), at(-3, -1)})});
     };
     buttons.push_back(text("CHASSIS_LIST"));
     buttons.push_back(choice_list(20, 90));
@@ -247,10 +252,10 @@ void write_lab(GameBuild& game, std::vector<LibraryTexture>& pictures) {
         buttons.push_back(text(key));
         buttons.push_back(row_list(440, 90, 6));
     }
-    // The loadout summary under the chassis data, on the same page, from the
-    // right panel's left edge, so that its longest line ends inside the panel.
+    // The loadout summary under the chassis data, on the same page, in the
+    // small font, so that its longest line ends inside the right panel.
     buttons.push_back(text("LOADOUT_LIST"));
-    buttons.push_back(row_list(428, 290, 6));
+    buttons.push_back(row_list(428, 290, 6, "ia_small_green"));
     // The unassigned list, with its kind and sort buttons below it and its
     // space titles above it.
     // The item lists take their area's width and height and their rows' height.
@@ -525,12 +530,13 @@ void write_menu(GameBuild& game) {
                                               list({text("POSITION"), list({whole(480), whole(420)}),
                                                     text("BITMAP"), list({text("action_accept")})})};
     // Its lists: the world, the scenario and its description at the top
-    // left, the allies' five rows and the enemies' six with their loadouts
-    // under their titles, and the enemy waves; each row steps by its OFFSET.
+    // left (the description steps with the scenario and has no arrows), the
+    // allies' five rows and the enemies' six with their loadouts under their
+    // titles, and the enemy waves; each row steps by its OFFSET.
     std::vector<Item> action_more = action_buttons;
     append(action_more, items.toggle("DATABASE_LIST", 140, 60, "WORLD", -100));
     append(action_more, items.toggle("SCENARIO_LIST", 140, 90, "SCENARIO", -100));
-    append(action_more, items.toggle("SCENARIO_DESC", 140, 120, "ABOUT", -100));
+    append(action_more, items.toggle("SCENARIO_DESC", 140, 120, "ABOUT", -100, 5, {}, 0));
     append(action_more, DialogItems::title("ALLY_TITLE", 40, 225, "ALLIES"));
     append(action_more, DialogItems::title("ENEMY_TITLE", 250, 225, "ENEMIES"));
     append(action_more, items.toggle("ALLY_LIST", 60, 250, "", 0, 0, {text("OFFSET"), DialogItems::at(0, 24)}));
@@ -788,6 +794,8 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
     // group labels (hud_htal). The HUD message panel's lines and its bright
     // lines (hud_messages, hud_messages_bright). The HUD objectives list's
     // title, met and open lines and its network scores (rtobjective_*, rt_mp_scores).
+    // The HUD weapons list's names and ammunition, ready, firing, recharging
+    // and destroyed (wepstring_*), small enough for its lines 10 apart.
     static const std::vector<SyntheticFont> fonts = {
         {"debug_font", -12, 255, 255, 0},        {"main_red", -12, 220, 40, 40},
         {"main_green", -12, 60, 230, 60},        {"main_darkgreen", -12, 30, 130, 30},
@@ -802,7 +810,9 @@ const std::vector<SyntheticFont>& synthetic_fonts() {
         {"lab_large_whiteR", -12, 240, 240, 240, true}, {"hud_htal", -9, 200, 200, 120},
         {"hud_messages", -11, 150, 240, 150},    {"hud_messages_bright", -11, 250, 250, 170},
         {"rtobjective_title", -12, 240, 240, 200}, {"rtobjective_complete", -11, 60, 230, 60},
-        {"rtobjective_incomplete", -11, 230, 200, 60}, {"rt_mp_scores", -11, 230, 230, 230}};
+        {"rtobjective_incomplete", -11, 230, 200, 60}, {"rt_mp_scores", -11, 230, 230, 230},
+        {"wepstring_red", -8, 230, 60, 60},     {"wepstring_green", -8, 60, 230, 60},
+        {"wepstring_yellow", -8, 230, 210, 60}, {"wepstring_grey", -8, 140, 140, 140}};
     return fonts;
 }
 

@@ -61,15 +61,21 @@ TEST_F(Object2DTest, AnInvalidatedObjectIsDrawnOncePerBuffer) {
         bool two_buffers;
         std::uint32_t flags;
         std::vector<int> draws;  // the draw count after each tick
+        bool screen_kept = true;
     };
     const Case cases[] = {
         {true, qtwod::kRetained, {1, 2, 2, 2}},
         {false, qtwod::kRetained, {1, 1, 1, 1}},
         {true, 0, {1, 2, 3, 4}},  // not retained: every tick
         {false, 0, {1, 2, 3, 4}},
+        // A screen cleared every frame keeps nothing: retained or not, every
+        // tick draws, and the dirty bits still run out as they would.
+        {true, qtwod::kRetained, {1, 2, 3, 4}, false},
+        {false, qtwod::kRetained, {1, 2, 3, 4}, false},
     };
     for (const Case& c : cases) {
         qtwod::set_double_buffered(c.two_buffers);
+        qtwod::set_screen_keeps_drawing(c.screen_kept);
         Probe p;
         p.flags = c.flags;
         p.invalidate();
@@ -77,7 +83,9 @@ TEST_F(Object2DTest, AnInvalidatedObjectIsDrawnOncePerBuffer) {
             p.tick(0.1f);
             EXPECT_EQ(p.draws, c.draws[i]) << c.two_buffers << " " << c.flags << " tick " << i;
         }
+        if (c.flags & qtwod::kRetained) EXPECT_EQ(p.flags & (qtwod::kDirtyCurrent | qtwod::kDirtyOther), 0u);
         EXPECT_EQ(p.erases, 0);
+        qtwod::set_screen_keeps_drawing(true);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draxel/qclass/node.h"
+#include "draxel/qtwod/object2d.h"
 #include "draxel/qtwod/dialog.h"
 #include "draxel/qvideo/draw2d.h"
 #include "draxel/qvideo/surface16.h"
@@ -79,6 +80,29 @@ TEST_F(FacadeScreenTest, AnUnlockWithNothingDrawnPutsAKeptPictureBackAndPresents
     // A drawn pixel makes it touched.
     draw(engine, 7, 0x0001);
     EXPECT_FALSE(engine.canvas_untouched());
+}
+
+// Each lock starts from a canvas cleared to the key, so a retained object that
+// nothing made dirty again must still be drawn on every frame, or it shows only
+// on the frame it changed; the rule ends with the facade.
+TEST_F(FacadeScreenTest, ARetainedObjectIsDrawnInEveryLockAsTheCanvasStartsEachOneCleared) {
+    struct Counted : qtwod::Object2D {
+        int draws = 0;
+        void draw(float) override { ++draws; }
+    };
+    {
+        GameEngine engine(fake.platform(), "");
+        Counted line;
+        line.flags = qtwod::kRetained;
+        line.invalidate();
+        for (int frame = 1; frame <= 4; ++frame) {
+            engine.lock_screen();
+            line.tick(0.03f);
+            engine.unlock_screen(0, 0, 0);
+            EXPECT_EQ(line.draws, frame);
+        }
+    }
+    EXPECT_TRUE(qtwod::screen_keeps_drawing());
 }
 
 // Every lock hands the 2D drawing a dirty map all 0, whatever the locks before

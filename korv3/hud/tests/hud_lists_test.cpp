@@ -162,6 +162,8 @@ TEST(HudWeapons, LineLightsFontsAndAmmunition) {
         EXPECT_EQ(line.name_text.font_number, c.name_font) << c.damage << " " << c.ammo;
         EXPECT_EQ(line.ready, c.stored_ready) << c.damage << " " << c.ammo;
         EXPECT_EQ(line.shown_ammo, c.ammo);
+        // Whatever font the state takes, the ammunition stays right-aligned.
+        EXPECT_EQ(line.ammo_text.align, 2) << c.damage << " " << c.ammo;
         if (c.ammo == 5) {
             EXPECT_STREQ(line.ammo_text.text, "  5");
         }
