@@ -23,6 +23,8 @@ EntityHandle vehicle_of(Frame* frame) {
 
 void drop_attack_net(AiNet* net) {
     if (net == nullptr) return;
+    // Its run drops it: the frames on it are going already.
+    if (auto* run = dynamic_cast<AttackNet*>(net)) run->dropped_by_run = true;
     brain_hooks()->object_freed(net);
     delete net;
 }
@@ -36,6 +38,23 @@ AttackNet::AttackNet() : CompiledNet(vehicle_net_number(), 1) {
 }
 
 AttackNet::~AttackNet() {
+    // Differs from the old game: a net freed by someone else (clearing the
+    // mission's nets, which number the attack nets among theirs) stayed in
+    // the end state that drops it, which freed it a second time when the
+    // brain's frames went at the vehicles' unload. The end states forget it
+    // first; then every brain lets go of the frames it runs, as of a
+    // vehicle's net. A net its own run drops needs neither.
+    if (dropped_by_run) {
+        table.clear();
+        return;
+    }
+    for (Brain* brain : brains_alive()) {
+        for (Frame& f : brain->frames) {
+            if (auto* end = dynamic_cast<AttackEndState*>(f.state.get()); end != nullptr && end->attack_net == this)
+                end->attack_net = nullptr;
+        }
+    }
+    brains_let_go_of(this);
     // The stand behaviour is shared: the net does not own it.
     table.clear();
 }

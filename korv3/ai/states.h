@@ -408,6 +408,9 @@ public:
     ~AttackNet() override;
     bool kind_flag() override { return false; }
     std::unique_ptr<NetPart> make_part(Frame& frame) override;
+    // Set when the run's end state frees the net; any other freeing (the
+    // mission's nets cleared) takes the run's frames with it.
+    bool dropped_by_run = false;
 };
 
 // While it lives the brain's leash centre is where the vehicle stood when the

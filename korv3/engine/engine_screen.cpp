@@ -62,6 +62,7 @@ void GameEngine::set_view_draw_switch(std::int32_t value) {
 // ---- The lock.
 
 void GameEngine::screen_lock() {
+    if (canvas_pending_) lay_canvas();
     if (canvas_kept_) {
         backup_.assign(canvas_.begin(), canvas_.end());
     } else {
@@ -105,17 +106,25 @@ void GameEngine::screen_unlock() {
     const bool had_backup = !backup_.empty();
     backup_.clear();
     const bool untouched = !had_backup && !drawn_3d_ && all_key;
-    if (platform_.screen2d != nullptr) {
-        // A map all 0 blends nothing: it is not handed over, and the screen
-        // need not compare it with the last one.
-        const bool with_map = dirty_flags_marked_;
-        platform_.screen2d->overlay(
-            canvas_.data(), static_cast<std::int32_t>(canvas_width_),
-            static_cast<std::int32_t>(canvas_height_), static_cast<std::int32_t>(canvas_width_ * 2), true,
-            kColourKey, with_map ? dirty_flags_.data() : nullptr, with_map ? dirty_pixels_.data() : nullptr);
+    if (drawn_3d_ && platform_.screen2d != nullptr) {
+        canvas_pending_ = true;
+    } else {
+        lay_canvas();
     }
     drawn_2d_ = true;
     canvas_untouched_ = canvas_untouched_ && untouched;
+}
+
+void GameEngine::lay_canvas() {
+    canvas_pending_ = false;
+    if (platform_.screen2d == nullptr) return;
+    // A map all 0 blends nothing: it is not handed over, and the screen
+    // need not compare it with the last one.
+    const bool with_map = dirty_flags_marked_;
+    platform_.screen2d->overlay(
+        canvas_.data(), static_cast<std::int32_t>(canvas_width_), static_cast<std::int32_t>(canvas_height_),
+        static_cast<std::int32_t>(canvas_width_ * 2), true, kColourKey, with_map ? dirty_flags_.data() : nullptr,
+        with_map ? dirty_pixels_.data() : nullptr);
 }
 
 // Slots 215 and 216: the old 2D code's lock and unlock of the screen go
@@ -143,6 +152,7 @@ bool old_rect(GameEngine& engine, std::uint32_t address, std::int32_t* rect) {
 
 // Slot 213.
 void GameEngine::present_rect(std::uint32_t old_address) {
+    if (canvas_pending_) lay_canvas();
     std::int32_t r[4] = {0, 0, qvid::surface16().width, qvid::surface16().height};
     (void)old_rect(*this, old_address, r);
     if (platform_.screen2d == nullptr) return;
@@ -271,6 +281,7 @@ void GameEngine::present_frame(std::int32_t value_1, std::int32_t value_2, std::
     (void)value_2;
     (void)value_3;
     count_scene_frame();
+    if (canvas_pending_) lay_canvas();
     platform::Render3D* const renderer = platform_.render3d;
     platform::Screen2D* const screen = platform_.screen2d;
     if (held_3d_) {

@@ -1190,8 +1190,13 @@ public:
     // filled with the colour key, with the dirty map beside it.
     void screen_lock();
     // The screen unlock: what was drawn is laid over the picture (or a kept
-    // picture comes back when nothing was).
+    // picture comes back when nothing was). Over a frame with 3D drawing it
+    // is laid at the next lock or at the frame's end, whichever comes first,
+    // so that the 3D drawn after it (the HUD's panels and views) lies under
+    // it, as under the old screen that was laid over everything when shown.
     void screen_unlock();
+    // Lays the canvas (and its dirty map) over the scene drawn so far.
+    void lay_canvas();
     // Slot 213: the canvas's rectangle at the old address (the whole 2D
     // surface for 0) is laid over the screen.
     void present_rect(std::uint32_t old_address) override;
@@ -1690,6 +1695,8 @@ private:
     bool canvas_untouched_ = true;
     bool drawn_3d_ = false;
     bool last_drawn_3d_ = false;
+    // The unlocked canvas is still to be laid over the frame's 3D drawing.
+    bool canvas_pending_ = false;
     bool held_3d_ = false;
     std::int32_t display_value_ = 1;
     // The canvas as it was at a lock while it held a kept picture; empty otherwise.

@@ -83,7 +83,9 @@ TEST_F(Object2DTest, AnInvalidatedObjectIsDrawnOncePerBuffer) {
             p.tick(0.1f);
             EXPECT_EQ(p.draws, c.draws[i]) << c.two_buffers << " " << c.flags << " tick " << i;
         }
-        if (c.flags & qtwod::kRetained) EXPECT_EQ(p.flags & (qtwod::kDirtyCurrent | qtwod::kDirtyOther), 0u);
+        if (c.flags & qtwod::kRetained) {
+            EXPECT_EQ(p.flags & (qtwod::kDirtyCurrent | qtwod::kDirtyOther), 0u);
+        }
         EXPECT_EQ(p.erases, 0);
         qtwod::set_screen_keeps_drawing(true);
     }

@@ -103,6 +103,25 @@ TEST_F(AttackRun, FramesUnwindThroughReturnRearmAndEnd) {
     EXPECT_EQ(brain->engage_until, FLT_MAX);
 }
 
+// The mission's unload frees every numbered net, the attack nets among them,
+// before the vehicles' brains go: the run's frames go with their net, and the
+// end state, which drops the net when it ends, does not free it again.
+TEST_F(AttackRun, AnAttackNetFreedByTheNetsSweepTakesItsFramesAndIsNotFreedAgain) {
+    vehicle.place(200, 0, 0.0f);
+    auto brain = make();
+    brain->params.attack_enabled = 1;
+    ASSERT_TRUE(brain->start_attack(net));
+    ASSERT_EQ(brain->frames.size(), 4u);
+    AiNet* attack_net = brain->top_net();
+    ASSERT_EQ(typeid(*attack_net), typeid(AttackNet));
+    delete attack_net;
+    ASSERT_EQ(brain->frames.size(), 1u);
+    EXPECT_EQ(brain->top_net(), net);
+    EXPECT_EQ(qnet::find_net(300), nullptr);
+    // The brain's teardown finds nothing of the run left.
+    brain.reset();
+}
+
 TEST_F(AttackRun, RearmRuleByItsTwoFlags) {
     struct Case {
         std::int32_t stop, delay_on;

@@ -3902,12 +3902,12 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
         double blue = 0, green = 0, red = 0;
         std::size_t colours = 0;  // among every third pixel of every third row
     };
-    const auto band = [&](std::int32_t top, std::int32_t bottom) {
+    const auto band = [&](std::int32_t top, std::int32_t bottom, std::int32_t right) {
         Band b;
         std::size_t n = 0;
         std::set<std::uint32_t> colours;
         for (std::int32_t y = top; y < bottom; ++y) {
-            for (std::int32_t x = 0; x < width; ++x, ++n) {
+            for (std::int32_t x = 0; x < right; ++x, ++n) {
                 b.blue += pixel(x, y, 0);
                 b.green += pixel(x, y, 1);
                 b.red += pixel(x, y, 2);
@@ -3924,16 +3924,18 @@ TEST_F(Kv3Run, TheMissionsShotShowsTheSkyAndTheTexturedGround) {
         b.colours = colours.size();
         return b;
     };
-    const Band sky = band(0, height / 5);
+    // The sky left of the HUD's weapons list, whose panel and names stand
+    // at the top right (from x 526 of 640).
+    const Band sky = band(0, height / 5, width * 4 / 5);
     EXPECT_GT(sky.blue, 60.0) << "the sky is dark";
     EXPECT_GT(sky.blue, sky.red + 20.0) << "the sky is not blue";
     EXPECT_GE(sky.colours, 6u) << "the sky is untextured";
-    const Band ground = band(height * 3 / 5, height);
+    const Band ground = band(height * 3 / 5, height, width);
     EXPECT_GT(ground.green, 40.0) << "the ground is dark";
     EXPECT_GT(ground.green, ground.red + 10.0) << "the ground is not green";
     EXPECT_GT(ground.green, ground.blue + 10.0) << "the ground is not green";
     EXPECT_GE(ground.colours, 6u) << "the ground is untextured";
-    EXPECT_GE(band(0, height).colours, 30u) << "the picture is nearly one colour";
+    EXPECT_GE(band(0, height, width).colours, 30u) << "the picture is nearly one colour";
     EXPECT_TRUE(closed_with(text, 0)) << text;
 }
 
