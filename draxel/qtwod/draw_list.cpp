@@ -142,6 +142,12 @@ void put_key(std::string& out, const char* key) {
     out += "\":";
 }
 
+// The picture's measured shown parts go: it was freed, or its name now
+// names other pixels.
+void forget_ink(Recorder& r, const qimg::Image* picture) {
+    std::erase_if(r.inks, [picture](const auto& i) { return std::get<0>(i.first) == picture; });
+}
+
 void remove_owned(Recorder& r, const Object2D* owner) {
     if (owner == nullptr) return;
     std::erase_if(r.entries, [owner](const Entry& e) { return e.owner == owner; });
@@ -285,7 +291,7 @@ void set_drawing(const Object2D* object) {
 void picture_loaded(const qimg::Image* picture, const char* name) {
     if (g_recorder == nullptr || picture == nullptr || name == nullptr) return;
     g_recorder->picture_names[picture] = name;
-    std::erase_if(g_recorder->inks, [picture](const auto& i) { return std::get<0>(i.first) == picture; });
+    forget_ink(*g_recorder, picture);
 }
 
 void picture_missing(const char* name) {
@@ -298,7 +304,7 @@ void picture_gone(const qimg::Image* picture) {
     if (g_recorder == nullptr) return;
     g_recorder->picture_names.erase(picture);
     g_recorder->snapshots.erase(picture);
-    std::erase_if(g_recorder->inks, [picture](const auto& i) { return std::get<0>(i.first) == picture; });
+    forget_ink(*g_recorder, picture);
 }
 
 void screen_captured(const qimg::Image* picture, std::int32_t x, std::int32_t y, bool presented) {

@@ -60,10 +60,6 @@ void set_double_buffered(bool flag) {
     g_dirty_mask = flag ? (kDirtyCurrent | kDirtyOther) : kDirtyCurrent;
 }
 
-bool screen_keeps_drawing() {
-    return g_screen_keeps;
-}
-
 void set_screen_keeps_drawing(bool flag) {
     g_screen_keeps = flag;
 }

@@ -53,7 +53,6 @@ void set_double_buffered(bool flag);
 // Whether the screen keeps what was drawn on it from one frame to the next
 // (the default). A screen that starts every frame cleared keeps nothing, so a
 // retained object is drawn every frame as well, dirty or not.
-bool screen_keeps_drawing();
 void set_screen_keeps_drawing(bool flag);
 
 class Object2D {

@@ -75,10 +75,8 @@ void HudWeaponLine::all_fonts(std::int32_t font) {
 
 void HudWeaponLine::choose_fonts() {
     if (ready != 0) {
+        all_fonts(fonts[kGreen]);
         fill_label.select_font_forced(fonts[kRed]);
-        name_text.select_font_forced(fonts[kGreen]);
-        ammo_text.select_font_forced(fonts[kGreen]);
-        ammo_text.align = 2;
     } else {
         all_fonts(fonts[destroyed != 0 ? kGrey : kYellow]);
     }

@@ -90,11 +90,11 @@ TEST_F(FacadeScreenTest, ARetainedObjectIsDrawnInEveryLockAsTheCanvasStartsEachO
         int draws = 0;
         void draw(float) override { ++draws; }
     };
+    Counted line;
+    line.flags = qtwod::kRetained;
+    line.invalidate();
     {
         GameEngine engine(fake.platform(), "");
-        Counted line;
-        line.flags = qtwod::kRetained;
-        line.invalidate();
         for (int frame = 1; frame <= 4; ++frame) {
             engine.lock_screen();
             line.tick(0.03f);
@@ -102,7 +102,10 @@ TEST_F(FacadeScreenTest, ARetainedObjectIsDrawnInEveryLockAsTheCanvasStartsEachO
             EXPECT_EQ(line.draws, frame);
         }
     }
-    EXPECT_TRUE(qtwod::screen_keeps_drawing());
+    // Without the facade the screen keeps its drawing again: the clean object
+    // is not drawn.
+    line.tick(0.03f);
+    EXPECT_EQ(line.draws, 4);
 }
 
 // Every lock hands the 2D drawing a dirty map all 0, whatever the locks before
