@@ -447,7 +447,7 @@ int gwNodeBuildNodeToAncestorMatrix(Node* node, std::int32_t mode) {
                 // Differs from the old game: the refusal is said once for each node name and class, not
                 // on every frame that asks for the chain again (a dead mech's wreck asked it each frame).
                 static std::set<std::pair<std::string, int>> told;
-                if (told.emplace(n->name != nullptr ? n->name : "", static_cast<int>(n->class_type)).second)
+                if (told.emplace(n->name, static_cast<int>(n->class_type)).second)
                     qerr::reportf(
                         512, kSrcClass, 0,
                         "gwNodeBuildNodeToAncestorMatrix(): Unrecognized node class type: node [%s] type [%d]",
