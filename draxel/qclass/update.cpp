@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "draxel/qclass/class_steps.h"
 #include "draxel/qclass/list.h"
@@ -440,12 +443,17 @@ int gwNodeBuildNodeToAncestorMatrix(Node* node, std::int32_t mode) {
                 if (animate_applies(n))
                     qmath::matrix_multiply(&static_cast<AnimateData*>(n->class_data)->matrix, mode);
                 break;
-            default:
-                qerr::reportf(
-                    512, kSrcClass, 0,
-                    "gwNodeBuildNodeToAncestorMatrix(): Unrecognized node class type: node [%s] type [%d]",
-                    n->name, static_cast<int>(n->class_type));
+            default: {
+                // Differs from the old game: the refusal is said once for each node name and class, not
+                // on every frame that asks for the chain again (a dead mech's wreck asked it each frame).
+                static std::set<std::pair<std::string, int>> told;
+                if (told.emplace(n->name, static_cast<int>(n->class_type)).second)
+                    qerr::reportf(
+                        512, kSrcClass, 0,
+                        "gwNodeBuildNodeToAncestorMatrix(): Unrecognized node class type: node [%s] type [%d]",
+                        n->name, static_cast<int>(n->class_type));
                 return 3;
+            }
         }
     }
     return 0;

@@ -49,7 +49,9 @@ QuitBox::~QuitBox() {
 }
 
 void QuitBox::toggle() {
-    if (fixes_on() && !key_down(kKeyEscape)) return;
+    // The mission asks each frame that Escape is down: only the frame it went
+    // down toggles, or a press held over two frames opened the box and closed it.
+    if (fixes_on() && (qin::key_state(kKeyEscape) & qin::kWentDown) == 0) return;
     if (shown_) {
         if (fixes_on()) close();
         return;

@@ -120,6 +120,10 @@ TEST_F(Update, ChainsThroughSequencesAndSwitchesAreRefused) {
                   "gwNodeBuildNodeToAncestorMatrix(): Unrecognized node class type: node [" +
                       std::string(parent->name) + "] type [" + std::to_string(parent->class_type) + "]");
         EXPECT_EQ(reports().back().kind, 512u);
+        // Asked again (each frame asks it): refused again, said no more.
+        const std::size_t said = reports().size();
+        EXPECT_EQ(gwNodeBuildNodeToAncestorMatrix(obj, 1), 3);
+        EXPECT_EQ(reports().size(), said);
         qmath::matrix_pop();
     }
     // A switch has no matrix of its own: its transformed box is its own, and 3.

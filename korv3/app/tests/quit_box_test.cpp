@@ -63,6 +63,10 @@ protected:
     static void key(std::int32_t code, bool down) {
         qin::input_state().keys[static_cast<std::size_t>(code)].state = down ? qin::kHeld : 0;
     }
+    // The reading in which the key went down.
+    static void press(std::int32_t code) {
+        qin::input_state().keys[static_cast<std::size_t>(code)].state = qin::kWentDown;
+    }
     std::uint32_t call(std::uint32_t address, std::uint32_t offset) {
         const qgame::UnportedArg args[] = {qgame::arg(0u)};
         std::uint32_t out = 0;
@@ -91,7 +95,7 @@ TEST_F(QuitBoxTest, WithTheFixesYAndNAnswerTheBoxAndGetTheirBindingsBack) {
     left_games = 0;
     engine.toggle_quit_box(address);
     EXPECT_FALSE(box()->shown()) << "without Escape down the toggle does nothing";
-    key(korv3::QuitBox::kKeyEscape, true);
+    press(korv3::QuitBox::kKeyEscape);
     testing::internal::CaptureStdout();
     engine.toggle_quit_box(address + 4);
     EXPECT_FALSE(box()->shown()) << "another address is not the box's";
@@ -117,11 +121,34 @@ TEST_F(QuitBoxTest, WithTheFixesYAndNAnswerTheBoxAndGetTheirBindingsBack) {
     key(korv3::QuitBox::kKeyY, true);
     EXPECT_EQ(box()->handle_keys(), 0);
     key(korv3::QuitBox::kKeyY, false);
-    key(korv3::QuitBox::kKeyEscape, true);
+    press(korv3::QuitBox::kKeyEscape);
     engine.toggle_quit_box(address);
     key(korv3::QuitBox::kKeyN, true);
     EXPECT_EQ(box()->handle_keys(), 2);
     EXPECT_FALSE(box()->shown());
+}
+
+// The mission asks for the toggle on every frame Escape is down: a press held
+// over several frames opens the box once and leaves it up; the next press
+// closes it.
+TEST_F(QuitBoxTest, WithTheFixesAHeldEscapeTogglesTheBoxOnce) {
+    korv3::switches().fixes = 1;
+    const std::uint32_t address = engine.open_quit_box("dlgMessage.qrd", "MESSAGEBOX");
+    ASSERT_NE(box(), nullptr);
+    testing::internal::CaptureStdout();
+    press(korv3::QuitBox::kKeyEscape);
+    engine.toggle_quit_box(address);
+    EXPECT_TRUE(box()->shown());
+    key(korv3::QuitBox::kKeyEscape, true);
+    for (int frame = 0; frame < 5; ++frame) engine.toggle_quit_box(address);
+    EXPECT_TRUE(box()->shown()) << "held, not pressed again";
+    key(korv3::QuitBox::kKeyEscape, false);
+    engine.toggle_quit_box(address);
+    EXPECT_TRUE(box()->shown());
+    press(korv3::QuitBox::kKeyEscape);
+    engine.toggle_quit_box(address);
+    EXPECT_FALSE(box()->shown()) << "pressed again: closed";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kv3: quit box up\nkv3: quit box down\n");
 }
 
 TEST_F(QuitBoxTest, WithoutTheFixesTheToggleOnlyOpensAndTheButtonsClose) {
