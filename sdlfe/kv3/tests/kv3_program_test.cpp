@@ -7220,7 +7220,8 @@ TEST_F(Kv3Run, NoWriterReplacesWhatIsNoRegularFile) {
          [&](const std::string& p, const std::string& w) {
              return run({"--write-dir", w, "--launcher-shot", p}, launcher_offline_env(dir.path()));
          },
-         0,
+         // Differs from the old game: a launcher shot that could not be written ended with 0.
+         1,
          [](const std::string& p, const std::string& why) {
              return "kv3: launcher: shot " + p + ": " + why + "\n";
          },
