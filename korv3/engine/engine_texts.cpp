@@ -124,11 +124,11 @@ std::int32_t GameEngine::show_box(std::int32_t flags, std::int32_t title_id, con
         // Differs from the old game: a box waited for a click for good, so a
         // run nobody watches held there; it is declined and ends the run.
         answer = declined_answer(flags);
-        if (!unattended_end_told_) {
+        if (!unattended_end_told) {
             std::printf("kv3: the unattended run ends at the message box [%s]: nobody is there to answer it\n",
                         caption.c_str());
             std::fflush(stdout);
-            unattended_end_told_ = true;
+            unattended_end_told = true;
         }
         box_open_ = false;
         (void)swap_fast_menu(fast != 0);

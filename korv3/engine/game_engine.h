@@ -1617,7 +1617,8 @@ public:
     // Set by the run when nobody is there to answer a box (--hidden, a
     // driver): a box is logged and declined, and the run ends as failed.
     bool unattended = false;
-    bool unattended_end_told_ = false;
+    // The end at a box was told (once an engine).
+    bool unattended_end_told = false;
     // Automatic answers to message boxes: (flags, kind, text id) -> answer;
     // empty unless the run sets it. Beside it, the text of the last box it answered.
     std::function<std::uint32_t(std::int32_t, std::int32_t, std::int32_t)> message_box_override;

@@ -536,18 +536,36 @@ std::string def_file_key(const std::string& path) {
 
 int build_for_original(std::string_view dir, std::string_view install, std::vector<std::string>& lines) {
     int errors = 0;
+    const fs::path mod(dir);
+    // Differs from the old game: a mod folder that is none, or one without a
+    // definition to build, said nothing and ended as a success.
+    if (!is_real_folder(mod)) {
+        lines.push_back("error: " + slashes(mod.string()) + " is no folder");
+        return 1;
+    }
     std::vector<std::string> worlds;
+    std::vector<std::string> left_out;
     {
         std::error_code ec;
         fs::directory_iterator it(fs::path(install) / "qbd", ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             std::error_code sec;
-            if (fs::is_directory(it->status(sec)) && fs::is_regular_file(fs::status(it->path() / "anim.qbd", sec)))
-                worlds.push_back(it->path().filename().string());
+            if (!fs::is_directory(it->status(sec))) continue;
+            const fs::path anim = it->path() / "anim.qbd";
+            if (fs::symlink_status(anim, sec).type() == fs::file_type::not_found) continue;
+            // A fifo, a device or a link to one would hold the build or read for good.
+            if (!fs::is_regular_file(fs::status(anim, sec))) {
+                left_out.push_back(it->path().filename().string() + ": " + slashes(anim.string()) +
+                                   " is no regular file: left out");
+                continue;
+            }
+            worlds.push_back(it->path().filename().string());
         }
     }
+    std::sort(left_out.begin(), left_out.end());
+    lines.insert(lines.end(), left_out.begin(), left_out.end());
     std::sort(worlds.begin(), worlds.end());
-    const fs::path mod(dir);
+    std::size_t definitions = 0;
     for (const std::string& world : worlds) {
         const fs::path sources[2] = {mod / "qbd" / world / "anim", mod / "qbd" / "anim"};
         std::vector<DefFile> accepted;
@@ -578,6 +596,7 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
                                 " is a node file: the original reads nodes only from the world's draxel.qbd, so "
                                 "its defs need that node there");
         }
+        definitions += accepted.size();
         if (accepted.empty()) continue;
 
         std::string original;
@@ -627,6 +646,12 @@ int build_for_original(std::string_view dir, std::string_view install, std::vect
         lines.push_back(world + ": " + std::to_string(accepted.size()) + " def files, " +
                         std::to_string(static_cast<long long>(has) - static_cast<long long>(had)) +
                         " added, written to " + shown);
+    }
+    if (definitions == 0 && errors == 0) {
+        lines.push_back("error: " + slashes(mod.string()) +
+                        " holds no animation definition for a world of the install (qbd/WORLD/anim/*.json or "
+                        "qbd/anim/*.json)");
+        ++errors;
     }
     return errors;
 }

@@ -677,13 +677,19 @@ bool record_download(SDL_GPUCommandBuffer* command_buffer, SDL_GPUTexture* textu
 }  // namespace
 
 std::string SdlRender3D::screenshot_failure(const std::string& path) const {
-    if (path != shot_path_) return "no frame was taken for it";
-    return shot_error_;
+    if (path == shot_path_) return shot_error_;
+    if (const auto it = earlier_shots_.find(path); it != earlier_shots_.end()) return it->second;
+    return "no frame was taken for it";
 }
 
 void SdlRender3D::take_screenshot(SDL_GPUCommandBuffer* command_buffer) {
     const char* path = screenshot_path;
     screenshot_path = nullptr;
+    // The last picture's answer stays askable (a series asks after its shot).
+    if (!shot_path_.empty()) {
+        if (earlier_shots_.size() >= 256) earlier_shots_.clear();
+        earlier_shots_[shot_path_] = shot_error_;
+    }
     shot_written_ = false;
     shot_path_ = path != nullptr ? path : "";
     shot_error_ = "the frame could not be read back";

@@ -182,6 +182,8 @@ private:
     // The last screenshot's path and, when it was not written, why not.
     std::string shot_path_;
     std::string shot_error_;
+    // The answers of the pictures taken before the last one (a series), by path.
+    std::map<std::string, std::string> earlier_shots_;
     void feed_slow_frames(std::uint64_t before_wait);
     void report_gpu_counts();
     void show_frame(SDL_GPUCommandBuffer* command_buffer);

@@ -318,7 +318,9 @@ void LogFilter::put(std::string_view text) {
 }
 
 void LogFilter::line(std::string_view text) {
-    if (!last_.empty() && text == last_) {
+    // Empty lines space a report out: they always pass.
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    if (!blank && !last_.empty() && text == last_) {
         ++repeats_;
         return;
     }

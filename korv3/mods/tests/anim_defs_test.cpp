@@ -455,6 +455,43 @@ TEST_F(BuildAnim, WorldsLinesBackupAndOwnKeysFirst) {
     EXPECT_EQ(out("c1", "anim.qbd.bak"), first);
 }
 
+// Nothing to build is said and fails: a mod folder that is none (a device,
+// a name under a file), one without definitions; an install's anim.qbd that
+// is a fifo or a link to a device is left out with a line.
+TEST_F(BuildAnim, NothingToBuildIsSaidAndAnArchiveThatIsNoFileIsLeftOut) {
+    write_file(install / "qbd/c1/anim.qbd", arch);
+    write_file(dir / "plain", "x");
+    fs::create_directories(dir / "empty");
+    const std::string none = " holds no animation definition for a world of the install (qbd/WORLD/anim/*.json or "
+                             "qbd/anim/*.json)";
+    const struct {
+        fs::path mod;
+        std::string line;
+    } cases[] = {
+        {"/dev/full", "error: /dev/full is no folder"},
+        {dir / "plain" / "mod", "error: " + (dir / "plain" / "mod").generic_string() + " is no folder"},
+        {dir / "empty", "error: " + (dir / "empty").generic_string() + none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mod.string());
+        std::vector<std::string> lines;
+        EXPECT_EQ(ad::build_for_original(c.mod.string(), install.string(), lines), 1);
+        EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    }
+    EXPECT_FALSE(fs::exists("/dev/full/original"));
+
+    kv3test::make_fifo(install / "qbd/c2/anim.qbd");
+    fs::create_directories(install / "qbd/c3");
+    fs::create_symlink("/dev/zero", install / "qbd/c3/anim.qbd");
+    write_file(m / "qbd/anim/door.json", def_json("door", "open", "door"));
+    std::vector<std::string> lines;
+    EXPECT_EQ(run(lines), 0);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "c2: " + (install / "qbd/c2/anim.qbd").generic_string() + " is no regular file: left out");
+    EXPECT_EQ(lines[1], "c3: " + (install / "qbd/c3/anim.qbd").generic_string() + " is no regular file: left out");
+    EXPECT_TRUE(lines[2].starts_with("c1: 1 def files, ")) << lines[2];
+}
+
 TEST_F(BuildAnim, ErrorsCountAndAFailedWorldKeepsItsOutput) {
     write_file(install / "qbd/c1/anim.qbd", arch);
     write_file(m / "qbd/c1/anim/door.json", def_json("door", "open", "door"));
@@ -491,12 +528,20 @@ TEST_F(BuildAnim, AnOutputThatCannotBeWrittenIsAnError) {
     EXPECT_TRUE(fs::is_directory(m / "original/qbd/c1/anim.qbd/x"));
 }
 
-TEST_F(BuildAnim, NothingToDoIsNoError) {
+// Differs from the old game: nothing to build ended as a success without a
+// word; it is said, and the build fails.
+TEST_F(BuildAnim, NothingToDoIsSaid) {
+    fs::create_directories(m);
+    const std::string none = "error: " + m.generic_string() +
+                             " holds no animation definition for a world of the install (qbd/WORLD/anim/*.json or "
+                             "qbd/anim/*.json)";
     std::vector<std::string> lines;
-    EXPECT_EQ(run(lines), 0);  // no install qbd folder at all
+    EXPECT_EQ(run(lines), 1);  // no install qbd folder at all
+    EXPECT_EQ(lines, std::vector<std::string>{none});
     write_file(install / "qbd/c1/anim.qbd", arch);
-    EXPECT_EQ(run(lines), 0);  // a mod without definitions
-    EXPECT_TRUE(lines.empty());
+    lines.clear();
+    EXPECT_EQ(run(lines), 1);  // a mod without definitions
+    EXPECT_EQ(lines, std::vector<std::string>{none});
 }
 
 }  // namespace

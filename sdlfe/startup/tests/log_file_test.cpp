@@ -683,6 +683,7 @@ TEST(LogFilter, CountsRepeatsKeepsPartialLinesAndStopsAtItsBound) {
          {{0, "a\n"}, {0, "a\n"}, {1, "a\na\n"}, {0, "a\n"}, {0, "b\n"}, {0, "b\n"}},
          "a\nkv3: log: the line above came 4 more times\nb\nkv3: log: the line above came 1 more times\n"},
         {"partial lines", 1000, {{0, "par"}, {1, "x\n"}, {0, "tial\nlast"}}, "x\npartial\nlast"},
+        {"blank lines pass", 1000, {{0, "\n\n"}, {0, "a\n\n\n"}}, "\n\na\n\n\n"},
         {"bound", 45, flood,
          "line 100\nline 101\nline 102\nline 103\nline 104\nkv3: log: the log reached its bound of 45 bytes: "
          "nothing more is written to it\n"},
