@@ -5514,6 +5514,37 @@ TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
     }
 }
 
+// The new pilot's name shows in its bar while it is typed: on the pilot
+// screen (the main menu's NEW CAMPAIGN at 120, 67), a click in the bar (120,
+// 70; 220 x 22) starts the editing, and the three letters typed (A, B, C)
+// stand in the bar's green, where before them it holds only the caret.
+TEST_F(Kv3Run, ThePilotsNameShowsInItsBarWhileItIsTyped) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
+    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "typed").string();
+    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--window",
+                           kSmallWindow, "--shot-any", "--shot", shot + ".bmp", "--shot-frame", "70", "--shot-series",
+                           "30", "--click-at", "120,67@20", "--click-at", "230,80@35", "--tap", "30@45", "--tap",
+                           "48@50", "--tap", "46@55"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    ASSERT_EQ(o.code, 0) << text << o.err;
+    kv3test::Picture before, after;
+    ASSERT_EQ(kv3test::read_bmp_file(shot + "_42.bmp", before), "") << text;
+    ASSERT_EQ(kv3test::read_bmp_file(shot + ".bmp", after), "") << text;
+    // Before the letters the bar holds only its green caret; after them the three glyphs too.
+    const kv3test::Area bar{122, 72, 90, 18};
+    const std::size_t caret = kv3test::pixels_near(kv3test::crop(before, bar), {60, 230, 60}, 40);
+    const std::size_t typed = kv3test::pixels_near(kv3test::crop(after, bar), {60, 230, 60}, 40);
+    EXPECT_LT(caret, 25u) << "words before typing";
+    EXPECT_GE(typed, caret + 25) << "the typed name is not shown";
+}
+
 // CREDITS, clicked on the synthetic main menu (the sixth button, its middle at
 // 520, 317), opens the credits: on a stepped clock the shots of frames 60 and
 // 90 show its lines risen between them, and none outside the scroll's
