@@ -5545,6 +5545,39 @@ TEST_F(Kv3Run, ThePilotsNameShowsInItsBarWhileItIsTyped) {
     EXPECT_GE(typed, caret + 25) << "the typed name is not shown";
 }
 
+// The graphics page's volume sliders follow the click: on OPTIONS (520, 267)
+// then GRAPHICS (120, 175), a click a quarter of the way along the music
+// slider (260, 330; 150 x 12) moves its green fill's end there, and the
+// effects slider below it (260, 360) stays at its half (the pointer is moved
+// off the bars before the shot).
+TEST_F(Kv3Run, AClickOnAVolumeSliderMovesItsFillToThePointer) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "gfx.bmp").string();
+    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--window",
+                           kSmallWindow, "--shot-any", "--shot", shot, "--shot-frame", "75", "--click-at",
+                           "520,267@20", "--click-at", "120,175@35", "--click-at", "297,336@55", "--hover-at",
+                           "520,200@65"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    ASSERT_EQ(o.code, 0) << text << o.err;
+    kv3test::Picture p;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, p), "") << text;
+    // The fill's last column along the slider's middle row: the synthetic fill is green (60, 200, 90).
+    const auto fill_end = [&](int y) {
+        int end = -1;
+        for (int x = 261; x < 409; ++x) {
+            const kv3test::Rgb c = p.at(x, y);
+            if (c.g > 110 && c.g > c.r + 40 && c.g > c.b + 30) end = x;
+        }
+        return end;
+    };
+    EXPECT_NEAR(fill_end(336), 297, 4) << "the music slider's fill does not end where it was clicked";
+    EXPECT_NEAR(fill_end(366), 335, 4) << "the effects slider moved";
+}
+
 // CREDITS, clicked on the synthetic main menu (the sixth button, its middle at
 // 520, 317), opens the credits: on a stepped clock the shots of frames 60 and
 // 90 show its lines risen between them, and none outside the scroll's
