@@ -74,7 +74,7 @@ TEST(WorldNames, MissionNames) {
         {"zz1", false, 1, "zz1", 1, 1, 1, "kv3: --mission zz1: not a mission (c1 c2 c3 c4 c4b t1)"},
         {"c1m99", false, 1, "c1", 99, 1, 1,
          "kv3: --mission c1m99: no such mission (qbd/c1/readerm99.qbd not found)"},
-        {"c1m9", false, 1, "c1", 9, 1, 1, "kv3: --mission c1m9: no such mission (qbd\\c1\\readerm9.qbd not found)"},
+        {"c1m9", false, 1, "c1", 9, 1, 1, "kv3: --mission c1m9: no such mission (qbd/c1/readerm9.qbd not found)"},
     };
     int n = 0;
     for (const Case& c : cases) {
