@@ -377,9 +377,11 @@ TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
     };
     std::vector<Row> rows;
     std::vector<fs::path> documents;
-    for (const fs::path folder : {fs::path(KV3_DOCS_DIR), fs::path(KV3_DOCS_DIR) / "starter-mods"})
-        for (const auto& e : fs::directory_iterator(folder))
+    for (const fs::path& folder : {fs::path(KV3_DOCS_DIR), fs::path(KV3_DOCS_DIR) / "starter-mods"}) {
+        for (const auto& e : fs::directory_iterator(folder)) {
             if (e.path().extension() == ".md") documents.push_back(e.path());
+        }
+    }
     ASSERT_GT(documents.size(), 20u);
     for (const fs::path& document : documents) {
         const std::string whole = kv3test::read_file(document);
@@ -404,8 +406,11 @@ TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
                 // The legend that explains the two marks is the one place prose names them.
                 const bool legend = program_md && line.find("Options marked") != std::string::npos;
                 EXPECT_FALSE((not_in || no_effect) && !legend) << where << ": a mark no run can check: " << line;
-                for (const char* word : {"not in this build yet", "no effect in this build"})
-                    if (!legend && !program_md) EXPECT_EQ(line.find(word), std::string::npos) << where << ": " << line;
+                for (const char* word : {"not in this build yet", "no effect in this build"}) {
+                    if (!legend && !program_md) {
+                        EXPECT_EQ(line.find(word), std::string::npos) << where << ": " << line;
+                    }
+                }
                 continue;
             }
             bool in_run_all = false;
