@@ -5938,7 +5938,7 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     EXPECT_TRUE(has_line(text, "kv3: Save as answered with \"Korvash 3, my edit\" (KV3_EDIT_SAVE_AT)")) << text;
-    const std::string saved = "Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm1.qbd: in your copy, "
+    const std::string saved = "Saved to mods/Korvash 3, my edit/qbd/c1/readerm1.qbd: in your copy, "
                               "played from MODS; running now";
     EXPECT_TRUE(has_line(text, "kv3: editor: " + saved)) << text;
     const std::string archive =
@@ -6035,8 +6035,8 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
-    EXPECT_TRUE(has_line(text, "kv3: game editor: brul_01 on net 1: made; Saved to mods\\Korvash 3, my edit\\qbd"
-                               "\\c1\\readerm2.qbd: in your copy, played from MODS"))
+    EXPECT_TRUE(has_line(text, "kv3: game editor: brul_01 on net 1: made; Saved to mods/Korvash 3, my edit/qbd"
+                               "/c1/readerm2.qbd: in your copy, played from MODS"))
         << text;
     const std::string archive =
         kv3test::read_file(fs::path(w) / "mods" / "Korvash 3, my edit" / "qbd" / "c1" / "readerm2.qbd");
@@ -6069,7 +6069,7 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
     // node it looks up again, and " Save Changes" saves the net into the copy.
     const std::size_t set = text.find("kv3: game editor: node_2 set; Save Changes keeps it\n");
     ASSERT_NE(set, std::string::npos) << text;
-    EXPECT_NE(text.find("kv3: game editor: Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm2.qbd: in your "
+    EXPECT_NE(text.find("kv3: game editor: Saved to mods/Korvash 3, my edit/qbd/c1/readerm2.qbd: in your "
                         "copy, played from MODS; running now\n",
                         set),
               std::string::npos)
