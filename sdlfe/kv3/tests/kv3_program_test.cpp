@@ -5451,6 +5451,18 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
     }
 }
 
+// The synthetic game under root with the sans face as its arial.ttf, so that
+// its words are drawn (the pilot rows are as wide as their names); its
+// install folder, or empty text when this system has no such face.
+std::string synthetic_game_with_sans(const fs::path& root) {
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) return {};
+    kv3test::write_synthetic_game(root);
+    const fs::path install = root / "game";
+    kv3test::write_file(install / "arial.ttf", kv3test::read_file(sans));
+    return install.string();
+}
+
 // The pointer stands where the mouse went: on the main menu, over the quit
 // box (QUIT at 520, 367) and in the mech lab (--lab-mech opens it by frame
 // 2500), the pointer is put at one place and ten frames later at another; the
@@ -5459,11 +5471,8 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
 // none round the place it left.
 TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
     KV3_NEED_DISPLAY();
-    kv3test::write_synthetic_game(dir / "T");
-    const std::string install = (dir / "T" / "game").string();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    const std::string install = synthetic_game_with_sans(dir / "T");
+    if (install.empty()) GTEST_SKIP() << "no sans font to draw the game's words with";
     struct Case {
         const char* name;
         std::vector<std::string> extra;
@@ -5520,11 +5529,8 @@ TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
 // stand in the bar's green, where before them it holds only the caret.
 TEST_F(Kv3Run, ThePilotsNameShowsInItsBarWhileItIsTyped) {
     KV3_NEED_DISPLAY();
-    kv3test::write_synthetic_game(dir / "T");
-    const std::string install = (dir / "T" / "game").string();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    const std::string install = synthetic_game_with_sans(dir / "T");
+    if (install.empty()) GTEST_SKIP() << "no sans font to draw the game's words with";
     const std::string w = (dir / "w").string();
     const std::string shot = (dir / "typed").string();
     const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--window",
