@@ -22,10 +22,12 @@
 
 namespace korv3 {
 
-// The shell screens' slider: its value is the fraction 0-1 that sizes the fill picture.
+// The shell screens' slider: its value is the fraction 0-1 that sizes the fill
+// picture, and a click sets it from where the pointer is along the bar.
 class ShellSlider : public qtwod::Slider {
 public:
     void store_value(float v) override { set_value(v); }
+    void click() override { set_from_mouse(); }
 };
 
 class BriefingScreen : public MenuScreen, public BriefingScreenServices, public BriefingScreenCalls {

@@ -10,6 +10,7 @@
 #include "korv3/mods/campaigns.h"
 #include "korv3/mods/mod_info.h"
 #include "platform/os/regular_file.h"
+#include "platform/shown_path.h"
 #include "tolvek/files/safe_relative.h"
 #include "tolvek/files/windows_name.h"
 #include "upgrades/editor/archive_image.h"
@@ -179,7 +180,10 @@ SaveResult editor_save_changes(std::string_view archive_path, std::string_view e
         return refuse(failed);
     result.path = target.string();
 
-    const std::string saved = "Saved to mods\\" + save_folder + "\\" + given;
+    // The player reads the place in this system's separators, not the game's "\\".
+    std::string place = "mods/" + save_folder + "/" + given;
+    std::replace(place.begin(), place.end(), '\\', '/');
+    const std::string saved = "Saved to " + platform::shown_path(place);
     if (!save_name.empty() && save_name == current_campaign()) {
         result.ok = true;
         result.message = saved + ": in your copy, played from MODS";

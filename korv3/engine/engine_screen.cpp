@@ -17,6 +17,7 @@
 #include "draxel/qvideo/raster.h"
 #include "draxel/qvideo/screen.h"
 #include "draxel/qvideo/surface16.h"
+#include "korv3/camera/camera_control.h"
 #include "korv3/engine/frame_steps.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/options/detail_options.h"
@@ -494,6 +495,14 @@ std::int32_t GameEngine::set_display_mode(std::int32_t mode, std::int32_t) {
     slot_218();
     if (set_canvas_for_mode(mode) != 0) return old_mode;
     set_vmode(mode);
+    // Differs from the old game: the HUD kept the layout of the mode it was
+    // first laid out in (the menus' 640 x 480), so a mission in a wide mode
+    // left its right-hand panels in the middle of the screen.
+    if (CameraControl* camera = camera_control(); camera != nullptr && camera->followed != nullptr &&
+                                                   hud_entries.hud_of && hud_entries.read_layout) {
+        auto* followed = static_cast<VehicleRecord*>(camera->followed);
+        if (Hud* hud = hud_entries.hud_of(followed); hud != nullptr) hud_entries.read_layout(hud, followed);
+    }
     // Fitting the camera's field of view to a wide mode comes with the cameras.
     slot_233(surface_work(), slot_28(), display_depth(), surface_primary());
     slot_235(vstride());

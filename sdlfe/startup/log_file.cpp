@@ -248,6 +248,17 @@ int g_report_output = -1;
 int g_caller_error = -1;
 std::string g_log_path;
 
+// The whole text to a descriptor, as far as it takes it.
+void write_whole(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
 }  // namespace
 
 void print_report_line(const std::string& line) {
@@ -279,25 +290,12 @@ void tell_caller_of_failure(int code) {
         line.clear();
     }
     if (line.empty()) return;
-    line += "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t wrote = ::write(g_caller_error, line.data() + done, line.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
+    write_whole(g_caller_error, line + "\n");
 }
 
 void echo_report_text(const std::string& text) {
     if (g_report_output < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(g_report_output, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
+    write_whole(g_report_output, text);
 }
 
 std::uint64_t max_log_bytes = std::uint64_t{64} << 20;

@@ -121,7 +121,8 @@ void write_options_dialogs(GameBuild& game, std::vector<LibraryTexture>& picture
     pictures.push_back({"ol_bar", button_picture(240, 22, 40, 40, 60)});
     load_save.push_back(text("EDITBAR"));
     load_save.push_back(list({text("POSITION"), list({whole(200), whole(130)}), text("BITMAP"), list({text("ol_bar")}),
-                              text("FONT"), text("main_green")}));
+                              text("FONT"), text("main_green"), text("LABEL"),
+                              list({DialogItems::label("", 8, 4, "main_green")})}));
     append(load_save, popup_items.rows("FILELIST", 200, 160, 240, 6, "FILES"));
     std::vector<Item> load_save_texts;
     load_save_texts.push_back(text("LOAD_BOX"));
@@ -488,8 +489,10 @@ void write_menu(GameBuild& game) {
     pictures.push_back({"pilot_bar", button_picture(220, 22, 40, 40, 60)});
     for (const char* bar : {"EDITBAR", "RENAMEBAR"}) {
         pilot_more.push_back(text(bar));
+        // The name as it is typed: the bar's label, empty at first.
         pilot_more.push_back(list({text("POSITION"), list({whole(120), whole(70)}), text("BITMAP"),
-                                   list({text("pilot_bar")}), text("FONT"), text("main_green")}));
+                                   list({text("pilot_bar")}), text("FONT"), text("main_green"), text("LABEL"),
+                                   list({DialogItems::label("", 8, 4, "main_green")})}));
     }
     append(pilot_more, items.rows("GAMELIST", 120, 290, 220, 4, "GAMES"));
     append(pilot_more, items.button("DELETE", 420, 200, 200, 36, {230, 50, 40}, "DELETE"));

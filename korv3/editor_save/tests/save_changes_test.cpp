@@ -97,7 +97,7 @@ TEST_F(SaveChanges, FirstSaveOfACampaignGoesIntoItsNewCopy) {
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.folder, "The Tour, my edit");
     EXPECT_EQ(r.path, (copy / "qbd" / "reader.qbd").string());
-    EXPECT_EQ(r.message, "Saved to mods\\The Tour, my edit\\qbd\\reader.qbd: in your copy, played from MODS");
+    EXPECT_EQ(r.message, "Saved to mods/The Tour, my edit/qbd/reader.qbd: in your copy, played from MODS");
     EXPECT_TRUE(r.reason.empty());
     EXPECT_EQ(made.back(), "reader.qbd.saving");
     const std::string first = read_file(copy / "qbd" / "reader.qbd");
@@ -127,7 +127,7 @@ TEST_F(SaveChanges, WithoutACampaignTheModsEditsModIsTickedBeforeTheMod) {
     EXPECT_EQ(read_campaign_mods(wf(), "kv3"),
               (std::vector<std::string>{"other", "Weapon Pack edits (2)", "weap"}));
     EXPECT_EQ(r.message,
-              "Saved to mods\\Weapon Pack edits (2)\\qbd\\world.qbd: on for Korvash 3: play it from MODS");
+              "Saved to mods/Weapon Pack edits (2)/qbd/world.qbd: on for Korvash 3: play it from MODS");
 
     // The game's own archive: "editor edits", at the end of the list.
     const SaveResult g = editor_save_changes("qbd\\reader.qbd", "alpha.qrd", v("a2"), false);
@@ -147,7 +147,7 @@ TEST_F(SaveChanges, AnArchiveOfTheEditorsOwnModIsSavedIntoItInPlace) {
     EXPECT_EQ(read_file(mods() / "weap" / "qbd" / "world.qbd.bak"),
               kv3test::build_qbd({{"aiv.qrd", "mod aiv"}}));
     EXPECT_EQ(read_campaign_mods(wf(), "tour"), (std::vector<std::string>{"extra", "weap"}));
-    EXPECT_EQ(r.message, "Saved to mods\\weap\\qbd\\world.qbd: on for The Tour from its next start");
+    EXPECT_EQ(r.message, "Saved to mods/weap/qbd/world.qbd: on for The Tour from its next start");
     // Ticked already: the list stays as read.
     ASSERT_TRUE(editor_save_changes("qbd\\world.qbd", "aiv.qrd", v("again"), false).ok);
     EXPECT_EQ(read_campaign_mods(wf(), "tour"), (std::vector<std::string>{"extra", "weap"}));
@@ -160,7 +160,7 @@ TEST_F(SaveChanges, ANamedFolderIsTickedLastAndOneTheEditorDidNotMakeIsRefused) 
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(read_campaign_mods(wf(), "kv3"), (std::vector<std::string>{"other", "weap", "Copy"}));
     EXPECT_EQ(r.message,
-              "Saved to mods\\Copy\\qbd\\reader.qbd: in the mod, on for Korvash 3: play it from MODS");
+              "Saved to mods/Copy/qbd/reader.qbd: in the mod, on for Korvash 3: play it from MODS");
 
     editor_save_name() = "extra";
     r = editor_save_changes("qbd\\reader.qbd", "alpha.qrd", v("x"), false);

@@ -119,7 +119,7 @@ TEST_F(SaveServices, AJoinedSaveOfACampaignGameGoesIntoItsCopy) {
     const fs::path copy = mods() / "The Tour, my edit";
     EXPECT_EQ(r.texts[0], "The Tour, my edit");
     EXPECT_EQ(r.texts[1], (copy / "qbd" / "world.qbd").string());
-    EXPECT_EQ(r.texts[2], "Saved to mods\\The Tour, my edit\\qbd\\world.qbd: in your copy, played from MODS");
+    EXPECT_EQ(r.texts[2], "Saved to mods/The Tour, my edit/qbd/world.qbd: in your copy, played from MODS");
     EXPECT_TRUE(r.texts[3].empty());
     ASSERT_EQ(kept().size(), 1u);
     const std::string written = entry_of(read_file(copy / "qbd" / "world.qbd"), "aiv.qrd");
@@ -173,7 +173,7 @@ TEST_F(SaveServices, WithoutACampaignChosenSavesGoToTheEditsModAndRefusalsKeepTh
     ai::NetSave r = save_a_scout();
     ASSERT_EQ(r.status, 1) << r.texts[3];
     EXPECT_EQ(r.texts[0], "editor edits");
-    EXPECT_EQ(r.texts[2], "Saved to mods\\editor edits\\qbd\\world.qbd: on for Korvash 3: play it from MODS");
+    EXPECT_EQ(r.texts[2], "Saved to mods/editor edits/qbd/world.qbd: on for Korvash 3: play it from MODS");
     EXPECT_FALSE(editor_window_is_open(&editor_save_prompt()));
     ASSERT_EQ(kept().size(), 1u);
     EXPECT_EQ(entry_of(read_file(mods() / "editor edits" / "qbd" / "world.qbd"), "aiv.qrd"),

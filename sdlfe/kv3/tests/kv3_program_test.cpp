@@ -5924,6 +5924,18 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
 }
 #endif
 
+// The synthetic game under root with the sans face as its arial.ttf, so that
+// its words are drawn (the pilot rows are as wide as their names); its
+// install folder, or empty text when this system has no such face.
+std::string synthetic_game_with_sans(const fs::path& root) {
+    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!fs::exists(sans)) return {};
+    kv3test::write_synthetic_game(root);
+    const fs::path install = root / "game";
+    kv3test::write_file(install / "arial.ttf", kv3test::read_file(sans));
+    return install.string();
+}
+
 // The pointer stands where the mouse went: on the main menu, over the quit
 // box (QUIT at 520, 367) and in the mech lab (--lab-mech opens it by frame
 // 2500), the pointer is put at one place and ten frames later at another; the
@@ -5932,11 +5944,8 @@ TEST_F(Kv3Run, EverySyntheticMenuScreenReadsInWords) {
 // none round the place it left.
 TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
     KV3_NEED_DISPLAY();
-    kv3test::write_synthetic_game(dir / "T");
-    const std::string install = (dir / "T" / "game").string();
-    const char* const sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!fs::exists(sans)) GTEST_SKIP() << "no " << sans;
-    kv3test::write_file(fs::path(install) / "arial.ttf", kv3test::read_file(sans));
+    const std::string install = synthetic_game_with_sans(dir / "T");
+    if (install.empty()) GTEST_SKIP() << "no sans font to draw the game's words with";
     struct Case {
         const char* name;
         std::vector<std::string> extra;
@@ -5985,6 +5994,67 @@ TEST_F(Kv3Run, ThePointerStandsWhereTheMouseMovedOnTheMenuTheQuitBoxAndTheLab) {
         EXPECT_GE(orange_round(after, c.to), 50) << "no pointer where the mouse went next";
         EXPECT_LE(orange_round(after, c.from), 5) << "the pointer stayed where the mouse left";
     }
+}
+
+// The new pilot's name shows in its bar while it is typed: on the pilot
+// screen (the main menu's NEW CAMPAIGN at 120, 67), a click in the bar (120,
+// 70; 220 x 22) starts the editing, and the three letters typed (A, B, C)
+// stand in the bar's green, where before them it holds only the caret.
+TEST_F(Kv3Run, ThePilotsNameShowsInItsBarWhileItIsTyped) {
+    KV3_NEED_DISPLAY();
+    const std::string install = synthetic_game_with_sans(dir / "T");
+    if (install.empty()) GTEST_SKIP() << "no sans font to draw the game's words with";
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "typed").string();
+    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--window",
+                           kSmallWindow, "--shot-any", "--shot", shot + ".bmp", "--shot-frame", "70", "--shot-series",
+                           "30", "--click-at", "120,67@20", "--click-at", "230,80@35", "--tap", "30@45", "--tap",
+                           "48@50", "--tap", "46@55"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    ASSERT_EQ(o.code, 0) << text << o.err;
+    kv3test::Picture before, after;
+    ASSERT_EQ(kv3test::read_bmp_file(shot + "_42.bmp", before), "") << text;
+    ASSERT_EQ(kv3test::read_bmp_file(shot + ".bmp", after), "") << text;
+    // Before the letters the bar holds only its green caret; after them the three glyphs too.
+    const kv3test::Area bar{122, 72, 90, 18};
+    const std::size_t caret = kv3test::pixels_near(kv3test::crop(before, bar), {60, 230, 60}, 40);
+    const std::size_t typed = kv3test::pixels_near(kv3test::crop(after, bar), {60, 230, 60}, 40);
+    EXPECT_LT(caret, 25u) << "words before typing";
+    EXPECT_GE(typed, caret + 25) << "the typed name is not shown";
+}
+
+// The graphics page's volume sliders follow the click: on OPTIONS (520, 267)
+// then GRAPHICS (120, 175), a click a quarter of the way along the music
+// slider (260, 330; 150 x 12) moves its green fill's end there, and the
+// effects slider below it (260, 360) stays at its half (the pointer is moved
+// off the bars before the shot).
+TEST_F(Kv3Run, AClickOnAVolumeSliderMovesItsFillToThePointer) {
+    KV3_NEED_DISPLAY();
+    kv3test::write_synthetic_game(dir / "T");
+    const std::string install = (dir / "T" / "game").string();
+    const std::string w = (dir / "w").string();
+    const std::string shot = (dir / "gfx.bmp").string();
+    const Outcome o = run({"--write-dir", w, install, "--hidden", "--nosound", "--frame-ms", "33", "--window",
+                           kSmallWindow, "--shot-any", "--shot", shot, "--shot-frame", "75", "--click-at",
+                           "520,267@20", "--click-at", "120,175@35", "--click-at", "297,336@55", "--hover-at",
+                           "520,200@65"},
+                          kSessionEnv);
+    const std::string text = log(w);
+    ASSERT_EQ(o.code, 0) << text << o.err;
+    kv3test::Picture p;
+    ASSERT_EQ(kv3test::read_bmp_file(shot, p), "") << text;
+    // The fill's last column along the slider's middle row: the synthetic fill is green (60, 200, 90).
+    const auto fill_end = [&](int y) {
+        int end = -1;
+        for (int x = 261; x < 409; ++x) {
+            const kv3test::Rgb c = p.at(x, y);
+            if (c.g > 110 && c.g > c.r + 40 && c.g > c.b + 30) end = x;
+        }
+        return end;
+    };
+    EXPECT_NEAR(fill_end(336), 297, 4) << "the music slider's fill does not end where it was clicked";
+    EXPECT_NEAR(fill_end(366), 335, 4) << "the effects slider moved";
 }
 
 // CREDITS, clicked on the synthetic main menu (the sixth button, its middle at
@@ -6344,7 +6414,7 @@ TEST_F(Kv3Run, AMissionStartedToEditSavesItsNetIntoTheCampaignsCopy) {
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
     EXPECT_TRUE(has_line(text, "kv3: Save as answered with \"Korvash 3, my edit\" (KV3_EDIT_SAVE_AT)")) << text;
-    const std::string saved = "Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm1.qbd: in your copy, "
+    const std::string saved = "Saved to mods/Korvash 3, my edit/qbd/c1/readerm1.qbd: in your copy, "
                               "played from MODS; running now";
     EXPECT_TRUE(has_line(text, "kv3: editor: " + saved)) << text;
     const std::string archive =
@@ -6435,8 +6505,8 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
                           env);
     const std::string text = log(w);
     EXPECT_EQ(o.code, 0) << text << o.err;
-    EXPECT_TRUE(has_line(text, "kv3: game editor: brul_01 on net 1: made; Saved to mods\\Korvash 3, my edit\\qbd"
-                               "\\c1\\readerm2.qbd: in your copy, played from MODS"))
+    EXPECT_TRUE(has_line(text, "kv3: game editor: brul_01 on net 1: made; Saved to mods/Korvash 3, my edit/qbd"
+                               "/c1/readerm2.qbd: in your copy, played from MODS"))
         << text;
     const std::string archive =
         kv3test::read_file(fs::path(w) / "mods" / "Korvash 3, my edit" / "qbd" / "c1" / "readerm2.qbd");
@@ -6469,7 +6539,7 @@ TEST_F(Kv3Run, TheNetEditorsNodePickedByAClickGetsAVehicleAndItsParametersSavedI
     // node it looks up again, and " Save Changes" saves the net into the copy.
     const std::size_t set = text.find("kv3: game editor: node_2 set; Save Changes keeps it\n");
     ASSERT_NE(set, std::string::npos) << text;
-    EXPECT_NE(text.find("kv3: game editor: Saved to mods\\Korvash 3, my edit\\qbd\\c1\\readerm2.qbd: in your "
+    EXPECT_NE(text.find("kv3: game editor: Saved to mods/Korvash 3, my edit/qbd/c1/readerm2.qbd: in your "
                         "copy, played from MODS; running now\n",
                         set),
               std::string::npos)

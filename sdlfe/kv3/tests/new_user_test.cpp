@@ -377,9 +377,11 @@ TEST_F(NewUser, TheProgramDocumentsMarksAreWhatTheProgramAnswers) {
     };
     std::vector<Row> rows;
     std::vector<fs::path> documents;
-    for (const fs::path& folder : {fs::path(KV3_DOCS_DIR), fs::path(KV3_DOCS_DIR) / "starter-mods"})
-        for (const auto& e : fs::directory_iterator(folder))
+    for (const fs::path& folder : {fs::path(KV3_DOCS_DIR), fs::path(KV3_DOCS_DIR) / "starter-mods"}) {
+        for (const auto& e : fs::directory_iterator(folder)) {
             if (e.path().extension() == ".md") documents.push_back(e.path());
+        }
+    }
     ASSERT_GT(documents.size(), 20u);
     for (const fs::path& document : documents) {
         const std::string whole = kv3test::read_file(document);
