@@ -212,70 +212,60 @@ TEST_F(LauncherView, HoveredButtonFromTheDumpedRects) {
 
 // A game's page offers its own buttons beside its rows' (LINK A COPY ALREADY
 // INSTALLED and INSTALL FROM A DOWNLOADED FILE, the group "links"): they are
-// drawn under the rows, inside the layout, above the bottom row's BACK, where
-// the pointer at their middle is over them.
-TEST_F(LauncherView, AGamePagesOwnButtonsAreDrawnUnderItsRows) {
-    for (const auto& [w, h] : {std::pair{854, 480}, std::pair{1708, 960}}) {
-        Canvas canvas(w, h);
-        LauncherUi ui;
-        ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
-        ASSERT_TRUE(ui.open_context(canvas.renderer));
-        UiScreen s = sample("game");
-        s.buttons["links"] = {button(20, "LINK A COPY ALREADY INSTALLED", "flat"),
-                              button(21, "INSTALL FROM A DOWNLOADED FILE", "flat")};
-        frame(ui, s);
-        const float scale = ui.scale();
-        const ViewNode* back = ui.find_button(1);  // the sample's bottom row: QUIT, BACK
-        ASSERT_NE(back, nullptr) << ui.dump();
-        const ViewNode* rows = node(ui, "rows");
-        ASSERT_NE(rows, nullptr);
-        for (const int index : {20, 21}) {
-            SCOPED_TRACE(index);
-            const ViewNode* b = ui.find_button(index);
-            ASSERT_NE(b, nullptr) << ui.dump();
-            EXPECT_GT(b->rect.w, 0.0f);
-            EXPECT_GE(b->rect.x, 0.0f);
-            EXPECT_LE(b->rect.x + b->rect.w, 854.0f);
-            EXPECT_GE(b->rect.y, rows->rect.y + rows->rect.h) << "inside the rows";
-            EXPECT_LE(b->rect.y + b->rect.h, back->rect.y) << "over the foot";
-            ui.mouse_move((b->rect.x + b->rect.w / 2) * scale, (b->rect.y + b->rect.h / 2) * scale);
-            EXPECT_EQ(ui.hovered_button(), index);
+// drawn under the rows. Its uninstall question's answers (the group "plates")
+// are drawn under its lines, and the page's rows are not behind them. Either
+// way inside the layout, above the bottom row, where the pointer at their
+// middle is over them.
+TEST_F(LauncherView, AGamePagesOwnButtonsAreDrawnWhereTheyArePressed) {
+    struct Case {
+        const char* name;
+        bool question;
+        std::vector<int> indices;
+    };
+    const Case cases[] = {{"links under the rows", false, {20, 21}}, {"the uninstall question", true, {186, 187}}};
+    for (const Case& c : cases) {
+        for (const auto& [w, h] : {std::pair{854, 480}, std::pair{1708, 960}}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(w));
+            Canvas canvas(w, h);
+            LauncherUi ui;
+            ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
+            ASSERT_TRUE(ui.open_context(canvas.renderer));
+            UiScreen s = sample("game");
+            if (c.question) {
+                s.title = "UNINSTALL KORVASH 3?";
+                s.variant = "ask";
+                s.lines = {{"Removes C:\\Games\\kv3", "", 0},
+                           {"Your pilots, saves, settings and mods stay.", "dim", 0}};
+                s.buttons["plates"] = {button(186, "UNINSTALL", "plate", true, "Your game files stay"),
+                                       button(187, "UNINSTALL AND REMOVE GAME FILES", "plate", true,
+                                              "Your pilots, saves, settings and mods still stay")};
+            } else {
+                s.buttons["links"] = {button(20, "LINK A COPY ALREADY INSTALLED", "flat"),
+                                      button(21, "INSTALL FROM A DOWNLOADED FILE", "flat")};
+            }
+            frame(ui, s);
+            const float scale = ui.scale();
+            const ViewNode* back = ui.find_button(1);  // the sample's bottom row: QUIT, BACK
+            ASSERT_NE(back, nullptr) << ui.dump();
+            const ViewNode* rows = node(ui, "rows");
+            if (c.question) {
+                EXPECT_EQ(rows, nullptr) << "the page's rows are not behind the question";
+            } else {
+                ASSERT_NE(rows, nullptr);
+            }
+            for (const int index : c.indices) {
+                SCOPED_TRACE(index);
+                const ViewNode* b = ui.find_button(index);
+                ASSERT_NE(b, nullptr) << ui.dump();
+                EXPECT_GT(b->rect.w, 0.0f);
+                EXPECT_GE(b->rect.x, 0.0f);
+                EXPECT_LE(b->rect.x + b->rect.w, 854.0f);
+                if (rows != nullptr) EXPECT_GE(b->rect.y, rows->rect.y + rows->rect.h) << "inside the rows";
+                EXPECT_LE(b->rect.y + b->rect.h, back->rect.y) << "over the foot";
+                ui.mouse_move((b->rect.x + b->rect.w / 2) * scale, (b->rect.y + b->rect.h / 2) * scale);
+                EXPECT_EQ(ui.hovered_button(), index);
+            }
         }
-    }
-}
-
-// The game page's uninstall question: its answers (the group "plates") are
-// drawn under its lines, above KEEP IT, where a click lands on them; the
-// page's rows are not shown behind them.
-TEST_F(LauncherView, TheUninstallQuestionShowsItsAnswers) {
-    for (const auto& [w, h] : {std::pair{854, 480}, std::pair{1708, 960}}) {
-        Canvas canvas(w, h);
-        LauncherUi ui;
-        ASSERT_TRUE(ui.load_fonts(dir_.path().string(), kTitleFont, kBodyFont));
-        ASSERT_TRUE(ui.open_context(canvas.renderer));
-        UiScreen s = sample("game");
-        s.title = "UNINSTALL KORVASH 3?";
-        s.variant = "ask";
-        s.lines = {{"Removes C:\\Games\\kv3", "", 0}, {"Your pilots, saves, settings and mods stay.", "dim", 0}};
-        s.buttons["plates"] = {button(186, "UNINSTALL", "plate", true, "Your game files stay"),
-                               button(187, "UNINSTALL AND REMOVE GAME FILES", "plate", true,
-                                      "Your pilots, saves, settings and mods still stay")};
-        frame(ui, s);
-        const float scale = ui.scale();
-        const ViewNode* keep = ui.find_button(1);  // the sample's bottom row
-        ASSERT_NE(keep, nullptr) << ui.dump();
-        for (const int index : {186, 187}) {
-            SCOPED_TRACE(index);
-            const ViewNode* b = ui.find_button(index);
-            ASSERT_NE(b, nullptr) << ui.dump();
-            EXPECT_GT(b->rect.w, 0.0f);
-            EXPECT_GE(b->rect.x, 0.0f);
-            EXPECT_LE(b->rect.x + b->rect.w, 854.0f);
-            EXPECT_LE(b->rect.y + b->rect.h, keep->rect.y) << "over the foot";
-            ui.mouse_move((b->rect.x + b->rect.w / 2) * scale, (b->rect.y + b->rect.h / 2) * scale);
-            EXPECT_EQ(ui.hovered_button(), index);
-        }
-        EXPECT_EQ(node(ui, "rows"), nullptr) << "the page's rows are not behind the question";
     }
 }
 
