@@ -321,7 +321,7 @@ line="kv3: menu: open (" shot setup_menu 50 "${menus[@]}" --shot-any "${setup_me
 shot setup_menu_page 70 "${menus[@]}" --shot-any "${setup_menu[@]}" --tap 208@40:42
 # Each further page: Down moves to the next page's tab, which shows its page.
 downs=(--tap 208@40:42)
-for page in 3 4 5 6 7; do
+for page in 3 4 5 6; do
   downs+=(--tap "208@$((page * 10 + 20)):$((page * 10 + 22))")
   shot "setup_menu_page$page" $((page * 10 + 45)) "${menus[@]}" --shot-any "${setup_menu[@]}" "${downs[@]}"
 done
