@@ -284,8 +284,11 @@ void dialog_gone(const Layer* dialog) {
     if (g_recorder != nullptr) g_recorder->dialog_names.erase(dialog);
 }
 
-void set_drawing(const Object2D* object) {
-    if (g_recorder != nullptr) g_recorder->drawing = object;
+const Object2D* set_drawing(const Object2D* object) {
+    if (g_recorder == nullptr) return nullptr;
+    const Object2D* before = g_recorder->drawing;
+    g_recorder->drawing = object;
+    return before;
 }
 
 void picture_loaded(const qimg::Image* picture, const char* name) {

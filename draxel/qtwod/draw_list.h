@@ -59,8 +59,9 @@ void end_binding();
 void object_made(const Object2D* object);
 void object_gone(const Object2D* object);
 
-// The object whose tick runs (its pictures and texts are its own), null after.
-void set_drawing(const Object2D* object);
+// The object whose tick runs (its pictures and texts are its own), null for
+// none; the one before.
+const Object2D* set_drawing(const Object2D* object);
 
 // A picture the host loaded by name, one it could not find, and one it freed.
 void picture_loaded(const qimg::Image* picture, const char* name);

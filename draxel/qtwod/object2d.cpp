@@ -1,11 +1,10 @@
 #include "draxel/qtwod/object2d.h"
 
-#include "draxel/qtwod/draw_list.h"
-
 #include <vector>
 
 #include "draxel/qreader/lookup.h"
 #include "draxel/qtwod/dialog.h"
+#include "draxel/qtwod/draw_list.h"
 #include "draxel/qtwod/reader_items.h"
 
 namespace qtwod {
@@ -259,11 +258,13 @@ Layer::~Layer() {
 
 void Layer::update(float dt) {
     if (active == 0) return;
+    // A layer ticked inside an object's tick gives the drawing back to it.
+    const Object2D* outer = draw_list::set_drawing(nullptr);
     for (Object2D* object = first; object != nullptr; object = object->next) {
         draw_list::set_drawing(object);
         object->tick(dt);
     }
-    draw_list::set_drawing(nullptr);
+    draw_list::set_drawing(outer);
 }
 
 void Layer::set_active(std::int32_t value) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
+#include "draxel/qtwod/draw_list.h"
+#include "draxel/qvideo/surface16.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/mech/vehicle_record.h"
 #include "korv3/net_editor/mods_edit.h"
-#include "draxel/qtwod/draw_list.h"
-#include "draxel/qvideo/surface16.h"
 #include "platform/os/regular_file.h"
 #include "sdlfe/input/input.h"
 #include "sdlfe/session/menu_hooks.h"
