@@ -375,8 +375,11 @@ public:
                    ? static_cast<std::int32_t>(engine->old_address_alloc(static_cast<std::uint32_t>(size)))
                    : 0;
     }
-    // The mech library archive the mechs are built from, checked and opened.
-    void prepare_engine_modules(std::int32_t) override { (void)mechlib_open(); }
+    // The mech library archive the mechs are built from, checked and opened;
+    // without it the mechs are built with no models, and the log says so.
+    void prepare_engine_modules(std::int32_t) override {
+        if (!mechlib_open()) std::fprintf(stderr, "kv3: no qbd\\mechlib.qbd: the mechs have no models\n");
+    }
     // The world's and the mission's reader archives; a refused one is said in the log.
     void open_archive(const char* path, std::int32_t primary) override {
         const char* refusal = nullptr;

@@ -237,6 +237,15 @@ TEST_F(MissionHookSlots, TheLoadsTextsAndSwitchesAreTheFacadesAnswers) {
     EXPECT_TRUE(engine->labels.empty()) << engine->labels.front();
 }
 
+// Without the mech library archive the engine modules' preparation says the
+// mechs have no models.
+TEST_F(MissionHookSlots, WithoutTheMechLibraryTheMechsHaveNoModels) {
+    testing::internal::CaptureStderr();
+    hooks->prepare_engine_modules(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kv3: no qbd\\mechlib.qbd: the mechs have no models\n"), std::string::npos) << err;
+}
+
 // The unload turns off the motion report the launch turned on: the camera of
 // the record's handle, else the one the camera control drives; without
 // either nothing changes and nothing is reported.
