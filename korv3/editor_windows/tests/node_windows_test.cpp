@@ -142,7 +142,7 @@ struct Saves {
         if (entry != "aiv.qrd") return r;
         saved().push_back(bytes);
         r.status = 1;
-        r.texts[2] = "Saved to mods\\copy\\qbd\\w1\\mission.qbd";
+        r.texts[2] = "Saved to mods/copy/qbd/w1/mission.qbd";
         return r;
     }
     static void keep(const std::string&, const AivBytes& bytes) { aiv() = bytes; }
@@ -215,7 +215,7 @@ TEST_F(NodeWindows, AddVehWritesTheRecordUnderTheTypesFirstFreeName) {
     ASSERT_EQ(Saves::saved().size(), 1u);
     EXPECT_EQ(names_of(Saves::saved()[0]), (std::vector<std::string>{"notmech_01", "notmech_02"}));
     EXPECT_EQ(editor_message_line(),
-              "notmech_02 on net 7: not made; Saved to mods\\copy\\qbd\\w1\\mission.qbd");
+              "notmech_02 on net 7: not made; Saved to mods/copy/qbd/w1/mission.qbd");
     EXPECT_FALSE(editor_window_is_open(&s.window));
     // The second builds on the working copy.
     press_row(" Add veh to node");
@@ -318,7 +318,7 @@ TEST_F(NodeWindows, AddVehSavesAivQrdIntoTheCopysArchive) {
     EXPECT_EQ(names_of(saved_aiv), (std::vector<std::string>{"player", "truck_01"}));
     EXPECT_EQ(Saves::aiv(), saved_aiv);  // the working copy
     EXPECT_NE(
-        editor_message_line().find("truck_01 on net 7: not made; Saved to mods\\copy\\qbd\\w1\\mission.qbd"),
+        editor_message_line().find("truck_01 on net 7: not made; Saved to mods/copy/qbd/w1/mission.qbd"),
         std::string::npos)
         << editor_message_line();
     leave_editor_saves();
