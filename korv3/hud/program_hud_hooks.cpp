@@ -83,9 +83,18 @@ public:
         unported("0x0043c820.debug", qgame::UnportedArgs{&arg, &arg + 1});
     }
     void set_view_value(std::int32_t, std::uint8_t) override {}
-    // The mech module's projection, clamped to the screen's edges.
+    // The mech module's projection, clamped to the screen's edges, through
+    // the drawing camera. Differs from the old game: it went through the
+    // matrix stack's top, which held the camera's matrix there, while here the
+    // views are computed and drawn inside pushed slots and the top holds no
+    // camera between frames (every point then read as behind the viewer).
     std::uint32_t world_to_screen(const float* point, float* out) override {
-        return static_cast<std::uint32_t>(screen_point(point, out));
+        qmath::Matrix43 slot;
+        qmath::matrix_push(&slot);
+        qmath::matrix_load_camera();
+        const auto edges = static_cast<std::uint32_t>(screen_point(point, out));
+        qmath::matrix_pop();
+        return edges;
     }
     std::int32_t view_value(const void*) override { return 0; }
 

@@ -16,6 +16,7 @@
 #include "korv3/engine/vehicle_life.h"
 #include "korv3/hud/hud_hooks.h"
 #include "korv3/mech/vehicle_record.h"
+#include "korv3/options/video_modes.h"
 #include "korv3/vehicle_unit/waynet_queries.h"
 #include "korv3/vehicle_unit/wired_unit.h"
 
@@ -147,9 +148,14 @@ std::int32_t WiredWaynets::screen_height() {
     return r.bottom - r.top;
 }
 
+// Through the active camera, on the HUD's screen: the arrow is drawn there,
+// among the HUD's pictures, as the target's marks are.
 std::int32_t WiredWaynets::project(const float* world, float* screen) {
     float out[3] = {0.0f, 0.0f, 0.0f};
-    const auto edges = static_cast<std::int32_t>(hud_hooks().world_to_screen(world, out));
+    HudHooks& hooks = hud_hooks();
+    hooks.view_update();
+    const auto edges = static_cast<std::int32_t>(hooks.world_to_screen(world, out));
+    render_to_display_point(out);
     if (screen != nullptr) screen[0] = out[0], screen[1] = out[1];
     return edges;
 }

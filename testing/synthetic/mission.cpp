@@ -94,6 +94,9 @@ enum MissionNode : std::int32_t {
     kNodeTurretFirepoint,
     kNodeTurretCentroid,
     kNodeTurretTarget,
+    // The navigation point's marker, which the waynet moves to the current
+    // point and puts into the world itself.
+    kNodeWaypoint,
     kFirstGround
 };
 
@@ -118,6 +121,7 @@ enum MissionModel : std::int32_t {
     kModelTurretPedestal,
     kModelTurretHousing,
     kModelTurretBarrel,
+    kModelWaypoint,
     kModelCount
 };
 
@@ -324,8 +328,10 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
     meshes[kModelTurretPedestal] = box(3, 3, 3, kTexRock);
     meshes[kModelTurretHousing] = box(2, 2, 2, kTexTarget);
     meshes[kModelTurretBarrel] = bar(0.3f, 5, kTexRock);
+    // A post a mech's height and more, seen over the ground from the cockpit.
+    meshes[kModelWaypoint] = box(1.0f, 1.0f, 24.0f, kTexTarget);
     for (const MissionModel m : {kModelTankHull, kModelTankTurret, kModelTankGun, kModelTurretPedestal,
-                                 kModelTurretHousing, kModelTurretBarrel})
+                                 kModelTurretHousing, kModelTurretBarrel, kModelWaypoint})
         meshes[m].uses = 1;
     s.models = model_section(meshes);
 
@@ -552,6 +558,14 @@ WorldPlan mission_world(std::int32_t cells, bool fight) {
         s.nodes.push_back(part("centroid", -1, kNodeTurret, 0.0f, 2.0f, 0.0f, {}));
         s.nodes.push_back(part("target", -1, kNodeTurret, 0.0f, 3.0f, 0.0f, {}));
     }
+    // The marker is no surface (mechs walk through it and shots pass it),
+    // and its box is its model's, which the world files it by wherever the
+    // waynet moves it.
+    WorldNode waypoint = prop("waypoint", kModelWaypoint, 0.0f, 0.0f, 0.0f, -1, -1);
+    waypoint.parents.clear();
+    waypoint.flags &= ~(0x8 | 0x10);
+    waypoint.flags |= 0x200;
+    s.nodes.push_back(waypoint);
     s.nodes.reserve(s.nodes.size() + static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells));
     for (std::int32_t row = 0; row < cells; ++row) {
         for (std::int32_t col = 0; col < cells; ++col) {

@@ -1046,10 +1046,18 @@ TEST(ProgramHudHooksVehicles, IconUpdateMatchesAllegianceByAllegianceThenClassBy
 
 namespace {
 
+// Through the drawing camera's world-to-view matrix, whatever the matrix
+// stack's top holds between the frame's drawings (here a move that would put
+// every case behind the viewer).
 TEST(ProgramHudHooks, WorldToScreenIsTheMechModulesClampedProjection) {
     const qmath::Viewport saved = qmath::viewport();
+    const qmath::CameraView saved_camera = qmath::camera_matrix();
+    qmath::Matrix43& view = qmath::camera_matrix().world_to_view;
+    view = qmath::Matrix43{};
+    for (int i = 0; i < 3; ++i) view.m[i][i] = 1.0f;
     qmath::matrix_stack_reset();
     qmath::matrix_identity();
+    qmath::matrix_translate(0.0f, 0.0f, -100.0f);
     // A 640 x 480 window at the origin, 90 degrees each way, near 1.
     qmath::set_viewport(0.0f, 0.0f, 320.0f, 240.0f, 1.0f, 1.0f, 1.0f, 1000.0f);
     korv3::HudHooks& hooks = korv3::program_hud_hooks();
@@ -1068,6 +1076,7 @@ TEST(ProgramHudHooks, WorldToScreenIsTheMechModulesClampedProjection) {
         EXPECT_FLOAT_EQ(q[1], c.y) << c.p[0] << " " << c.p[2];
     }
     qmath::viewport() = saved;
+    qmath::camera_matrix() = saved_camera;
     qmath::matrix_stack_reset();
 }
 

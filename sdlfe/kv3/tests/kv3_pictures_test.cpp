@@ -198,6 +198,38 @@ std::size_t count_where(const Picture& p, Pred pred) {
     return n;
 }
 
+// The arrow toward the navigation point stands at the screen's edge only
+// while the point is off screen: the first mission starts facing the base,
+// its first point behind the player's right, and the arrow is drawn; turned
+// right until the waynet's marker (the synthetic world's red post at the
+// point) stands in the view, no arrow is drawn. The arrow is the synthetic
+// HUD's yellow picture.
+TEST_F(Kv3Pictures, TheNavArrowShowsOnlyWhileTheNavPointIsOffScreen) {
+    KV3_NEED_DISPLAY();
+    const std::vector<std::string> mission = {"--mission", "c1m1", "--fixed-clock", "--frame-ms", "33"};
+    const Run start = shoot("start", 30, mission);
+    std::vector<std::string> turning = mission;
+    turning.insert(turning.end(), {"--tap", "205@31:121"});
+    const Run turned = shoot("turned", 122, turning);
+    ASSERT_EQ(start.read, "") << start.log;
+    ASSERT_EQ(turned.read, "") << turned.log;
+    const auto arrow = [](const Rgb& c) { return c.r > 230 && c.g > 200 && c.b < 60; };
+    const auto post = [](const Rgb& c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+    // The screen's four edge strips, and the view between the HUD's panels
+    // (640 x 480).
+    const std::vector<Area> strips = {{0, 0, 640, 14}, {0, 466, 640, 14}, {0, 0, 14, 480}, {626, 0, 14, 480}};
+    const Area view{120, 120, 400, 240};
+    const auto arrow_pixels = [&](const Picture& p) {
+        std::size_t n = 0;
+        for (const Area& strip : strips) n += count_where(kv3test::crop(p, strip), arrow);
+        return n;
+    };
+    EXPECT_GT(arrow_pixels(start.picture), 20u) << "no arrow toward the point behind";
+    EXPECT_EQ(count_where(kv3test::crop(start.picture, view), post), 0u) << "the marker ahead at the start";
+    EXPECT_GT(count_where(kv3test::crop(turned.picture, view), post), 300u) << "no marker once turned to it";
+    EXPECT_EQ(arrow_pixels(turned.picture), 0u) << "an arrow with the point in view";
+}
+
 // Swinging round with Left held leaves nothing of the earlier frames: the
 // view is cleared each frame, so the sky the tower stood in front of at frame
 // 60 holds only sky at frame 120, and the radar shows its one enemy blip.
