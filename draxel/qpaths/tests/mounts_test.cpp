@@ -966,13 +966,15 @@ int listings(kv3test::OpenCounter& counter) {
 
 // A mount given as a relative folder ("demo/game", as a player may type it) is
 // answered from the held lists as its absolute spelling is: its folders are
-// listed once, files made or removed after are seen at once, and a lookup under
-// another working folder answers that folder's files.
+// listed once, files made or removed after are seen at once, and the mounts
+// set again under another working folder answer that folder's files.
 TEST_F(MountsTest, RelativeMountsAreAnsweredFromTheHeldLists) {
     dir("here/demo/game/qbd");
     put("here/demo/game/qbd/reader.qbd");
+    put("here/demo/game/qbd/only_here.qbd");
     dir("there/demo/game/qbd");
     put("there/demo/game/qbd/world.qbd");
+    put("there/demo/game/qbd/only_there.qbd");
     settle(tmp.path());
     const CurrentFolder cwd(at("here"));
     korv3::add_mount("demo/game");
@@ -995,9 +997,15 @@ TEST_F(MountsTest, RelativeMountsAreAnsweredFromTheHeldLists) {
     EXPECT_EQ(korv3::find_game_file("qbd\\world.qbd"), "demo/game/qbd/world.qbd");
     fs::remove(at("here/demo/game/qbd/reader.qbd"));
     EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "");
+    EXPECT_EQ(korv3::find_game_file("qbd\\only_there.qbd"), "");
     {
         const CurrentFolder elsewhere(at("there"));
+        korv3::set_mount_list(korv3::mount_list());
         EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "");
+        EXPECT_EQ(korv3::find_game_file("qbd\\only_here.qbd"), "");
+        const std::string only = korv3::find_game_file("QBD\\ONLY_THERE.QBD");
+        EXPECT_EQ(only, "demo/game/qbd/only_there.qbd");
+        EXPECT_EQ(read_file(only), "there/demo/game/qbd/only_there.qbd");
         const std::string there = korv3::find_game_file("qbd\\world.qbd");
         EXPECT_EQ(there, "demo/game/qbd/world.qbd");
         EXPECT_EQ(read_file(there), "there/demo/game/qbd/world.qbd");
