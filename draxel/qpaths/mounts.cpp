@@ -169,7 +169,7 @@ public:
 
     // The names of `folder`, or null when they are not held.
     Names names(std::string_view folder) {
-        if (folder.empty() || folder.find('\0') != std::string_view::npos) return nullptr;
+        if (unheld_ || folder.empty() || folder.find('\0') != std::string_view::npos) return nullptr;
         // A relative folder (an install or write folder given as "demo/game")
         // is held under the working folder it is relative to, so the same
         // lists answer it as answer the absolute spelling. That folder is the
@@ -418,12 +418,15 @@ private:
 public:
     // Set while a Look lives on this thread and has taken the notices.
     static thread_local bool thread_looked_;
+    // Set while this thread's lookups hold no lists (find_ignoring_case_unheld).
+    static thread_local bool unheld_;
     // The working folder as the lookup under way on this thread found it.
     static thread_local std::string look_folder_;
     static thread_local bool look_folder_known_;
 };
 
 thread_local bool HeldLists::thread_looked_ = false;
+thread_local bool HeldLists::unheld_ = false;
 thread_local std::string HeldLists::look_folder_;
 thread_local bool HeldLists::look_folder_known_ = false;
 
@@ -1597,6 +1600,15 @@ std::string find_in_folder(PathArg folder, PathArg path) {
 std::string find_ignoring_case(PathArg folder, PathArg path) {
     const HeldLists::Look look;
     return find_ignoring_case_in(folder, path);
+}
+
+std::string find_ignoring_case_unheld(PathArg folder, PathArg path) {
+    // Nests: an outer call's setting is put back.
+    const bool outer = HeldLists::unheld_;
+    HeldLists::unheld_ = true;
+    std::string found = find_ignoring_case_in(folder, path);
+    HeldLists::unheld_ = outer;
+    return found;
 }
 
 std::string find_game_file(PathArg path) {

@@ -1012,6 +1012,26 @@ TEST_F(MountsTest, RelativeMountsAreAnsweredFromTheHeldLists) {
     }
 }
 
+// The lookup that holds no lists answers as the one that does, the disk's
+// spelling of each component included, and sees a change at once.
+TEST_F(MountsTest, TheUnheldLookupAnswersAsTheHeldOne) {
+    dir("stage/QBD/C1");
+    put("stage/QBD/C1/Reader.qbd");
+    put("stage/QBD/world.qbd");
+    put("stage/Korv3.exe");
+    settle(tmp.path());
+    const std::string stage = at("stage");
+    for (const char* name : {"qbd/c1/reader.qbd", "QBD/C1/READER.QBD", "korv3.EXE", "qbd/World.qbd",
+                             "qbd/c1/missing.qbd", "nothere/x", ""})
+        EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, name), korv3::find_ignoring_case(stage, name)) << name;
+    EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, "qbd/c1/reader.qbd"), stage + "/QBD/C1/Reader.qbd");
+    EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, "qbd/World.qbd"), stage + "/QBD/world.qbd");
+    fs::remove(at("stage/QBD/world.qbd"));
+    EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, "qbd/World.qbd"), "");
+    put("stage/QBD/C1/Other.qbd");
+    EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, "qbd/c1/other.QBD"), stage + "/QBD/C1/Other.qbd");
+}
+
 // Case-insensitive lookups keep each folder's list while the folder is
 // unchanged: the answers stay those of a fresh listing, a second round lists
 // nothing, and a name the program writes, or another renames, is seen at once.
