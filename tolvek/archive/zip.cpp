@@ -110,7 +110,10 @@ bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::u
         zs.avail_in = in_chunk;
         zs.next_out = counting ? scratch.data() : out.data() + base + produced;
         zs.avail_out = out_chunk;
-        const int rc = inflate(&zs, Z_NO_FLUSH);
+        // All the input is given at once: told so, the inflater writes
+        // straight into the room and keeps no window of its own (made and
+        // copied into on every call otherwise), while the room lasts.
+        const int rc = inflate(&zs, in_left == in_chunk ? Z_FINISH : Z_NO_FLUSH);
         in += in_chunk - zs.avail_in;
         in_left -= in_chunk - zs.avail_in;
         if (counting)
