@@ -17,6 +17,11 @@
 #include <io.h>
 #else
 #include <unistd.h>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 #endif
 
 #include "platform/os/file_stamp.h"
@@ -639,10 +644,10 @@ std::uint32_t write_counted_text(std::FILE* file, const char* text) {
 
 // ---- CRC-32.
 
-std::uint32_t crc32(std::uint32_t start, const void* data, std::size_t length) {
-    std::uint32_t crc = start;
-    const auto* p = static_cast<const unsigned char*>(data);
-    if (!p) return crc;
+namespace {
+
+// The table-driven CRC, eight bytes a step.
+std::uint32_t crc32_by_tables(std::uint32_t crc, const unsigned char* p, std::size_t length) {
     for (; length >= 8; length -= 8, p += 8) {
         std::uint32_t one = crc ^ load_be32(p);
         std::uint32_t two = load_be32(p + 4);
@@ -652,6 +657,88 @@ std::uint32_t crc32(std::uint32_t start, const void* data, std::size_t length) {
     }
     for (; length; --length, ++p) crc = (crc << 8) ^ kCrc[0][(crc >> 24) ^ *p];
     return crc;
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KV3_CRC_CLMUL 1
+
+// x^n modulo the polynomial, the remainder's 32 bits.
+constexpr std::uint64_t x_power_mod(int n) {
+    std::uint64_t r = 1;
+    for (int i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & (std::uint64_t{1} << 32)) r ^= (std::uint64_t{1} << 32) | 0x04C11DB7u;
+    }
+    return r;
+}
+
+bool processor_has_clmul() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    return (c & (1u << 1)) != 0 && (c & (1u << 9)) != 0;  // PCLMULQDQ and SSSE3
+}
+
+const bool g_processor_clmul = processor_has_clmul();
+
+constexpr std::uint64_t kFold512High = x_power_mod(512 + 64);
+constexpr std::uint64_t kFold512Low = x_power_mod(512);
+constexpr std::uint64_t kFold128High = x_power_mod(128 + 64);
+constexpr std::uint64_t kFold128Low = x_power_mod(128);
+
+// Folds 128 bits of message ahead by a distance whose two constants are
+// x^(d+64) and x^d modulo the polynomial, in the high and the low half of `k`.
+__attribute__((target("pclmul,ssse3"))) inline __m128i fold(__m128i a, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00));
+}
+
+// 16 bytes of message, turned round so that the first is the top.
+__attribute__((target("pclmul,ssse3"))) inline __m128i load_turned(const unsigned char* at, __m128i turn) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), turn);
+}
+
+// The same CRC as the tables over `length` bytes (64 or more), by carry-less
+// multiplication: four 128-bit lanes are carried 512 bits ahead at a time,
+// then joined, and the last 16 bytes of remainder and the tail go through the
+// tables. The message is read most significant bit first, so each block's
+// bytes are turned round to make its first byte the polynomial's top.
+__attribute__((target("pclmul,ssse3"))) std::uint32_t crc32_by_clmul(std::uint32_t crc, const unsigned char* p,
+                                                                     std::size_t length) {
+    const __m128i turn = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512High), static_cast<long long>(kFold512Low));
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+    // The register so far stands at the message's top: it joins the first
+    // four bytes.
+    __m128i a0 = _mm_xor_si128(load_turned(p, turn), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+    __m128i a1 = load_turned(p + 16, turn);
+    __m128i a2 = load_turned(p + 32, turn);
+    __m128i a3 = load_turned(p + 48, turn);
+    p += 64;
+    length -= 64;
+    for (; length >= 64; length -= 64, p += 64) {
+        a0 = _mm_xor_si128(fold(a0, k512), load_turned(p, turn));
+        a1 = _mm_xor_si128(fold(a1, k512), load_turned(p + 16, turn));
+        a2 = _mm_xor_si128(fold(a2, k512), load_turned(p + 32, turn));
+        a3 = _mm_xor_si128(fold(a3, k512), load_turned(p + 48, turn));
+    }
+    __m128i a = _mm_xor_si128(fold(a0, k128), a1);
+    a = _mm_xor_si128(fold(a, k128), a2);
+    a = _mm_xor_si128(fold(a, k128), a3);
+    for (; length >= 16; length -= 16, p += 16) a = _mm_xor_si128(fold(a, k128), load_turned(p, turn));
+    unsigned char rest[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi8(a, turn));
+    return crc32_by_tables(crc32_by_tables(0, rest, sizeof rest), p, length);
+}
+#endif
+
+}  // namespace
+
+std::uint32_t crc32(std::uint32_t start, const void* data, std::size_t length) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    if (!p) return start;
+#if defined(KV3_CRC_CLMUL)
+    if (length >= 64 && g_processor_clmul) return crc32_by_clmul(start, p, length);
+#endif
+    return crc32_by_tables(start, p, length);
 }
 
 }  // namespace qutl

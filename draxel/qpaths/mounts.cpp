@@ -169,20 +169,28 @@ public:
 
     // The names of `folder`, or null when they are not held.
     Names names(std::string_view folder) {
-        if (folder.empty() || folder.find('\0') != std::string_view::npos) return nullptr;
+        if (unheld_ || folder.empty() || folder.find('\0') != std::string_view::npos) return nullptr;
         // A relative folder (an install or write folder given as "demo/game")
         // is held under the working folder it is relative to, so the same
-        // lists answer it as answer the absolute spelling. The working folder
-        // is asked once a lookup, not kept for the run: the program does not
-        // change it, but the tests do.
+        // lists answer it as answer the absolute spelling. That folder is the
+        // one the mounts were last set under (see set_mounted_under), taken
+        // once when they are set rather than asked at every lookup: the
+        // program never changes its working folder. Without mounts given
+        // relative it is asked once a lookup.
         std::string absolute;
         if (folder[0] != '/') {
-            if (!thread_looked_) {
-                absolute = working_folder();
-            } else {
-                if (!look_folder_known_) look_folder_ = working_folder();
-                look_folder_known_ = true;
-                absolute = look_folder_;
+            {
+                std::lock_guard guard(lock_);
+                absolute = mounted_under_;
+            }
+            if (absolute.empty()) {
+                if (!thread_looked_) {
+                    absolute = working_folder();
+                } else {
+                    if (!look_folder_known_) look_folder_ = working_folder();
+                    look_folder_known_ = true;
+                    absolute = look_folder_;
+                }
             }
             if (absolute.empty()) return nullptr;
             absolute = tolvek::join_path(absolute, folder);
@@ -192,6 +200,15 @@ public:
         if (!watch_.ok()) return nullptr;
         catch_up();
         return names_held(folder, 0);
+    }
+
+    // Called each time the mount record is set: when it names a folder by a
+    // relative path, the working folder now is the one its lookups are
+    // relative to, asked here once for all of them; otherwise none is kept.
+    void set_mounted_under(bool relative) {
+        std::string at = relative ? working_folder() : std::string();
+        std::lock_guard guard(lock_);
+        mounted_under_ = std::move(at);
     }
 
     // Whether lists are held at all here (the system gives notices).
@@ -388,6 +405,9 @@ private:
     }
 
     platform::FolderWatch watch_;
+    // The working folder the mount record was set under, when it names a
+    // folder by a relative path; empty otherwise.
+    std::string mounted_under_;
     std::unordered_map<std::string, Names, TextHash, std::equal_to<>> held_;
     // The folders watched under each id (one folder reached by two paths has one).
     std::unordered_map<int, std::vector<std::string>> folders_of_;
@@ -398,12 +418,15 @@ private:
 public:
     // Set while a Look lives on this thread and has taken the notices.
     static thread_local bool thread_looked_;
+    // Set while this thread's lookups hold no lists (find_ignoring_case_unheld).
+    static thread_local bool unheld_;
     // The working folder as the lookup under way on this thread found it.
     static thread_local std::string look_folder_;
     static thread_local bool look_folder_known_;
 };
 
 thread_local bool HeldLists::thread_looked_ = false;
+thread_local bool HeldLists::unheld_ = false;
 thread_local std::string HeldLists::look_folder_;
 thread_local bool HeldLists::look_folder_known_ = false;
 
@@ -1137,6 +1160,9 @@ private:
 // folders it has too while the mods are the same.
 void work_out(Held& next, const Held& prev) {
     const Mounts& m = next.mounts;
+    const auto relative = [](const std::string& folder) { return !folder.empty() && !is_absolute(folder); };
+    held_lists().set_mounted_under(std::any_of(m.folders.begin(), m.folders.end(), relative) ||
+                                   relative(m.write_folder));
     next.mod_names.assign(m.folders.size(), nullptr);
     next.repeated.assign(m.folders.size(), false);
     {
@@ -1574,6 +1600,15 @@ std::string find_in_folder(PathArg folder, PathArg path) {
 std::string find_ignoring_case(PathArg folder, PathArg path) {
     const HeldLists::Look look;
     return find_ignoring_case_in(folder, path);
+}
+
+std::string find_ignoring_case_unheld(PathArg folder, PathArg path) {
+    // Nests: an outer call's setting is put back.
+    const bool outer = HeldLists::unheld_;
+    HeldLists::unheld_ = true;
+    std::string found = find_ignoring_case_in(folder, path);
+    HeldLists::unheld_ = outer;
+    return found;
 }
 
 std::string find_game_file(PathArg path) {

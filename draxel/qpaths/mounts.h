@@ -133,6 +133,11 @@ bool refuses_escape(PathArg path);
 std::string find_in_folder(PathArg folder, PathArg path);
 // The path under the folder with each component as the disk spells it, or empty.
 std::string find_ignoring_case(PathArg folder, PathArg path);
+// The same answer asked of the disk alone, no folder's list held or watched:
+// for a folder looked into a few times just before it is moved away (an
+// install's stage), where the watches would cost more than they save, their
+// removal at the end of the process above all.
+std::string find_ignoring_case_unheld(PathArg folder, PathArg path);
 
 // Where to read a game file; empty when it is nowhere or refused.
 std::string find_game_file(PathArg path);

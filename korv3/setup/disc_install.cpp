@@ -89,9 +89,10 @@ bool read_whole(const std::string& path, std::string& out) {
 }
 
 // A file of the stage named as the old game names it, in any letter case (the
-// installer's names were written for a file system that ignores case).
+// installer's names were written for a file system that ignores case). The
+// stage is about to be moved: its folders' lists are not held for later.
 std::string staged_file(const std::string& stage, const std::string& name) {
-    std::string path = find_ignoring_case(stage, name);
+    std::string path = find_ignoring_case_unheld(stage, name);
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec) ? path : std::string();
 }
@@ -230,7 +231,7 @@ public:
             // case (the cabinet's names were written for a file system that
             // ignores case), so the patched copy replaces it instead of landing
             // beside it; the move renames over it in one step.
-            std::string to = find_ignoring_case(run.stage, relative);
+            std::string to = find_ignoring_case_unheld(run.stage, relative);
             if (to.empty()) to = (fs::path(run.stage) / relative).string();
             fs::create_directories(fs::path(to).parent_path(), ec);
             if (tolvek::move_path(from, fs::path(to))) {

@@ -67,12 +67,14 @@ std::uint32_t zip_crc32(const std::uint8_t* data, std::size_t size) {
 
 namespace {
 
-// The inflation of both entry points. Keeps at most `most` bytes in `out`.
+// The inflation of the entry points. Keeps at most `most` bytes in `out`,
+// after the `base` bytes it holds already (the others clear it first).
 // Without `past`, a stream longer than that fails; with it, the rest is
 // inflated through a small scratch piece and only counted there.
 bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
-                  std::size_t most, std::uint64_t* past) {
-    out.clear();
+                  std::size_t most, std::uint64_t* past, bool append = false) {
+    const std::size_t base = append ? out.size() : 0;
+    if (!append) out.clear();
     if (past) *past = 0;
     // Without counting, one byte of room past the most that is allowed tells a
     // longer stream apart from one that ends exactly there.
@@ -84,7 +86,7 @@ bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::u
 
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
-    out.resize(room);
+    out.resize(base + room);
     std::array<std::uint8_t, 16384> scratch;
     const std::uint8_t* in = data;
     std::size_t in_left = size;
@@ -92,23 +94,26 @@ bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::u
     bool ok = false;
     for (;;) {
         bool counting = false;
-        if (produced == out.size()) {
-            if (out.size() >= room_cap) {
+        if (produced == out.size() - base) {
+            if (produced >= room_cap) {
                 if (!past) break;  // more output than allowed
                 counting = true;
             } else {
-                out.resize(out.size() > room_cap / 2 ? room_cap : out.size() * 2);
+                out.resize(base + (produced > room_cap / 2 ? room_cap : produced * 2));
             }
         }
         const uInt in_chunk = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
         const uInt out_chunk =
             counting ? static_cast<uInt>(scratch.size())
-                     : static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
+                     : static_cast<uInt>(std::min<std::size_t>(out.size() - base - produced, UINT_MAX));
         zs.next_in = const_cast<Bytef*>(in);
         zs.avail_in = in_chunk;
-        zs.next_out = counting ? scratch.data() : out.data() + produced;
+        zs.next_out = counting ? scratch.data() : out.data() + base + produced;
         zs.avail_out = out_chunk;
-        const int rc = inflate(&zs, Z_NO_FLUSH);
+        // All the input is given at once: told so, the inflater writes
+        // straight into the room and keeps no window of its own (made and
+        // copied into on every call otherwise), while the room lasts.
+        const int rc = inflate(&zs, in_left == in_chunk ? Z_FINISH : Z_NO_FLUSH);
         in += in_chunk - zs.avail_in;
         in_left -= in_chunk - zs.avail_in;
         if (counting)
@@ -128,7 +133,7 @@ bool inflate_into(const std::uint8_t* data, std::size_t size, std::vector<std::u
         if (rc != Z_BUF_ERROR) break;  // damaged data
     }
     inflateEnd(&zs);
-    out.resize(std::min(produced, out.size()));
+    out.resize(base + std::min(produced, out.size() - base));
     return ok && produced <= most;
 }
 
@@ -147,6 +152,14 @@ bool inflate_counting(const std::uint8_t* data, std::size_t size, std::vector<st
                       std::size_t limit, std::uint64_t* past) {
     std::uint64_t counted = 0;
     const bool ok = inflate_into(data, size, out, limit, &counted);
+    if (past) *past = counted;
+    return ok;
+}
+
+bool inflate_counting_after(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                            std::size_t limit, std::uint64_t* past) {
+    std::uint64_t counted = 0;
+    const bool ok = inflate_into(data, size, out, limit, &counted, true);
     if (past) *past = counted;
     return ok;
 }

@@ -74,6 +74,10 @@ bool inflate_to_vector(const std::uint8_t* data, std::size_t size, std::vector<s
 // False when the data is not deflate data; the same completeness rule as above.
 bool inflate_counting(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
                       std::size_t limit, std::uint64_t* past);
+// The same, the output put after what `out` holds already, which stays (a
+// file inflated chunk by chunk into its own room, with no copy of each chunk).
+bool inflate_counting_after(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                            std::size_t limit, std::uint64_t* past);
 
 // The CRC-32 of zip (reflected 0xEDB88320, start 0xFFFFFFFF, final complement);
 // 0 for an empty buffer.

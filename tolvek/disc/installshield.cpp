@@ -18,6 +18,9 @@ constexpr std::uint64_t kDescriptorBytes = 58;
 // How far past its expanded size a file's chunks are counted: beyond this the
 // cabinet is plainly not the file's, and the count would only cost time.
 constexpr std::uint64_t kMostCounted = std::uint64_t{1} << 20;
+// The most room a file's inflated bytes are given before they come: a header
+// may claim up to 4 GiB for a file of a few bytes.
+constexpr std::uint64_t kRoomAtOnce = std::uint64_t{64} << 20;
 
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -107,7 +110,6 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
     // is not read and inflated into memory the system must map and clear anew.
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> data;
-    std::vector<std::uint8_t> chunk;
     return walk_header(header, false, error, [&](Descriptor&& desc) {
         const std::string& path = desc.path;
         if (desc.flags & kFlagSplit) {
@@ -141,10 +143,13 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
             // expanded size up front, and no chunk keeps more than what is left
             // of it, so a lying header costs no more memory than the file it
             // promises; the rest is only counted, for the sentence below, and
-            // past kMostCounted not even that. The room taken at once is at
-            // most four times the stored bytes, already in memory: a file that
-            // inflates no further then grows without a copy of what it has.
-            data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(desc.expanded, stored * 4)));
+            // past kMostCounted not even that. The room set aside at once is
+            // the expanded size up to kRoomAtOnce (or four times the stored
+            // bytes, already in memory, when that is more): the system gives
+            // it pages only as the chunks fill them, and a file up to that
+            // size is inflated in place with no copy of what it has.
+            data.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(desc.expanded, std::max<std::uint64_t>(stored * 4, kRoomAtOnce))));
             std::size_t pos = 0;
             while (pos < bytes.size()) {
                 if (bytes.size() - pos < 2) {
@@ -164,12 +169,12 @@ bool read_installshield_cab(const std::vector<std::uint8_t>& header, std::uint64
                 }
                 const std::size_t left = desc.expanded > data.size() ? desc.expanded - data.size() : 0;
                 std::uint64_t past = 0;
-                if (!inflate_counting(bytes.data() + pos, length, chunk, left, &past)) {
+                const std::size_t before = data.size();
+                if (!inflate_counting_after(bytes.data() + pos, length, data, left, &past)) {
                     *error = path + ": does not inflate";
                     return false;
                 }
-                sum.update(chunk.data(), chunk.size());
-                data.insert(data.end(), chunk.begin(), chunk.end());
+                sum.update(data.data() + before, data.size() - before);
                 over += past;
                 pos += length;
             }

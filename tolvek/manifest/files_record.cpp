@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/os/regular_file.h"
 #include "tolvek/digest/sha256.h"
@@ -85,12 +86,27 @@ bool write_manifest(const std::string& folder, const std::vector<LeaveOut>& leav
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code entry_ec;
+        // The entry's kind as the listing gave it: a plain file costs no
+        // question to the system, a link is asked about.
+        if (it->is_symlink(entry_ec) || !it->is_regular_file(entry_ec)) continue;
         const fs::path& path = it->path();
-        if (!fs::is_regular_file(fs::status(path, entry_ec))) continue;
-        if (fs::is_symlink(fs::symlink_status(path, entry_ec))) continue;
-        const fs::path canonical = fs::weakly_canonical(path, entry_ec);
-        if (entry_ec) continue;
-        const fs::path relative = canonical.lexically_relative(canonical_root);
+        // The listing enters no link to a folder, so every folder between the
+        // root and the entry is a real one: the entry's canonical path is the
+        // root's followed by the names the listing went through, and made
+        // relative to the root's it is those names. They are taken from the
+        // path as listed, with no question to the system for each part.
+        if (canonical_root.empty()) continue;
+        fs::path relative;
+        {
+            std::vector<fs::path> parts;
+            fs::path at = path;
+            for (int depth = it.depth(); depth >= 0 && at.has_filename(); --depth) {
+                parts.push_back(at.filename());
+                at = at.parent_path();
+            }
+            if (parts.size() != static_cast<std::size_t>(it.depth()) + 1) continue;
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part) relative /= *part;
+        }
         if (relative.empty() || *relative.begin() == "..") continue;
         std::string name;
         if (!path_utf8(relative, name)) continue;

@@ -910,17 +910,27 @@ TEST(Crc32, KnownValues) {
     EXPECT_EQ(qutl::crc32(0x12345678u, nullptr, 0), 0x12345678u);
 }
 
+// The lengths about the sizes the sum's wide steps take (16 and 64 bytes) and
+// their ends, read from unaligned places.
 TEST(Crc32, MatchesTheBitwiseDefinitionAndContinues) {
     std::mt19937 rng(1234);
     std::string data(4096 + 13, '\0');
     for (char& c : data) c = static_cast<char>(rng());
     for (std::size_t offset : {0u, 1u, 3u, 7u}) {
-        for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 100u, 4096u}) {
-            std::string part = data.substr(offset, length);
+        for (std::size_t length : {0u,   1u,   7u,   8u,   9u,   15u,  16u,  17u,  63u,  64u,   65u,
+                                   79u,  80u,  100u, 127u, 128u, 129u, 143u, 191u, 255u, 4095u, 4096u}) {
+            const std::string part = data.substr(offset, length);
             std::uint32_t start = static_cast<std::uint32_t>(rng());
-            EXPECT_EQ(qutl::crc32(start, part.data(), part.size()), crc_bitwise(start, part))
+            EXPECT_EQ(qutl::crc32(start, data.data() + offset, length), crc_bitwise(start, part))
                 << offset << "/" << length;
+            EXPECT_EQ(qutl::crc32(0, data.data() + offset, length), crc_bitwise(0, part)) << offset << "/" << length;
         }
+    }
+    // Runs of one byte value, where a fold that dropped a lane's high half
+    // would still agree on random bytes by chance only rarely.
+    for (unsigned char value : {0x00u, 0x80u, 0xFFu}) {
+        const std::string same(1000, static_cast<char>(value));
+        EXPECT_EQ(qutl::crc32(0xFFFFFFFFu, same.data(), same.size()), crc_bitwise(0xFFFFFFFFu, same)) << int(value);
     }
     // Continuing over two pieces gives the sum of the whole.
     std::uint32_t whole = qutl::crc32(0, data.data(), data.size());

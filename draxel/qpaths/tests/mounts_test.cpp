@@ -966,13 +966,15 @@ int listings(kv3test::OpenCounter& counter) {
 
 // A mount given as a relative folder ("demo/game", as a player may type it) is
 // answered from the held lists as its absolute spelling is: its folders are
-// listed once, files made or removed after are seen at once, and a lookup under
-// another working folder answers that folder's files.
+// listed once, files made or removed after are seen at once, and the mounts
+// set again under another working folder answer that folder's files.
 TEST_F(MountsTest, RelativeMountsAreAnsweredFromTheHeldLists) {
     dir("here/demo/game/qbd");
     put("here/demo/game/qbd/reader.qbd");
+    put("here/demo/game/qbd/only_here.qbd");
     dir("there/demo/game/qbd");
     put("there/demo/game/qbd/world.qbd");
+    put("there/demo/game/qbd/only_there.qbd");
     settle(tmp.path());
     const CurrentFolder cwd(at("here"));
     korv3::add_mount("demo/game");
@@ -995,13 +997,39 @@ TEST_F(MountsTest, RelativeMountsAreAnsweredFromTheHeldLists) {
     EXPECT_EQ(korv3::find_game_file("qbd\\world.qbd"), "demo/game/qbd/world.qbd");
     fs::remove(at("here/demo/game/qbd/reader.qbd"));
     EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "");
+    EXPECT_EQ(korv3::find_game_file("qbd\\only_there.qbd"), "");
     {
         const CurrentFolder elsewhere(at("there"));
+        korv3::set_mount_list(korv3::mount_list());
         EXPECT_EQ(korv3::find_game_file("qbd\\reader.qbd"), "");
+        EXPECT_EQ(korv3::find_game_file("qbd\\only_here.qbd"), "");
+        const std::string only = korv3::find_game_file("QBD\\ONLY_THERE.QBD");
+        EXPECT_EQ(only, "demo/game/qbd/only_there.qbd");
+        EXPECT_EQ(read_file(only), "there/demo/game/qbd/only_there.qbd");
         const std::string there = korv3::find_game_file("qbd\\world.qbd");
         EXPECT_EQ(there, "demo/game/qbd/world.qbd");
         EXPECT_EQ(read_file(there), "there/demo/game/qbd/world.qbd");
     }
+}
+
+// The lookup that holds no lists answers as the one that does, the disk's
+// spelling of each component included, and sees a change at once.
+TEST_F(MountsTest, TheUnheldLookupAnswersAsTheHeldOne) {
+    dir("stage/QBD/C1");
+    put("stage/QBD/C1/Reader.qbd");
+    put("stage/QBD/world.qbd");
+    put("stage/Korv3.exe");
+    settle(tmp.path());
+    const std::string stage = at("stage");
+    for (const char* name : {"qbd/c1/reader.qbd", "QBD/C1/READER.QBD", "korv3.EXE", "qbd/World.qbd",
+                             "qbd/c1/missing.qbd", "nothere/x", ""})
+        EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, name), korv3::find_ignoring_case(stage, name)) << name;
+    EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, "qbd/c1/reader.qbd"), stage + "/QBD/C1/Reader.qbd");
+    EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, "qbd/World.qbd"), stage + "/QBD/world.qbd");
+    fs::remove(at("stage/QBD/world.qbd"));
+    EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, "qbd/World.qbd"), "");
+    put("stage/QBD/C1/Other.qbd");
+    EXPECT_EQ(korv3::find_ignoring_case_unheld(stage, "qbd/c1/other.QBD"), stage + "/QBD/C1/Other.qbd");
 }
 
 // Case-insensitive lookups keep each folder's list while the folder is

@@ -57,6 +57,18 @@ TEST(FilesRecord, TheWriterListsSortsAndSkips) {
     EXPECT_EQ(heard.back(), "6/6 sub/virirod-files.sha256");
     ASSERT_TRUE(tolvek::write_manifest(g.string(), {}, {}, &error));
     EXPECT_EQ(kv3test::read_file(g / "virirod-files.sha256"), first);
+    // The same folder named another way (through a link to it, with "." and
+    // ".." parts, a slash at the end, relative to the working folder) names
+    // each file the same.
+    fs::create_directory_symlink(g, dir / "to-game");
+    const fs::path here = fs::current_path();
+    fs::current_path(dir.path());
+    for (const std::string& named : {(dir / "to-game").string(), (dir / "outside/../game/.").string(),
+                                     g.string() + "/", std::string("game"), std::string("./to-game/")}) {
+        ASSERT_TRUE(tolvek::write_manifest(named, {}, {}, &error)) << named << ": " << error;
+        EXPECT_EQ(kv3test::read_file(g / "virirod-files.sha256"), first) << named;
+    }
+    fs::current_path(here);
 
     // Left out: no line, no report; the total still counts them.
     heard.clear();
