@@ -37,6 +37,7 @@
 
 // The renderer's own shaders (generated with the renderer's library).
 #include "sdlfe/render/shaders/fs_flat_spirv.h"
+#include "sdlfe/render/shaders/fs_sharp_spirv.h"
 #include "sdlfe/render/shaders/fs_tex_spirv.h"
 #include "sdlfe/render/shaders/vs_spirv.h"
 
@@ -469,6 +470,7 @@ public:
         if (vs_ != nullptr) SDL_ReleaseGPUShader(device_, vs_);
         if (fs_tex_ != nullptr) SDL_ReleaseGPUShader(device_, fs_tex_);
         if (fs_flat_ != nullptr) SDL_ReleaseGPUShader(device_, fs_flat_);
+        if (fs_sharp_ != nullptr) SDL_ReleaseGPUShader(device_, fs_sharp_);
         if (depth != nullptr) SDL_ReleaseGPUTexture(device_, depth);
         if (vertices != nullptr) SDL_ReleaseGPUBuffer(device_, vertices);
         if (transfer != nullptr) SDL_ReleaseGPUTransferBuffer(device_, transfer);
@@ -495,7 +497,9 @@ public:
             shader(kv3_fs_tex_spirv, sizeof kv3_fs_tex_spirv, "fs_tex", SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
         fs_flat_ =
             shader(kv3_fs_flat_spirv, sizeof kv3_fs_flat_spirv, "fs_flat", SDL_GPU_SHADERSTAGE_FRAGMENT, 0);
-        if (vs_ == nullptr || fs_tex_ == nullptr || fs_flat_ == nullptr)
+        fs_sharp_ = shader(kv3_fs_sharp_spirv, sizeof kv3_fs_sharp_spirv, "fs_sharp",
+                           SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
+        if (vs_ == nullptr || fs_tex_ == nullptr || fs_flat_ == nullptr || fs_sharp_ == nullptr)
             return std::string("shaders: ") + SDL_GetError();
         format = SDL_GetGPUSwapchainTextureFormat(device_, window);
         SDL_GPUTextureCreateInfo info{};
@@ -596,10 +600,12 @@ public:
         transfer_size = transfer != nullptr ? bytes : 0;
     }
 
-    SDL_GPUGraphicsPipeline* pipeline(const platform::Render3DState& s, bool textured) {
+    SDL_GPUGraphicsPipeline* pipeline(const platform::Render3DState& s, bool textured, bool sharp) {
+        sharp = sharp && textured;
         const std::uint32_t key = (textured ? 1u : 0u) | (s.blend != 0 ? 2u : 0u) |
                                   (s.multiply != 0 ? 4u : 0u) | (s.depth_write != 0 ? 8u : 0u) |
-                                  (s.depth_always != 0 ? 16u : 0u) | (s.wireframe != 0 ? 32u : 0u);
+                                  (s.depth_always != 0 ? 16u : 0u) | (s.wireframe != 0 ? 32u : 0u) |
+                                  (sharp ? 64u : 0u);
         if (auto found = pipelines_.find(key); found != pipelines_.end()) return found->second;
         SDL_GPUColorTargetDescription colour{};
         colour.format = format;
@@ -619,7 +625,7 @@ public:
             blend.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
             blend.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
         }
-        sdlfe::PipelineBase base(vs_, textured ? fs_tex_ : fs_flat_, colour);
+        sdlfe::PipelineBase base(vs_, sharp ? fs_sharp_ : (textured ? fs_tex_ : fs_flat_), colour);
         base.info.rasterizer_state.fill_mode =
             s.wireframe != 0 ? SDL_GPU_FILLMODE_LINE : SDL_GPU_FILLMODE_FILL;
         base.info.depth_stencil_state.enable_depth_test = true;
@@ -670,6 +676,7 @@ private:
     SDL_GPUShader* vs_ = nullptr;
     SDL_GPUShader* fs_tex_ = nullptr;
     SDL_GPUShader* fs_flat_ = nullptr;
+    SDL_GPUShader* fs_sharp_ = nullptr;
     std::map<std::uint32_t, SDL_GPUGraphicsPipeline*> pipelines_;
     std::map<std::uint32_t, SDL_GPUSampler*> samplers_;
     std::vector<std::pair<SDL_GPUTextureTransferInfo, SDL_GPUTextureRegion>> pending_;
@@ -748,10 +755,10 @@ void BM_PlainSdlMissionFrame(benchmark::State& state) {
             for (const PlainRun& run : frame.runs) {
                 const auto found = plain.textures.find(run.state.texture);
                 const bool textured = run.state.texture >= 0 && found != plain.textures.end();
-                SDL_GPUGraphicsPipeline* p = plain.pipeline(run.state, textured);
-                if (p == nullptr) continue;
                 const bool screen = run.state.screen_space != 0;
                 const float sx = sharp(screen, run.viewport[2], float(kWidth));
+                SDL_GPUGraphicsPipeline* p = plain.pipeline(run.state, textured, sx > 0.0f);
+                if (p == nullptr) continue;
                 SDL_BindGPUGraphicsPipeline(pass, p);
                 SDL_PushGPUVertexUniformData(commands, 0, run.viewport, sizeof run.viewport);
                 const float fragment[8] = {run.fog[0],

@@ -316,6 +316,8 @@ finish lobby_three_joiner "$(cat "$runs/lobby_three_joiner/lobby_code")" \
 # no MECHLAB), the setup menu (Shift+Alt+F1) and its pages, the pause screen
 # (Escape in a mission).
 shot mech_lab 300 "${menus[@]}" --shot-any --briefing c1m2 --click-at "$mechlab@200"
+# The lab's mech a few frames on: its walk has moved its legs.
+shot mech_lab_later 308 "${menus[@]}" --shot-any --briefing c1m2 --click-at "$mechlab@200"
 setup_menu=(--tap 42@20:30 --tap 56@20:30 --tap 59@24:26)
 line="kv3: menu: open (" shot setup_menu 50 "${menus[@]}" --shot-any "${setup_menu[@]}"
 shot setup_menu_page 70 "${menus[@]}" --shot-any "${setup_menu[@]}" --tap 208@40:42

@@ -3,7 +3,10 @@
 // motions, the highlighted body part, and the texts and values of the lab's
 // list items.
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <numbers>
 
 #include "draxel/qclass/camera.h"
@@ -16,11 +19,14 @@
 #include "draxel/qclass/world.h"
 #include "draxel/qmath/rotation.h"
 #include "draxel/qmodel/camera_draw.h"
+#include "draxel/qutil/math3d.h"
 #include "draxel/qvideo/draw_control.h"
 #include "draxel/qvideo/fog.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
 #include "korv3/mech/mech_skin.h"
+#include "korv3/mechanim/mech_anim.h"
+#include "korv3/mechanim/motion_archive.h"
 #include "korv3/mech/mechlib.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
@@ -90,6 +96,160 @@ void LibraryLabScene::load_lab_world() {
 qcls::Node* LibraryLabScene::copy_mech_model(std::int32_t mech_index) {
     qcls::Node* tree = mech_model(mech_index, 0);
     return tree != nullptr ? qcls::node_copy_with(tree, 1, 1) : nullptr;
+}
+
+namespace {
+
+constexpr char kLabMotionArchive[] = "qbd/motion.qbd";
+
+// One motion of the lab: the gait's motion, played from time 0.
+struct LabMotion {
+    std::unique_ptr<MechAnim> anim;
+};
+
+std::unique_ptr<MechAnim> lab_gait(std::int32_t mech_index, const char* gait) {
+    if (!motions_open(kLabMotionArchive)) return nullptr;
+    const std::string name = std::string(mech_key(mech_index)) + "_" + gait;
+    // The lab plays a gait in place: no speed of its own.
+    return MechAnim::create(name.c_str(), 0.0f, 60);
+}
+
+// A rotation about x by the angle, as a (w, x, y, z) quaternion.
+math3d::Quat about_x(float angle) {
+    return {std::cos(angle * 0.5f), std::sin(angle * 0.5f), 0.0f, 0.0f};
+}
+
+void set_pose(qcls::Node* node, const float* position, const math3d::Quat* rotation) {
+    qmath::Matrix43* m = node != nullptr ? qcls::object3d_matrix(node) : nullptr;
+    if (m == nullptr) return;
+    qmath::Matrix43 pose = *m;
+    if (rotation != nullptr) {
+        const float q[4] = {rotation->w, rotation->x, rotation->y, rotation->z};
+        qmath::matrix_from_quaternion(q, &pose);
+    }
+    if (position != nullptr)
+        for (int k = 0; k < 3; ++k) pose.m[3][k] = position[k];
+    qcls::object3d_set_matrix(node, &pose);
+}
+
+// The node's place in its parent's frame.
+bool local_place(qcls::Node* node, float* out) {
+    const qmath::Matrix43* m = node != nullptr ? qcls::object3d_matrix(node) : nullptr;
+    if (m == nullptr) return false;
+    for (int k = 0; k < 3; ++k) out[k] = m->m[3][k];
+    return true;
+}
+
+// A point of the model's frame in the hip's frame (the hip's rotation
+// undone about its place).
+void into_hip(const math3d::Vec3& hip, const math3d::Quat& rotation, const math3d::Vec3& point, float* out) {
+    qmath::Matrix43 m{};
+    const float q[4] = {rotation.w, rotation.x, rotation.y, rotation.z};
+    qmath::matrix_from_quaternion(q, &m);
+    const float d[3] = {point.x - hip.x, point.y - hip.y, point.z - hip.z};
+    // The rows are the hip's axes: the transpose takes the point in.
+    for (int i = 0; i < 3; ++i) out[i] = m.m[i][0] * d[0] + m.m[i][1] * d[1] + m.m[i][2] * d[2];
+}
+
+// One leg in its own plane (y, z of the hip's frame): the thigh turned about
+// x toward the foot's target, the knee bent forward (-z, the way the mech
+// faces) by the angle the two lengths need, the foot kept level.
+void pose_leg(qcls::Node* thigh, const float* target) {
+    qcls::Node* calf = thigh != nullptr && thigh->child_count > 0 ? qcls::node_find_in_tree(thigh, thigh->name[0] == 'l' ? "lcalf" : "rcalf") : nullptr;
+    qcls::Node* foot = calf != nullptr ? qcls::node_find_in_tree(calf, thigh->name[0] == 'l' ? "lfoot" : "rfoot") : nullptr;
+    float origin[3], knee[3], ankle[3];
+    if (foot == nullptr || !local_place(thigh, origin) || !local_place(calf, knee) || !local_place(foot, ankle))
+        return;
+    const float l1 = std::sqrt(knee[0] * knee[0] + knee[1] * knee[1] + knee[2] * knee[2]);
+    const float l2 = std::sqrt(ankle[0] * ankle[0] + ankle[1] * ankle[1] + ankle[2] * ankle[2]);
+    if (l1 <= 0.0f || l2 <= 0.0f) return;
+    const float ty = target[1] - origin[1], tz = target[2] - origin[2];
+    const float reach = std::clamp(std::sqrt(ty * ty + tz * tz), std::abs(l1 - l2) + 1e-3f, l1 + l2 - 1e-3f);
+    // The angle from straight down toward +z of the line to the target.
+    const float toward = std::atan2(tz, -ty);
+    const float at_hip = std::acos(std::clamp((l1 * l1 + reach * reach - l2 * l2) / (2.0f * l1 * reach), -1.0f, 1.0f));
+    const float at_knee = std::acos(std::clamp((l1 * l1 + l2 * l2 - reach * reach) / (2.0f * l1 * l2), -1.0f, 1.0f));
+    const float thigh_angle = -(toward - at_hip);
+    const float calf_angle = -(kPi - at_knee);
+    const math3d::Quat t = about_x(thigh_angle), c = about_x(calf_angle), f = about_x(-(thigh_angle + calf_angle));
+    set_pose(thigh, nullptr, &t);
+    set_pose(calf, nullptr, &c);
+    set_pose(foot, nullptr, &f);
+}
+
+}  // namespace
+
+void pose_lab_model(qcls::Node* node, MechAnim& motion) {
+    qcls::Node* hip = node != nullptr ? qcls::node_find_in_tree(node, "hip") : nullptr;
+    if (hip == nullptr) return;
+    math3d::Vec3 hip_at{};
+    math3d::Quat hip_turn{1, 0, 0, 0};
+    motion.hip_pose(&hip_at, &hip_turn);
+    // In place: the gait's way forward (the hip's z, which its planted feet
+    // stay behind) is taken off the hip and the feet alike.
+    const float ahead = hip_at.z;
+    hip_at.z = 0.0f;
+    const float place[3] = {hip_at.x, hip_at.y, hip_at.z};
+    set_pose(hip, place, &hip_turn);
+    math3d::Quat torso_turn{1, 0, 0, 0};
+    motion.torso_rotation(&torso_turn);
+    set_pose(qcls::node_find_in_tree(hip, "torso"), nullptr, &torso_turn);
+    for (int side = 0; side < 2; ++side) {
+        qcls::Node* thigh = qcls::node_find_in_tree(hip, side == 0 ? "lthigh" : "rthigh");
+        if (thigh == nullptr) continue;
+        math3d::Vec3 foot{};
+        math3d::Quat foot_turn{1, 0, 0, 0};
+        motion.part_pose(side, &foot, &foot_turn);
+        foot.z -= ahead;
+        float target[3];
+        into_hip(hip_at, hip_turn, foot, target);
+        pose_leg(thigh, target);
+    }
+}
+
+LibraryLabScene::~LibraryLabScene() = default;
+
+const std::vector<const char*>& LibraryLabScene::gaits_of(std::int32_t mech_index) {
+    const auto found = gaits_.find(mech_index);
+    if (found != gaits_.end()) return found->second;
+    std::vector<const char*>& gaits = gaits_[mech_index];
+    for (const char* gait : kLabGaits)
+        if (lab_gait(mech_index, gait) != nullptr) gaits.push_back(gait);
+    return gaits;
+}
+
+std::int32_t LibraryLabScene::motion_count(std::int32_t mech_index) {
+    const std::vector<const char*>& gaits = gaits_of(mech_index);
+    return gaits.empty() ? -1 : static_cast<std::int32_t>(gaits.size());
+}
+
+void* LibraryLabScene::make_motion(std::int32_t mech_index, qcls::Node* node, std::int32_t motion) {
+    const std::vector<const char*>& gaits = gaits_of(mech_index);
+    if (motion < 0 || motion >= static_cast<std::int32_t>(gaits.size())) return nullptr;
+    auto made = std::make_unique<LabMotion>();
+    made->anim = lab_gait(mech_index, gaits[static_cast<std::size_t>(motion)]);
+    if (made->anim == nullptr) return nullptr;
+    pose_lab_model(node, *made->anim);
+    return made.release();
+}
+
+// The new motion starts from its first frame.
+void LibraryLabScene::switch_motion(qcls::Node* node, void*, void* new_motion) {
+    if (auto* motion = static_cast<LabMotion*>(new_motion); motion != nullptr && motion->anim != nullptr) {
+        motion->anim->set_time(0.0f);
+        pose_lab_model(node, *motion->anim);
+    }
+}
+
+void LibraryLabScene::delete_motion(void* motion) {
+    delete static_cast<LabMotion*>(motion);
+}
+
+void LibraryLabScene::play_motion(qcls::Node* node, void* motion, float seconds) {
+    auto* played = static_cast<LabMotion*>(motion);
+    if (played == nullptr || played->anim == nullptr) return;
+    played->anim->advance(seconds);
+    pose_lab_model(node, *played->anim);
 }
 
 LabViewState& lab_view_state() {
@@ -352,7 +512,13 @@ void GameEngine::lab_turn(std::int32_t, float speed) {
     // Differs from the old game: its lasting clear of the lab's view is a
     // depth clear asked for each frame here, as the renderer's clear lasts one scene.
     if (platform_.render3d != nullptr) platform_.render3d->clear(0, 0, 0, 0);
-    if (lab_scene != nullptr) lab_scene->draw(lab);
+    if (lab_scene != nullptr) {
+        // The shown mech's motion plays on, a lab frame at a time.
+        const auto shown = lab.mechs.find(st.current);
+        if (shown != lab.mechs.end() && shown->second.motion != nullptr)
+            lab_scene->play_motion(node, shown->second.motion, kLabFrameSeconds);
+        lab_scene->draw(lab);
+    }
 }
 
 void GameEngine::lab_highlight(std::int32_t part) {

@@ -91,6 +91,8 @@ public:
     virtual void delete_motion(void* motion) = 0;
     // Lets the motion set finish its load.
     virtual void finish_motions(std::int32_t mech_index) = 0;
+    // One lab frame of the motion played on the node (nothing by default).
+    virtual void play_motion(qcls::Node* /*node*/, void* /*motion*/, float /*seconds*/) {}
     // Draws the lab world through its camera into its window: by default
     // the current lab record's mech through the camera's single-subtree pass.
     virtual void draw(const LabWorld& lab);
@@ -99,20 +101,40 @@ public:
 // The world the lab loads when the scene holds no nodes ("lab").
 inline constexpr int kLabWorldIndex = 6;
 
-// The facade's own lab scene: the lab's world through the mission loader and
-// the mechs' model trees from the mech library. The mechs stand still: the
-// lab's motion objects are not built, so every mech counts as having no
-// motion set.
+// The lab's motions of a chassis, in the order the lab numbers them: those of
+// its gaits <key>_<gait> that the motion archive holds.
+inline constexpr const char* kLabGaits[] = {"walk", "trot", "run", "limp", "stand", "step"};
+// How long one lab frame lasts in the motion's time.
+inline constexpr float kLabFrameSeconds = 1.0f / 30.0f;
+
+// The facade's own lab scene: the lab's world through the mission loader,
+// the mechs' model trees from the mech library and their gaits from the
+// motion archive. A motion plays on the model in place: each frame poses its
+// hip and torso as the motion gives them and bends each leg (thigh and calf
+// in the leg's own plane) so that its foot reaches the motion's foot.
 class LibraryLabScene final : public LabScene {
 public:
+    ~LibraryLabScene() override;
     void load_lab_world() override;
     qcls::Node* copy_mech_model(std::int32_t mech_index) override;
-    std::int32_t motion_count(std::int32_t) override { return -1; }
-    void* make_motion(std::int32_t, qcls::Node*, std::int32_t) override { return nullptr; }
-    void switch_motion(qcls::Node*, void*, void*) override {}
-    void delete_motion(void*) override {}
+    // -1 without the archive or any gait of the chassis.
+    std::int32_t motion_count(std::int32_t mech_index) override;
+    void* make_motion(std::int32_t mech_index, qcls::Node* node, std::int32_t motion) override;
+    void switch_motion(qcls::Node* node, void* old_motion, void* new_motion) override;
+    void delete_motion(void* motion) override;
     void finish_motions(std::int32_t) override {}
+    void play_motion(qcls::Node* node, void* motion, float seconds) override;
+
+private:
+    // The gaits each chassis has, found on first asking.
+    const std::vector<const char*>& gaits_of(std::int32_t mech_index);
+    std::map<std::int32_t, std::vector<const char*>> gaits_;
 };
+
+// The lab's pose of a mech model at a motion's current time (the hip, the
+// torso and the legs as above); nothing for a node without those parts.
+class MechAnim;
+void pose_lab_model(qcls::Node* node, MechAnim& motion);
 
 // The lab view's corners in the render rectangle: the old 640 x 480 layout's
 // (210, 52)-(430, 288), or with wide menus on a display wider than 640 those

@@ -334,6 +334,7 @@ SdlRender3D::~SdlRender3D() {
         shader(vs_);
         shader(fs_tex_);
         shader(fs_flat_);
+        shader(fs_sharp_);
     }
     pipelines_.clear();
     samplers_.clear();

@@ -20,6 +20,7 @@
 #include "sdlfe/render/scene_uniforms.h"
 #include "sdlfe/render/shader_formats.h"
 #include "sdlfe/render/shaders/fs_flat_spirv.h"
+#include "sdlfe/render/shaders/fs_sharp_spirv.h"
 #include "sdlfe/render/shaders/fs_tex_spirv.h"
 #include "sdlfe/render/shaders/vs_spirv.h"
 
@@ -27,9 +28,9 @@ namespace sdlfe {
 
 namespace {
 
-// The three programs in one shader format. A format whose code this build
+// The four programs in one shader format. A format whose code this build
 // cannot produce keeps empty entries and is never chosen. The Metal source
-// would be one text holding all three entry points, so its entries would share
+// would be one text holding all four entry points, so its entries would share
 // one pointer.
 struct ShaderCode {
     SDL_GPUShaderFormat format;
@@ -39,16 +40,19 @@ struct ShaderCode {
     std::size_t fs_tex_size;
     const void* fs_flat;
     std::size_t fs_flat_size;
+    const void* fs_sharp;
+    std::size_t fs_sharp_size;
 
-    bool present() const { return vs_size > 0 && fs_tex_size > 0 && fs_flat_size > 0; }
+    bool present() const { return vs_size > 0 && fs_tex_size > 0 && fs_flat_size > 0 && fs_sharp_size > 0; }
 };
 
 // In the order of preference: DXIL, MSL, SPIR-V. Only SPIR-V is built here.
 const ShaderCode kShaderCode[] = {
-    {SDL_GPU_SHADERFORMAT_DXIL, nullptr, 0, nullptr, 0, nullptr, 0},
-    {SDL_GPU_SHADERFORMAT_MSL, nullptr, 0, nullptr, 0, nullptr, 0},
+    {SDL_GPU_SHADERFORMAT_DXIL, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0},
+    {SDL_GPU_SHADERFORMAT_MSL, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0},
     {SDL_GPU_SHADERFORMAT_SPIRV, kv3_vs_spirv, sizeof(kv3_vs_spirv), kv3_fs_tex_spirv,
-     sizeof(kv3_fs_tex_spirv), kv3_fs_flat_spirv, sizeof(kv3_fs_flat_spirv)},
+     sizeof(kv3_fs_tex_spirv), kv3_fs_flat_spirv, sizeof(kv3_fs_flat_spirv), kv3_fs_sharp_spirv,
+     sizeof(kv3_fs_sharp_spirv)},
 };
 
 const ShaderCode* choose_shader_code(SDL_GPUShaderFormat accepted) {
@@ -85,6 +89,7 @@ constexpr std::uint32_t kKeyMultiply = 1u << 2;
 constexpr std::uint32_t kKeyDepthWrite = 1u << 3;
 constexpr std::uint32_t kKeyDepthAlways = 1u << 4;
 constexpr std::uint32_t kKeyWireframe = 1u << 5;
+constexpr std::uint32_t kKeySharp = 1u << 6;
 
 constexpr std::uint8_t kAddressClamp = 3;
 
@@ -163,7 +168,9 @@ SdlRender3D::SdlRender3D(SDL_GPUDevice* device, SDL_Window* window)
                           SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
     fs_flat_ = make_shader(device_, *code, code->fs_flat, code->fs_flat_size, "fs_flat",
                            SDL_GPU_SHADERSTAGE_FRAGMENT, 0);
-    ready_ = vs_ != nullptr && fs_tex_ != nullptr && fs_flat_ != nullptr;
+    fs_sharp_ = make_shader(device_, *code, code->fs_sharp, code->fs_sharp_size, "fs_sharp",
+                            SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
+    ready_ = vs_ != nullptr && fs_tex_ != nullptr && fs_flat_ != nullptr && fs_sharp_ != nullptr;
     if (!ready_) {
         std::fprintf(stderr, "SdlRender3D shaders: %s\n", SDL_GetError());
     }
@@ -402,9 +409,12 @@ bool SdlRender3D::texture_exists(std::int32_t id) const {
            textures_[static_cast<std::size_t>(id)] != nullptr;
 }
 
-SDL_GPUGraphicsPipeline* SdlRender3D::pipeline_for(const platform::Render3DState& state, bool textured) {
+SDL_GPUGraphicsPipeline* SdlRender3D::pipeline_for(const platform::Render3DState& state, bool textured,
+                                                   bool sharp) {
+    sharp = sharp && textured;
     std::uint32_t key = 0;
     key |= textured ? kKeyTextured : 0u;
+    key |= sharp ? kKeySharp : 0u;
     key |= state.blend != 0 ? kKeyBlend : 0u;
     key |= state.multiply != 0 ? kKeyMultiply : 0u;
     key |= state.depth_write != 0 ? kKeyDepthWrite : 0u;
@@ -437,7 +447,7 @@ SDL_GPUGraphicsPipeline* SdlRender3D::pipeline_for(const platform::Render3DState
     blend.color_write_mask = SDL_GPU_COLORCOMPONENT_R | SDL_GPU_COLORCOMPONENT_G | SDL_GPU_COLORCOMPONENT_B |
                              SDL_GPU_COLORCOMPONENT_A;
 
-    PipelineBase base(vs_, textured ? fs_tex_ : fs_flat_, colour);
+    PipelineBase base(vs_, sharp ? fs_sharp_ : (textured ? fs_tex_ : fs_flat_), colour);
     SDL_GPUGraphicsPipelineCreateInfo& info = base.info;
     info.rasterizer_state.fill_mode = state.wireframe != 0 ? SDL_GPU_FILLMODE_LINE : SDL_GPU_FILLMODE_FILL;
     info.depth_stencil_state.enable_depth_test = true;
@@ -875,12 +885,14 @@ void SdlRender3D::draw_frame_scenes() {
             const FrameRun& f = frame_runs_[frame_pass.first_run + i];
             const TriangleRun& run = f.run;
             const bool textured = f.copy != nullptr || texture_exists(run.state.texture);
-            SDL_GPUGraphicsPipeline* pipeline = pipeline_for(run.state, textured);
+            const bool screen = run.state.screen_space != 0;
+            const float sharp_x = sharp_scale(screen, f.viewport[2], target_width_);
+            // A sharp run takes the texel-exact program and the sampler without
+            // anisotropic filtering together, every other textured run neither.
+            SDL_GPUGraphicsPipeline* pipeline = pipeline_for(run.state, textured, sharp_x > 0.0f);
             if (pipeline == nullptr) {
                 continue;
             }
-            const bool screen = run.state.screen_space != 0;
-            const float sharp_x = sharp_scale(screen, f.viewport[2], target_width_);
             SDL_GPUSampler* sampler = nullptr;
             if (textured) {
                 sampler = sampler_for(run.state.address_u, run.state.address_v, sharp_x > 0.0f);

@@ -142,7 +142,8 @@ public:
 private:
     // render3d.cpp
     bool fit_scene_target();
-    SDL_GPUGraphicsPipeline* pipeline_for(const platform::Render3DState& state, bool textured);
+    // `sharp`: a textured run of a 2D screen image, drawn by fs_sharp.
+    SDL_GPUGraphicsPipeline* pipeline_for(const platform::Render3DState& state, bool textured, bool sharp);
     SDL_GPUSampler* sampler_for(std::uint8_t address_u, std::uint8_t address_v, bool sharp);
     bool texture_exists(std::int32_t id) const;
     // Draws the scenes the frame holds, each clear between them beginning a
@@ -204,6 +205,7 @@ private:
     SDL_GPUShader* vs_ = nullptr;
     SDL_GPUShader* fs_tex_ = nullptr;
     SDL_GPUShader* fs_flat_ = nullptr;
+    SDL_GPUShader* fs_sharp_ = nullptr;
     std::map<std::uint32_t, SDL_GPUGraphicsPipeline*> pipelines_;  // none = creation failed, remembered
     std::map<std::uint32_t, SDL_GPUSampler*> samplers_;
     std::string driver_text_;

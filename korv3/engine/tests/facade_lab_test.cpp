@@ -17,11 +17,13 @@
 #include "draxel/qclass/object3d.h"
 #include "draxel/qclass/small_nodes.h"
 #include "draxel/qclass/tree.h"
+#include "draxel/qclass/update.h"
 #include "draxel/qvideo/draw_control.h"
 #include "fake_platform.h"
 #include "korv3/engine/call_tables.h"
 #include "korv3/engine/game_engine.h"
 #include "korv3/engine/lab_world.h"
+#include "korv3/mechanim/mech_anim.h"
 #include "korv3/mechconfig/config_item.h"
 #include "korv3/mechconfig/mech_config.h"
 #include "korv3/mechtables/mech_tables.h"
@@ -94,6 +96,10 @@ public:
         log.push_back("delete motion " + std::to_string(*static_cast<int*>(motion)));
     }
     void finish_motions(std::int32_t index) override { log.push_back("finish " + std::to_string(index)); }
+    void play_motion(qcls::Node*, void* motion, float seconds) override {
+        log.push_back("play " + std::to_string(*static_cast<int*>(motion)) + " for " +
+                      std::to_string(static_cast<int>(seconds * 3000.0f + 0.5f)) + "/3000 s");
+    }
     void draw(const korv3::LabWorld&) override { log.push_back("draw"); }
     std::int32_t motions = 3;
     std::vector<std::string> log;
@@ -289,6 +295,10 @@ TEST_F(Lab, TheTurnWrapsPastPi) {
     EXPECT_TRUE(korv3::lab_view_state().loaded_world);
     EXPECT_EQ(scene.log[1], "copy 3");
     EXPECT_EQ(scene.log[2], "make motion 0");
+    // Each lab frame plays the shown mech's motion on, a thirtieth of a
+    // second, before the view is drawn.
+    ASSERT_GE(scene.log.size(), 5u);
+    EXPECT_EQ(scene.log[scene.log.size() - 2], "play 0 for 100/3000 s");
     EXPECT_EQ(scene.log.back(), "draw");
     // Without a current record nothing turns or draws.
     scene.log.clear();
@@ -577,6 +587,77 @@ TEST_F(Lab, ConfigurationsAreCheckedByTheRulesWithoutTheirChecksum) {
         EXPECT_EQ(engine.config_is_valid(config), gun == 0) << "75.23 t keeps the rules, 75.25 t does not";
     }
     remove_config_rules();
+}
+
+// A motion as the lab plays it: the hip where the gait puts it (its way
+// forward taken off), the torso turned, and each leg bent so that its foot
+// reaches the gait's foot in place, with the knee ahead (-z) of the line from
+// hip to foot. The tree is the synthetic mechs': hip, thighs at the hip's
+// sides, calves 3 below the thighs, feet 3 below the calves.
+class Gait : public korv3::MechAnim {
+public:
+    void hip_pose(korv3::Vec3* position, korv3::Quat* rotation) override {
+        *position = {0.0f, hip_y, ahead};
+        *rotation = {1, 0, 0, 0};
+    }
+    void part_pose(int role, korv3::Vec3* position, korv3::Quat* rotation) override {
+        *position = role == 0 ? left : right;
+        *rotation = {1, 0, 0, 0};
+    }
+    void torso_rotation(korv3::Quat* rotation) override { *rotation = torso; }
+    float hip_y = 5.5f;
+    float ahead = 2.0f;
+    korv3::Vec3 left{-1.0f, 0.0f, 2.0f + 1.5f};
+    korv3::Vec3 right{1.0f, 0.0f, 2.0f - 2.0f};
+    korv3::Quat torso{0.9950042f, 0.0f, 0.0998334f, 0.0f};  // 0.2 about y
+};
+
+qcls::Node* part(qcls::Node* parent, const char* name, float x, float y, float z) {
+    qcls::Node* n = qcls::object3d_create();
+    qcls::node_set_name(n, name);
+    qcls::object3d_set_translate(n, x, y, z);
+    if (parent != nullptr) qcls::object3d_add_child(parent, n);
+    return n;
+}
+
+TEST_F(Lab, AGaitPosesTheHipTorsoAndLegsInPlace) {
+    qcls::Node* root = part(nullptr, "brul", 0, 0, 0);
+    qcls::Node* hip = part(root, "hip", 0, 6, 0);
+    qcls::Node* torso = part(hip, "torso", 0, 1, 0);
+    qcls::Node* feet[2];
+    for (int side = 0; side < 2; ++side) {
+        const char s = side == 0 ? 'l' : 'r';
+        qcls::Node* thigh = part(hip, (std::string(1, s) + "thigh").c_str(), side == 0 ? -1.0f : 1.0f, 0, 0);
+        qcls::Node* calf = part(thigh, (std::string(1, s) + "calf").c_str(), 0, -3, 0);
+        feet[side] = part(calf, (std::string(1, s) + "foot").c_str(), 0, -3, 0);
+    }
+    Gait gait;
+    korv3::pose_lab_model(root, gait);
+    float at[3];
+    ASSERT_EQ(qcls::node_world_position(hip, at), 0);
+    EXPECT_NEAR(at[1], 5.5f, 1e-4f);
+    EXPECT_NEAR(at[2], 0.0f, 1e-4f) << "the gait's way forward is taken off";
+    const qmath::Matrix43* t = qcls::object3d_matrix(torso);
+    EXPECT_NEAR(t->m[0][2], -std::sin(0.2f), 1e-3f);
+    EXPECT_NEAR(t->m[3][1], 1.0f, 1e-5f) << "the torso keeps its place";
+    const korv3::Vec3 wanted[2] = {{-1.0f, 0.0f, 1.5f}, {1.0f, 0.0f, -2.0f}};
+    for (int side = 0; side < 2; ++side) {
+        ASSERT_EQ(qcls::node_world_position(feet[side], at), 0);
+        EXPECT_NEAR(at[0], wanted[side].x, 1e-3f) << side;
+        EXPECT_NEAR(at[1], wanted[side].y, 1e-3f) << side;
+        EXPECT_NEAR(at[2], wanted[side].z, 1e-3f) << side;
+        float knee[3];
+        ASSERT_EQ(qcls::node_world_position(qcls::node_find_in_tree(hip, side == 0 ? "lcalf" : "rcalf"), knee), 0);
+        // The knee lies ahead of the straight line from the hip to the foot.
+        const float along = (knee[1] - 5.5f) / (at[1] - 5.5f);
+        EXPECT_LT(knee[2], along * at[2]) << side;
+    }
+    // A foot out of reach stretches the leg toward it, straight.
+    gait.left = {-1.0f, -10.0f, 2.0f};
+    korv3::pose_lab_model(root, gait);
+    ASSERT_EQ(qcls::node_world_position(feet[0], at), 0);
+    EXPECT_NEAR(at[1], 5.5f - 6.0f, 1e-2f);
+    EXPECT_NEAR(at[2], 0.0f, 1e-2f);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Textured: texel times diffuse, then the fog step. A 2D screen image (sharp
-// scale above 0) is sampled texel-exact: each texel is flat except for a blend
-// one frame pixel wide at its edges, so a whole-number scale is nearest
-// sampling and a fractional one stays crisp.
+// Textured 3D: the filtered texel (its level from the coordinates' screen
+// slopes, with the LOD bias) times diffuse, then the fog step.
+//
+// Nothing here samples at an explicit level: this program runs with the
+// anisotropic sampler, and the software Vulkan executes both sides of a
+// branch under a mask. An explicit-level sample there took as many
+// anisotropic probes as the slopes of a triangle seen nearly edge-on asked,
+// without bound: one such triangle held the GPU for good. The texel-exact
+// sampling of 2D screen images is the program fs_sharp.
 
 layout(location = 0) in vec4 in_diffuse;
 layout(location = 1) in vec4 in_specular;
@@ -15,24 +20,8 @@ layout(set = 2, binding = 0) uniform sampler2D tex;
 
 layout(location = 0) out vec4 out_colour;
 
-vec4 sharp_sample(vec2 uv, vec2 scale) {
-    vec2 size = vec2(textureSize(tex, 0));
-    vec2 p = uv * size;
-    vec2 b = floor(p);
-    vec2 d = p - b - 0.5;
-    vec2 r = 0.5 - 0.5 / scale;
-    vec4 texel = textureLod(tex, (b + (d - clamp(d, -r, r)) * scale + 0.5) / size, 0.0);
-    // The screen's texels are premultiplied: a keyed clear texel blends in no black.
-    if (texel.a > 0.0) {
-        texel.rgb /= texel.a;
-    }
-    return texel;
-}
-
 void main() {
-    // The scales are 0 or at least 1; the floor keeps an axis whose viewport
-    // size was not positive from dividing by 0.
-    vec4 texel = options.z > 0.0 ? sharp_sample(in_uv, max(options.zw, vec2(1.0))) : texture(tex, in_uv, fog.w);
+    vec4 texel = texture(tex, in_uv, fog.w);
     vec4 colour;
     colour.rgb = texel.rgb * in_diffuse.rgb;
     colour.a = options.y > 0.5 ? texel.a * in_diffuse.a : texel.a;

@@ -1470,6 +1470,12 @@ TEST(Render3DPixels, PipelinesAndSamplersAreCached) {
     scene({repeat1, repeat2, repeat1});
     EXPECT_EQ(r.sampler_count(), 3u);
     EXPECT_EQ(r.pipeline_count(), 7u);
+    // A textured 2D screen image: its own program and its own sampler.
+    Render3DState screen = tex;
+    screen.screen_space = 1;
+    scene({screen, tex, screen});
+    EXPECT_EQ(r.pipeline_count(), 8u);
+    EXPECT_EQ(r.sampler_count(), 4u);
 }
 
 TEST(Render3DPixels, ScenesPastOneMebibyteOfVertices) {
@@ -1530,6 +1536,97 @@ TEST(Render3DPixels, TargetFreshAfterTheFrameChanges) {
     f = read(r);
     EXPECT_EQ(f.height, 960u);
     EXPECT_TRUE(near_colour(f.at(3, 3), 0xFF000000u, 0));
+}
+
+// A 2D screen image has a texel a viewport unit. Two texels, red then blue,
+// on a viewport of 2 x 1 units over the 1280 x 960 target: as a screen image
+// each texel stays flat up to a frame pixel from its edge; as a scene's
+// texture it is filtered, so that 40 frame pixels before the edge the blue is
+// already well mixed in.
+TEST(Render3DPixels, ScreenImagesAreTexelExactAndSceneTexturesFiltered) {
+    OFFSCREEN_RENDERER(r);
+    const std::uint8_t texels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    const std::int32_t id = r.create_texture_no_mips(2, 1, texels);
+    ASSERT_GE(id, 0);
+    r.set_viewport(0, 0, 2, 1);
+    for (const std::uint8_t screen : {std::uint8_t{1}, std::uint8_t{0}}) {
+        Render3DState st = opaque();
+        st.texture = id;
+        st.address_u = 3;
+        st.address_v = 3;
+        st.screen_space = screen;
+        Render3DVertex quad[4] = {vertex(0, 0), vertex(2, 0), vertex(2, 1), vertex(0, 1)};
+        quad[1].u = quad[2].u = 1.0f;
+        quad[2].v = quad[3].v = 1.0f;
+        r.clear(1, 0, 0, 0);
+        r.begin_scene();
+        r.draw(kFan, quad, 4, st);
+        r.end_scene();
+        const Frame f = read(r);
+        // The texels' edge is at frame pixel 640.
+        if (screen != 0) {
+            EXPECT_TRUE(near_colour(f.at(600, 480), 0xFFFF0000u, 0));
+            EXPECT_TRUE(near_colour(f.at(680, 480), 0xFF0000FFu, 0));
+        } else {
+            // At 600.5 / 640 of the way from the red texel's centre to the blue's.
+            const double blue = (600.5 - 320.0) / 640.0;
+            EXPECT_TRUE(near_colour(f.at(600, 480), argb(255, 255 * (1 - blue), 0, 255 * blue), 3));
+        }
+        EXPECT_TRUE(near_colour(f.at(200, 480), 0xFFFF0000u, 0)) << int{screen};
+    }
+}
+
+// A quad of a lab mech's foot seen nearly edge-on, as the lab drew it: a
+// sliver under a pixel wide whose 1/w changes steeply across it. Drawing it
+// once held the software Vulkan for good, with the anisotropic filtering that
+// a scene's textures have by default.
+TEST(Render3DPixels, ATriangleSeenNearlyEdgeOnIsDrawn) {
+    const char* kept = std::getenv("KV3_GPU_ANISOTROPY");
+    const std::string before = kept != nullptr ? kept : "";
+    ASSERT_EQ(unsetenv("KV3_GPU_ANISOTROPY"), 0);
+    OFFSCREEN_RENDERER(r);
+    if (kept != nullptr) {
+        ASSERT_EQ(setenv("KV3_GPU_ANISOTROPY", before.c_str(), 1), 0);
+    }
+    constexpr int kSide = 64;
+    std::vector<std::uint8_t> texels(4 * kSide * kSide);
+    for (std::size_t i = 0; i < texels.size(); i += 4) {
+        texels[i] = 40;
+        texels[i + 1] = 200;
+        texels[i + 2] = 90;
+        texels[i + 3] = 255;
+    }
+    const std::int32_t id = r.create_texture(kSide, kSide, texels.data(), 0);
+    ASSERT_GE(id, 0);
+    auto corner = [](float x, float y, float rhw, float u, float v) {
+        return Render3DVertex{x, y, rhw, rhw, 0xFFFFFFFFu, 0xFF000000u, u, v};
+    };
+    const Render3DVertex sliver[4] = {
+        corner(0x1.3748fcp+8f, 0x1.7ab7fep+7f, 0x1.7948dap-4f, 0.0f, 0x1.19999ap-1f),
+        corner(0x1.28d514p+8f, 0x1.7c658cp+7f, 0x1.89a28cp-4f, 0x1.19999ap-1f, 0x1.19999ap-1f),
+        corner(0x1.2d5076p+8f, 0x1.7bc006p+7f, 0x1.b33442p-4f, 0x1.19999ap-1f, 0.0f),
+        corner(0x1.3d04c4p+8f, 0x1.79eebep+7f, 0x1.9f4e3p-4f, 0.0f, 0.0f),
+    };
+    Render3DState st;
+    st.texture = id;
+    st.address_u = 1;
+    st.address_v = 1;
+    st.depth_write = 1;
+    r.clear(1, 0, 0, 0);
+    r.begin_scene();
+    r.draw(kFan, sliver, 4, st);
+    r.end_scene();
+    const Frame f = read(r);
+    ASSERT_EQ(f.width, 1280u);
+    // Some pixels of the sliver (units 296 to 318 across, 188 to 191 down)
+    // have the texture's colour.
+    int textured = 0;
+    for (std::uint32_t y = 376; y < 384; ++y) {
+        for (std::uint32_t x = 592; x < 636; ++x) {
+            textured += near_colour(f.at(x, y), 0xFF28C85Au, 3) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(textured, 0);
 }
 
 }  // namespace
