@@ -586,6 +586,16 @@ void write_menu(GameBuild& game) {
                                                   text("LABEL"),
                                                   list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
+    // The lobby's help buttons blink between their picture and their pressed
+    // one while the pointer rests on them: without a pressed picture they
+    // showed none every other blink, and took a click on their words alone.
+    pictures.push_back({"mp_button_lit", button_picture(120, 30, 90, 160, 230)});
+    const auto mp_help_button = [&](const char* key, int x, int y) {
+        return std::vector<Item>{
+            text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
+                             text("ACTIVATE"), list({text("BITMAP"), text("mp_button_lit")}), text("LABEL"),
+                             list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
+    };
     // The connect screen's two help lines: boxes as wide as the column left of
     // the address bar (x 180) allows, their words fitted to them.
     pictures.push_back({"mp_info", button_picture(150, 30, 40, 70, 110)});
@@ -656,8 +666,8 @@ void write_menu(GameBuild& game) {
     // (540, 445), CANCEL under (80, 445); the kill limit's arrows under
     // (412, 95) (back: 1 kill) and (548, 95), the time limit's at y 135.
     const std::vector<Item> lobby_buttons = join(
-        {mp_button("CANCEL_BUTTON", 20, 430), mp_button("START_BUTTON", 480, 430), mp_button("MECHLAB_BUTTON", 250, 430),
-         mp_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
+        {mp_help_button("CANCEL_BUTTON", 20, 430), mp_help_button("START_BUTTON", 480, 430),
+         mp_help_button("MECHLAB_BUTTON", 250, 430), mp_help_button("LOCK_OPTIONS_BUTTON", 420, 370), mp_button("DATABASE_LIST", 420, 40),
          mp_cycle("KILLS_LIST", 420, 80), mp_cycle("TIME_LIST", 420, 120), mp_cycle("WEIGHT_LIST", 420, 160),
          mp_box("REGEN_CHECKBOX", 420, 206, -4, -14), mp_box("MOBILE_CHECKBOX", 450, 206, -6, 22),
          mp_box("STOCK_CHECKBOX", 480, 206, -4, -14), mp_box("AMMO_CHECKBOX", 510, 206, -4, 22),
