@@ -571,8 +571,13 @@ void write_menu(GameBuild& game) {
     for (int skin = 0; skin <= 8; ++skin)
         pictures.push_back({"popup_box" + std::to_string(skin),
                             button_picture(64, 64, 40 + 25 * skin, 200 - 20 * skin, 90, std::to_string(skin))});
-    // A control's words: its key without the kind at its end, in words.
+    // A control's words: its key without the kind at its end, in words; the
+    // lobby's two kick buttons say whose player they kick: KICK_PLAYER the
+    // member chosen in the teams' list, KICK_PLAYER2 the player chosen in the
+    // players' list (its key's "2" is no word of the screen's).
     const auto words_of = [](std::string key) {
+        if (key == "KICK_PLAYER_BUTTON") return std::string("KICK MEMBER");
+        if (key == "KICK_PLAYER2_BUTTON") return std::string("KICK PLAYER");
         for (const char* kind : {"_BUTTON", "_CHECKBOX", "_LIST"}) {
             const std::size_t at_kind = key.rfind(kind);
             if (at_kind != std::string::npos && at_kind + std::string(kind).size() == key.size()) key.erase(at_kind);
