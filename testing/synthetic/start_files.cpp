@@ -594,11 +594,15 @@ void write_menu(GameBuild& game) {
     // The lobby's help buttons blink between their picture and their pressed
     // one while the pointer rests on them: without a pressed picture they
     // showed none every other blink, and took a click on their words alone.
+    // Disabled (START until every player is ready, LOCK OPTIONS once locked)
+    // they show a grey picture instead of none.
     pictures.push_back({"mp_button_lit", button_picture(120, 30, 90, 160, 230)});
+    pictures.push_back({"mp_button_off", button_picture(120, 30, 60, 60, 70)});
     const auto mp_help_button = [&](const char* key, int x, int y) {
         return std::vector<Item>{
             text(key), list({text("POSITION"), at(x, y), text("BITMAP"), list({text("mp_button")}),
-                             text("ACTIVATE"), list({text("BITMAP"), text("mp_button_lit")}), text("LABEL"),
+                             text("ACTIVATE"), list({text("BITMAP"), text("mp_button_lit")}), text("DISABLE"),
+                             list({text("BITMAP"), text("mp_button_off")}), text("LABEL"),
                              list({DialogItems::label(words_of(key), 6, 8, "main_green")})})};
     };
     // The connect screen's two help lines: boxes as wide as the column left of

@@ -181,8 +181,8 @@ TEST_F(SyntheticDialogs, EveryScreenFindsWhatItBindsAndEveryPictureItLoads) {
 // its pressed picture; one without a pressed picture shows none on every
 // other blink, and a click then reaches it on its words alone (the lobby's
 // START answered only on "START"). The lobby's help buttons (CANCEL, START,
-// MECHLAB, LOCK OPTIONS) keep a picture all through their blink and answer at
-// their picture's far corner.
+// MECHLAB, LOCK OPTIONS) show a picture when disabled, keep one all through
+// their blink and answer at their picture's far corner.
 TEST_F(SyntheticDialogs, TheLobbysHelpButtonsAnswerOnTheirWholePictureWhileTheyBlink) {
     std::size_t checked = 0;
     for (std::size_t i = 0; i < korv3::menu_routine_count(); ++i) {
@@ -198,6 +198,10 @@ TEST_F(SyntheticDialogs, TheLobbysHelpButtonsAnswerOnTheirWholePictureWhileTheyB
             if (button == nullptr) continue;
             SCOPED_TRACE("the button at " + std::to_string(button->x()) + ", " + std::to_string(button->y()));
             ASSERT_NE(button->normal_picture, nullptr);
+            // Disabled, it still shows a picture (a grey one).
+            button->enabled = 0;
+            button->refresh();
+            EXPECT_NE(button->picture, nullptr) << "disabled";
             const std::int32_t right = button->x() + button->normal_picture->width;
             const std::int32_t bottom = button->y() + button->normal_picture->height;
             button->enabled = 1;
