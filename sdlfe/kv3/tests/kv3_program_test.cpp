@@ -2380,9 +2380,8 @@ TEST_F(Kv3Run, ThreeGamesShowTheHostsHitsInTheVictimsDamageView) {
         const float health =
             before != std::string::npos ? own_health(text.substr(0, text.find('\n', before + 1))) : 1.0F;
         ASSERT_GE(own_health(text.substr(0, wrote)), 0.0F) << text;
-        // A joiner the host destroyed before its shot was hit; it came back
-        // in the outside view, its HUD put away, so its picture shows no
-        // damage view.
+        // A joiner the host destroyed before its shot was hit; its picture
+        // is of the mech it came back in, which the host may not have hit.
         unsigned me = 0;
         const std::size_t soak = text.find(" me ", text.find("\nkv3: soak menus clock "));
         ASSERT_NE(soak, std::string::npos) << text;
